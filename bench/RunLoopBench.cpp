@@ -1,0 +1,53 @@
+// Throughput of the run loop's timers and delayed calls under the virtual clock.
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void TimersFiredInOrder(benchmark::State& state)
+{
+    auto clock = std::make_shared<platform::VirtualClock>();
+    platform::Clock::install(clock);
+    auto loop = platform::RunLoop::current();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        int fired = 0;
+        for (int i = 0; i < count; ++i)
+            loop->addTimer(0.001 * (i % 100), platform::RunLoop::Repeats::No, [&fired] { ++fired; });
+        loop->advance(1.0);
+        benchmark::DoNotOptimize(fired);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    platform::Clock::install(nullptr);
+}
+BENCHMARK(TimersFiredInOrder)->Arg(100)->Arg(10000);
+
+void DelayedCallsScheduledAndCancelled(benchmark::State& state)
+{
+    auto clock = std::make_shared<platform::VirtualClock>();
+    platform::Clock::install(clock);
+    auto loop = platform::RunLoop::current();
+    auto target = std::make_shared<int>(0);
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        // The editor's pattern: every keystroke cancels the pending save and schedules
+        // a new one; only the last survives.
+        for (int i = 0; i < count; ++i) {
+            loop->cancelPrevious(target.get(), "saveScribel", platform::Value());
+            loop->performAfter(2.0, target, "saveScribel", platform::Value(), [target] { ++*target; });
+        }
+        loop->advance(2.0);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    platform::Clock::install(nullptr);
+}
+BENCHMARK(DelayedCallsScheduledAndCancelled)->Arg(100)->Arg(1000);
+
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+# Every outside library the project links, found once here.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf cairo-png)
+pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pango pangocairo pangoft2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
+
+# discount ships no pkg-config file.
+find_path(MARKDOWN_INCLUDE_DIR mkdio.h REQUIRED)
+find_library(MARKDOWN_LIBRARY markdown REQUIRED)
+add_library(PkgConfig::MARKDOWN INTERFACE IMPORTED)
+target_include_directories(PkgConfig::MARKDOWN INTERFACE ${MARKDOWN_INCLUDE_DIR})
+target_link_libraries(PkgConfig::MARKDOWN INTERFACE ${MARKDOWN_LIBRARY})

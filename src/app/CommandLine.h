@@ -1,0 +1,31 @@
+#pragma once
+
+// The application's command line:
+//   --headless             run without a window (the only mode until the desktop backend)
+//   --exit-after SECONDS   leave the main loop after that long
+//   --home DIR             keep documents, caches, configuration and temporary files under DIR
+//   --idiom tablet|phone   the device the interface is laid out for (default tablet)
+//   --set KEY=VALUE        override one setting for this run
+
+#include "platform/foundation/Result.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace app {
+
+struct CommandLine {
+    bool headless { false };
+    std::optional<double> exitAfterSeconds;
+    std::string home;
+    std::string idiom { "tablet" };
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool showHelp { false };
+
+    static platform::Result<CommandLine> parse(const std::vector<std::string>& arguments);
+    static const char* usage();
+};
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The process-wide clock every run loop, timer and millisecond timer reads. The real
+// clock is monotonic; tests install a VirtualClock and move it forward through
+// RunLoop::advance, so a 60-second time-out costs no real time.
+
+#include <atomic>
+#include <memory>
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds on a monotonic scale with an arbitrary origin.
+    virtual double now() const = 0;
+    virtual bool isVirtual() const { return false; }
+
+    static Clock& current();
+    // Installs a clock for the whole process (tests); nullptr restores the real one.
+    static void install(std::shared_ptr<Clock> clock);
+};
+
+class MonotonicClock final : public Clock {
+public:
+    double now() const override;
+};
+
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(double start = 1000.0) : m_now(start) { }
+    double now() const override { return m_now.load(); }
+    bool isVirtual() const override { return true; }
+    // Only RunLoop::advance should move it, so due work fires in time order.
+    void set(double seconds) { m_now.store(seconds); }
+
+private:
+    std::atomic<double> m_now;
+};
+
+}

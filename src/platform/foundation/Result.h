@@ -1,0 +1,69 @@
+#pragma once
+
+// Result<T>: a value or an Error, for the stand-in layer's and the helpers' own fallible
+// operations. TRY(expr) returns the error from the enclosing function when expr failed.
+
+#include "platform/foundation/Error.h"
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+template<typename T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : m_storage(std::in_place_index<0>, std::move(value)) { }
+    Result(Error error) : m_storage(std::in_place_index<1>, std::move(error)) { }
+
+    bool ok() const { return m_storage.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(m_storage); }
+    const T& value() const& { return std::get<0>(m_storage); }
+    T&& value() && { return std::get<0>(std::move(m_storage)); }
+    T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
+
+    const Error& error() const { return std::get<1>(m_storage); }
+    Error releaseError() { return std::get<1>(std::move(m_storage)); }
+
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+
+private:
+    std::variant<T, Error> m_storage;
+};
+
+struct Ok { };
+
+template<>
+class [[nodiscard]] Result<void> {
+public:
+    Result() = default;
+    Result(Ok) { }
+    Result(Error error) : m_error(std::move(error)) { }
+
+    bool ok() const { return !m_error.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return *m_error; }
+    Error releaseError() { return std::move(*m_error); }
+    void value() const { }
+
+private:
+    std::optional<Error> m_error;
+};
+
+}
+
+// Evaluates a Result; on failure returns its error from the enclosing function, otherwise
+// yields the value (statement expression, as GCC and Clang provide).
+#define TRY(expression)                                 \
+    ({                                                  \
+        auto _tryResult = (expression);                 \
+        if (!_tryResult.ok())                           \
+            return _tryResult.releaseError();           \
+        std::move(_tryResult).value();                  \
+    })

@@ -1,0 +1,123 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::RunLoop;
+using platform::Value;
+
+TEST(RunLoop, AdvanceFiresDueWorkInTimeOrder)
+{
+    testsupport::VirtualTime time;
+    auto loop = RunLoop::main();
+    std::vector<std::string> fired;
+    auto target = std::make_shared<int>(0);
+    loop->addTimer(0.5, RunLoop::Repeats::No, [&] { fired.push_back("timer 0.5"); });
+    loop->performAfter(0.2, target, "a", Value(), [&] { fired.push_back("call 0.2"); });
+    loop->addTimer(0.2, RunLoop::Repeats::No, [&] { fired.push_back("timer 0.2"); });
+    loop->performAfter(3.0, target, "late", Value(), [&] { fired.push_back("call 3"); });
+
+    time.advance(1.0);
+    EXPECT_EQ(fired, (std::vector<std::string> { "call 0.2", "timer 0.2", "timer 0.5" }));
+    time.advance(2.0);
+    EXPECT_EQ(fired.back(), "call 3");
+}
+
+TEST(RunLoop, RepeatingTimerFiresOncePerIntervalUntilStopped)
+{
+    testsupport::VirtualTime time;
+    int beats = 0;
+    platform::Timer timer;
+    timer.start(0.25, RunLoop::Repeats::Yes, [&] { ++beats; });
+    time.advance(1.0);
+    EXPECT_EQ(beats, 4);
+    timer.stop();
+    time.advance(1.0);
+    EXPECT_EQ(beats, 4);
+}
+
+TEST(RunLoop, CancelPreviousRemovesOnlyMatchingKey)
+{
+    testsupport::VirtualTime time;
+    auto loop = RunLoop::main();
+    auto target = std::make_shared<int>(0);
+    auto other = std::make_shared<int>(0);
+    std::vector<std::string> fired;
+    loop->performAfter(1, target, "save", Value(1), [&] { fired.push_back("save 1"); });
+    loop->performAfter(1, target, "save", Value(2), [&] { fired.push_back("save 2"); });
+    loop->performAfter(1, target, "load", Value(1), [&] { fired.push_back("load 1"); });
+    loop->performAfter(1, other, "save", Value(1), [&] { fired.push_back("other save 1"); });
+
+    loop->cancelPrevious(target.get(), "save", Value(1));
+    time.advance(2);
+    EXPECT_EQ(fired, (std::vector<std::string> { "save 2", "load 1", "other save 1" }));
+}
+
+TEST(RunLoop, DelayedCallWithDeadTargetDoesNothing)
+{
+    testsupport::VirtualTime time;
+    bool ran = false;
+    auto target = std::make_shared<int>(0);
+    RunLoop::main()->performAfter(1, target, "x", Value(), [&] { ran = true; });
+    target.reset();
+    time.advance(2);
+    EXPECT_FALSE(ran);
+}
+
+TEST(RunLoop, CallsPostedFromOtherThreadsRunOnTheLoop)
+{
+    auto loop = RunLoop::main();
+    std::atomic<int> count { 0 };
+    std::thread::id ranOn;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            loop->post([&] { ++count; ranOn = std::this_thread::get_id(); });
+        RunLoop::performOnMain([&] { ++count; }, RunLoop::Wait::Yes);
+    });
+    while (count.load() < 101)
+        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.1, true);
+    worker.join();
+    EXPECT_EQ(count.load(), 101);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(RunLoop, WaitingPerformOnMainFromMainRunsAtOnce)
+{
+    bool ran = false;
+    RunLoop::performOnMain([&] { ran = true; }, RunLoop::Wait::Yes);
+    EXPECT_TRUE(ran);
+}
+
+TEST(RunLoop, NamedModeServesOnlyItsSourcesAndCommonOnes)
+{
+    testsupport::VirtualTime time;
+    auto loop = RunLoop::main();
+    std::vector<std::string> fired;
+    loop->addTimer(0, RunLoop::Repeats::No, [&] { fired.push_back("default"); }, { platform::kDefaultRunLoopMode });
+    loop->addTimer(0, RunLoop::Repeats::No, [&] { fired.push_back("common"); });
+    loop->addCommonMode(platform::kTrackingRunLoopMode);
+    loop->runOnce(platform::kTrackingRunLoopMode);
+    EXPECT_EQ(fired, (std::vector<std::string> { "common" }));
+    loop->runOnce();
+    EXPECT_EQ(fired.back(), "default");
+}
+
+TEST(RunLoop, StopEndsOnlyTheInnermostRun)
+{
+    auto loop = RunLoop::main();
+    int innerRuns = 0;
+    loop->post([&] {
+        loop->post([&] { loop->stop(); });
+        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 5);
+        ++innerRuns;
+        loop->stop();
+    });
+    loop->run();
+    EXPECT_EQ(innerRuns, 1);
+}
