@@ -62,7 +62,7 @@ public:
     static Result<std::vector<std::string>> contentsOfDirectory(std::string_view path);
 
     // Atomic writes (temporary file in the same folder, fsync, rename). The folder must
-    // exist. New files get mode 0644 less the umask; an existing file keeps its mode.
+    // exist. New files get mode 0666 less the umask; an existing file keeps its mode.
     static Result<void> writeData(std::string_view path, const Data& bytes);
     static Result<void> writeData(std::string_view path, std::string_view bytes);
     // Text is written as UTF-8 without a byte-order mark; other encodings are converted
