@@ -1,0 +1,450 @@
+#include "utilities/LJSONScanner.h"
+
+#include <algorithm>
+
+using platform::Array;
+using platform::Data;
+using platform::Dictionary;
+using platform::Error;
+using platform::Value;
+
+namespace {
+
+enum class Encoding { UTF8, UTF16BE, UTF16LE, UTF32BE, UTF32LE };
+
+// The encoding rule of RFC 4627, section 3: the pattern of zero bytes among the first
+// four tells UTF-32 and UTF-16 of either byte order from UTF-8.
+Encoding detectEncoding(const Data& data)
+{
+    if (data.size() < 4)
+        return Encoding::UTF8;
+    bool z0 = data[0] == 0, z1 = data[1] == 0, z2 = data[2] == 0, z3 = data[3] == 0;
+    if (z0 && z1 && z2 && !z3)
+        return Encoding::UTF32BE;
+    if (z0 && !z1 && z2 && !z3)
+        return Encoding::UTF16BE;
+    if (!z0 && z1 && z2 && z3)
+        return Encoding::UTF32LE;
+    if (!z0 && z1 && !z2 && z3)
+        return Encoding::UTF16LE;
+    return Encoding::UTF8;
+}
+
+// Strict decoding to UTF-8: a truncated unit, a lone surrogate or a value past U+10FFFF
+// makes the whole input undecodable.
+std::optional<Data> transcodeToUTF8(const Data& data, Encoding encoding)
+{
+    std::string text;
+    text.reserve(data.size());
+    std::size_t n = data.size();
+    if (encoding == Encoding::UTF32BE || encoding == Encoding::UTF32LE) {
+        if (n % 4)
+            return std::nullopt;
+        bool big = encoding == Encoding::UTF32BE;
+        for (std::size_t i = 0; i < n; i += 4) {
+            std::uint32_t c = big
+                ? (std::uint32_t(data[i]) << 24 | std::uint32_t(data[i + 1]) << 16 | std::uint32_t(data[i + 2]) << 8 | data[i + 3])
+                : (std::uint32_t(data[i + 3]) << 24 | std::uint32_t(data[i + 2]) << 16 | std::uint32_t(data[i + 1]) << 8 | data[i]);
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                return std::nullopt;
+            appendCodePointAsUTF8(text, c);
+        }
+    } else {
+        if (n % 2)
+            return std::nullopt;
+        bool big = encoding == Encoding::UTF16BE;
+        auto unitAt = [&](std::size_t i) -> std::uint32_t {
+            return big ? (std::uint32_t(data[i]) << 8 | data[i + 1]) : (std::uint32_t(data[i + 1]) << 8 | data[i]);
+        };
+        for (std::size_t i = 0; i < n; i += 2) {
+            std::uint32_t unit = unitAt(i);
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                return std::nullopt;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (i + 4 > n)
+                    return std::nullopt;
+                std::uint32_t low = unitAt(i + 2);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return std::nullopt;
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+            appendCodePointAsUTF8(text, unit);
+        }
+    }
+    return Data(text.begin(), text.end());
+}
+
+int hexValue(std::uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isContinuationByte(std::uint8_t c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Counts the dictionaries and arrays being read; a construct past the bound fails at
+// once, and its enclosing construct then reports the failure as its own.
+class DepthGuard {
+public:
+    DepthGuard(int& depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
+    ~DepthGuard() { --m_depth; }
+    bool tooDeep() const { return m_depth > LJSONScanner::maxNestingDepth; }
+
+private:
+    int& m_depth;
+};
+
+// Restores the scan location when a construct fails, whatever way it returns.
+class LocationGuard {
+public:
+    LocationGuard(LJSONScanner& scanner)
+        : m_scanner(scanner)
+        , m_start(scanner.scanLocation())
+    {
+    }
+    void reset() { m_scanner.setScanLocation(m_start); }
+
+private:
+    LJSONScanner& m_scanner;
+    std::size_t m_start;
+};
+
+}
+
+std::unique_ptr<LJSONScanner> LJSONScanner::scannerWithData(Data data)
+{
+    auto scanner = std::make_unique<LJSONScanner>();
+    scanner->setData(std::move(data));
+    return scanner;
+}
+
+void LJSONScanner::setData(Data data)
+{
+    Encoding encoding = detectEncoding(data);
+    if (encoding == Encoding::UTF8) {
+        CDataScanner::setData(std::move(data));
+        return;
+    }
+    auto decoded = transcodeToUTF8(data, encoding);
+    CDataScanner::setData(decoded ? std::move(*decoded) : Data {});
+}
+
+void LJSONScanner::fail(Error* error, long code, const char* message) const
+{
+    if (!error)
+        return;
+    std::size_t location = scanLocation();
+    const std::uint8_t* p = bytes();
+
+    long line = 0;
+    std::optional<std::size_t> lastBreak;
+    for (std::size_t i = 0; i < location; ++i) {
+        if (p[i] == '\n' || p[i] == '\r') {
+            ++line;
+            lastBreak = i;
+        }
+    }
+    long character = long(lastBreak ? location - *lastBreak + 1 : location);
+
+    // Up to 20 bytes on each side, moved inwards so that no character is cut in two.
+    std::size_t before = location >= 20 ? location - 20 : 0;
+    while (before < location && isContinuationByte(p[before]))
+        ++before;
+    std::size_t after = std::min(length(), location + 20);
+    if (after < length()) {
+        while (after > location && isContinuationByte(p[after]))
+            --after;
+    }
+    std::string snippet;
+    appendBytesAsUTF8(snippet, p + before, location - before);
+    snippet += "!HERE>!";
+    appendBytesAsUTF8(snippet, p + location, after - location);
+
+    Dictionary info;
+    info[platform::kLocalizedDescriptionKey] = Value(message);
+    info["line"] = Value(line);
+    info["character"] = Value(character);
+    info["location"] = Value(long(location));
+    info["snippet"] = Value(std::move(snippet));
+    *error = Error(kLJSONScannerErrorDomain, code, std::move(info));
+}
+
+bool LJSONScanner::scanJSONObject_error(std::optional<Value>& outValue, Error* error)
+{
+    outValue.reset();
+    skipWhitespace();
+    switch (currentCharacter()) {
+    case '{': {
+        Dictionary dictionary;
+        bool ok = scanJSONDictionary_error(dictionary, error);
+        if (ok)
+            outValue = Value(std::move(dictionary));
+        return ok;
+    }
+    case '[': {
+        Array array;
+        bool ok = scanJSONArray_error(array, error);
+        if (ok)
+            outValue = Value(std::move(array));
+        return ok;
+    }
+    case '"':
+    case '\'': {
+        std::string string;
+        if (!scanJSONStringConstant_error(string, error))
+            return false;
+        outValue = Value(std::move(string));
+        return true;
+    }
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
+        double number = 0;
+        if (!scanJSONNumberConstant_error(number, error))
+            return false;
+        outValue = Value(number);
+        return true;
+    }
+    case 't':
+        if (scanUTF8String_intoString("true"))
+            outValue = Value(true);
+        return true;
+    case 'f':
+        if (scanUTF8String_intoString("false"))
+            outValue = Value(false);
+        return true;
+    case 'n':
+        if (scanUTF8String_intoString("null"))
+            outValue = Value(nullptr);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool LJSONScanner::scanJSONDictionary_error(Dictionary& outDictionary, Error* error)
+{
+    LocationGuard start(*this);
+    auto failWith = [&](long code, const char* message) {
+        start.reset();
+        fail(error, code, message);
+        return false;
+    };
+
+    DepthGuard depth(m_depth);
+    if (depth.tooDeep())
+        return false;
+    if (!scanCharacter('{'))
+        return failWith(-1, "Could not scan dictionary. Dictionary that does not start with '{' character.");
+
+    Dictionary dictionary;
+    while (currentCharacter() != '}') {
+        skipWhitespace();
+        if (currentCharacter() == '}')
+            break;
+        std::string key;
+        if (!scanJSONStringConstant_error(key, error))
+            return failWith(-2, "Could not scan dictionary. Failed to scan a key.");
+        skipWhitespace();
+        if (!scanCharacter(':'))
+            return failWith(-3, "Could not scan dictionary. Key was not terminated with a ':' character.");
+        std::optional<Value> value;
+        if (!scanJSONObject_error(value, error))
+            return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
+        // A missing value removes the key, as setting nil for a key does.
+        if (value)
+            dictionary.insert_or_assign(std::move(key), std::move(*value));
+        else
+            dictionary.erase(key);
+        skipWhitespace();
+        if (!scanCharacter(',')) {
+            if (currentCharacter() != '}')
+                return failWith(-5, "Could not scan dictionary. Key value pairs not delimited with a ',' character.");
+            break;
+        }
+        skipWhitespace();
+        if (currentCharacter() == '}')
+            break;
+    }
+    if (!scanCharacter('}'))
+        return failWith(-6, "Could not scan dictionary. Dictionary not terminated by a '}' character.");
+    outDictionary = std::move(dictionary);
+    return true;
+}
+
+bool LJSONScanner::scanJSONArray_error(Array& outArray, Error* error)
+{
+    LocationGuard start(*this);
+    auto failWith = [&](long code, const char* message) {
+        start.reset();
+        fail(error, code, message);
+        return false;
+    };
+
+    // The message names the wrong bracket; it is kept as callers have always seen it.
+    DepthGuard depth(m_depth);
+    if (depth.tooDeep())
+        return false;
+    if (!scanCharacter('['))
+        return failWith(-7, "Could not scan array. Array not started by a '{' character.");
+    skipWhitespace();
+
+    Array array;
+    while (currentCharacter() != ']') {
+        std::optional<Value> value;
+        if (!scanJSONObject_error(value, error))
+            return failWith(-8, "Could not scan array. Could not scan a value.");
+        if (!value)
+            return failWith(-9, "Could not scan array. Value is NULL.");
+        array.push_back(std::move(*value));
+        skipWhitespace();
+        bool comma = scanCharacter(',');
+        skipWhitespace();
+        if (!comma && currentCharacter() != ']')
+            return failWith(-9, "Could not scan array. Array not terminated by a ']' character.");
+    }
+    skipWhitespace();
+    if (!scanCharacter(']'))
+        return failWith(-10, "Could not scan array. Array not terminated by a ']' character.");
+    outArray = std::move(array);
+    return true;
+}
+
+bool LJSONScanner::scanUnicodeEscape(std::uint32_t& unit)
+{
+    if (length() - scanLocation() < 4)
+        return false;
+    const std::uint8_t* p = bytes() + scanLocation();
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        int digit = hexValue(p[i]);
+        if (digit < 0)
+            return false;
+        unit = unit << 4 | std::uint32_t(digit);
+    }
+    setScanLocation(scanLocation() + 4);
+    return true;
+}
+
+bool LJSONScanner::scanJSONStringConstant_error(std::string& outString, Error* error)
+{
+    skipWhitespace();
+    LocationGuard start(*this);
+    auto failWith = [&](long code, const char* message) {
+        start.reset();
+        fail(error, code, message);
+        return false;
+    };
+
+    if (!scanCharacter('"'))
+        return failWith(-11, "Could not scan string constant. String not started by a '\"' character.");
+
+    std::string string;
+    while (!scanCharacter('"')) {
+        if (scanNotQuoteCharactersIntoString(string))
+            continue;
+        if (!scanCharacter('\\'))
+            return failWith(-14, "Could not scan string constant. No terminating double quote character.");
+        std::uint8_t escaped = scanCharacter();
+        switch (escaped) {
+        case '"':
+        case '\\':
+        case '/':
+            string += char(escaped);
+            break;
+        case 'b':
+            string += '\b';
+            break;
+        case 'f':
+            string += '\f';
+            break;
+        case 'n':
+            string += '\n';
+            break;
+        case 'r':
+            string += '\r';
+            break;
+        case 't':
+            string += '\t';
+            break;
+        case 'u': {
+            std::uint32_t unit;
+            if (!scanUnicodeEscape(unit))
+                return failWith(-12, "Could not scan string constant. Unicode character could not be decoded.");
+            // A high surrogate combines with a low one written right after it; any
+            // surrogate left alone becomes U+FFFD so the text stays well-formed.
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                std::size_t afterHigh = scanLocation();
+                std::uint32_t low;
+                if (scanUTF8String_intoString("\\u") && scanUnicodeEscape(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                } else {
+                    setScanLocation(afterHigh);
+                }
+            }
+            appendCodePointAsUTF8(string, unit);
+            break;
+        }
+        case 0:
+            // The backslash was the last byte; the loop ends in the missing-quote error.
+            if (isAtEnd())
+                break;
+            [[fallthrough]];
+        default:
+            if (m_strictEscapeCodes)
+                return failWith(-13, "Could not scan string constant. Unknown escape code.");
+            if (escaped >= 0x80) {
+                // The whole escaped character is taken as itself, not just its first byte.
+                setScanLocation(scanLocation() - 1);
+                break;
+            }
+            string += char(escaped);
+            break;
+        }
+    }
+    outString = std::move(string);
+    return true;
+}
+
+bool LJSONScanner::scanJSONNumberConstant_error(double& outNumber, Error* error)
+{
+    if (scanNumber(outNumber))
+        return true;
+    fail(error, -14, "Could not scan number constant.");
+    return false;
+}
+
+bool LJSONScanner::scanNotQuoteCharactersIntoString(std::string& intoString)
+{
+    std::size_t begin = scanLocation();
+    const std::uint8_t* p = bytes();
+    std::size_t end = begin;
+    while (end < length() && p[end] != '"' && p[end] != '\\')
+        ++end;
+    if (end == begin)
+        return false;
+    appendBytesAsUTF8(intoString, p + begin, end - begin);
+    setScanLocation(end);
+    return true;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// LJSONScanner: the lenient JSON reader's scanner. It accepts a little more than strict
+// JSON (a comma before a closing brace or bracket, unknown escapes taken literally,
+// numbers read by their longest valid prefix) and reads UTF-8, UTF-16 and UTF-32 input.
+//
+// Each scan returns true on success. A successful value scan may still yield no value
+// (an unknown bare word, or the end of the data); `outValue` is then empty. On failure a
+// dictionary, array or string scan moves back to where it began and, when `error` is
+// given, fills it in the "LJSONScannerErrorDomain" with the line, character, location
+// and a snippet of the input around the failing spot.
+//
+// Input comes from the network, so nesting is bounded: a dictionary or array deeper than
+// maxNestingDepth (counting the outermost) fails as a value of its enclosing construct.
+
+#include "utilities/CDataScanner.h"
+
+#include "platform/foundation/Error.h"
+
+#include <optional>
+
+inline constexpr const char* kLJSONScannerErrorDomain = "LJSONScannerErrorDomain";
+
+class LJSONScanner : public CDataScanner {
+public:
+    static constexpr int maxNestingDepth = 512;
+
+    static std::unique_ptr<LJSONScanner> scannerWithData(platform::Data data);
+
+    // Detects UTF-32 and UTF-16 (either byte order) from the first four bytes and keeps
+    // the text as UTF-8; undecodable input leaves the scanner without data.
+    void setData(platform::Data data) override;
+
+    bool strictEscapeCodes() const { return m_strictEscapeCodes; }
+
+    bool scanJSONObject_error(std::optional<platform::Value>& outValue, platform::Error* error);
+    bool scanJSONDictionary_error(platform::Dictionary& outDictionary, platform::Error* error);
+    bool scanJSONArray_error(platform::Array& outArray, platform::Error* error);
+    bool scanJSONStringConstant_error(std::string& outString, platform::Error* error);
+    bool scanJSONNumberConstant_error(double& outNumber, platform::Error* error);
+
+    // Appends the longest run of bytes other than the double quote and the backslash, as
+    // text; false when the run is empty.
+    bool scanNotQuoteCharactersIntoString(std::string& intoString);
+
+private:
+    bool scanUnicodeEscape(std::uint32_t& unit);
+    void fail(platform::Error* error, long code, const char* message) const;
+
+    bool m_strictEscapeCodes { false };
+    int m_depth { 0 };
+};

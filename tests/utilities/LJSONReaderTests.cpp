@@ -1,0 +1,222 @@
+#include "utilities/LJSONDeserializer.h"
+#include "utilities/LJSONScanner.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using platform::Array;
+using platform::Data;
+using platform::Dictionary;
+using platform::Error;
+using platform::Value;
+
+namespace {
+
+Data bytesOf(std::string_view text)
+{
+    return Data(text.begin(), text.end());
+}
+
+std::optional<Value> readValue(std::string_view text, Error* error = nullptr)
+{
+    return LJSONDeserializer::deserializer()->deserialize_error(bytesOf(text), error);
+}
+
+// Re-encodes ASCII text in a wider encoding.
+Data widen(std::string_view text, int width, bool bigEndian)
+{
+    Data out;
+    for (unsigned char c : text) {
+        for (int i = 0; i < width; ++i) {
+            bool last = bigEndian ? i == width - 1 : i == 0;
+            out.push_back(last ? c : 0);
+        }
+    }
+    return out;
+}
+
+}
+
+TEST(LJSONReader, LenientInputReadsToTheseValues)
+{
+    struct Case {
+        const char* json;
+        Value expected;
+    };
+    const Case cases[] = {
+        { R"({"a":1,})", Dictionary { { "a", 1.0 } } },
+        { R"([1,2,])", Array { 1.0, 2.0 } },
+        { R"({"a":1,"a":2})", Dictionary { { "a", 2.0 } } },
+        { R"({"a":1,"a":null})", Dictionary { { "a", nullptr } } },
+        { R"("\x\q\/\"\\")", "xq/\"\\" },
+        { R"("\b\f\n\r\t")", "\b\f\n\r\t" },
+        { R"("\u00e9\u20AC")", "\u00e9\u20ac" },
+        { R"("\é")", "\u00e9" },
+        { R"("\ud83d\ude00")", "\U0001F600" },
+        { R"("\ud83dx")", "\uFFFDx" },
+        { R"("\ude00\ud83d")", "\uFFFD\uFFFD" },
+        { R"("\ud83d\u0041")", "\uFFFDA" },
+        { "\"a\xff" "b\xc3\"", "a\uFFFDb\uFFFD" },
+        { "1.2.3", 1.2 },
+        { "-", 0.0 },
+        { "007", 7.0 },
+        { "1e", 1.0 },
+        { "-2.5e1", -25.0 },
+        { " [true, false ,null]", Array { true, false, nullptr } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto value = readValue(c.json);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_EQ(*value, c.expected);
+    }
+
+    // A bare word is no value, yet no failure either, and nothing is consumed.
+    auto scanner = LJSONScanner::scannerWithData(bytesOf("tru"));
+    std::optional<Value> value;
+    Error error;
+    EXPECT_TRUE(scanner->scanJSONObject_error(value, &error));
+    EXPECT_FALSE(value.has_value());
+    EXPECT_EQ(scanner->scanLocation(), 0u);
+}
+
+TEST(LJSONReader, HugeNumbersSaturate)
+{
+    auto value = readValue("[1e999,-1e999,1e-999]");
+    ASSERT_TRUE(value);
+    const auto& numbers = value->asArray();
+    EXPECT_TRUE(std::isinf(numbers[0].asReal()) && numbers[0].asReal() > 0);
+    EXPECT_TRUE(std::isinf(numbers[1].asReal()) && numbers[1].asReal() < 0);
+    EXPECT_EQ(numbers[2].asReal(), 0.0);
+}
+
+TEST(LJSONReader, FailuresCarryTheEnclosingConstructsCode)
+{
+    enum class Read { Dictionary, Array };
+    struct Case {
+        const char* json;
+        Read read;
+        long code;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "[1]", Read::Dictionary, -1, "Could not scan dictionary. Dictionary that does not start with '{' character." },
+        { " {}", Read::Dictionary, -1, "Could not scan dictionary. Dictionary that does not start with '{' character." },
+        { "\n{}", Read::Dictionary, -1, "Could not scan dictionary. Dictionary that does not start with '{' character." },
+        { "{1:2}", Read::Dictionary, -2, "Could not scan dictionary. Failed to scan a key." },
+        { "{'a':2}", Read::Dictionary, -2, "Could not scan dictionary. Failed to scan a key." },
+        { "{", Read::Dictionary, -2, "Could not scan dictionary. Failed to scan a key." },
+        { R"({"a" 1})", Read::Dictionary, -3, "Could not scan dictionary. Key was not terminated with a ':' character." },
+        { R"({"a":"x})", Read::Dictionary, -4, "Could not scan dictionary. Failed to scan a value." },
+        { R"({"a":[tru]})", Read::Dictionary, -4, "Could not scan dictionary. Failed to scan a value." },
+        { R"({"a":tru})", Read::Dictionary, -5, "Could not scan dictionary. Key value pairs not delimited with a ',' character." },
+        { R"({"a":1)", Read::Dictionary, -5, "Could not scan dictionary. Key value pairs not delimited with a ',' character." },
+        { "{}", Read::Array, -7, "Could not scan array. Array not started by a '{' character." },
+        { R"(["\u12G4"])", Read::Array, -8, "Could not scan array. Could not scan a value." },
+        { "[tru]", Read::Array, -9, "Could not scan array. Value is NULL." },
+        { "[1,", Read::Array, -9, "Could not scan array. Value is NULL." },
+        { "[1 2]", Read::Array, -9, "Could not scan array. Array not terminated by a ']' character." },
+    };
+    auto deserializer = LJSONDeserializer::deserializer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        Error error;
+        bool read = c.read == Read::Dictionary
+            ? deserializer->deserializeAsDictionary_error(bytesOf(c.json), &error).has_value()
+            : deserializer->deserializeAsArray_error(bytesOf(c.json), &error).has_value();
+        ASSERT_FALSE(read);
+        EXPECT_EQ(error.domain(), kLJSONScannerErrorDomain);
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.localizedDescription(), c.message);
+        EXPECT_EQ(error.userInfo().at("location").asInteger(), 0);
+    }
+}
+
+TEST(LJSONReader, StringErrorsAndEmptyData)
+{
+    struct Case {
+        const char* json;
+        long code;
+    };
+    const Case cases[] = {
+        { "'a'", -11 },
+        { R"("\u12")", -12 },
+        { R"("abc)", -14 },
+        { R"("abc\)", -14 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto scanner = LJSONScanner::scannerWithData(bytesOf(c.json));
+        std::string text;
+        Error error;
+        EXPECT_FALSE(scanner->scanJSONStringConstant_error(text, &error));
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(scanner->scanLocation(), 0u);
+    }
+
+    Error error;
+    EXPECT_FALSE(LJSONDeserializer::deserializer()->deserializeAsDictionary_error({}, &error));
+    EXPECT_EQ(error.domain(), kLJSONDeserializerErrorDomain);
+    EXPECT_EQ(error.code(), -1);
+    EXPECT_TRUE(error.userInfo().empty());
+}
+
+TEST(LJSONReader, ErrorLocatesTheFailureWithoutCuttingCharacters)
+{
+    // Nine two-byte characters, a line break and two blanks before an unterminated string:
+    // 20 bytes back from the quote land inside a character, which the snippet leaves out.
+    std::string text = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n  \"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac";
+    auto scanner = LJSONScanner::scannerWithData(bytesOf(text));
+    scanner->setScanLocation(18);
+    std::string string;
+    Error error;
+    ASSERT_FALSE(scanner->scanJSONStringConstant_error(string, &error));
+    const auto& info = error.userInfo();
+    EXPECT_EQ(info.at("location").asInteger(), 21);
+    EXPECT_EQ(info.at("line").asInteger(), 1);
+    EXPECT_EQ(info.at("character").asInteger(), 21 - 18 + 1);
+    EXPECT_EQ(info.at("snippet").asString(),
+        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n  !HERE>!\"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac");
+}
+
+TEST(LJSONReader, EveryEncodingReadsToTheSameDictionary)
+{
+    const char* json = R"({"lang":"de","score":0.5,"list":[1,true]})";
+    auto deserializer = LJSONDeserializer::deserializer();
+    auto expected = deserializer->deserializeAsDictionary_error(bytesOf(json));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(expected->at("lang"), Value("de"));
+    for (auto [width, big] : { std::pair { 4, true }, { 4, false }, { 2, true }, { 2, false } }) {
+        SCOPED_TRACE(testing::Message() << width << (big ? " BE" : " LE"));
+        auto read = deserializer->deserializeAsDictionary_error(widen(json, width, big));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, *expected);
+    }
+
+    // Three bytes are too few to tell an encoding: read as UTF-8.
+    EXPECT_EQ(deserializer->deserializeAsDictionary_error(bytesOf("{ }")), Dictionary {});
+    // UTF-16 with a lone surrogate cannot be decoded: nothing is read, nothing crashes.
+    Data broken = { '{', 0, '}', 0, 0x00, 0xD8 };
+    Error error;
+    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(broken, &error));
+    EXPECT_EQ(error.code(), -1);
+}
+
+TEST(LJSONReader, DeepNestingFailsAsTheEnclosingValue)
+{
+    auto deserializer = LJSONDeserializer::deserializer();
+    std::string deep = R"({"a":)" + std::string(200000, '[');
+    Error error;
+    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(bytesOf(deep), &error));
+    EXPECT_EQ(error.code(), -4);
+
+    int depth = LJSONScanner::maxNestingDepth - 1;
+    std::string nested = R"({"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    EXPECT_TRUE(deserializer->deserializeAsDictionary_error(bytesOf(nested)));
+    std::string tooDeep = R"({"a":)" + std::string(depth + 1, '[') + std::string(depth + 1, ']') + "}";
+    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(bytesOf(tooDeep), &error));
+    EXPECT_EQ(error.code(), -4);
+}
