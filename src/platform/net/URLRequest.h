@@ -1,0 +1,85 @@
+#pragma once
+
+// URLRequest: what a URL connection loads. A URL, a method, header fields, a body (bytes
+// in memory or a stream), a cache policy, a time-out and the main document's URL. The
+// defaults are the original platform's: GET, the protocol's default cache policy and 60
+// seconds.
+
+#include "platform/foundation/Value.h"
+#include "platform/net/BodyStream.h"
+#include "platform/net/HTTPHeaders.h"
+#include "platform/net/URL.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::net {
+
+// The original platform's values, kept because callers store and compare them.
+enum class URLRequestCachePolicy : int {
+    UseProtocolCachePolicy = 0,
+    ReloadIgnoringLocalCacheData = 1,
+    ReturnCacheDataElseLoad = 2,
+    ReloadIgnoringLocalAndRemoteCacheData = 4,
+};
+
+inline constexpr double kDefaultRequestTimeout = 60.0;
+
+class URLRequest {
+public:
+    URLRequest() = default;
+    explicit URLRequest(URL url, URLRequestCachePolicy policy = URLRequestCachePolicy::UseProtocolCachePolicy,
+        double timeoutInterval = kDefaultRequestTimeout)
+        : m_url(std::move(url))
+        , m_cachePolicy(policy)
+        , m_timeoutInterval(timeoutInterval)
+    {
+    }
+
+    const URL& url() const { return m_url; }
+    void setURL(URL url) { m_url = std::move(url); }
+
+    const std::string& httpMethod() const { return m_method; }
+    void setHTTPMethod(std::string method) { m_method = std::move(method); }
+
+    const HTTPHeaders& allHTTPHeaderFields() const { return m_headers; }
+    std::optional<std::string> valueForHTTPHeaderField(std::string_view name) const { return m_headers.get(name); }
+    // Replaces the field (an empty value removes it, as the platform did).
+    void setValueForHTTPHeaderField(std::string_view value, std::string_view name);
+    // Appends to an existing field with ",".
+    void addValueForHTTPHeaderField(std::string_view value, std::string_view name);
+
+    // A body in memory; setting one drops a body stream and the reverse.
+    const std::optional<Data>& httpBody() const { return m_body; }
+    void setHTTPBody(Data body);
+    const std::shared_ptr<BodyStream>& httpBodyStream() const { return m_bodyStream; }
+    void setHTTPBodyStream(std::shared_ptr<BodyStream> stream);
+
+    URLRequestCachePolicy cachePolicy() const { return m_cachePolicy; }
+    void setCachePolicy(URLRequestCachePolicy policy) { m_cachePolicy = policy; }
+
+    // Seconds without any progress after which the load fails with a time-out.
+    double timeoutInterval() const { return m_timeoutInterval; }
+    void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+
+    const std::optional<URL>& mainDocumentURL() const { return m_mainDocumentURL; }
+    void setMainDocumentURL(std::optional<URL> url) { m_mainDocumentURL = std::move(url); }
+
+    // Whether the shared cookie jar supplies and keeps cookies for this request.
+    bool httpShouldHandleCookies() const { return m_handleCookies; }
+    void setHTTPShouldHandleCookies(bool handle) { m_handleCookies = handle; }
+
+private:
+    URL m_url;
+    std::string m_method { "GET" };
+    HTTPHeaders m_headers;
+    std::optional<Data> m_body;
+    std::shared_ptr<BodyStream> m_bodyStream;
+    URLRequestCachePolicy m_cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
+    double m_timeoutInterval { kDefaultRequestTimeout };
+    std::optional<URL> m_mainDocumentURL;
+    bool m_handleCookies { true };
+};
+
+}
