@@ -1,0 +1,213 @@
+#include "platform/graphics/Image.h"
+
+#include "platform/foundation/Folders.h"
+#include "platform/graphics/CairoSupport.h"
+#include "platform/graphics/ImageCodecs.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+using namespace cairosupport;
+
+ImageOrientation orientationFromEXIF(int tag)
+{
+    switch (tag) {
+    case 2:
+        return ImageOrientation::UpMirrored;
+    case 3:
+        return ImageOrientation::Down;
+    case 4:
+        return ImageOrientation::DownMirrored;
+    case 5:
+        return ImageOrientation::LeftMirrored;
+    case 6:
+        return ImageOrientation::Right;
+    case 7:
+        return ImageOrientation::RightMirrored;
+    case 8:
+        return ImageOrientation::Left;
+    default:
+        return ImageOrientation::Up;
+    }
+}
+
+int exifFromOrientation(ImageOrientation orientation)
+{
+    for (int tag = 1; tag <= 8; ++tag) {
+        if (orientationFromEXIF(tag) == orientation)
+            return tag;
+    }
+    return 1;
+}
+
+namespace {
+
+bool isQuarterTurn(ImageOrientation o)
+{
+    return o == ImageOrientation::Left || o == ImageOrientation::Right || o == ImageOrientation::LeftMirrored
+        || o == ImageOrientation::RightMirrored;
+}
+
+Result<Data> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Error::fromErrno("Cannot open " + path, errno);
+    Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return Error::fromErrno("Cannot read " + path, errno);
+    return bytes;
+}
+
+}
+
+Image::Image(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrientation orientation)
+    : m_bitmap(std::move(bitmap))
+    , m_scale(scale > 0 ? scale : 1)
+    , m_orientation(orientation)
+{
+}
+
+Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale)
+{
+    Result<codecs::Decoded> decoded = Error::withDescription("Unknown image format");
+    if (codecs::looksLikePNG(bytes))
+        decoded = codecs::decodePNG(bytes);
+    else if (codecs::looksLikeJPEG(bytes))
+        decoded = codecs::decodeJPEG(bytes);
+    else if (codecs::looksLikeGIF(bytes))
+        decoded = codecs::decodeGIF(bytes);
+    if (!decoded.ok())
+        return decoded.releaseError();
+    return std::make_shared<Image>(decoded->bitmap, scale, orientationFromEXIF(decoded->exifOrientation));
+}
+
+Result<std::shared_ptr<Image>> Image::load(const std::string& path)
+{
+    Data bytes = TRY(readFile(path));
+    std::string stem = std::filesystem::path(path).stem().string();
+    double scale = stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2 : 1;
+    return decode(bytes, scale);
+}
+
+std::shared_ptr<Image> Image::named(std::string_view name)
+{
+    if (name.empty())
+        return nullptr;
+    std::string base(name);
+    std::string extension = ".png";
+    auto dot = base.rfind('.');
+    if (dot != std::string::npos && base.find('/', dot) == std::string::npos) {
+        extension = base.substr(dot);
+        base.resize(dot);
+    }
+    std::string root = Folders::resources();
+    for (const char* folder : { "", "images" }) {
+        for (const std::string& file : { base + "@2x" + extension, base + extension }) {
+            auto path = Folders::guardedPath(root, std::string(folder).empty() ? file : std::string(folder) + "/" + file);
+            if (!path.ok() || !std::filesystem::is_regular_file(*path))
+                continue;
+            auto image = load(*path);
+            if (image.ok())
+                return *image;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::withBitmap(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrientation orientation)
+{
+    if (!bitmap)
+        return nullptr;
+    return std::make_shared<Image>(std::move(bitmap), scale, orientation);
+}
+
+Size Image::size() const
+{
+    double w = m_bitmap->width() / m_scale, h = m_bitmap->height() / m_scale;
+    if (isQuarterTurn(m_orientation))
+        std::swap(w, h);
+    return { w, h };
+}
+
+AffineTransform Image::uprightTransform() const
+{
+    double w = m_bitmap->width(), h = m_bitmap->height();
+    switch (m_orientation) {
+    case ImageOrientation::Up:
+        return {};
+    case ImageOrientation::Down:
+        return { -1, 0, 0, -1, w, h };
+    case ImageOrientation::Left:
+        return { 0, -1, 1, 0, 0, w };
+    case ImageOrientation::Right:
+        return { 0, 1, -1, 0, h, 0 };
+    case ImageOrientation::UpMirrored:
+        return { -1, 0, 0, 1, w, 0 };
+    case ImageOrientation::DownMirrored:
+        return { 1, 0, 0, -1, 0, h };
+    case ImageOrientation::LeftMirrored:
+        return { 0, 1, 1, 0, 0, 0 };
+    case ImageOrientation::RightMirrored:
+        return { 0, -1, -1, 0, h, w };
+    }
+    return {};
+}
+
+std::shared_ptr<const BitmapImage> Image::uprightBitmap() const
+{
+    if (m_orientation == ImageOrientation::Up)
+        return m_bitmap;
+    int w = m_bitmap->width(), h = m_bitmap->height();
+    if (isQuarterTurn(m_orientation))
+        std::swap(w, h);
+    SurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    SurfacePtr source = wrapBitmap(*m_bitmap);
+    ContextPtr cr(cairo_create(target.get()));
+    cairo_matrix_t matrix = toCairo(uprightTransform());
+    cairo_set_matrix(cr.get(), &matrix);
+    cairo_set_source_surface(cr.get(), source.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr.get());
+    cr.reset();
+    return bitmapFromSurface(target.get(), m_bitmap->format());
+}
+
+std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) const
+{
+    auto copy = std::make_shared<Image>(*this);
+    copy->m_leftCap = std::max(0, leftCapWidth);
+    copy->m_topCap = std::max(0, topCapHeight);
+    return copy;
+}
+
+EdgeInsets Image::capInsets() const
+{
+    if (m_leftCap == 0 && m_topCap == 0)
+        return {};
+    Size s = size();
+    double left = m_leftCap, top = m_topCap;
+    double right = m_leftCap ? std::max(0.0, s.width - left - 1) : 0;
+    double bottom = m_topCap ? std::max(0.0, s.height - top - 1) : 0;
+    return { top, left, bottom, right };
+}
+
+Result<Data> Image::pngData() const
+{
+    auto upright = uprightBitmap();
+    if (!upright)
+        return Error::withDescription("Cannot turn the picture upright");
+    return codecs::encodePNG(*upright);
+}
+
+Result<Data> Image::jpegData(double quality) const
+{
+    int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
+    return codecs::encodeJPEG(*m_bitmap, q, exifFromOrientation(m_orientation));
+}
+
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// A picture as the system handles it: a raster (BitmapImage) shown at a scale and in an
+// orientation. Sizes are in points: the raster's pixel size divided by the scale, with
+// width and height exchanged for the quarter-turn orientations.
+//
+// Decoding reads PNG (palette and transparency included), JPEG (its EXIF orientation
+// becomes the image's orientation) and GIF (the first frame). Encoding writes PNG with
+// the picture turned upright, and JPEG at a quality with the orientation recorded.
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The original's orientation values.
+enum class ImageOrientation {
+    Up = 0,
+    Down = 1,
+    Left = 2,
+    Right = 3,
+    UpMirrored = 4,
+    DownMirrored = 5,
+    LeftMirrored = 6,
+    RightMirrored = 7,
+};
+
+// The EXIF orientation tag (1-8) as an image orientation; anything else is Up.
+ImageOrientation orientationFromEXIF(int tag);
+int exifFromOrientation(ImageOrientation orientation);
+
+class Image {
+public:
+    static Result<std::shared_ptr<Image>> decode(const Data& bytes, double scale = 1);
+    // Reads a file; a name ending in "@2x" before the extension gives scale 2.
+    static Result<std::shared_ptr<Image>> load(const std::string& path);
+    // A picture of the application bundle by name, with or without ".png"; the "@2x"
+    // variant is preferred when present. Null when there is none.
+    static std::shared_ptr<Image> named(std::string_view name);
+    static std::shared_ptr<Image> withBitmap(std::shared_ptr<const BitmapImage> bitmap, double scale = 1,
+        ImageOrientation orientation = ImageOrientation::Up);
+
+    Image(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrientation orientation);
+
+    Size size() const;
+    double scale() const { return m_scale; }
+    ImageOrientation orientation() const { return m_orientation; }
+    // The raster's own size, before orientation.
+    int pixelWidth() const { return m_bitmap->width(); }
+    int pixelHeight() const { return m_bitmap->height(); }
+    const std::shared_ptr<const BitmapImage>& bitmap() const { return m_bitmap; }
+    bool hasAlpha() const { return m_bitmap->hasAlpha(); }
+
+    // Maps raster pixel coordinates (origin top left, y down) to the upright picture's
+    // pixel coordinates.
+    AffineTransform uprightTransform() const;
+    // The raster redrawn upright (orientation applied), at the same pixel density.
+    std::shared_ptr<const BitmapImage> uprightBitmap() const;
+
+    // Stretchable images: the caps stay as they are and the middle stretches when the
+    // picture is drawn larger than its size. The right cap is width - left - 1 and the
+    // bottom cap height - top - 1, as the original had it.
+    std::shared_ptr<Image> stretchable(int leftCapWidth, int topCapHeight) const;
+    int leftCapWidth() const { return m_leftCap; }
+    int topCapHeight() const { return m_topCap; }
+    EdgeInsets capInsets() const;
+
+    Result<Data> pngData() const;
+    // Quality from 0 (smallest) to 1 (best).
+    Result<Data> jpegData(double quality) const;
+
+private:
+    std::shared_ptr<const BitmapImage> m_bitmap;
+    double m_scale { 1 };
+    ImageOrientation m_orientation { ImageOrientation::Up };
+    int m_leftCap { 0 };
+    int m_topCap { 0 };
+};
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Private to the graphics folder: the picture file formats, on libpng, libjpeg and giflib.
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/BitmapImage.h"
+
+#include <memory>
+
+namespace platform::codecs {
+
+struct Decoded {
+    std::shared_ptr<const BitmapImage> bitmap;
+    int exifOrientation { 1 };
+};
+
+bool looksLikePNG(const Data& bytes);
+bool looksLikeJPEG(const Data& bytes);
+bool looksLikeGIF(const Data& bytes);
+
+Result<Decoded> decodePNG(const Data& bytes);
+Result<Decoded> decodeJPEG(const Data& bytes);
+Result<Decoded> decodeGIF(const Data& bytes);
+
+Result<Data> encodePNG(const BitmapImage& bitmap);
+// Quality 0-100; an EXIF orientation other than 1 is recorded in an APP1 segment.
+Result<Data> encodeJPEG(const BitmapImage& bitmap, int quality, int exifOrientation);
+
+// The orientation tag of an EXIF (APP1) payload, 1 when there is none.
+int exifOrientationOf(const std::uint8_t* payload, std::size_t length);
+
+}
