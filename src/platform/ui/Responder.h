@@ -1,0 +1,49 @@
+#pragma once
+
+// Responder: anything that can receive touches and become the first responder. Touches
+// that a responder does not handle travel up the chain (a view, its controller, its
+// superview, ... the window, the application). There is one first responder per process;
+// text inputs raise and lower the keyboard as they take and give up that role.
+
+#include "platform/ui/Touch.h"
+
+#include <memory>
+
+namespace platform {
+
+class Event;
+
+class Responder : public std::enable_shared_from_this<Responder> {
+public:
+    virtual ~Responder();
+
+    virtual std::shared_ptr<Responder> nextResponder() const { return nullptr; }
+
+    // The defaults hand the touches to the next responder.
+    virtual void touchesBegan(const TouchSet& touches, const Event& event);
+    virtual void touchesMoved(const TouchSet& touches, const Event& event);
+    virtual void touchesEnded(const TouchSet& touches, const Event& event);
+    virtual void touchesCancelled(const TouchSet& touches, const Event& event);
+
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool canResignFirstResponder() const { return true; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    static std::shared_ptr<Responder> firstResponder();
+
+    // Whether this responder brings up the on-screen keyboard while it is first responder.
+    virtual bool usesKeyboard() const { return false; }
+
+    template<typename T>
+    std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    template<typename T>
+    std::shared_ptr<const T> sharedAs() const { return std::dynamic_pointer_cast<const T>(shared_from_this()); }
+
+protected:
+    // Told after the role changed hands.
+    virtual void didBecomeFirstResponder() { }
+    virtual void didResignFirstResponder() { }
+};
+
+}

@@ -1,0 +1,169 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+std::vector<std::weak_ptr<ViewController>>& registry()
+{
+    static std::vector<std::weak_ptr<ViewController>> controllers;
+    return controllers;
+}
+
+TransitionKind transitionFor(ModalTransitionStyle style, bool presenting)
+{
+    switch (style) {
+    case ModalTransitionStyle::FlipHorizontal: return TransitionKind::FlipFromLeft;
+    case ModalTransitionStyle::CrossDissolve: return TransitionKind::CrossDissolve;
+    case ModalTransitionStyle::PartialCurl: return presenting ? TransitionKind::CurlUp : TransitionKind::CurlDown;
+    case ModalTransitionStyle::CoverVertical: break;
+    }
+    return TransitionKind::CoverVertical;
+}
+
+}
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController()
+{
+    if (m_view && m_view->viewController().get() == this)
+        m_view->setViewController(nullptr);
+}
+
+std::shared_ptr<View> ViewController::view()
+{
+    if (!m_view && !m_loading) {
+        m_loading = true;
+        loadView();
+        if (!m_view)
+            ViewController::loadView();
+        m_loading = false;
+        auto self = sharedAs<ViewController>();
+        std::erase_if(registry(), [](const auto& w) { return w.expired(); });
+        registry().push_back(self);
+        viewDidLoad();
+    }
+    return m_view;
+}
+
+void ViewController::setView(std::shared_ptr<View> view)
+{
+    if (m_view && m_view->viewController().get() == this)
+        m_view->setViewController(nullptr);
+    m_view = std::move(view);
+    if (m_view)
+        m_view->setViewController(sharedAs<ViewController>());
+}
+
+void ViewController::loadView()
+{
+    setView(View::create(Screen::main().applicationFrame()));
+}
+
+void ViewController::didReceiveMemoryWarning()
+{
+    if (m_view && !m_view->window() && !m_view->superview()) {
+        setView(nullptr);
+        viewDidUnload();
+    }
+}
+
+bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation)
+{
+    return orientation == InterfaceOrientation::Portrait;
+}
+
+void ViewController::presentModalViewController(const std::shared_ptr<ViewController>& controller, bool animated)
+{
+    presentViewController(controller, animated, nullptr);
+}
+
+void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion)
+{
+    if (!controller || m_presented || controller->presentingViewController())
+        return;
+    m_presented = controller;
+    controller->m_presenting = std::static_pointer_cast<ViewController>(shared_from_this());
+    auto presented = controller->view();
+    auto host = isViewLoaded() ? m_view->window() : nullptr;
+    controller->viewWillAppear(animated);
+    if (host) {
+        presented->setFrame(host->bounds());
+        host->addSubview(presented);
+    } else if (isViewLoaded()) {
+        presented->setFrame(m_view->bounds());
+        m_view->addSubview(presented);
+    }
+    double duration = animated ? kTransitionDuration : 0;
+    if (animated)
+        Animation::recordTransition(presented, transitionFor(controller->m_transitionStyle, true), duration);
+    std::weak_ptr<ViewController> weak = controller;
+    Animation::afterDuration(duration, [weak, animated, completion = std::move(completion)] {
+        if (auto c = weak.lock())
+            c->viewDidAppear(animated);
+        if (completion)
+            completion();
+    });
+}
+
+void ViewController::dismissModalViewControllerAnimated(bool animated)
+{
+    dismissViewController(animated, nullptr);
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion)
+{
+    auto presenter = sharedAs<ViewController>();
+    if (!m_presented) {
+        presenter = presentingViewController();
+        if (!presenter)
+            return;
+    }
+    auto controller = presenter->m_presented;
+    // Anything the dismissed controller presents goes with it.
+    if (controller->m_presented)
+        controller->dismissViewController(false, nullptr);
+    presenter->m_presented.reset();
+    controller->m_presenting.reset();
+    controller->viewWillDisappear(animated);
+    double duration = animated ? kTransitionDuration : 0;
+    if (animated && controller->isViewLoaded())
+        Animation::recordTransition(controller->view(), transitionFor(controller->m_transitionStyle, false), duration);
+    // The dismissed controller is kept until its view has gone.
+    Animation::afterDuration(duration, [controller, animated, completion = std::move(completion)] {
+        if (controller->isViewLoaded())
+            controller->view()->removeFromSuperview();
+        controller->viewDidDisappear(animated);
+        if (completion)
+            completion();
+    });
+}
+
+std::shared_ptr<Responder> ViewController::nextResponder() const
+{
+    if (m_view)
+        return m_view->superview();
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::loadedControllers()
+{
+    std::vector<std::shared_ptr<ViewController>> result;
+    for (auto& weak : registry()) {
+        auto controller = weak.lock();
+        if (controller && controller->isViewLoaded())
+            result.push_back(controller);
+    }
+    return result;
+}
+
+}

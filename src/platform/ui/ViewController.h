@@ -1,0 +1,90 @@
+#pragma once
+
+// ViewController: owns one view, made on first use. Asking for the view loads it
+// (loadView, then viewDidLoad); a memory warning may let an off-screen view go (setView
+// with nothing, then viewDidUnload). A controller presents another modally over itself:
+// the presented view covers the presenter's window and the appear and disappear messages
+// follow the transition, whose end comes after its duration on the main run loop.
+
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Responder.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class View;
+
+enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
+enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, CurrentContext };
+
+class ViewController : public Responder {
+public:
+    ViewController();
+    ~ViewController() override;
+
+    // The view, loaded on first use.
+    std::shared_ptr<View> view();
+    bool isViewLoaded() const { return m_view != nullptr; }
+    // Setting nothing drops the view; viewDidUnload is not sent from here.
+    virtual void setView(std::shared_ptr<View> view);
+    void loadViewIfNeeded() { view(); }
+
+    // Overridable steps. loadView's default makes a plain view of the screen's
+    // application frame.
+    virtual void loadView();
+    virtual void viewDidLoad() { }
+    virtual void viewDidUnload() { }
+    virtual void viewWillAppear(bool) { }
+    virtual void viewDidAppear(bool) { }
+    virtual void viewWillDisappear(bool) { }
+    virtual void viewDidDisappear(bool) { }
+    // The default lets a view that is in no window go.
+    virtual void didReceiveMemoryWarning();
+
+    // Rotation: the default accepts portrait only.
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation);
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation, double) { }
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation) { }
+    InterfaceOrientation interfaceOrientation() const { return Device::current().orientation(); }
+
+    // Modal presentation.
+    void presentModalViewController(const std::shared_ptr<ViewController>& controller, bool animated);
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion);
+    // Dismisses what this controller presents, or, when it presents nothing, itself.
+    void dismissModalViewControllerAnimated(bool animated);
+    void dismissViewController(bool animated, std::function<void()> completion);
+    std::shared_ptr<ViewController> modalViewController() const { return m_presented; }
+    std::shared_ptr<ViewController> presentingViewController() const { return m_presenting.lock(); }
+    std::shared_ptr<ViewController> parentViewController() const { return m_presenting.lock(); }
+    ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
+    void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
+    ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
+    // The transitions' length when animated.
+    static constexpr double kTransitionDuration = 0.3;
+
+    const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
+
+    // After the view: its superview.
+    std::shared_ptr<Responder> nextResponder() const override;
+
+    // Every controller whose view is loaded (for memory warnings).
+    static std::vector<std::shared_ptr<ViewController>> loadedControllers();
+
+private:
+    std::shared_ptr<View> m_view;
+    std::shared_ptr<ViewController> m_presented;
+    std::weak_ptr<ViewController> m_presenting;
+    ModalTransitionStyle m_transitionStyle { ModalTransitionStyle::CoverVertical };
+    ModalPresentationStyle m_presentationStyle { ModalPresentationStyle::FullScreen };
+    std::string m_title;
+    bool m_loading { false };
+};
+
+}

@@ -1,0 +1,173 @@
+#pragma once
+
+// WebView: a view that shows one web page and tells its delegate about navigations and
+// loads. This header is the whole contract; the headless double and the desktop engine's
+// adapter implement it exactly, and callers may rely on nothing else.
+//
+// Navigations. loadRequest, loadHTMLString_baseURL and reload only queue a navigation.
+// On a later turn of the main run loop the delegate is asked
+// webView_shouldStartLoadWithRequest_navigationType with the request and the navigation
+// type; the same question comes first for every navigation a page starts (links, forms,
+// script location changes, history moves, frames, redirects), whatever its scheme. Nothing
+// of a navigation is fetched before the answer, and "no" drops it: nothing loads and no
+// failure is reported. An HTML-string load is asked with its base URL, or "about:blank"
+// without one. Frame and resource requests carry the page's URL as main document URL.
+//
+// Loads. A navigation that was allowed cancels the load in progress (which fails with
+// -999) and then starts: didStart, then per sub-frame that the page loads its own question,
+// didStart and didFinish (or didFail), and last didFinish (or didFail) of the main frame.
+// isLoading is true from the moment a navigation is queued until the main frame and every
+// sub-frame finished or failed. stopLoading drops queued navigations and cancels the load
+// in progress with -999. request() is the committed main-frame request (the base URL, or
+// "about:blank", after an HTML-string load), none before the first commit.
+//
+// Failures come as errors of the URL domain (-999 cancelled, -1001 timed out, -1003 host
+// not found, -1009 not connected, -1100 no such file, -1202 untrusted certificate) or of
+// kWebKitErrorDomain (101 cannot show the URL, 102 frame load interrupted: content the view
+// cannot show, such as a feed). Certificates are always verified; nothing turns that off.
+//
+// Delivery. Every delegate message comes from a turn of the main run loop, never from inside
+// one of the web view's own methods. An event goes only to the delegate that was set when
+// the event was queued: clearing or replacing the delegate, or destroying the view, drops
+// every event still queued. Web views live on the main thread.
+//
+// Scripts. stringByEvaluatingJavaScriptFromString runs synchronously in the current document
+// and returns text: a string as it is, numbers in decimal, "true" or "false", and "" for
+// undefined, null, objects, exceptions and when there is no document. Definitions a script
+// makes stay for the rest of that document. A navigation the script starts is queued and
+// asked about after the evaluation has returned.
+//
+// Every request that starts carries the process-wide user agent (userAgent(), read at that
+// moment) and the shared cookie jar's cookies.
+
+#include "platform/foundation/Error.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebViewDelegate.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class Image;
+
+inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+
+enum WebKitErrorCode : long {
+    WebKitErrorCannotShowURL = 101,
+    WebKitErrorFrameLoadInterrupted = 102,
+};
+
+// What the view turns into links; the original platform's bits.
+enum DataDetectorTypes : unsigned {
+    DataDetectorTypeNone = 0,
+    DataDetectorTypePhoneNumber = 1 << 0,
+    DataDetectorTypeLink = 1 << 1,
+    DataDetectorTypeAddress = 1 << 2,
+    DataDetectorTypeCalendarEvent = 1 << 3,
+    DataDetectorTypeAll = ~0u,
+};
+
+// A script's completion value before it becomes text.
+struct ScriptValue {
+    enum class Kind { Undefined, Null, Boolean, Number, String, Object };
+
+    Kind kind { Kind::Undefined };
+    bool boolean { false };
+    double number { 0 };
+    std::string string;
+
+    ScriptValue() = default;
+    ScriptValue(std::string text) : kind(Kind::String), string(std::move(text)) { }
+    ScriptValue(const char* text) : kind(Kind::String), string(text) { }
+    static ScriptValue undefined() { return {}; }
+    static ScriptValue null() { return withKind(Kind::Null); }
+    static ScriptValue object() { return withKind(Kind::Object); }
+    static ScriptValue fromBool(bool value)
+    {
+        ScriptValue result = withKind(Kind::Boolean);
+        result.boolean = value;
+        return result;
+    }
+    static ScriptValue fromNumber(double value)
+    {
+        ScriptValue result = withKind(Kind::Number);
+        result.number = value;
+        return result;
+    }
+
+    // The text the evaluation returns for this value.
+    std::string text() const;
+
+private:
+    static ScriptValue withKind(Kind kind)
+    {
+        ScriptValue result;
+        result.kind = kind;
+        return result;
+    }
+};
+
+class WebView : public View {
+public:
+    explicit WebView(Rect frame = {});
+    ~WebView() override;
+
+    // A web view of the installed backend, or null when no backend has been installed.
+    static std::shared_ptr<WebView> create(Rect frame = {});
+    using Factory = std::function<std::shared_ptr<WebView>(Rect)>;
+    // Installs the backend's factory and returns the previous one.
+    static Factory setFactory(Factory factory);
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+    // Events queued for the previous delegate are dropped, even when the same delegate is
+    // set again.
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate);
+
+    virtual void loadRequest(const net::URLRequest& request) = 0;
+    virtual void loadHTMLString_baseURL(const std::string& html, const std::optional<net::URL>& baseURL) = 0;
+    virtual void stopLoading() = 0;
+    // Loads the committed request again (asked as a reload, or as a form resubmission when
+    // the page came from a form); nothing before the first commit.
+    virtual void reload() = 0;
+    virtual bool isLoading() const = 0;
+    virtual std::optional<net::URLRequest> request() const = 0;
+    virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+    // The page as it shows now, at the view's size; null for an empty view.
+    virtual std::shared_ptr<Image> snapshot() const = 0;
+
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
+    unsigned dataDetectorTypes() const { return m_dataDetectorTypes; }
+    void setDataDetectorTypes(unsigned types) { m_dataDetectorTypes = types; }
+
+    // The user agent a request starting now carries: the "UserAgent" user default when one
+    // is registered or stored, otherwise defaultUserAgent().
+    static std::string userAgent();
+    static const char* defaultUserAgent();
+
+    // A load failure as the delegate receives it: kWebKitErrorDomain for 101 and 102, the
+    // URL domain for everything else, with the failing URL.
+    static Error loadError(long code, const std::string& failingURL);
+
+protected:
+    // For implementations. Queues an event on the main run loop for the delegate set now;
+    // it is dropped when the delegate changes or the view goes away before it runs.
+    void postEvent(std::function<void(WebView&, WebViewDelegate&)> event);
+    // Asks the current delegate about a navigation (yes without a delegate). Only from a
+    // turn of the run loop, never inside a call the caller made.
+    bool askShouldStart(const net::URLRequest& request, WebViewNavigationType type);
+
+private:
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    std::uint64_t m_delegateGeneration { 0 };
+    bool m_scalesPageToFit { false };
+    unsigned m_dataDetectorTypes { DataDetectorTypePhoneNumber };
+};
+
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// The web view's delegate: the one object told about a web view's navigations and loads.
+// WebView.h states when each message comes; a delegate that does not care about a message
+// keeps the default, which allows every navigation and ignores every event.
+
+#include "platform/foundation/Error.h"
+#include "platform/net/URLRequest.h"
+
+namespace platform {
+
+class WebView;
+
+// The original platform's navigation types, with its numbering (callers compare numbers).
+enum class WebViewNavigationType : int {
+    LinkClicked = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = 5,
+};
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+
+    // Asked before anything of a navigation is loaded; false drops the navigation without
+    // any further message.
+    virtual bool webView_shouldStartLoadWithRequest_navigationType(WebView&, const net::URLRequest&, WebViewNavigationType)
+    {
+        return true;
+    }
+    // A frame (the main frame or a sub-frame) began to load.
+    virtual void webViewDidStartLoad(WebView&) { }
+    // A frame finished loading: once per frame load.
+    virtual void webViewDidFinishLoad(WebView&) { }
+    // A frame load failed, or a started load was cancelled or superseded (-999).
+    virtual void webView_didFailLoadWithError(WebView&, const Error&) { }
+};
+
+}
