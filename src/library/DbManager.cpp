@@ -1,0 +1,656 @@
+#include "library/DbManager.h"
+
+#include "library/LibraryDate.h"
+#include "library/LibrarySchema.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+
+using library::LibraryTable;
+using platform::Error;
+using platform::FileManager;
+using platform::Result;
+
+namespace {
+
+// The fixed statement texts of one table. A table name from a caller only selects one
+// of these rows; it never becomes part of a statement.
+struct TableStatements {
+    const char* selectAll;
+    const char* count;
+    const char* selectAt;
+    const char* selectWithTitle;
+    const char* insert;
+    const char* countVisit;
+    const char* updateRecord;
+    const char* deleteRecord;
+    const char* closeGap;
+};
+
+#define LIBRARY_TABLE_STATEMENTS(table)                                                                         \
+    {                                                                                                          \
+        "SELECT * FROM " table " ORDER BY orderIndex",                                                         \
+        "SELECT COUNT(*) FROM " table,                                                                         \
+        "SELECT * FROM " table " WHERE orderIndex=?",                                                          \
+        "SELECT * FROM " table " WHERE title=?",                                                               \
+        "INSERT INTO " table " (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "          \
+        "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"    \
+        "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"       \
+        "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",                  \
+        "UPDATE " table " SET visits=COALESCE(visits,0)+1 WHERE bookmarkId=?",                                  \
+        "UPDATE " table " SET orderIndex=?,title=?,thumbnail=? WHERE bookmarkId=?",                            \
+        "DELETE FROM " table " WHERE bookmarkId=?",                                                            \
+        "UPDATE " table " SET orderIndex=orderIndex-1 WHERE orderIndex>"                                       \
+        "(SELECT orderIndex FROM " table " WHERE bookmarkId=?)",                                               \
+    }
+
+// Indexed by LibraryTable.
+constexpr TableStatements kStatements[] = {
+    LIBRARY_TABLE_STATEMENTS("bookmarks_table"),
+    LIBRARY_TABLE_STATEMENTS("RSS_table"),
+    LIBRARY_TABLE_STATEMENTS("readlater_table"),
+    LIBRARY_TABLE_STATEMENTS("scribels_table"),
+};
+
+constexpr const char* kTopVisits =
+    "SELECT * FROM bookmarks_table UNION SELECT * FROM RSS_table UNION SELECT * FROM readlater_table "
+    "ORDER BY visits DESC LIMIT 20";
+constexpr const char* kTabTopVisits =
+    "SELECT * FROM bookmarks_table UNION SELECT * FROM RSS_table ORDER BY visits DESC LIMIT 12";
+// The typed text is bound, never spliced in: its "%" and "_" stay LIKE wildcards and a
+// quote in it is just a character.
+constexpr const char* kSearchAsYouType =
+    "SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
+    "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
+    "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
+    "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
+    "ORDER BY visits DESC LIMIT 10";
+constexpr const char* kUpdateScribel =
+    "UPDATE scribels_table SET title=?,url1=?,url2=?,url3=?,dragbarPosY1=?, dragbarPosY2=?, dragbarPosY3=?,"
+    "triViewActivated=?,date=?,scribelContent=?, scribelOriginX=?,scribelOriginY=?,scribelMaximized=? "
+    "WHERE bookmarkId=?";
+
+const TableStatements* statementsFor(std::string_view table)
+{
+    std::optional<LibraryTable> known = library::tableNamed(table);
+    return known ? &kStatements[static_cast<int>(*known)] : nullptr;
+}
+
+// One prepared statement, finalized when it goes out of scope, on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+        : m_db(db)
+    {
+        if (!db) {
+            platform::log("Failed to prepare statement with error - library database is not open");
+            return;
+        }
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+            platform::log(std::string("Failed to prepare statement with error - ") + sqlite3_errmsg(db));
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return m_statement != nullptr; }
+    sqlite3_stmt* handle() const { return m_statement; }
+    const char* errorMessage() const { return m_db ? sqlite3_errmsg(m_db) : "library database is not open"; }
+
+    // Binding to a statement that failed to prepare does nothing; its step fails.
+    void bind(int index, int value)
+    {
+        if (m_statement)
+            sqlite3_bind_int(m_statement, index, value);
+    }
+    void bind(int index, std::string_view text)
+    {
+        if (m_statement)
+            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, const std::optional<std::string>& text)
+    {
+        if (text)
+            bind(index, std::string_view(*text));
+        else if (m_statement)
+            sqlite3_bind_null(m_statement, index);
+    }
+    void bindDate(int index, const std::optional<platform::Date>& date)
+    {
+        if (date)
+            bind(index, std::string_view(library::formatLibraryDate(*date)));
+        else if (m_statement)
+            sqlite3_bind_null(m_statement, index);
+    }
+
+    int step() { return m_statement ? sqlite3_step(m_statement) : SQLITE_MISUSE; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement { nullptr };
+};
+
+std::optional<std::string> columnText(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return std::nullopt;
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    int length = sqlite3_column_bytes(statement, column);
+    return std::string(text ? reinterpret_cast<const char*>(text) : "", static_cast<std::size_t>(length));
+}
+
+std::string columnTextOr(sqlite3_stmt* statement, int column, const char* fallback)
+{
+    std::optional<std::string> text = columnText(statement, column);
+    return text ? std::move(*text) : std::string(fallback);
+}
+
+LumoItem recordFromRow(sqlite3_stmt* row)
+{
+    LumoItem item;
+    if (sqlite3_column_count(row) < library::kLibraryColumnCount)
+        return item;
+    item.pk = sqlite3_column_int(row, 0);
+    item.title = columnTextOr(row, 1, "");
+    item.url1 = columnTextOr(row, 2, "about:blank");
+    item.parentId = sqlite3_column_int(row, 3);
+    item.isFolder = sqlite3_column_int(row, 4);
+    item.orderIndex = sqlite3_column_int(row, 5);
+    item.kUUID = columnText(row, 6);
+    item.url2 = columnTextOr(row, 7, "about:blank");
+    item.url3 = columnTextOr(row, 8, "about:blank");
+    item.dragbarPosY1 = sqlite3_column_int(row, 9);
+    item.dragbarPosY2 = sqlite3_column_int(row, 10);
+    item.dragbarPosY3 = sqlite3_column_int(row, 11);
+    item.triViewActivated = sqlite3_column_int(row, 12);
+    item.GPSLocation = columnText(row, 13);
+    if (std::optional<std::string> date = columnText(row, 14))
+        item.date = library::parseLibraryDate(*date);
+    item.tags = columnText(row, 15);
+    item.likeit = sqlite3_column_int(row, 16);
+    // Column 17 (visits) is only ever sorted on, never read into a record.
+    item.kType = columnText(row, 18);
+    item.isEditable = sqlite3_column_int(row, 19) != 0;
+    item.offlineHTMLURL = columnTextOr(row, 20, "");
+    item.language = columnText(row, 21);
+    item.scribelContent = columnTextOr(row, 22, "");
+    item.scribelOriginX = sqlite3_column_int(row, 23);
+    item.scribelOriginY = sqlite3_column_int(row, 24);
+    item.scribelMaximized = sqlite3_column_int(row, 25);
+    item.scribelIDLastSession = sqlite3_column_int(row, 26);
+    return item;
+}
+
+std::vector<LumoItem> readRecords(Statement& statement)
+{
+    std::vector<LumoItem> records;
+    while (statement.step() == SQLITE_ROW)
+        records.push_back(recordFromRow(statement.handle()));
+    return records;
+}
+
+// The last row a single-record query returns, or an empty record.
+LumoItem readLastRecord(Statement& statement)
+{
+    LumoItem record;
+    while (statement.step() == SQLITE_ROW)
+        record = recordFromRow(statement.handle());
+    return record;
+}
+
+bool finishWrite(Statement& statement, const char* failureText)
+{
+    if (!statement.prepared())
+        return false;
+    if (statement.step() == SQLITE_DONE)
+        return true;
+    platform::log(std::string(failureText) + statement.errorMessage());
+    return false;
+}
+
+bool logUnknownTable(std::string_view table, const char* failureText)
+{
+    platform::log(std::string(failureText) + "no such library table: " + std::string(table));
+    return false;
+}
+
+constexpr const char* kAddFailure = "Failed to add bookmark with error - ";
+constexpr const char* kDeleteFailure = "Failed to delete with error - ";
+
+// Moves an unusable library file, with any journal SQLite left beside it, out of the
+// way under a name that does not exist yet, so nothing of it is lost.
+Result<std::string> setAside(const std::string& path)
+{
+    std::string aside = path + ".unusable";
+    for (int n = 1; FileManager::fileExists(aside); ++n)
+        aside = path + ".unusable-" + std::to_string(n);
+    TRY(FileManager::moveItem(path, aside));
+    // A journal left beside the old file must not be played back into the new one.
+    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
+        if (FileManager::fileExists(path + suffix))
+            (void)FileManager::moveItem(path + suffix, aside + suffix);
+    }
+    return aside;
+}
+
+}
+
+DbManager::~DbManager()
+{
+    closeDb();
+}
+
+void DbManager::initDbFile(const std::string& fileName)
+{
+    Result<std::string> target = platform::Folders::guardedPath(platform::Folders::documents(), fileName);
+    Result<std::string> source = platform::Folders::guardedPath(platform::Folders::resources(), fileName);
+    if (!target || !source) {
+        const Error& error = target ? source.error() : target.error();
+        platform::log("Failed to copy db with error - " + error.localizedDescription());
+        return;
+    }
+    if (FileManager::fileExists(*target))
+        return;
+    // An atomic write (temporary file, then rename) so an interrupted first run never
+    // leaves a truncated library behind for the next start to open.
+    Result<platform::Data> bytes = FileManager::readData(*source);
+    Result<void> copied = bytes ? FileManager::writeData(*target, *bytes) : Result<void>(bytes.releaseError());
+    if (!copied)
+        platform::log("Failed to copy db with error - " + copied.error().localizedDescription());
+}
+
+void DbManager::initDb(const std::string& fileName)
+{
+    closeDb();
+    Result<std::string> path = platform::Folders::guardedPath(platform::Folders::documents(), fileName);
+    if (!path) {
+        platform::log("Failed to open db with error - " + path.error().localizedDescription());
+        return;
+    }
+    if (!FileManager::fileExists(*path)) {
+        rebuild(*path, "the file is missing", false);
+        openFile(*path);
+        return;
+    }
+    if (!openFile(*path))
+        return;
+
+    library::SchemaCheck check = library::checkSchema(m_db);
+    switch (check.state) {
+    case library::SchemaState::Usable:
+        return;
+    case library::SchemaState::MissingTables:
+    case library::SchemaState::Empty: {
+        // Adding what is missing keeps every row the file holds.
+        platform::log("Library database " + fileName + " is unusable (" + check.reason
+            + "); adding the missing tables from the schema");
+        bool added = beginTransaction();
+        for (LibraryTable table : check.missing) {
+            for (const std::string& sql : library::schemaStatements(table))
+                added = added && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        if (added && commitTransaction())
+            return;
+        platform::log(std::string("Failed to add the missing tables with error - ") + sqlite3_errmsg(m_db));
+        rollbackTransaction();
+        return;
+    }
+    case library::SchemaState::Unusable:
+        closeDb();
+        rebuild(*path, check.reason, true);
+        openFile(*path);
+        return;
+    }
+}
+
+bool DbManager::openFile(const std::string& path)
+{
+    // Never SQLITE_OPEN_CREATE: a library file only comes from the bundle or from the
+    // schema, never as an empty file made by opening a wrong path.
+    int status = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    if (status != SQLITE_OK) {
+        std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(status);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        platform::log("Failed to open db with error - " + message);
+        return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    return true;
+}
+
+void DbManager::rebuild(const std::string& path, const std::string& reason, bool unusable)
+{
+    std::string message = "Library database " + path.substr(path.rfind('/') + 1) + " is unusable (" + reason + ")";
+    if (unusable) {
+        Result<std::string> aside = setAside(path);
+        if (!aside) {
+            platform::log(message + "; it could not be set aside: " + aside.error().localizedDescription());
+            return;
+        }
+        message += "; kept as " + aside->substr(aside->rfind('/') + 1);
+    }
+    if (Result<void> written = library::writeLibraryFile(path, {}); !written) {
+        platform::log(message + "; rebuilding it failed: " + written.error().localizedDescription());
+        return;
+    }
+    platform::log(message + "; rebuilt it from the schema");
+}
+
+void DbManager::closeDb()
+{
+    if (!m_db)
+        return;
+    if (m_transactionDepth > 0) {
+        // An open transaction at close is abandoned, never half-committed.
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_transactionDepth = 0;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+std::vector<LumoItem> DbManager::getLumoRecords_filter(std::string_view table, std::string_view)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return {};
+    Statement statement(m_db, statements->selectAll);
+    return readRecords(statement);
+}
+
+int DbManager::getLumoRecordsCount(std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return 0;
+    Statement statement(m_db, statements->count);
+    int count = 0;
+    while (statement.step() == SQLITE_ROW)
+        count = sqlite3_column_int(statement.handle(), 0);
+    return count;
+}
+
+LumoItem DbManager::getLumoRecordAt_tableName(int orderIndex, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return {};
+    Statement statement(m_db, statements->selectAt);
+    statement.bind(1, orderIndex);
+    return readLastRecord(statement);
+}
+
+LumoItem DbManager::getLumoRecordWithTitle_tableName(std::string_view title, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return {};
+    Statement statement(m_db, statements->selectWithTitle);
+    statement.bind(1, title);
+    return readLastRecord(statement);
+}
+
+bool DbManager::lumoRecordIsEditable_orderIndex(std::string_view table, int orderIndex)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return true;
+    Statement statement(m_db, statements->selectAt);
+    statement.bind(1, orderIndex);
+    bool editable = true;
+    while (statement.step() == SQLITE_ROW)
+        editable = sqlite3_column_int(statement.handle(), 19) != 0;
+    return editable;
+}
+
+std::vector<LumoItem> DbManager::getTopVisits()
+{
+    Statement statement(m_db, kTopVisits);
+    return readRecords(statement);
+}
+
+std::vector<LumoItem> DbManager::getTabTopVisits()
+{
+    Statement statement(m_db, kTabTopVisits);
+    return readRecords(statement);
+}
+
+std::vector<LumoItem> DbManager::getSearchAsYouTypeResults(std::string_view text)
+{
+    Statement statement(m_db, kSearchAsYouType);
+    statement.bind(1, text);
+    std::vector<LumoItem> records = readRecords(statement);
+    // Search results are shown read-only and never name an open document.
+    for (LumoItem& record : records) {
+        record.isEditable = false;
+        record.scribelIDLastSession = 0;
+    }
+    return records;
+}
+
+bool DbManager::saveRecordLumorandeDB_parent_tableName(const LumoItem& record, const LumoItem* parent, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return logUnknownTable(table, kAddFailure);
+    Statement statement(m_db, statements->insert);
+    if (!statement.prepared())
+        return false;
+    int i = 0;
+    statement.bind(++i, record.title);
+    statement.bind(++i, record.url1);
+    statement.bind(++i, record.url2);
+    statement.bind(++i, record.url3);
+    statement.bind(++i, record.kUUID);
+    statement.bind(++i, parent ? parent->pk : 0);
+    statement.bind(++i, record.isFolder);
+    statement.bind(++i, record.orderIndex);
+    statement.bind(++i, record.dragbarPosY1);
+    statement.bind(++i, record.dragbarPosY2);
+    statement.bind(++i, record.dragbarPosY3);
+    statement.bind(++i, record.triViewActivated);
+    statement.bind(++i, record.GPSLocation);
+    statement.bind(++i, record.tags);
+    statement.bind(++i, record.likeit);
+    statement.bindDate(++i, record.date);
+    statement.bind(++i, record.visits);
+    statement.bind(++i, record.kType);
+    statement.bind(++i, record.isEditable ? 1 : 0);
+    statement.bind(++i, record.offlineHTMLURL);
+    statement.bind(++i, record.language);
+    statement.bind(++i, record.scribelContent);
+    statement.bind(++i, record.scribelOriginX);
+    statement.bind(++i, record.scribelOriginY);
+    statement.bind(++i, record.scribelMaximized);
+    statement.bind(++i, record.scribelIDLastSession);
+    return finishWrite(statement, kAddFailure);
+}
+
+bool DbManager::updateVisits_tableName(const LumoItem& record, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return logUnknownTable(table, kAddFailure);
+    Statement statement(m_db, statements->countVisit);
+    statement.bind(1, record.pk);
+    return finishWrite(statement, kAddFailure);
+}
+
+bool DbManager::updateLumoRecord_tableName(const LumoItem& record, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return logUnknownTable(table, kAddFailure);
+    Statement statement(m_db, statements->updateRecord);
+    statement.bind(1, record.orderIndex);
+    statement.bind(2, record.title);
+    statement.bind(3, record.kUUID);
+    statement.bind(4, record.pk);
+    return finishWrite(statement, kAddFailure);
+}
+
+bool DbManager::updateScribelRecord(const LumoItem& record)
+{
+    Statement statement(m_db, kUpdateScribel);
+    int i = 0;
+    statement.bind(++i, record.title);
+    statement.bind(++i, record.url1);
+    statement.bind(++i, record.url2);
+    statement.bind(++i, record.url3);
+    statement.bind(++i, record.dragbarPosY1);
+    statement.bind(++i, record.dragbarPosY2);
+    statement.bind(++i, record.dragbarPosY3);
+    statement.bind(++i, record.triViewActivated);
+    statement.bindDate(++i, record.date);
+    statement.bind(++i, record.scribelContent);
+    statement.bind(++i, record.scribelOriginX);
+    statement.bind(++i, record.scribelOriginY);
+    statement.bind(++i, record.scribelMaximized);
+    statement.bind(++i, record.pk);
+    return finishWrite(statement, kAddFailure);
+}
+
+bool DbManager::deleteLumoRecord_tableName(const LumoItem& record, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return logUnknownTable(table, kDeleteFailure);
+    Statement statement(m_db, statements->deleteRecord);
+    statement.bind(1, record.pk);
+    return finishWrite(statement, kDeleteFailure);
+}
+
+bool DbManager::deleteLumoRecordClosingGap_tableName(const LumoItem& record, std::string_view table)
+{
+    const TableStatements* statements = statementsFor(table);
+    if (!statements)
+        return logUnknownTable(table, kDeleteFailure);
+    if (!beginTransaction())
+        return false;
+    // The rows after the stored position of this record move up first, while the
+    // record's own row still tells where the gap will be.
+    Statement closeGap(m_db, statements->closeGap);
+    closeGap.bind(1, record.pk);
+    bool done = finishWrite(closeGap, kDeleteFailure) && deleteLumoRecord_tableName(record, table);
+    if (done && commitTransaction())
+        return true;
+    rollbackTransaction();
+    return false;
+}
+
+bool DbManager::beginTransaction()
+{
+    Statement statement(m_db, "SAVEPOINT library");
+    if (!finishWrite(statement, "Failed to begin a transaction with error - "))
+        return false;
+    ++m_transactionDepth;
+    return true;
+}
+
+bool DbManager::commitTransaction()
+{
+    if (m_transactionDepth == 0)
+        return false;
+    Statement statement(m_db, "RELEASE library");
+    if (!finishWrite(statement, "Failed to commit a transaction with error - "))
+        return false;
+    --m_transactionDepth;
+    return true;
+}
+
+bool DbManager::rollbackTransaction()
+{
+    if (m_transactionDepth == 0)
+        return false;
+    Statement rollback(m_db, "ROLLBACK TO library");
+    bool undone = finishWrite(rollback, "Failed to roll back a transaction with error - ");
+    Statement release(m_db, "RELEASE library");
+    bool released = finishWrite(release, "Failed to roll back a transaction with error - ");
+    if (released)
+        --m_transactionDepth;
+    return undone && released;
+}
+
+int DbManager::getLumoRecordsIndex_of(const std::vector<LumoItem>& list, const LumoItem& record)
+{
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].pk == record.pk)
+            return static_cast<int>(i) + 1;
+    }
+    return static_cast<int>(list.size());
+}
+
+int DbManager::reIndex(std::string_view table)
+{
+    std::optional<LibraryTable> known = library::tableNamed(table);
+    if (known && *known == LibraryTable::Scribels) {
+        // The document table never had a working renumbering trigger: this text does
+        // not prepare, and the failure is logged like any other.
+        Statement statement(m_db, "CREATE TRIGGER reindex AFTER DELETE ON myTable FOR EACH ROW");
+        return 0;
+    }
+    return getLumoRecordsCount(table);
+}
+
+bool DbManager::addHistoryItem(const LumoItem& record)
+{
+    if (!record.url1)
+        return false;
+    Statement statement(m_db, "INSERT INTO history (title, url, date) VALUES (?,?,?)");
+    statement.bind(1, record.title);
+    statement.bind(2, record.url1);
+    if (record.date)
+        statement.bind(3, std::string_view(library::formatLibraryDay(*record.date)));
+    return finishWrite(statement, kAddFailure);
+}
+
+bool DbManager::isKeywordExists(std::string_view keyword)
+{
+    Statement statement(m_db, "SELECT * FROM keywords WHERE keyword=?");
+    statement.bind(1, keyword);
+    return statement.step() == SQLITE_ROW;
+}
+
+void DbManager::clearKeywords()
+{
+    Statement statement(m_db, "DELETE FROM keywords");
+    finishWrite(statement, "Failed to add keyword with error - ");
+}
+
+void DbManager::clearHistory()
+{
+    Statement statement(m_db, "DELETE FROM history");
+    finishWrite(statement, "Failed to add keyword with error - ");
+}
+
+std::vector<LumoItem> DbManager::getLumoRecordsAtDirectory(int parentKey)
+{
+    std::vector<LumoItem> records;
+    for (const char* sql : { "SELECT * FROM scribels WHERE parentId=? AND isFolder=1 ORDER BY orderIndex",
+             "SELECT * FROM scribels WHERE parentId=? AND isFolder=0 ORDER BY title" }) {
+        Statement statement(m_db, sql);
+        statement.bind(1, parentKey);
+        for (LumoItem& record : readRecords(statement))
+            records.push_back(std::move(record));
+    }
+    return records;
+}
+
+bool DbManager::addScribelFolder_parent(const LumoItem& record, const LumoItem* parent)
+{
+    Statement statement(m_db,
+        "INSERT INTO scribels (title, url, parentId, isFolder, orderIndex) "
+        "VALUES (?,?,?,1,(SELECT Max(orderIndex)+1 FROM scribels))");
+    statement.bind(1, record.title);
+    statement.bind(2, record.url1);
+    statement.bind(3, parent ? parent->pk : 0);
+    return finishWrite(statement, kAddFailure);
+}

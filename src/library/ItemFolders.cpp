@@ -1,0 +1,46 @@
+#include "library/ItemFolders.h"
+
+#include "platform/foundation/Folders.h"
+
+namespace library {
+
+std::optional<std::string> itemFolderPath(std::string_view identifier)
+{
+    if (!platform::Folders::isUUIDForm(identifier))
+        return std::nullopt;
+    return std::string(kItemFoldersRoot) + "/" + std::string(identifier);
+}
+
+std::optional<std::string> thumbnailPath(std::string_view identifier)
+{
+    std::optional<std::string> folder = itemFolderPath(identifier);
+    if (!folder)
+        return std::nullopt;
+    return *folder + "/" + kThumbnailName;
+}
+
+std::optional<std::string> offlineCopyPath(std::string_view identifier, OfflineCopy copy)
+{
+    std::optional<std::string> folder = itemFolderPath(identifier);
+    if (!folder)
+        return std::nullopt;
+    return *folder + (copy == OfflineCopy::PDF ? "/doc.pdf" : "/readLaterHTML.html");
+}
+
+std::optional<std::string> readLaterImagePath(std::string_view identifier, int number, ImageFormat format)
+{
+    std::optional<std::string> folder = itemFolderPath(identifier);
+    if (!folder || number < 0)
+        return std::nullopt;
+    return *folder + "/readLaterIMG-" + std::to_string(number) + (format == ImageFormat::PNG ? ".png" : ".jpg");
+}
+
+std::optional<std::string> offlineHTMLURL(std::string_view identifier, OfflineCopy copy)
+{
+    std::optional<std::string> path = offlineCopyPath(identifier, copy);
+    if (!path)
+        return std::nullopt;
+    return "/" + *path;
+}
+
+}

@@ -1,0 +1,289 @@
+#include "library/LibrarySchema.h"
+
+#include "library/LibraryDate.h"
+#include "library/LumoItem.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace library {
+
+namespace {
+
+using platform::Error;
+using platform::Result;
+
+// Column types are affinities only: no NOT NULL, CHECK or UNIQUE, so any row the store's
+// statements may write is accepted. AUTOINCREMENT keeps a deleted row's key from being
+// handed to a new row, so a record still held by a caller never addresses another one.
+#define LIBRARY_TABLE_DDL(table)                                                              \
+    "CREATE TABLE " table " ("                                                                \
+    "bookmarkId INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, url1 TEXT, parentId INTEGER, " \
+    "isFolder INTEGER, orderIndex INTEGER, thumbnail TEXT, url2 TEXT, url3 TEXT, "            \
+    "dragbarPosY1 INTEGER, dragbarPosY2 INTEGER, dragbarPosY3 INTEGER, "                      \
+    "triViewActivated INTEGER, GPSLocation TEXT, date TEXT, tags TEXT, likeit INTEGER, "      \
+    "visits INTEGER, type TEXT, isEditable INTEGER, offlineHTML TEXT, language TEXT, "        \
+    "scribelContent TEXT, scribelOriginX INTEGER, scribelOriginY INTEGER, "                   \
+    "scribelMaximized INTEGER, scribelIDLastSession INTEGER)"
+
+#define LIBRARY_INDEX_DDL(table) "CREATE INDEX " table "_orderIndex ON " table " (orderIndex)"
+
+#define LIBRARY_SEED_INSERT(table)                                                                    \
+    "INSERT INTO " table " (title, url1, parentId, isFolder, orderIndex, thumbnail, url2, url3, "     \
+    "dragbarPosY1, dragbarPosY2, dragbarPosY3, triViewActivated, GPSLocation, date, tags, likeit, "   \
+    "visits, type, isEditable, offlineHTML, language, scribelContent, scribelOriginX, "               \
+    "scribelOriginY, scribelMaximized, scribelIDLastSession) "                                        \
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
+
+struct TableTexts {
+    LibraryTable table;
+    const char* name;
+    const char* create;
+    const char* index;
+    const char* tableInfo;
+    const char* seedInsert;
+};
+
+#define LIBRARY_TABLE_TEXTS(kind, table) \
+    { kind, table, LIBRARY_TABLE_DDL(table), LIBRARY_INDEX_DDL(table), "PRAGMA table_info(" table ")", LIBRARY_SEED_INSERT(table) }
+
+constexpr TableTexts kTables[] = {
+    LIBRARY_TABLE_TEXTS(LibraryTable::Bookmarks, "bookmarks_table"),
+    LIBRARY_TABLE_TEXTS(LibraryTable::RSS, "RSS_table"),
+    LIBRARY_TABLE_TEXTS(LibraryTable::ReadLater, "readlater_table"),
+    LIBRARY_TABLE_TEXTS(LibraryTable::Scribels, "scribels_table"),
+};
+
+const TableTexts& texts(LibraryTable table)
+{
+    return kTables[static_cast<int>(table)];
+}
+
+Error sqliteError(sqlite3* db, const std::string& what)
+{
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    return Error::withDescription(what + ": " + message, db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+}
+
+Result<void> exec(sqlite3* db, const std::string& sql)
+{
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteError(db, sql.substr(0, sql.find('(')));
+    return {};
+}
+
+void bindText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text)
+{
+    if (text)
+        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(statement, index);
+}
+
+}
+
+const char* tableName(LibraryTable table)
+{
+    return texts(table).name;
+}
+
+std::optional<LibraryTable> tableNamed(std::string_view name)
+{
+    for (const TableTexts& entry : kTables) {
+        if (name == entry.name)
+            return entry.table;
+    }
+    return std::nullopt;
+}
+
+const std::array<const char*, kLibraryColumnCount>& columnNames()
+{
+    static constexpr std::array<const char*, kLibraryColumnCount> names {
+        "bookmarkId", "title", "url1", "parentId", "isFolder", "orderIndex", "thumbnail", "url2", "url3",
+        "dragbarPosY1", "dragbarPosY2", "dragbarPosY3", "triViewActivated", "GPSLocation", "date", "tags",
+        "likeit", "visits", "type", "isEditable", "offlineHTML", "language", "scribelContent",
+        "scribelOriginX", "scribelOriginY", "scribelMaximized", "scribelIDLastSession",
+    };
+    return names;
+}
+
+std::vector<std::string> schemaStatements(LibraryTable table)
+{
+    return { texts(table).create, texts(table).index };
+}
+
+std::vector<std::string> schemaStatements()
+{
+    std::vector<std::string> statements;
+    for (LibraryTable table : kLibraryTables) {
+        for (std::string& text : schemaStatements(table))
+            statements.push_back(std::move(text));
+    }
+    return statements;
+}
+
+Result<void> createSchema(sqlite3* db)
+{
+    TRY(exec(db, "BEGIN IMMEDIATE"));
+    for (const std::string& statement : schemaStatements()) {
+        if (Result<void> created = exec(db, statement); !created) {
+            (void)exec(db, "ROLLBACK");
+            return created.releaseError();
+        }
+    }
+    return exec(db, "COMMIT");
+}
+
+Result<void> insertSeedRecord(sqlite3* db, LibraryTable table, const LumoItem& record)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, texts(table).seedInsert, -1, &statement, nullptr) != SQLITE_OK)
+        return sqliteError(db, "prepare seed row");
+    std::optional<std::string> date;
+    if (record.date)
+        date = formatLibraryDate(*record.date);
+    int i = 0;
+    bindText(statement, ++i, record.title);
+    bindText(statement, ++i, record.url1);
+    sqlite3_bind_int(statement, ++i, record.parentId);
+    sqlite3_bind_int(statement, ++i, record.isFolder);
+    sqlite3_bind_int(statement, ++i, record.orderIndex);
+    bindText(statement, ++i, record.kUUID);
+    bindText(statement, ++i, record.url2);
+    bindText(statement, ++i, record.url3);
+    sqlite3_bind_int(statement, ++i, record.dragbarPosY1);
+    sqlite3_bind_int(statement, ++i, record.dragbarPosY2);
+    sqlite3_bind_int(statement, ++i, record.dragbarPosY3);
+    sqlite3_bind_int(statement, ++i, record.triViewActivated);
+    bindText(statement, ++i, record.GPSLocation);
+    bindText(statement, ++i, date);
+    bindText(statement, ++i, record.tags);
+    sqlite3_bind_int(statement, ++i, record.likeit);
+    sqlite3_bind_int(statement, ++i, record.visits);
+    bindText(statement, ++i, record.kType);
+    sqlite3_bind_int(statement, ++i, record.isEditable ? 1 : 0);
+    bindText(statement, ++i, record.offlineHTMLURL);
+    bindText(statement, ++i, record.language);
+    bindText(statement, ++i, record.scribelContent);
+    sqlite3_bind_int(statement, ++i, record.scribelOriginX);
+    sqlite3_bind_int(statement, ++i, record.scribelOriginY);
+    sqlite3_bind_int(statement, ++i, record.scribelMaximized);
+    sqlite3_bind_int(statement, ++i, record.scribelIDLastSession);
+    int status = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE)
+        return sqliteError(db, "insert seed row");
+    return {};
+}
+
+Result<void> writeLibraryFile(const std::string& path, const std::vector<SeedRow>& seed)
+{
+    std::string temporary = path + ".new-XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return Error::fromErrno("create " + temporary, errno);
+    ::fchmod(fd, 0644);
+    ::close(fd);
+
+    auto discard = [&](Error error) -> Result<void> {
+        std::remove(temporary.c_str());
+        std::remove((temporary + "-journal").c_str());
+        return error;
+    };
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Error error = sqliteError(db, "open " + temporary);
+        sqlite3_close(db);
+        return discard(error);
+    }
+    Result<void> written = createSchema(db);
+    if (written) {
+        written = exec(db, "BEGIN IMMEDIATE");
+        for (std::size_t i = 0; written && i < seed.size(); ++i)
+            written = insertSeedRecord(db, seed[i].table, *seed[i].record);
+        if (written)
+            written = exec(db, "COMMIT");
+        else
+            (void)exec(db, "ROLLBACK");
+    }
+    if (sqlite3_close(db) != SQLITE_OK && written)
+        written = Error::withDescription("close " + temporary);
+    if (!written)
+        return discard(written.releaseError());
+
+    if (int synced = ::open(temporary.c_str(), O_RDONLY); synced >= 0) {
+        ::fsync(synced);
+        ::close(synced);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        return discard(Error::fromErrno("rename " + temporary, errno));
+    return {};
+}
+
+SchemaCheck checkSchema(sqlite3* db)
+{
+    SchemaCheck check;
+    int presentCount = 0;
+    for (LibraryTable table : kLibraryTables) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, texts(table).tableInfo, -1, &statement, nullptr) != SQLITE_OK) {
+            check.reason = sqlite3_errmsg(db);
+            sqlite3_finalize(statement);
+            return check;
+        }
+        std::vector<std::string> columns;
+        int status;
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(statement, 1);
+            columns.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+        }
+        sqlite3_finalize(statement);
+        if (status != SQLITE_DONE) {
+            check.reason = sqlite3_errmsg(db);
+            return check;
+        }
+        if (columns.empty()) {
+            check.missing.push_back(table);
+            continue;
+        }
+        ++presentCount;
+        bool sameColumns = columns.size() == kLibraryColumnCount;
+        for (std::size_t i = 0; sameColumns && i < columns.size(); ++i)
+            sameColumns = columns[i] == columnNames()[i];
+        if (!sameColumns) {
+            check.reason = std::string("table ") + tableName(table) + " has other columns";
+            return check;
+        }
+    }
+    if (presentCount == 4) {
+        check.state = SchemaState::Usable;
+        return check;
+    }
+    if (presentCount > 0) {
+        check.state = SchemaState::MissingTables;
+        check.reason = "tables missing";
+        return check;
+    }
+    sqlite3_stmt* statement = nullptr;
+    int tables = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        tables = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    if (tables == 0) {
+        check.state = SchemaState::Empty;
+        check.reason = "no tables";
+    } else {
+        check.reason = tables < 0 ? std::string(sqlite3_errmsg(db)) : "no library tables";
+    }
+    return check;
+}
+
+}

@@ -1,0 +1,33 @@
+#include "library/ItemFolders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ItemFolders, PathsFollowTheFolderLayout)
+{
+    const char* id = "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B";
+    std::string folder = std::string(".lumorande_docs/") + id;
+    EXPECT_EQ(library::itemFolderPath(id), folder);
+    EXPECT_EQ(library::thumbnailPath(id), folder + "/thumbnail.png");
+    EXPECT_EQ(library::offlineCopyPath(id, library::OfflineCopy::HTML), folder + "/readLaterHTML.html");
+    EXPECT_EQ(library::offlineCopyPath(id, library::OfflineCopy::PDF), folder + "/doc.pdf");
+    EXPECT_EQ(library::readLaterImagePath(id, 0, library::ImageFormat::PNG), folder + "/readLaterIMG-0.png");
+    EXPECT_EQ(library::readLaterImagePath(id, 12, library::ImageFormat::JPEG), folder + "/readLaterIMG-12.jpg");
+    EXPECT_EQ(library::offlineHTMLURL(id, library::OfflineCopy::HTML), "/" + folder + "/readLaterHTML.html");
+    EXPECT_FALSE(library::readLaterImagePath(id, -1, library::ImageFormat::PNG).has_value());
+}
+
+TEST(ItemFolders, IdentifiersNotInUUIDFormGiveNoPath)
+{
+    for (const char* id : { "", "..", "../../etc", "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B/..", "a/b",
+             "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2", "0B4E7B1C_2D3A_4F5E_9A8B_7C6D5E4F3A2B",
+             "ZB4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B" }) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(library::itemFolderPath(id).has_value());
+        EXPECT_FALSE(library::thumbnailPath(id).has_value());
+        EXPECT_FALSE(library::offlineHTMLURL(id, library::OfflineCopy::PDF).has_value());
+    }
+}
+
+}
