@@ -1,5 +1,7 @@
 #include "utilities/LJSONScanner.h"
 
+#include "platform/foundation/Encoding.h"
+
 #include <algorithm>
 
 using platform::Array;
@@ -10,69 +12,24 @@ using platform::Value;
 
 namespace {
 
-enum class Encoding { UTF8, UTF16BE, UTF16LE, UTF32BE, UTF32LE };
+using platform::StringEncoding;
 
 // The encoding rule of RFC 4627, section 3: the pattern of zero bytes among the first
 // four tells UTF-32 and UTF-16 of either byte order from UTF-8.
-Encoding detectEncoding(const Data& data)
+StringEncoding detectEncoding(const Data& data)
 {
     if (data.size() < 4)
-        return Encoding::UTF8;
+        return StringEncoding::UTF8;
     bool z0 = data[0] == 0, z1 = data[1] == 0, z2 = data[2] == 0, z3 = data[3] == 0;
     if (z0 && z1 && z2 && !z3)
-        return Encoding::UTF32BE;
+        return StringEncoding::UTF32BigEndian;
     if (z0 && !z1 && z2 && !z3)
-        return Encoding::UTF16BE;
+        return StringEncoding::UTF16BigEndian;
     if (!z0 && z1 && z2 && z3)
-        return Encoding::UTF32LE;
+        return StringEncoding::UTF32LittleEndian;
     if (!z0 && z1 && !z2 && z3)
-        return Encoding::UTF16LE;
-    return Encoding::UTF8;
-}
-
-// Strict decoding to UTF-8: a truncated unit, a lone surrogate or a value past U+10FFFF
-// makes the whole input undecodable.
-std::optional<Data> transcodeToUTF8(const Data& data, Encoding encoding)
-{
-    std::string text;
-    text.reserve(data.size());
-    std::size_t n = data.size();
-    if (encoding == Encoding::UTF32BE || encoding == Encoding::UTF32LE) {
-        if (n % 4)
-            return std::nullopt;
-        bool big = encoding == Encoding::UTF32BE;
-        for (std::size_t i = 0; i < n; i += 4) {
-            std::uint32_t c = big
-                ? (std::uint32_t(data[i]) << 24 | std::uint32_t(data[i + 1]) << 16 | std::uint32_t(data[i + 2]) << 8 | data[i + 3])
-                : (std::uint32_t(data[i + 3]) << 24 | std::uint32_t(data[i + 2]) << 16 | std::uint32_t(data[i + 1]) << 8 | data[i]);
-            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-                return std::nullopt;
-            appendCodePointAsUTF8(text, c);
-        }
-    } else {
-        if (n % 2)
-            return std::nullopt;
-        bool big = encoding == Encoding::UTF16BE;
-        auto unitAt = [&](std::size_t i) -> std::uint32_t {
-            return big ? (std::uint32_t(data[i]) << 8 | data[i + 1]) : (std::uint32_t(data[i + 1]) << 8 | data[i]);
-        };
-        for (std::size_t i = 0; i < n; i += 2) {
-            std::uint32_t unit = unitAt(i);
-            if (unit >= 0xDC00 && unit <= 0xDFFF)
-                return std::nullopt;
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (i + 4 > n)
-                    return std::nullopt;
-                std::uint32_t low = unitAt(i + 2);
-                if (low < 0xDC00 || low > 0xDFFF)
-                    return std::nullopt;
-                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            }
-            appendCodePointAsUTF8(text, unit);
-        }
-    }
-    return Data(text.begin(), text.end());
+        return StringEncoding::UTF16LittleEndian;
+    return StringEncoding::UTF8;
 }
 
 int hexValue(std::uint8_t c)
@@ -133,13 +90,13 @@ std::unique_ptr<LJSONScanner> LJSONScanner::scannerWithData(Data data)
 
 void LJSONScanner::setData(Data data)
 {
-    Encoding encoding = detectEncoding(data);
-    if (encoding == Encoding::UTF8) {
+    StringEncoding encoding = detectEncoding(data);
+    if (encoding == StringEncoding::UTF8) {
         CDataScanner::setData(std::move(data));
         return;
     }
-    auto decoded = transcodeToUTF8(data, encoding);
-    CDataScanner::setData(decoded ? std::move(*decoded) : Data {});
+    auto decoded = platform::encoding::decode(data, encoding);
+    CDataScanner::setData(decoded.ok() ? Data(decoded->begin(), decoded->end()) : Data {});
 }
 
 void LJSONScanner::fail(Error* error, long code, const char* message) const
