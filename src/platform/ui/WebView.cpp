@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetErrors.h"
 
 #include <charconv>
@@ -110,7 +111,9 @@ const char* WebView::defaultUserAgent()
 
 std::string WebView::userAgent()
 {
-    // FIXME: read the "UserAgent" user default once the user defaults have landed.
+    auto agent = UserDefaults::standard().string("UserAgent");
+    if (agent && !agent->empty())
+        return *agent;
     return defaultUserAgent();
 }
 

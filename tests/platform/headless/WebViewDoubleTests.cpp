@@ -1,3 +1,4 @@
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/NetErrors.h"
@@ -396,6 +397,31 @@ TEST_F(WebViewDoubleTest, RedirectsAreAskedAndARefusalEndsTheLoadQuietly)
     view->loadRequest(requestFor("http://loop.test/"));
     settle();
     EXPECT_EQ(recorder->calls.back(), "fail -1007");
+}
+
+TEST_F(WebViewDoubleTest, EveryRequestCarriesTheUserAgentOfTheMomentItStarts)
+{
+    auto agentOf = [&](std::size_t index) { return view->requests().at(index).valueForHTTPHeaderField("User-Agent").value_or("(none)"); };
+    world->page("http://a.test/two").frames = { "/frame" };
+    world->page("http://a.test/frame").latency = 1;
+
+    view->loadRequest(requestFor("http://a.test/one"));
+    settle();
+    EXPECT_EQ(agentOf(0), WebView::defaultUserAgent());
+
+    // The panes switch the agent by registering the user default, with the view alive.
+    UserDefaults::standard().registerDefaults({ { "UserAgent", Value("Desktop agent") } });
+    view->clickLink("/two");
+    settle();
+    UserDefaults::standard().registerDefaults({ { "UserAgent", Value("Device agent") } });
+    time.advance(1);
+    view->reload();
+    settle();
+    EXPECT_EQ(view->requestURLs(), (Strings { "http://a.test/one", "http://a.test/two", "http://a.test/frame", "http://a.test/two", "http://a.test/frame" }));
+    EXPECT_EQ(agentOf(1), "Desktop agent");
+    EXPECT_EQ(agentOf(2), "Desktop agent") << "the frame started before the change";
+    EXPECT_EQ(agentOf(3), "Device agent");
+    UserDefaults::resetStandard();
 }
 
 TEST_F(WebViewDoubleTest, ScriptDefinitionsLastForTheirDocument)
