@@ -4,7 +4,10 @@
 // size in points. Faces that Linux lacks map to packaged fonts (see FontMapping); the
 // metrics and text measurement are computed by the text engine (TextMeasure).
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +26,20 @@ public:
     double lineHeight() const;
     double ascender() const;
     double descender() const;
+
+    // The family the face is listed under ("Verdana" for "Verdana-Bold").
+    std::string familyName() const;
+    // Whether the name is a mapped or installed face or family; other names draw in the
+    // system font.
+    bool isKnownFace() const;
+
+    // The font with that face (or family) name, or nothing when there is no such face,
+    // as the original's font lookup answered nil.
+    static std::optional<Font> named(std::string_view name, double pointSize);
+    // Every family name, the mapped ones included, sorted case-insensitively.
+    static std::vector<std::string> familyNames();
+    // The face names of a family, sorted case-insensitively; empty for an unknown family.
+    static std::vector<std::string> fontNames(std::string_view familyName);
 
     bool operator==(const Font&) const = default;
 

@@ -1,39 +1,192 @@
 #include "platform/graphics/TextMeasure.h"
 
+#include "platform/graphics/FontMapping.h"
+#include "platform/graphics/TextEngine.h"
+
 #include <algorithm>
 #include <cmath>
-
-// FIXME: a provisional estimate until the text engine lands; it counts code points at an
-// average advance of half the point size.
+#include <pango/pangocairo.h>
 
 namespace platform {
 
+namespace textengine {
+
 namespace {
-double advanceOf(std::string_view text, const Font& font)
+
+struct ContextDeleter {
+    void operator()(PangoContext* context) const { g_object_unref(context); }
+};
+
+PangoContext* sharedContext()
 {
-    std::size_t codePoints = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80)
-            ++codePoints;
-    }
-    return static_cast<double>(codePoints) * font.pointSize() * 0.5;
-}
+    thread_local std::unique_ptr<PangoContext, ContextDeleter> context = [] {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        PangoContext* made = pango_font_map_create_context(map);
+        pango_cairo_context_set_resolution(made, 72);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(made, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(made, FALSE);
+        return std::unique_ptr<PangoContext, ContextDeleter>(made);
+    }();
+    return context.get();
 }
 
-double Font::lineHeight() const { return std::ceil(m_pointSize * 1.2); }
-double Font::ascender() const { return m_pointSize * 0.9; }
-double Font::descender() const { return -m_pointSize * 0.3; }
+PangoFontDescription* descriptionFor(const Font& font)
+{
+    ResolvedFace face = resolveFace(font.name());
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, face.family.c_str());
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(face.weight));
+    pango_font_description_set_style(description, face.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoStretch stretch = PANGO_STRETCH_NORMAL;
+    if (face.width <= 63)
+        stretch = PANGO_STRETCH_EXTRA_CONDENSED;
+    else if (face.width <= 75)
+        stretch = PANGO_STRETCH_CONDENSED;
+    else if (face.width < 100)
+        stretch = PANGO_STRETCH_SEMI_CONDENSED;
+    else if (face.width > 100)
+        stretch = PANGO_STRETCH_SEMI_EXPANDED;
+    pango_font_description_set_stretch(description, stretch);
+    double size = font.pointSize() > 0 ? font.pointSize() : 12;
+    pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    return description;
+}
+
+double units(int value)
+{
+    return static_cast<double>(value) / PANGO_SCALE;
+}
+
+}
+
+Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth)
+{
+    Laidout out;
+    out.layout.reset(pango_layout_new(sharedContext()));
+    PangoLayout* layout = out.layout.get();
+
+    // Pango takes valid UTF-8 only; stray bytes become replacement characters.
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(layout, valid, -1);
+    g_free(valid);
+
+    PangoFontDescription* description = descriptionFor(font);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+
+    bool truncating = options.lineBreak == LineBreak::TruncateHead || options.lineBreak == LineBreak::TruncateTail
+        || options.lineBreak == LineBreak::TruncateMiddle;
+    bool singleClippedLine = options.lineBreak == LineBreak::Clip && options.numberOfLines == 1;
+    if (options.width > 0 && !singleClippedLine) {
+        pango_layout_set_width(layout, static_cast<int>(std::floor(options.width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, options.lineBreak == LineBreak::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        if (truncating && options.numberOfLines > 0) {
+            pango_layout_set_ellipsize(layout, options.lineBreak == LineBreak::TruncateHead ? PANGO_ELLIPSIZE_START
+                    : options.lineBreak == LineBreak::TruncateMiddle                        ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                            : PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout, -options.numberOfLines);
+        }
+    }
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_justify(layout, options.alignment == TextAlignment::Justified && options.width > 0);
+
+    double widest = 0;
+    double bottom = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    int index = 0;
+    do {
+        if (options.numberOfLines > 0 && index >= options.numberOfLines)
+            break;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        double lineBottom = units(logical.y + logical.height);
+        if (options.height > 0 && index > 0 && lineBottom > options.height + 1e-9)
+            break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle lineLogical;
+        pango_layout_line_get_extents(line, nullptr, &lineLogical);
+        double lineWidth = units(lineLogical.width);
+        if (singleClippedLine && options.width > 0)
+            lineWidth = std::min(lineWidth, options.width);
+        TextLine entry;
+        entry.start = static_cast<std::size_t>(line->start_index);
+        entry.length = static_cast<std::size_t>(line->length);
+        entry.baseline = units(pango_layout_iter_get_baseline(iter));
+        double offset = 0;
+        if (alignWidth > 0 && options.alignment != TextAlignment::Justified) {
+            if (options.alignment == TextAlignment::Center)
+                offset = (alignWidth - lineWidth) / 2;
+            else if (options.alignment == TextAlignment::Right)
+                offset = alignWidth - lineWidth;
+        }
+        entry.frame = Rect(offset, units(logical.y), lineWidth, units(logical.height));
+        out.result.lines.push_back(entry);
+        out.lineOffsets.push_back(offset);
+        widest = std::max(widest, lineWidth);
+        bottom = lineBottom;
+        ++index;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+
+    // Ceil with a little tolerance so that 20.0000001 does not become 21.
+    auto roundUp = [](double v) { return std::ceil(v - 1e-6); };
+    out.result.size = { roundUp(widest), roundUp(bottom) };
+    return out;
+}
+
+}
+
+namespace {
+
+struct FontMetrics {
+    double lineHeight, ascender, descender;
+};
+
+FontMetrics metricsOf(const Font& font)
+{
+    auto laid = textengine::layOut("Ag", font, {}, 0);
+    if (laid.result.lines.empty())
+        return { font.pointSize() * 1.2, font.pointSize() * 0.9, -font.pointSize() * 0.3 };
+    const TextLine& line = laid.result.lines.front();
+    return { line.frame.height(), line.baseline - line.frame.minY(), line.baseline - line.frame.maxY() };
+}
+
+}
+
+double Font::lineHeight() const { return metricsOf(*this).lineHeight; }
+double Font::ascender() const { return metricsOf(*this).ascender; }
+double Font::descender() const { return metricsOf(*this).descender; }
 
 Size measureText(std::string_view text, const Font& font)
 {
-    return { std::ceil(advanceOf(text, font)), font.lineHeight() };
+    return textengine::layOut(text, font, {}, 0).result.size;
 }
 
-Size measureText(std::string_view text, const Font& font, double width, LineBreak)
+Size measureText(std::string_view text, const Font& font, double width, LineBreak lineBreak)
 {
-    double total = advanceOf(text, font);
-    double lines = width > 0 ? std::max(1.0, std::ceil(total / width)) : 1.0;
-    return { std::ceil(std::min(total, std::max(width, 0.0))), lines * font.lineHeight() };
+    TextLayoutOptions options;
+    options.width = std::max(width, 0.0);
+    options.lineBreak = lineBreak;
+    return textengine::layOut(text, font, options, 0).result.size;
+}
+
+Size measureText(std::string_view text, const Font& font, Size constraint, LineBreak lineBreak)
+{
+    TextLayoutOptions options;
+    options.width = std::max(constraint.width, 0.0);
+    options.height = std::max(constraint.height, 0.0);
+    options.lineBreak = lineBreak;
+    return textengine::layOut(text, font, options, 0).result.size;
+}
+
+TextLayoutResult layoutText(std::string_view text, const Font& font, const TextLayoutOptions& options)
+{
+    return textengine::layOut(text, font, options, options.width).result;
 }
 
 }
