@@ -1,0 +1,233 @@
+// The library store's two hot paths, each beside the same statement run through the bare
+// SQLite C API (prepared once, columns read but not copied) as the floor:
+//  - search as you type: one query per keystroke over 10,000 records spread over the four
+//    tables;
+//  - record inserts, each its own transaction as the application writes them.
+
+#include "library/DbManager.h"
+#include "library/LibrarySchema.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 10000;
+constexpr const char* kLibraryName = ".bench-library.sqlite";
+
+// What a user types, one keystroke at a time.
+const std::vector<std::string>& keystrokes()
+{
+    static const std::vector<std::string> prefixes = [] {
+        std::vector<std::string> out;
+        for (const char* word : { "river guide", "notes", "weather'" }) {
+            std::string typed;
+            for (const char* c = word; *c; ++c) {
+                typed += *c;
+                out.push_back(typed);
+            }
+        }
+        return out;
+    }();
+    return prefixes;
+}
+
+// Deterministic titles made of a few common words, so prefixes match some rows.
+std::string titleFor(int n)
+{
+    static const char* const words[] = { "river", "guide", "notes", "weather", "city", "garden", "market",
+        "history", "music", "travel", "recipes", "science", "news", "photo", "letters", "maps" };
+    unsigned x = static_cast<unsigned>(n) * 2654435761u;
+    std::string title;
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            title += ' ';
+        title += words[(x >> (i * 5)) % 16];
+    }
+    return title + " " + std::to_string(n);
+}
+
+LumoItem recordFor(int n, int orderIndex)
+{
+    static const char* const types[] = { "bookmark", "RSS", "readLater", "scribel" };
+    LumoItem item;
+    item.title = titleFor(n);
+    item.url1 = "https://example.org/page/" + std::to_string(n);
+    item.url2 = std::string();
+    item.url3 = std::string();
+    item.kUUID = "00000000-0000-4000-8000-000000000000";
+    item.GPSLocation = "Unused";
+    item.tags = "Unused";
+    item.kType = types[n % 4];
+    item.orderIndex = orderIndex;
+    item.isEditable = true;
+    item.offlineHTMLURL = std::string();
+    item.language = "EnglishUs";
+    item.scribelContent = n % 4 == 3 ? std::string(400, 'x') : std::string();
+    item.date = platform::Date { 1700000000.0 + n };
+    item.visits = n % 37;
+    return item;
+}
+
+// A fresh folder root with a library of `records` rows spread over the four tables.
+class BenchLibrary {
+public:
+    explicit BenchLibrary(int records)
+    {
+        char pattern[] = "/tmp/tellora-bench-XXXXXX";
+        m_root = ::mkdtemp(pattern);
+        platform::Folders::setRoot(m_root);
+        m_path = platform::Folders::documents() + "/" + kLibraryName;
+        (void)library::writeLibraryFile(m_path, {});
+        DbManager store;
+        store.initDb(kLibraryName);
+        store.beginTransaction();
+        for (int n = 0; n < records; ++n) {
+            library::LibraryTable table = library::kLibraryTables[static_cast<std::size_t>(n % 4)];
+            store.saveRecordLumorandeDB_parent_tableName(recordFor(n, n / 4), nullptr, library::tableName(table));
+        }
+        store.commitTransaction();
+    }
+    ~BenchLibrary()
+    {
+        (void)platform::FileManager::removeItem(m_root);
+        platform::Folders::setRoot({});
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_root;
+    std::string m_path;
+};
+
+constexpr const char* kSearch =
+    "SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
+    "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
+    "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
+    "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
+    "ORDER BY visits DESC LIMIT 10";
+
+constexpr const char* kInsert =
+    "INSERT INTO bookmarks_table (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "
+    "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"
+    "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"
+    "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+void SearchAsYouTypeStore(benchmark::State& state)
+{
+    BenchLibrary library(kRecords);
+    DbManager store;
+    store.initDb(kLibraryName);
+    const std::vector<std::string>& typed = keystrokes();
+    std::size_t key = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        std::vector<LumoItem> results = store.getSearchAsYouTypeResults(typed[key]);
+        found += results.size();
+        benchmark::DoNotOptimize(results.data());
+        key = (key + 1) % typed.size();
+    }
+    state.counters["results/keystroke"] = benchmark::Counter(static_cast<double>(found) / state.iterations());
+    state.SetLabel("one keystroke per iteration");
+}
+BENCHMARK(SearchAsYouTypeStore)->Unit(benchmark::kMicrosecond);
+
+void SearchAsYouTypeBareSQLite(benchmark::State& state)
+{
+    BenchLibrary library(kRecords);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(library.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, kSearch, -1, &statement, nullptr);
+    const std::vector<std::string>& typed = keystrokes();
+    std::size_t key = 0;
+    for (auto _ : state) {
+        const std::string& text = typed[key];
+        sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < library::kLibraryColumnCount; ++column)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+        }
+        sqlite3_reset(statement);
+        key = (key + 1) % typed.size();
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    state.SetLabel("one keystroke per iteration");
+}
+BENCHMARK(SearchAsYouTypeBareSQLite)->Unit(benchmark::kMicrosecond);
+
+void InsertStore(benchmark::State& state)
+{
+    BenchLibrary library(0);
+    DbManager store;
+    store.initDb(kLibraryName);
+    int n = 0;
+    for (auto _ : state) {
+        bool saved = store.saveRecordLumorandeDB_parent_tableName(recordFor(n, n), nullptr, "bookmarks_table");
+        benchmark::DoNotOptimize(saved);
+        ++n;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(InsertStore)->Unit(benchmark::kMicrosecond);
+
+void InsertBareSQLite(benchmark::State& state)
+{
+    BenchLibrary library(0);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(library.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, kInsert, -1, &statement, nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        LumoItem item = recordFor(n, n);
+        int i = 0;
+        auto text = [&](const std::optional<std::string>& value) {
+            sqlite3_bind_text(statement, ++i, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+        };
+        text(item.title);
+        text(item.url1);
+        text(item.url2);
+        text(item.url3);
+        text(item.kUUID);
+        sqlite3_bind_int(statement, ++i, 0);
+        sqlite3_bind_int(statement, ++i, item.isFolder);
+        sqlite3_bind_int(statement, ++i, item.orderIndex);
+        sqlite3_bind_int(statement, ++i, item.dragbarPosY1);
+        sqlite3_bind_int(statement, ++i, item.dragbarPosY2);
+        sqlite3_bind_int(statement, ++i, item.dragbarPosY3);
+        sqlite3_bind_int(statement, ++i, item.triViewActivated);
+        text(item.GPSLocation);
+        text(item.tags);
+        sqlite3_bind_int(statement, ++i, item.likeit);
+        sqlite3_bind_text(statement, ++i, "2023/11/14 22:13", 16, SQLITE_STATIC);
+        sqlite3_bind_int(statement, ++i, item.visits);
+        text(item.kType);
+        sqlite3_bind_int(statement, ++i, 1);
+        text(item.offlineHTMLURL);
+        text(item.language);
+        text(item.scribelContent);
+        sqlite3_bind_int(statement, ++i, item.scribelOriginX);
+        sqlite3_bind_int(statement, ++i, item.scribelOriginY);
+        sqlite3_bind_int(statement, ++i, item.scribelMaximized);
+        sqlite3_bind_int(statement, ++i, item.scribelIDLastSession);
+        benchmark::DoNotOptimize(sqlite3_step(statement));
+        sqlite3_reset(statement);
+        ++n;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(InsertBareSQLite)->Unit(benchmark::kMicrosecond);
+
+}
+
+BENCHMARK_MAIN();
