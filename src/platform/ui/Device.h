@@ -1,8 +1,8 @@
 #pragma once
 
-// The device the program believes it runs on: a tablet by default (the desktop window is
-// tablet-sized), or a phone when a test or the command line says so; its system version;
-// and the orientation the interface was last rotated to.
+// The device as the interface sees it: the idiom and system version come from
+// DeviceInfo (a tablet unless the command line or a test says otherwise); the orientation
+// is the one the interface was last rotated to.
 
 #include <string>
 
@@ -28,22 +28,18 @@ class Device {
 public:
     static Device& current();
 
-    UserInterfaceIdiom userInterfaceIdiom() const { return m_idiom; }
-    void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { m_idiom = idiom; }
-    const std::string& systemVersion() const { return m_systemVersion; }
-    void setSystemVersion(std::string version) { m_systemVersion = std::move(version); }
-    const std::string& model() const { return m_model; }
+    UserInterfaceIdiom userInterfaceIdiom() const;
+    void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
+    std::string systemVersion() const;
+    std::string model() const;
 
     InterfaceOrientation orientation() const { return m_orientation; }
     void setOrientation(InterfaceOrientation orientation) { m_orientation = orientation; }
 
-    // Back to a tablet in portrait with the default system version.
+    // Back to portrait (the idiom is DeviceInfo's to reset).
     void reset();
 
 private:
-    UserInterfaceIdiom m_idiom { UserInterfaceIdiom::Pad };
-    std::string m_systemVersion { "5.1" };
-    std::string m_model { "iPad" };
     InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
 };
 
