@@ -302,6 +302,10 @@ void DbManager::initDb(const std::string& fileName)
         rollbackTransaction();
         return;
     }
+    case library::SchemaState::Unreadable:
+        // Keep the connection: the file may well be sound once the lock is gone.
+        platform::log("Failed to open db with error - " + check.reason);
+        return;
     case library::SchemaState::Unusable:
         closeDb();
         rebuild(*path, check.reason, true);

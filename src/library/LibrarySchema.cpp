@@ -86,6 +86,17 @@ void bindText(sqlite3_stmt* statement, int index, const std::optional<std::strin
         sqlite3_bind_null(statement, index);
 }
 
+// Only a file SQLite finds damaged or foreign is unusable; a lock held by another
+// process or a passing I/O error says nothing about the file itself.
+SchemaCheck failedCheck(sqlite3* db)
+{
+    SchemaCheck check;
+    int code = sqlite3_errcode(db);
+    check.state = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? SchemaState::Unusable : SchemaState::Unreadable;
+    check.reason = sqlite3_errmsg(db);
+    return check;
+}
+
 }
 
 const char* tableName(LibraryTable table)
@@ -234,9 +245,8 @@ SchemaCheck checkSchema(sqlite3* db)
     for (LibraryTable table : kLibraryTables) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, texts(table).tableInfo, -1, &statement, nullptr) != SQLITE_OK) {
-            check.reason = sqlite3_errmsg(db);
             sqlite3_finalize(statement);
-            return check;
+            return failedCheck(db);
         }
         std::vector<std::string> columns;
         int status;
@@ -245,10 +255,8 @@ SchemaCheck checkSchema(sqlite3* db)
             columns.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
         }
         sqlite3_finalize(statement);
-        if (status != SQLITE_DONE) {
-            check.reason = sqlite3_errmsg(db);
-            return check;
-        }
+        if (status != SQLITE_DONE)
+            return failedCheck(db);
         if (columns.empty()) {
             check.missing.push_back(table);
             continue;
@@ -272,16 +280,19 @@ SchemaCheck checkSchema(sqlite3* db)
         return check;
     }
     sqlite3_stmt* statement = nullptr;
-    int tables = -1;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
-        tables = sqlite3_column_int(statement, 0);
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &statement, nullptr) != SQLITE_OK
+        || sqlite3_step(statement) != SQLITE_ROW) {
+        SchemaCheck failed = failedCheck(db);
+        sqlite3_finalize(statement);
+        return failed;
+    }
+    int tables = sqlite3_column_int(statement, 0);
     sqlite3_finalize(statement);
     if (tables == 0) {
         check.state = SchemaState::Empty;
         check.reason = "no tables";
     } else {
-        check.reason = tables < 0 ? std::string(sqlite3_errmsg(db)) : "no library tables";
+        check.reason = "no library tables";
     }
     return check;
 }

@@ -60,7 +60,8 @@ enum class SchemaState {
     Usable,         // all four tables with their 27 columns
     MissingTables,  // some of the four are missing; those present are sound
     Empty,          // no tables at all (for example a zero-length file)
-    Unusable,       // not a database, unreadable, a foreign file, or a table of another shape
+    Unusable,       // not a database, damaged, a foreign file, or a table of another shape
+    Unreadable,     // could not be read just now (locked, I/O error): nothing is known
 };
 struct SchemaCheck {
     SchemaState state { SchemaState::Unusable };

@@ -209,6 +209,29 @@ TEST(LibraryFile, EmptyFileOrMissingTablesAreFilledInPlace)
     expectUsable(store);
 }
 
+// Another process holding the file locked says nothing about the file: it is neither set
+// aside nor rebuilt, and the store works on it once the lock is gone.
+TEST(LibraryFile, LockedFileIsLeftAlone)
+{
+    std::string name = testFileName();
+    std::string path = documentsPath(name);
+    LumoItem kept = makeRecord("kept", "bookmark", 0);
+    ASSERT_TRUE(library::writeLibraryFile(path, { { library::LibraryTable::Bookmarks, &kept } }).ok());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    DbManager store;
+    LogCatcher log;
+    store.initDb(name);
+    EXPECT_TRUE(log.contains("Failed to open db with error - "));
+    EXPECT_FALSE(FileManager::fileExists(path + ".unusable"));
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store.getLumoRecordAt_tableName(0, "bookmarks_table").title, "kept");
+}
+
 TEST(LibraryFile, OpeningNeverCreatesAnEmptyFileOnFailure)
 {
     // A folder where the file should be cannot be opened or replaced: the store stays
