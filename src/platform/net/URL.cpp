@@ -1,5 +1,7 @@
 #include "platform/net/URL.h"
 
+#include "platform/foundation/PercentEscape.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -56,39 +58,11 @@ std::string lower(std::string_view text)
     return out;
 }
 
-// FIXME: switch to the shared percent-escape helpers once they are in foundation; these
-// two cover only what URL components need.
+// Decoded text, or the text as it stands when its escapes do not decode to UTF-8.
 std::string decodePercent(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
-std::string encodePathCharacters(std::string_view text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        bool keep = std::isalnum(u) || std::string_view("-._~!$&'()*+,;=:@/").find(c) != std::string_view::npos;
-        if (keep) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[u >> 4]);
-            out.push_back(hex[u & 15]);
-        }
-    }
-    return out;
+    auto decoded = platform::unescape(text);
+    return decoded ? *decoded : std::string(text);
 }
 
 // RFC 3986 section 5.2.4.
@@ -319,7 +293,7 @@ URL URL::fileURL(std::string_view path, bool isDirectory)
     }
     if (isDirectory && absolute.back() != '/')
         absolute += '/';
-    auto url = parseAbsolute("file://" + encodePathCharacters(absolute));
+    auto url = parseAbsolute("file://" + platform::escapeLegacy(absolute, "#?"));
     return url ? *url : URL();
 }
 

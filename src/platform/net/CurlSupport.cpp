@@ -1,0 +1,388 @@
+#include "platform/net/CurlSupport.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/net/NetErrors.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace platform::net::detail {
+
+namespace {
+
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int socketCallback(CURL*, curl_socket_t fd, int what, void* user, void*)
+{
+    static_cast<CurlMulti*>(user)->onSocket(fd, what);
+    return 0;
+}
+
+int timerCallback(CURLM*, long timeoutMs, void* user)
+{
+    static_cast<CurlMulti*>(user)->onTimer(timeoutMs);
+    return 0;
+}
+
+// Keyed multi handles of this thread.
+struct KeyedMultis {
+    std::map<std::string, std::shared_ptr<CurlMulti>> byKey;
+    std::vector<std::string> order;
+};
+thread_local KeyedMultis keyedMultis;
+constexpr std::size_t kMaxKeyedMultis = 256;
+
+// Adds the configured extra authority to the trust store of one TLS context.
+CURLcode addExtraAuthority(CURL*, void* sslContext, void* fileName)
+{
+    auto* context = static_cast<SSL_CTX*>(sslContext);
+    X509_STORE* store = SSL_CTX_get_cert_store(context);
+    if (store && fileName && X509_STORE_load_file(store, static_cast<const char*>(fileName)) != 1)
+        platform::log("TLS: could not load the extra certificate authority file");
+    return CURLE_OK;
+}
+
+}
+
+struct CurlMulti::Socket {
+    RunLoop::SourceId source { 0 };
+    unsigned events { 0 };
+};
+
+CurlMulti::CurlMulti(std::shared_ptr<RunLoop> loop, std::vector<std::string> modes)
+    : m_loop(std::move(loop))
+    , m_modes(std::move(modes))
+{
+    initialiseCurl();
+    m_multi = curl_multi_init();
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, socketCallback);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, timerCallback);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    // curl's own time-outs run on real time, also under a test's virtual clock; the
+    // system's time-outs are run-loop timers kept by the transfers themselves.
+    m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    // The loop outlives no multi it serves: raw `this` is safe because the destructor
+    // removes the source first.
+    m_timerSource = m_loop->addFdSource(m_timerFd, RunLoop::Readable, [this](unsigned) {
+        std::uint64_t expirations;
+        [[maybe_unused]] ssize_t got = ::read(m_timerFd, &expirations, sizeof expirations);
+        action(CURL_SOCKET_TIMEOUT, 0);
+    }, m_modes);
+}
+
+CurlMulti::~CurlMulti()
+{
+    m_loop->removeFdSource(m_timerSource);
+    for (auto& [fd, socket] : m_sockets)
+        m_loop->removeFdSource(socket->source);
+    m_sockets.clear();
+    for (auto& [easy, owner] : m_transfers)
+        curl_multi_remove_handle(m_multi, easy);
+    m_transfers.clear();
+    // Closing the multi handle closes its cached connections; their socket callbacks
+    // must not reach this object any more.
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    curl_multi_cleanup(m_multi);
+    if (m_timerFd >= 0)
+        ::close(m_timerFd);
+}
+
+std::shared_ptr<CurlMulti> CurlMulti::forKey(const std::string& key)
+{
+    auto& multis = keyedMultis;
+    auto found = multis.byKey.find(key);
+    if (found != multis.byKey.end())
+        return found->second;
+    if (multis.byKey.size() >= kMaxKeyedMultis) {
+        // Drop the oldest key nobody uses at the moment.
+        for (auto it = multis.order.begin(); it != multis.order.end(); ++it) {
+            auto entry = multis.byKey.find(*it);
+            if (entry != multis.byKey.end() && entry->second.use_count() == 1) {
+                multis.byKey.erase(entry);
+                multis.order.erase(it);
+                break;
+            }
+        }
+    }
+    auto multi = std::shared_ptr<CurlMulti>(new CurlMulti(RunLoop::current(), { kCommonRunLoopModes }));
+    multis.byKey[key] = multi;
+    multis.order.push_back(key);
+    return multi;
+}
+
+std::shared_ptr<CurlMulti> CurlMulti::makePrivate(std::vector<std::string> modes)
+{
+    return std::shared_ptr<CurlMulti>(new CurlMulti(RunLoop::current(), std::move(modes)));
+}
+
+void CurlMulti::forgetKey(const std::string& key)
+{
+    auto& multis = keyedMultis;
+    multis.byKey.erase(key);
+    std::erase(multis.order, key);
+}
+
+void CurlMulti::forgetAllKeys()
+{
+    keyedMultis.byKey.clear();
+    keyedMultis.order.clear();
+}
+
+bool CurlMulti::add(CURL* easy, std::weak_ptr<CurlTransfer> owner)
+{
+    m_transfers[easy] = std::move(owner);
+    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        m_transfers.erase(easy);
+        return false;
+    }
+    return true;
+}
+
+void CurlMulti::remove(CURL* easy)
+{
+    if (m_transfers.erase(easy))
+        curl_multi_remove_handle(m_multi, easy);
+}
+
+void CurlMulti::addMode(const std::string& mode)
+{
+    if (std::find(m_modes.begin(), m_modes.end(), mode) != m_modes.end())
+        return;
+    m_modes.push_back(mode);
+    m_loop->removeFdSource(m_timerSource);
+    m_timerSource = m_loop->addFdSource(m_timerFd, RunLoop::Readable, [this](unsigned) {
+        std::uint64_t expirations;
+        [[maybe_unused]] ssize_t got = ::read(m_timerFd, &expirations, sizeof expirations);
+        action(CURL_SOCKET_TIMEOUT, 0);
+    }, m_modes);
+    for (auto& [fd, socket] : m_sockets) {
+        m_loop->removeFdSource(socket->source);
+        registerSource(fd, *socket);
+    }
+}
+
+void CurlMulti::kick()
+{
+    onTimer(0);
+}
+
+void CurlMulti::registerSource(int fd, Socket& socket)
+{
+    socket.source = m_loop->addFdSource(fd, socket.events, [this, fd](unsigned ready) {
+        int mask = 0;
+        if (ready & RunLoop::Readable)
+            mask |= CURL_CSELECT_IN;
+        if (ready & RunLoop::Writable)
+            mask |= CURL_CSELECT_OUT;
+        action(fd, mask);
+    }, m_modes);
+}
+
+void CurlMulti::onSocket(int fd, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        auto it = m_sockets.find(fd);
+        if (it != m_sockets.end()) {
+            m_loop->removeFdSource(it->second->source);
+            m_sockets.erase(it);
+        }
+        return;
+    }
+    unsigned events = 0;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT)
+        events |= RunLoop::Readable;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT)
+        events |= RunLoop::Writable;
+    auto& socket = m_sockets[fd];
+    if (!socket) {
+        socket = std::make_unique<Socket>();
+        socket->events = events;
+        registerSource(fd, *socket);
+    } else {
+        socket->events = events;
+        m_loop->updateFdSource(socket->source, events);
+    }
+}
+
+void CurlMulti::onTimer(long timeoutMs)
+{
+    itimerspec spec {};
+    if (timeoutMs >= 0) {
+        // Zero would disarm the timer: "at once" becomes one nanosecond.
+        long ns = timeoutMs == 0 ? 1 : (timeoutMs % 1000) * 1000000L;
+        spec.it_value.tv_sec = timeoutMs / 1000;
+        spec.it_value.tv_nsec = ns;
+    }
+    ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
+}
+
+void CurlMulti::action(int fd, int events)
+{
+    if (m_inAction)
+        return;
+    auto self = shared_from_this();
+    m_inAction = true;
+    int running = 0;
+    curl_multi_socket_action(m_multi, fd, events, &running);
+    m_inAction = false;
+    finishStep();
+}
+
+void CurlMulti::finishStep()
+{
+    // Collect what ended first: owners may remove handles while told.
+    std::vector<std::pair<std::weak_ptr<CurlTransfer>, int>> done;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        auto it = m_transfers.find(message->easy_handle);
+        if (it != m_transfers.end())
+            done.emplace_back(it->second, message->data.result);
+    }
+    std::vector<std::weak_ptr<CurlTransfer>> owners;
+    owners.reserve(m_transfers.size());
+    for (auto& [easy, owner] : m_transfers)
+        owners.push_back(owner);
+    for (auto& weak : owners) {
+        if (auto owner = weak.lock())
+            owner->pump();
+    }
+    for (auto& [weak, code] : done) {
+        if (auto owner = weak.lock())
+            owner->transferDone(code);
+    }
+}
+
+void applyCommonDefaults(CURL* easy)
+{
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 3600L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 300L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+}
+
+void applyTLS(CURL* easy, const TLSSettings& settings, std::string& extraAuthorityStorage)
+{
+    long verify = settings.validatesCertificateChain ? 1L : 0L;
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    // A trust store is read for each connection, so a change of the extra authority
+    // setting takes effect at once.
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    if (auto file = TLSSettings::extraAuthorityFile()) {
+        // curl keeps the pointer: the transfer owns the string.
+        extraAuthorityStorage = *file;
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addExtraAuthority);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, extraAuthorityStorage.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, nullptr);
+    }
+    if (settings.hasClientIdentity()) {
+        curl_easy_setopt(easy, CURLOPT_SSLCERT, settings.clientCertificateFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_SSLKEY, (settings.clientKeyFile.empty() ? settings.clientCertificateFile : settings.clientKeyFile).c_str());
+    }
+}
+
+void applyProxy(CURL* easy, const ProxySettings& proxy, bool tunnel)
+{
+    if (!proxy.isSet()) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        return;
+    }
+    std::string address = (proxy.host.find(':') != std::string::npos ? "[" + proxy.host + "]" : proxy.host) + ":" + std::to_string(proxy.port);
+    curl_easy_setopt(easy, CURLOPT_PROXY, address.c_str());
+    if (proxy.type == ProxySettings::Type::SOCKS5) {
+        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
+        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 0L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, tunnel ? 1L : 0L);
+    }
+}
+
+CurlFailure classifyCurlCode(int code, long osErrno)
+{
+    switch (static_cast<CURLcode>(code)) {
+    case CURLE_OK:
+        return { 0, FailureKind::Other };
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return { URLErrorUnsupportedURL, FailureKind::Other };
+    case CURLE_URL_MALFORMAT:
+        return { URLErrorBadURL, FailureKind::Other };
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return { URLErrorCannotFindHost, FailureKind::Other };
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ENETUNREACH || osErrno == ENETDOWN)
+            return { URLErrorNotConnectedToInternet, FailureKind::Other };
+        return { URLErrorCannotConnectToHost, FailureKind::Other };
+    case CURLE_OPERATION_TIMEDOUT:
+        return { URLErrorTimedOut, FailureKind::Other };
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return { URLErrorNetworkConnectionLost, FailureKind::ConnectionLost };
+    case CURLE_WEIRD_SERVER_REPLY:
+        return { URLErrorBadServerResponse, FailureKind::Other };
+    case CURLE_TOO_MANY_REDIRECTS:
+        return { URLErrorHTTPTooManyRedirects, FailureKind::Other };
+    case CURLE_BAD_CONTENT_ENCODING:
+        return { URLErrorCannotDecodeContentData, FailureKind::Other };
+    case CURLE_ABORTED_BY_CALLBACK:
+        return { URLErrorCancelled, FailureKind::Other };
+    case CURLE_WRITE_ERROR:
+        return { URLErrorCannotWriteToFile, FailureKind::Other };
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return { URLErrorServerCertificateUntrusted, FailureKind::TLS };
+    case CURLE_SSL_CERTPROBLEM:
+        return { URLErrorClientCertificateRejected, FailureKind::TLS };
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_USE_SSL_FAILED:
+        return { URLErrorSecureConnectionFailed, FailureKind::TLS };
+    default:
+        return { URLErrorUnknown, FailureKind::Other };
+    }
+}
+
+Error errorForCurlCode(int code, long osErrno, const std::string& failingURL, const std::string& detail)
+{
+    auto failure = classifyCurlCode(code, osErrno);
+    Error error = urlError(failure.urlErrorCode, failingURL, detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
+    Dictionary info = error.userInfo();
+    info[kUnderlyingCodeKey] = static_cast<long>(code);
+    return Error(error.domain(), error.code(), std::move(info));
+}
+
+}

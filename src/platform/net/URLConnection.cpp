@@ -1,0 +1,528 @@
+#include "platform/net/URLConnection.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/CookieJar.h"
+#include "platform/net/CurlSupport.h"
+#include "platform/net/NetErrors.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::net {
+
+namespace {
+
+constexpr const char* kSharedConnectionKey = "\x01url-connection";
+constexpr const char* kSynchronousMode = "TelloraSynchronousURLConnectionMode";
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}
+
+// One hop of a connection: one curl easy handle. Engine callbacks only collect; pump()
+// hands what arrived to the connection outside the engine.
+class URLConnection::Transfer final : public detail::CurlTransfer, public std::enable_shared_from_this<Transfer> {
+public:
+    Transfer(URLConnection& connection, std::shared_ptr<detail::CurlMulti> multi)
+        : m_connection(&connection)
+        , m_multi(std::move(multi))
+    {
+    }
+
+    ~Transfer() override { stop(); }
+
+    bool begin(const URLRequest& request)
+    {
+        m_easy = curl_easy_init();
+        if (!m_easy)
+            return false;
+        detail::applyCommonDefaults(m_easy);
+        const URL& url = request.url();
+        m_urlText = url.withoutFragment().absoluteString();
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_urlText.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+        detail::applyTLS(m_easy, TLSSettings {}, m_extraAuthority);
+        m_proxy = ProxySettings::fromSettings(url.scheme());
+        detail::applyProxy(m_easy, m_proxy, url.scheme() == "https");
+
+        const std::string& method = request.httpMethod();
+        bool hasBody = (request.httpBody() && !request.httpBody()->empty()) || request.httpBodyStream();
+        if (method == "HEAD") {
+            curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+        } else if (hasBody) {
+            curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+            if (request.httpBody()) {
+                m_body = *request.httpBody();
+                m_expectedUpload = static_cast<std::int64_t>(m_body.size());
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_body.data()));
+            } else {
+                m_bodyStream = request.httpBodyStream();
+                auto length = m_bodyStream->length();
+                m_expectedUpload = length ? static_cast<std::int64_t>(*length) : -1;
+                curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, readCallback);
+                curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length ? *length : -1));
+            }
+            if (method != "POST")
+                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        } else {
+            curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+            if (method != "GET")
+                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+
+        HTTPHeaders headers = request.allHTTPHeaderFields();
+        if (request.httpShouldHandleCookies() && !headers.has("Cookie")) {
+            std::string cookies = CookieJar::requestHeaderValue(CookieJar::shared().cookiesForURL(url));
+            if (!cookies.empty())
+                headers.set("Cookie", cookies);
+        }
+        for (const auto& [name, value] : headers.fields()) {
+            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos
+                || std::memchr(value.data(), 0, value.size()))
+                continue; // A field that would split the request is never sent.
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            m_headerList = curl_slist_append(m_headerList, line.c_str());
+        }
+        if (hasBody && !headers.has("Content-Type"))
+            m_headerList = curl_slist_append(m_headerList, "Content-Type: application/x-www-form-urlencoded");
+        if (!headers.has("Expect"))
+            m_headerList = curl_slist_append(m_headerList, "Expect:");
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, headerCallback);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, writeCallback);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+        m_errorText[0] = '\0';
+        if (!m_multi->add(m_easy, weak_from_this()))
+            return false;
+        m_multi->kick();
+        return true;
+    }
+
+    void stop()
+    {
+        m_connection = nullptr;
+        if (m_easy) {
+            m_multi->remove(m_easy);
+            curl_easy_cleanup(m_easy);
+            m_easy = nullptr;
+        }
+        if (m_headerList) {
+            curl_slist_free_all(m_headerList);
+            m_headerList = nullptr;
+        }
+    }
+
+    void pump() override
+    {
+        auto self = shared_from_this();
+        if (m_headersComplete && !m_headersDelivered && m_connection) {
+            m_headersDelivered = true;
+            m_connection->transferHeaders(m_status, m_headers);
+        }
+        if (!m_data.empty() && m_connection) {
+            Data chunk;
+            chunk.swap(m_data);
+            m_connection->transferData(std::move(chunk));
+        }
+        if (m_sent != m_reportedSent && m_connection) {
+            m_reportedSent = m_sent;
+            m_connection->transferSent(m_sent, m_expectedUpload);
+        }
+    }
+
+    void transferDone(int code) override
+    {
+        auto self = shared_from_this();
+        pump();
+        if (!m_connection)
+            return;
+        long osErrno = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+        m_connection->transferDone(code, osErrno, m_errorText);
+    }
+
+private:
+    static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* self = static_cast<Transfer*>(user);
+        std::string_view line(data, size * count);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            // A new status line: an interim, proxy or final answer begins.
+            self->m_headers = HTTPHeaders();
+            self->m_headersComplete = false;
+            auto space = line.find(' ');
+            self->m_status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        } else if (line.empty()) {
+            // 1xx answers and the proxy's "200 Connection established" come before the
+            // real one.
+            bool interim = self->m_status >= 100 && self->m_status < 200;
+            long connectCode = 0;
+            curl_easy_getinfo(self->m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            bool tunnelAnswer = self->m_proxy.isSet() && self->m_proxy.type == ProxySettings::Type::HTTP && connectCode == self->m_status && !self->m_sawTunnel
+                && self->m_urlText.starts_with("https:") && self->m_status / 100 == 2;
+            if (tunnelAnswer)
+                self->m_sawTunnel = true;
+            if (!interim && !tunnelAnswer)
+                self->m_headersComplete = true;
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            self->m_headers.add(line.substr(0, colon), value);
+        }
+        return size * count;
+    }
+
+    static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* self = static_cast<Transfer*>(user);
+        self->m_data.insert(self->m_data.end(), data, data + size * count);
+        return size * count;
+    }
+
+    static std::size_t readCallback(char* buffer, std::size_t size, std::size_t count, void* user)
+    {
+        auto* self = static_cast<Transfer*>(user);
+        auto result = self->m_bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * count);
+        if (!result.ok())
+            return CURL_READFUNC_ABORT;
+        return *result;
+    }
+
+    static int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        static_cast<Transfer*>(user)->m_sent = uploaded;
+        return 0;
+    }
+
+    URLConnection* m_connection;
+    std::shared_ptr<detail::CurlMulti> m_multi;
+    CURL* m_easy { nullptr };
+    curl_slist* m_headerList { nullptr };
+    std::string m_urlText;
+    std::string m_extraAuthority;
+    ProxySettings m_proxy;
+    Data m_body;
+    std::shared_ptr<BodyStream> m_bodyStream;
+    std::int64_t m_expectedUpload { -1 };
+    std::int64_t m_sent { 0 };
+    std::int64_t m_reportedSent { 0 };
+    int m_status { 0 };
+    HTTPHeaders m_headers;
+    bool m_headersComplete { false };
+    bool m_headersDelivered { false };
+    bool m_sawTunnel { false };
+    Data m_data;
+    char m_errorText[CURL_ERROR_SIZE];
+};
+
+bool URLConnection::canHandleRequest(const URLRequest& request)
+{
+    return request.url().isValid() && request.url().isHTTPFamily() && !request.url().host().empty();
+}
+
+std::shared_ptr<URLConnection> URLConnection::create(const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate, StartImmediately startImmediately)
+{
+    if (!canHandleRequest(request))
+        return nullptr;
+    auto connection = std::shared_ptr<URLConnection>(new URLConnection(request, std::move(delegate)));
+    if (startImmediately == StartImmediately::Yes)
+        connection->start();
+    return connection;
+}
+
+URLConnection::URLConnection(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate)
+    : m_originalRequest(request)
+    , m_currentRequest(std::move(request))
+    , m_delegate(std::move(delegate))
+    , m_modes({ kCommonRunLoopModes })
+{
+}
+
+URLConnection::~URLConnection()
+{
+    stopTimeout();
+    if (m_transfer)
+        m_transfer->stop();
+}
+
+void URLConnection::start()
+{
+    if (m_state != State::Created)
+        return;
+    m_state = State::Loading;
+    m_keepAlive = shared_from_this();
+    m_loop = RunLoop::current();
+    startHop();
+}
+
+void URLConnection::startHop()
+{
+    // A synchronous load runs in a mode of its own, on connections of its own.
+    auto multi = m_synchronous ? detail::CurlMulti::makePrivate(m_modes) : detail::CurlMulti::forKey(kSharedConnectionKey);
+    if (m_transfer)
+        m_transfer->stop();
+    m_redirectResponse.reset();
+    m_redirectBody.clear();
+    m_lastSent = 0;
+    m_transfer = std::make_shared<Transfer>(*this, std::move(multi));
+    armTimeout();
+    if (!m_transfer->begin(m_currentRequest))
+        fail(urlError(URLErrorUnknown, m_currentRequest.url().absoluteString(), "The connection could not be started."));
+}
+
+void URLConnection::armTimeout()
+{
+    stopTimeout();
+    auto loop = m_loop.lock();
+    double seconds = m_currentRequest.timeoutInterval();
+    if (!loop || seconds <= 0)
+        return;
+    m_timeoutTimer = loop->addTimer(seconds, RunLoop::Repeats::No, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->m_state != State::Loading)
+            return;
+        self->m_timeoutTimer = 0;
+        self->fail(urlError(URLErrorTimedOut, self->m_currentRequest.url().absoluteString()));
+    }, m_modes);
+}
+
+void URLConnection::stopTimeout()
+{
+    if (!m_timeoutTimer)
+        return;
+    if (auto loop = m_loop.lock())
+        loop->removeTimer(m_timeoutTimer);
+    m_timeoutTimer = 0;
+}
+
+void URLConnection::cancel()
+{
+    if (m_state == State::Ended)
+        return;
+    end();
+}
+
+void URLConnection::end()
+{
+    m_state = State::Ended;
+    stopTimeout();
+    if (m_transfer) {
+        m_transfer->stop();
+        m_transfer.reset();
+    }
+    // Released last: this may be the final reference.
+    auto keep = std::move(m_keepAlive);
+}
+
+void URLConnection::fail(const Error& error)
+{
+    if (m_state != State::Loading)
+        return;
+    auto keep = shared_from_this();
+    auto target = delegate();
+    end();
+    if (target)
+        target->didFailWithError(*this, error);
+}
+
+void URLConnection::transferHeaders(int status, const HTTPHeaders& headers)
+{
+    if (m_state != State::Loading)
+        return;
+    armTimeout();
+    if (m_currentRequest.httpShouldHandleCookies())
+        CookieJar::shared().storeResponseCookies(headers, m_currentRequest.url());
+    URLResponse response(m_currentRequest.url(), status, headers);
+    if (isRedirectStatus(status) && headers.has("Location") && m_currentRequest.httpMethod() != "HEAD") {
+        // Held until the hop ends: the delegate decides whether it is followed.
+        m_redirectResponse = std::move(response);
+        return;
+    }
+    auto keep = shared_from_this();
+    if (auto target = delegate())
+        target->didReceiveResponse(*this, response);
+}
+
+void URLConnection::transferData(Data data)
+{
+    if (m_state != State::Loading)
+        return;
+    armTimeout();
+    if (m_redirectResponse) {
+        m_redirectBody.insert(m_redirectBody.end(), data.begin(), data.end());
+        return;
+    }
+    auto keep = shared_from_this();
+    if (auto target = delegate())
+        target->didReceiveData(*this, data);
+}
+
+void URLConnection::transferSent(std::int64_t total, std::int64_t expected)
+{
+    if (m_state != State::Loading)
+        return;
+    armTimeout();
+    std::int64_t written = total - m_lastSent;
+    m_lastSent = total;
+    auto keep = shared_from_this();
+    if (auto target = delegate())
+        target->didSendBodyData(*this, written, total, expected);
+}
+
+void URLConnection::transferDone(int curlCode, long osErrno, const std::string& detail)
+{
+    if (m_state != State::Loading)
+        return;
+    if (curlCode != CURLE_OK) {
+        fail(detail::errorForCurlCode(curlCode, osErrno, m_currentRequest.url().absoluteString(), detail));
+        return;
+    }
+    if (m_redirectResponse) {
+        followRedirect();
+        return;
+    }
+    auto keep = shared_from_this();
+    auto target = delegate();
+    end();
+    if (target)
+        target->didFinishLoading(*this);
+}
+
+void URLConnection::followRedirect()
+{
+    auto keep = shared_from_this();
+    URLResponse redirect = *m_redirectResponse;
+    auto location = URL::parse(*redirect.allHeaderFields().get("Location"), m_currentRequest.url());
+    if (!location) {
+        fail(urlError(URLErrorRedirectToNonExistentLocation, m_currentRequest.url().absoluteString()));
+        return;
+    }
+    if (!location->isHTTPFamily() || location->host().empty()) {
+        fail(urlError(URLErrorUnsupportedURL, location->absoluteString()));
+        return;
+    }
+    if (++m_redirects > kMaxRedirects) {
+        fail(urlError(URLErrorHTTPTooManyRedirects, m_currentRequest.url().absoluteString()));
+        return;
+    }
+    URLRequest next = m_currentRequest;
+    if (!location->fragment() && m_currentRequest.url().fragment()) {
+        // The fragment of the original URL carries over to a target without one.
+        if (auto withFragment = URL::parse(location->absoluteString() + "#" + *m_currentRequest.url().fragment()))
+            location = withFragment;
+    }
+    next.setURL(*location);
+    int status = redirect.statusCode();
+    if (status == 303 || ((status == 301 || status == 302) && next.httpMethod() == "POST")) {
+        // The body and the fields that described it go; the rest stays.
+        next = [&] {
+            URLRequest plain(next.url(), next.cachePolicy(), next.timeoutInterval());
+            plain.setHTTPMethod("GET");
+            for (const auto& [name, value] : next.allHTTPHeaderFields().fields()) {
+                if (!HTTPHeaders::namesEqual(name, "Content-Type") && !HTTPHeaders::namesEqual(name, "Content-Length"))
+                    plain.setValueForHTTPHeaderField(value, name);
+            }
+            plain.setMainDocumentURL(next.mainDocumentURL());
+            plain.setHTTPShouldHandleCookies(next.httpShouldHandleCookies());
+            return plain;
+        }();
+    }
+    std::optional<URLRequest> answer = next;
+    if (auto target = delegate())
+        answer = target->willSendRequest(*this, next, redirect);
+    if (m_state != State::Loading)
+        return; // Cancelled by the delegate.
+    if (!answer) {
+        // Not followed: the redirect is the answer.
+        Data body = std::move(m_redirectBody);
+        auto target = delegate();
+        if (target)
+            target->didReceiveResponse(*this, redirect);
+        if (m_state == State::Loading && target && !body.empty())
+            target->didReceiveData(*this, body);
+        if (m_state != State::Loading)
+            return;
+        end();
+        if (target)
+            target->didFinishLoading(*this);
+        return;
+    }
+    if (!canHandleRequest(*answer)) {
+        fail(urlError(URLErrorUnsupportedURL, answer->url().absoluteString()));
+        return;
+    }
+    m_currentRequest = std::move(*answer);
+    startHop();
+}
+
+namespace {
+
+class SynchronousCollector final : public URLConnectionDelegate {
+public:
+    void didReceiveResponse(URLConnection&, const URLResponse& response) override
+    {
+        result.response = response;
+        result.data.clear();
+    }
+    void didReceiveData(URLConnection&, const Data& data) override { result.data.insert(result.data.end(), data.begin(), data.end()); }
+    void didFinishLoading(URLConnection&) override { done = true; }
+    void didFailWithError(URLConnection&, const Error& error) override
+    {
+        result.error = error;
+        done = true;
+    }
+
+    URLConnection::SynchronousResult result;
+    bool done { false };
+};
+
+}
+
+URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URLRequest& request)
+{
+    SynchronousResult refused;
+    if (!canHandleRequest(request)) {
+        refused.error = urlError(URLErrorUnsupportedURL, request.url().absoluteString());
+        return refused;
+    }
+    auto collector = std::make_shared<SynchronousCollector>();
+    auto connection = std::shared_ptr<URLConnection>(new URLConnection(request, collector));
+    connection->m_synchronous = true;
+    connection->m_modes = { kSynchronousMode };
+    connection->start();
+    auto loop = RunLoop::current();
+    // The time-out timer runs on the loop's clock. Real waiting is bounded as well, so a
+    // worker never hangs when that clock is a test's virtual one.
+    const double realLimit = request.timeoutInterval() > 0 ? request.timeoutInterval() + 1 : 3600;
+    const double realStart = MonotonicClock().now();
+    while (!collector->done) {
+        double left = realLimit - (MonotonicClock().now() - realStart);
+        if (left <= 0) {
+            connection->fail(urlError(URLErrorTimedOut, request.url().absoluteString()));
+            break;
+        }
+        loop->runMode(kSynchronousMode, Clock::current().now() + std::min(left, 0.25), true);
+    }
+    connection->cancel();
+    return collector->result;
+}
+
+}

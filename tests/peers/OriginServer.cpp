@@ -1,0 +1,595 @@
+#include "peers/OriginServer.h"
+
+#include "peers/PeerSocket.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace peers {
+
+namespace {
+
+bool namesEqual(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string trim(std::string text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+        ++start;
+    return text.substr(start);
+}
+
+std::string reasonFor(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 407: return "Proxy Authentication Required";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+std::string hex(std::size_t value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%zx", value);
+    return buffer;
+}
+
+std::string md5Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        out += two;
+    }
+    return out;
+}
+
+}
+
+std::optional<RecordedRequest> readHTTPRequest(PeerConnection& connection, std::string& pending)
+{
+    constexpr std::size_t kHeadLimit = 64 * 1024;
+    constexpr std::size_t kBodyLimit = 32 * 1024 * 1024;
+    char buffer[16384];
+    auto fill = [&]() -> bool {
+        long n = connection.readSome(buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    };
+    std::size_t headEnd;
+    while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
+        if (pending.size() > kHeadLimit || !fill())
+            return std::nullopt;
+    }
+    std::istringstream head(pending.substr(0, headEnd));
+    pending.erase(0, headEnd + 4);
+    RecordedRequest request;
+    std::string line;
+    if (!std::getline(head, line))
+        return std::nullopt;
+    line = trim(line);
+    std::istringstream requestLine(line);
+    requestLine >> request.method >> request.target >> request.version;
+    if (request.method.empty() || request.target.empty())
+        return std::nullopt;
+    while (std::getline(head, line)) {
+        line = trim(line);
+        auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
+    }
+    auto encoding = request.header("Transfer-Encoding");
+    if (encoding && encoding->find("chunked") != std::string::npos) {
+        for (;;) {
+            std::size_t lineEnd;
+            while ((lineEnd = pending.find("\r\n")) == std::string::npos) {
+                if (!fill())
+                    return std::nullopt;
+            }
+            std::size_t size = std::strtoul(pending.substr(0, lineEnd).c_str(), nullptr, 16);
+            pending.erase(0, lineEnd + 2);
+            if (size == 0) {
+                // Trailers end with an empty line.
+                std::size_t end;
+                while ((end = pending.find("\r\n")) == std::string::npos) {
+                    if (!fill())
+                        return std::nullopt;
+                }
+                pending.erase(0, end + 2);
+                break;
+            }
+            if (request.body.size() + size > kBodyLimit)
+                return std::nullopt;
+            while (pending.size() < size + 2) {
+                if (!fill())
+                    return std::nullopt;
+            }
+            request.body += pending.substr(0, size);
+            pending.erase(0, size + 2);
+        }
+    } else if (auto length = request.header("Content-Length")) {
+        std::size_t size = std::strtoull(length->c_str(), nullptr, 10);
+        if (size > kBodyLimit)
+            return std::nullopt;
+        while (pending.size() < size) {
+            if (!fill())
+                return std::nullopt;
+        }
+        request.body = pending.substr(0, size);
+        pending.erase(0, size);
+    }
+    return request;
+}
+
+std::optional<std::string> RecordedRequest::header(const std::string& name) const
+{
+    for (const auto& [fieldName, value] : headers) {
+        if (namesEqual(fieldName, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::string RecordedRequest::path() const
+{
+    return target.substr(0, target.find('?'));
+}
+
+Answer& Answer::header(std::string name, std::string value)
+{
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+Answer Answer::text(std::string body, std::string contentType)
+{
+    Answer answer;
+    answer.body = std::move(body);
+    answer.header("Content-Type", std::move(contentType));
+    return answer;
+}
+
+Answer Answer::statusOnly(int status, std::string body)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    return answer;
+}
+
+Answer Answer::chunkedBody(std::vector<std::string> chunks)
+{
+    Answer answer;
+    answer.framing = Framing::Chunked;
+    for (const auto& chunk : chunks)
+        answer.body += chunk;
+    answer.chunks = std::move(chunks);
+    return answer;
+}
+
+Answer Answer::http10(std::string body)
+{
+    Answer answer;
+    answer.version = "HTTP/1.0";
+    answer.framing = Framing::CloseDelimited;
+    answer.body = std::move(body);
+    answer.close = true;
+    return answer;
+}
+
+Answer Answer::redirect(int status, std::string location)
+{
+    Answer answer;
+    answer.status = status;
+    answer.header("Location", std::move(location));
+    return answer;
+}
+
+Answer Answer::gzip(const std::string& body, std::optional<std::size_t> keepBytes)
+{
+    Answer answer;
+    answer.body = gzipCompress(body);
+    if (keepBytes && *keepBytes < answer.body.size())
+        answer.body.resize(*keepBytes);
+    answer.header("Content-Encoding", "gzip");
+    return answer;
+}
+
+Answer Answer::basicChallenge(std::string realm)
+{
+    Answer answer = statusOnly(401, "Authentication required");
+    answer.header("WWW-Authenticate", "Basic realm=\"" + realm + "\"");
+    return answer;
+}
+
+Answer Answer::digestChallenge(std::string realm, std::string nonce)
+{
+    Answer answer = statusOnly(401, "Authentication required");
+    answer.header("WWW-Authenticate", "Digest realm=\"" + realm + "\", qop=\"auth\", nonce=\"" + nonce + "\", opaque=\"0000\", algorithm=MD5");
+    return answer;
+}
+
+Answer Answer::notModified(std::string etag)
+{
+    Answer answer;
+    answer.status = 304;
+    answer.header("ETag", std::move(etag));
+    return answer;
+}
+
+Answer Answer::echo(const RecordedRequest& request)
+{
+    std::string text = request.method + " " + request.target + " " + request.version + "\n";
+    for (const auto& [name, value] : request.headers)
+        text += name + ": " + value + "\n";
+    text += "\n" + request.body;
+    return Answer::text(std::move(text));
+}
+
+Answer Answer::rawBytes(std::string bytes, bool closeAfter)
+{
+    Answer answer;
+    answer.raw = std::move(bytes);
+    answer.close = closeAfter;
+    return answer;
+}
+
+std::string gzipCompress(const std::string& data)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+bool digestAuthorizationMatches(const RecordedRequest& request, const std::string& user, const std::string& password)
+{
+    auto authorization = request.header("Authorization");
+    if (!authorization || authorization->rfind("Digest ", 0) != 0)
+        return false;
+    std::map<std::string, std::string> fields;
+    std::string text = authorization->substr(7);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == ','))
+            ++pos;
+        auto equals = text.find('=', pos);
+        if (equals == std::string::npos)
+            break;
+        std::string name = trim(text.substr(pos, equals - pos));
+        pos = equals + 1;
+        std::string value;
+        if (pos < text.size() && text[pos] == '"') {
+            auto close = text.find('"', pos + 1);
+            if (close == std::string::npos)
+                return false;
+            value = text.substr(pos + 1, close - pos - 1);
+            pos = close + 1;
+        } else {
+            auto comma = text.find(',', pos);
+            value = trim(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+            pos = comma == std::string::npos ? text.size() : comma;
+        }
+        fields[name] = value;
+    }
+    if (fields["username"] != user)
+        return false;
+    std::string ha1 = md5Hex(user + ":" + fields["realm"] + ":" + password);
+    std::string ha2 = md5Hex(request.method + ":" + fields["uri"]);
+    std::string expected = fields.count("qop")
+        ? md5Hex(ha1 + ":" + fields["nonce"] + ":" + fields["nc"] + ":" + fields["cnonce"] + ":" + fields["qop"] + ":" + ha2)
+        : md5Hex(ha1 + ":" + fields["nonce"] + ":" + ha2);
+    return expected == fields["response"];
+}
+
+struct OriginServer::Shared {
+    Listener listener;
+    ConnectionRegistry registry;
+    std::atomic<bool> stopping { false };
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    std::uint64_t releaseGeneration { 0 };
+    Handler handler;
+    std::map<std::string, std::vector<Answer>> routes;
+    std::map<std::string, std::size_t> routeCursor;
+    std::vector<RecordedRequest> requests;
+    int connections { 0 };
+    int failedHandshakes { 0 };
+    std::vector<std::thread> workers;
+};
+
+OriginServer::OriginServer()
+    : OriginServer(Options {})
+{
+}
+
+OriginServer::OriginServer(Options options)
+    : m_options(std::move(options))
+    , m_shared(std::make_shared<Shared>())
+{
+    if (m_options.tls) {
+        m_tls = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(m_tls, m_options.tls->certificate.c_str());
+        SSL_CTX_use_PrivateKey_file(m_tls, m_options.tls->key.c_str(), SSL_FILETYPE_PEM);
+        if (m_options.requireClientCertificate) {
+            SSL_CTX_load_verify_locations(m_tls, TestCertificates::shared().authorityFile().c_str(), nullptr);
+            SSL_CTX_set_verify(m_tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
+    }
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+OriginServer::~OriginServer()
+{
+    stop();
+    if (m_tls)
+        SSL_CTX_free(m_tls);
+}
+
+int OriginServer::port() const
+{
+    return m_shared->listener.port();
+}
+
+std::string OriginServer::url(const std::string& path) const
+{
+    std::string base = m_options.tls ? "https://localhost:" : "http://127.0.0.1:";
+    return base + std::to_string(port()) + path;
+}
+
+void OriginServer::setHandler(Handler handler)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->handler = std::move(handler);
+}
+
+void OriginServer::route(const std::string& path, Answer answer)
+{
+    routeSequence(path, { std::move(answer) });
+}
+
+void OriginServer::routeSequence(const std::string& path, std::vector<Answer> answers)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->routes[path] = std::move(answers);
+    m_shared->routeCursor[path] = 0;
+}
+
+void OriginServer::releaseStalls()
+{
+    std::lock_guard lock(m_shared->mutex);
+    ++m_shared->releaseGeneration;
+    m_shared->released.notify_all();
+}
+
+void OriginServer::stop()
+{
+    if (m_shared->stopping.exchange(true))
+        return;
+    releaseStalls();
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    m_shared->registry.shutdownAll();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        workers.swap(m_shared->workers);
+    }
+    for (auto& worker : workers)
+        worker.join();
+    m_shared->listener.close();
+}
+
+std::vector<RecordedRequest> OriginServer::requests() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->requests;
+}
+
+std::size_t OriginServer::requestCount() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->requests.size();
+}
+
+int OriginServer::connectionCount() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->connections;
+}
+
+int OriginServer::failedHandshakes() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->failedHandshakes;
+}
+
+void OriginServer::acceptLoop()
+{
+    while (!m_shared->stopping) {
+        int fd = m_shared->listener.accept(100);
+        if (fd < 0)
+            continue;
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->connections >= kMaxConnections || m_shared->stopping) {
+            ::close(fd);
+            continue;
+        }
+        int number = ++m_shared->connections;
+        m_shared->registry.add(fd);
+        m_shared->workers.emplace_back([this, fd, number] { serve(fd, number); });
+    }
+}
+
+Answer OriginServer::answerFor(const RecordedRequest& request)
+{
+    Handler handler;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto route = m_shared->routes.find(request.path());
+        if (route != m_shared->routes.end() && !route->second.empty()) {
+            std::size_t& cursor = m_shared->routeCursor[request.path()];
+            Answer answer = route->second[std::min(cursor, route->second.size() - 1)];
+            ++cursor;
+            return answer;
+        }
+        handler = m_shared->handler;
+    }
+    if (handler)
+        return handler(request);
+    return Answer::statusOnly(404, "Not found");
+}
+
+bool OriginServer::waitForRelease(std::uint64_t generation)
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->released.wait_for(lock, std::chrono::milliseconds(kStallLimitMs), [&] {
+        return m_shared->stopping || m_shared->releaseGeneration != generation;
+    }) && !m_shared->stopping;
+}
+
+void OriginServer::serve(int fd, int connectionNumber)
+{
+    PeerConnection connection(fd, m_tls);
+    if (!connection.handshake()) {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->failedHandshakes;
+    }
+    std::string pending;
+    int index = 0;
+    // One connection serves at most this many requests.
+    for (int round = 0; round < 1000 && !m_shared->stopping; ++round) {
+        auto request = readHTTPRequest(connection, pending);
+        if (!request)
+            break;
+        request->connection = connectionNumber;
+        request->indexOnConnection = ++index;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->requests.push_back(*request);
+        }
+        Answer answer = answerFor(*request);
+
+        std::string head;
+        std::string wireBody;
+        if (answer.raw) {
+            head = *answer.raw;
+        } else {
+            head = answer.version + " " + std::to_string(answer.status) + " " + (answer.reason.empty() ? reasonFor(answer.status) : answer.reason) + "\r\n";
+            for (const auto& [name, value] : answer.headers)
+                head += name + ": " + value + "\r\n";
+            bool bodyless = request->method == "HEAD" || answer.status == 204 || answer.status == 304;
+            switch (answer.framing) {
+            case Answer::Framing::Length:
+                if (answer.status != 204 && answer.status != 304)
+                    head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+                if (!bodyless)
+                    wireBody = answer.body;
+                break;
+            case Answer::Framing::Chunked: {
+                head += "Transfer-Encoding: chunked\r\n";
+                std::vector<std::string> chunks = answer.chunks.empty() ? std::vector<std::string> { answer.body } : answer.chunks;
+                for (const auto& chunk : chunks) {
+                    if (!chunk.empty())
+                        wireBody += hex(chunk.size()) + "\r\n" + chunk + "\r\n";
+                }
+                wireBody += "0\r\n\r\n";
+                break;
+            }
+            case Answer::Framing::CloseDelimited:
+                wireBody = answer.body;
+                break;
+            }
+            head += "\r\n";
+        }
+        std::string wire = head + wireBody;
+        std::size_t cutAt = answer.cut == Answer::Cut::None ? wire.size() : std::min(wire.size(), head.size() + answer.cutAfter);
+
+        std::uint64_t generation;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            generation = m_shared->releaseGeneration;
+        }
+        auto send = [&](std::string_view bytes) -> bool {
+            if (answer.pieceSize == 0)
+                return connection.writeAll(bytes);
+            for (std::size_t offset = 0; offset < bytes.size(); offset += answer.pieceSize) {
+                if (m_shared->stopping || !connection.writeAll(bytes.substr(offset, answer.pieceSize)))
+                    return false;
+                if (answer.pauseMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(answer.pauseMs, 1000)));
+            }
+            return true;
+        };
+        if (!send(std::string_view(wire).substr(0, cutAt)))
+            break;
+        if (answer.cut == Answer::Cut::Close) {
+            m_shared->registry.remove(fd);
+            connection.close();
+            break;
+        }
+        if (answer.cut == Answer::Cut::Reset) {
+            m_shared->registry.remove(fd);
+            connection.reset();
+            break;
+        }
+        if (answer.cut == Answer::Cut::Stall) {
+            if (!waitForRelease(generation))
+                break;
+            if (!send(std::string_view(wire).substr(cutAt)))
+                break;
+        }
+        auto connectionHeader = request->header("Connection");
+        bool clientCloses = connectionHeader && namesEqual(*connectionHeader, "close");
+        bool http10KeepAlive = request->version == "HTTP/1.0" && connectionHeader && namesEqual(*connectionHeader, "keep-alive");
+        if (answer.close || clientCloses || (request->version == "HTTP/1.0" && !http10KeepAlive))
+            break;
+    }
+    m_shared->registry.remove(fd);
+    connection.close();
+}
+
+}
