@@ -37,7 +37,8 @@ public:
     ColorSpace colorSpace() const { return m_format.colorSpace; }
     AlphaInfo alphaInfo() const { return m_format.alphaInfo; }
     std::size_t bytesPerRow() const;
-    double scale() const { return m_scale; }
+    // Pixels per point.
+    double contentScale() const { return m_scale; }
 
     // The pixels in the declared format, rows of bytesPerRow().
     Data data() const;
