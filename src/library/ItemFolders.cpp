@@ -1,6 +1,8 @@
 #include "library/ItemFolders.h"
 
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
 
 namespace library {
 
@@ -41,6 +43,27 @@ std::optional<std::string> offlineHTMLURL(std::string_view identifier, OfflineCo
     if (!path)
         return std::nullopt;
     return "/" + *path;
+}
+
+void installItemFolderTemplate()
+{
+    using platform::FileManager;
+    std::string documents = platform::Folders::documents();
+    std::string target = documents + "/" + kItemFoldersRoot;
+    if (FileManager::fileExists(target))
+        return;
+    std::string source = platform::Folders::resources() + "/" + kItemFoldersTemplate;
+    // A fixed name, so a copy left by an interrupted start is cleared by the next one.
+    std::string partial = target + ".partial";
+    if (FileManager::fileExists(partial))
+        (void)FileManager::removeItem(partial);
+    platform::Result<void> copied = FileManager::copyItem(source, partial);
+    if (copied)
+        copied = FileManager::moveItem(partial, target);
+    if (!copied) {
+        (void)FileManager::removeItem(partial);
+        platform::log("Failed to copy db with error - " + copied.error().localizedDescription());
+    }
 }
 
 }

@@ -33,4 +33,11 @@ std::optional<std::string> readLaterImagePath(std::string_view identifier, int n
 // The record field offlineHTMLURL: the offline copy's path with a leading "/".
 std::optional<std::string> offlineHTMLURL(std::string_view identifier, OfflineCopy);
 
+// Copies the bundle's item-folder template to the documents folder when no item-folder
+// root is there yet. The copy is made under a temporary name and renamed into place, so
+// an interrupted first start never leaves a half-copied root that later starts would
+// take as complete. A failure is logged ("Failed to copy db with error - ...") and
+// leaves nothing behind.
+void installItemFolderTemplate();
+
 }

@@ -1,4 +1,8 @@
+#include "LibraryTestSupport.h"
+
 #include "library/ItemFolders.h"
+#include "library/LibrarySeed.h"
+#include "platform/foundation/FileManager.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,54 @@ TEST(ItemFolders, IdentifiersNotInUUIDFormGiveNoPath)
         EXPECT_FALSE(library::thumbnailPath(id).has_value());
         EXPECT_FALSE(library::offlineHTMLURL(id, library::OfflineCopy::PDF).has_value());
     }
+}
+
+}
+
+namespace {
+
+class ItemFolderTemplate : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = platform::Folders::resources();
+        m_root = platform::Folders::documents() + "/" + library::kItemFoldersRoot;
+        (void)platform::FileManager::removeItem(m_root);
+    }
+    void TearDown() override
+    {
+        platform::Folders::setResources(m_saved);
+        (void)platform::FileManager::removeItem(m_root);
+    }
+
+    std::string m_saved;
+    std::string m_root;
+};
+
+TEST_F(ItemFolderTemplate, IsCopiedWholeOnceAndLeftAloneAfterwards)
+{
+    // A partial copy from an interrupted start is replaced, not kept.
+    ASSERT_TRUE(platform::FileManager::createDirectory(m_root + ".partial").ok());
+    library::installItemFolderTemplate();
+    std::string thumbnail = std::string("/") + library::kHelpDocumentIdentifier + "/thumbnail.png";
+    EXPECT_EQ(platform::FileManager::readData(m_root + thumbnail).valueOr({}),
+        platform::FileManager::readData(platform::Folders::resources() + "/lumorande_docs" + thumbnail).valueOr({ 0 }));
+    EXPECT_FALSE(platform::FileManager::fileExists(m_root + ".partial"));
+
+    // The user's own item folders are never replaced by the template.
+    ASSERT_TRUE(platform::FileManager::removeItem(m_root + thumbnail).ok());
+    library::installItemFolderTemplate();
+    EXPECT_FALSE(platform::FileManager::fileExists(m_root + thumbnail));
+}
+
+TEST_F(ItemFolderTemplate, MissingTemplateLeavesNothingBehind)
+{
+    platform::Folders::setResources(platform::Folders::temporary() + "/no-bundle-here");
+    librarytest::LogCatcher log;
+    library::installItemFolderTemplate();
+    EXPECT_TRUE(log.contains("Failed to copy db with error - "));
+    EXPECT_FALSE(platform::FileManager::fileExists(m_root));
+    EXPECT_FALSE(platform::FileManager::fileExists(m_root + ".partial"));
 }
 
 }
