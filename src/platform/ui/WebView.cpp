@@ -3,6 +3,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/NetErrors.h"
 
 #include <charconv>
@@ -102,6 +104,12 @@ bool WebView::askShouldStart(const net::URLRequest& request, WebViewNavigationTy
     if (!delegate)
         return true;
     return delegate->webView_shouldStartLoadWithRequest_navigationType(*this, request, type);
+}
+
+void WebView::drawRect(GraphicsContext& context, const Rect&)
+{
+    if (auto image = snapshot())
+        context.drawImage(*image, bounds());
 }
 
 const char* WebView::defaultUserAgent()

@@ -16,8 +16,11 @@
 // Loads. A navigation that was allowed cancels the load in progress (which fails with
 // -999) and then starts: didStart, then per sub-frame that the page loads its own question,
 // didStart and didFinish (or didFail), and last didFinish (or didFail) of the main frame.
-// isLoading is true from the moment a navigation is queued until the main frame and every
-// sub-frame finished or failed. stopLoading drops queued navigations and cancels the load
+// A redirect is asked about like a new navigation; refusing it ends the redirected load
+// quietly (no finish, no failure). A move to a fragment of the document on show is asked
+// about and then only changes the URL: no load, no events. isLoading is true from the
+// moment a navigation is queued until the main frame and every sub-frame finished or
+// failed. stopLoading drops queued navigations and cancels the load
 // in progress with -999. request() is the committed main-frame request (the base URL, or
 // "about:blank", after an HTML-string load), none before the first commit.
 //
@@ -29,7 +32,8 @@
 // Delivery. Every delegate message comes from a turn of the main run loop, never from inside
 // one of the web view's own methods. An event goes only to the delegate that was set when
 // the event was queued: clearing or replacing the delegate, or destroying the view, drops
-// every event still queued. Web views live on the main thread.
+// every event still queued. Web views are shared objects (create or make_shared) and live
+// on the main thread.
 //
 // Scripts. stringByEvaluatingJavaScriptFromString runs synchronously in the current document
 // and returns text: a string as it is, numbers in decimal, "true" or "false", and "" for
@@ -140,6 +144,9 @@ public:
     virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
     // The page as it shows now, at the view's size; null for an empty view.
     virtual std::shared_ptr<Image> snapshot() const = 0;
+    // Renderers draw the snapshot like any custom drawing.
+    bool hasCustomDrawing() const override { return true; }
+    void drawRect(GraphicsContext& context, const Rect& rect) override;
 
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }

@@ -1,0 +1,211 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/graphics/TextMeasure.h"
+#include "platform/ui/UndoManager.h"
+
+#include "platform/ui/TextEditing.h"
+
+#include <algorithm>
+
+namespace platform {
+
+TextView::TextView(Rect frame)
+    : ScrollView(frame)
+    , m_undoManager(std::make_shared<UndoManager>())
+{
+    setShowsHorizontalScrollIndicator(false);
+    updateContentSize();
+}
+
+
+void TextView::setText(std::string text)
+{
+    closeTypingGroup();
+    m_text = std::move(text);
+    m_selection = { length(), 0 };
+    updateContentSize();
+    setNeedsDisplay();
+}
+
+void TextView::setFont(Font font)
+{
+    m_font = std::move(font);
+    updateContentSize();
+    setNeedsDisplay();
+}
+
+void TextView::setEditable(bool editable)
+{
+    m_editable = editable;
+    if (!editable && isFirstResponder())
+        resignFirstResponder();
+}
+
+void TextView::setSelectedRange(TextRange range)
+{
+    TextRange clamped = textediting::clamp(m_text, range);
+    if (m_typingCaret && (clamped.length != 0 || clamped.location != *m_typingCaret))
+        closeTypingGroup();
+    bool changed = !(clamped == m_selection);
+    m_selection = clamped;
+    if (changed) {
+        if (auto d = delegate())
+            d->textViewDidChangeSelection(*this);
+    }
+}
+
+Size TextView::contentSizeForText() const
+{
+    double width = bounds().width();
+    double textWidth = std::max(0.0, width - 2 * kTextInset);
+    Size measured = m_text.empty() ? Size { 0, m_font.lineHeight() } : measureText(m_text, m_font, textWidth, LineBreak::WordWrap);
+    // A text that ends with a line break shows an empty line after it for the caret.
+    if (!m_text.empty() && m_text.back() == '\n')
+        measured.height += m_font.lineHeight();
+    return { width, measured.height + 2 * kTextInset };
+}
+
+void TextView::updateContentSize()
+{
+    setContentSize(contentSizeForText());
+}
+
+void TextView::setFrame(const Rect& frame)
+{
+    ScrollView::setFrame(frame);
+    updateContentSize();
+}
+
+void TextView::scrollRangeToVisible(TextRange range)
+{
+    if (!isScrollEnabled())
+        return;
+    TextRange r = textediting::clamp(m_text, range);
+    double textWidth = std::max(0.0, bounds().width() - 2 * kTextInset);
+    std::string before = text::prefix(m_text, r.location);
+    double top = before.empty() ? 0 : measureText(before, m_font, textWidth, LineBreak::WordWrap).height - m_font.lineHeight();
+    if (!before.empty() && before.back() == '\n')
+        top += m_font.lineHeight();
+    std::string through = text::prefix(m_text, r.end());
+    double bottom = through.empty() ? m_font.lineHeight() : measureText(through, m_font, textWidth, LineBreak::WordWrap).height;
+    bottom = std::max(bottom, top + m_font.lineHeight());
+    // The line with the inset on both sides, so the first and last lines show whole.
+    scrollRectToVisible(Rect(0, top, bounds().width(), bottom - top + 2 * kTextInset), false);
+}
+
+bool TextView::insertText(const std::string& string)
+{
+    return replaceRange(m_selection, string);
+}
+
+bool TextView::deleteBackward()
+{
+    TextRange range = textediting::deletionRange(m_text, m_selection);
+    if (range.length == 0)
+        return false;
+    return replaceRange(range, {});
+}
+
+bool TextView::replaceRange(TextRange range, const std::string& string)
+{
+    if (!m_editable)
+        return false;
+    range = textediting::clamp(m_text, range);
+    if (auto d = delegate()) {
+        if (auto answer = d->textView_shouldChangeTextInRange_replacementText(*this, range, string); answer && !*answer)
+            return false;
+    }
+    applyEdit(range, string, true);
+    if (auto d = delegate())
+        d->textViewDidChange(*this);
+    return true;
+}
+
+void TextView::applyEdit(TextRange range, const std::string& replacement, bool typing)
+{
+    // A run of typing continues only where the last edit left the caret.
+    if (typing && m_typingCaret && *m_typingCaret != range.end())
+        closeTypingGroup();
+    if (typing && !m_typingCaret) {
+        m_undoManager->beginUndoGrouping();
+        std::weak_ptr<TextView> weak = sharedAs<TextView>();
+        m_undoManager->registerUndo(weak, [weak, text = m_text, selection = m_selection] {
+            if (auto self = weak.lock())
+                self->restore(text, selection);
+        });
+    }
+    m_text = textediting::replace(m_text, range, replacement);
+    m_selection = { range.location + text::utf16Length(replacement), 0 };
+    if (typing)
+        m_typingCaret = m_selection.location;
+    updateContentSize();
+    setNeedsDisplay();
+}
+
+void TextView::restore(std::string text, TextRange selection)
+{
+    // Whatever restores this state is undone or redone by going back to the present.
+    std::weak_ptr<TextView> weak = sharedAs<TextView>();
+    m_undoManager->registerUndo(weak, [weak, text = m_text, selection = m_selection] {
+        if (auto self = weak.lock())
+            self->restore(text, selection);
+    });
+    m_typingCaret.reset();
+    m_text = std::move(text);
+    m_selection = textediting::clamp(m_text, selection);
+    updateContentSize();
+    setNeedsDisplay();
+    if (auto d = delegate())
+        d->textViewDidChange(*this);
+}
+
+void TextView::closeTypingGroup()
+{
+    if (!m_typingCaret)
+        return;
+    m_typingCaret.reset();
+    m_undoManager->endUndoGrouping();
+}
+
+bool TextView::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    if (!canBecomeFirstResponder())
+        return false;
+    if (auto d = delegate()) {
+        if (auto answer = d->textViewShouldBeginEditing(*this); answer && !*answer)
+            return false;
+    }
+    if (!ScrollView::becomeFirstResponder())
+        return false;
+    if (auto d = delegate())
+        d->textViewDidBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder()
+{
+    if (!isFirstResponder())
+        return true;
+    if (auto d = delegate()) {
+        if (auto answer = d->textViewShouldEndEditing(*this); answer && !*answer)
+            return false;
+    }
+    closeTypingGroup();
+    if (!ScrollView::resignFirstResponder())
+        return false;
+    if (auto d = delegate())
+        d->textViewDidEndEditing(*this);
+    return true;
+}
+
+void TextView::touchesEnded(const TouchSet& touches, const Event& event)
+{
+    bool wasDragging = isDragging();
+    ScrollView::touchesEnded(touches, event);
+    if (!wasDragging && m_editable)
+        becomeFirstResponder();
+}
+
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// TextView: an editable, scrolling text. Selections and ranges count UTF-16 code units
+// and never split a surrogate pair. The content size comes from laying the text out in
+// its font at the view's width, with the same text engine that draws it.
+//
+// Typing (insertText, deleteBackward, replaceRange) goes through the delegate's
+// should-change question, registers one undo group per run of typing (a run ends when
+// the caret moves elsewhere, the text is set, editing ends or an undo runs) and tells the
+// delegate of the change. Setting the text directly registers nothing.
+
+#include "platform/foundation/Text.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class TextView;
+class UndoManager;
+
+// Questions answer nothing when the delegate does not ask them, and then the text view
+// does what it would do without a delegate.
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    virtual std::optional<bool> textViewShouldBeginEditing(TextView&) { return std::nullopt; }
+    virtual std::optional<bool> textViewShouldEndEditing(TextView&) { return std::nullopt; }
+    virtual std::optional<bool> textView_shouldChangeTextInRange_replacementText(TextView&, TextRange, const std::string&) { return std::nullopt; }
+    virtual void textViewDidBeginEditing(TextView&) { }
+    virtual void textViewDidEndEditing(TextView&) { }
+    virtual void textViewDidChange(TextView&) { }
+    virtual void textViewDidChangeSelection(TextView&) { }
+};
+
+class TextView : public ScrollView {
+public:
+    explicit TextView(Rect frame = {});
+    static std::shared_ptr<TextView> create(Rect frame = {}) { return std::make_shared<TextView>(frame); }
+
+    const std::string& text() const { return m_text; }
+    // Puts the caret at the end.
+    void setText(std::string text);
+    std::size_t length() const { return text::utf16Length(m_text); }
+    const Font& font() const { return m_font; }
+    void setFont(Font font);
+    const Color& textColor() const { return m_textColor; }
+    void setTextColor(Color color) { m_textColor = color; setNeedsDisplay(); }
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsDisplay(); }
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    bool isEditing() const { return isFirstResponder(); }
+
+    TextRange selectedRange() const { return m_selection; }
+    // Clamped to the text; ends inside a surrogate pair move back to its start.
+    void setSelectedRange(TextRange range);
+    std::string selectedText() const { return text::substring(m_text, m_selection); }
+
+    // Layout of the text: the content height follows the text at the view's width.
+    static constexpr double kTextInset = 8;
+    Size contentSizeForText() const;
+    void scrollRangeToVisible(TextRange range);
+
+    // Typing, as the keyboard does it. Each answers whether the text changed.
+    bool insertText(const std::string& string);
+    bool deleteBackward();
+    bool replaceRange(TextRange range, const std::string& string);
+
+    UndoManager& undoManager() const { return *m_undoManager; }
+    const std::shared_ptr<UndoManager>& undoManagerPointer() const { return m_undoManager; }
+
+    std::shared_ptr<TextViewDelegate> delegate() const { return m_textDelegate.lock(); }
+    void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { m_textDelegate = std::move(delegate); }
+
+    bool canBecomeFirstResponder() const override { return m_editable; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool usesKeyboard() const override { return true; }
+
+    void setFrame(const Rect& frame) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+
+private:
+    void applyEdit(TextRange range, const std::string& replacement, bool typing);
+    void restore(std::string text, TextRange selection);
+    void closeTypingGroup();
+    void updateContentSize();
+
+    std::string m_text;
+    Font m_font { Font::systemFont(17) };
+    Color m_textColor { Color::black() };
+    TextAlignment m_alignment { TextAlignment::Left };
+    bool m_editable { true };
+    TextRange m_selection;
+    std::shared_ptr<UndoManager> m_undoManager;
+    std::weak_ptr<TextViewDelegate> m_textDelegate;
+    // The caret position at which the open typing group continues, when one is open.
+    std::optional<std::size_t> m_typingCaret;
+};
+
+}
