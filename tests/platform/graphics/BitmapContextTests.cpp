@@ -261,3 +261,29 @@ TEST(BitmapContext, LinearGradientShadowAndPattern)
     EXPECT_EQ(patterned->pixelAt(6, 6), kRed);
     EXPECT_EQ(patterned->pixelAt(7, 6).a, 0);
 }
+
+TEST(Color, ComponentCountsFollowTheColourSpace)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> components;
+    } cases[] = {
+        { "black", { 0, 1 } },
+        { "darkGray", { 1.0 / 3.0, 1 } },
+        { "clear", { 0, 0 } },
+        { "red", { 1, 0, 0, 1 } },
+        { "orange", { 1, 0.5, 0, 1 } },
+        { "brown", { 0.6, 0.4, 0.2, 1 } },
+    };
+    for (const Case& c : cases) {
+        auto colour = Color::named(c.name);
+        ASSERT_TRUE(colour) << c.name;
+        EXPECT_EQ(colour->componentCount(), static_cast<int>(c.components.size())) << c.name;
+        EXPECT_EQ(colour->components(), c.components) << c.name;
+    }
+    EXPECT_FALSE(Color::named("chartreuse"));
+    // A grey reads as equal red, green and blue, which is how it is written out as text.
+    Color grey = Color::grey(0.25, 0.5);
+    EXPECT_EQ(grey.red(), grey.blue());
+    EXPECT_NE(Color::grey(1), Color::rgb(1, 1, 1)) << "colour spaces differ, as the original's equality did";
+}
