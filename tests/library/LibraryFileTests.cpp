@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using librarytest::documentsPath;
+using librarytest::freshTestFileName;
 using librarytest::LogCatcher;
 using librarytest::makeRecord;
 using librarytest::testFileName;
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(BundleFolder, FirstRunCopiesTheBundleFileOnceAndWhole)
 {
-    std::string name = testFileName();
+    std::string name = freshTestFileName();
     LumoItem seed = makeRecord("From the bundle", "scribel", 0);
     ASSERT_TRUE(library::writeLibraryFile(m_bundle + "/" + name, { { library::LibraryTable::Scribels, &seed } }).ok());
 
@@ -96,7 +97,7 @@ TEST_F(BundleFolder, FirstRunCopiesTheBundleFileOnceAndWhole)
 
 TEST_F(BundleFolder, MissingBundleFileIsLoggedAndOpenRebuildsFromTheSchema)
 {
-    std::string name = testFileName();
+    std::string name = freshTestFileName();
     DbManager store;
     LogCatcher log;
     store.initDbFile(name);
@@ -138,7 +139,7 @@ TEST(LibraryFile, UnusableFilesAreSetAsideAndRebuilt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::string name = testFileName() + "-" + std::to_string(&c - cases);
+        std::string name = freshTestFileName("-" + std::to_string(&c - cases));
         std::string path = documentsPath(name);
         writeFile(path, c.contents);
         DbManager store;
@@ -162,7 +163,7 @@ TEST(LibraryFile, ForeignOrMisshapenDatabasesAreSetAside)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::string name = testFileName() + "-" + std::to_string(&c - cases);
+        std::string name = freshTestFileName("-" + std::to_string(&c - cases));
         std::string path = documentsPath(name);
         runSQL(path, c.sql);
         std::string before = readFile(path);
@@ -174,7 +175,7 @@ TEST(LibraryFile, ForeignOrMisshapenDatabasesAreSetAside)
         expectUsable(store);
     }
     // A second damaged file beside a kept one gets its own name.
-    std::string name = testFileName() + "-0";
+    std::string name = testFileName() + "-0"; // beside the kept file of the first case
     std::string path = documentsPath(name);
     writeFile(path, "damaged again");
     DbManager store;
@@ -184,7 +185,7 @@ TEST(LibraryFile, ForeignOrMisshapenDatabasesAreSetAside)
 
 TEST(LibraryFile, EmptyFileOrMissingTablesAreFilledInPlace)
 {
-    std::string empty = testFileName() + "-empty";
+    std::string empty = freshTestFileName("-empty");
     writeFile(documentsPath(empty), "");
     {
         DbManager store;
@@ -195,7 +196,7 @@ TEST(LibraryFile, EmptyFileOrMissingTablesAreFilledInPlace)
     }
 
     // Rows of the tables that are there survive; only the missing ones are added.
-    std::string partial = testFileName() + "-partial";
+    std::string partial = freshTestFileName("-partial");
     std::string path = documentsPath(partial);
     LumoItem kept = makeRecord("my bookmark", "bookmark", 0);
     ASSERT_TRUE(library::writeLibraryFile(path, { { library::LibraryTable::Bookmarks, &kept } }).ok());
@@ -213,7 +214,7 @@ TEST(LibraryFile, EmptyFileOrMissingTablesAreFilledInPlace)
 // aside nor rebuilt, and the store works on it once the lock is gone.
 TEST(LibraryFile, LockedFileIsLeftAlone)
 {
-    std::string name = testFileName();
+    std::string name = freshTestFileName();
     std::string path = documentsPath(name);
     LumoItem kept = makeRecord("kept", "bookmark", 0);
     ASSERT_TRUE(library::writeLibraryFile(path, { { library::LibraryTable::Bookmarks, &kept } }).ok());
@@ -236,7 +237,7 @@ TEST(LibraryFile, OpeningNeverCreatesAnEmptyFileOnFailure)
 {
     // A folder where the file should be cannot be opened or replaced: the store stays
     // closed instead of running on something else.
-    std::string name = testFileName();
+    std::string name = freshTestFileName();
     ASSERT_TRUE(FileManager::createDirectory(documentsPath(name)).ok());
     DbManager store;
     LogCatcher log;

@@ -4,6 +4,7 @@
 
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 
@@ -51,6 +52,19 @@ inline std::string testFileName()
 inline std::string documentsPath(const std::string& name)
 {
     return platform::Folders::documents() + "/" + name;
+}
+
+// testFileName() plus `suffix`, with every file a previous run of the same test left in
+// the documents folder under that name (the file, its journal, kept copies) removed.
+inline std::string freshTestFileName(const std::string& suffix = {})
+{
+    std::string name = testFileName() + suffix;
+    platform::Result<std::vector<std::string>> entries = platform::FileManager::contentsOfDirectory(platform::Folders::documents());
+    for (const std::string& entry : entries.valueOr({})) {
+        if (entry.rfind(name, 0) == 0)
+            (void)platform::FileManager::removeItem(documentsPath(entry));
+    }
+    return name;
 }
 
 inline LumoItem makeRecord(std::string title, const char* type, int orderIndex, std::string uuid = {})
