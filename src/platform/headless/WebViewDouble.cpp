@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/CookieJar.h"
 #include "platform/net/NetErrors.h"
 
 #include <cmath>
@@ -14,6 +15,9 @@
 namespace platform::headless {
 
 namespace {
+
+// The delayed calls of a load are keyed by this name and the load's number.
+constexpr const char* kLoadStep = "WebViewDouble.load";
 
 // Engines stop following a chain of redirects after this many.
 constexpr int kMaximumRedirects = 20;
@@ -67,7 +71,10 @@ WebViewDouble::WebViewDouble(std::shared_ptr<WebViewWorld> world, Rect frame)
 {
 }
 
-WebViewDouble::~WebViewDouble() = default;
+WebViewDouble::~WebViewDouble()
+{
+    RunLoop::main()->cancelPrevious(timerKey());
+}
 
 std::shared_ptr<WebViewDouble> WebViewDouble::create(std::shared_ptr<WebViewWorld> world, Rect frame)
 {
@@ -125,7 +132,8 @@ std::string WebViewDouble::stringByEvaluatingJavaScriptFromString(const std::str
     m_evaluatedScripts.push_back(script);
     if (!m_document)
         return {};
-    ScriptCall call { script, m_document->item.request.url().absoluteString(), m_document->html, m_document->scripts };
+    ScriptCall call { script, m_document->item.request.url().absoluteString(), m_document->html,
+        Size { bounds().width(), bounds().height() }, m_document->scripts };
     ScriptReply reply = m_world->evaluate(call, m_document->page ? &*m_document->page : nullptr);
     m_document->scripts.push_back(script);
     if (reply.navigation)
@@ -309,13 +317,13 @@ void WebViewDouble::scheduleResponse()
     const double timeout = timeoutOf(m_load->current);
     const auto loadId = m_load->id;
     if (page.neverResponds || page.latency >= timeout) {
-        after(timeout, [loadId](WebViewDouble& self) {
+        after(timeout, loadId, [loadId](WebViewDouble& self) {
             if (self.m_load && self.m_load->id == loadId)
                 self.failLoad(net::URLErrorTimedOut);
         });
         return;
     }
-    after(page.latency, [loadId](WebViewDouble& self) { self.respond(loadId); });
+    after(page.latency, loadId, [loadId](WebViewDouble& self) { self.respond(loadId); });
 }
 
 void WebViewDouble::respond(std::uint64_t loadId)
@@ -325,6 +333,8 @@ void WebViewDouble::respond(std::uint64_t loadId)
     const bool isHTMLString = m_load->navigation.item.html.has_value();
     Page page = pageFor(m_load->current, isHTMLString);
 
+    if (!isHTMLString && !page.failure)
+        storeCookies(page, m_load->current);
     if (page.redirectTo && !isHTMLString) {
         auto target = net::URL::parse(*page.redirectTo, m_load->current.url());
         if (!target || ++m_load->redirects > kMaximumRedirects) {
@@ -417,8 +427,10 @@ void WebViewDouble::startFrames(const Page& page)
             delay = timeoutOf(request);
             code = net::URLErrorTimedOut;
         }
-        after(delay, [loadId, frameId, code, url = frameURL->absoluteString()](WebViewDouble& self) {
-            self.frameEnded(loadId, frameId, code, url);
+        after(delay, loadId, [loadId, frameId, code, request, framePage](WebViewDouble& self) {
+            if (!code && self.m_load && self.m_load->id == loadId)
+                storeCookies(framePage, request);
+            self.frameEnded(loadId, frameId, code, request.url().absoluteString());
         });
     }
 }
@@ -453,6 +465,7 @@ void WebViewDouble::finishMainFrameIfDone()
 void WebViewDouble::failLoad(long code)
 {
     std::string url = m_load->current.url().absoluteString();
+    RunLoop::main()->cancelPrevious(timerKey(), kLoadStep, Value(std::int64_t(m_load->id)));
     m_load.reset();
     deliver(DelegateCall::Kind::DidFail, url, code);
 }
@@ -508,14 +521,14 @@ void WebViewDouble::post(std::function<void(WebViewDouble&)> step)
     });
 }
 
-void WebViewDouble::after(double seconds, std::function<void(WebViewDouble&)> step)
+void WebViewDouble::after(double seconds, std::uint64_t loadId, std::function<void(WebViewDouble&)> step)
 {
     if (seconds <= 0) {
         post(std::move(step));
         return;
     }
     std::weak_ptr<Responder> weak = weak_from_this();
-    RunLoop::main()->performAfter(seconds, weak, "WebViewDouble.load", Value(), [weak, step = std::move(step)] {
+    RunLoop::main()->performAfter(seconds, weak, kLoadStep, Value(std::int64_t(loadId)), [weak, step = std::move(step)] {
         if (auto self = weak.lock())
             step(static_cast<WebViewDouble&>(*self));
     });
@@ -547,10 +560,31 @@ void WebViewDouble::deliver(DelegateCall::Kind kind, const std::string& url, lon
     });
 }
 
+void WebViewDouble::storeCookies(const Page& page, const net::URLRequest& request)
+{
+    if (page.setCookies.empty() || !request.httpShouldHandleCookies() || !request.url().isHTTPFamily())
+        return;
+    net::HTTPHeaders headers;
+    for (const auto& field : page.setCookies)
+        headers.add("Set-Cookie", field);
+    net::CookieJar::shared().storeResponseCookies(headers, request.url());
+}
+
 void WebViewDouble::sendRequest(net::URLRequest request)
 {
     request.setValueForHTTPHeaderField(WebView::userAgent(), "User-Agent");
+    if (request.httpShouldHandleCookies() && request.url().isHTTPFamily()) {
+        auto cookies = net::CookieJar::requestHeaderValue(net::CookieJar::shared().cookiesForURL(request.url()));
+        if (!cookies.empty())
+            request.setValueForHTTPHeaderField(cookies, "Cookie");
+    }
     m_requests.push_back(std::move(request));
+}
+
+const void* WebViewDouble::timerKey() const
+{
+    // The run loop keys delayed calls by the object their weak target points to.
+    return static_cast<const Responder*>(this);
 }
 
 std::optional<net::URL> WebViewDouble::resolve(const std::string& url) const

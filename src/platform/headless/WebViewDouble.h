@@ -107,9 +107,11 @@ private:
 
     bool ask(const net::URLRequest& request, WebViewNavigationType type);
     void post(std::function<void(WebViewDouble&)> step);
-    void after(double seconds, std::function<void(WebViewDouble&)> step);
+    void after(double seconds, std::uint64_t loadId, std::function<void(WebViewDouble&)> step);
+    const void* timerKey() const;
     void deliver(DelegateCall::Kind kind, const std::string& url, long errorCode = 0);
     void sendRequest(net::URLRequest request);
+    static void storeCookies(const Page& page, const net::URLRequest& request);
     std::optional<net::URL> resolve(const std::string& url) const;
     double timeoutOf(const net::URLRequest& request) const;
 

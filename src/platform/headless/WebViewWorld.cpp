@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace platform::headless {
 
@@ -38,7 +39,8 @@ std::string titleOf(const std::string& html)
     return title.substr(first, last - first + 1);
 }
 
-// What any document answers without being scripted: its title and its location.
+// What any document answers without being scripted: its title, its location and the
+// geometry of its window.
 std::optional<ScriptReply> builtInAnswer(const ScriptCall& call)
 {
     std::string script = call.script;
@@ -52,6 +54,12 @@ std::optional<ScriptReply> builtInAnswer(const ScriptCall& call)
         auto url = net::URL::parse(call.documentURL);
         return ScriptReply(url ? url->host() : std::string());
     }
+    if (script == "window.innerWidth")
+        return ScriptReply(ScriptValue::fromNumber(std::trunc(call.viewSize.width)));
+    if (script == "window.innerHeight")
+        return ScriptReply(ScriptValue::fromNumber(std::trunc(call.viewSize.height)));
+    if (script == "window.pageXOffset" || script == "window.pageYOffset")
+        return ScriptReply(ScriptValue::fromNumber(0));
     return std::nullopt;
 }
 

@@ -6,10 +6,14 @@
 // WebViewDouble made for the world reads it, and records each delegate call it makes in the
 // world's journal, so that a test can follow the order of calls across several views.
 //
+// Unscripted, a document answers its title, location and host, its window size (the view's)
+// and scroll offsets (0); everything else is undefined.
+//
 // install() makes the world the web view backend: WebView::create then returns doubles of
 // this world until the returned guard goes away.
 
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/WebView.h"
 
 #include <functional>
@@ -46,6 +50,8 @@ struct ScriptCall {
     std::string script;
     std::string documentURL;
     std::string html;
+    // The size of the view the document shows in.
+    Size viewSize;
     // Scripts evaluated earlier in the same document, oldest first.
     std::vector<std::string> earlierScripts;
 

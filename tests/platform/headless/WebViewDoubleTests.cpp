@@ -1,6 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/net/CookieJar.h"
 #include "platform/net/NetErrors.h"
 #include "support/TestSupport.h"
 
@@ -212,15 +214,17 @@ TEST_F(WebViewDoubleTest, NothingArrivesAfterTheDelegateIsClearedOrTheViewIsGone
     EXPECT_EQ(recorder->calls.size(), 4u);
     EXPECT_EQ(recorder->calls.back(), "start");
 
-    // Destroyed with an event queued and a load under way.
+    // Destroyed with a load under way and a navigation waiting for its question.
     auto other = std::make_shared<Recorder>();
     auto doomed = WebViewDouble::create(world);
     doomed->setDelegate(other);
     doomed->loadRequest(requestFor("http://a.test/"));
     settle();
-    doomed->stopLoading();
     doomed->loadRequest(requestFor("http://a.test/"));
+    const void* timers = static_cast<const Responder*>(doomed.get());
+    ASSERT_EQ(time.loop().pendingDelayedCalls(timers), 1u);
     doomed.reset();
+    EXPECT_EQ(time.loop().pendingDelayedCalls(timers), 0u);
     settle();
     time.advance(2);
     EXPECT_EQ(other->calls, (Strings { "ask 5 http://a.test/ yes", "start" }));
@@ -296,9 +300,12 @@ TEST_F(WebViewDoubleTest, SupersededAndStoppedLoadsAreCancelled)
     settle();
     EXPECT_EQ(recorder->calls, (Strings { "ask 5 http://slow.test/1 yes", "start", "ask 5 http://slow.test/2 yes", "fail -999", "start" }));
 
+    const void* timers = static_cast<const Responder*>(view.get());
+    EXPECT_EQ(time.loop().pendingDelayedCalls(timers), 1u) << "the superseded load keeps nothing scheduled";
     recorder->calls.clear();
     view->stopLoading();
     EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(time.loop().pendingDelayedCalls(timers), 0u);
     time.advance(10);
     EXPECT_EQ(recorder->calls, (Strings { "fail -999" }));
     EXPECT_FALSE(view->request()) << "nothing was ever committed";
@@ -424,6 +431,35 @@ TEST_F(WebViewDoubleTest, EveryRequestCarriesTheUserAgentOfTheMomentItStarts)
     UserDefaults::resetStandard();
 }
 
+TEST_F(WebViewDoubleTest, PagesShareTheCookieJar)
+{
+    auto& jar = net::CookieJar::shared();
+    jar.removeAll();
+    world->page("http://a.test/login").setCookies = { "session=abc; Path=/" };
+    world->page("http://a.test/login").frames = { "http://b.test/frame" };
+    world->page("http://b.test/frame").setCookies = { "tracker=1" };
+    auto cookieOf = [&](std::size_t index) { return view->requests().at(index).valueForHTTPHeaderField("Cookie").value_or(""); };
+
+    view->loadRequest(requestFor("http://a.test/login"));
+    settle();
+    auto other = WebViewDouble::create(world);
+    other->loadRequest(requestFor("http://a.test/home"));
+    auto cookieless = requestFor("http://a.test/plain");
+    cookieless.setHTTPShouldHandleCookies(false);
+    view->loadRequest(cookieless);
+    settle();
+
+    EXPECT_EQ(cookieOf(0), "");
+    EXPECT_EQ(other->requests().at(0).valueForHTTPHeaderField("Cookie").value_or(""), "session=abc") << "one jar for every view";
+    EXPECT_EQ(cookieOf(2), "");
+    EXPECT_EQ(jar.cookiesForURL(*net::URL::parse("http://b.test/")).size(), 1u) << "frames set cookies too";
+
+    jar.removeAll();
+    view->clickLink("/next");
+    settle();
+    EXPECT_EQ(cookieOf(3), "");
+}
+
 TEST_F(WebViewDoubleTest, ScriptDefinitionsLastForTheirDocument)
 {
     const std::string utils = "function k_getSubDomain(){return 'example'}";
@@ -438,11 +474,12 @@ TEST_F(WebViewDoubleTest, ScriptDefinitionsLastForTheirDocument)
     view->stringByEvaluatingJavaScriptFromString(utils);
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("k_getSubDomain();"), "example");
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("location.hostname"), "www.example.test");
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.innerWidth"), "768");
 
     view->clickLink("/b");
     settle();
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("k_getSubDomain();"), "") << "a new document starts clean";
-    EXPECT_EQ(view->evaluatedScripts().size(), 6u);
+    EXPECT_EQ(view->evaluatedScripts().size(), 7u);
 }
 
 TEST(ScriptValueText, FollowsTheEvaluationRules)
@@ -490,6 +527,13 @@ TEST_F(WebViewDoubleTest, KeepsTheViewPropertiesAndSnapshotsThePage)
     EXPECT_EQ(image->pixelWidth(), 20);
     EXPECT_EQ(image->pixelHeight(), 10);
     EXPECT_EQ(image->bitmap()->pixelAt(5, 5), (RGBA8 { 255, 0, 0, 255 }));
+
+    // A renderer draws the page through the view's custom drawing.
+    ASSERT_TRUE(view->hasCustomDrawing());
+    auto context = BitmapContext::createForImage(Size { 20, 10 }, true);
+    ASSERT_TRUE(context);
+    view->drawRect(*context, view->bounds());
+    EXPECT_EQ(context->pixelAt(19, 9), (RGBA8 { 255, 0, 0, 255 }));
 }
 
 TEST(WebViewBackend, WorldInstallsItsDoublesAsTheBackend)
