@@ -338,8 +338,10 @@ TextRange find(std::string_view text, std::string_view target, CompareOptions op
     std::size_t start = std::min(range.location, units.size());
     std::size_t length = std::min(range.length, units.size() - start);
     // Keep the range on whole characters, as every other cut does.
-    if (start > 0 && start < units.size() && U16_IS_TRAIL(units[start]) && U16_IS_LEAD(units[start - 1]))
-        --start, ++length;
+    if (start > 0 && start < units.size() && U16_IS_TRAIL(units[start]) && U16_IS_LEAD(units[start - 1])) {
+        --start;
+        ++length;
+    }
     std::u16string_view window(units.data() + start, length);
     TextRange found = findIn(window, toUTF16(target), options);
     if (found.found())
@@ -360,20 +362,22 @@ std::string replaceAll(std::string_view text, std::string_view target, std::stri
         return std::string(text);
     std::u16string units = toUTF16(text);
     std::u16string needle = toUTF16(target);
-    CompareOptions forward = static_cast<CompareOptions>(static_cast<unsigned>(options)
-        & ~(static_cast<unsigned>(CompareOptions::Backwards) | static_cast<unsigned>(CompareOptions::Anchored)));
-    std::u16string out;
     std::u16string replacementUnits = toUTF16(replacement);
+    // Matches are replaced from the start; an anchored replacement happens at most once,
+    // at the start of the text.
+    bool anchored = hasOption(options, CompareOptions::Anchored);
+    CompareOptions forward = static_cast<CompareOptions>(static_cast<unsigned>(options) & ~static_cast<unsigned>(CompareOptions::Backwards));
+    std::u16string out;
     std::size_t position = 0;
-    while (position <= units.size()) {
+    while (position < units.size()) {
         std::u16string_view rest(units.data() + position, units.size() - position);
         TextRange found = findIn(rest, needle, forward);
-        if (!found.found() || found.length == 0)
+        if (!found.found())
             break;
         out.append(rest.substr(0, found.location));
         out += replacementUnits;
         position += found.end();
-        if (hasOption(options, CompareOptions::Anchored))
+        if (anchored)
             break;
     }
     out.append(units, position, std::u16string::npos);

@@ -110,6 +110,8 @@ TEST(Text, ReplacesAllMatchesWithOptions)
     EXPECT_EQ(text::replaceAll("a.b.c", ".", ""), "abc");
     // The replacement is not searched again.
     EXPECT_EQ(text::replaceAll("ab", "a", "aa"), "aab");
+    EXPECT_EQ(text::replaceAll("abab", "ab", "x", Anchored), "xab");
+    EXPECT_EQ(text::replaceAll("cab", "ab", "x", Anchored), "cab");
 }
 
 TEST(Text, ComparesByUTF16Units)
