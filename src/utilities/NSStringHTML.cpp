@@ -3,6 +3,7 @@
 #include "utilities/NSStringLMNSStringHTMLAdditions.h"
 
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Scanner.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 using platform::CharacterSet;
 
 namespace {
-
-bool isLineBreak(char32_t c)
-{
-    return c == '\n' || c == '\r' || c == 0x85 || c == 0x0C || c == 0x2028 || c == 0x2029;
-}
 
 const CharacterSet& whitespaceAndNewlines()
 {
@@ -39,35 +35,22 @@ std::string tagName(std::string_view inside)
 
 std::string NSStringHTML::stringWithNewLinesAsSlashNs(std::string_view text)
 {
+    static const CharacterSet breaks = CharacterSet::fromCharacters("\n\r\u0085\u000C\u2028\u2029");
+    platform::Scanner scanner(text);
+    scanner.setCharactersToBeSkipped(std::nullopt);
     std::string result;
     result.reserve(text.size());
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        // The text up to the next break.
-        std::size_t start = offset;
-        while (offset < text.size()) {
-            std::size_t next = offset;
-            if (isLineBreak(platform::text::decodeNext(text, next)))
-                break;
-            offset = next;
-        }
-        result.append(text.substr(start, offset - start));
-        if (offset >= text.size())
-            break;
-        if (text.substr(offset, 2) == "\r\n") {
+    do {
+        std::string piece;
+        if (scanner.scanUpToCharactersFromSet(breaks, &piece))
+            result += piece;
+        if (scanner.scanString("\r\n")) {
             result += "\\n";
-            offset += 2;
-            continue;
+        } else if (std::string run; scanner.scanCharactersFromSet(breaks, &run)) {
+            for (std::size_t i = platform::text::utf16Length(run); i > 0; --i)
+                result += "\\n";
         }
-        // A run of breaks: one backslash n for each character of it.
-        while (offset < text.size()) {
-            std::size_t next = offset;
-            if (!isLineBreak(platform::text::decodeNext(text, next)))
-                break;
-            result += "\\n";
-            offset = next;
-        }
-    }
+    } while (!scanner.isAtEnd());
     return result;
 }
 
