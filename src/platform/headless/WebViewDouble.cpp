@@ -166,8 +166,7 @@ bool WebViewDouble::clickLink(const std::string& url)
 {
     if (!m_document)
         return false;
-    queuePageNavigation(PageNavigation::to(url, WebViewNavigationType::LinkClicked));
-    return true;
+    return queuePageNavigation(PageNavigation::to(url, WebViewNavigationType::LinkClicked));
 }
 
 bool WebViewDouble::submitForm(const std::string& url, const std::string& body)
@@ -206,8 +205,7 @@ bool WebViewDouble::pageNavigates(const std::string& url)
 {
     if (!m_document)
         return false;
-    queuePageNavigation(PageNavigation::to(url));
-    return true;
+    return queuePageNavigation(PageNavigation::to(url));
 }
 
 std::vector<std::string> WebViewDouble::requestURLs() const
@@ -249,25 +247,24 @@ void WebViewDouble::queueNavigation(HistoryItem item, WebViewNavigationType type
     post([id](WebViewDouble& self) { self.decide(id); });
 }
 
-void WebViewDouble::queuePageNavigation(const PageNavigation& navigation)
+bool WebViewDouble::queuePageNavigation(const PageNavigation& navigation)
 {
     switch (navigation.kind) {
     case PageNavigation::Kind::Back:
-        historyBack();
-        return;
+        return historyBack();
     case PageNavigation::Kind::Forward:
-        historyForward();
-        return;
+        return historyForward();
     case PageNavigation::Kind::Load:
         break;
     }
     auto target = resolve(navigation.url);
     if (!target)
-        return;
+        return false; // A page cannot navigate to what is not a URL.
     net::URLRequest request(*target);
     request.setMainDocumentURL(*target);
     const bool fromForm = navigation.type == WebViewNavigationType::FormSubmitted;
     queueNavigation(HistoryItem { std::move(request), std::nullopt, fromForm }, navigation.type);
+    return true;
 }
 
 void WebViewDouble::decide(std::uint64_t navigationId)

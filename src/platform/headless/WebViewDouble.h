@@ -38,8 +38,8 @@ public:
     std::shared_ptr<Image> snapshot() const override;
 
     // What the user does in the page. Links and form targets are resolved against the
-    // document's URL; each returns false when there is no document or history entry to
-    // act on.
+    // document's URL; each returns false when there is no document, no history entry or
+    // no URL to act on.
     bool clickLink(const std::string& url);
     bool submitForm(const std::string& url, const std::string& body = {});
     // The page's own history.back() and history.forward().
@@ -92,7 +92,7 @@ private:
     };
 
     void queueNavigation(HistoryItem item, WebViewNavigationType type, int historyTarget = -1);
-    void queuePageNavigation(const PageNavigation& navigation);
+    bool queuePageNavigation(const PageNavigation& navigation);
     void decide(std::uint64_t navigationId);
     void start(Navigation navigation);
     void scheduleResponse();

@@ -162,6 +162,21 @@ TEST_F(WebViewDoubleTest, HistoryBackFromThePageArrivesAsBackForward)
     EXPECT_EQ(view->backForwardList().size(), 2u);
 }
 
+TEST_F(WebViewDoubleTest, AnchorInThePageIsAskedButLoadsNothing)
+{
+    view->loadRequest(requestFor("http://a.test/page"));
+    settle();
+    recorder->calls.clear();
+
+    EXPECT_TRUE(view->clickLink("#section"));
+    EXPECT_FALSE(view->clickLink("http://a b")) << "not a URL";
+    settle();
+    EXPECT_EQ(recorder->calls, (Strings { "ask 0 http://a.test/page#section yes" }));
+    EXPECT_EQ(view->request()->url().absoluteString(), "http://a.test/page#section");
+    EXPECT_EQ(view->requestURLs(), (Strings { "http://a.test/page" }));
+    EXPECT_FALSE(view->isLoading());
+}
+
 TEST_F(WebViewDoubleTest, ScriptNavigationIsAskedOnlyAfterTheEvaluationReturned)
 {
     world->page("http://a.test/").answer("articleReader.init(1)",
