@@ -1,0 +1,443 @@
+#include "platform/net/HTTPExchangeStream.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlSupport.h"
+#include "platform/net/NetErrors.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::net {
+
+namespace {
+
+// Unread body bytes held before the connection is made to wait.
+constexpr std::size_t kPauseThreshold = 1024 * 1024;
+
+HTTPExchangeStream::ErrorKind kindFor(detail::FailureKind kind)
+{
+    switch (kind) {
+    case detail::FailureKind::ConnectionLost:
+        return HTTPExchangeStream::ErrorKind::ConnectionLost;
+    case detail::FailureKind::TLS:
+        return HTTPExchangeStream::ErrorKind::TLSFailure;
+    case detail::FailureKind::Other:
+        break;
+    }
+    return HTTPExchangeStream::ErrorKind::Other;
+}
+
+}
+
+class HTTPExchangeStream::Impl final : public detail::CurlTransfer, public std::enable_shared_from_this<Impl> {
+public:
+    Impl(HTTPMessage request, std::unique_ptr<BodyStream> body)
+        : m_request(std::move(request))
+        , m_bodyStream(std::move(body))
+    {
+    }
+
+    ~Impl() override { close(); }
+
+    Result<void> open()
+    {
+        if (m_status != Status::NotOpen)
+            return Error::withDescription("The stream was opened before");
+        m_easy = curl_easy_init();
+        if (!m_easy)
+            return Error::withDescription("Unable to create read stream");
+        detail::applyCommonDefaults(m_easy);
+        const URL& url = m_request.url();
+        // Credentials in the URL are the client's business: the engine never sees them.
+        m_urlText = url.scheme() + "://" + HTTPMessage::hostFieldValue(url) + url.pathAndQuery();
+        curl_easy_setopt(m_easy, CURLOPT_URL, m_urlText.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+        bool https = url.scheme() == "https";
+        m_tunnel = https && m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP;
+        detail::applyTLS(m_easy, m_tls, m_extraAuthority);
+        detail::applyProxy(m_easy, m_proxy, m_tunnel);
+        if (!m_persistent) {
+            curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
+            curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+        }
+
+        const std::string& method = m_request.method();
+        bool hasBody = !m_request.body().empty() || m_bodyStream;
+        if (method == "HEAD") {
+            curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+        } else if (hasBody) {
+            curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+            std::optional<std::uint64_t> length;
+            if (auto declared = m_request.headerField("Content-Length"))
+                length = std::strtoull(declared->c_str(), nullptr, 10);
+            if (m_bodyStream) {
+                if (!length)
+                    length = m_bodyStream->length();
+                curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, readCallback);
+                curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length ? static_cast<curl_off_t>(*length) : -1));
+            } else {
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body().size()));
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_request.body().data()));
+            }
+            if (method != "POST")
+                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        } else {
+            curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+            if (method != "GET")
+                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+
+        // Exactly the message's fields; the engine's own defaults are switched off.
+        HTTPHeaders headers = m_request.outgoingHeaders();
+        bool viaHTTPProxy = m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP;
+        for (const auto& [name, value] : headers.fields()) {
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            if (viaHTTPProxy && HTTPHeaders::namesEqual(name, "Proxy-Authorization"))
+                m_proxyHeaderList = curl_slist_append(m_proxyHeaderList, line.c_str());
+            else
+                m_headerList = curl_slist_append(m_headerList, line.c_str());
+        }
+        for (const char* name : { "Accept", "Expect" }) {
+            if (!headers.has(name))
+                m_headerList = curl_slist_append(m_headerList, (std::string(name) + ":").c_str());
+        }
+        if (hasBody && !headers.has("Content-Type"))
+            m_headerList = curl_slist_append(m_headerList, "Content-Type:");
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+        if (m_proxyHeaderList) {
+            curl_easy_setopt(m_easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+            curl_easy_setopt(m_easy, CURLOPT_PROXYHEADER, m_proxyHeaderList);
+        }
+
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, headerCallback);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, writeCallback);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
+        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
+        m_errorText[0] = '\0';
+
+        if (!m_persistent)
+            m_multi = detail::CurlMulti::makePrivate();
+        else if (!m_key.empty())
+            m_multi = detail::CurlMulti::forKey("stream:" + m_key);
+        else
+            m_multi = detail::CurlMulti::makePrivate();
+        if (m_loop && !m_mode.empty())
+            m_multi->addMode(m_mode);
+        if (!m_multi->add(m_easy, weak_from_this())) {
+            cleanupHandle();
+            return Error::withDescription("Unable to start HTTP connection");
+        }
+        m_status = Status::Open;
+        m_multi->kick();
+        return Ok {};
+    }
+
+    void close()
+    {
+        cancelSignal();
+        cleanupHandle();
+        if (m_status != Status::NotOpen)
+            m_status = Status::Closed;
+        m_client = nullptr;
+    }
+
+    void schedule(std::shared_ptr<RunLoop> loop, std::string mode)
+    {
+        cancelSignal();
+        m_loop = std::move(loop);
+        m_mode = std::move(mode);
+        if (m_multi)
+            m_multi->addMode(m_mode);
+        signal();
+    }
+
+    void unschedule()
+    {
+        cancelSignal();
+        m_loop.reset();
+        m_mode.clear();
+    }
+
+    std::size_t read(std::uint8_t* buffer, std::size_t capacity)
+    {
+        std::size_t count = std::min(capacity, m_buffer.size() - m_readOffset);
+        if (count) {
+            std::memcpy(buffer, m_buffer.data() + m_readOffset, count);
+            m_readOffset += count;
+            if (m_readOffset == m_buffer.size()) {
+                m_buffer.clear();
+                m_readOffset = 0;
+            } else if (m_readOffset > kPauseThreshold / 2) {
+                m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_readOffset));
+                m_readOffset = 0;
+            }
+        }
+        if (m_paused && unread() < kPauseThreshold / 2 && m_easy) {
+            m_paused = false;
+            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+            m_multi->kick();
+        }
+        if (unread() == 0 && m_done)
+            signal(); // The end (or the error) may be reported now.
+        return count;
+    }
+
+    std::size_t unread() const { return m_buffer.size() - m_readOffset; }
+
+    void pump() override
+    {
+        if (unread() > 0)
+            signal();
+    }
+
+    void transferDone(int code) override
+    {
+        auto self = shared_from_this();
+        m_done = true;
+        if (code != CURLE_OK) {
+            long connectCode = 0;
+            curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            if (m_tunnel && connectCode >= 300 && m_headerComplete) {
+                // The proxy refused the tunnel (407 and the like): its answer is the
+                // exchange's answer, as the HTTP client expects to read it.
+            } else {
+                long osErrno = 0;
+                curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+                auto failure = detail::classifyCurlCode(code, osErrno);
+                m_error = StreamError { kindFor(failure.kind), detail::errorForCurlCode(code, osErrno, m_request.url().absoluteString(), m_errorText) };
+            }
+        } else if (!m_headerComplete) {
+            m_error = StreamError { ErrorKind::Other, urlError(URLErrorBadServerResponse, m_request.url().absoluteString()) };
+        }
+        // The handle goes back now so that a completed connection is free for the key's
+        // next stream at once.
+        cleanupHandle();
+        signal();
+    }
+
+    void signal()
+    {
+        if (!m_loop || m_signalTimer || m_status == Status::Closed)
+            return;
+        bool due = unread() > 0 || (m_done && ((m_error && !m_errorDelivered) || (!m_error && !m_endDelivered)));
+        if (!due)
+            return;
+        auto loop = m_loop;
+        m_signalTimer = loop->addTimer(0, RunLoop::Repeats::No, [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->deliver();
+        }, { m_mode });
+    }
+
+    void cancelSignal()
+    {
+        if (m_signalTimer && m_loop)
+            m_loop->removeTimer(m_signalTimer);
+        m_signalTimer = 0;
+    }
+
+    void deliver()
+    {
+        m_signalTimer = 0;
+        if (!m_client || !m_loop)
+            return;
+        auto self = shared_from_this();
+        auto client = m_client;
+        if (unread() > 0) {
+            client(Event::HasBytesAvailable);
+        } else if (m_done && m_error && !m_errorDelivered) {
+            m_errorDelivered = true;
+            m_status = Status::Error;
+            client(Event::ErrorOccurred);
+        } else if (m_done && !m_error && !m_endDelivered) {
+            m_endDelivered = true;
+            m_status = Status::AtEnd;
+            client(Event::EndEncountered);
+        }
+        signal();
+    }
+
+    void cleanupHandle()
+    {
+        if (m_easy) {
+            if (m_multi)
+                m_multi->remove(m_easy);
+            curl_easy_cleanup(m_easy);
+            m_easy = nullptr;
+        }
+        if (m_headerList) {
+            curl_slist_free_all(m_headerList);
+            m_headerList = nullptr;
+        }
+        if (m_proxyHeaderList) {
+            curl_slist_free_all(m_proxyHeaderList);
+            m_proxyHeaderList = nullptr;
+        }
+    }
+
+    static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* self = static_cast<Impl*>(user);
+        std::size_t total = size * count;
+        std::string_view line(data, total);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (self->m_headerComplete)
+            return total; // Trailers of a chunked body are not part of the header.
+        if (line.starts_with("HTTP/")) {
+            self->m_headers = HTTPHeaders();
+            self->m_statusLine = std::string(line);
+            self->m_version = line.starts_with("HTTP/1.0") ? HTTPVersion::V1_0 : HTTPVersion::V1_1;
+            auto space = line.find(' ');
+            self->m_statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        } else if (line.empty()) {
+            bool interim = self->m_statusCode >= 100 && self->m_statusCode < 200;
+            bool tunnelEstablished = self->m_tunnel && !self->m_sawTunnelAnswer && self->m_statusCode / 100 == 2;
+            if (self->m_tunnel && !self->m_sawTunnelAnswer && !interim)
+                self->m_sawTunnelAnswer = true;
+            if (!interim && !tunnelEstablished)
+                self->m_headerComplete = true;
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            self->m_headers.add(line.substr(0, colon), value);
+        }
+        return total;
+    }
+
+    static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* self = static_cast<Impl*>(user);
+        std::size_t total = size * count;
+        if (self->unread() >= kPauseThreshold) {
+            // curl keeps these bytes and hands them over again after the unpause.
+            self->m_paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        self->m_buffer.insert(self->m_buffer.end(), data, data + total);
+        return total;
+    }
+
+    static std::size_t readCallback(char* buffer, std::size_t size, std::size_t count, void* user)
+    {
+        auto* self = static_cast<Impl*>(user);
+        auto result = self->m_bodyStream->read(reinterpret_cast<std::uint8_t*>(buffer), size * count);
+        if (!result.ok())
+            return CURL_READFUNC_ABORT;
+        // Body bytes only; the engine's count would include the chunk framing.
+        self->m_bytesWritten += *result;
+        return *result;
+    }
+
+    static int progressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        auto* self = static_cast<Impl*>(user);
+        if (!self->m_bodyStream) {
+            auto sent = std::min<std::uint64_t>(static_cast<std::uint64_t>(uploaded), self->m_request.body().size());
+            self->m_bytesWritten = std::max(self->m_bytesWritten, sent);
+        }
+        return 0;
+    }
+
+    HTTPMessage m_request;
+    std::unique_ptr<BodyStream> m_bodyStream;
+    TLSSettings m_tls;
+    ProxySettings m_proxy;
+    bool m_persistent { false };
+    std::string m_key;
+    std::function<void(Event)> m_client;
+    std::shared_ptr<RunLoop> m_loop;
+    std::string m_mode;
+    RunLoop::SourceId m_signalTimer { 0 };
+
+    std::shared_ptr<detail::CurlMulti> m_multi;
+    CURL* m_easy { nullptr };
+    curl_slist* m_headerList { nullptr };
+    curl_slist* m_proxyHeaderList { nullptr };
+    std::string m_urlText;
+    std::string m_extraAuthority;
+    bool m_tunnel { false };
+    bool m_sawTunnelAnswer { false };
+    char m_errorText[CURL_ERROR_SIZE];
+
+    Status m_status { Status::NotOpen };
+    int m_statusCode { 0 };
+    std::string m_statusLine;
+    HTTPVersion m_version { HTTPVersion::V1_1 };
+    HTTPHeaders m_headers;
+    bool m_headerComplete { false };
+    Data m_buffer;
+    std::size_t m_readOffset { 0 };
+    bool m_paused { false };
+    bool m_done { false };
+    std::optional<StreamError> m_error;
+    bool m_errorDelivered { false };
+    bool m_endDelivered { false };
+    std::uint64_t m_bytesWritten { 0 };
+};
+
+std::unique_ptr<HTTPExchangeStream> HTTPExchangeStream::create(HTTPMessage request, std::unique_ptr<BodyStream> bodyStream)
+{
+    return std::unique_ptr<HTTPExchangeStream>(new HTTPExchangeStream(std::make_shared<Impl>(std::move(request), std::move(bodyStream))));
+}
+
+HTTPExchangeStream::HTTPExchangeStream(std::shared_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+HTTPExchangeStream::~HTTPExchangeStream()
+{
+    m_impl->close();
+}
+
+void HTTPExchangeStream::setTLSSettings(TLSSettings settings) { m_impl->m_tls = std::move(settings); }
+void HTTPExchangeStream::setProxy(ProxySettings proxy) { m_impl->m_proxy = std::move(proxy); }
+void HTTPExchangeStream::setPersistentConnection(bool persistent) { m_impl->m_persistent = persistent; }
+void HTTPExchangeStream::setConnectionKey(std::string key) { m_impl->m_key = std::move(key); }
+void HTTPExchangeStream::setClient(std::function<void(Event)> client) { m_impl->m_client = std::move(client); }
+
+void HTTPExchangeStream::scheduleInRunLoop(std::shared_ptr<RunLoop> loop, std::string mode)
+{
+    m_impl->schedule(std::move(loop), std::move(mode));
+}
+
+void HTTPExchangeStream::unscheduleFromRunLoop() { m_impl->unschedule(); }
+bool HTTPExchangeStream::isScheduled() const { return m_impl->m_loop != nullptr; }
+Result<void> HTTPExchangeStream::open() { return m_impl->open(); }
+void HTTPExchangeStream::close() { m_impl->close(); }
+HTTPExchangeStream::Status HTTPExchangeStream::status() const { return m_impl->m_status; }
+const std::optional<HTTPExchangeStream::StreamError>& HTTPExchangeStream::streamError() const { return m_impl->m_error; }
+bool HTTPExchangeStream::hasBytesAvailable() const { return m_impl->unread() > 0; }
+std::size_t HTTPExchangeStream::read(std::uint8_t* buffer, std::size_t capacity) { return m_impl->read(buffer, capacity); }
+bool HTTPExchangeStream::isResponseHeaderComplete() const { return m_impl->m_headerComplete; }
+std::uint64_t HTTPExchangeStream::requestBytesWritten() const { return m_impl->m_bytesWritten; }
+
+std::optional<HTTPMessage> HTTPExchangeStream::responseHeader() const
+{
+    if (!m_impl->m_headerComplete)
+        return std::nullopt;
+    return HTTPMessage::response(m_impl->m_statusCode, m_impl->m_statusLine, m_impl->m_version, m_impl->m_headers);
+}
+
+void HTTPExchangeStream::closeConnections(const std::string& key)
+{
+    detail::CurlMulti::forgetKey("stream:" + key);
+}
+
+void HTTPExchangeStream::closeAllConnections()
+{
+    detail::CurlMulti::forgetAllKeys();
+}
+
+}
