@@ -20,14 +20,15 @@
 // quietly (no finish, no failure). A move to a fragment of the document on show is asked
 // about and then only changes the URL: no load, no events. isLoading is true from the
 // moment a navigation is queued until the main frame and every sub-frame finished or
-// failed. stopLoading drops queued navigations and cancels the load
-// in progress with -999. request() is the committed main-frame request (the base URL, or
-// "about:blank", after an HTML-string load), none before the first commit.
+// failed. stopLoading drops queued navigations and cancels the load in progress with -999.
+// request() is the committed main-frame request (the base URL, or "about:blank", after an
+// HTML-string load), none before the first commit.
 //
 // Failures come as errors of the URL domain (-999 cancelled, -1001 timed out, -1003 host
-// not found, -1009 not connected, -1100 no such file, -1202 untrusted certificate) or of
-// kWebKitErrorDomain (101 cannot show the URL, 102 frame load interrupted: content the view
-// cannot show, such as a feed). Certificates are always verified; nothing turns that off.
+// not found, -1007 too many redirects, -1009 not connected, -1100 no such file, -1202
+// untrusted certificate, ...) or of kWebKitErrorDomain (101 cannot show the URL, 102 frame
+// load interrupted: content the view cannot show, such as a feed). Certificates are always
+// verified; nothing turns that off.
 //
 // Delivery. Every delegate message comes from a turn of the main run loop, never from inside
 // one of the web view's own methods. An event goes only to the delegate that was set when
