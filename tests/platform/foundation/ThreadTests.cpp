@@ -71,10 +71,13 @@ TEST(Thread, HandleMayBeDroppedWhileTheThreadWorks)
     std::promise<void> release;
     auto released = release.get_future().share();
     std::promise<int> result;
-    Thread::detach("dropped", [released, &result] {
+    std::weak_ptr<Thread> weak = Thread::detach("dropped", [released, &result] {
         released.wait();
         result.set_value(42);
     });
     release.set_value();
     EXPECT_EQ(result.get_future().get(), 42);
+    // The running thread held its own Thread; let it wind down before the test ends.
+    if (auto thread = weak.lock())
+        thread->waitUntilFinished();
 }
