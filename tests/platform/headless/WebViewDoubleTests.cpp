@@ -1,3 +1,4 @@
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
@@ -265,7 +266,7 @@ TEST_F(WebViewDoubleTest, LoadFailuresCarryTheirCodeAndDomain)
     world->page("http://offline.test/").failure = net::URLErrorNotConnectedToInternet;
     world->page("https://selfsigned.test/").failure = net::URLErrorServerCertificateUntrusted;
     world->page("http://a.test/feed.rss").mimeType = "application/rss+xml";
-    const std::string missingFile = (std::filesystem::temp_directory_path() / "no-such-page.html").string();
+    const std::string missingFile = (std::filesystem::path(Folders::temporary()) / "no-such-page.html").string();
 
     struct Case {
         std::string url;
@@ -353,7 +354,7 @@ TEST_F(WebViewDoubleTest, HTMLStringLoadsAskWithTheirBaseURL)
 
 TEST_F(WebViewDoubleTest, FileURLsLoadWhatIsOnDisk)
 {
-    const auto path = std::filesystem::temp_directory_path() / "webview-double-page.html";
+    const auto path = std::filesystem::path(Folders::temporary()) / "saved-page.html";
     std::ofstream(path) << "<html><title>Saved copy</title></html>";
     view->loadRequest(net::URLRequest(net::URL::fileURL(path.string())));
     settle();
