@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <charconv>
 
 namespace platform {
 
@@ -89,10 +89,10 @@ std::string Value::toString(std::string fallback) const
     case Kind::Bool:
         return asBool() ? "1" : "0";
     case Kind::Real: {
-        std::ostringstream out;
-        out.precision(17);
-        out << asReal();
-        return out.str();
+        // The shortest text that reads back as the same number ("0.1", "20").
+        char buffer[32];
+        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, asReal());
+        return error == std::errc() ? std::string(buffer, end) : fallback;
     }
     default:
         return fallback;
