@@ -1,5 +1,6 @@
 #include "platform/ui/KeyboardNotifications.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 
 #include <map>
@@ -34,6 +35,7 @@ void post(const char* name, Rect begin, Rect end)
     note.userInfo[kKeyboardFrameBeginUserInfoKey] = frameValue(begin);
     note.userInfo[kKeyboardFrameEndUserInfoKey] = frameValue(end);
     note.userInfo[kKeyboardAnimationDurationUserInfoKey] = note.animationDuration;
+    NotificationCenter::defaultCenter().post(name, nullptr, note.userInfo);
     // Observers may remove themselves while they are told.
     auto observers = registry().observers;
     for (auto& [token, observer] : observers) {

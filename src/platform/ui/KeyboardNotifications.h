@@ -3,7 +3,8 @@
 // The on-screen keyboard's will-show and will-hide notifications. Text inputs post them as
 // they become or stop being the first responder; the user info carries the keyboard's
 // frame at the end of its animation, in the window's coordinates for the current
-// interface orientation, and the animation's duration.
+// interface orientation, and the animation's duration. Both are posted on the default
+// notification centre (no sender) and to the typed observers here.
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"

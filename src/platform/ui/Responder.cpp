@@ -37,6 +37,20 @@ void Responder::touchesCancelled(const TouchSet& touches, const Event& event)
         next->touchesCancelled(touches, event);
 }
 
+bool Responder::canPerformAction_withSender(const std::string& action, Responder* sender)
+{
+    if (auto next = nextResponder())
+        return next->canPerformAction_withSender(action, sender);
+    return false;
+}
+
+bool Responder::performAction(const std::string& action, Responder* sender)
+{
+    if (auto next = nextResponder())
+        return next->performAction(action, sender);
+    return false;
+}
+
 std::shared_ptr<Responder> Responder::firstResponder()
 {
     return s_firstResponder.lock();

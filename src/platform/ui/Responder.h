@@ -8,6 +8,7 @@
 #include "platform/ui/Touch.h"
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -31,6 +32,11 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     static std::shared_ptr<Responder> firstResponder();
+
+    // Edit-menu actions ("copy:", "SAY" items' actions, ...): the defaults ask the next
+    // responder, so a responder that handles an action overrides both.
+    virtual bool canPerformAction_withSender(const std::string& action, Responder* sender);
+    virtual bool performAction(const std::string& action, Responder* sender);
 
     // Whether this responder brings up the on-screen keyboard while it is first responder.
     virtual bool usesKeyboard() const { return false; }
