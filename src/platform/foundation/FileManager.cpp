@@ -334,6 +334,12 @@ Result<void> FileManager::writeText(std::string_view path, std::string_view utf8
     return writeData(path, utf8Text);
 }
 
+Result<void> FileManager::writeText(std::string_view path, std::string_view utf8Text, StringEncoding encoding)
+{
+    Data bytes = TRY(encoding::encode(utf8Text, encoding));
+    return writeData(path, bytes);
+}
+
 Result<Data> FileManager::readData(std::string_view path)
 {
     TRY(checkPath("read", path));
@@ -366,6 +372,16 @@ Result<std::string> FileManager::readText(std::string_view path)
 {
     Data bytes = TRY(readData(path));
     return std::string(bytes.begin(), bytes.end());
+}
+
+}
+
+namespace platform {
+
+Result<std::string> FileManager::readText(std::string_view path, StringEncoding encoding)
+{
+    Data bytes = TRY(readData(path));
+    return encoding::decode(std::span<const std::uint8_t>(bytes.data(), bytes.size()), encoding);
 }
 
 }

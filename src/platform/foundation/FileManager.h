@@ -9,6 +9,7 @@
 // temporary file in the destination's folder, are flushed, and the file is renamed over
 // the destination, so a reader sees the old contents or the new, never a partial file.
 
+#include "platform/foundation/Encoding.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 
@@ -65,13 +66,17 @@ public:
     // exist. New files get mode 0666 less the umask; an existing file keeps its mode.
     static Result<void> writeData(std::string_view path, const Data& bytes);
     static Result<void> writeData(std::string_view path, std::string_view bytes);
-    // Text is written as UTF-8 without a byte-order mark; other encodings are converted
-    // by the caller with the text helpers and written with writeData.
+    // Text is written as UTF-8 without a byte-order mark, or converted to `encoding`
+    // (Unicode gives UTF-16 with a byte-order mark). Text the encoding cannot hold is an
+    // error and nothing is written.
     static Result<void> writeText(std::string_view path, std::string_view utf8Text);
+    static Result<void> writeText(std::string_view path, std::string_view utf8Text, StringEncoding encoding);
 
     static Result<Data> readData(std::string_view path);
     // Reads the file as bytes into a string, without checking or converting its encoding.
     static Result<std::string> readText(std::string_view path);
+    // Reads the file as text in `encoding` and returns it as UTF-8.
+    static Result<std::string> readText(std::string_view path, StringEncoding encoding);
 };
 
 }

@@ -172,3 +172,20 @@ TEST_F(FileManagerTest, ListingGivesSortedNamesAndFailsForFiles)
     EXPECT_EQ(FileManager::contentsOfDirectory(path("a")).error().code(), ENOTDIR);
     EXPECT_EQ(FileManager::contentsOfDirectory(path("zz")).error().code(), ENOENT);
 }
+
+TEST_F(FileManagerTest, TextInAGivenEncoding)
+{
+    // The document files are written as UTF-16 with a byte-order mark, little-endian.
+    ASSERT_TRUE(FileManager::writeText(path("doc.txt"), "A\u00e9\U0001F600", platform::StringEncoding::Unicode));
+    Data expected { 0xff, 0xfe, 'A', 0, 0xe9, 0, 0x3d, 0xd8, 0x00, 0xde };
+    EXPECT_EQ(FileManager::readData(path("doc.txt")).value(), expected);
+    EXPECT_EQ(FileManager::readText(path("doc.txt"), platform::StringEncoding::Unicode).value(), "A\u00e9\U0001F600");
+
+    ASSERT_TRUE(FileManager::writeText(path("latin.txt"), "caf\u00e9", platform::StringEncoding::ISOLatin1));
+    EXPECT_EQ(FileManager::fileSize(path("latin.txt")).value(), 4u);
+
+    // Text the encoding cannot hold writes nothing and leaves the old file.
+    EXPECT_FALSE(FileManager::writeText(path("latin.txt"), "\u4e2d", platform::StringEncoding::ISOLatin1));
+    EXPECT_EQ(FileManager::readText(path("latin.txt"), platform::StringEncoding::ISOLatin1).value(), "caf\u00e9");
+    EXPECT_FALSE(FileManager::readText(path("doc.txt"), platform::StringEncoding::UTF8));
+}
