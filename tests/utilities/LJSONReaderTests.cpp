@@ -1,3 +1,4 @@
+#include "utilities/LJSONDataSerializer.h"
 #include "utilities/LJSONDeserializer.h"
 #include "utilities/LJSONScanner.h"
 
@@ -219,4 +220,25 @@ TEST(LJSONReader, DeepNestingFailsAsTheEnclosingValue)
     std::string tooDeep = R"({"a":)" + std::string(depth + 1, '[') + std::string(depth + 1, ']') + "}";
     EXPECT_FALSE(deserializer->deserializeAsDictionary_error(bytesOf(tooDeep), &error));
     EXPECT_EQ(error.code(), -4);
+}
+
+TEST(LJSONReader, SerializedValuesReadBack)
+{
+    Dictionary original {
+        { "text", "quote \" slash / back \\ tab \t bell \x07 caf\u00e9" },
+        { "list", Array { 1.5, true, false, nullptr, Array {}, Dictionary {} } },
+        { "count", 3 },
+    };
+    auto text = LJSONSerializer::serializer()->serializeObject_error(Value(original));
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(R"("quote \" slash \/ back \\ tab \t bell \u0007 caf)"), std::string::npos) << *text;
+    auto read = dictionaryWithJSONData_error(bytesOf(*text));
+    ASSERT_TRUE(read);
+    Dictionary expected = original;
+    expected["count"] = 3.0; // numbers read back as doubles
+    EXPECT_EQ(*read, Value(expected));
+
+    Error error;
+    EXPECT_FALSE(LJSONDataSerializer::serializer()->serializeObject_error(Value(Array { Value(Data { 1 }) }), &error));
+    EXPECT_EQ(error.localizedDescription(), "Cannot serialize data of type 'Data'");
 }
