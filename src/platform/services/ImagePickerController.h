@@ -1,0 +1,69 @@
+#pragma once
+
+// The image picker: a view controller (presented modally or in a popover) that lists the
+// photo library's pictures and reports the one the person chooses, or that they
+// cancelled. The camera is not available here. pickImageAt() and cancel() are the
+// person's taps.
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Result.h"
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Image;
+class ImagePickerController;
+
+enum class ImagePickerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
+
+inline constexpr const char* kImagePickerMediaTypeImage = "public.image";
+
+// What the picker hands over, with the keys the original's dictionary had.
+struct ImagePickerMediaInfo {
+    std::string mediaType { kImagePickerMediaTypeImage };     // UIImagePickerControllerMediaType
+    std::shared_ptr<const Image> originalImage;               // UIImagePickerControllerOriginalImage
+    std::string referenceURL;                                 // UIImagePickerControllerReferenceURL (a file: URL)
+};
+
+class ImagePickerDelegate {
+public:
+    virtual ~ImagePickerDelegate() = default;
+    virtual void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& picker,
+        const ImagePickerMediaInfo& info) = 0;
+    virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
+};
+
+class ImagePickerController : public ViewController {
+public:
+    static bool isSourceTypeAvailable(ImagePickerSourceType type) { return type != ImagePickerSourceType::Camera; }
+
+    void setDelegate(std::weak_ptr<ImagePickerDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<ImagePickerDelegate> delegate() const { return m_delegate.lock(); }
+    ImagePickerSourceType sourceType() const { return m_sourceType; }
+    // The camera cannot be chosen here; asking for it keeps the current source.
+    void setSourceType(ImagePickerSourceType type);
+    bool allowsEditing() const { return m_allowsEditing; }
+    void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
+
+    // The pictures on offer, read afresh from the library each time the picker appears.
+    const std::vector<std::string>& imagePaths() const { return m_paths; }
+    void reloadImages();
+    void viewWillAppear(bool animated) override;
+
+    // The person picks the picture at `index`. A picture that cannot be read is reported
+    // as an error and the picker stays open.
+    Result<void> pickImageAt(std::size_t index);
+    void cancel();
+
+private:
+    std::weak_ptr<ImagePickerDelegate> m_delegate;
+    ImagePickerSourceType m_sourceType { ImagePickerSourceType::PhotoLibrary };
+    bool m_allowsEditing { false };
+    std::vector<std::string> m_paths;
+};
+
+}

@@ -1,0 +1,276 @@
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MailTransport.h"
+#include "platform/services/MessageComposeViewController.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <openssl/evp.h>
+
+using namespace platform;
+
+namespace {
+
+struct Finish {
+    MailComposeResult result;
+    std::optional<Error> error;
+};
+
+class RecordingDelegate final : public MailComposeDelegate, public MessageComposeDelegate {
+public:
+    void mailComposeController_didFinishWithResult_error(MailComposeViewController&, MailComposeResult result,
+        const std::optional<Error>& error) override
+    {
+        finishes.push_back({ result, error });
+    }
+    void messageComposeViewController_didFinishWithResult(MessageComposeViewController&, MessageComposeResult result) override
+    {
+        messageResults.push_back(result);
+    }
+    std::vector<Finish> finishes;
+    std::vector<MessageComposeResult> messageResults;
+};
+
+// A MIME part: its headers (names lower-cased, folded lines joined) and its body.
+struct Part {
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+Part parsePart(const std::string& text)
+{
+    Part part;
+    std::size_t end = text.find("\r\n\r\n");
+    std::string head = text.substr(0, end);
+    part.body = end == std::string::npos ? "" : text.substr(end + 4);
+    std::string name;
+    std::size_t pos = 0;
+    while (pos < head.size()) {
+        std::size_t lineEnd = head.find("\r\n", pos);
+        std::string line = head.substr(pos, lineEnd == std::string::npos ? std::string::npos : lineEnd - pos);
+        pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+        if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+            part.headers[name] += line;
+            continue;
+        }
+        auto colon = line.find(':');
+        name = line.substr(0, colon);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        part.headers[name] = line.substr(colon + 2);
+    }
+    return part;
+}
+
+std::vector<Part> multipartParts(const Part& message)
+{
+    const std::string& type = message.headers.at("content-type");
+    auto start = type.find("boundary=\"") + 10;
+    std::string boundary = "--" + type.substr(start, type.find('"', start) - start);
+    std::vector<Part> parts;
+    std::size_t pos = message.body.find(boundary);
+    while (pos != std::string::npos) {
+        pos += boundary.size();
+        if (message.body.compare(pos, 2, "--") == 0)
+            break;
+        std::size_t next = message.body.find("\r\n" + boundary, pos);
+        parts.push_back(parsePart(message.body.substr(pos + 2, next - pos - 2)));
+        pos = next == std::string::npos ? next : next + 2;
+    }
+    return parts;
+}
+
+Data base64Decode(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    Data out(text.size() / 4 * 3 + 3);
+    int length = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (length < 0)
+        return {};
+    std::size_t padding = text.size() >= 2 ? (text[text.size() - 1] == '=') + (text[text.size() - 2] == '=') : 0;
+    out.resize(static_cast<std::size_t>(length) - padding);
+    return out;
+}
+
+std::vector<std::string> outboxFiles()
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(OutboxMailTransport::outboxFolder(), ec))
+        files.push_back(entry.path().string());
+    return files;
+}
+
+// Serves the run loop until `done` holds, for at most a bounded number of turns of at
+// most five seconds each (the hand-off is a real process).
+template<typename Predicate>
+bool runUntil(Predicate done)
+{
+    auto loop = RunLoop::current();
+    for (int turn = 0; turn < 20 && !done(); ++turn)
+        loop->runMode(kDefaultRunLoopMode, Clock::current().now() + 5, true);
+    return done();
+}
+
+class MailCompose : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MailTransport::install(std::make_shared<OutboxMailTransport>());
+        // One outbox per test: the tests of this process share one home folder.
+        Settings::set("mail.outbox", Folders::temporary() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/Outbox");
+        Settings::remove("mail.handoff");
+    }
+    std::shared_ptr<MailComposeViewController> composer()
+    {
+        auto made = std::make_shared<MailComposeViewController>();
+        made->setMailComposeDelegate(delegate);
+        return made;
+    }
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+};
+
+}
+
+TEST_F(MailCompose, SendWritesAMessageThatParsesBackWithItsAttachment)
+{
+    Data pdf { '%', 'P', 'D', 'F', 0, 1, 2, 255, 254, '\r', '\n' };
+    auto mail = composer();
+    ASSERT_TRUE(MailComposeViewController::canSendMail());
+    mail->setToRecipients({ "reader@example.com", "Jürgen Grün <jg@example.de>" });
+    mail->setSubject("Notes über Sketches");
+    std::string body = " <br/><br/> Sent from Tellora App, with a line long enough to need a soft break somewhere past seventy-six characters = done";
+    mail->setMessageBody(body, true);
+    mail->addAttachmentData(pdf, "application/pdf", "My \"Notes\".pdf");
+    mail->send();
+
+    ASSERT_EQ(delegate->finishes.size(), 1u);
+    EXPECT_EQ(delegate->finishes[0].result, MailComposeResult::Sent);
+    auto files = outboxFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".eml");
+    auto text = FileManager::readText(files[0]);
+    ASSERT_TRUE(text.ok());
+    for (std::size_t pos = 0, next; (next = text->find("\r\n", pos)) != std::string::npos; pos = next + 2)
+        EXPECT_LE(next - pos, 78u) << "every line within the RFC 5322 limit";
+
+    Part message = parsePart(*text);
+    EXPECT_EQ(message.headers["to"], "reader@example.com, =?UTF-8?B?SsO8cmdlbiBHcsO8bg==?= <jg@example.de>");
+    EXPECT_EQ(message.headers["subject"], "=?UTF-8?B?Tm90ZXMgw7xiZXIgU2tldGNoZXM=?=");
+    EXPECT_EQ(message.headers["mime-version"], "1.0");
+    EXPECT_FALSE(message.headers["from"].empty());
+    EXPECT_FALSE(message.headers["date"].empty());
+    auto parts = multipartParts(message);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].headers["content-type"], "text/html; charset=UTF-8");
+    EXPECT_EQ(parts[0].headers["content-transfer-encoding"], "quoted-printable");
+    EXPECT_NE(parts[0].body.find("=3D done"), std::string::npos);
+    EXPECT_EQ(parts[1].headers["content-type"], "application/pdf; name=\"My \\\"Notes\\\".pdf\"");
+    EXPECT_EQ(parts[1].headers["content-disposition"], "attachment; filename=\"My \\\"Notes\\\".pdf\"");
+    EXPECT_EQ(base64Decode(parts[1].body), pdf);
+}
+
+TEST_F(MailCompose, HeaderInjectionIsRefusedOrNeutralised)
+{
+    // A recipient with a line break would start a header of its own: the mail is not sent.
+    auto injected = composer();
+    injected->setToRecipients({ "a@example.com\r\nBcc: everyone@example.com" });
+    injected->send();
+    ASSERT_EQ(delegate->finishes.size(), 1u);
+    EXPECT_EQ(delegate->finishes[0].result, MailComposeResult::Failed);
+    EXPECT_TRUE(delegate->finishes[0].error);
+    EXPECT_TRUE(outboxFiles().empty());
+
+    // A subject's line breaks become spaces, and a MIME type that is not a plain token
+    // cannot add parameters or headers.
+    auto neutral = composer();
+    neutral->setToRecipients({ "a@example.com" });
+    neutral->setSubject("Hello\r\nBcc: everyone@example.com");
+    neutral->addAttachmentData({ 1 }, "text/plain\r\nX-Evil: 1", "note.txt");
+    neutral->send();
+    auto files = outboxFiles();
+    ASSERT_EQ(files.size(), 1u);
+    Part message = parsePart(*FileManager::readText(files[0]));
+    EXPECT_EQ(message.headers["subject"], "Hello  Bcc: everyone@example.com");
+    EXPECT_EQ(message.headers.count("bcc"), 0u);
+    auto parts = multipartParts(message);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[1].headers["content-type"], "application/octet-stream; name=\"note.txt\"");
+    EXPECT_EQ(parts[1].headers.count("x-evil"), 0u);
+}
+
+TEST_F(MailCompose, HandOffGetsTheFileAsOneArgument)
+{
+    // A folder with a space and a shell character: a shell would split or expand it.
+    std::string copyTo = Folders::temporary() + "/hand off $HOME";
+    ASSERT_TRUE(FileManager::createDirectory(copyTo, Intermediates::Create).ok());
+    Settings::set("mail.handoff", "cp %f \"" + copyTo + "/copied.eml\"");
+    auto mail = composer();
+    mail->setToRecipients({ "reader@example.com" });
+    mail->setMessageBody("plain body", false);
+    mail->send();
+    ASSERT_TRUE(runUntil([&] { return !delegate->finishes.empty(); }));
+    EXPECT_EQ(delegate->finishes[0].result, MailComposeResult::Sent);
+    auto copied = FileManager::readText(copyTo + "/copied.eml");
+    ASSERT_TRUE(copied.ok());
+    EXPECT_EQ(*copied, *FileManager::readText(outboxFiles().at(0)));
+    EXPECT_NE(copied->find("Content-Type: text/plain; charset=UTF-8"), std::string::npos);
+
+    // A hand-off that fails reports the failure; the message stays in the outbox.
+    Settings::set("mail.handoff", "false");
+    auto failing = composer();
+    failing->send();
+    ASSERT_TRUE(runUntil([&] { return delegate->finishes.size() == 2; }));
+    EXPECT_EQ(delegate->finishes[1].result, MailComposeResult::Failed);
+    EXPECT_EQ(outboxFiles().size(), 2u);
+    Settings::remove("mail.handoff");
+}
+
+TEST_F(MailCompose, CancelSaveAndRecordingTransport)
+{
+    auto cancelled = composer();
+    cancelled->cancel();
+    cancelled->send(); // too late: already finished
+    auto saved = composer();
+    saved->setSubject("Draft");
+    saved->saveDraft();
+    ASSERT_EQ(delegate->finishes.size(), 2u);
+    EXPECT_EQ(delegate->finishes[0].result, MailComposeResult::Cancelled);
+    EXPECT_EQ(delegate->finishes[1].result, MailComposeResult::Saved);
+    EXPECT_TRUE(outboxFiles().empty());
+    EXPECT_EQ(FileManager::contentsOfDirectory(OutboxMailTransport::draftsFolder())->size(), 1u);
+
+    auto recording = std::make_shared<RecordingMailTransport>();
+    MailTransport::install(recording);
+    auto recorded = composer();
+    recorded->setSubject("Lumorande Sketch for your interest!");
+    recorded->addAttachmentData({ 0xFF, 0xD8 }, "image/jpg", "lumorandeSketch.jpg");
+    recorded->send();
+    ASSERT_EQ(recording->sentMessages().size(), 1u);
+    EXPECT_EQ(recording->sentMessages()[0].attachments[0].fileName, "lumorandeSketch.jpg");
+    recording->setCanSend(false);
+    EXPECT_FALSE(MailComposeViewController::canSendMail());
+    recording->setCanSend(true);
+    recording->setFailure(Error::withDescription("no network"));
+    auto failed = composer();
+    failed->send();
+    EXPECT_EQ(delegate->finishes.back().result, MailComposeResult::Failed);
+    EXPECT_EQ(delegate->finishes.back().error->localizedDescription(), "no network");
+    EXPECT_TRUE(outboxFiles().empty());
+}
+
+TEST_F(MailCompose, TextMessagesCannotBeSentHere)
+{
+    EXPECT_FALSE(MessageComposeViewController::canSendText());
+    auto message = std::make_shared<MessageComposeViewController>();
+    message->setMessageComposeDelegate(delegate);
+    message->setBody("http://example.com");
+    message->send();
+    message->cancel();
+    EXPECT_EQ(delegate->messageResults, std::vector<MessageComposeResult> { MessageComposeResult::Failed });
+}

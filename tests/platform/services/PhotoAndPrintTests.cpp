@@ -1,0 +1,136 @@
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/ImagePickerController.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/services/PrintInteractionController.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<Image> square(Color colour)
+{
+    auto context = BitmapContext::createForImage({ 6, 6 });
+    context->setFillColor(colour);
+    context->fillRect(Rect(0, 0, 6, 6));
+    return context->makeUIImage();
+}
+
+class PickerDelegate final : public ImagePickerDelegate {
+public:
+    void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo& info) override
+    {
+        picked.push_back(info);
+    }
+    void imagePickerControllerDidCancel(ImagePickerController&) override { ++cancelled; }
+    std::vector<ImagePickerMediaInfo> picked;
+    int cancelled { 0 };
+};
+
+std::size_t pdfPages(const std::string& path)
+{
+    auto text = FileManager::readText(path);
+    if (!text.ok())
+        return 0;
+    std::regex page("/Type\\s*/Page[^s]");
+    return static_cast<std::size_t>(std::distance(std::sregex_iterator(text->begin(), text->end(), page), std::sregex_iterator()));
+}
+
+}
+
+TEST(PhotoLibrary, SavesIntoThePicturesFolderAndThePickerOffersThem)
+{
+    EXPECT_EQ(PhotoLibrary::folder(), Folders::root() + "/Pictures");
+    std::optional<std::optional<Error>> reported;
+    PhotoLibrary::saveImage(*square(Color::redColor()), [&](std::optional<Error> error) { reported = error; });
+    EXPECT_FALSE(reported) << "the completion comes on the run loop";
+    RunLoop::current()->runOnce();
+    ASSERT_TRUE(reported);
+    EXPECT_FALSE(*reported);
+    auto second = PhotoLibrary::writeImage(*square(Color::blueColor()));
+    ASSERT_TRUE(second.ok());
+    // Make the order certain whatever the file system's time resolution.
+    auto paths = PhotoLibrary::imagePaths();
+    ASSERT_EQ(paths.size(), 2u);
+    std::filesystem::last_write_time(*second, std::filesystem::last_write_time(paths[0] == *second ? paths[1] : paths[0]) + std::chrono::seconds(5));
+    ASSERT_TRUE(FileManager::writeData(PhotoLibrary::folder() + "/notes.txt", std::string_view("not a picture")).ok());
+
+    auto picker = std::make_shared<ImagePickerController>();
+    auto delegate = std::make_shared<PickerDelegate>();
+    picker->setDelegate(delegate);
+    picker->setSourceType(ImagePickerSourceType::Camera);
+    EXPECT_EQ(picker->sourceType(), ImagePickerSourceType::PhotoLibrary);
+    picker->viewWillAppear(false);
+    ASSERT_EQ(picker->imagePaths().size(), 2u);
+    EXPECT_EQ(picker->imagePaths()[0], *second) << "newest first";
+    ASSERT_TRUE(picker->pickImageAt(0).ok());
+    ASSERT_EQ(delegate->picked.size(), 1u);
+    EXPECT_EQ(delegate->picked[0].mediaType, "public.image");
+    EXPECT_EQ(delegate->picked[0].originalImage->bitmap()->pixelAt(3, 3), (RGBA8 { 0, 0, 255, 255 }));
+    EXPECT_FALSE(picker->pickImageAt(5).ok());
+    picker->cancel();
+    EXPECT_EQ(delegate->cancelled, 1);
+}
+
+TEST(PhotoLibrary, ReportsAFolderThatCannotBeMade)
+{
+    std::string blocker = Folders::temporary() + "/not-a-folder";
+    ASSERT_TRUE(FileManager::writeData(blocker, std::string_view("x")).ok());
+    Settings::set("photos.folder", blocker + "/Pictures");
+    std::optional<std::optional<Error>> reported;
+    PhotoLibrary::saveImage(*square(Color::redColor()), [&](std::optional<Error> error) { reported = error; });
+    RunLoop::current()->runOnce();
+    Settings::remove("photos.folder");
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(*reported);
+}
+
+TEST(PrintInteractionController, PrintsTextPagesToAPDFNamedAfterTheJob)
+{
+    Settings::set("print.folder", Folders::temporary() + "/Printed");
+    auto& printer = PrintInteractionController::shared();
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "Every word of the document goes to paper in the editor's own font. ";
+    auto formatter = std::make_shared<SimpleTextPrintFormatter>(text, Font("AmericanTypewriter", 16));
+    printer.setPrintInfo({ PrintOutputType::General, "Trip/Notes" });
+    printer.setPrintFormatter(formatter);
+    printer.setPrintingItem(nullptr);
+    std::optional<bool> completed;
+    printer.presentAnimated(true, [&](PrintInteractionController&, bool done, const std::optional<Error>& error) {
+        completed = done;
+        EXPECT_FALSE(error);
+    });
+    RunLoop::current()->runOnce();
+    ASSERT_EQ(completed, true);
+    EXPECT_EQ(printer.lastOutputPath(), Folders::temporary() + "/Printed/Trip-Notes.pdf");
+    std::size_t pages = pdfPages(printer.lastOutputPath());
+    EXPECT_GT(pages, 3u);
+    EXPECT_EQ(pages, static_cast<std::size_t>(formatter->pageCount(Rect(36, 36, 523, 770))));
+
+    // A picture prints on one page; nothing at all does not print.
+    printer.setPrintFormatter(nullptr);
+    printer.setPrintingItem(square(Color::greenColor()));
+    printer.setPrintInfo({ PrintOutputType::Photo, "" });
+    printer.presentFromRect(Rect(0, 0, 10, 10), nullptr, true, {});
+    EXPECT_EQ(pdfPages(printer.lastOutputPath()), 1u);
+    EXPECT_EQ(std::filesystem::path(printer.lastOutputPath()).filename(), "Untitled.pdf");
+    printer.setPrintingItem(nullptr);
+    completed.reset();
+    printer.presentAnimated(true, [&](PrintInteractionController&, bool done, const std::optional<Error>& error) {
+        completed = done;
+        EXPECT_TRUE(error);
+    });
+    RunLoop::current()->runOnce();
+    EXPECT_EQ(completed, false);
+    Settings::remove("print.folder");
+}
