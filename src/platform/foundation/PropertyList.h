@@ -43,7 +43,7 @@ public:
     // Parses `text` into `root`; on failure `root` is left null.
     static PropertyListParseResult parse(std::string_view text, Value& root);
     // Reads a file; a failed read or parse becomes an Error whose description names the file,
-    // the line and the problem (Cocoa domain, code 3840 for parse failures).
+    // the line and the problem (kCocoaErrorDomain, code 3840 for parse failures).
     static Result<Value> readFile(std::string_view path);
 
     // The XML text of a list with `root` as its top value.
