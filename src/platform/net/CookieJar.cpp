@@ -81,7 +81,8 @@ std::string defaultPath(const URL& url)
 
 bool isPublicSuffix(const std::string& domain)
 {
-    const psl_ctx_t* psl = psl_builtin();
+    // The list compiled into the library, or the system's copy when there is none.
+    static const psl_ctx_t* psl = psl_builtin() ? psl_builtin() : psl_latest(nullptr);
     return psl && psl_is_public_suffix(psl, domain.c_str());
 }
 

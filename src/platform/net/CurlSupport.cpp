@@ -220,14 +220,14 @@ void CurlMulti::onSocket(int fd, int what)
 
 void CurlMulti::onTimer(long timeoutMs)
 {
-    itimerspec spec {};
+    itimerspec timeout {};
     if (timeoutMs >= 0) {
         // Zero would disarm the timer: "at once" becomes one nanosecond.
         long ns = timeoutMs == 0 ? 1 : (timeoutMs % 1000) * 1000000L;
-        spec.it_value.tv_sec = timeoutMs / 1000;
-        spec.it_value.tv_nsec = ns;
+        timeout.it_value.tv_sec = timeoutMs / 1000;
+        timeout.it_value.tv_nsec = ns;
     }
-    ::timerfd_settime(m_timerFd, 0, &spec, nullptr);
+    ::timerfd_settime(m_timerFd, 0, &timeout, nullptr);
 }
 
 void CurlMulti::action(int fd, int events)
