@@ -154,8 +154,11 @@ void GraphicsContext::saveState()
 
 void GraphicsContext::restoreState()
 {
-    // An unbalanced restore is ignored, as the original ignored it.
+    // An unbalanced restore is ignored, as the original ignored it; inside a transparency
+    // layer, so is one that would reach past the layer's begin.
     if (m_impl->stack.empty())
+        return;
+    if (!m_impl->transparencyLayers.empty() && m_impl->stack.size() <= m_impl->transparencyLayers.back().second + 1)
         return;
     cairo_restore(m_impl->cr.get());
     m_impl->state = m_impl->stack.back();
@@ -854,6 +857,46 @@ Size GraphicsContext::drawText(std::string_view text, Point point, const Font& f
     cairo_get_matrix(m_impl->cr.get(), &ctm);
     double y = ctm.xx * ctm.yy - ctm.xy * ctm.yx < 0 ? point.y - size.height : point.y;
     return drawText(text, Rect(point.x, y, 0, size.height), font, LineBreak::WordWrap, TextAlignment::Left, 0);
+}
+
+void GraphicsContext::beginTransparencyLayer()
+{
+    auto& impl = *m_impl;
+    impl.transparencyLayers.emplace_back(impl.state, impl.stack.size());
+    saveState();
+    cairo_push_group(impl.cr.get());
+    impl.state.alpha = 1;
+    impl.state.shadow.reset();
+    impl.state.blend = BlendMode::Normal;
+}
+
+void GraphicsContext::endTransparencyLayer()
+{
+    auto& impl = *m_impl;
+    if (impl.transparencyLayers.empty())
+        return;
+    auto [outer, depth] = impl.transparencyLayers.back();
+    impl.transparencyLayers.pop_back();
+    // States saved inside the layer and never restored end with it.
+    while (impl.stack.size() > depth + 1) {
+        cairo_restore(impl.cr.get());
+        impl.stack.pop_back();
+    }
+    PatternPtr group(cairo_pop_group(impl.cr.get()));
+    cairo_restore(impl.cr.get());
+    impl.stack.pop_back();
+    impl.state = outer;
+    if (outer.alpha <= 0)
+        return;
+    cairo_t* cr = impl.cr.get();
+    cairo_path_t* saved = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    paint(impl, [&](cairo_t* c) {
+        cairo_set_source(c, group.get());
+        cairo_paint_with_alpha(c, outer.alpha);
+    });
+    cairo_append_path(cr, saved);
+    cairo_path_destroy(saved);
 }
 
 void GraphicsContext::flush() { cairo_surface_flush(m_impl->surface.get()); }

@@ -156,6 +156,14 @@ public:
     // One line with its top left at `point`.
     Size drawText(std::string_view text, Point point, const Font& font);
 
+    // Transparency layers: what is drawn between begin and end is composited as one
+    // picture with the alpha, blend mode and shadow in force at begin (a view's alpha
+    // applies to the view and its subviews together, not to each shape). Inside, the
+    // state starts with full alpha, no shadow and the normal blend mode. Layers nest; an
+    // end without a begin is ignored.
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
+
     void flush();
 
     struct Impl;

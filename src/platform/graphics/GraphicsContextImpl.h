@@ -34,6 +34,9 @@ struct GraphicsContext::Impl {
     double deviceScale { 1 };
     State state;
     std::vector<State> stack;
+    // The states at each open transparency layer's begin, with the depth of the state
+    // stack then.
+    std::vector<std::pair<State, std::size_t>> transparencyLayers;
 
     Impl(cairosupport::SurfacePtr target, BaseOrientation orientation, Size size, double deviceScale);
     // Puts the graphics state back to what a fresh context has (a new PDF page).

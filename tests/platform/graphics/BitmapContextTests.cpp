@@ -287,3 +287,24 @@ TEST(Color, ComponentCountsFollowTheColourSpace)
     EXPECT_EQ(grey.red(), grey.blue());
     EXPECT_NE(Color::grey(1), Color::rgb(1, 1, 1)) << "colour spaces differ, as the original's equality did";
 }
+
+TEST(BitmapContext, TransparencyLayerAppliesAlphaToTheGroup)
+{
+    // Two overlapping opaque squares at alpha 0.5: as one layer the overlap is no darker
+    // than the rest; drawn one by one it would be.
+    auto context = BitmapContext::createForImage({ 30, 10 });
+    context->setAlpha(0.5);
+    context->beginTransparencyLayer();
+    EXPECT_EQ(context->alpha(), 1);
+    context->setFillColor(Color::blueColor());
+    context->fillRect(Rect(0, 0, 20, 10));
+    context->fillRect(Rect(10, 0, 20, 10));
+    context->saveState(); // left open: closed with the layer
+    context->endTransparencyLayer();
+    context->endTransparencyLayer(); // unbalanced: ignored
+    EXPECT_EQ(context->alpha(), 0.5);
+    EXPECT_NEAR(context->pixelAt(5, 5).a, 128, 1);
+    EXPECT_EQ(context->pixelAt(15, 5).a, context->pixelAt(5, 5).a);
+    context->restoreState(); // the state saved inside went with the layer
+    EXPECT_EQ(context->alpha(), 0.5);
+}
