@@ -2,12 +2,22 @@
 
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
 namespace {
 std::mutex clockMutex;
 std::shared_ptr<Clock> installedClock;
+
+// Every clock ever installed stays alive until exit, and the monotonic clock is never
+// destroyed, so a thread still reading Clock::current() during shutdown or right after a
+// test swapped clocks never reads a dead object.
+std::vector<std::shared_ptr<Clock>>& retiredClocks()
+{
+    static auto* clocks = new std::vector<std::shared_ptr<Clock>>;
+    return *clocks;
+}
 }
 
 double MonotonicClock::now() const
@@ -18,14 +28,16 @@ double MonotonicClock::now() const
 
 Clock& Clock::current()
 {
-    static MonotonicClock monotonic;
+    static auto* monotonic = new MonotonicClock;
     std::lock_guard lock(clockMutex);
-    return installedClock ? *installedClock : static_cast<Clock&>(monotonic);
+    return installedClock ? *installedClock : static_cast<Clock&>(*monotonic);
 }
 
 void Clock::install(std::shared_ptr<Clock> clock)
 {
     std::lock_guard lock(clockMutex);
+    if (installedClock)
+        retiredClocks().push_back(installedClock);
     installedClock = std::move(clock);
 }
 

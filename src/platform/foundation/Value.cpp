@@ -3,10 +3,24 @@
 #include <cmath>
 #include <cstdlib>
 #include <charconv>
+#include <cstdint>
 
 namespace platform {
 
 namespace {
+// Real to integer without undefined behaviour: NaN gives the fallback, values beyond the
+// 64-bit range saturate.
+std::int64_t clampedInteger(double r, std::int64_t fallback)
+{
+    if (std::isnan(r))
+        return fallback;
+    if (r >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (r <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<std::int64_t>(r);
+}
+
 // Reads a leading number the way the original's string-to-number conversions did:
 // leading white space skipped, trailing text ignored, 0 when nothing numeric starts it.
 double leadingNumber(const std::string& text)
@@ -50,14 +64,10 @@ std::int64_t Value::toInteger(std::int64_t fallback) const
         return asBool() ? 1 : 0;
     case Kind::Integer:
         return asInteger();
-    case Kind::Real: {
-        double r = asReal();
-        return std::isfinite(r) ? static_cast<std::int64_t>(r) : fallback;
-    }
-    case Kind::String: {
-        double r = leadingNumber(asString());
-        return std::isfinite(r) ? static_cast<std::int64_t>(r) : fallback;
-    }
+    case Kind::Real:
+        return clampedInteger(asReal(), fallback);
+    case Kind::String:
+        return clampedInteger(leadingNumber(asString()), fallback);
     default:
         return fallback;
     }

@@ -21,6 +21,7 @@ TEST(Value, LenientConversionsReadNumbersAndStringsLikeThePlatform)
         { Value(20.0), true, 20, 20, "20" },
         { Value(true), true, 1, 1, "1" },
         { Value(), false, 0, 0, "" },
+        { Value(1e300), true, INT64_MAX, 1e300, "1e+300" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.value.toBool(), c.asBool) << c.asString;
