@@ -1,6 +1,6 @@
 #include "platform/graphics/Image.h"
 
-#include "platform/foundation/Folders.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/ImageCodecs.h"
 
@@ -99,17 +99,17 @@ std::shared_ptr<Image> Image::named(std::string_view name)
     if (name.empty())
         return nullptr;
     std::string base(name);
-    std::string extension = ".png";
+    std::string type = "png";
     auto dot = base.rfind('.');
     if (dot != std::string::npos && base.find('/', dot) == std::string::npos) {
-        extension = base.substr(dot);
+        type = base.substr(dot + 1);
         base.resize(dot);
     }
-    std::string root = Folders::resources();
+    const Bundle& bundle = Bundle::main();
     for (const char* folder : { "", "images" }) {
-        for (const std::string& file : { base + "@2x" + extension, base + extension }) {
-            auto path = Folders::guardedPath(root, std::string(folder).empty() ? file : std::string(folder) + "/" + file);
-            if (!path.ok() || !std::filesystem::is_regular_file(*path))
+        for (const std::string& candidate : { base + "@2x", base }) {
+            auto path = bundle.pathForResource(candidate, type, folder);
+            if (!path)
                 continue;
             auto image = load(*path);
             if (image.ok())

@@ -1,7 +1,11 @@
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Folders.h"
 #include "platform/graphics/Image.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -185,4 +189,28 @@ TEST(Image, StretchableCapsLeaveOnePixelToStretch)
     auto image = Image::withBitmap(marker())->stretchable(1, 0);
     EXPECT_EQ(image->capInsets(), (EdgeInsets { 0, 1, 0, 1 }));
     EXPECT_EQ(image->leftCapWidth(), 1);
+}
+
+TEST(Image, NamedFindsBundlePicturesPreferringDoubleDensity)
+{
+    std::string resources = Folders::temporary() + "/bundle";
+    std::filesystem::create_directories(resources + "/images");
+    auto png = Image(marker(), 1, ImageOrientation::Up).pngData();
+    ASSERT_TRUE(png.ok());
+    auto write = [&](const std::string& path) { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())); };
+    write(resources + "/toast-box.png");
+    write(resources + "/toast-box@2x.png");
+    write(resources + "/images/scribelBkg.png");
+    std::string saved = Folders::resources();
+    Folders::setResources(resources);
+    Bundle::resetMain();
+    auto toast = Image::named("toast-box.png");
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->scale(), 2);
+    EXPECT_EQ(toast->size(), (Size { 1.5, 1 }));
+    EXPECT_TRUE(Image::named("scribelBkg"));
+    EXPECT_FALSE(Image::named("missing"));
+    EXPECT_FALSE(Image::named("../bundle/toast-box"));
+    Folders::setResources(saved);
+    Bundle::resetMain();
 }
