@@ -194,7 +194,8 @@ Result<Decoded> decodeJPEG(const Data& bytes)
     JPEGErrorManager errors;
     std::vector<std::uint8_t> rgba;
     std::vector<std::uint8_t> row;
-    int orientation = 1;
+    // Set between the jump point and a possible jump back, so kept in memory.
+    volatile int orientation = 1;
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jpegErrorExit;
     errors.base.emit_message = jpegQuiet;
@@ -247,7 +248,7 @@ Result<Decoded> decodeJPEG(const Data& bytes)
     auto bitmap = fromRGBA(width, height, rgba, declared);
     if (!bitmap)
         return decodeError("Unreadable JPEG data");
-    return Decoded { bitmap, orientation };
+    return Decoded { bitmap, static_cast<int>(orientation) };
 }
 
 Result<Data> encodeJPEG(const BitmapImage& bitmap, int quality, int exifOrientation)
