@@ -1,13 +1,13 @@
 #include "utilities/CDataScanner.h"
 
+#include "platform/foundation/NumberText.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 CDataScanner::CDataScanner()
     : m_doubleCharacters("0123456789eE-.")
@@ -78,9 +78,7 @@ double lenientDouble(const char* first, const char* last)
     if (status != std::errc::result_out_of_range)
         return 0;
     // Out of range: let the C library pick infinity or zero, in the C locale.
-    static locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    std::string copy(first, last);
-    return ::strtod_l(copy.c_str(), nullptr, cLocale);
+    return platform::decimalToDouble(std::string_view(first, static_cast<std::size_t>(last - first)));
 }
 
 }

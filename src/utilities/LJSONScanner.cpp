@@ -1,6 +1,7 @@
 #include "utilities/LJSONScanner.h"
 
 #include "platform/foundation/Encoding.h"
+#include "platform/foundation/NumberText.h"
 
 #include <algorithm>
 
@@ -30,17 +31,6 @@ StringEncoding detectEncoding(const Data& data)
     if (!z0 && z1 && !z2 && z3)
         return StringEncoding::UTF16LittleEndian;
     return StringEncoding::UTF8;
-}
-
-int hexValue(std::uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isContinuationByte(std::uint8_t c)
@@ -295,7 +285,7 @@ bool LJSONScanner::scanUnicodeEscape(std::uint32_t& unit)
     const std::uint8_t* p = bytes() + scanLocation();
     unit = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = hexValue(p[i]);
+        int digit = platform::hexDigitValue(p[i]);
         if (digit < 0)
             return false;
         unit = unit << 4 | std::uint32_t(digit);

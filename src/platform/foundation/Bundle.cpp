@@ -4,7 +4,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,27 +20,6 @@ std::mutex mainMutex;
 std::unique_ptr<Bundle> mainBundle;
 
 const std::map<std::string, std::string, std::less<>> kNoEntries;
-
-void appendUTF8(std::string& out, std::uint32_t codePoint)
-{
-    if (codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-        codePoint = 0xfffd;
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xc0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xe0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (codePoint & 0x3f));
-    }
-}
 
 // String tables are often saved as UTF-16 with a byte-order mark; everything else is
 // read as UTF-8 (a UTF-8 byte-order mark is dropped).
@@ -60,12 +41,12 @@ std::string decodeTableText(const std::string& bytes)
                 if (u >= 0xd800 && u <= 0xdbff && i + 3 < bytes.size()) {
                     std::uint32_t low = unit(i + 2, little);
                     if (low >= 0xdc00 && low <= 0xdfff) {
-                        appendUTF8(out, 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00));
+                        text::appendUTF8(out, 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00));
                         i += 2;
                         continue;
                     }
                 }
-                appendUTF8(out, u);
+                text::appendUTF8(out, u);
             }
             return out;
         }
@@ -147,22 +128,11 @@ private:
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' || c == ':' || c == '/' || c == '-';
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool hexUnit(std::uint32_t& unit)
     {
         unit = 0;
         for (int k = 0; k < 4; ++k) {
-            int digit = hexValue(peek());
+            int digit = hexDigitValue(peek());
             if (digit < 0)
                 return false;
             unit = unit * 16 + unsigned(digit);
@@ -215,12 +185,12 @@ private:
                     m_at += 2;
                     std::uint32_t low;
                     if (hexUnit(low) && low >= 0xdc00 && low <= 0xdfff) {
-                        appendUTF8(out, 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00));
+                        text::appendUTF8(out, 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00));
                         break;
                     }
                     m_at = save;
                 }
-                appendUTF8(out, unit);
+                text::appendUTF8(out, unit);
                 break;
             }
             case '\0':

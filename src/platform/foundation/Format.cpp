@@ -1,5 +1,6 @@
 #include "platform/foundation/Format.h"
 
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -125,12 +126,6 @@ void FormatArgument::setString(std::string text)
 }
 
 namespace {
-
-locale_t cLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 // Runs snprintf in the C locale, so the decimal separator is always ".", whatever
 // locale a toolkit installed for the process.

@@ -1,5 +1,6 @@
 #include "platform/foundation/PercentEscape.h"
 
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/Text.h"
 
 namespace platform {
@@ -28,17 +29,6 @@ void appendEscaped(std::string& out, unsigned char c)
     out += '%';
     out += kHex[c >> 4];
     out += kHex[c & 15];
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }
@@ -77,8 +67,8 @@ std::optional<std::string> unescape(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
+            int high = hexDigitValue(text[i + 1]);
+            int low = hexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

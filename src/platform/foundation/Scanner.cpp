@@ -1,13 +1,11 @@
 #include "platform/foundation/Scanner.h"
 
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/Text.h"
 
 #include <unicode/uchar.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace platform {
 
@@ -15,12 +13,6 @@ namespace {
 
 bool isLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-locale_t cLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 }
 
@@ -174,35 +166,12 @@ bool Scanner::scanUpToCharactersFromSet(const CharacterSet& set, std::string* in
 template<typename T>
 bool Scanner::scanDecimal(T* into)
 {
-    std::size_t i = skipped();
-    bool negative = false;
-    if (i < m_units.size() && (m_units[i] == u'+' || m_units[i] == u'-'))
-        negative = m_units[i++] == u'-';
-    std::size_t firstDigit = i;
-    // Accumulated as a negative number so the type's minimum fits.
-    T value = 0;
-    bool saturated = false;
-    for (; i < m_units.size() && m_units[i] >= u'0' && m_units[i] <= u'9'; ++i) {
-        T digit = static_cast<T>(m_units[i] - u'0');
-        if (saturated)
-            continue;
-        if (value < (std::numeric_limits<T>::min() + digit) / 10) {
-            saturated = true;
-            continue;
-        }
-        value = value * 10 - digit;
-    }
-    if (i == firstDigit)
+    auto number = readDecimalInteger<T>(std::u16string_view(m_units), skipped());
+    if (!number.hasDigits)
         return false;
-    if (into) {
-        if (saturated)
-            *into = negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
-        else if (negative)
-            *into = value;
-        else
-            *into = value == std::numeric_limits<T>::min() ? std::numeric_limits<T>::max() : -value;
-    }
-    m_location = i;
+    if (into)
+        *into = number.value;
+    m_location = number.end;
     return true;
 }
 
@@ -219,35 +188,12 @@ bool Scanner::scanLongLong(long long* into)
 bool Scanner::scanDouble(double* into)
 {
     std::size_t start = skipped();
-    std::size_t i = start;
-    auto isDigit = [&](std::size_t at) { return at < m_units.size() && m_units[at] >= u'0' && m_units[at] <= u'9'; };
-    if (i < m_units.size() && (m_units[i] == u'+' || m_units[i] == u'-'))
-        ++i;
-    std::size_t digits = 0;
-    while (isDigit(i))
-        ++i, ++digits;
-    if (i < m_units.size() && m_units[i] == u'.') {
-        ++i;
-        while (isDigit(i))
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    std::size_t end = decimalNumberEnd(std::u16string_view(m_units), start);
+    if (end == start)
         return false;
-    if (i < m_units.size() && (m_units[i] == u'e' || m_units[i] == u'E')) {
-        std::size_t exponent = i + 1;
-        if (exponent < m_units.size() && (m_units[exponent] == u'+' || m_units[exponent] == u'-'))
-            ++exponent;
-        if (isDigit(exponent)) {
-            i = exponent;
-            while (isDigit(i))
-                ++i;
-        }
-    }
-    if (into) {
-        std::string number = slice(start, i);
-        *into = strtod_l(number.c_str(), nullptr, cLocale());
-    }
-    m_location = i;
+    if (into)
+        *into = decimalToDouble(slice(start, end));
+    m_location = end;
     return true;
 }
 
@@ -255,18 +201,7 @@ template<typename T>
 bool Scanner::scanHex(T* into)
 {
     std::size_t i = skipped();
-    auto hexDigit = [&](std::size_t at) -> int {
-        if (at >= m_units.size())
-            return -1;
-        char16_t c = m_units[at];
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        return -1;
-    };
+    auto hexDigit = [&](std::size_t at) { return at < m_units.size() ? hexDigitValue(m_units[at]) : -1; };
     if (i + 1 < m_units.size() && m_units[i] == u'0' && (m_units[i + 1] == u'x' || m_units[i + 1] == u'X')
         && hexDigit(i + 2) >= 0)
         i += 2;

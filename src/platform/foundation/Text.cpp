@@ -1,5 +1,7 @@
 #include "platform/foundation/Text.h"
 
+#include "platform/foundation/NumberText.h"
+
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -9,9 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 
 namespace platform::text {
 
@@ -509,34 +509,7 @@ std::size_t skipLeadingSpace(std::string_view text)
 template<typename T>
 T integerValue(std::string_view text)
 {
-    std::size_t i = skipLeadingSpace(text);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    // Accumulate as a negative number so the minimum of the type fits.
-    T value = 0;
-    bool saturated = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        T digit = static_cast<T>(text[i] - '0');
-        if (saturated)
-            continue;
-        if (value < (std::numeric_limits<T>::min() + digit) / 10) {
-            saturated = true;
-            continue;
-        }
-        value = value * 10 - digit;
-    }
-    if (saturated)
-        return negative ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
-    if (negative)
-        return value;
-    return value == std::numeric_limits<T>::min() ? std::numeric_limits<T>::max() : -value;
-}
-
-locale_t cLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
+    return readDecimalInteger<T>(text, skipLeadingSpace(text)).value;
 }
 
 }
@@ -553,32 +526,11 @@ long long longLongValue(std::string_view text)
 
 double doubleValue(std::string_view text)
 {
-    std::size_t i = skipLeadingSpace(text);
-    std::size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    auto digits = [&] {
-        std::size_t before = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i - before;
-    };
-    std::size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
+    std::size_t start = skipLeadingSpace(text);
+    std::size_t end = decimalNumberEnd(text, start);
+    if (end == start)
         return 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t mark = i++;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            i = mark;
-    }
-    std::string number(text.substr(start, i - start));
-    return strtod_l(number.c_str(), nullptr, cLocale());
+    return decimalToDouble(text.substr(start, end - start));
 }
 
 bool boolValue(std::string_view text)
