@@ -3,8 +3,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UUID.h"
 
-#include <sys/random.h>
 #include <sys/utsname.h>
 
 #include <cctype>
@@ -53,37 +53,6 @@ std::optional<T> overridden(std::optional<T> DeviceInfo::Overrides::*field)
     State& s = state();
     std::lock_guard lock(s.mutex);
     return s.overrides.*field;
-}
-
-bool isIdentifierForm(std::string_view text)
-{
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string randomIdentifier()
-{
-    unsigned char bytes[16] = {};
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    char text[40];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
-        bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
 }
 
 }
@@ -263,11 +232,11 @@ std::string DeviceInfo::uniqueIdentifier()
     std::string stored = FileManager::readText(path).valueOr("");
     while (!stored.empty() && (stored.back() == '\n' || stored.back() == ' '))
         stored.pop_back();
-    if (isIdentifierForm(stored)) {
+    if (Folders::isUUIDForm(stored)) {
         s.uniqueIdentifier = stored;
         return stored;
     }
-    s.uniqueIdentifier = randomIdentifier();
+    s.uniqueIdentifier = makeUUIDString();
     if (auto written = FileManager::writeText(path, s.uniqueIdentifier + "\n"); !written)
         log("Device identifier not saved: " + written.error().localizedDescription());
     return s.uniqueIdentifier;
