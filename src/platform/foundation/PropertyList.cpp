@@ -132,6 +132,19 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
+// The whole of `content` as a number, a leading "+" allowed; false for an empty text or
+// anything left over.
+template<typename T>
+bool parseWholeNumber(std::string_view content, T& number)
+{
+    const char* begin = content.data();
+    const char* end = content.data() + content.size();
+    if (!content.empty() && *begin == '+')
+        ++begin;
+    auto [stop, error] = std::from_chars(begin, end, number);
+    return !content.empty() && error == std::errc() && stop == end;
+}
+
 bool isBlank(const xmlChar* text)
 {
     for (; text && *text; ++text) {
@@ -263,12 +276,7 @@ public:
         std::string_view content = trimmed(text);
         if (name == "integer") {
             std::int64_t number = 0;
-            const char* begin = content.data();
-            const char* end = content.data() + content.size();
-            if (!content.empty() && *begin == '+')
-                ++begin;
-            auto [stop, error] = std::from_chars(begin, end, number);
-            if (content.empty() || error != std::errc() || stop != end) {
+            if (!parseWholeNumber(content, number)) {
                 failure = fail(Status::BadValue, node, "not an integer: \"" + std::string(content) + "\"");
                 return false;
             }
@@ -286,16 +294,9 @@ public:
                 number = std::numeric_limits<double>::infinity();
             } else if (lower == "-inf" || lower == "-infinity") {
                 number = -std::numeric_limits<double>::infinity();
-            } else {
-                const char* begin = content.data();
-                const char* end = content.data() + content.size();
-                if (!content.empty() && *begin == '+')
-                    ++begin;
-                auto [stop, error] = std::from_chars(begin, end, number);
-                if (content.empty() || error != std::errc() || stop != end) {
-                    failure = fail(Status::BadValue, node, "not a real number: \"" + std::string(content) + "\"");
-                    return false;
-                }
+            } else if (!parseWholeNumber(content, number)) {
+                failure = fail(Status::BadValue, node, "not a real number: \"" + std::string(content) + "\"");
+                return false;
             }
             out = Value(number);
             return true;
