@@ -109,14 +109,15 @@ bool Scanner::scanString(std::string_view target, std::string* into)
     return true;
 }
 
-bool Scanner::scanUpToString(std::string_view stop, std::string* into)
+template<typename StopsAt>
+bool Scanner::scanUntil(StopsAt stopsAt, std::string* into)
 {
-    std::u16string units = text::toUTF16(stop);
     std::size_t start = skipped();
     std::size_t end = start;
-    while (end < m_units.size() && !(!units.empty() && matchesAt(end, units))) {
+    while (end < m_units.size()) {
         std::size_t width;
-        codePointAt(end, &width);
+        if (stopsAt(end, codePointAt(end, &width)))
+            break;
         end += width;
     }
     if (end == start)
@@ -125,42 +126,22 @@ bool Scanner::scanUpToString(std::string_view stop, std::string* into)
         *into = slice(start, end);
     m_location = end;
     return true;
+}
+
+bool Scanner::scanUpToString(std::string_view stop, std::string* into)
+{
+    std::u16string units = text::toUTF16(stop);
+    return scanUntil([&](std::size_t location, char32_t) { return !units.empty() && matchesAt(location, units); }, into);
 }
 
 bool Scanner::scanCharactersFromSet(const CharacterSet& set, std::string* into)
 {
-    std::size_t start = skipped();
-    std::size_t end = start;
-    while (end < m_units.size()) {
-        std::size_t width;
-        if (!set.contains(codePointAt(end, &width)))
-            break;
-        end += width;
-    }
-    if (end == start)
-        return false;
-    if (into)
-        *into = slice(start, end);
-    m_location = end;
-    return true;
+    return scanUntil([&](std::size_t, char32_t c) { return !set.contains(c); }, into);
 }
 
 bool Scanner::scanUpToCharactersFromSet(const CharacterSet& set, std::string* into)
 {
-    std::size_t start = skipped();
-    std::size_t end = start;
-    while (end < m_units.size()) {
-        std::size_t width;
-        if (set.contains(codePointAt(end, &width)))
-            break;
-        end += width;
-    }
-    if (end == start)
-        return false;
-    if (into)
-        *into = slice(start, end);
-    m_location = end;
-    return true;
+    return scanUntil([&](std::size_t, char32_t c) { return set.contains(c); }, into);
 }
 
 template<typename T>

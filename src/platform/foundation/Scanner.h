@@ -65,6 +65,10 @@ private:
     char32_t codePointAt(std::size_t location, std::size_t* width = nullptr) const;
     bool matchesAt(std::size_t location, std::u16string_view target) const;
     std::string slice(std::size_t from, std::size_t to) const;
+    // Reads from the first location not to be skipped up to where `stopsAt(location,
+    // codePoint)` holds or the text ends; false when that reads nothing.
+    template<typename StopsAt>
+    bool scanUntil(StopsAt stopsAt, std::string* into);
     template<typename T>
     bool scanDecimal(T* into);
     template<typename T>
