@@ -1,20 +1,13 @@
 #include "platform/foundation/NotificationCenter.h"
 
-#include <atomic>
-
 namespace platform {
 
-struct NotificationCenter::Entry {
-    std::uint64_t id { 0 };
+struct NotificationCenter::Entry : ObserverList::Entry {
     std::string name;
     bool anySender { true };
     const void* senderPointer { nullptr };
     std::weak_ptr<const void> sender;
     Callback callback;
-    std::atomic<bool> active { true };
-    // Held while the callback runs. Recursive so that the observer's own thread can post
-    // again or remove it from inside the call; other threads that remove it wait here.
-    std::recursive_mutex callMutex;
 
     bool matches(const Notification& notification) const
     {
@@ -25,40 +18,6 @@ struct NotificationCenter::Entry {
         return notification.object == senderPointer && !sender.expired();
     }
 };
-
-ObserverToken::ObserverToken(ObserverToken&& other) noexcept
-    : m_center(std::move(other.m_center))
-    , m_id(other.m_id)
-{
-    other.m_id = 0;
-}
-
-ObserverToken& ObserverToken::operator=(ObserverToken&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_center = std::move(other.m_center);
-        m_id = other.m_id;
-        other.m_id = 0;
-    }
-    return *this;
-}
-
-ObserverToken::~ObserverToken()
-{
-    reset();
-}
-
-void ObserverToken::reset()
-{
-    if (!m_id)
-        return;
-    std::uint64_t id = m_id;
-    m_id = 0;
-    if (auto center = m_center.lock())
-        center->remove(id);
-    m_center.reset();
-}
 
 std::shared_ptr<NotificationCenter> NotificationCenter::create()
 {
@@ -91,30 +50,7 @@ ObserverToken NotificationCenter::add(std::string name, bool anySender, std::wea
     entry->callback = std::move(callback);
     if (!anySender && !entry->senderPointer)
         entry->active = false; // The sender is already gone: nothing can match.
-    std::lock_guard lock(m_mutex);
-    entry->id = m_nextId++;
-    m_entries.push_back(entry);
-    return ObserverToken(weak_from_this(), entry->id);
-}
-
-void NotificationCenter::remove(std::uint64_t id)
-{
-    std::shared_ptr<Entry> removed;
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if ((*it)->id == id) {
-                removed = *it;
-                m_entries.erase(it);
-                break;
-            }
-        }
-    }
-    if (!removed)
-        return;
-    removed->active = false;
-    // Wait for a call in progress on another thread (returns at once on the caller's own).
-    std::lock_guard wait(removed->callMutex);
+    return m_observers->add(std::move(entry));
 }
 
 void NotificationCenter::post(std::string_view name, const void* object, Dictionary userInfo)
@@ -138,19 +74,8 @@ void NotificationCenter::post(std::string_view name, std::shared_ptr<const void>
 
 void NotificationCenter::post(const Notification& notification)
 {
-    std::vector<std::shared_ptr<Entry>> matching;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& entry : m_entries) {
-            if (entry->active && entry->matches(notification))
-                matching.push_back(entry);
-        }
-    }
-    for (const auto& entry : matching) {
-        std::lock_guard call(entry->callMutex);
-        if (entry->active)
-            entry->callback(notification);
-    }
+    m_observers->deliver<Entry>([&](const Entry& entry) { return entry.matches(notification); },
+        [&](Entry& entry) { entry.callback(notification); });
 }
 
 }

@@ -14,15 +14,13 @@
 // thread while the observer runs, it waits for that call to return, so an owner that
 // removes its token in its destructor is never called afterwards.
 
+#include "platform/foundation/ObserverList.h"
 #include "platform/foundation/Value.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -37,30 +35,6 @@ struct Notification {
     // The sender as the type the observer knows it to be (it compared `object` first).
     template<typename T>
     std::shared_ptr<const T> senderAs() const { return std::static_pointer_cast<const T>(sender); }
-};
-
-class NotificationCenter;
-
-// Ends its observation when destroyed. Move-only.
-class [[nodiscard]] ObserverToken {
-public:
-    ObserverToken() = default;
-    ObserverToken(ObserverToken&& other) noexcept;
-    ObserverToken& operator=(ObserverToken&& other) noexcept;
-    ObserverToken(const ObserverToken&) = delete;
-    ObserverToken& operator=(const ObserverToken&) = delete;
-    ~ObserverToken();
-
-    bool isActive() const { return m_id != 0; }
-    // Ends the observation now.
-    void reset();
-
-private:
-    friend class NotificationCenter;
-    ObserverToken(std::weak_ptr<NotificationCenter> center, std::uint64_t id) : m_center(std::move(center)), m_id(id) { }
-
-    std::weak_ptr<NotificationCenter> m_center;
-    std::uint64_t m_id { 0 };
 };
 
 class NotificationCenter : public std::enable_shared_from_this<NotificationCenter> {
@@ -86,13 +60,9 @@ public:
 
 private:
     NotificationCenter() = default;
-    friend class ObserverToken;
     ObserverToken add(std::string name, bool anySender, std::weak_ptr<const void> sender, Callback callback);
-    void remove(std::uint64_t id);
 
-    std::mutex m_mutex;
-    std::uint64_t m_nextId { 1 };
-    std::vector<std::shared_ptr<Entry>> m_entries;
+    std::shared_ptr<ObserverList> m_observers { std::make_shared<ObserverList>() };
 };
 
 }

@@ -9,7 +9,8 @@
 // observation. Ending it from inside a call, or while another observer of the same change
 // runs, is safe; ending it from another thread waits for a call in progress to return.
 
-#include <cstdint>
+#include "platform/foundation/ObserverList.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,30 +20,11 @@
 
 namespace platform {
 
-class PropertyObserverList;
-
-class [[nodiscard]] PropertyObservation {
-public:
-    PropertyObservation() = default;
-    PropertyObservation(PropertyObservation&& other) noexcept;
-    PropertyObservation& operator=(PropertyObservation&& other) noexcept;
-    PropertyObservation(const PropertyObservation&) = delete;
-    PropertyObservation& operator=(const PropertyObservation&) = delete;
-    ~PropertyObservation();
-
-    bool isActive() const { return m_id != 0; }
-    void reset();
-
-private:
-    friend class PropertyObserverList;
-    PropertyObservation(std::weak_ptr<PropertyObserverList> list, std::uint64_t id) : m_list(std::move(list)), m_id(id) { }
-
-    std::weak_ptr<PropertyObserverList> m_list;
-    std::uint64_t m_id { 0 };
-};
+// Ends its observation when destroyed (or on reset()). Move-only.
+using PropertyObservation = ObserverToken;
 
 // The type-independent part: observers called with pointers to the old and new values.
-class PropertyObserverList : public std::enable_shared_from_this<PropertyObserverList> {
+class PropertyObserverList {
 public:
     using Callback = std::function<void(const void* oldValue, const void* newValue)>;
 
@@ -53,12 +35,7 @@ public:
     struct Entry;
 
 private:
-    friend class PropertyObservation;
-    void remove(std::uint64_t id);
-
-    mutable std::mutex m_mutex;
-    std::uint64_t m_nextId { 1 };
-    std::vector<std::shared_ptr<Entry>> m_entries;
+    std::shared_ptr<ObserverList> m_observers { std::make_shared<ObserverList>() };
 };
 
 template<typename T>
@@ -99,7 +76,7 @@ public:
             std::lock_guard lock(m_mutex);
             return std::exchange(m_value, std::move(value));
         }();
-        m_observers->notify(&oldValue, &newValue);
+        m_observers.notify(&oldValue, &newValue);
     }
 
     // With ObserveInitial::Yes the observer is called once at once with the current value
@@ -110,18 +87,18 @@ public:
             T current = get();
             observer(PropertyChange<T> { m_key, current, current });
         }
-        return m_observers->add([key = m_key, observer = std::move(observer)](const void* oldValue, const void* newValue) {
+        return m_observers.add([key = m_key, observer = std::move(observer)](const void* oldValue, const void* newValue) {
             observer(PropertyChange<T> { key, *static_cast<const T*>(oldValue), *static_cast<const T*>(newValue) });
         });
     }
 
-    std::size_t observerCount() const { return m_observers->count(); }
+    std::size_t observerCount() const { return m_observers.count(); }
 
 private:
     std::string m_key;
     mutable std::mutex m_mutex;
     T m_value;
-    std::shared_ptr<PropertyObserverList> m_observers { std::make_shared<PropertyObserverList>() };
+    PropertyObserverList m_observers;
 };
 
 }
