@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform::net::detail {
@@ -279,6 +280,74 @@ void applyCommonDefaults(CURL* easy)
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 3600L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 300L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+}
+
+void applyMethod(CURL* easy, const std::string& method, const CurlUpload* upload)
+{
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        return;
+    }
+    if (upload) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        if (upload->read) {
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, upload->read);
+            curl_easy_setopt(easy, CURLOPT_READDATA, upload->readData);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->length ? static_cast<curl_off_t>(*upload->length) : -1));
+        } else {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(upload->bytes));
+        }
+        if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (method != "GET")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+void applyTransferCallbacks(CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer)
+{
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, user);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, user);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, user);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    errorBuffer[0] = '\0';
+}
+
+std::string headerListLine(const std::string& name, const std::string& value)
+{
+    return value.empty() ? name + ";" : name + ": " + value;
+}
+
+std::string_view receivedHeaderLine(const char* data, std::size_t length)
+{
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+int statusCodeOf(std::string_view statusLine)
+{
+    auto space = statusLine.find(' ');
+    return space == std::string_view::npos ? 0 : std::atoi(std::string(statusLine.substr(space + 1, 3)).c_str());
+}
+
+void addReceivedHeaderField(HTTPHeaders& headers, std::string_view line)
+{
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    headers.add(line.substr(0, colon), value);
 }
 
 void applyTLS(CURL* easy, const TLSSettings& settings, std::string& extraAuthorityStorage)

@@ -2,7 +2,8 @@
 
 // Internal to the net library: the libcurl engine under URL connections and exchange
 // streams. Only .cpp files of this folder include it; it names curl's handles as the
-// opaque pointers curl itself declares them as.
+// opaque pointers curl itself declares them as, and takes only curl's offset type from
+// curl's headers.
 //
 // CurlMulti drives one curl multi handle from a RunLoop: curl's sockets become fd
 // sources and curl's own time-outs a timerfd, so every callback runs on the loop's
@@ -11,12 +12,18 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPHeaders.h"
 #include "platform/net/ProxySettings.h"
 #include "platform/net/TLSSettings.h"
 
+#include <curl/system.h>
+
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef void CURL;
@@ -82,6 +89,35 @@ void applyTLS(CURL* easy, const TLSSettings& settings, std::string& extraAuthori
 void applyProxy(CURL* easy, const ProxySettings& proxy, bool tunnel);
 // Never let the environment pick a proxy or curl follow, decode or authenticate.
 void applyCommonDefaults(CURL* easy);
+
+using CurlDataFunction = std::size_t (*)(char* data, std::size_t size, std::size_t count, void* user);
+using CurlProgressFunction = int (*)(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+
+// The request body as curl takes it: bytes the caller keeps alive as long as the handle,
+// or a read function with the length when it is known (none: sent chunked).
+struct CurlUpload {
+    const std::uint8_t* bytes { nullptr };
+    std::size_t size { 0 };
+    CurlDataFunction read { nullptr };
+    void* readData { nullptr };
+    std::optional<std::uint64_t> length;
+};
+// HEAD asks for no body; with an upload the method is a POST, without one a GET, either
+// renamed to `method` when it is another.
+void applyMethod(CURL* easy, const std::string& method, const CurlUpload* upload);
+// Header lines and body bytes go to these functions and upload progress to `progress`,
+// all with `user`; curl's error text goes to `errorBuffer` (CURL_ERROR_SIZE bytes, cleared
+// here).
+void applyTransferCallbacks(CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer);
+
+// A request header field in curl's list syntax ("Name;" sends a field with no value).
+std::string headerListLine(const std::string& name, const std::string& value);
+// A line handed to a header function, without its line end.
+std::string_view receivedHeaderLine(const char* data, std::size_t length);
+// The status code of a status line ("HTTP/1.1 200 OK"); 0 when it names none.
+int statusCodeOf(std::string_view statusLine);
+// Adds a received "Name: value" line to `headers`; a line without a colon adds nothing.
+void addReceivedHeaderField(HTTPHeaders& headers, std::string_view line);
 
 enum class FailureKind { ConnectionLost, TLS, Other };
 struct CurlFailure {

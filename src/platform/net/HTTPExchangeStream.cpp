@@ -67,36 +67,25 @@ public:
 
         const std::string& method = m_request.method();
         bool hasBody = !m_request.body().empty() || m_bodyStream;
-        if (method == "HEAD") {
-            curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
-        } else if (hasBody) {
-            curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
-            std::optional<std::uint64_t> length;
+        detail::CurlUpload upload;
+        if (m_bodyStream) {
             if (auto declared = m_request.headerField("Content-Length"))
-                length = std::strtoull(declared->c_str(), nullptr, 10);
-            if (m_bodyStream) {
-                if (!length)
-                    length = m_bodyStream->length();
-                curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, readCallback);
-                curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
-                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length ? static_cast<curl_off_t>(*length) : -1));
-            } else {
-                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body().size()));
-                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_request.body().data()));
-            }
-            if (method != "POST")
-                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+                upload.length = std::strtoull(declared->c_str(), nullptr, 10);
+            else
+                upload.length = m_bodyStream->length();
+            upload.read = readCallback;
+            upload.readData = this;
         } else {
-            curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
-            if (method != "GET")
-                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            upload.bytes = m_request.body().data();
+            upload.size = m_request.body().size();
         }
+        detail::applyMethod(m_easy, method, hasBody ? &upload : nullptr);
 
         // Exactly the message's fields; the engine's own defaults are switched off.
         HTTPHeaders headers = m_request.outgoingHeaders();
         bool viaHTTPProxy = m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP;
         for (const auto& [name, value] : headers.fields()) {
-            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            std::string line = detail::headerListLine(name, value);
             if (viaHTTPProxy && HTTPHeaders::namesEqual(name, "Proxy-Authorization"))
                 m_proxyHeaderList = curl_slist_append(m_proxyHeaderList, line.c_str());
             else
@@ -114,15 +103,7 @@ public:
             curl_easy_setopt(m_easy, CURLOPT_PROXYHEADER, m_proxyHeaderList);
         }
 
-        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, headerCallback);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, writeCallback);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
-        m_errorText[0] = '\0';
+        detail::applyTransferCallbacks(m_easy, this, headerCallback, writeCallback, progressCallback, m_errorText);
 
         if (!m_persistent)
             m_multi = detail::CurlMulti::makePrivate();
@@ -288,17 +269,14 @@ public:
     {
         auto* self = static_cast<Impl*>(user);
         std::size_t total = size * count;
-        std::string_view line(data, total);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
+        std::string_view line = detail::receivedHeaderLine(data, total);
         if (self->m_headerComplete)
             return total; // Trailers of a chunked body are not part of the header.
         if (line.starts_with("HTTP/")) {
             self->m_headers = HTTPHeaders();
             self->m_statusLine = std::string(line);
             self->m_version = line.starts_with("HTTP/1.0") ? HTTPVersion::V1_0 : HTTPVersion::V1_1;
-            auto space = line.find(' ');
-            self->m_statusCode = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+            self->m_statusCode = detail::statusCodeOf(line);
         } else if (line.empty()) {
             bool interim = self->m_statusCode >= 100 && self->m_statusCode < 200;
             bool tunnelEstablished = self->m_tunnel && !self->m_sawTunnelAnswer && self->m_statusCode / 100 == 2;
@@ -306,11 +284,8 @@ public:
                 self->m_sawTunnelAnswer = true;
             if (!interim && !tunnelEstablished)
                 self->m_headerComplete = true;
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
-            self->m_headers.add(line.substr(0, colon), value);
+        } else {
+            detail::addReceivedHeaderField(self->m_headers, line);
         }
         return total;
     }

@@ -54,30 +54,20 @@ public:
 
         const std::string& method = request.httpMethod();
         bool hasBody = (request.httpBody() && !request.httpBody()->empty()) || request.httpBodyStream();
-        if (method == "HEAD") {
-            curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+        detail::CurlUpload upload;
+        if (hasBody && request.httpBody()) {
+            m_body = *request.httpBody();
+            m_expectedUpload = static_cast<std::int64_t>(m_body.size());
+            upload.bytes = m_body.data();
+            upload.size = m_body.size();
         } else if (hasBody) {
-            curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
-            if (request.httpBody()) {
-                m_body = *request.httpBody();
-                m_expectedUpload = static_cast<std::int64_t>(m_body.size());
-                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
-                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(m_body.data()));
-            } else {
-                m_bodyStream = request.httpBodyStream();
-                auto length = m_bodyStream->length();
-                m_expectedUpload = length ? static_cast<std::int64_t>(*length) : -1;
-                curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, readCallback);
-                curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
-                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length ? *length : -1));
-            }
-            if (method != "POST")
-                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        } else {
-            curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
-            if (method != "GET")
-                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            m_bodyStream = request.httpBodyStream();
+            upload.length = m_bodyStream->length();
+            m_expectedUpload = upload.length ? static_cast<std::int64_t>(*upload.length) : -1;
+            upload.read = readCallback;
+            upload.readData = this;
         }
+        detail::applyMethod(m_easy, method, hasBody ? &upload : nullptr);
 
         HTTPHeaders headers = request.allHTTPHeaderFields();
         if (request.httpShouldHandleCookies() && !headers.has("Cookie")) {
@@ -89,7 +79,7 @@ public:
             if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos
                 || std::memchr(value.data(), 0, value.size()))
                 continue; // A field that would split the request is never sent.
-            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            std::string line = detail::headerListLine(name, value);
             m_headerList = curl_slist_append(m_headerList, line.c_str());
         }
         if (hasBody && !headers.has("Content-Type"))
@@ -98,15 +88,7 @@ public:
             m_headerList = curl_slist_append(m_headerList, "Expect:");
         curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
 
-        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, headerCallback);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, writeCallback);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
-        curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorText);
-        m_errorText[0] = '\0';
+        detail::applyTransferCallbacks(m_easy, this, headerCallback, writeCallback, progressCallback, m_errorText);
         if (!m_multi->add(m_easy, weak_from_this()))
             return false;
         m_multi->kick();
@@ -160,15 +142,12 @@ private:
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* user)
     {
         auto* self = static_cast<Transfer*>(user);
-        std::string_view line(data, size * count);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
+        std::string_view line = detail::receivedHeaderLine(data, size * count);
         if (line.starts_with("HTTP/")) {
             // A new status line: an interim, proxy or final answer begins.
             self->m_headers = HTTPHeaders();
             self->m_headersComplete = false;
-            auto space = line.find(' ');
-            self->m_status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+            self->m_status = detail::statusCodeOf(line);
         } else if (line.empty()) {
             // 1xx answers and the proxy's "200 Connection established" come before the
             // real one.
@@ -181,11 +160,8 @@ private:
                 self->m_sawTunnel = true;
             if (!interim && !tunnelAnswer)
                 self->m_headersComplete = true;
-        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-            std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
-            self->m_headers.add(line.substr(0, colon), value);
+        } else {
+            detail::addReceivedHeaderField(self->m_headers, line);
         }
         return size * count;
     }
