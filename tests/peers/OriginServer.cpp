@@ -1,5 +1,6 @@
 #include "peers/OriginServer.h"
 
+#include "peers/PeerServerLoop.h"
 #include "peers/PeerSocket.h"
 
 #include <openssl/err.h>
@@ -326,9 +327,7 @@ bool digestAuthorizationMatches(const RecordedRequest& request, const std::strin
 }
 
 struct OriginServer::Shared {
-    Listener listener;
-    ConnectionRegistry registry;
-    std::atomic<bool> stopping { false };
+    PeerServerLoop loop;
     mutable std::mutex mutex;
     std::condition_variable released;
     std::uint64_t releaseGeneration { 0 };
@@ -336,9 +335,7 @@ struct OriginServer::Shared {
     std::map<std::string, std::vector<Answer>> routes;
     std::map<std::string, std::size_t> routeCursor;
     std::vector<RecordedRequest> requests;
-    int connections { 0 };
     int failedHandshakes { 0 };
-    std::vector<std::thread> workers;
 };
 
 OriginServer::OriginServer()
@@ -359,7 +356,7 @@ OriginServer::OriginServer(Options options)
             SSL_CTX_set_verify(m_tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
         }
     }
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    m_shared->loop.start(kMaxConnections, [this](int fd, int number) { serve(fd, number); });
 }
 
 OriginServer::~OriginServer()
@@ -371,7 +368,7 @@ OriginServer::~OriginServer()
 
 int OriginServer::port() const
 {
-    return m_shared->listener.port();
+    return m_shared->loop.port();
 }
 
 std::string OriginServer::url(const std::string& path) const
@@ -407,20 +404,8 @@ void OriginServer::releaseStalls()
 
 void OriginServer::stop()
 {
-    if (m_shared->stopping.exchange(true))
-        return;
-    releaseStalls();
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
-    m_shared->registry.shutdownAll();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        workers.swap(m_shared->workers);
-    }
-    for (auto& worker : workers)
-        worker.join();
-    m_shared->listener.close();
+    // Stalled answers wait on the release signal, not on their socket.
+    m_shared->loop.stop([this] { releaseStalls(); });
 }
 
 std::vector<RecordedRequest> OriginServer::requests() const
@@ -437,31 +422,13 @@ std::size_t OriginServer::requestCount() const
 
 int OriginServer::connectionCount() const
 {
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->connections;
+    return m_shared->loop.connectionCount();
 }
 
 int OriginServer::failedHandshakes() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->failedHandshakes;
-}
-
-void OriginServer::acceptLoop()
-{
-    while (!m_shared->stopping) {
-        int fd = m_shared->listener.accept(100);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(m_shared->mutex);
-        if (m_shared->connections >= kMaxConnections || m_shared->stopping) {
-            ::close(fd);
-            continue;
-        }
-        int number = ++m_shared->connections;
-        m_shared->registry.add(fd);
-        m_shared->workers.emplace_back([this, fd, number] { serve(fd, number); });
-    }
 }
 
 Answer OriginServer::answerFor(const RecordedRequest& request)
@@ -487,8 +454,8 @@ bool OriginServer::waitForRelease(std::uint64_t generation)
 {
     std::unique_lock lock(m_shared->mutex);
     return m_shared->released.wait_for(lock, std::chrono::milliseconds(kStallLimitMs), [&] {
-        return m_shared->stopping || m_shared->releaseGeneration != generation;
-    }) && !m_shared->stopping;
+        return m_shared->loop.stopping() || m_shared->releaseGeneration != generation;
+    }) && !m_shared->loop.stopping();
 }
 
 void OriginServer::serve(int fd, int connectionNumber)
@@ -501,7 +468,7 @@ void OriginServer::serve(int fd, int connectionNumber)
     std::string pending;
     int index = 0;
     // One connection serves at most this many requests.
-    for (int round = 0; round < 1000 && !m_shared->stopping; ++round) {
+    for (int round = 0; round < 1000 && !m_shared->loop.stopping(); ++round) {
         auto request = readHTTPRequest(connection, pending);
         if (!request)
             break;
@@ -557,7 +524,7 @@ void OriginServer::serve(int fd, int connectionNumber)
             if (answer.pieceSize == 0)
                 return connection.writeAll(bytes);
             for (std::size_t offset = 0; offset < bytes.size(); offset += answer.pieceSize) {
-                if (m_shared->stopping || !connection.writeAll(bytes.substr(offset, answer.pieceSize)))
+                if (m_shared->loop.stopping() || !connection.writeAll(bytes.substr(offset, answer.pieceSize)))
                     return false;
                 if (answer.pauseMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(answer.pauseMs, 1000)));
@@ -567,12 +534,12 @@ void OriginServer::serve(int fd, int connectionNumber)
         if (!send(std::string_view(wire).substr(0, cutAt)))
             break;
         if (answer.cut == Answer::Cut::Close) {
-            m_shared->registry.remove(fd);
+            m_shared->loop.finished(fd);
             connection.close();
             break;
         }
         if (answer.cut == Answer::Cut::Reset) {
-            m_shared->registry.remove(fd);
+            m_shared->loop.finished(fd);
             connection.reset();
             break;
         }
@@ -588,7 +555,7 @@ void OriginServer::serve(int fd, int connectionNumber)
         if (answer.close || clientCloses || (request->version == "HTTP/1.0" && !http10KeepAlive))
             break;
     }
-    m_shared->registry.remove(fd);
+    m_shared->loop.finished(fd);
     connection.close();
 }
 

@@ -138,7 +138,6 @@ public:
     int failedHandshakes() const;
 
 private:
-    void acceptLoop();
     void serve(int fd, int connectionNumber);
     Answer answerFor(const RecordedRequest& request);
     bool waitForRelease(std::uint64_t generation);
@@ -147,7 +146,6 @@ private:
     SSL_CTX* m_tls { nullptr };
     struct Shared;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_acceptThread;
 };
 
 }

@@ -1,5 +1,6 @@
 #include "peers/ProxyServer.h"
 
+#include "peers/PeerServerLoop.h"
 #include "peers/PeerSocket.h"
 
 #include <openssl/evp.h>
@@ -54,13 +55,9 @@ std::string simpleAnswer(int status, const std::string& reason, const std::strin
 }
 
 struct ProxyServer::Shared {
-    Listener listener;
-    ConnectionRegistry registry;
-    std::atomic<bool> stopping { false };
+    PeerServerLoop loop;
     mutable std::mutex mutex;
     std::vector<RecordedRequest> requests;
-    int connections { 0 };
-    std::vector<std::thread> workers;
 };
 
 ProxyServer::ProxyServer()
@@ -72,7 +69,7 @@ ProxyServer::ProxyServer(Options options)
     : m_options(std::move(options))
     , m_shared(std::make_shared<Shared>())
 {
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    m_shared->loop.start(kMaxConnections, [this](int fd, int) { serve(fd); });
 }
 
 ProxyServer::~ProxyServer()
@@ -82,24 +79,12 @@ ProxyServer::~ProxyServer()
 
 int ProxyServer::port() const
 {
-    return m_shared->listener.port();
+    return m_shared->loop.port();
 }
 
 void ProxyServer::stop()
 {
-    if (m_shared->stopping.exchange(true))
-        return;
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
-    m_shared->registry.shutdownAll();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        workers.swap(m_shared->workers);
-    }
-    for (auto& worker : workers)
-        worker.join();
-    m_shared->listener.close();
+    m_shared->loop.stop();
 }
 
 std::vector<RecordedRequest> ProxyServer::requests() const
@@ -110,25 +95,7 @@ std::vector<RecordedRequest> ProxyServer::requests() const
 
 int ProxyServer::connectionCount() const
 {
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->connections;
-}
-
-void ProxyServer::acceptLoop()
-{
-    while (!m_shared->stopping) {
-        int fd = m_shared->listener.accept(100);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(m_shared->mutex);
-        if (m_shared->connections >= kMaxConnections || m_shared->stopping) {
-            ::close(fd);
-            continue;
-        }
-        ++m_shared->connections;
-        m_shared->registry.add(fd);
-        m_shared->workers.emplace_back([this, fd] { serve(fd); });
-    }
+    return m_shared->loop.connectionCount();
 }
 
 void ProxyServer::serve(int fd)
@@ -136,7 +103,7 @@ void ProxyServer::serve(int fd)
     PeerConnection client(fd, nullptr);
     std::string pending;
     int upstream = -1;
-    for (int round = 0; round < 100 && !m_shared->stopping; ++round) {
+    for (int round = 0; round < 100 && !m_shared->loop.stopping(); ++round) {
         auto request = readHTTPRequest(client, pending);
         if (!request)
             break;
@@ -163,7 +130,7 @@ void ProxyServer::serve(int fd)
                 break;
             if (!pending.empty() && ::send(upstream, pending.data(), pending.size(), MSG_NOSIGNAL) < 0)
                 break;
-            relay(client, upstream, m_shared->stopping);
+            relay(client, upstream, m_shared->loop.stopping());
             break;
         }
         const std::string prefix = "http://";
@@ -191,29 +158,25 @@ void ProxyServer::serve(int fd)
         forward += "\r\n" + request->body;
         if (::send(upstream, forward.data(), forward.size(), MSG_NOSIGNAL) < 0)
             break;
-        relay(client, upstream, m_shared->stopping);
+        relay(client, upstream, m_shared->loop.stopping());
         break;
     }
     if (upstream >= 0)
         ::close(upstream);
-    m_shared->registry.remove(fd);
+    m_shared->loop.finished(fd);
     client.close();
 }
 
 struct Socks5Server::Shared {
-    Listener listener;
-    ConnectionRegistry registry;
-    std::atomic<bool> stopping { false };
+    PeerServerLoop loop;
     mutable std::mutex mutex;
     std::vector<std::string> targets;
-    int connections { 0 };
-    std::vector<std::thread> workers;
 };
 
 Socks5Server::Socks5Server()
     : m_shared(std::make_shared<Shared>())
 {
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    m_shared->loop.start(kMaxConnections, [this](int fd, int) { serve(fd); });
 }
 
 Socks5Server::~Socks5Server()
@@ -223,47 +186,18 @@ Socks5Server::~Socks5Server()
 
 int Socks5Server::port() const
 {
-    return m_shared->listener.port();
+    return m_shared->loop.port();
 }
 
 void Socks5Server::stop()
 {
-    if (m_shared->stopping.exchange(true))
-        return;
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
-    m_shared->registry.shutdownAll();
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        workers.swap(m_shared->workers);
-    }
-    for (auto& worker : workers)
-        worker.join();
-    m_shared->listener.close();
+    m_shared->loop.stop();
 }
 
 std::vector<std::string> Socks5Server::targets() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->targets;
-}
-
-void Socks5Server::acceptLoop()
-{
-    while (!m_shared->stopping) {
-        int fd = m_shared->listener.accept(100);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(m_shared->mutex);
-        if (m_shared->connections >= kMaxConnections || m_shared->stopping) {
-            ::close(fd);
-            continue;
-        }
-        ++m_shared->connections;
-        m_shared->registry.add(fd);
-        m_shared->workers.emplace_back([this, fd] { serve(fd); });
-    }
 }
 
 void Socks5Server::serve(int fd)
@@ -341,11 +275,11 @@ void Socks5Server::serve(int fd)
         }
         if (!client.writeAll(reply))
             break;
-        relay(client, upstream, m_shared->stopping);
+        relay(client, upstream, m_shared->loop.stopping());
     } while (false);
     if (upstream >= 0)
         ::close(upstream);
-    m_shared->registry.remove(fd);
+    m_shared->loop.finished(fd);
     client.close();
 }
 

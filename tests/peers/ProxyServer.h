@@ -37,13 +37,11 @@ public:
     int connectionCount() const;
 
 private:
-    void acceptLoop();
     void serve(int fd);
 
     Options m_options;
     struct Shared;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_acceptThread;
 };
 
 // SOCKS5 proxy (no authentication, CONNECT only) on 127.0.0.1; loopback targets only.
@@ -60,12 +58,10 @@ public:
     std::vector<std::string> targets() const;
 
 private:
-    void acceptLoop();
     void serve(int fd);
 
     struct Shared;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_acceptThread;
 };
 
 }
