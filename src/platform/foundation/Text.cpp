@@ -435,6 +435,16 @@ std::string toUpper(std::string_view text)
     return out;
 }
 
+std::string toLowerASCII(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::vector<std::string> components(std::string_view text, std::string_view separator)
 {
     if (separator.empty())

@@ -106,6 +106,9 @@ std::string trimWhitespaceAndNewlines(std::string_view text);
 // Locale-independent case mapping (full Unicode mappings, so "ß" upper-cases to "SS").
 std::string toLower(std::string_view text);
 std::string toUpper(std::string_view text);
+// Only the ASCII letters lower-cased, every other byte as it is: for protocol names such as
+// schemes, hosts and media types.
+std::string toLowerASCII(std::string_view text);
 
 // The pieces between occurrences of `separator`; an empty text gives one empty piece, an
 // empty separator gives the whole text.

@@ -3,6 +3,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 #include <libpsl.h>
 
@@ -22,14 +23,6 @@ namespace {
 
 std::mutex clockMutex;
 std::function<double()> wallClockOverride;
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string trim(std::string_view text)
 {
@@ -103,7 +96,7 @@ std::optional<double> parseCookieDate(std::string_view text)
         } else if (!day && token.size() <= 2 && std::all_of(token.begin(), token.end(), ::isdigit)) {
             day = std::atoi(token.c_str());
         } else if (!month && token.size() >= 3) {
-            std::string prefix = lower(token.substr(0, 3));
+            std::string prefix = text::toLowerASCII(token.substr(0, 3));
             for (int i = 0; i < 12; ++i) {
                 if (prefix == months[i])
                     month = i;
@@ -251,7 +244,7 @@ std::optional<Cookie> CookieJar::parseSetCookie(std::string_view field, const UR
 {
     if (!url.isHTTPFamily() || url.host().empty())
         return std::nullopt;
-    std::string host = lower(url.host());
+    std::string host = text::toLowerASCII(url.host());
     auto semicolon = field.find(';');
     std::string_view pair = field.substr(0, semicolon);
     auto equals = pair.find('=');
@@ -275,10 +268,10 @@ std::optional<Cookie> CookieJar::parseSetCookie(std::string_view field, const UR
         semicolon = field.find(';');
         std::string_view attribute = field.substr(0, semicolon);
         auto attributeEquals = attribute.find('=');
-        std::string name = lower(trim(attribute.substr(0, attributeEquals)));
+        std::string name = text::toLowerASCII(trim(attribute.substr(0, attributeEquals)));
         std::string value = attributeEquals == std::string_view::npos ? std::string() : trim(attribute.substr(attributeEquals + 1));
         if (name == "domain") {
-            std::string domain = lower(value);
+            std::string domain = text::toLowerASCII(value);
             while (!domain.empty() && domain.front() == '.')
                 domain.erase(0, 1);
             if (!domain.empty())
@@ -412,7 +405,7 @@ std::vector<Cookie> CookieJar::cookiesForURL(const URL& url) const
 {
     if (!url.isHTTPFamily() || url.host().empty())
         return {};
-    std::string host = lower(url.host());
+    std::string host = text::toLowerASCII(url.host());
     std::string path = url.percentEncodedPath().empty() ? "/" : url.percentEncodedPath();
     bool secure = url.scheme() == "https";
     std::vector<Cookie> out;

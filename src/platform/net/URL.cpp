@@ -1,6 +1,7 @@
 #include "platform/net/URL.h"
 
 #include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Text.h"
 
 #include <unistd.h>
 
@@ -48,14 +49,6 @@ bool isSchemeStart(char c)
 bool isSchemeCharacter(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // Decoded text, or the text as it stands when its escapes do not decode to UTF-8.
@@ -141,7 +134,7 @@ std::optional<URL> URL::parseAbsolute(std::string_view text)
         ++colon;
     if (colon >= text.size() || text[colon] != ':')
         return std::nullopt;
-    url.m_scheme = lower(text.substr(0, colon));
+    url.m_scheme = platform::text::toLowerASCII(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
 
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {

@@ -1,5 +1,7 @@
 #include "platform/net/URLResponse.h"
 
+#include "platform/foundation/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -17,13 +19,6 @@ std::string trim(std::string_view text)
     return std::string(text);
 }
 
-std::string lower(std::string text)
-{
-    for (auto& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 }
 
 URLResponse::URLResponse(URL url, int statusCode, HTTPHeaders headers)
@@ -35,13 +30,13 @@ URLResponse::URLResponse(URL url, int statusCode, HTTPHeaders headers)
     if (auto type = m_headers.get("Content-Type")) {
         std::string_view text = *type;
         auto semicolon = text.find(';');
-        m_mimeType = lower(trim(text.substr(0, semicolon)));
+        m_mimeType = platform::text::toLowerASCII(trim(text.substr(0, semicolon)));
         while (semicolon != std::string_view::npos) {
             text = text.substr(semicolon + 1);
             semicolon = text.find(';');
             std::string parameter = trim(text.substr(0, semicolon));
             auto equals = parameter.find('=');
-            if (equals == std::string::npos || lower(trim(parameter.substr(0, equals))) != "charset")
+            if (equals == std::string::npos || platform::text::toLowerASCII(trim(parameter.substr(0, equals))) != "charset")
                 continue;
             std::string value = trim(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')

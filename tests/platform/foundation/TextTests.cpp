@@ -149,6 +149,15 @@ TEST(Text, MapsCaseForWholeUnicode)
     EXPECT_EQ(text::toLower("ABC"), "abc");
 }
 
+TEST(Text, LowerCasesOnlyASCIILettersForProtocolNames)
+{
+    EXPECT_EQ(text::toLowerASCII("HTTPS"), "https");
+    EXPECT_EQ(text::toLowerASCII("Text/HTML; Charset=UTF-8"), "text/html; charset=utf-8");
+    // Bytes of other characters stay as they are, even where a full mapping would change them.
+    EXPECT_EQ(text::toLowerASCII("\xC3\x89" "COLE"), "\xC3\x89" "cole");
+    EXPECT_EQ(text::toLowerASCII("[@`{]"), "[@`{]");
+}
+
 TEST(Text, ReadsLeadingNumbersLikeThePlatform)
 {
     struct Case {
