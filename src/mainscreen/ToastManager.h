@@ -1,0 +1,103 @@
+#pragma once
+
+// ToastManager: the one queue of pop-up messages. A message is shown at once when a slot
+// is free (three on a tablet, one on a phone) and otherwise waits, oldest first. A shown
+// box fades in, stays for the message's display time, fades out and is then removed, which
+// frees its slot and shows the next waiting message. Boxes are kept for reuse until a
+// memory warning.
+//
+// Each shown box is removed, and counted off displayedNotifications, exactly once: a
+// second fade-out request for a box that is already fading (a tap during the fade) is
+// ignored, and a removal for a box that is no longer shown does nothing.
+//
+// Main thread only; all timing is delayed calls on the main run loop, keyed by the box.
+
+#include "mainscreen/ToastNotificationButton.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ObservableProperty.h"
+#include "platform/graphics/Geometry.h"
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <vector>
+
+class ToastNotification;
+
+namespace platform {
+class View;
+}
+
+class ToastManager : public ToastNotificationButtonDelegate, public std::enable_shared_from_this<ToastManager> {
+public:
+    static ToastManager& sharedManager();
+    static std::shared_ptr<ToastManager> sharedPointer();
+    // A fresh manager in place of the shared one (tests); boxes of the old one stay where
+    // they are.
+    static void resetSharedManager();
+
+    ToastManager();
+    ~ToastManager() override;
+
+    void postNotification(const std::shared_ptr<ToastNotification>& notification);
+
+    // Touch handlers of a box.
+    void highlightedButton(const std::shared_ptr<ToastNotificationButton>& button);
+    void notHighlightedButton(const std::shared_ptr<ToastNotificationButton>& button);
+    void tappedButton(const std::shared_ptr<ToastNotificationButton>& button);
+    void cancelledButton(const std::shared_ptr<ToastNotificationButton>& button);
+    void closeButtonTapped(const std::shared_ptr<ToastNotificationButton>& button);
+
+    void fadeOutButton(const std::shared_ptr<ToastNotificationButton>& button);
+    void removeButton(const std::shared_ptr<ToastNotificationButton>& button);
+    void didReceiveMemoryWarning();
+
+    const std::shared_ptr<platform::View>& gview() const { return m_gview; }
+    void setGview(std::shared_ptr<platform::View> view) { m_gview = std::move(view); }
+    double fadeInTime() const { return m_fadeInTime; }
+    void setFadeInTime(double seconds) { m_fadeInTime = seconds; }
+    double fadeOutTime() const { return m_fadeOutTime; }
+    void setFadeOutTime(double seconds) { m_fadeOutTime = seconds; }
+    platform::Point offset() const { return m_offset; }
+    void setOffset(platform::Point offset) { m_offset = offset; }
+    int displayedNotifications() const { return m_displayedNotifications.get(); }
+    // Observers hear only real changes of the count.
+    platform::PropertyObservation observeDisplayedNotifications(platform::ObservableProperty<int>::Observer observer)
+    {
+        return m_displayedNotifications.observe(std::move(observer));
+    }
+    std::size_t reusableButtonCount() const { return m_reuseableButtons.size(); }
+    std::size_t queuedNotificationCount() const { return m_notificationQueue.size(); }
+    const std::set<int>& occupiedPositions() const { return m_occupiedPositions; }
+    int maxDisplayedNotifications() const { return m_maxDisplayedNotifications; }
+    // The boxes on screen now (fading ones included), in the order they were shown.
+    std::vector<std::shared_ptr<ToastNotificationButton>> shownButtons() const;
+
+private:
+    void doPostNotification(const std::shared_ptr<ToastNotification>& notification);
+    std::shared_ptr<ToastNotificationButton> constructButton();
+    void updateMaximum();
+    void setDisplayedNotifications(int count);
+    void scheduleFadeOut(const std::shared_ptr<ToastNotificationButton>& button, double delay);
+    void cancelFadeOut(const std::shared_ptr<ToastNotificationButton>& button);
+    bool isShown(const ToastNotificationButton* button) const;
+
+    enum class BoxState { Showing, FadingOut };
+    struct Shown {
+        std::shared_ptr<ToastNotificationButton> button;
+        BoxState state { BoxState::Showing };
+    };
+
+    std::shared_ptr<platform::View> m_gview;
+    double m_fadeInTime { 0.5 };
+    double m_fadeOutTime { 0.2 };
+    platform::Point m_offset { -5, -5 };
+    platform::ObservableProperty<int> m_displayedNotifications { "displayedNotifications", 0 };
+    std::vector<std::shared_ptr<ToastNotificationButton>> m_reuseableButtons;
+    std::deque<std::shared_ptr<ToastNotification>> m_notificationQueue;
+    std::set<int> m_occupiedPositions;
+    int m_maxDisplayedNotifications { 1 };
+    std::vector<Shown> m_shown;
+    platform::ObserverToken m_memoryWarningObservation;
+};
