@@ -1,12 +1,20 @@
-// The application's entry: read the command line, place the folders, then hand control
-// to the main run loop until a signal or --exit-after ends it.
+// The application's entry: read the command line, place the folders, build the window,
+// the application delegate and the main screen from the main interface, launch, then hand
+// control to the main run loop until a signal or --exit-after ends it; the application
+// then resigns, goes to the background and terminates as it would on the device.
 
 #include "app/CommandLine.h"
+
+#include "mainscreen/LumorandeAppDelegate.h"
+#include "mainscreen/MainInterface.h"
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Settings.h"
+#include "platform/headless/WebViewWorld.h"
+#include "platform/ui/Application.h"
 
 #include <sys/signalfd.h>
 #include <csignal>
@@ -45,8 +53,22 @@ int main(int argc, char** argv)
     for (const auto& [key, value] : line.settings)
         platform::Settings::set(key, value);
 
+    platform::DeviceInfo::setIdiom(line.idiom == "phone" ? platform::DeviceIdiom::Phone : platform::DeviceIdiom::Tablet);
+
     platform::RunLoop::makeCurrentThreadMain();
     auto loop = platform::RunLoop::main();
+
+    // Without a window system the panes show the headless web: pages load nothing.
+    auto web = std::make_shared<platform::headless::WebViewWorld>();
+    auto webInstallation = web->install();
+
+    auto delegate = mainscreen::loadMainInterface();
+    if (!delegate) {
+        std::fprintf(stderr, "tellora: %s\n", delegate.error().localizedDescription().c_str());
+        return 1;
+    }
+    auto& application = platform::Application::shared();
+    application.launch();
 
     int signals = blockTerminationSignals();
     if (signals >= 0) {
@@ -62,6 +84,8 @@ int main(int argc, char** argv)
         exitTimer.start(*line.exitAfterSeconds, platform::RunLoop::Repeats::No, [loop] { loop->stop(); }, loop);
 
     loop->run();
+    application.enterBackground();
+    application.terminate();
     if (signals >= 0)
         ::close(signals);
     return 0;

@@ -1,0 +1,702 @@
+// Construction of the main screen: the controller's state, its outlets, the ordered steps
+// of viewDidLoad (first-run defaults, settings read back, library, documents row, speech,
+// avatar, session restore) and the small shell operations.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "mainscreen/MainInterface.h"
+#include "mainscreen/MyWindow.h"
+#include "mainscreen/ViewNoise.h"
+
+#include "cloudstore/CSSession.h"
+#include "library/DbManager.h"
+#include "library/ItemFolders.h"
+#include "utilities/FileHelper.h"
+#include "utilities/Reachability.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathString.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Random.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardNotifications.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/UndoManager.h"
+#include "platform/ui/WebView.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kCloudStoreKeySetting = "cloudstore.app_key";
+constexpr const char* kCloudStoreSecretSetting = "cloudstore.app_secret";
+constexpr const char* kCloudStoreRoot = "sandbox";
+
+// Built-in site roots, replaced by what the user defaults hold.
+constexpr const char* kDictionarySite = "http://www.thefreedictionary.com";
+constexpr const char* kEncyclopediaSite = "http://en.wikipedia.org";
+constexpr const char* kSearchEngineSite = "http://www.google.com";
+
+constexpr const char* kReaderLanguage = "EnglishUs";
+constexpr const char* kReadingSpeed = "40";
+constexpr const char* kVoiceName = "Susan";
+constexpr const char* kTranslationLanguage = "en";
+constexpr const char* kVoiceGender = "Female";
+
+constexpr const char* kCounterFormat = "chars: %d words: %d lines: %d";
+
+}
+
+LumorandeGlobals& lumorandeGlobals()
+{
+    static LumorandeGlobals globals;
+    return globals;
+}
+
+LumorandeViewController::LumorandeViewController()
+{
+    // The controller is the delegate of every notification it posts and does nothing on a
+    // tap; the message is implemented (empty), as the tap handling expects.
+    didSingleTapOnNotification = [](const std::shared_ptr<ToastNotification>&) { };
+}
+
+PaneState* LumorandeViewController::pane(int number)
+{
+    if (number < 1 || number > 3)
+        return nullptr;
+    return &m_panes[static_cast<std::size_t>(number - 1)];
+}
+
+const PaneState* LumorandeViewController::pane(int number) const
+{
+    if (number < 1 || number > 3)
+        return nullptr;
+    return &m_panes[static_cast<std::size_t>(number - 1)];
+}
+
+bool LumorandeViewController::isPad()
+{
+    return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
+}
+
+int LumorandeViewController::getRandomWith_and(int low, int span)
+{
+    if (span <= 0)
+        return low;
+    return low + static_cast<int>(random32() % static_cast<std::uint32_t>(span));
+}
+
+std::string LumorandeViewController::firstRunFontSize()
+{
+    return isPad() ? "20" : "14";
+}
+
+std::string LumorandeViewController::firstRunFontType()
+{
+    return isPad() ? "AmericanTypewriter" : "Verdana";
+}
+
+std::string LumorandeViewController::colorAsText(const Color& color)
+{
+    auto c = color.components();
+    if (c.size() < 4)
+        return format("%f,%f,%f,%f", c[0], c[0], c[0], c[1]);
+    return format("%f,%f,%f,%f", c[0], c[1], c[2], c[3]);
+}
+
+std::optional<Color> LumorandeViewController::colorFromText(const std::string& text)
+{
+    auto parts = text::components(text, ",");
+    if (parts.size() != 4)
+        return std::nullopt;
+    double values[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::string part = text::trimWhitespace(parts[i]);
+        char* end = nullptr;
+        values[i] = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !std::isfinite(values[i]) || values[i] < 0 || values[i] > 1)
+            return std::nullopt;
+    }
+    return Color::rgb(values[0], values[1], values[2], values[3]);
+}
+
+std::string LumorandeViewController::counterText(const std::string& text)
+{
+    return format(kCounterFormat, static_cast<int>(text::utf16Length(text)), wordCountForString(text), linesCountForString(text));
+}
+
+// ---- Outlets ----
+
+namespace {
+
+template<typename T>
+void take(std::shared_ptr<T>& field, const InterfaceObject& object)
+{
+    field = object.as<T>();
+}
+
+using OutletSetter = void (*)(LumorandeViewController&, const InterfaceObject&);
+
+const std::map<std::string, OutletSetter>& outletTable()
+{
+    static const std::map<std::string, OutletSetter> table = {
+        { "bannerView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.bannerView, o); } },
+        { "frontalCortain", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.frontalCortain, o); } },
+        { "transparentCortain", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.transparentCortain, o); } },
+        { "mainToolBar", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.mainToolBar, o); } },
+        { "URLToolBar", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.URLToolBar, o); } },
+        { "URLToolBarTextField", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.URLToolBarTextField, o); } },
+        { "memoryMonitor", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.memoryMonitor, o); } },
+        { "browsersRootView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.browsersRootView, o); } },
+        { "webViewBkg1", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.webViewBkg1, o); } },
+        { "webViewBkg2", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.webViewBkg2, o); } },
+        { "launcherView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherView, o); } },
+        { "launcherToolbar", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherToolbar, o); } },
+        { "launcherControl", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherControl, o); } },
+        { "launcherBackground", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherBackground, o); } },
+        { "launcherURLSearchInput", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherURLSearchInput, o); } },
+        { "noResultsLabel", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.noResultsLabel, o); } },
+        { "scribelsScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.scribelsScrollView, o); } },
+        { "bookmarksScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.bookmarksScrollView, o); } },
+        { "RSSScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.RSSScrollView, o); } },
+        { "readLaterScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.readLaterScrollView, o); } },
+        { "topScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.topScrollView, o); } },
+        { "searchScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.searchScrollView, o); } },
+        { "historyScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.historyScrollView, o); } },
+        { "scribelsView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelsView, o); } },
+        { "scribelContentTextView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelContentTextView, o); } },
+        { "scribelTitle", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelTitle, o); } },
+        { "scribelCharsWordsCounter", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelCharsWordsCounter, o); } },
+        { "scribelReadAloudButton", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelReadAloudButton, o); } },
+        { "stopDownloadingMP3", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.speech.stopDownloadingMP3, o); } },
+        { "downloadingProgressIndicator", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.speech.downloadingProgressIndicator, o); } },
+    };
+    return table;
+}
+
+}
+
+bool LumorandeViewController::setPaneOutlet(const std::string& name, const InterfaceObject& object)
+{
+    // "addTab2Button" carries its number inside; every other pane outlet ends with it.
+    int number = 0;
+    std::string base;
+    if (name.size() == 13 && text::hasPrefix(name, "addTab") && text::hasSuffix(name, "Button")) {
+        number = name[6] - '0';
+        base = "addTabButton";
+    } else if (!name.empty()) {
+        number = name.back() - '0';
+        base = name.substr(0, name.size() - 1);
+    }
+    PaneState* state = pane(number);
+    if (!state)
+        return false;
+    if (base == "webView")
+        take(state->webView, object);
+    else if (base == "browserView")
+        take(state->browserView, object);
+    else if (base == "title")
+        take(state->title, object);
+    else if (base == "activityInd")
+        take(state->activityInd, object);
+    else if (base == "toolBar")
+        take(state->toolBar, object);
+    else if (base == "URLSearchInput")
+        take(state->URLSearchInput, object);
+    else if (base == "webStop")
+        take(state->webStop, object);
+    else if (base == "addTabButton")
+        take(state->addTabButton, object);
+    else if (base == "toolMark")
+        take(state->toolMark, object);
+    else if (base == "selTab")
+        take(state->selTab, object);
+    else if (base == "dragBrowser")
+        take(state->dragBrowser, object);
+    else if (base == "logoGoogle")
+        take(state->logoGoogle, object);
+    else
+        return false;
+    return true;
+}
+
+bool LumorandeViewController::setOutlet(const std::string& name, const InterfaceObject& object)
+{
+    if (name == "view") {
+        setView(object.as<View>());
+        return true;
+    }
+    auto& table = outletTable();
+    if (auto it = table.find(name); it != table.end()) {
+        it->second(*this, object);
+        return true;
+    }
+    return setPaneOutlet(name, object);
+}
+
+Bindable::Action LumorandeViewController::actionNamed(const std::string& name)
+{
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    auto bind = [weak](void (LumorandeViewController::*method)()) -> Action {
+        return [weak, method](const InterfaceObject&) {
+            if (auto self = weak.lock())
+                ((*self).*method)();
+        };
+    };
+    if (name == "hideCortain")
+        return bind(&LumorandeViewController::hideCortain);
+    if (name == "showCortain")
+        return bind(&LumorandeViewController::showCortain);
+    if (name == "lumorandeContextMenu")
+        return bind(&LumorandeViewController::lumorandeContextMenu);
+    return {};
+}
+
+// ---- Construction ----
+
+void LumorandeViewController::loadView()
+{
+    mainscreen::registerInterfaces();
+    InterfaceOrientation orientation = Device::current().orientation();
+    shell.isOrientationLandscape = platform::isLandscape(orientation);
+    shell.isOrientationLandscapeLeft = orientation == InterfaceOrientation::LandscapeLeft;
+    shell.isOrientationUpDown = orientation == InterfaceOrientation::PortraitUpsideDown;
+    shell.isOrientationPortraitUpDown = orientation == InterfaceOrientation::PortraitUpsideDown;
+
+    auto self = sharedAs<LumorandeViewController>();
+    auto loaded = InterfaceBuilder::load(mainscreen::kControllerInterfaceName, self, self);
+    if (!loaded.ok()) {
+        platform::log("Could not load the main screen: " + loaded.error().localizedDescription());
+        ViewController::loadView();
+    }
+}
+
+void LumorandeViewController::viewDidLoad()
+{
+    auto& defaults = UserDefaults::standard();
+    auto& globals = lumorandeGlobals();
+
+    Application::shared().beginReceivingRemoteControlEvents();
+    if (views.bannerView)
+        views.bannerView->setHidden(true);
+
+    if (editor.scribelContentTextView) {
+        editor.kUndoManager = editor.scribelContentTextView->undoManagerPointer();
+        editor.kUndoManager->setLevelsOfUndo(20);
+    }
+
+    // The application key and secret live in the settings, never in code or in logs.
+    CSSession::setSharedSession(CSSession::initWithAppKey_appSecret_root(
+        Settings::string(kCloudStoreKeySetting), Settings::string(kCloudStoreSecretSetting), kCloudStoreRoot));
+
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->setTextColor(Color::black());
+
+    speech.currentVoiceIndex = 0;
+    globals.dictionarySiteURL = kDictionarySite;
+    globals.encyclopediaSiteURL = kEncyclopediaSite;
+    globals.searchEngineSiteURL = kSearchEngineSite;
+    speech.TTSLang = kReaderLanguage;
+    speech.TTSSpeed = kReadingSpeed;
+    globals.voiceName = kVoiceName;
+    globals.firstTranslationLanguage = kTranslationLanguage;
+    shell.popoverClass = "PVPopoverController";
+    globals.voiceGender = kVoiceGender;
+
+    if (launcher.launcherToolbar)
+        applyNoise(*launcher.launcherToolbar);
+    if (launcher.launcherControl)
+        applyNoise(*launcher.launcherControl);
+    if (views.URLToolBar)
+        applyNoise(*views.URLToolBar);
+    if (views.transparentCortain)
+        applyNoise(*views.transparentCortain);
+
+    launcher.previousKeywords.clear();
+    halo.selectedWebText.clear();
+    editor.isscribelMaximized = false;
+
+    for (auto& p : m_panes) {
+        p.history.clear();
+        p.historyIdx = 0;
+    }
+
+    shell.startingLumorandeTip = getRandomWith_and(0, 17);
+    shell.idxLumorandeTip = shell.startingLumorandeTip;
+    shell.currentLumorandeViewId = 1;
+
+    bool allPanesShown = true;
+    for (auto& p : m_panes)
+        allPanesShown = allPanesShown && p.browserView && !p.browserView->isHidden();
+    if (allPanesShown) {
+        for (auto& p : m_panes)
+            if (p.addTabButton)
+                p.addTabButton->setHidden(true);
+    }
+
+    for (int n : { 3, 2 }) {
+        if (auto& mark = pane(n)->toolMark) {
+            Rect frame = mark->frame();
+            frame.origin.x = 1025;
+            mark->setFrame(frame);
+        }
+    }
+    if (auto& mark = pane(1)->toolMark) {
+        // The screen's width in the orientation the interface was made for.
+        Rect screen = Screen::main().bounds();
+        Rect frame = mark->frame();
+        frame.origin.x = (shell.isOrientationLandscape ? screen.height() : screen.width()) - 60;
+        mark->setFrame(frame);
+    }
+
+    const double titleAlpha[] = { 0.85, 0.55, 0.55 };
+    const double tabAlpha[] = { 1.0, 0.0, 0.0 };
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& title = pane(n)->title)
+            title->setAlpha(titleAlpha[n - 1]);
+        if (auto& tab = pane(n)->selTab)
+            tab->setAlpha(tabAlpha[n - 1]);
+    }
+
+    if (launcher.noResultsLabel)
+        launcher.noResultsLabel->setText("No results found");
+
+    shell.bootingLumorande = true;
+
+    // FIXME: the ambient audio session (with the interruption listener, which only logs)
+    // is set up here once the stand-in has an audio session; neither result is checked.
+
+    shell.isDeviceConnected = true;
+
+    editor.scribelFontSize = isPad() ? 20.0f : 14.0f;
+    editor.scribelFontType = firstRunFontType();
+    editor.scribelFontColor = colorAsText(Color::black());
+
+    views.photoPicker = std::make_shared<ImagePickerController>();
+    views.photoPicker->setAllowsEditing(false);
+    views.photoPicker->setDelegate(std::weak_ptr<ImagePickerDelegate>(sharedAs<LumorandeViewController>()));
+
+    halo.haloMenuVC = HaloMenuViewController::create(std::weak_ptr<HaloMenuViewControllerDelegate>(sharedAs<LumorandeViewController>()));
+
+    if (launcher.launcherURLSearchInput)
+        launcher.launcherURLSearchInput->setPlaceholder("Search your Documents...");
+
+    shell.isLauncherVisible = false;
+    launcher.parentFolderId = 0;
+    // There is no download yet; each MP3 download sets its progress display again.
+    if (speech.downloadMP3Request)
+        speech.downloadMP3Request->setDownloadProgressDelegate(speech.downloadingProgressIndicator);
+
+    for (auto& p : m_panes) {
+        p.RSSHTMLPage.clear();
+        p.isDownloadingArticleDone = true;
+        p.previousURL.clear();
+        if (p.dragBrowser)
+            p.dragBrowser->setUserInteractionEnabled(false);
+    }
+
+    sketch.paintingRed = 1.0f;
+    sketch.paintingGreen = 0;
+    sketch.paintingBlue = 0;
+    sketch.paintingAlpha = 1.0f;
+    sketch.paintingLineWidth = 10;
+
+    registerObservers();
+
+    shell.slideDirection = -1;
+    shell.state = 0;
+    shell.currentLumorandeViewId = 1;
+    editor.scribelsVisible = false;
+    shell.previousNextWebsitesIdx = 0;
+    speech.TTSLang = kReaderLanguage;
+
+    MenuController::shared().setMenuItems({ MenuItem { "SAY", "lumorandeContextMenu" } });
+
+    readInPageScripts();
+    pane(1)->RSSfeeds.clear();
+    setUpLauncherBackground();
+
+    view()->addSubview(halo.haloMenuVC->view());
+    shell.currentLumorandeViewId = 3;
+
+    auto firstRunLanguage = defaults.string("TTSLang");
+    if (!firstRunLanguage || firstRunLanguage->empty())
+        writeFirstRunDefaults();
+    readBackSettings();
+
+    fileHelper = std::make_unique<FileHelper>();
+    dbManager = std::make_unique<DbManager>();
+    const char* libraryFile = isPad() ? ".lumorande.sqlite" : ".lumorande_iPhone.sqlite";
+    dbManager->initDbFile(libraryFile);
+    dbManager->initDb(libraryFile);
+    if (!fileHelper->fileExists(library::kItemFoldersRoot))
+        library::installItemFolderTemplate();
+
+    addIconsToScrollView("scribels_table");
+
+    if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
+        editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));
+
+    initSpeex();
+
+    speech.prj = MVMorphProject::initWithModel_and("ivro", nullptr);
+    speech.prj->setDelegate(std::weak_ptr<MVMorphProjectDelegate>(sharedAs<LumorandeViewController>()));
+    speech.prj->timerStart();
+    speech.prj->eyesLookAt_with_and("center", 0, 0);
+    speech.prj->playRandomScn(-1);
+    for (int round = 0; round < 40; ++round) {
+        speech.prj->move();
+        speech.prj->iteration();
+    }
+
+    avatarAndLastSessionLaunch();
+
+    ViewController::viewDidLoad();
+}
+
+void LumorandeViewController::registerObservers()
+{
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    auto observe = [&](const std::string& name, std::function<void(LumorandeViewController&, const Notification&)> handler) {
+        m_observers.push_back(center.addObserver(name, [weak, handler](const Notification& notification) {
+            if (auto self = weak.lock())
+                handler(*self, notification);
+        }));
+    };
+    // FIXME: the text-selection, touch and keyboard handlers land with the page gestures and
+    // the keyboard handling; their observers are registered here, in this order, already.
+    observe(kTapAndHoldNotification, [](LumorandeViewController&, const Notification&) { });
+    observe(kMenuControllerWillShowMenuNotification, [](LumorandeViewController&, const Notification&) { });
+    observe(kMenuControllerWillHideMenuNotification, [](LumorandeViewController& self, const Notification&) { self.contextualMenuDidHide(); });
+    observe(kTouchScreenCoordsNotification, [](LumorandeViewController&, const Notification&) { });
+    observe(kReachabilityChangedNotification, [](LumorandeViewController& self, const Notification& n) { self.reachabilityChanged(n); });
+    startReachabilityMonitor();
+    observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification&) { self.shell.isSoftKeyboardActived = true; });
+    observe(kKeyboardWillHideNotification, [](LumorandeViewController& self, const Notification&) { self.shell.isSoftKeyboardActived = false; });
+}
+
+void LumorandeViewController::writeFirstRunDefaults()
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", kDictionarySite);
+    defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", kEncyclopediaSite);
+    defaults.set("URL_GOOGLE_FIRSTLANGUAGE", kSearchEngineSite);
+    defaults.set("TTSLang", kReaderLanguage);
+    defaults.set("TTSSpeed", kReadingSpeed);
+    defaults.set("AVATAR_VOICE1", kVoiceName);
+    defaults.set("FIRST_LANGUAGE_TRANS", kTranslationLanguage);
+    defaults.set("scribelFontSize", firstRunFontSize());
+    defaults.set("scribelFontType", firstRunFontType());
+    defaults.set("scribelFontColor", colorAsText(Color::black()));
+    defaults.set("TTSVoiceGender", kVoiceGender);
+}
+
+void LumorandeViewController::readBackSettings()
+{
+    auto& defaults = UserDefaults::standard();
+    auto& globals = lumorandeGlobals();
+
+    // A size that is not a positive number, or a colour that is not four numbers from 0 to
+    // 1, would leave the editor unreadable; both fall back to their first-run values.
+    double size = defaults.real("scribelFontSize");
+    if (!(size > 0) || !std::isfinite(size))
+        size = text::doubleValue(firstRunFontSize());
+    editor.scribelFontSize = static_cast<float>(size);
+    editor.scribelFontType = defaults.string("scribelFontType").value_or(std::string());
+    std::optional<Color> color = colorFromText(defaults.string("scribelFontColor").value_or(std::string()));
+    if (!color)
+        color = Color::black();
+    editor.scribelFontColor = colorAsText(*color);
+    if (auto& textView = editor.scribelContentTextView) {
+        textView->setTextColor(*color);
+        textView->setFont(Font(editor.scribelFontType, editor.scribelFontSize));
+        if (editor.scribelCharsWordsCounter)
+            editor.scribelCharsWordsCounter->setText(counterText(textView->text()));
+    }
+
+    globals.dictionarySiteURL = defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string());
+    globals.encyclopediaSiteURL = defaults.string("URL_WIKIPEDIA_FIRSTLANGUAGE").value_or(std::string());
+    globals.searchEngineSiteURL = defaults.string("URL_GOOGLE_FIRSTLANGUAGE").value_or(std::string());
+    speech.TTSLang = defaults.string("TTSLang").value_or(std::string());
+    speech.TTSSpeed = defaults.string("TTSSpeed").value_or(std::string());
+    globals.voiceName = defaults.string("AVATAR_VOICE1").value_or(std::string());
+    globals.firstTranslationLanguage = defaults.string("FIRST_LANGUAGE_TRANS").value_or(std::string());
+    globals.voiceGender = defaults.string("TTSVoiceGender").value_or(std::string());
+
+    speech.currentVoice = format("%@:%@:%@", speech.TTSLang, globals.voiceName, currentTTSSpeed());
+}
+
+void LumorandeViewController::readInPageScripts()
+{
+    auto read = [](const char* name) {
+        auto path = Bundle::main().pathForResource(name, "js", "jslibs");
+        if (!path)
+            return std::string();
+        auto contents = FileManager::readText(*path);
+        return contents.ok() ? contents.value() : std::string();
+    };
+    scripts.readerJS = read("reader");
+    scripts.utilsJS = read("utils");
+}
+
+void LumorandeViewController::setUpLauncherBackground()
+{
+    if (!launcher.launcherBackground)
+        return;
+    std::string userBackground = path::appendingPathComponent(Folders::documents(), "background.png");
+    std::shared_ptr<Image> image;
+    if (FileManager::fileExists(userBackground)) {
+        auto loaded = Image::load(userBackground);
+        if (loaded.ok())
+            image = loaded.value();
+    }
+    if (!image)
+        image = Image::named("bkglauncher.png");
+    launcher.launcherBackground->setImage(image);
+}
+
+// ---- Shell operations ----
+
+void LumorandeViewController::canDeleteIconsAgain()
+{
+    shell.closingIcon = false;
+}
+
+void LumorandeViewController::showCortain()
+{
+    if (views.transparentCortain)
+        views.transparentCortain->setHidden(false);
+}
+
+void LumorandeViewController::hideCortain()
+{
+    if (views.transparentCortain)
+        views.transparentCortain->setHidden(true);
+}
+
+void LumorandeViewController::hideFrontalWhiteCortain()
+{
+    if (views.frontalCortain)
+        views.frontalCortain->setHidden(true);
+}
+
+void LumorandeViewController::removeIcon()
+{
+    if (views.previewIconView)
+        views.previewIconView->removeFromSuperview();
+    views.previewIconView.reset();
+}
+
+void LumorandeViewController::MSG_ToastDisplayer(const std::string& paneNumber)
+{
+    if (paneNumber != "1" && paneNumber != "2" && paneNumber != "3")
+        return;
+    PaneState* state = pane(paneNumber[0] - '0');
+    if (state->activityInd)
+        state->activityInd->startAnimating();
+    if (state->title)
+        state->title->setHidden(true);
+}
+
+void LumorandeViewController::dispatchFirstTouchAtPoint(Point)
+{
+    if (!views.transparentCortain || views.transparentCortain->isHidden())
+        return;
+    if (views.URLToolBar)
+        views.URLToolBar->setHidden(true);
+    if (views.URLToolBarTextField)
+        views.URLToolBarTextField->resignFirstResponder();
+}
+
+void LumorandeViewController::lumorandeContextMenu()
+{
+    if (editor.isEditingScribel)
+        didPressScribelContextTextMenu();
+    else if (!shell.bootingLumorande)
+        didPressLumorandeContextTextMenu();
+}
+
+bool LumorandeViewController::canPerformAction_withSender(const std::string& action, Responder* sender)
+{
+    if (action == "lumorandeContextMenu")
+        return true;
+    return ViewController::canPerformAction_withSender(action, sender);
+}
+
+bool LumorandeViewController::performAction(const std::string& action, Responder* sender)
+{
+    if (action == "lumorandeContextMenu") {
+        lumorandeContextMenu();
+        return true;
+    }
+    return ViewController::performAction(action, sender);
+}
+
+void LumorandeViewController::contextualMenuDidHide()
+{
+    halo.isContextualSheetVisible = false;
+    if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
+        editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));
+}
+
+void LumorandeViewController::handleError(const Error& error)
+{
+    auto alert = AlertView::create(Bundle::main().localizedString("Error Title", " "), error.localizedDescription(), {}, "OK");
+    alert->show();
+}
+
+void LumorandeViewController::bannerViewDidLoadAd(AdBanner& banner)
+{
+    if (!views.bannerView || !views.bannerView->isHidden())
+        return;
+    Animation::beginAnimations("animateAdBannerOn");
+    Rect frame = banner.frame();
+    frame.origin.y -= 70;
+    banner.setFrame(frame);
+    Animation::commitAnimations();
+}
+
+void LumorandeViewController::bannerView_didFailToReceiveAdWithError(AdBanner& banner, const Error&)
+{
+    if (!views.bannerView || views.bannerView->isHidden())
+        return;
+    Animation::beginAnimations("animateAdBannerOff");
+    Rect frame = banner.frame();
+    frame.origin.y += 70;
+    banner.setFrame(frame);
+    Animation::commitAnimations();
+}
+
+void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerController&)
+{
+    platform::log("dd");
+}
+
+void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo&)
+{
+    platform::log("dd");
+}

@@ -1,0 +1,248 @@
+// The main screen's side of the application's life cycle: what the controller does when
+// the application becomes active, resigns, goes to the background and back, terminates or
+// is short of memory, and how a URL handed over by another program is taken.
+//
+// URLs from other programs are outside input. Only http and https addresses ever reach a
+// pane; a handed-over file becomes a document only when it is a local text file of a
+// listed kind and of reasonable size; a cloud store return is the cloud store session's
+// to accept or ignore.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "cloudstore/CSSession.h"
+#include "library/DbManager.h"
+#include "utilities/FileHelper.h"
+#include "sharing/SHRActivityIndicator.h"
+#include "utilities/Reachability.h"
+
+#include "platform/foundation/Encoding.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathString.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+
+#include <array>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kRegisteredScheme = "tellora4s";
+constexpr const char* kRegisteredPrefix = "tellora4s://";
+constexpr std::array<const char*, 6> kTextFileExtensions = { "txt", "text", "html", "htm", "md", "markdown" };
+
+bool isTextFileExtension(const std::string& extension)
+{
+    for (const char* listed : kTextFileExtensions) {
+        if (extension == listed)
+            return true;
+    }
+    return false;
+}
+
+}
+
+LumorandeViewController::~LumorandeViewController()
+{
+    RunLoop::main()->cancelPrevious(this);
+    if (views.bannerView)
+        views.bannerView->setDelegate({});
+    views.bannerView.reset();
+    stopReachabilityMonitor();
+    if (speech.downloadMP3Request)
+        speech.downloadMP3Request->clearDelegatesAndCancel();
+    speech.downloadMP3Request.reset();
+    releaseSubviews();
+    if (dbManager)
+        dbManager->closeDb();
+}
+
+// ---- Life cycle ----
+
+void LumorandeViewController::applicationWillEnterForeground()
+{
+    Application::shared().setIdleTimerDisabled(false);
+    startReachabilityMonitor();
+    shell.isAppFinishing = false;
+    if (editor.scribelReadAloudButton)
+        editor.scribelReadAloudButton->setEnabled(true);
+}
+
+void LumorandeViewController::applicationDidBecomeActive()
+{
+    applicationWillEnterForeground();
+}
+
+void LumorandeViewController::applicationWillResignActive()
+{
+    if (editor.scribelReadAloudButton)
+        editor.scribelReadAloudButton->setEnabled(true);
+    Application::shared().setIdleTimerDisabled(false);
+    stopReachabilityMonitor();
+    if (speech.stopDownloadingMP3)
+        speech.stopDownloadingMP3->setHidden(false);
+    shell.notDone = false;
+    saveSession();
+}
+
+void LumorandeViewController::applicationDidEnterBackground()
+{
+    applicationWillResignActive();
+}
+
+void LumorandeViewController::applicationWillTerminate()
+{
+    if (editor.scribelReadAloudButton)
+        editor.scribelReadAloudButton->setEnabled(true);
+    Application::shared().setIdleTimerDisabled(false);
+    if (auto& web = pane(3)->webView; web && web->isLoading())
+        stop_webView3();
+    didPressMinimizeEditorScreenNoAnimation();
+    editor.isEditorFullScreen = false;
+    stopReachabilityMonitor();
+}
+
+// ---- URLs handed over ----
+
+bool LumorandeViewController::handleOpenURL(const std::string& url)
+{
+    if (auto session = CSSession::sharedSession(); session && session->handleOpenURL(url)) {
+        if (session->isLinked()) {
+            platform::log("App linked successfully!");
+            SHRActivityIndicator::currentIndicator().displayActivity("Saving to CloudStore");
+            uploadCurrentDocToCloudStore();
+        }
+        return true;
+    }
+
+    auto parsed = net::URL::parse(url);
+    if (!parsed) {
+        platform::log("Ignoring a handed-over URL that is not a URL.");
+        return true;
+    }
+
+    if (parsed->scheme() == kRegisteredScheme) {
+        auto pieces = text::components(parsed->absoluteString(), kRegisteredPrefix);
+        if (pieces.size() < 2) {
+            platform::log("Ignoring a tellora4s URL without an address.");
+            return true;
+        }
+        const std::string& rest = pieces[1];
+        std::string address = text::hasPrefix(rest, "http://") || text::hasPrefix(rest, "https://") ? rest : format("http://%@", rest);
+        auto target = net::URL::parse(address);
+        if (!target || !target->isHTTPFamily()) {
+            platform::log("Ignoring a tellora4s URL whose address is not a web address.");
+            return true;
+        }
+        openURLInNewWindow(target->absoluteString());
+        return true;
+    }
+
+    // Only local files are read; a web address that merely ends like a text file is a page.
+    if (parsed->isFileURL() && isTextFileExtension(parsed->pathExtension())) {
+        std::string filePath = parsed->path();
+        auto size = FileManager::fileSize(filePath);
+        if (size.ok() && size.value() > kMaxHandedOverFileBytes) {
+            platform::log("Error: the handed-over file is too large to open as a document.");
+            popupToastNotification_desc_displaytime(kTellAlertTitle, "The file is too large to open as a document.", 5.0);
+            resizeTextEditor();
+            return true;
+        }
+        auto bytes = FileManager::readData(filePath);
+        Result<std::pair<std::string, StringEncoding>> contents = bytes.ok()
+            ? encoding::decodeDetectingEncoding(std::span<const std::uint8_t>(bytes.value().data(), bytes.value().size()))
+            : Result<std::pair<std::string, StringEncoding>>(bytes.error());
+        if (!contents.ok()) {
+            platform::log(format("Error: %@", contents.error()));
+        } else {
+            const std::string& documentText = contents.value().first;
+            shell.bootingLumorande = false;
+            createNewScribel();
+            if (editor.scribelContentTextView)
+                editor.scribelContentTextView->setText(documentText);
+            if (editor.scribelTitle)
+                editor.scribelTitle->setText(path::deletingPathExtension(parsed->lastPathComponent()));
+            if (editor.scribelCharsWordsCounter)
+                editor.scribelCharsWordsCounter->setText(counterText(documentText));
+        }
+        resizeTextEditor();
+        return true;
+    }
+
+    if (!parsed->isHTTPFamily()) {
+        platform::log("Ignoring a handed-over URL that is not a web address.");
+        return true;
+    }
+    openURLInNewWindow(parsed->absoluteString());
+    return true;
+}
+
+// ---- Memory ----
+
+void LumorandeViewController::didReceiveMemoryWarning()
+{
+    if (views.browsersRootView)
+        views.browsersRootView->setUserInteractionEnabled(false);
+
+    unsigned available = memoryAvailable();
+    if (shell.memoryMonitorEnabled)
+        popupToastNotification_desc_displaytime("Memory Warning", format("%d ", available), 5.0);
+
+    if (available < 2000u) {
+        for (auto& state : m_panes) {
+            if (state.logoGoogle)
+                state.logoGoogle->setHidden(true);
+        }
+        PaneState* first = pane(1);
+        delayedReset(1, first->webView ? first->webView->request() : std::nullopt);
+        if (first->browserView && first->browserView->isHidden())
+            loadBlankPage(1);
+        for (int n : { 2, 3 }) {
+            PaneState* state = pane(n);
+            if (state->browserView && state->browserView->isHidden()) {
+                if (state->title)
+                    state->title->setHidden(true);
+                loadBlankPage(n);
+            } else {
+                delayedReset(n, state->webView ? state->webView->request() : std::nullopt);
+            }
+        }
+        releaseSubviews();
+    }
+
+    ViewController::didReceiveMemoryWarning();
+
+    if (views.browsersRootView)
+        views.browsersRootView->setUserInteractionEnabled(true);
+}
+
+void LumorandeViewController::setView(std::shared_ptr<View> newView)
+{
+    if (!newView) {
+        platform::log("setView: releasing subviews");
+        releaseSubviews();
+    }
+    ViewController::setView(std::move(newView));
+}
+
+void LumorandeViewController::viewDidUnload()
+{
+    stopReachabilityMonitor();
+    ViewController::viewDidUnload();
+}
+
+void LumorandeViewController::releaseSubviews()
+{
+    // The pane views and their root are kept by the view tree as well as here; giving up
+    // and retaking the hold on them frees nothing, so there is nothing to do.
+}

@@ -1,0 +1,409 @@
+#pragma once
+
+// LumorandeViewController: the one controller of the main screen. Every feature of the
+// application is an operation of this class; its state is grouped by feature below. The
+// implementation is split by feature, each file in the subsystem that owns the feature:
+//
+//   mainscreen/LumorandeViewController+Construction.cpp   state, outlets, viewDidLoad
+//   mainscreen/LumorandeViewController+LifeCycle.cpp      life cycle, URLs handed over, memory
+//   mainscreen/LumorandeViewController+Toast.cpp          pop-up notifications
+//   mainscreen/LumorandeViewController+Session.cpp        session save and restore
+//   mainscreen/LumorandeViewController+Launcher.cpp       the launcher's icon rows
+//   mainscreen/LumorandeViewController+Halo.cpp           halo menu delegate
+//   mainscreen/LumorandeViewController+Network.cpp        reachability and free memory
+//   mainscreen/LumorandeViewController+Panes.cpp          pane operations the shell calls
+//   editor/LumorandeViewController+Editor.cpp             document editor and sketch
+//   speech/LumorandeViewController+Speech.cpp             read-aloud and avatar
+//   sharing/LumorandeViewController+Sharing.cpp           mail and share
+//   cloudstore/LumorandeViewController+CloudStore.cpp     cloud store commands
+//
+// The interface definition "LumorandeViewController" makes the view tree and fills the
+// outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
+
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/ToastNotification.h"
+
+#include "http/NetHTTPRequest.h"
+#include "speech/MVMorphProject.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/net/URLRequest.h"
+#include "platform/services/ImagePickerController.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/ui/AdBanner.h"
+#include "platform/ui/InterfaceBuilder.h"
+#include "platform/ui/ViewController.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DbManager;
+class FileHelper;
+class Reachability;
+
+namespace platform {
+class ActivityIndicator;
+class Button;
+class ImageView;
+class Label;
+class ProgressView;
+class ScrollView;
+class SegmentedControl;
+class TextField;
+class TextView;
+class Toolbar;
+class UndoManager;
+class View;
+class WebView;
+}
+
+// The process-wide strings construction fills: built-in values first, then what the
+// user defaults hold. Read by the look-ups, the translation and the speech features.
+struct LumorandeGlobals {
+    std::string dictionarySiteURL;
+    std::string encyclopediaSiteURL;
+    std::string searchEngineSiteURL;
+    std::string voiceName;
+    std::string firstTranslationLanguage;
+    std::string voiceGender;
+};
+LumorandeGlobals& lumorandeGlobals();
+
+// One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
+struct PaneState {
+    std::shared_ptr<platform::WebView> webView;
+    std::shared_ptr<platform::View> browserView;
+    std::shared_ptr<platform::Label> title;
+    std::shared_ptr<platform::ActivityIndicator> activityInd;
+    std::shared_ptr<platform::Toolbar> toolBar;
+    std::shared_ptr<platform::TextField> URLSearchInput;
+    std::shared_ptr<platform::Button> webStop;
+    std::shared_ptr<platform::Button> addTabButton;
+    std::shared_ptr<platform::View> toolMark;
+    std::shared_ptr<platform::View> selTab;
+    std::shared_ptr<platform::View> dragBrowser;
+    std::shared_ptr<platform::ImageView> logoGoogle;
+
+    std::optional<platform::net::URLRequest> lastRequest;
+    std::string previousURL;
+    std::vector<std::string> history;
+    int historyIdx { 0 };
+    platform::Rect previousBrowserFrame;
+
+    std::string RSSHTMLPage;
+    std::string RSSfeeds;
+    platform::Array RSSitems;
+    bool isDownloadingArticleDone { false };
+    bool DOMloaded { false };
+    int webViewLoads { 0 };
+};
+
+class LumorandeViewController : public platform::ViewController,
+                                public platform::Bindable,
+                                public platform::AdBannerDelegate,
+                                public ToastNotificationDelegate,
+                                public HaloMenuViewControllerDelegate,
+                                public platform::MailComposeDelegate,
+                                public platform::ImagePickerDelegate,
+                                public NetHTTPRequestDelegate,
+                                public MVMorphProjectDelegate {
+public:
+    static constexpr long kNoOpenDocumentTag = 555555;
+    static constexpr const char* kTellAlertTitle = "Tellora Alert";
+    static constexpr const char* kNotConnectedText = "Not connected to the Internet.";
+
+    LumorandeViewController();
+    ~LumorandeViewController() override;
+
+    // ---- Shared state (read and written by most features) ----
+    struct ShellState {
+        int currentLumorandeViewId { 0 };
+        bool bootingLumorande { false };
+        bool isAppFinishing { false };
+        bool isDeviceConnected { false };
+        bool isLauncherVisible { false };
+        bool isEditingLauncher { false };
+        bool closingIcon { false };
+        bool isHaloMenuVisible { false };
+        bool notDone { false };
+        bool memoryMonitorEnabled { false };
+        bool isOrientationLandscape { false };
+        bool isOrientationUpDown { false };
+        bool isOrientationLandscapeLeft { false };
+        bool isOrientationPortraitUpDown { false };
+        bool isSoftKeyboardActived { false };
+        bool consoleEnabled { false };
+        bool isAboutLumorandeViewVisible { false };
+        int startingLumorandeTip { 0 };
+        int idxLumorandeTip { 0 };
+        int state { 0 };
+        int slideDirection { 0 };
+        int previousNextWebsitesIdx { 0 };
+        std::string popoverClass;
+    };
+    ShellState shell;
+
+    // The shell's views.
+    struct ShellViews {
+        std::shared_ptr<platform::AdBanner> bannerView;
+        std::shared_ptr<platform::View> frontalCortain;
+        // The transparent tap curtain: swallows taps while a sheet or picker is up.
+        std::shared_ptr<platform::View> transparentCortain;
+        std::shared_ptr<platform::Toolbar> mainToolBar;
+        std::shared_ptr<platform::Toolbar> URLToolBar;
+        std::shared_ptr<platform::TextField> URLToolBarTextField;
+        std::shared_ptr<platform::Label> memoryMonitor;
+        std::shared_ptr<platform::View> browsersRootView;
+        std::shared_ptr<platform::View> webViewBkg1;
+        std::shared_ptr<platform::View> webViewBkg2;
+        std::shared_ptr<platform::View> previewIconView;
+        std::shared_ptr<platform::ImagePickerController> photoPicker;
+    };
+    ShellViews views;
+
+    // Panes 1..3; nothing for any other number.
+    PaneState* pane(int number);
+    const PaneState* pane(int number) const;
+
+    // ---- Halo menus ----
+    struct HaloState {
+        std::shared_ptr<HaloMenuViewController> haloMenuVC;
+        std::string selectedWebText;
+        std::string selectedWebTagsString;
+        int nSelectedWebWords { 0 };
+        bool isContextualSheetVisible { false };
+        bool didPressedBrowsertHaloMenu { false };
+        bool didPressedScribelHaloMenu { false };
+    };
+    HaloState halo;
+
+    // ---- Launcher ----
+    struct LauncherState {
+        std::shared_ptr<platform::View> launcherView;
+        std::shared_ptr<platform::Toolbar> launcherToolbar;
+        std::shared_ptr<platform::SegmentedControl> launcherControl;
+        std::shared_ptr<platform::ImageView> launcherBackground;
+        std::shared_ptr<platform::TextField> launcherURLSearchInput;
+        std::shared_ptr<platform::Label> noResultsLabel;
+        std::shared_ptr<platform::ScrollView> scribelsScrollView;
+        std::shared_ptr<platform::ScrollView> bookmarksScrollView;
+        std::shared_ptr<platform::ScrollView> RSSScrollView;
+        std::shared_ptr<platform::ScrollView> readLaterScrollView;
+        std::shared_ptr<platform::ScrollView> topScrollView;
+        std::shared_ptr<platform::ScrollView> searchScrollView;
+        std::shared_ptr<platform::ScrollView> historyScrollView;
+        int parentFolderId { 0 };
+        bool isLauncherMaximized { false };
+        bool isLauncherSearching { false };
+        bool editing { false };
+        std::string previousKeywords;
+        // The tables whose rows were built, in order (the rows themselves land with the
+        // launcher).
+        std::vector<std::string> rowsBuilt;
+    };
+    LauncherState launcher;
+
+    // ---- Document editor ----
+    struct EditorState {
+        std::shared_ptr<platform::View> scribelsView;
+        std::shared_ptr<platform::TextView> scribelContentTextView;
+        std::shared_ptr<platform::TextField> scribelTitle;
+        std::shared_ptr<platform::Label> scribelCharsWordsCounter;
+        std::shared_ptr<platform::Button> scribelReadAloudButton;
+        std::shared_ptr<platform::UndoManager> kUndoManager;
+        bool isEditingScribel { false };
+        bool isEditorFullScreen { false };
+        bool isscribelMaximized { false };
+        bool isPreviewingScribel { false };
+        bool scribelsVisible { false };
+        float scribelFontSize { 0 };
+        std::string scribelFontType;
+        std::string scribelFontColor;
+    };
+    EditorState editor;
+
+    // ---- Sketch ----
+    struct SketchState {
+        bool isPaintingMode { false };
+        float paintingRed { 0 };
+        float paintingGreen { 0 };
+        float paintingBlue { 0 };
+        float paintingAlpha { 0 };
+        int paintingLineWidth { 0 };
+    };
+    SketchState sketch;
+
+    // ---- Speech and avatar ----
+    struct SpeechState {
+        std::string TTSLang;
+        std::string TTSSpeed;
+        std::string currentVoice;
+        int currentVoiceIndex { 0 };
+        std::shared_ptr<MVMorphProject> prj;
+        bool speaking { false };
+        bool isTTSPaused { false };
+        bool isGeneratingMP3 { false };
+        bool sessionsCreated { false };
+        int audioFormat { -1 };
+        bool dialogMode { false };
+        std::shared_ptr<platform::Button> stopDownloadingMP3;
+        std::shared_ptr<NetHTTPRequest> downloadMP3Request;
+        std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+    };
+    SpeechState speech;
+
+    // ---- In-page scripts ----
+    struct ScriptState {
+        std::string readerJS;
+        std::string utilsJS;
+    };
+    ScriptState scripts;
+
+    // ---- Sharing and cloud store ----
+    struct SharingState {
+        bool isEditingMail { false };
+    };
+    SharingState sharing;
+
+    // ---- Network ----
+    struct NetworkState {
+        std::shared_ptr<Reachability> hostReach;
+        std::shared_ptr<Reachability> internetReach;
+        std::shared_ptr<Reachability> wifiReach;
+    };
+    NetworkState network;
+
+    // ---- Library ----
+    std::unique_ptr<FileHelper> fileHelper;
+    std::unique_ptr<DbManager> dbManager;
+
+    // ---- Construction and shell (+Construction.cpp) ----
+    void loadView() override;
+    void viewDidLoad() override;
+    static bool isPad();
+    static int getRandomWith_and(int low, int span);
+    void canDeleteIconsAgain();
+    void showCortain();
+    void hideCortain();
+    void hideFrontalWhiteCortain();
+    void removeIcon();
+    void MSG_ToastDisplayer(const std::string& pane);
+    void dispatchFirstTouchAtPoint(platform::Point point);
+    void lumorandeContextMenu();
+    void contextualMenuDidHide();
+    void handleError(const platform::Error& error);
+    void bannerViewDidLoadAd(platform::AdBanner& banner) override;
+    void bannerView_didFailToReceiveAdWithError(platform::AdBanner& banner, const platform::Error& error) override;
+    // The first-run values, the user-defaults fallbacks of the editor font.
+    static std::string firstRunFontSize();
+    static std::string firstRunFontType();
+    // Black written as text, "%f,%f,%f,%f".
+    static std::string colorAsText(const platform::Color& color);
+    // The four parts of a "%f,%f,%f,%f" colour, or nothing when the text is not that.
+    static std::optional<platform::Color> colorFromText(const std::string& text);
+    // The counter label's text for a document text.
+    std::string counterText(const std::string& text);
+
+    // Bindable: the interface definition fills outlets by name.
+    bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
+    Action actionNamed(const std::string& name) override;
+
+    // ---- Life cycle and URLs handed over (+LifeCycle.cpp) ----
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillTerminate();
+    bool handleOpenURL(const std::string& url);
+    void didReceiveMemoryWarning() override;
+    void setView(std::shared_ptr<platform::View> view) override;
+    void viewDidUnload() override;
+    void releaseSubviews();
+    // Handed-over files larger than this do not become documents.
+    static constexpr std::uint64_t kMaxHandedOverFileBytes = 10 * 1024 * 1024;
+
+    // ---- Pop-up notifications (+Toast.cpp) ----
+    void popupToastNotification_desc_displaytime(const std::string& title, const std::string& description, double displaytime);
+    void noNetworkAlert(const std::string& ignored = {});
+
+    // ---- Session (+Session.cpp) ----
+    // Construction's last two steps of its own are virtual so that a test can follow them.
+    void saveSession();
+    virtual void avatarAndLastSessionLaunch();
+    void firstTimeLaunchWelcome();
+
+    // ---- Launcher (+Launcher.cpp) ----
+    virtual void addIconsToScrollView(const std::string& table);
+
+    // ---- Halo menu delegate (+Halo.cpp) ----
+    void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;
+    void haloMenuDidViewSubmenu(const platform::Dictionary& item) override;
+    void haloMenuDidPressDisabledOption(const platform::Dictionary& item) override;
+    void didPressScribelContextTextMenu();
+    void didPressLumorandeContextTextMenu();
+
+    // ---- Network and memory (+Network.cpp) ----
+    void startReachabilityMonitor();
+    void stopReachabilityMonitor();
+    void reachabilityChanged(const platform::Notification& notification);
+    void networkMonitorAlert(Reachability& monitor);
+    static unsigned memoryAvailable();
+
+    // ---- Panes: what the shell calls of the pane features (+Panes.cpp) ----
+    void openURLInNewWindow(const std::string& url);
+    void stop_webView3();
+    void delayedReset(int pane, const std::optional<platform::net::URLRequest>& request);
+    void loadBlankPage(int pane);
+    void updateBrowsersUINoNetwork();
+
+    // ---- Editor (editor/+Editor.cpp) ----
+    void saveScribel();
+    void createNewScribel();
+    void createNewScribelNoUser();
+    void resizeTextEditor();
+    static unsigned wordCountForString(const std::string& text);
+    int linesCountForString(const std::string& text);
+    void hideSelectedWordsCounter();
+    void didPressMinimizeEditorScreenNoAnimation();
+
+    // ---- Speech (speech/+Speech.cpp) ----
+    void initSpeex();
+    std::string currentTTSSpeed() const;
+    static void audioSessionInterruptionListener(bool beginning);
+
+    // ---- Sharing (sharing/+Sharing.cpp) ----
+    void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& controller,
+        platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
+
+    // ---- Cloud store (cloudstore/+CloudStore.cpp) ----
+    void uploadCurrentDocToCloudStore();
+    void unlinkCloudStore();
+
+    // The photo picker's callbacks.
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+    void imagePickerController_didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+        const platform::ImagePickerMediaInfo& info) override;
+
+    // The text-selection menu's "SAY" item reaches the controller through the responder chain.
+    bool canPerformAction_withSender(const std::string& action, platform::Responder* sender) override;
+    bool performAction(const std::string& action, platform::Responder* sender) override;
+
+private:
+    void registerObservers();
+    void writeFirstRunDefaults();
+    void readBackSettings();
+    void readInPageScripts();
+    void setUpLauncherBackground();
+    bool setPaneOutlet(const std::string& name, const platform::InterfaceObject& object);
+
+    std::array<PaneState, 3> m_panes;
+    std::vector<platform::ObserverToken> m_observers;
+};
