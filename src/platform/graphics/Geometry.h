@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace platform {
 
@@ -98,6 +99,20 @@ struct Rect {
     bool operator==(const Rect& other) const { return origin == other.origin && size == other.size; }
 };
 
+// The smallest rectangle holding every point.
+template<std::size_t N>
+Rect boundingRect(const Point (&points)[N])
+{
+    double x1 = points[0].x, x2 = points[0].x, y1 = points[0].y, y2 = points[0].y;
+    for (const Point& q : points) {
+        x1 = std::min(x1, q.x);
+        x2 = std::max(x2, q.x);
+        y1 = std::min(y1, q.y);
+        y2 = std::max(y2, q.y);
+    }
+    return Rect(x1, y1, x2 - x1, y2 - y1);
+}
+
 // [ a  b  0 ]
 // [ c  d  0 ]   points are rows: x' = a*x + c*y + tx, y' = b*x + d*y + ty
 // [ tx ty 1 ]
@@ -137,16 +152,9 @@ struct AffineTransform {
     // The bounding box of the transformed rectangle.
     Rect apply(const Rect& r) const
     {
-        Point p[4] = { apply(Point { r.minX(), r.minY() }), apply(Point { r.maxX(), r.minY() }),
+        Point corners[4] = { apply(Point { r.minX(), r.minY() }), apply(Point { r.maxX(), r.minY() }),
             apply(Point { r.minX(), r.maxY() }), apply(Point { r.maxX(), r.maxY() }) };
-        double x1 = p[0].x, x2 = p[0].x, y1 = p[0].y, y2 = p[0].y;
-        for (const Point& q : p) {
-            x1 = std::min(x1, q.x);
-            x2 = std::max(x2, q.x);
-            y1 = std::min(y1, q.y);
-            y2 = std::max(y2, q.y);
-        }
-        return Rect(x1, y1, x2 - x1, y2 - y1);
+        return boundingRect(corners);
     }
     bool operator==(const AffineTransform&) const = default;
 };

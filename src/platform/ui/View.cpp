@@ -334,26 +334,12 @@ Point View::convertPointFromView(Point point, const View* view) const
     return point;
 }
 
-namespace {
-Rect boundingBox(const Point (&p)[4])
-{
-    double x1 = p[0].x, x2 = p[0].x, y1 = p[0].y, y2 = p[0].y;
-    for (const Point& q : p) {
-        x1 = std::min(x1, q.x);
-        x2 = std::max(x2, q.x);
-        y1 = std::min(y1, q.y);
-        y2 = std::max(y2, q.y);
-    }
-    return Rect(x1, y1, x2 - x1, y2 - y1);
-}
-}
-
 Rect View::convertRectToView(const Rect& rect, const View* view) const
 {
     Rect r = rect.standardized();
     Point p[4] = { convertPointToView({ r.minX(), r.minY() }, view), convertPointToView({ r.maxX(), r.minY() }, view),
         convertPointToView({ r.minX(), r.maxY() }, view), convertPointToView({ r.maxX(), r.maxY() }, view) };
-    return boundingBox(p);
+    return boundingRect(p);
 }
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const
@@ -361,7 +347,7 @@ Rect View::convertRectFromView(const Rect& rect, const View* view) const
     Rect r = rect.standardized();
     Point p[4] = { convertPointFromView({ r.minX(), r.minY() }, view), convertPointFromView({ r.maxX(), r.minY() }, view),
         convertPointFromView({ r.minX(), r.maxY() }, view), convertPointFromView({ r.maxX(), r.maxY() }, view) };
-    return boundingBox(p);
+    return boundingRect(p);
 }
 
 std::shared_ptr<View> View::hitTest(Point point, const Event* event)
