@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Draws the main screen's bundle pictures: the pop-up box (normal and highlighted), its
+close button, the launch pictures for tablet and phone, and the launcher background.
+
+    tools/images/make_images.py [RESOURCES_DIR]
+
+Pictures are plain RGBA PNGs written with zlib only, so the output is the same on every
+machine; the committed files under resources/ are what this writes."""
+
+import math
+import os
+import struct
+import sys
+import zlib
+
+
+def png(width, height, pixel):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(bytes(pixel(x, y)))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+
+
+def rounded_box(width, height, radius, fill, border):
+    def pixel(x, y):
+        # Distance outside the rounded rectangle, measured from pixel centres.
+        cx = min(max(x + 0.5, radius), width - radius)
+        cy = min(max(y + 0.5, radius), height - radius)
+        d = math.hypot(x + 0.5 - cx, y + 0.5 - cy) - radius
+        if d > 0.5:
+            return (0, 0, 0, 0)
+        coverage = min(1.0, 0.5 - d)
+        colour = border if d > -2 else fill
+        return (colour[0], colour[1], colour[2], int(colour[3] * coverage))
+    return png(width, height, pixel)
+
+
+def close_button(side):
+    def pixel(x, y):
+        c = side / 2
+        d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+        if d > c:
+            return (0, 0, 0, 0)
+        u, v = x + 0.5 - c, y + 0.5 - c
+        on_cross = abs(abs(u) - abs(v)) < 1.5 and max(abs(u), abs(v)) < c * 0.55
+        return (255, 255, 255, 255) if on_cross or d > c - 1.5 else (40, 40, 40, 230)
+    return png(side, side, pixel)
+
+
+def launch_picture(width, height):
+    def pixel(x, y):
+        t = y / max(1, height - 1)
+        shade = int(40 + 40 * t)
+        return (shade, shade, shade + 20, 255)
+    return png(width, height, pixel)
+
+
+def launcher_background(width, height):
+    def pixel(x, y):
+        stripe = 6 if (x // 8 + y // 8) % 2 else 0
+        return (58 + stripe, 62 + stripe, 70 + stripe, 255)
+    return png(width, height, pixel)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "resources")
+    pictures = {
+        "toast-box.png": rounded_box(40, 40, 10, (20, 20, 20, 215), (230, 230, 230, 235)),
+        "toast-box-highlighted.png": rounded_box(40, 40, 10, (60, 60, 70, 230), (255, 255, 255, 255)),
+        "toast-close-button.png": close_button(20),
+        "Default-Portrait.png": launch_picture(768, 1024),
+        "Default.png": launch_picture(320, 480),
+        "bkglauncher.png": launcher_background(256, 256),
+    }
+    for name, data in pictures.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
