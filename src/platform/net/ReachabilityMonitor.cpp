@@ -178,7 +178,7 @@ public:
         m_last = flags();
         m_loop = RunLoop::current();
         // The source is removed in stop(), which the destructor calls: `this` outlives it.
-        m_source = m_loop->addFdSource(m_fd, RunLoop::Readable, [this](unsigned) { drain(); }, { kDefaultRunLoopMode });
+        m_source = m_loop->addFdSource(m_fd, RunLoop::Readable, [this](unsigned) { drain(); }, { kCommonRunLoopModes });
         return true;
     }
 

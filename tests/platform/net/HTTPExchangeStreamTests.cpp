@@ -5,6 +5,7 @@
 #include "peers/TestCertificates.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/CookieJar.h"
 #include "platform/net/HTTPExchangeStream.h"
 #include "platform/net/HTTPMessage.h"
 #include "platform/net/NetErrors.h"
@@ -107,6 +108,21 @@ TEST(HTTPExchangeStream, SendsOnlyTheMessageAndKeepsTheBodyAsSent)
         names.push_back(name);
     EXPECT_EQ(names, (std::vector<std::string> { "Host", "X-Mine" }));
     EXPECT_EQ(requests[0].header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+}
+
+TEST(HTTPExchangeStream, LeavesRedirectsAndCookiesToItsClient)
+{
+    OriginServer server;
+    server.setHandler([&](const peers::RecordedRequest&) {
+        return Answer::redirect(302, "/elsewhere").header("Set-Cookie", "session=abc; Path=/");
+    });
+    Exchange exchange(get("http://127.0.0.1:" + std::to_string(server.port()) + "/start"));
+    ASSERT_TRUE(exchange.run());
+    EXPECT_EQ(exchange.events.back(), Event::EndEncountered);
+    ASSERT_TRUE(exchange.stream->responseHeader());
+    EXPECT_EQ(exchange.stream->responseHeader()->statusCode(), 302);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(CookieJar::shared().cookies().empty());
 }
 
 TEST(HTTPExchangeStream, OneKeySharesAConnectionDifferentKeysNever)
