@@ -1,0 +1,225 @@
+#include "StartUpEnvironment.h"
+
+#include "mainscreen/NoiseLayer.h"
+
+#include "library/DbManager.h"
+#include "library/LibrarySeed.h"
+#include "utilities/Reachability.h"
+
+#include "platform/foundation/PathString.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/UndoManager.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+std::string defaultString(const char* key)
+{
+    return UserDefaults::standard().string(key).value_or("<missing>");
+}
+
+bool documentsHas(const std::string& name)
+{
+    return FileManager::fileExists(path::appendingPathComponent(Folders::documents(), name));
+}
+
+// Follows the two construction steps whose order matters, and what the state was then.
+class OrderWatchingController : public LumorandeViewController {
+public:
+    std::vector<std::string> steps;
+    void addIconsToScrollView(const std::string& table) override
+    {
+        steps.push_back("row " + table + (shell.bootingLumorande ? " while booting" : ""));
+        LumorandeViewController::addIconsToScrollView(table);
+    }
+    void avatarAndLastSessionLaunch() override
+    {
+        steps.push_back(std::string("restore") + (dbManager && dbManager->isOpen() ? " with the library open" : ""));
+        LumorandeViewController::avatarAndLastSessionLaunch();
+    }
+};
+
+}
+
+TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresTheSession)
+{
+    StartUpEnvironment env(DeviceIdiom::Tablet);
+    auto controller = env.buildController<OrderWatchingController>();
+
+    const std::pair<const char*, const char*> firstRun[] = {
+        { "URL_DICTIONARY_FIRSTLANGUAGE", "http://www.thefreedictionary.com" },
+        { "URL_WIKIPEDIA_FIRSTLANGUAGE", "http://en.wikipedia.org" },
+        { "URL_GOOGLE_FIRSTLANGUAGE", "http://www.google.com" },
+        { "TTSLang", "EnglishUs" },
+        { "TTSSpeed", "40" },
+        { "AVATAR_VOICE1", "Susan" },
+        { "FIRST_LANGUAGE_TRANS", "en" },
+        { "scribelFontSize", "20" },
+        { "scribelFontType", "AmericanTypewriter" },
+        { "scribelFontColor", "0.000000,0.000000,0.000000,1.000000" },
+        { "TTSVoiceGender", "Female" },
+    };
+    for (auto [key, value] : firstRun)
+        EXPECT_EQ(defaultString(key), value) << key;
+
+    // The library file and the item-folder template come from the bundle.
+    EXPECT_TRUE(documentsHas(".lumorande.sqlite"));
+    EXPECT_FALSE(documentsHas(".lumorande_iPhone.sqlite"));
+    EXPECT_TRUE(documentsHas(".lumorande_docs"));
+    ASSERT_TRUE(controller->dbManager && controller->dbManager->isOpen());
+
+    // The documents row is built while booting, then the session restore runs with the
+    // library open and reopens the document the bundle's session names.
+    EXPECT_EQ(controller->steps, (std::vector<std::string> { "row scribels_table while booting", "restore with the library open" }));
+    EXPECT_EQ(controller->editor.scribelTitle->text(), library::kHelpDocumentTitle);
+    EXPECT_FALSE(controller->editor.scribelContentTextView->text().empty());
+    EXPECT_NE(controller->editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(controller->launcher.scribelsScrollView->subviews().size(),
+        static_cast<std::size_t>(controller->dbManager->getLumoRecordsCount("scribels_table")));
+
+    // What construction leaves behind.
+    EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
+    EXPECT_FALSE(controller->shell.bootingLumorande);
+    EXPECT_TRUE(controller->shell.isDeviceConnected);
+    EXPECT_FALSE(controller->shell.isLauncherVisible);
+    EXPECT_EQ(controller->editor.scribelFontSize, 20.0f);
+    EXPECT_EQ(controller->editor.scribelContentTextView->font().name(), "AmericanTypewriter");
+    EXPECT_EQ(controller->editor.kUndoManager->levelsOfUndo(), 20u);
+    EXPECT_EQ(controller->speech.currentVoice, "EnglishUs:Susan:Normal");
+    ASSERT_TRUE(controller->speech.prj);
+    EXPECT_TRUE(controller->speech.prj->isAvatarHidden());
+    EXPECT_TRUE(controller->speech.sessionsCreated);
+    EXPECT_TRUE(controller->views.bannerView->isHidden());
+    EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 768 - 60);
+    EXPECT_EQ(controller->pane(2)->toolMark->frame().origin.x, 1025);
+    EXPECT_DOUBLE_EQ(controller->pane(1)->title->alpha(), 0.85);
+    EXPECT_DOUBLE_EQ(controller->pane(3)->selTab->alpha(), 0.0);
+    EXPECT_TRUE(controller->pane(1)->addTabButton->isHidden());
+    EXPECT_EQ(controller->pane(0), nullptr);
+    EXPECT_EQ(controller->pane(4), nullptr);
+    EXPECT_EQ(MenuController::shared().menuItems().size(), 1u);
+    EXPECT_EQ(MenuController::shared().menuItems().front().title, "SAY");
+    EXPECT_TRUE(controller->network.hostReach && controller->network.internetReach && controller->network.wifiReach);
+    ASSERT_TRUE(CSSession::sharedSession());
+    EXPECT_EQ(CSSession::sharedSession()->appKey(), "q7tnw2hd0zr8kbe");
+    EXPECT_EQ(CSSession::sharedSession()->root(), "sandbox");
+    ASSERT_FALSE(controller->launcher.launcherToolbar->layer().sublayers().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<NoiseLayer>(controller->launcher.launcherToolbar->layer().sublayers().front()));
+    EXPECT_TRUE(UserDefaults::standard().boolean("AlreadyRan"));
+    for (auto& line : env.log)
+        EXPECT_EQ(line.find("v4ms9xc1jypf3ol"), std::string::npos) << line;
+}
+
+TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
+{
+    StartUpEnvironment env(DeviceIdiom::Phone);
+    auto controller = env.buildController();
+    EXPECT_EQ(defaultString("scribelFontSize"), "14");
+    EXPECT_EQ(defaultString("scribelFontType"), "Verdana");
+    EXPECT_TRUE(documentsHas(".lumorande_iPhone.sqlite"));
+    EXPECT_FALSE(documentsHas(".lumorande.sqlite"));
+    EXPECT_TRUE(controller->dbManager->isOpen());
+    EXPECT_EQ(controller->editor.scribelFontSize, 14.0f);
+    EXPECT_EQ(controller->view()->frame().size, (Size { 320, 480 }));
+    EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
+}
+
+TEST(Construction, FirstRunDefaultsAreWrittenOnceUnlessTheLanguageIsEmptied)
+{
+    StartUpEnvironment env;
+    env.buildController();
+    auto& defaults = UserDefaults::standard();
+    defaults.set("scribelFontType", "Courier");
+
+    env.buildController();
+    EXPECT_EQ(defaultString("scribelFontType"), "Courier") << "a second start keeps the user's choice";
+
+    defaults.set("TTSLang", "");
+    auto controller = env.buildController();
+    EXPECT_EQ(defaultString("scribelFontType"), "AmericanTypewriter") << "an empty language counts as a first run";
+    EXPECT_EQ(defaultString("TTSLang"), "EnglishUs");
+}
+
+TEST(Construction, StoredFontSettingsAreReadBackWithTheirFallbacks)
+{
+    struct Case {
+        const char* size;
+        const char* color;
+        float expectedSize;
+        Color expectedColor;
+    };
+    const Case cases[] = {
+        { "18", "1.000000,0.000000,0.000000,1.000000", 18.0f, Color::rgb(1, 0, 0, 1) },
+        { "0", "0.2,0.4,0.6,1", 20.0f, Color::rgb(0.2, 0.4, 0.6, 1) },
+        { "-3", "1,0,0", 20.0f, Color::black() },
+        { "huge", "red", 20.0f, Color::black() },
+        { "12.5", "0.5,0.5,0.5,7", 12.5f, Color::black() },
+        { "nan", "0.5,,0.5,1", 20.0f, Color::black() },
+    };
+    for (const auto& c : cases) {
+        StartUpEnvironment env;
+        auto& defaults = UserDefaults::standard();
+        defaults.set("TTSLang", "EnglishGb");
+        defaults.set("scribelFontSize", c.size);
+        defaults.set("scribelFontType", "Verdana");
+        defaults.set("scribelFontColor", c.color);
+        auto controller = env.buildController();
+        SCOPED_TRACE(std::string(c.size) + " / " + c.color);
+        EXPECT_EQ(controller->editor.scribelFontSize, c.expectedSize);
+        EXPECT_EQ(controller->editor.scribelContentTextView->font().pointSize(), c.expectedSize);
+        Color shown = controller->editor.scribelContentTextView->textColor();
+        EXPECT_NEAR(shown.red(), c.expectedColor.red(), 1e-6);
+        EXPECT_NEAR(shown.green(), c.expectedColor.green(), 1e-6);
+        EXPECT_NEAR(shown.blue(), c.expectedColor.blue(), 1e-6);
+        EXPECT_NEAR(shown.alpha(), c.expectedColor.alpha(), 1e-6);
+        // Not a first run: nothing was rewritten.
+        EXPECT_EQ(defaultString("TTSLang"), "EnglishGb");
+        EXPECT_EQ(controller->speech.TTSLang, "EnglishGb");
+    }
+}
+
+TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
+{
+    StartUpEnvironment env;
+    auto window = std::make_shared<Window>();
+    auto controller = env.buildController();
+    window->addSubview(controller->view());
+    auto haloView = controller->halo.haloMenuVC->view();
+    ASSERT_EQ(haloView->superview(), controller->view());
+    ASSERT_FALSE(haloView->isHidden());
+
+    // The document title field sits under the halo view; a tap there reaches it.
+    controller->editor.scribelsView->setFrame(Rect(0, 44, 768, 980));
+    auto hit = window->hitTest(Point { 300, 44 + 20 }, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_FALSE(hit == haloView || hit->isDescendantOfView(haloView.get()));
+    EXPECT_EQ(hit, controller->editor.scribelTitle);
+}
+
+TEST(Construction, RestartingMonitoringStopsTheRunningMonitorsFirst)
+{
+    StartUpEnvironment env;
+    auto controller = env.buildController();
+    std::weak_ptr<Reachability> oldHost = controller->network.hostReach;
+    std::weak_ptr<Reachability> oldWiFi = controller->network.wifiReach;
+    ASSERT_FALSE(oldHost.expired());
+
+    controller->startReachabilityMonitor();
+    EXPECT_TRUE(oldHost.expired());
+    EXPECT_TRUE(oldWiFi.expired());
+    EXPECT_TRUE(controller->network.hostReach && controller->network.internetReach && controller->network.wifiReach);
+
+    controller->stopReachabilityMonitor();
+    EXPECT_FALSE(controller->network.hostReach || controller->network.internetReach || controller->network.wifiReach);
+}

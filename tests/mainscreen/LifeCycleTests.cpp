@@ -1,0 +1,188 @@
+#include "StartUpEnvironment.h"
+
+#include "mainscreen/MyWindow.h"
+
+#include "platform/foundation/PathString.h"
+#include "platform/net/URL.h"
+#include "platform/ui/ApplicationHarness.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+// The application as the main interface makes it, launched through the platform's harness.
+struct LaunchedApplication {
+    explicit LaunchedApplication(StartUpEnvironment&)
+        : delegate(mainscreen::loadMainInterface().value())
+        , harness(delegate)
+    {
+        launched = harness.launch();
+        controller = delegate->viewController();
+    }
+
+    std::shared_ptr<LumorandeAppDelegate> delegate;
+    ApplicationHarness harness;
+    std::shared_ptr<LumorandeViewController> controller;
+    bool launched { false };
+};
+
+bool monitorsRunning(const LumorandeViewController& controller)
+{
+    return controller.network.hostReach && controller.network.internetReach && controller.network.wifiReach;
+}
+
+std::optional<std::string> pane3Address(LumorandeViewController& controller)
+{
+    auto& web = controller.pane(3)->webView;
+    if (!web || !web->request())
+        return std::nullopt;
+    return web->request()->url().absoluteString();
+}
+
+}
+
+TEST(LifeCycle, LaunchBuildsTheMainScreenStartsAnalyticsAndTheSplashGoesAfterAppearing)
+{
+    StartUpEnvironment env;
+    LaunchedApplication app(env);
+    ASSERT_TRUE(app.launched);
+    ASSERT_TRUE(app.controller);
+    EXPECT_EQ(LumorandeAppDelegate::current(), app.delegate);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MyWindow>(app.delegate->window()));
+    EXPECT_EQ(app.controller->view()->superview(), app.delegate->window());
+    EXPECT_TRUE(app.delegate->window()->isKeyWindow());
+    EXPECT_EQ(app.controller->shell.currentLumorandeViewId, 3);
+
+    auto& analytics = AnalyticsSession::sharedAnalyticsSession();
+    EXPECT_TRUE(analytics.isSessionOpen());
+    EXPECT_EQ(analytics.sessionCount(), 1);
+    EXPECT_EQ(analytics.backgroundSessionTimeout(), 60);
+
+    auto splash = app.delegate->splashScreen();
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(app.controller->modalViewController(), splash);
+    EXPECT_EQ(splash->modalTransitionStyle(), ModalTransitionStyle::CrossDissolve);
+    std::weak_ptr<SPSplashScreen> weakSplash = splash;
+    splash.reset();
+    env.time.advance(0.5);
+    EXPECT_FALSE(app.delegate->splashScreen());
+    EXPECT_FALSE(app.controller->modalViewController());
+    EXPECT_TRUE(weakSplash.expired());
+    EXPECT_FALSE(Application::shared().isStatusBarHidden());
+    for (auto& line : env.log)
+        EXPECT_EQ(line.find("7s3m6z1l41e9t5934bv8s45"), std::string::npos) << line;
+}
+
+TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
+{
+    StartUpEnvironment env;
+    LaunchedApplication app(env);
+    auto& controller = *app.controller;
+    auto& analytics = AnalyticsSession::sharedAnalyticsSession();
+    std::string documentCopy = path::appendingPathComponent(Folders::documents(), controller.editor.scribelTitle->text() + ".txt");
+
+    struct Step {
+        const char* what;
+        std::function<void()> event;
+        bool monitors;
+        bool sessionSaved;
+        bool analyticsOpen;
+        int analyticsSessions;
+        int uploadsAdded;
+    };
+    const Step steps[] = {
+        { "background", [&] { app.harness.goToBackground(); }, false, true, false, 1, 1 },
+        { "back after 30 s", [&] { env.time.advance(30); app.harness.returnToForeground(); }, true, false, true, 1, 1 },
+        { "system alert over the application", [&] { app.harness.interrupt(); }, true, true, true, 1, 0 },
+        { "background again", [&] { app.harness.goToBackground(); }, false, true, false, 1, 1 },
+        { "back after 90 s", [&] { env.time.advance(90); app.harness.returnToForeground(); }, true, false, true, 2, 1 },
+        { "termination", [&] { app.harness.terminate(); }, false, false, false, 2, 1 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        int uploadsBefore = analytics.uploadCount();
+        (void)FileManager::removeItem(documentCopy);
+        controller.speech.stopDownloadingMP3->setHidden(true);
+        step.event();
+        EXPECT_EQ(monitorsRunning(controller), step.monitors);
+        // A saved session stores the open document, whose text copy is rewritten.
+        EXPECT_EQ(FileManager::fileExists(documentCopy), step.sessionSaved);
+        if (step.sessionSaved) {
+            EXPECT_FALSE(controller.speech.stopDownloadingMP3->isHidden());
+            EXPECT_FALSE(controller.shell.notDone);
+        }
+        EXPECT_EQ(analytics.isSessionOpen(), step.analyticsOpen);
+        EXPECT_EQ(analytics.sessionCount(), step.analyticsSessions);
+        EXPECT_EQ(analytics.uploadCount() - uploadsBefore, step.uploadsAdded);
+        EXPECT_TRUE(controller.editor.scribelReadAloudButton->isEnabled());
+        EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
+    }
+    EXPECT_FALSE(controller.editor.isEditorFullScreen);
+}
+
+TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocuments)
+{
+    std::string folder = Folders::temporary();
+    std::string notes = path::appendingPathComponent(folder, "notes.md");
+    std::string upper = path::appendingPathComponent(folder, "NOTES.TXT");
+    std::string large = path::appendingPathComponent(folder, "large.txt");
+    ASSERT_TRUE(FileManager::writeText(notes, "# Plan\n\nwrite *more*").ok());
+    ASSERT_TRUE(FileManager::writeText(upper, "shouting").ok());
+    ASSERT_TRUE(FileManager::writeData(large, std::string(LumorandeViewController::kMaxHandedOverFileBytes + 1, 'a')).ok());
+
+    enum class Outcome { Pane3, Document, Nothing, TooLarge };
+    struct Case {
+        std::string url;
+        Outcome outcome;
+        std::string expected; // the address pane 3 loads, or the new document's title
+    };
+    const Case cases[] = {
+        { "tellora4s://example.org/page", Outcome::Pane3, "http://example.org/page" },
+        { "tellora4s://https://secure.example.org/a?b=c", Outcome::Pane3, "https://secure.example.org/a?b=c" },
+        { "tellora4s:example.org", Outcome::Nothing, "" },
+        { "tellora4s://javascript:alert(1)", Outcome::Nothing, "" },
+        { "cs-q7tnw2hd0zr8kbe://1/connect?oauth_token=t&oauth_token_secret=s&uid=1", Outcome::Nothing, "" },
+        { "http://example.org/readme.txt", Outcome::Pane3, "http://example.org/readme.txt" },
+        { "https://example.org/", Outcome::Pane3, "https://example.org/" },
+        { "ftp://example.org/file", Outcome::Nothing, "" },
+        { "javascript:alert(1)", Outcome::Nothing, "" },
+        { net::URL::fileURL(upper).absoluteString(), Outcome::Nothing, "" },
+        { net::URL::fileURL(notes).absoluteString(), Outcome::Document, "notes" },
+        { net::URL::fileURL(path::appendingPathComponent(folder, "missing.txt")).absoluteString(), Outcome::Nothing, "" },
+        { net::URL::fileURL(large).absoluteString(), Outcome::TooLarge, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        StartUpEnvironment env;
+        LaunchedApplication app(env);
+        auto& controller = *app.controller;
+        env.time.advance(1);
+        std::string titleBefore = controller.editor.scribelTitle->text();
+        std::string textBefore = controller.editor.scribelContentTextView->text();
+
+        EXPECT_TRUE(app.harness.openURL(c.url));
+        env.time.advance(1);
+
+        EXPECT_EQ(pane3Address(controller), c.outcome == Outcome::Pane3 ? std::optional<std::string>(c.expected) : std::nullopt);
+        if (c.outcome == Outcome::Document) {
+            EXPECT_EQ(controller.editor.scribelTitle->text(), c.expected);
+            EXPECT_EQ(controller.editor.scribelContentTextView->text(), "# Plan\n\nwrite *more*");
+            EXPECT_EQ(controller.editor.scribelCharsWordsCounter->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
+        } else {
+            EXPECT_EQ(controller.editor.scribelTitle->text(), titleBefore);
+            EXPECT_EQ(controller.editor.scribelContentTextView->text(), textBefore);
+        }
+        EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), c.outcome == Outcome::TooLarge ? 1 : 0);
+        EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
+        EXPECT_FALSE(CSSession::sharedSession()->isLinked());
+    }
+}
