@@ -1,0 +1,118 @@
+#include "mainscreen/MyWindow.h"
+#include "mainscreen/NoiseLayer.h"
+#include "mainscreen/SPSplashScreen.h"
+#include "mainscreen/ViewNoise.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/TouchSynthesizer.h"
+#include "platform/ui/ViewController.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(SPSplashScreen, ShowsTheDevicesLaunchPictureAndLeavesOnTheTurnAfterAppearing)
+{
+    struct Case {
+        DeviceIdiom idiom;
+        Size pictureSize;
+    };
+    for (const Case& c : { Case { DeviceIdiom::Tablet, Size { 768, 1024 } }, Case { DeviceIdiom::Phone, Size { 320, 480 } } }) {
+        testsupport::VirtualTime time;
+        DeviceInfo::setIdiom(c.idiom);
+        auto window = std::make_shared<Window>();
+        auto presenter = std::make_shared<ViewController>();
+        window->addSubview(presenter->view());
+        auto splash = std::make_shared<SPSplashScreen>();
+        ASSERT_TRUE(splash->splashImage());
+        EXPECT_EQ(splash->splashImage()->size(), c.pictureSize);
+
+        struct Watcher : SPSplashScreenDelegate {
+            std::vector<std::string> heard;
+        };
+        auto watcher = std::make_shared<Watcher>();
+        watcher->splashScreenDidAppear = [w = watcher.get()](SPSplashScreen&) { w->heard.push_back("appeared"); };
+        watcher->splashScreenDidDisappear = [w = watcher.get()](SPSplashScreen&) { w->heard.push_back("gone"); };
+        splash->setDelegate(watcher);
+        splash->setShowsStatusBarOnDismissal(true);
+        Application::shared().setStatusBarHidden(true);
+
+        presenter->presentModalViewController(splash, false);
+        auto shown = std::dynamic_pointer_cast<ImageView>(splash->view());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->contentMode(), ContentMode::Center);
+        EXPECT_EQ(shown->superview(), window);
+
+        time.loop().runOnce();
+        EXPECT_EQ(watcher->heard, (std::vector<std::string> { "appeared" }));
+        time.advance(ViewController::kTransitionDuration + 0.01);
+        EXPECT_EQ(watcher->heard, (std::vector<std::string> { "appeared", "gone" }));
+        EXPECT_FALSE(shown->superview());
+        EXPECT_FALSE(presenter->modalViewController());
+        EXPECT_FALSE(Application::shared().isStatusBarHidden());
+        EXPECT_EQ(Application::shared().lastStatusBarAnimation(), StatusBarAnimation::Fade);
+        Application::shared().reset();
+        DeviceInfo::reset();
+    }
+}
+
+TEST(NoiseLayer, ViewsShareOneFortyPointTileAndKeepTheBoundsTheyHadWhenApplied)
+{
+    auto toolbar = View::create(Rect(0, 0, 768, 44));
+    auto curtain = View::create(Rect(0, 0, 300, 200));
+    toolbar->layer().addSublayer(Layer::create());
+    applyNoise(*toolbar);
+    applyNoiseWithOpacity(*curtain, 0.7);
+
+    auto toolbarNoise = std::dynamic_pointer_cast<NoiseLayer>(toolbar->layer().sublayers().front());
+    ASSERT_TRUE(toolbarNoise) << "the noise goes below the view's other sublayers";
+    EXPECT_DOUBLE_EQ(toolbarNoise->opacity(), 0.4);
+    EXPECT_TRUE(toolbarNoise->masksToBounds());
+    EXPECT_EQ(toolbarNoise->frame(), Rect(0, 0, 768, 44));
+    auto curtainNoise = std::dynamic_pointer_cast<NoiseLayer>(curtain->layer().sublayers().front());
+    ASSERT_TRUE(curtainNoise);
+    EXPECT_DOUBLE_EQ(curtainNoise->opacity(), 0.7);
+
+    toolbar->setFrame(Rect(0, 0, 1024, 44));
+    EXPECT_EQ(toolbarNoise->frame(), Rect(0, 0, 768, 44));
+
+    auto tile = NoiseLayer::noiseTileImage();
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile, NoiseLayer::noiseTileImage());
+    EXPECT_EQ(tile->size(), (Size { 40, 40 }));
+    EXPECT_TRUE(tile->hasAlpha());
+}
+
+TEST(MyWindow, OneFingerPostsItsTouchDownAndOneStillHoldPostsOnce)
+{
+    testsupport::VirtualTime time;
+    auto window = std::make_shared<MyWindow>(Rect(0, 0, 768, 1024));
+    window->addSubview(View::create(Rect(0, 0, 768, 1024)));
+    std::vector<std::string> heard;
+    auto record = [&](const char* name) {
+        return NotificationCenter::defaultCenter().addObserver(name, [&heard, name](const Notification& n) {
+            auto where = n.senderAs<Dictionary>();
+            heard.push_back(std::string(name) + " " + std::to_string(static_cast<int>(where->at("x").asReal()))
+                + "," + std::to_string(static_cast<int>(where->at("y").asReal())));
+        });
+    };
+    auto touches = record(kTouchScreenCoordsNotification);
+    auto holds = record(kTapAndHoldNotification);
+    TouchSynthesizer fingers(window);
+
+    fingers.hold(Point { 100, 200 }, 2.0);
+    EXPECT_EQ(heard, (std::vector<std::string> { "touchScreenCoords 100,200", "TapAndHoldNotification 100,200" }));
+
+    heard.clear();
+    fingers.hold(Point { 50, 60 }, 0.5);
+    fingers.drag(Point { 10, 10 }, Point { 300, 10 }, 5, 1.0);
+    fingers.multiFingerTap({ Point { 1, 1 }, Point { 400, 400 } });
+    time.advance(1);
+    EXPECT_EQ(heard, (std::vector<std::string> { "touchScreenCoords 50,60", "touchScreenCoords 10,10" }));
+}
