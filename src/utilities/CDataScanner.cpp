@@ -1,12 +1,9 @@
 #include "utilities/CDataScanner.h"
 
-#include "platform/foundation/NumberText.h"
+#include "platform/foundation/Text.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 CDataScanner::CDataScanner()
@@ -65,24 +62,6 @@ bool CDataScanner::scanUTF8String_intoString(std::string_view text, std::string*
     return true;
 }
 
-namespace {
-
-// The platform's text-to-double conversion: the longest valid prefix, 0 when there is
-// none. Locale-independent, so a desktop locale with a decimal comma changes nothing.
-double lenientDouble(const char* first, const char* last)
-{
-    double value = 0;
-    auto [end, status] = std::from_chars(first, last, value);
-    if (status == std::errc())
-        return value;
-    if (status != std::errc::result_out_of_range)
-        return 0;
-    // Out of range: let the C library pick infinity or zero, in the C locale.
-    return platform::decimalToDouble(std::string_view(first, static_cast<std::size_t>(last - first)));
-}
-
-}
-
 bool CDataScanner::scanNumber(double& outValue)
 {
     std::size_t end = m_current;
@@ -90,8 +69,9 @@ bool CDataScanner::scanNumber(double& outValue)
         ++end;
     if (end == m_current)
         return false;
+    // The run holds no blank and no "+", so this reads exactly its longest valid prefix.
     auto* first = reinterpret_cast<const char*>(m_data.data() + m_current);
-    outValue = lenientDouble(first, first + (end - m_current));
+    outValue = platform::text::doubleValue(std::string_view(first, end - m_current));
     m_current = end;
     return true;
 }
@@ -111,86 +91,141 @@ bool CDataScanner::scanCharactersFromSet_intoString(const ByteSet& set, std::str
     return true;
 }
 
-void appendCodePointAsUTF8(std::string& out, std::uint32_t codePoint)
+std::string CDataScanner::remainingString() const
 {
-    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
-        codePoint = 0xFFFD;
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | (codePoint >> 6));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | (codePoint >> 12));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | (codePoint >> 18));
-        out += char(0x80 | ((codePoint >> 12) & 0x3F));
-        out += char(0x80 | ((codePoint >> 6) & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
+    std::string text;
+    appendBytesAsUTF8(text, m_data.data() + m_current, m_data.size() - m_current);
+    return text;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at `p` (at most `available` bytes), 0 when
-// malformed: overlong forms, surrogates and values past U+10FFFF are refused.
-std::size_t wellFormedSequenceLength(const std::uint8_t* p, std::size_t available)
+bool CDataScanner::scanString_intoString(std::string_view text, std::string* intoString)
 {
-    std::uint8_t lead = p[0];
-    if (lead < 0x80)
-        return 1;
-    std::size_t length;
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length)
-        return 0;
-    if (p[1] < low || p[1] > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    }
-    return length;
+    return scanUTF8String_intoString(text, intoString);
 }
 
+bool CDataScanner::scanUpToString_intoString(std::string_view stop, std::string* intoString)
+{
+    auto first = m_data.begin() + static_cast<std::ptrdiff_t>(m_current);
+    auto found = stop.empty() ? m_data.end() : std::search(first, m_data.end(), stop.begin(), stop.end());
+    std::size_t end = static_cast<std::size_t>(found - m_data.begin());
+    if (end == m_current)
+        return false;
+    if (intoString) {
+        intoString->clear();
+        appendBytesAsUTF8(*intoString, m_data.data() + m_current, end - m_current);
+    }
+    m_current = end;
+    return true;
+}
+
+bool CDataScanner::scanUpToCharactersFromSet_intoString(const ByteSet& set, std::string* intoString)
+{
+    std::size_t end = m_current;
+    while (end < m_data.size() && !set.contains(m_data[end]))
+        ++end;
+    if (end == m_current)
+        return false;
+    if (intoString) {
+        intoString->clear();
+        appendBytesAsUTF8(*intoString, m_data.data() + m_current, end - m_current);
+    }
+    m_current = end;
+    return true;
+}
+
+const CDataScanner::ByteSet& CDataScanner::linebreakCharacters()
+{
+    static const ByteSet linebreaks("\n\r");
+    return linebreaks;
+}
+
+CDataScanner::Position CDataScanner::positionOf(std::size_t location) const
+{
+    location = std::min(location, m_data.size());
+    const std::uint8_t* p = m_data.data();
+    Position position;
+    std::size_t lastBreak = 0;
+    bool sawBreak = false;
+    for (std::size_t i = 0; i < location; ++i) {
+        if (p[i] == '\n' || p[i] == '\r') {
+            ++position.line;
+            lastBreak = i;
+            sawBreak = true;
+        }
+    }
+    position.character = static_cast<long>(sawBreak ? location - lastBreak + 1 : location);
+    return position;
+}
+
+long CDataScanner::lineOfScanLocation() const
+{
+    return positionOf(m_current).line;
+}
+
+bool CDataScanner::scanCStyleComment(std::string* intoComment, platform::Error* error)
+{
+    std::size_t start = m_current;
+    auto failWith = [&](long code, const char* message) {
+        m_current = start;
+        if (error) {
+            Position position = positionOf(start);
+            platform::Dictionary info;
+            info[platform::kLocalizedDescriptionKey] = platform::Value(message);
+            info["line"] = platform::Value(position.line);
+            info["character"] = platform::Value(position.character);
+            info["location"] = platform::Value(static_cast<long>(start));
+            *error = platform::Error(kCDataScannerErrorDomain, code, std::move(info));
+        }
+        return false;
+    };
+
+    if (!scanUTF8String_intoString("/*"))
+        return false;
+    std::string comment;
+    scanUpToString_intoString("*/", &comment);
+    if (isAtEnd())
+        return failWith(kCDataScannerCommentNotTerminated, "Started to scan a C style comment but it wasn't terminated.");
+    if (comment.find("/*") != std::string::npos)
+        return failWith(kCDataScannerCommentNested, "C style comments should not be nested.");
+    // The search above stopped at "*/", so this holds; it guards the closing all the same.
+    if (!scanUTF8String_intoString("*/"))
+        return failWith(kCDataScannerCommentEndedBadly, "C style comment did not end correctly.");
+    if (intoComment)
+        *intoComment = std::move(comment);
+    return true;
+}
+
+bool CDataScanner::scanCPlusPlusStyleComment(std::string* intoComment)
+{
+    if (!scanUTF8String_intoString("//"))
+        return false;
+    std::string comment;
+    scanUpToCharactersFromSet_intoString(linebreakCharacters(), &comment);
+    scanCharactersFromSet_intoString(linebreakCharacters(), nullptr);
+    if (intoComment)
+        *intoComment = std::move(comment);
+    return true;
 }
 
 void appendBytesAsUTF8(std::string& out, const std::uint8_t* bytes, std::size_t length)
 {
+    // Well-formed runs are copied as they stand; only a byte the decoder refuses is
+    // replaced, so valid text comes out byte for byte.
+    std::string_view text(reinterpret_cast<const char*>(bytes), length);
     std::size_t runStart = 0;
-    std::size_t i = 0;
-    while (i < length) {
-        if (bytes[i] < 0x80) {
-            ++i;
+    std::size_t offset = 0;
+    while (offset < length) {
+        if (bytes[offset] < 0x80) {
+            ++offset;
             continue;
         }
-        std::size_t sequence = wellFormedSequenceLength(bytes + i, length - i);
-        if (sequence) {
-            i += sequence;
-            continue;
+        std::size_t before = offset;
+        char32_t c = platform::text::decodeNext(text, offset);
+        if (c == platform::text::kReplacementCharacter && offset - before == 1) {
+            out.append(text.substr(runStart, before - runStart));
+            platform::text::appendUTF8(out, c);
+            runStart = offset;
         }
-        out.append(reinterpret_cast<const char*>(bytes + runStart), i - runStart);
-        appendCodePointAsUTF8(out, 0xFFFD);
-        ++i;
-        runStart = i;
     }
-    out.append(reinterpret_cast<const char*>(bytes + runStart), i - runStart);
+    out.append(text.substr(runStart));
 }

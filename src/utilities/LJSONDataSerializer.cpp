@@ -53,16 +53,16 @@ void writeString(std::string& out, std::string_view string)
     out += '"';
 }
 
-bool unsupported(Error* error, const char* type)
+}
+
+bool LJSONDataSerializer::unsupported(Error* error, const std::string& type)
 {
     if (error) {
         platform::Dictionary info;
-        info[platform::kLocalizedDescriptionKey] = Value(std::string("Cannot serialize data of type '") + type + "'");
+        info[platform::kLocalizedDescriptionKey] = Value("Cannot serialize data of type '" + type + "'");
         *error = Error(kLJSONDataSerializerErrorDomain, -1, std::move(info));
     }
     return false;
-}
-
 }
 
 std::unique_ptr<LJSONDataSerializer> LJSONDataSerializer::serializer()
@@ -70,7 +70,12 @@ std::unique_ptr<LJSONDataSerializer> LJSONDataSerializer::serializer()
     return std::make_unique<LJSONDataSerializer>();
 }
 
-bool LJSONDataSerializer::write(std::string& out, const Value& value, Error* error, int depth)
+bool LJSONDataSerializer::writeObject(std::string& out, const Value& value, Error* error, int depth)
+{
+    return writeValue(out, value, error, depth);
+}
+
+bool LJSONDataSerializer::writeValue(std::string& out, const Value& value, Error* error, int depth)
 {
     // Values are trees built in memory, but a bound keeps a pathological one from
     // exhausting the stack, as the reader's bound does.
@@ -105,7 +110,7 @@ bool LJSONDataSerializer::write(std::string& out, const Value& value, Error* err
             if (!first)
                 out += ',';
             first = false;
-            if (!write(out, element, error, depth + 1))
+            if (!writeObject(out, element, error, depth + 1))
                 return false;
         }
         out += ']';
@@ -120,7 +125,7 @@ bool LJSONDataSerializer::write(std::string& out, const Value& value, Error* err
             first = false;
             writeString(out, key);
             out += ':';
-            if (!write(out, element, error, depth + 1))
+            if (!writeObject(out, element, error, depth + 1))
                 return false;
         }
         out += '}';
@@ -137,7 +142,7 @@ bool LJSONDataSerializer::write(std::string& out, const Value& value, Error* err
 std::optional<Data> LJSONDataSerializer::serializeObject_error(const Value& object, Error* error)
 {
     std::string out;
-    if (!write(out, object, error, 0))
+    if (!writeObject(out, object, error, 0))
         return std::nullopt;
     return Data(out.begin(), out.end());
 }

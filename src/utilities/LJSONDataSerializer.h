@@ -16,6 +16,7 @@ inline constexpr const char* kLJSONDataSerializerErrorDomain = "LJSONDataSeriali
 class LJSONDataSerializer {
 public:
     static std::unique_ptr<LJSONDataSerializer> serializer();
+    virtual ~LJSONDataSerializer() = default;
 
     // Each returns nothing on failure and then fills `error` when one is given.
     std::optional<platform::Data> serializeObject_error(const platform::Value& object, platform::Error* error = nullptr);
@@ -26,8 +27,14 @@ public:
     std::optional<platform::Data> serializeDictionary_error(const platform::Dictionary& dictionary,
         platform::Error* error = nullptr);
 
-private:
-    bool write(std::string& out, const platform::Value& value, platform::Error* error, int depth);
+protected:
+    // Writes one value; arrays and dictionaries write each element through it again, so
+    // a subclass that changes it sees every value of the tree, the top one included.
+    virtual bool writeObject(std::string& out, const platform::Value& value, platform::Error* error, int depth);
+    // The plain encoding of one value, elements going through writeObject.
+    bool writeValue(std::string& out, const platform::Value& value, platform::Error* error, int depth);
+    // Fills `error` with "Cannot serialize data of type '<type>'"; answers false.
+    static bool unsupported(platform::Error* error, const std::string& type);
 };
 
 class LJSONSerializer {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/NumberText.h"
+#include "platform/foundation/Text.h"
 
 #include <algorithm>
 
@@ -89,22 +90,10 @@ void LJSONScanner::setData(Data data)
     CDataScanner::setData(decoded.ok() ? Data(decoded->begin(), decoded->end()) : Data {});
 }
 
-void LJSONScanner::fail(Error* error, long code, const char* message) const
+Error LJSONScanner::errorFor(long code, const char* message, std::size_t location) const
 {
-    if (!error)
-        return;
-    std::size_t location = scanLocation();
     const std::uint8_t* p = bytes();
-
-    long line = 0;
-    std::optional<std::size_t> lastBreak;
-    for (std::size_t i = 0; i < location; ++i) {
-        if (p[i] == '\n' || p[i] == '\r') {
-            ++line;
-            lastBreak = i;
-        }
-    }
-    long character = long(lastBreak ? location - *lastBreak + 1 : location);
+    Position position = positionOf(location);
 
     // Up to 20 bytes on each side, moved inwards so that no character is cut in two.
     std::size_t before = location >= 20 ? location - 20 : 0;
@@ -122,28 +111,72 @@ void LJSONScanner::fail(Error* error, long code, const char* message) const
 
     Dictionary info;
     info[platform::kLocalizedDescriptionKey] = Value(message);
-    info["line"] = Value(line);
-    info["character"] = Value(character);
+    info["line"] = Value(position.line);
+    info["character"] = Value(position.character);
     info["location"] = Value(long(location));
     info["snippet"] = Value(std::move(snippet));
-    *error = Error(kLJSONScannerErrorDomain, code, std::move(info));
+    return Error(kLJSONScannerErrorDomain, code, std::move(info));
+}
+
+bool LJSONScanner::fail(long code, const char* message)
+{
+    m_failure = Failure { code, message, scanLocation() };
+    return false;
+}
+
+bool LJSONScanner::report(bool succeeded, Error* error)
+{
+    if (!succeeded && error && m_failure)
+        *error = errorFor(m_failure->code, m_failure->message, m_failure->location);
+    m_failure.reset();
+    return succeeded;
 }
 
 bool LJSONScanner::scanJSONObject_error(std::optional<Value>& outValue, Error* error)
+{
+    m_failure.reset();
+    return report(scanValue(outValue), error);
+}
+
+bool LJSONScanner::scanJSONDictionary_error(Dictionary& outDictionary, Error* error)
+{
+    m_failure.reset();
+    return report(scanDictionary(outDictionary), error);
+}
+
+bool LJSONScanner::scanJSONArray_error(Array& outArray, Error* error)
+{
+    m_failure.reset();
+    return report(scanArray(outArray), error);
+}
+
+bool LJSONScanner::scanJSONStringConstant_error(std::string& outString, Error* error)
+{
+    m_failure.reset();
+    return report(scanString(outString), error);
+}
+
+bool LJSONScanner::scanJSONNumberConstant_error(double& outNumber, Error* error)
+{
+    m_failure.reset();
+    return report(scanNumberValue(outNumber), error);
+}
+
+bool LJSONScanner::scanValue(std::optional<Value>& outValue)
 {
     outValue.reset();
     skipWhitespace();
     switch (currentCharacter()) {
     case '{': {
         Dictionary dictionary;
-        bool ok = scanJSONDictionary_error(dictionary, error);
+        bool ok = scanDictionary(dictionary);
         if (ok)
             outValue = Value(std::move(dictionary));
         return ok;
     }
     case '[': {
         Array array;
-        bool ok = scanJSONArray_error(array, error);
+        bool ok = scanArray(array);
         if (ok)
             outValue = Value(std::move(array));
         return ok;
@@ -151,7 +184,7 @@ bool LJSONScanner::scanJSONObject_error(std::optional<Value>& outValue, Error* e
     case '"':
     case '\'': {
         std::string string;
-        if (!scanJSONStringConstant_error(string, error))
+        if (!scanString(string))
             return false;
         outValue = Value(std::move(string));
         return true;
@@ -168,7 +201,7 @@ bool LJSONScanner::scanJSONObject_error(std::optional<Value>& outValue, Error* e
     case '8':
     case '9': {
         double number = 0;
-        if (!scanJSONNumberConstant_error(number, error))
+        if (!scanNumberValue(number))
             return false;
         outValue = Value(number);
         return true;
@@ -190,13 +223,12 @@ bool LJSONScanner::scanJSONObject_error(std::optional<Value>& outValue, Error* e
     }
 }
 
-bool LJSONScanner::scanJSONDictionary_error(Dictionary& outDictionary, Error* error)
+bool LJSONScanner::scanDictionary(Dictionary& outDictionary)
 {
     LocationGuard start(*this);
     auto failWith = [&](long code, const char* message) {
         start.reset();
-        fail(error, code, message);
-        return false;
+        return fail(code, message);
     };
 
     DepthGuard depth(m_depth);
@@ -211,13 +243,13 @@ bool LJSONScanner::scanJSONDictionary_error(Dictionary& outDictionary, Error* er
         if (currentCharacter() == '}')
             break;
         std::string key;
-        if (!scanJSONStringConstant_error(key, error))
+        if (!scanString(key))
             return failWith(-2, "Could not scan dictionary. Failed to scan a key.");
         skipWhitespace();
         if (!scanCharacter(':'))
             return failWith(-3, "Could not scan dictionary. Key was not terminated with a ':' character.");
         std::optional<Value> value;
-        if (!scanJSONObject_error(value, error))
+        if (!scanValue(value))
             return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
         // A missing value removes the key, as setting nil for a key does.
         if (value)
@@ -240,13 +272,12 @@ bool LJSONScanner::scanJSONDictionary_error(Dictionary& outDictionary, Error* er
     return true;
 }
 
-bool LJSONScanner::scanJSONArray_error(Array& outArray, Error* error)
+bool LJSONScanner::scanArray(Array& outArray)
 {
     LocationGuard start(*this);
     auto failWith = [&](long code, const char* message) {
         start.reset();
-        fail(error, code, message);
-        return false;
+        return fail(code, message);
     };
 
     // The message names the wrong bracket; it is kept as callers have always seen it.
@@ -260,7 +291,7 @@ bool LJSONScanner::scanJSONArray_error(Array& outArray, Error* error)
     Array array;
     while (currentCharacter() != ']') {
         std::optional<Value> value;
-        if (!scanJSONObject_error(value, error))
+        if (!scanValue(value))
             return failWith(-8, "Could not scan array. Could not scan a value.");
         if (!value)
             return failWith(-9, "Could not scan array. Value is NULL.");
@@ -294,14 +325,13 @@ bool LJSONScanner::scanUnicodeEscape(std::uint32_t& unit)
     return true;
 }
 
-bool LJSONScanner::scanJSONStringConstant_error(std::string& outString, Error* error)
+bool LJSONScanner::scanString(std::string& outString)
 {
     skipWhitespace();
     LocationGuard start(*this);
     auto failWith = [&](long code, const char* message) {
         start.reset();
-        fail(error, code, message);
-        return false;
+        return fail(code, message);
     };
 
     if (!scanCharacter('"'))
@@ -350,7 +380,7 @@ bool LJSONScanner::scanJSONStringConstant_error(std::string& outString, Error* e
                     setScanLocation(afterHigh);
                 }
             }
-            appendCodePointAsUTF8(string, unit);
+            platform::text::appendUTF8(string, unit);
             break;
         }
         case 0:
@@ -374,12 +404,11 @@ bool LJSONScanner::scanJSONStringConstant_error(std::string& outString, Error* e
     return true;
 }
 
-bool LJSONScanner::scanJSONNumberConstant_error(double& outNumber, Error* error)
+bool LJSONScanner::scanNumberValue(double& outNumber)
 {
     if (scanNumber(outNumber))
         return true;
-    fail(error, -14, "Could not scan number constant.");
-    return false;
+    return fail(-14, "Could not scan number constant.");
 }
 
 bool LJSONScanner::scanNotQuoteCharactersIntoString(std::string& intoString)

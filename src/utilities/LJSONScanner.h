@@ -44,9 +44,27 @@ public:
     bool scanNotQuoteCharactersIntoString(std::string& intoString);
 
 private:
+    // The scans themselves. A failing construct records its failure, replacing any that a
+    // construct inside it recorded; the public scan that started it all turns the last
+    // record into an error once, so a failure deep in a large document locates itself
+    // once rather than once per enclosing level.
+    bool scanValue(std::optional<platform::Value>& outValue);
+    bool scanDictionary(platform::Dictionary& outDictionary);
+    bool scanArray(platform::Array& outArray);
+    bool scanString(std::string& outString);
+    bool scanNumberValue(double& outNumber);
     bool scanUnicodeEscape(std::uint32_t& unit);
-    void fail(platform::Error* error, long code, const char* message) const;
 
+    bool fail(long code, const char* message);
+    bool report(bool succeeded, platform::Error* error);
+    platform::Error errorFor(long code, const char* message, std::size_t location) const;
+
+    struct Failure {
+        long code;
+        const char* message;
+        std::size_t location;
+    };
+    std::optional<Failure> m_failure;
     bool m_strictEscapeCodes { false };
     int m_depth { 0 };
 };

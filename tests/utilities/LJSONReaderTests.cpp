@@ -242,3 +242,45 @@ TEST(LJSONReader, SerializedValuesReadBack)
     EXPECT_FALSE(LJSONDataSerializer::serializer()->serializeObject_error(Value(Array { Value(Data { 1 }) }), &error));
     EXPECT_EQ(error.localizedDescription(), "Cannot serialize data of type 'Data'");
 }
+
+TEST(LJSONReader, DeepFailureLocatesTheOutermostConstructLikeAShallowOne)
+{
+    // The same dictionary failing on a value right inside it and 600 levels down: each
+    // enclosing level replaces the error, and the outermost one must come out whole.
+    const std::string prefix = "x\r\ny\n  ";
+    const std::string shallow = prefix + R"({"a":[1 2]})";
+    const std::string deep = prefix + R"({"a":)" + std::string(600, '[');
+    auto failure = [&](const std::string& text) {
+        auto scanner = LJSONScanner::scannerWithData(bytesOf(text));
+        scanner->setScanLocation(prefix.size());
+        Dictionary dictionary;
+        Error error;
+        EXPECT_FALSE(scanner->scanJSONDictionary_error(dictionary, &error));
+        EXPECT_EQ(scanner->scanLocation(), prefix.size());
+        return error;
+    };
+    Error deepError = failure(deep);
+    Error shallowError = failure(shallow);
+    EXPECT_EQ(deepError.domain(), kLJSONScannerErrorDomain);
+    EXPECT_EQ(deepError.code(), -4);
+    EXPECT_EQ(deepError.localizedDescription(), "Could not scan dictionary. Failed to scan a value.");
+    const auto& info = deepError.userInfo();
+    EXPECT_EQ(info.at("location").asInteger(), 7);
+    EXPECT_EQ(info.at("line").asInteger(), 3);
+    EXPECT_EQ(info.at("character").asInteger(), 7 - 4 + 1);
+    EXPECT_EQ(info.at("snippet").asString(), prefix + "!HERE>!" + deep.substr(prefix.size(), 20));
+    EXPECT_EQ(shallowError.code(), deepError.code());
+    for (const char* key : { "location", "line", "character" })
+        EXPECT_EQ(shallowError.userInfo().at(key), info.at(key)) << key;
+
+    // A failing scan leaves no trace for the next one on the same scanner.
+    auto scanner = LJSONScanner::scannerWithData(bytesOf("[1 2] [3]"));
+    Array array;
+    Error error;
+    EXPECT_FALSE(scanner->scanJSONArray_error(array, &error));
+    scanner->setScanLocation(6);
+    Error untouched;
+    EXPECT_TRUE(scanner->scanJSONArray_error(array, &untouched));
+    EXPECT_EQ(array, Array { 3.0 });
+    EXPECT_TRUE(untouched.domain().empty());
+}
