@@ -6,6 +6,8 @@
 #include "platform/net/URL.h"
 #include "platform/ui/ApplicationHarness.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
@@ -184,5 +186,37 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
         EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), c.outcome == Outcome::TooLarge ? 1 : 0);
         EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
         EXPECT_FALSE(CSSession::sharedSession()->isLinked());
+    }
+}
+
+TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)
+{
+    struct Case {
+        std::uint64_t freeKiB;
+        bool reset;
+    };
+    for (const Case& c : { Case { 2000, false }, Case { 1999, true } }) {
+        SCOPED_TRACE(c.freeKiB);
+        StartUpEnvironment env;
+        DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(c.freeKiB) });
+        LaunchedApplication app(env);
+        auto& controller = *app.controller;
+        controller.shell.memoryMonitorEnabled = true;
+        controller.pane(2)->browserView->setHidden(true);
+        env.time.advance(1);
+
+        app.harness.memoryWarning();
+        env.time.advance(1);
+
+        EXPECT_TRUE(env.logged("Application memory warning"));
+        EXPECT_EQ(controller.pane(1)->logoGoogle->isHidden(), c.reset);
+        EXPECT_EQ(controller.pane(2)->title->isHidden(), c.reset);
+        auto& pane2 = controller.pane(2)->webView;
+        EXPECT_EQ(pane2->request() && pane2->request()->url().absoluteString() == "about:blank", c.reset);
+        EXPECT_TRUE(controller.views.browsersRootView->isUserInteractionEnabled());
+        auto shown = ToastManager::sharedManager().shownButtons();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front()->notification()->title(), "Memory Warning");
+        EXPECT_EQ(shown.front()->notification()->description(), std::to_string(c.freeKiB) + " ");
     }
 }
