@@ -223,3 +223,16 @@ TEST(Construction, RestartingMonitoringStopsTheRunningMonitorsFirst)
     controller->stopReachabilityMonitor();
     EXPECT_FALSE(controller->network.hostReach || controller->network.internetReach || controller->network.wifiReach);
 }
+
+TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
+{
+    StartUpEnvironment env;
+    Device::current().setOrientation(InterfaceOrientation::LandscapeLeft);
+    auto controller = env.buildController();
+    EXPECT_TRUE(controller->shell.isOrientationLandscape);
+    EXPECT_TRUE(controller->shell.isOrientationLandscapeLeft);
+    EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 768 }));
+    EXPECT_EQ(controller->views.mainToolBar->frame().width(), 1024);
+    EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);
+    EXPECT_EQ(controller->halo.haloMenuVC->view()->frame().size, (Size { 1024, 768 }));
+}
