@@ -74,6 +74,7 @@ ToastManager::ToastManager()
     didTapOnCloseButton = [this](const std::shared_ptr<ToastNotificationButton>& button) { closeButtonTapped(button); };
     // FIXME: the application object does not broadcast memory warnings on the notification
     // centre yet; until it does, only a direct didReceiveMemoryWarning empties the boxes.
+    // The token ends the observation in the destructor, so `this` outlives every call.
     m_memoryWarningObservation = NotificationCenter::defaultCenter().addObserver(kApplicationDidReceiveMemoryWarningNotification,
         [this](const Notification&) { didReceiveMemoryWarning(); });
 }
