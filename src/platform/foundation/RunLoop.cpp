@@ -574,6 +574,39 @@ double RunLoop::secondsUntilNextTimer(const std::string& mode) const
     return m_impl->nextFireTime(mode) - Clock::current().now();
 }
 
+std::vector<RunLoop::PollDescriptor> RunLoop::pollDescriptors(const std::string& mode) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<PollDescriptor> descriptors;
+    for (const auto& [id, source] : m_impl->fdSources) {
+        if (source.events && m_impl->modeMatches(source.modes, mode))
+            descriptors.push_back({ source.fd, source.events });
+    }
+    return descriptors;
+}
+
+void RunLoop::enterExternalRun(const std::string& mode)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->modeStack.push_back(mode);
+}
+
+void RunLoop::leaveExternalRun()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->modeStack.empty())
+        m_impl->modeStack.pop_back();
+}
+
+bool RunLoop::takeStopRequest()
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->stopRequests <= 0)
+        return false;
+    --m_impl->stopRequests;
+    return true;
+}
+
 void Timer::start(double interval, RunLoop::Repeats repeats, std::function<void()> fire, std::shared_ptr<RunLoop> loop)
 {
     stop();

@@ -98,6 +98,19 @@ public:
     // readable whenever the loop has work posted, and seconds until the next timer.
     int wakeDescriptor() const;
     double secondsUntilNextTimer(const std::string& mode = kDefaultRunLoopMode) const;
+    // The descriptors the mode's sources wait on now, with the events each waits for (the
+    // wake descriptor is not among them). An outside loop polls these and the wake
+    // descriptor, then calls runOnce, which serves what is ready.
+    struct PollDescriptor {
+        int fd { -1 };
+        unsigned events { 0 };
+    };
+    std::vector<PollDescriptor> pollDescriptors(const std::string& mode = kDefaultRunLoopMode) const;
+    // While an outside loop drives this one, the mode counts as running: currentMode()
+    // answers it and a stop() aimed at it is kept until takeStopRequest() collects it.
+    void enterExternalRun(const std::string& mode = kDefaultRunLoopMode);
+    void leaveExternalRun();
+    bool takeStopRequest();
 
     struct Impl;
 

@@ -1,0 +1,531 @@
+#include "platform/gtk/WebViewWebKit.h"
+
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
+#include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/RunLoopGLib.h"
+#include "platform/gtk/WindowGtk.h"
+#include "platform/net/NetErrors.h"
+
+#include <libsoup/soup.h>
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::gtk {
+
+namespace {
+
+// One network session for every view: its data and cache live in the application's caches
+// folder, so the engine writes nothing elsewhere.
+WebKitNetworkSession* sharedSession()
+{
+    static GObjectPtr<WebKitNetworkSession> session = [] {
+        const std::string base = Folders::caches() + "/WebKit";
+        auto made = GObjectPtr<WebKitNetworkSession>::adopt(
+            webkit_network_session_new((base + "/data").c_str(), (base + "/cache").c_str()));
+        // The default already; stated so that no later change can weaken it.
+        webkit_network_session_set_tls_errors_policy(made.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+        return made;
+    }();
+    return session.get();
+}
+
+WebViewNavigationType navigationTypeFor(WebKitNavigationType type)
+{
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return WebViewNavigationType::LinkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        return WebViewNavigationType::FormSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return WebViewNavigationType::BackForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return WebViewNavigationType::Reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return WebViewNavigationType::FormResubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+        break;
+    }
+    return WebViewNavigationType::Other;
+}
+
+// The engine's load errors as the contract's codes.
+long loadErrorCode(const GError* error, bool timedOut)
+{
+    if (!error)
+        return net::URLErrorUnknown;
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+        case WEBKIT_NETWORK_ERROR_CANCELLED:
+            return timedOut ? net::URLErrorTimedOut : net::URLErrorCancelled;
+        case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+            return net::URLErrorFileDoesNotExist;
+        case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+            return WebKitErrorCannotShowURL;
+        case WEBKIT_NETWORK_ERROR_TRANSPORT:
+            return net::URLErrorCannotConnectToHost;
+        default:
+            return net::URLErrorUnknown;
+        }
+    }
+    if (error->domain == WEBKIT_POLICY_ERROR) {
+        switch (error->code) {
+        case WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE:
+        case WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE:
+            return WebKitErrorFrameLoadInterrupted;
+        default:
+            return WebKitErrorCannotShowURL;
+        }
+    }
+    if (error->domain == G_RESOLVER_ERROR)
+        return net::URLErrorCannotFindHost;
+    if (error->domain == G_TLS_ERROR)
+        return net::URLErrorServerCertificateUntrusted;
+    if (error->domain == SOUP_SESSION_ERROR) {
+        if (error->code == SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS)
+            return net::URLErrorHTTPTooManyRedirects;
+        return net::URLErrorBadServerResponse;
+    }
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+        case G_IO_ERROR_CANCELLED:
+            return timedOut ? net::URLErrorTimedOut : net::URLErrorCancelled;
+        case G_IO_ERROR_TIMED_OUT:
+            return net::URLErrorTimedOut;
+        case G_IO_ERROR_CONNECTION_REFUSED:
+            return net::URLErrorCannotConnectToHost;
+        case G_IO_ERROR_NETWORK_UNREACHABLE:
+        case G_IO_ERROR_HOST_UNREACHABLE:
+            return net::URLErrorNotConnectedToInternet;
+        case G_IO_ERROR_CONNECTION_CLOSED:
+            return net::URLErrorNetworkConnectionLost;
+        case G_IO_ERROR_NOT_FOUND:
+            return net::URLErrorFileDoesNotExist;
+        default:
+            break;
+        }
+    }
+    return net::URLErrorUnknown;
+}
+
+ScriptValue scriptValueOf(JSCValue* value)
+{
+    if (!value || jsc_value_is_undefined(value))
+        return ScriptValue::undefined();
+    if (jsc_value_is_null(value))
+        return ScriptValue::null();
+    if (jsc_value_is_boolean(value))
+        return ScriptValue::fromBool(jsc_value_to_boolean(value));
+    if (jsc_value_is_number(value))
+        return ScriptValue::fromNumber(jsc_value_to_double(value));
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        ScriptValue result(std::string(text ? text : ""));
+        g_free(text);
+        return result;
+    }
+    return ScriptValue::object();
+}
+
+net::URLRequest requestFrom(WebKitURIRequest* source)
+{
+    const char* uri = webkit_uri_request_get_uri(source);
+    auto url = net::URL::parse(uri ? uri : "");
+    net::URLRequest request(url ? *url : net::URL());
+    if (const char* method = webkit_uri_request_get_http_method(source))
+        request.setHTTPMethod(method);
+    request.setMainDocumentURL(request.url());
+    return request;
+}
+
+}
+
+struct WebViewWebKit::Impl {
+    WebViewWebKit* owner { nullptr };
+    GObjectPtr<WebKitWebView> view;
+    GObjectPtr<GCancellable> cancellable;
+    std::vector<SignalConnection> signals;
+
+    // stopLoading moves to a new generation: loads not yet handed over and questions not yet
+    // answered belong to the old one and are dropped.
+    std::uint64_t generation { 0 };
+    int queuedLoads { 0 };
+    int pendingQuestions { 0 };
+    bool mainLoadActive { false };
+    bool loadFailed { false };
+    bool refusedRedirect { false };
+    bool timedOut { false };
+    // A navigation the delegate already allowed under another name (a new-window link
+    // opened here): the engine's question for it is answered at once.
+    std::optional<std::string> preapprovedURI;
+    double nextLoadTimeout { net::kDefaultRequestTimeout };
+    Timer loadTimer;
+    std::optional<net::URLRequest> committed;
+
+    WebKitWebView* webView() const { return view.get(); }
+
+    void applyUserAgent()
+    {
+        webkit_settings_set_user_agent(webkit_web_view_get_settings(webView()), WebView::userAgent().c_str());
+    }
+
+    // Runs `step` on a later turn of the main run loop while the view is alive and still
+    // in the same generation.
+    void post(std::function<void(Impl&)> step)
+    {
+        std::weak_ptr<Responder> weak = owner->weak_from_this();
+        RunLoop::main()->post([weak, generation = generation, step = std::move(step)] {
+            auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+            if (self && self->m_impl->generation == generation)
+                step(*self->m_impl);
+        });
+    }
+
+    void deliverStart()
+    {
+        owner->postEvent([](WebView& view, WebViewDelegate& delegate) { delegate.webViewDidStartLoad(view); });
+    }
+    void deliverFinish()
+    {
+        owner->postEvent([](WebView& view, WebViewDelegate& delegate) { delegate.webViewDidFinishLoad(view); });
+    }
+    void deliverFailure(long code, const std::string& url)
+    {
+        owner->postEvent([code, url](WebView& view, WebViewDelegate& delegate) {
+            delegate.webView_didFailLoadWithError(view, WebView::loadError(code, url));
+        });
+    }
+
+    bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+    {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            // Content the view cannot show ends the load (frame load interrupted) instead of
+            // turning into a download.
+            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return true;
+        }
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        net::URLRequest request = requestFrom(webkit_navigation_action_get_request(action));
+        const bool isRedirect = webkit_navigation_action_is_redirect(action);
+        auto navigationType = navigationTypeFor(webkit_navigation_action_get_navigation_type(action));
+
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // One view per pane: a link aimed at a new window opens here, asked as a link.
+            webkit_policy_decision_ignore(decision);
+            post([request, navigationType](Impl& impl) {
+                if (!impl.owner->askShouldStart(request, navigationType))
+                    return;
+                impl.preapprovedURI = request.url().absoluteString();
+                impl.applyUserAgent();
+                auto* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
+                webkit_web_view_load_request(impl.webView(), engineRequest);
+                g_object_unref(engineRequest);
+            });
+            return true;
+        }
+
+        if (preapprovedURI && *preapprovedURI == request.url().absoluteString() && !isRedirect) {
+            preapprovedURI.reset();
+            webkit_policy_decision_use(decision);
+            return true;
+        }
+
+        // Held until the delegate has answered on a later turn; a view that goes away or
+        // stops meanwhile refuses it.
+        auto held = GObjectPtr<WebKitPolicyDecision>::retain(decision);
+        ++pendingQuestions;
+        std::weak_ptr<Responder> weak = owner->weak_from_this();
+        RunLoop::main()->post([weak, generation = generation, held, request, navigationType, isRedirect] {
+            auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+            if (!self || self->m_impl->generation != generation) {
+                webkit_policy_decision_ignore(held.get());
+                return;
+            }
+            Impl& impl = *self->m_impl;
+            --impl.pendingQuestions;
+            if (!impl.owner->askShouldStart(request, navigationType)) {
+                if (isRedirect)
+                    impl.refusedRedirect = true;
+                webkit_policy_decision_ignore(held.get());
+                return;
+            }
+            impl.applyUserAgent();
+            webkit_policy_decision_use(held.get());
+        });
+        return true;
+    }
+
+    void loadChanged(WebKitLoadEvent event)
+    {
+        switch (event) {
+        case WEBKIT_LOAD_STARTED: {
+            mainLoadActive = true;
+            loadFailed = false;
+            refusedRedirect = false;
+            timedOut = false;
+            const double timeout = std::exchange(nextLoadTimeout, net::kDefaultRequestTimeout);
+            std::weak_ptr<Responder> weak = owner->weak_from_this();
+            loadTimer.start(timeout, RunLoop::Repeats::No, [weak] {
+                auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+                if (!self || !self->m_impl->mainLoadActive)
+                    return;
+                self->m_impl->timedOut = true;
+                webkit_web_view_stop_loading(self->m_impl->webView());
+            }, RunLoop::main());
+            deliverStart();
+            break;
+        }
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            loadTimer.stop();
+            const char* uri = webkit_web_view_get_uri(webView());
+            auto url = net::URL::parse(uri ? uri : "about:blank");
+            net::URLRequest request(url ? *url : net::URL());
+            request.setMainDocumentURL(request.url());
+            committed = std::move(request);
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            loadTimer.stop();
+            mainLoadActive = false;
+            if (!std::exchange(loadFailed, false))
+                deliverFinish();
+            refusedRedirect = false;
+            timedOut = false;
+            break;
+        }
+    }
+
+    bool loadFailedWith(const char* uri, GError* error)
+    {
+        loadTimer.stop();
+        const bool alreadyReported = std::exchange(loadFailed, true);
+        if (std::exchange(refusedRedirect, false) || alreadyReported)
+            return true; // A refused redirect ends its load quietly; one failure per load.
+        deliverFailure(loadErrorCode(error, timedOut), uri ? uri : "");
+        return true; // The engine shows no error page of its own.
+    }
+
+    bool failedWithCertificate(const char* uri)
+    {
+        // Never overridden: the load fails as untrusted.
+        loadTimer.stop();
+        if (!std::exchange(loadFailed, true))
+            deliverFailure(net::URLErrorServerCertificateUntrusted, uri ? uri : "");
+        return true;
+    }
+
+    void uriChanged()
+    {
+        // A move within the document on show changes the address without a load.
+        if (mainLoadActive || !committed)
+            return;
+        const char* uri = webkit_web_view_get_uri(webView());
+        if (auto url = net::URL::parse(uri ? uri : "")) {
+            committed->setURL(*url);
+            committed->setMainDocumentURL(*url);
+        }
+    }
+};
+
+WebViewWebKit::WebViewWebKit(Rect frame)
+    : WebView(frame)
+    , m_impl(std::make_unique<Impl>())
+{
+    m_impl->owner = this;
+    m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sharedSession(), nullptr);
+    m_impl->view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+    m_impl->applyUserAgent();
+
+    // Impl lives as long as the view and the connections die with it, so the handlers may
+    // hold it by reference.
+    Impl& impl = *m_impl;
+    auto* instance = m_impl->view.get();
+    impl.signals.push_back(connectSignal(instance, "decide-policy",
+        std::function<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+            [&impl](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
+                return impl.decidePolicy(decision, type);
+            })));
+    impl.signals.push_back(connectSignal(instance, "load-changed",
+        std::function<void(WebKitWebView*, WebKitLoadEvent)>([&impl](WebKitWebView*, WebKitLoadEvent event) { impl.loadChanged(event); })));
+    impl.signals.push_back(connectSignal(instance, "load-failed",
+        std::function<gboolean(WebKitWebView*, WebKitLoadEvent, char*, GError*)>(
+            [&impl](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error) -> gboolean { return impl.loadFailedWith(uri, error); })));
+    impl.signals.push_back(connectSignal(instance, "load-failed-with-tls-errors",
+        std::function<gboolean(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags)>(
+            [&impl](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags) -> gboolean { return impl.failedWithCertificate(uri); })));
+    impl.signals.push_back(connectSignal(instance, "notify::uri",
+        std::function<void(WebKitWebView*, GParamSpec*)>([&impl](WebKitWebView*, GParamSpec*) { impl.uriChanged(); })));
+}
+
+WebViewWebKit::~WebViewWebKit()
+{
+    g_cancellable_cancel(m_impl->cancellable.get());
+    m_impl->signals.clear();
+    m_impl->loadTimer.stop();
+    auto* widget = GTK_WIDGET(m_impl->view.get());
+    if (auto* parent = gtk_widget_get_parent(widget)) {
+        if (GTK_IS_FIXED(parent))
+            gtk_fixed_remove(GTK_FIXED(parent), widget);
+        else
+            gtk_widget_unparent(widget);
+    }
+    webkit_web_view_stop_loading(m_impl->view.get());
+}
+
+std::shared_ptr<WebViewWebKit> WebViewWebKit::create(Rect frame)
+{
+    return std::make_shared<WebViewWebKit>(frame);
+}
+
+void WebViewWebKit::loadRequest(const net::URLRequest& request)
+{
+    ++m_impl->queuedLoads;
+    m_impl->post([request](Impl& impl) {
+        --impl.queuedLoads;
+        auto* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
+        if (auto* headers = webkit_uri_request_get_http_headers(engineRequest)) {
+            for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
+                // The engine sets these itself from the process-wide agent and its own jar.
+                if (net::HTTPHeaders::namesEqual(name, "User-Agent") || net::HTTPHeaders::namesEqual(name, "Cookie"))
+                    continue;
+                soup_message_headers_replace(headers, name.c_str(), value.c_str());
+            }
+        }
+        if (request.timeoutInterval() > 0)
+            impl.nextLoadTimeout = request.timeoutInterval();
+        impl.applyUserAgent();
+        webkit_web_view_load_request(impl.webView(), engineRequest);
+        g_object_unref(engineRequest);
+    });
+}
+
+void WebViewWebKit::loadHTMLString_baseURL(const std::string& html, const std::optional<net::URL>& baseURL)
+{
+    ++m_impl->queuedLoads;
+    std::optional<std::string> base;
+    if (baseURL && baseURL->isValid())
+        base = baseURL->absoluteString();
+    m_impl->post([html, base](Impl& impl) {
+        --impl.queuedLoads;
+        impl.applyUserAgent();
+        webkit_web_view_load_html(impl.webView(), html.c_str(), base ? base->c_str() : nullptr);
+    });
+}
+
+void WebViewWebKit::stopLoading()
+{
+    ++m_impl->generation;
+    m_impl->queuedLoads = 0;
+    m_impl->pendingQuestions = 0;
+    if (m_impl->mainLoadActive)
+        webkit_web_view_stop_loading(m_impl->webView());
+}
+
+void WebViewWebKit::reload()
+{
+    if (!m_impl->committed)
+        return;
+    ++m_impl->queuedLoads;
+    m_impl->post([](Impl& impl) {
+        --impl.queuedLoads;
+        impl.applyUserAgent();
+        webkit_web_view_reload(impl.webView());
+    });
+}
+
+bool WebViewWebKit::isLoading() const
+{
+    return m_impl->queuedLoads > 0 || m_impl->pendingQuestions > 0 || m_impl->mainLoadActive;
+}
+
+std::optional<net::URLRequest> WebViewWebKit::request() const
+{
+    return m_impl->committed;
+}
+
+std::string WebViewWebKit::stringByEvaluatingJavaScriptFromString(const std::string& script)
+{
+    if (!m_impl->committed)
+        return {};
+    struct Evaluation {
+        bool done { false };
+        ScriptValue value;
+    };
+    auto evaluation = std::make_shared<Evaluation>();
+    auto completion = asyncCompletion([evaluation](GObject* source, GAsyncResult* result) {
+        ErrorHolder error;
+        if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
+            evaluation->value = scriptValueOf(value);
+            g_object_unref(value);
+        }
+        evaluation->done = true;
+    });
+    webkit_web_view_evaluate_javascript(m_impl->webView(), script.data(), gssize(script.size()), nullptr, nullptr,
+        m_impl->cancellable.get(), completion.callback, completion.data);
+    if (!waitNested([&] { return evaluation->done; }, kScriptTimeout)) {
+        log("WebView: a script did not answer in time");
+        // Only this evaluation is given up; later calls get a fresh cancellable.
+        g_cancellable_cancel(m_impl->cancellable.get());
+        m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+        return {};
+    }
+    return evaluation->value.text();
+}
+
+std::shared_ptr<Image> WebViewWebKit::snapshot() const
+{
+    if (!m_impl->committed || !gtk_widget_get_mapped(GTK_WIDGET(m_impl->webView())))
+        return nullptr;
+    struct Capture {
+        bool done { false };
+        std::shared_ptr<Image> image;
+    };
+    auto capture = std::make_shared<Capture>();
+    auto completion = asyncCompletion([capture](GObject* source, GAsyncResult* result) {
+        ErrorHolder error;
+        if (GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
+            const int width = gdk_texture_get_width(texture);
+            const int height = gdk_texture_get_height(texture);
+            std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height) * 4);
+            // The default memory layout is cairo's premultiplied native-endian ARGB.
+            gdk_texture_download(texture, pixels.data(), std::size_t(width) * 4);
+            if (auto bitmap = BitmapImage::fromARGB32(width, height, PixelFormat {}, std::move(pixels)))
+                capture->image = Image::withBitmap(std::move(bitmap));
+            g_object_unref(texture);
+        }
+        capture->done = true;
+    });
+    webkit_web_view_get_snapshot(m_impl->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+        m_impl->cancellable.get(), completion.callback, completion.data);
+    if (!waitNested([&] { return capture->done; }, kScriptTimeout)) {
+        g_cancellable_cancel(m_impl->cancellable.get());
+        m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+        return nullptr;
+    }
+    return capture->image;
+}
+
+void WebViewWebKit::drawRect(GraphicsContext& context, const Rect& rect)
+{
+    if (WindowGtk::isPainting())
+        return;
+    WebView::drawRect(context, rect);
+}
+
+void* WebViewWebKit::nativeWidget() const
+{
+    return GTK_WIDGET(m_impl->webView());
+}
+
+}

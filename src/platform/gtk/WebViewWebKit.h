@@ -1,0 +1,52 @@
+#pragma once
+
+// WebViewWebKit: the web view contract (platform/ui/WebView.h) on a WebKit engine view.
+//
+// Every navigation, whoever starts it, reaches the engine's policy question; the answer is
+// held while the question is posted to the main run loop, where the delegate is asked with
+// the engine's navigation type, and only then given. Loads the caller starts are handed to
+// the engine on a later turn too, so stopLoading can still drop them. The engine's load
+// events are posted as delegate events (base class rule: nothing reaches a delegate that was
+// cleared or replaced, or after the view is gone). Certificate errors are never overridden:
+// such a load fails with the untrusted-certificate code. A refused redirect ends its load
+// without a message. Script evaluation waits for the engine in a nested GLib loop (with the
+// run loop suspended) for at most kScriptTimeout seconds.
+//
+// NOTE: the engine tells nothing about sub-frame loads to this process, so a page's frames
+// are asked about but send no start or finish of their own; and the engine keeps cookies of
+// its own, apart from the shared cookie jar.
+
+#include "platform/ui/WebView.h"
+
+#include <memory>
+
+namespace platform::gtk {
+
+class WebViewWebKit final : public WebView {
+public:
+    static constexpr double kScriptTimeout = 5;
+
+    explicit WebViewWebKit(Rect frame = {});
+    ~WebViewWebKit() override;
+    static std::shared_ptr<WebViewWebKit> create(Rect frame = {});
+
+    void loadRequest(const net::URLRequest& request) override;
+    void loadHTMLString_baseURL(const std::string& html, const std::optional<net::URL>& baseURL) override;
+    void stopLoading() override;
+    void reload() override;
+    bool isLoading() const override;
+    std::optional<net::URLRequest> request() const override;
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
+    std::shared_ptr<Image> snapshot() const override;
+    void drawRect(GraphicsContext& context, const Rect& rect) override;
+
+    // The engine's widget (a GtkWidget), for the window that shows it.
+    void* nativeWidget() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The desktop backend's tests run on an X server of their own: the first test that needs a
+// display starts Xvfb on a free display number (and GTK on it); the server ends with the
+// test process. Without Xvfb, or when it cannot start, the tests are skipped.
+
+#include <string>
+
+namespace guitest {
+
+// Whether a display is open for GTK; the first call starts the server.
+bool ensureDisplay();
+// Why no display could be opened, for the skip message.
+const std::string& displayProblem();
+
+}
+
+#define REQUIRE_DISPLAY()                                                              \
+    do {                                                                               \
+        if (!guitest::ensureDisplay())                                                 \
+            GTEST_SKIP() << "no X server for the desktop backend: " << guitest::displayProblem(); \
+    } while (0)
