@@ -1,0 +1,171 @@
+#include "GuiTestSupport.h"
+#include "XTestInput.h"
+
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WindowGtk.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace platform;
+using platform::gtk::DesktopBackend;
+using platform::gtk::WindowGtk;
+
+namespace {
+
+constexpr double kWait = 10;
+
+// The pixel at a point of a captured picture, as 0xAARRGGBB.
+std::uint32_t pixelAt(const Image& image, int x, int y)
+{
+    const auto& bitmap = *image.bitmap();
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, bitmap.argb32().data() + (std::size_t(y) * std::size_t(bitmap.width()) + std::size_t(x)) * 4, 4);
+    return pixel;
+}
+
+// Records every touch phase a view receives, with its place in the window.
+class TouchRecorder : public View {
+public:
+    using View::View;
+    struct Seen {
+        TouchPhase phase;
+        Point location;
+        int taps;
+    };
+    std::vector<Seen> seen;
+
+    void touchesBegan(const TouchSet& touches, const Event&) override { record(touches); }
+    void touchesMoved(const TouchSet& touches, const Event&) override { record(touches); }
+    void touchesEnded(const TouchSet& touches, const Event&) override { record(touches); }
+    void touchesCancelled(const TouchSet& touches, const Event&) override { record(touches); }
+
+private:
+    void record(const TouchSet& touches)
+    {
+        for (const auto& touch : touches)
+            seen.push_back({ touch->phase(), touch->locationInView(nullptr), touch->tapCount() });
+    }
+};
+
+class WindowGtkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        backend = std::make_unique<DesktopBackend>();
+        window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+        window->setBackgroundColor(Color::white());
+    }
+
+    WindowGtk& showAndWaitForFrame()
+    {
+        auto& shown = backend->show(window);
+        EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kWait));
+        return shown;
+    }
+
+    void moveMouse(WindowGtk& shown, Point inWindow) { guitest::moveMouse(shown, inWindow); }
+    void button(bool down) { guitest::mouseButton(down); }
+
+    std::unique_ptr<DesktopBackend> backend;
+    std::shared_ptr<Window> window;
+};
+
+}
+
+TEST_F(WindowGtkTest, PaintsTheViewTreeAndFollowsChanges)
+{
+    auto red = View::create(Rect(20, 30, 100, 50));
+    red->setBackgroundColor(Color::rgb(1, 0, 0));
+    window->addSubview(red);
+    auto hidden = View::create(Rect(200, 300, 40, 40));
+    hidden->setBackgroundColor(Color::rgb(0, 0, 1));
+    hidden->setHidden(true);
+    window->addSubview(hidden);
+
+    auto& shown = showAndWaitForFrame();
+    auto picture = shown.capture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 768);
+    EXPECT_EQ(picture->pixelHeight(), 1024);
+    EXPECT_EQ(pixelAt(*picture, 60, 50), 0xFFFF0000u);
+    EXPECT_EQ(pixelAt(*picture, 5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(pixelAt(*picture, 220, 320), 0xFFFFFFFFu) << "hidden views are not drawn";
+
+    // A change made on a turn of the run loop shows in the next frame.
+    const auto frames = shown.framesDrawn();
+    RunLoop::main()->post([&] {
+        hidden->setHidden(false);
+        red->removeFromSuperview();
+    });
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > frames; }, kWait));
+    picture = shown.capture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(pixelAt(*picture, 220, 320), 0xFF0000FFu);
+    EXPECT_EQ(pixelAt(*picture, 60, 50), 0xFFFFFFFFu);
+}
+
+TEST_F(WindowGtkTest, MouseBecomesTouchesForTapsAndDrags)
+{
+    auto target = std::make_shared<Button>(Rect(40, 40, 160, 60));
+    int pressed = 0;
+    auto owner = std::make_shared<int>(0);
+    target->addTarget(owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    window->addSubview(target);
+    auto recorder = std::make_shared<TouchRecorder>(Rect(0, 200, 400, 300));
+    window->addSubview(recorder);
+    auto& shown = showAndWaitForFrame();
+
+    // A click on the button is a tap: its touch-up-inside action runs once.
+    moveMouse(shown, { 100, 70 });
+    button(true);
+    button(false);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pressed > 0; }, kWait));
+    EXPECT_EQ(pressed, 1);
+
+    // A drag is one touch: began where the button went down, moved, ended where it came up.
+    moveMouse(shown, { 50, 250 });
+    button(true);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !recorder->seen.empty(); }, kWait));
+    moveMouse(shown, { 150, 300 });
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return recorder->seen.size() >= 2; }, kWait));
+    moveMouse(shown, { 250, 350 });
+    button(false);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return recorder->seen.back().phase == TouchPhase::Ended; }, kWait));
+    const auto& seen = recorder->seen;
+    EXPECT_EQ(seen.front().phase, TouchPhase::Began);
+    EXPECT_EQ(seen.front().location.x, 50);
+    EXPECT_EQ(seen.front().location.y, 250);
+    EXPECT_EQ(seen.front().taps, 1);
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i)
+        EXPECT_EQ(seen[i].phase, TouchPhase::Moved);
+    EXPECT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back().location.x, 250);
+    EXPECT_EQ(seen.back().location.y, 350);
+    EXPECT_EQ(pressed, 1) << "the drag elsewhere pressed nothing";
+}
+
+TEST_F(WindowGtkTest, KeysEditTheFirstResponder)
+{
+    auto field = TextField::create(Rect(20, 20, 300, 40));
+    window->addSubview(field);
+    auto& shown = showAndWaitForFrame();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    moveMouse(shown, { 400, 600 });
+    guitest::focusKeyboard(shown);
+
+    for (const char* key : { "a", "b", "BackSpace", "Left", "c" })
+        guitest::pressKey(key);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "ca"; }, kWait)) << field->text();
+    EXPECT_EQ(field->selectedRange(), (TextRange { 1, 0 }));
+}
