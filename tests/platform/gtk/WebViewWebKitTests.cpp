@@ -1,0 +1,153 @@
+#include "GuiTestSupport.h"
+
+#include "peers/OriginServer.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WebViewWebKit.h"
+#include "platform/net/NetErrors.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+using platform::gtk::DesktopBackend;
+using platform::gtk::WebViewWebKit;
+
+namespace {
+
+constexpr double kLoadWait = 30;
+
+// Writes down every delegate message: "ask 5 about:blank", "start", "finish", "fail -999".
+class Recorder : public WebViewDelegate {
+public:
+    std::vector<std::string> calls;
+    std::function<bool(const std::string& url)> allow = [](const std::string&) { return true; };
+
+    bool webView_shouldStartLoadWithRequest_navigationType(WebView&, const net::URLRequest& request, WebViewNavigationType type) override
+    {
+        const auto& url = request.url().absoluteString();
+        calls.push_back("ask " + std::to_string(int(type)) + " " + url);
+        return allow(url);
+    }
+    void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override { calls.push_back("finish"); }
+    void webView_didFailLoadWithError(WebView&, const Error& error) override { calls.push_back("fail " + std::to_string(error.code())); }
+
+    bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool ended() const { return has("finish") || std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("fail"); }); }
+};
+
+class WebViewWebKitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        backend = std::make_unique<DesktopBackend>();
+        recorder = std::make_shared<Recorder>();
+        view = WebView::create(Rect(0, 0, 400, 300));
+        ASSERT_TRUE(std::dynamic_pointer_cast<WebViewWebKit>(view)) << "the backend installs the engine's views";
+        view->setDelegate(recorder);
+    }
+
+    bool waitFor(const std::function<bool()>& done, double seconds = kLoadWait) { return backend->runLoop().runUntil(done, seconds); }
+
+    std::unique_ptr<DesktopBackend> backend;
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<WebView> view;
+};
+
+}
+
+TEST_F(WebViewWebKitTest, LoadsAnHTMLStringAfterAskingAndAnswersScripts)
+{
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("1+1"), "") << "no document yet";
+    view->loadHTMLString_baseURL("<html><body><p id='x'>hi</p><script>var answer = 42;</script></body></html>", std::nullopt);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(recorder->calls.empty()) << "nothing reaches the delegate from inside a call";
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "ask 5 about:blank", "start", "finish" }));
+    EXPECT_FALSE(view->isLoading());
+    ASSERT_TRUE(view->request());
+    EXPECT_EQ(view->request()->url().absoluteString(), "about:blank");
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "1+1", "2" },
+        { "1/4", "0.25" },
+        { "'a' + 'b'", "ab" },
+        { "answer", "42" },
+        { "document.getElementById('x').textContent", "hi" },
+        { "1 < 2", "true" },
+        { "undefined", "" },
+        { "null", "" },
+        { "({ a: 1 })", "" },
+        { "throw new Error('no')", "" },
+        { "var kept = 5; kept", "5" },
+        { "kept * 2", "10" },
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(script), expected) << script;
+}
+
+TEST_F(WebViewWebKitTest, LoadsFromAServerAndRefusesWhatTheDelegateDeclines)
+{
+    peers::OriginServer server;
+    server.route("/page", peers::Answer::text("<html><body>page</body></html>", "text/html"));
+    server.route("/other", peers::Answer::text("<html><body>other</body></html>", "text/html"));
+    recorder->allow = [](const std::string& url) { return url.find("/other") == std::string::npos; };
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/page"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "ask 5 " + server.url("/page"), "start", "finish" }));
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].header("User-Agent").value_or(""), WebView::userAgent());
+    EXPECT_EQ(view->request()->url().absoluteString(), server.url("/page"));
+
+    // A navigation the page starts is asked about after the evaluation has returned; the
+    // refusal keeps it from the network and from the delegate.
+    recorder->calls.clear();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("location.href = '/other'; 'sent'"), "sent");
+    EXPECT_TRUE(recorder->calls.empty());
+    ASSERT_TRUE(waitFor([&] { return !recorder->calls.empty(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "ask 5 " + server.url("/other") }));
+    EXPECT_FALSE(waitFor([&] { return recorder->calls.size() > 1 || server.requestCount() > 1; }, 1.0));
+    EXPECT_EQ(view->request()->url().absoluteString(), server.url("/page"));
+}
+
+TEST_F(WebViewWebKitTest, ARefusedRedirectEndsTheLoadQuietly)
+{
+    peers::OriginServer server;
+    server.route("/start", peers::Answer::redirect(302, "/target"));
+    server.route("/target", peers::Answer::text("target", "text/html"));
+    recorder->allow = [](const std::string& url) { return url.find("/target") == std::string::npos; };
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/start"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("ask 5 " + server.url("/target")); }));
+    ASSERT_TRUE(waitFor([&] { return !view->isLoading(); }));
+    EXPECT_FALSE(waitFor([&] { return recorder->ended(); }, 0.5));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "ask 5 " + server.url("/start"), "start", "ask 5 " + server.url("/target") }));
+}
+
+TEST_F(WebViewWebKitTest, UntrustedCertificatesFailTheLoad)
+{
+    peers::OriginServer::Options options;
+    options.tls = peers::TestCertificates::shared().selfSigned();
+    peers::OriginServer server(options);
+    server.route("/", peers::Answer::text("secret", "text/html"));
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string> { "ask 5 " + server.url("/"), "start", "fail -1202" }));
+    EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(WebViewWebKitTest, NothingArrivesAfterTheViewIsGone)
+{
+    peers::OriginServer server;
+    server.route("/", peers::Answer::text("page", "text/html"));
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("start"); }));
+    view.reset();
+    EXPECT_FALSE(waitFor([&] { return recorder->ended(); }, 1.0));
+}
