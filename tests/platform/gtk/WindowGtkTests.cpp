@@ -4,6 +4,7 @@
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
@@ -168,4 +169,26 @@ TEST_F(WindowGtkTest, KeysEditTheFirstResponder)
         guitest::pressKey(key);
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "ca"; }, kWait)) << field->text();
     EXPECT_EQ(field->selectedRange(), (TextRange { 1, 0 }));
+}
+
+TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
+{
+    auto pane = View::create(Rect(100, 400, 300, 200));
+    window->addSubview(pane);
+    auto web = WebView::create(Rect(0, 0, 300, 200));
+    ASSERT_TRUE(std::dynamic_pointer_cast<gtk::WebViewWebKit>(web));
+    pane->addSubview(web);
+    web->loadHTMLString_baseURL("<html><body style='margin:0; background:#00ff00'></body></html>", std::nullopt);
+    auto& shown = showAndWaitForFrame();
+
+    auto pixel = [&](Point point) {
+        auto picture = shown.capture();
+        return picture ? pixelAt(*picture, int(point.x), int(point.y)) : 0u;
+    };
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFF00FF00u; }, kWait));
+    EXPECT_EQ(pixel({ 90, 500 }), 0xFFFFFFFFu) << "nothing outside the web view's frame";
+
+    // Hiding an ancestor hides the engine's widget too.
+    RunLoop::main()->post([&] { pane->setHidden(true); });
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWait));
 }
