@@ -1,0 +1,443 @@
+#include "cloudstore/CSJsonParser.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+using platform::Value;
+
+namespace {
+
+bool isCWhitespace(unsigned char byte)
+{
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+}
+
+bool isDigit(unsigned char byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+void appendCodePoint(std::string& out, std::uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string describeTrace(const std::vector<platform::Error>& trace)
+{
+    std::string text = "(";
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += trace[i].localizedDescription();
+    }
+    return text + ")";
+}
+
+}
+
+std::optional<Value> CSJsonParser::fragmentWithString(std::optional<std::string_view> text)
+{
+    clearErrorTrace();
+    if (!text) {
+        addErrorWithCode_description(12, "Input was 'nil'");
+        return std::nullopt;
+    }
+    m_depth = 0;
+    m_text = *text;
+    m_c = 0;
+    auto value = scanValue();
+    if (!value)
+        return std::nullopt;
+    skipWhitespace();
+    if (!atEnd()) {
+        addErrorWithCode_description(10, "Garbage after JSON");
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Value> CSJsonParser::objectWithString(std::optional<std::string_view> text)
+{
+    auto value = fragmentWithString(text);
+    if (!value)
+        return std::nullopt;
+    if (!value->isDictionary() && !value->isArray()) {
+        addErrorWithCode_description(4, "Valid fragment, but not JSON");
+        return std::nullopt;
+    }
+    return value;
+}
+
+void CSJsonParser::skipWhitespace()
+{
+    while (!atEnd() && isCWhitespace(peek()))
+        ++m_c;
+}
+
+std::optional<Value> CSJsonParser::scanValue()
+{
+    skipWhitespace();
+    if (atEnd()) {
+        addErrorWithCode_description(11, "Unexpected end of string");
+        return std::nullopt;
+    }
+    unsigned char ch = peek();
+    ++m_c;
+    switch (ch) {
+    case '"':
+        if (auto string = scanRestOfString())
+            return Value(std::move(*string));
+        return std::nullopt;
+    case '[':
+        return scanRestOfArray();
+    case '{':
+        return scanRestOfObject();
+    case 't':
+        if (scanRestOfLiteral("rue", "Expected 'true'"))
+            return Value(true);
+        return std::nullopt;
+    case 'f':
+        if (scanRestOfLiteral("alse", "Expected 'false'"))
+            return Value(false);
+        return std::nullopt;
+    case 'n':
+        if (scanRestOfLiteral("ull", "Expected 'null'"))
+            return Value(nullptr);
+        return std::nullopt;
+    case '+':
+        addErrorWithCode_description(2, "Leading + disallowed in number");
+        return std::nullopt;
+    default:
+        if (ch == '-' || isDigit(ch)) {
+            --m_c;
+            return scanNumber();
+        }
+        addErrorWithCode_description(3, "Unrecognised leading character");
+        return std::nullopt;
+    }
+}
+
+bool CSJsonParser::scanRestOfLiteral(std::string_view rest, const char* message)
+{
+    if (m_text.substr(m_c, rest.size()) == rest) {
+        m_c += rest.size();
+        return true;
+    }
+    addErrorWithCode_description(3, message);
+    return false;
+}
+
+std::optional<Value> CSJsonParser::scanRestOfArray()
+{
+    if (!enterLevel())
+        return std::nullopt;
+    platform::Array array;
+    array.reserve(8);
+    for (;;) {
+        if (atEnd()) {
+            addErrorWithCode_description(11, "End of input while parsing array");
+            return std::nullopt;
+        }
+        skipWhitespace();
+        if (peek() == ']') {
+            ++m_c;
+            leaveLevel();
+            return Value(std::move(array));
+        }
+        auto value = scanValue();
+        if (!value) {
+            addErrorWithCode_description(3, "Expected value while parsing array");
+            return std::nullopt;
+        }
+        array.push_back(std::move(*value));
+        skipWhitespace();
+        if (peek() == ',') {
+            ++m_c;
+            skipWhitespace();
+            if (peek() == ']') {
+                addErrorWithCode_description(9, "Trailing comma disallowed in array");
+                return std::nullopt;
+            }
+        }
+    }
+}
+
+std::optional<Value> CSJsonParser::scanRestOfObject()
+{
+    if (!enterLevel())
+        return std::nullopt;
+    platform::Dictionary object;
+    for (;;) {
+        if (atEnd()) {
+            addErrorWithCode_description(11, "End of input while parsing object");
+            return std::nullopt;
+        }
+        skipWhitespace();
+        if (peek() == '}') {
+            ++m_c;
+            leaveLevel();
+            return Value(std::move(object));
+        }
+        std::optional<std::string> key;
+        if (peek() == '"') {
+            ++m_c;
+            key = scanRestOfString();
+        }
+        if (!key) {
+            addErrorWithCode_description(3, "Object key string expected");
+            return std::nullopt;
+        }
+        skipWhitespace();
+        if (peek() != ':') {
+            addErrorWithCode_description(3, "Expected ':' separating key and value");
+            return std::nullopt;
+        }
+        ++m_c;
+        auto value = scanValue();
+        if (!value) {
+            addErrorWithCode_description(3, platform::format("Object value expected for key: %@", *key));
+            return std::nullopt;
+        }
+        object.insert_or_assign(std::move(*key), std::move(*value));
+        skipWhitespace();
+        if (peek() == ',') {
+            ++m_c;
+            skipWhitespace();
+            if (peek() == '}') {
+                addErrorWithCode_description(9, "Trailing comma disallowed in object");
+                return std::nullopt;
+            }
+        }
+    }
+}
+
+std::optional<std::string> CSJsonParser::scanRestOfString()
+{
+    std::string string;
+    string.reserve(16);
+    for (;;) {
+        std::size_t start = m_c;
+        while (!atEnd()) {
+            unsigned char byte = peek();
+            if (byte == '"' || byte == '\\' || byte < 0x20)
+                break;
+            ++m_c;
+        }
+        if (m_c > start) {
+            std::string_view run = m_text.substr(start, m_c - start);
+            if (!platform::text::isValidUTF8(run)) {
+                addErrorWithCode_description(6, "Broken unicode character");
+                return std::nullopt;
+            }
+            string.append(run);
+        }
+
+        unsigned char byte = peek();
+        if (!atEnd() && byte == '"') {
+            ++m_c;
+            return string;
+        }
+        if (!atEnd() && byte == '\\') {
+            ++m_c;
+            unsigned char escape = peek();
+            if (atEnd()) {
+                addErrorWithCode_description(11, "Unexpected EOF while parsing string");
+                return std::nullopt;
+            }
+            ++m_c;
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                string.push_back(static_cast<char>(escape));
+                break;
+            case 'b':
+                string.push_back('\b');
+                break;
+            case 'f':
+                string.push_back('\f');
+                break;
+            case 'n':
+                string.push_back('\n');
+                break;
+            case 'r':
+                string.push_back('\r');
+                break;
+            case 't':
+                string.push_back('\t');
+                break;
+            case 'u':
+                if (!scanUnicodeChar(string)) {
+                    addErrorWithCode_description(6, "Broken unicode character");
+                    return std::nullopt;
+                }
+                break;
+            default:
+                addErrorWithCode_description(8, platform::format("Illegal escape sequence '0x%x'", static_cast<unsigned>(escape)));
+                return std::nullopt;
+            }
+            if (atEnd()) {
+                addErrorWithCode_description(11, "Unexpected EOF while parsing string");
+                return std::nullopt;
+            }
+            continue;
+        }
+        // A raw control byte, or the end of the text (reported as byte 0).
+        addErrorWithCode_description(5, platform::format("Unescaped control character '0x%x'", static_cast<unsigned>(atEnd() ? 0 : byte)));
+        return std::nullopt;
+    }
+}
+
+std::optional<unsigned> CSJsonParser::scanHexQuad()
+{
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        unsigned char ch = peek();
+        unsigned digit;
+        if (!atEnd() && ch >= '0' && ch <= '9')
+            digit = ch - '0';
+        else if (!atEnd() && ch >= 'a' && ch <= 'f')
+            digit = ch - 'a' + 10;
+        else if (!atEnd() && ch >= 'A' && ch <= 'F')
+            digit = ch - 'A' + 10;
+        else {
+            addErrorWithCode_description(6, "Missing hex digit in quad");
+            return std::nullopt;
+        }
+        ++m_c;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+bool CSJsonParser::scanUnicodeChar(std::string& out)
+{
+    auto high = scanHexQuad();
+    if (!high) {
+        addErrorWithCode_description(6, "Missing hex quad");
+        return false;
+    }
+    if (*high < 0xD800 || *high >= 0xE000) {
+        appendCodePoint(out, *high);
+        return true;
+    }
+    if (*high >= 0xDC00) {
+        addErrorWithCode_description(6, "Invalid high character in surrogate pair");
+        return false;
+    }
+    if (m_text.substr(m_c, 2) != "\\u") {
+        addErrorWithCode_description(6, "Missing low character in surrogate pair");
+        return false;
+    }
+    m_c += 2;
+    auto low = scanHexQuad();
+    if (!low) {
+        addErrorWithCode_description(6, "Missing hex quad");
+        return false;
+    }
+    if (*low < 0xDC00 || *low > 0xDFFF) {
+        addErrorWithCode_description(6, "Invalid low surrogate char");
+        return false;
+    }
+    appendCodePoint(out, 0x10000 + (*high - 0xD800) * 0x400 + (*low - 0xDC00));
+    return true;
+}
+
+std::optional<Value> CSJsonParser::scanNumber()
+{
+    std::size_t start = m_c;
+    bool integral = true;
+    if (peek() == '-') {
+        ++m_c;
+        if (atEnd() || !isDigit(peek())) {
+            addErrorWithCode_description(2, "No digits after initial minus");
+            return std::nullopt;
+        }
+    }
+    if (peek() == '0') {
+        ++m_c;
+        if (!atEnd() && isDigit(peek())) {
+            addErrorWithCode_description(2, "Leading 0 disallowed in number");
+            return std::nullopt;
+        }
+    } else {
+        while (!atEnd() && isDigit(peek()))
+            ++m_c;
+    }
+    if (!atEnd() && peek() == '.') {
+        integral = false;
+        ++m_c;
+        if (atEnd() || !isDigit(peek())) {
+            addErrorWithCode_description(2, "No digits after decimal point");
+            return std::nullopt;
+        }
+        while (!atEnd() && isDigit(peek()))
+            ++m_c;
+    }
+    if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
+        integral = false;
+        ++m_c;
+        if (!atEnd() && (peek() == '+' || peek() == '-'))
+            ++m_c;
+        if (atEnd() || !isDigit(peek())) {
+            addErrorWithCode_description(2, "No digits after exponent");
+            return std::nullopt;
+        }
+        while (!atEnd() && isDigit(peek()))
+            ++m_c;
+    }
+
+    const char* first = m_text.data() + start;
+    const char* last = m_text.data() + m_c;
+    if (integral) {
+        std::int64_t integer = 0;
+        auto [end, ec] = std::from_chars(first, last, integer);
+        if (ec == std::errc() && end == last)
+            return Value(static_cast<long long>(integer));
+    }
+    // Fractions, exponents and whole numbers beyond 64 bits are kept as reals.
+    double real = 0;
+    auto [end, ec] = std::from_chars(first, last, real);
+    if (ec != std::errc() || end != last) {
+        addErrorWithCode_description(2, "Failed creating decimal instance");
+        return std::nullopt;
+    }
+    return Value(real);
+}
+
+std::optional<Value> JSONValue(std::optional<std::string_view> text)
+{
+    CSJsonParser parser;
+    auto value = parser.objectWithString(text);
+    if (!value)
+        platform::log(platform::format("-JSONValue failed. Error trace is: %@", describeTrace(parser.errorTrace())));
+    return value;
+}
+
+std::optional<Value> JSONFragmentValue(std::optional<std::string_view> text)
+{
+    CSJsonParser parser;
+    auto value = parser.fragmentWithString(text);
+    if (!value)
+        platform::log(platform::format("-JSONFragmentValue failed. Error trace is: %@", describeTrace(parser.errorTrace())));
+    return value;
+}
