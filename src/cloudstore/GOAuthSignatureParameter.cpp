@@ -1,0 +1,41 @@
+#include "cloudstore/GOAuthSignatureParameter.h"
+
+#include "cloudstore/GOAuthURLRequest.h"
+
+#include "utilities/Base64.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/security/HMAC.h"
+
+using platform::Error;
+
+platform::Result<GOAuthSignatureParameter> GOAuthSignatureParameter::initWithText_andSecret_forRequest_usingMethod(
+    const std::string& text, const std::string& secret, const GOAuthURLRequest& request, const std::string& method)
+{
+    if (method == "HMAC-SHA1")
+        return initUsingHMAC_SHA1WithText_andSecret_forRequest(text, secret, request);
+    if (method == "PLAINTEXT")
+        return GOAuthSignatureParameter(secret);
+    return Error(kGOAuthErrorDomain, 1, { { platform::kLocalizedDescriptionKey, platform::format("The signature method \"%@\" is not currently support by GOAuthConnection", method) } });
+}
+
+GOAuthSignatureParameter GOAuthSignatureParameter::initUsingHMAC_SHA1WithText_andSecret_forRequest(
+    const std::string& text, const std::string& secret, const GOAuthURLRequest& request)
+{
+    return GOAuthSignatureParameter(HMAC_SHA1SignatureForText_usingSecret(signatureBaseStringUsingParameterString_forRequest(text, request), secret));
+}
+
+std::string GOAuthSignatureParameter::signatureBaseStringUsingParameterString_forRequest(const std::string& text, const GOAuthURLRequest& request)
+{
+    return platform::format("%@&%@&%@", request.HTTPMethod(), GOAuthEscape(GOAuthURLRequest::absoluteNormalizedString(request.url())), GOAuthEscape(text));
+}
+
+std::string GOAuthSignatureParameter::HMAC_SHA1SignatureForText_usingSecret(const std::string& text, const std::string& secret)
+{
+    platform::Data code = platform::hmacSHA1(secret, text);
+    char buffer[64];
+    std::size_t size = sizeof buffer;
+    if (!base64EncodeWrapped(code.data(), code.size(), buffer, size))
+        return {};
+    return std::string(buffer, size);
+}

@@ -1,0 +1,116 @@
+#include "cloudstore/GOAuthCredentialConcreteStore.h"
+#include "cloudstore/GOAuthSignatureParameter.h"
+#include "cloudstore/GOAuthURLRequest.h"
+
+#include "platform/foundation/DateFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using platform::net::URL;
+
+namespace {
+
+GOAuthCredentialConcreteStore storeWith(std::optional<std::string> token, std::optional<std::string> tokenSecret)
+{
+    GOAuthCredentialConcreteStore store({ { kGOAuthCredentialConsumerKey, "key" }, { kGOAuthCredentialConsumerSecret, "se cret" },
+        { kGOAuthSignatureMethod, "PLAINTEXT" } });
+    store.setAccessToken(token);
+    store.setAccessTokenSecret(tokenSecret);
+    return store;
+}
+
+}
+
+TEST(GOAuthSigning, EscapesSortsAndParsesParametersTheOAuthWay)
+{
+    EXPECT_EQ(GOAuthEscape("a b&c/d~e"), "a%20b%26c%2Fd~e");
+    EXPECT_EQ(GOAuthEscape("\xC3\xA9"), "%C3%A9");
+
+    std::vector<GOURLRequestParameter> list { { "b", "2" }, { "a", "2" }, { "a", "1" }, { "B", "0" } };
+    std::stable_sort(list.begin(), list.end());
+    EXPECT_EQ(GOURLRequestParameter::parameterStringForParameters(list), "B=0&a=1&a=2&b=2");
+
+    auto parsed = GOURLRequestParameter::parametersFromString("a=1&b=&c&d=%26x");
+    ASSERT_EQ(parsed.size(), 4u);
+    EXPECT_EQ(parsed[2].name(), "c");
+    EXPECT_FALSE(parsed[2].value());
+    EXPECT_EQ(GOURLRequestParameter::parameterStringForParameters(parsed), "a=1&b=&c=&d=%26x");
+    auto dictionary = GOURLRequestParameter::parameterDictionaryFromString("a=1&a=2&c");
+    EXPECT_EQ(dictionary, (std::map<std::string, std::string> { { "a", "2" }, { "c", "" } }));
+}
+
+TEST(GOAuthSigning, TheStoreGivesProtocolParametersAndASigningKeyOfBothSecrets)
+{
+    platform::setWallClockForTesting([] { return 1191242096.75; });
+    auto withToken = storeWith("tok", "a&b%c");
+    EXPECT_EQ(withToken.signingKey(), "se%20cret&a%26b%25c");
+    auto parameters = withToken.oauthParameters();
+    std::vector<std::string> names;
+    for (const auto& parameter : parameters)
+        names.push_back(parameter.name());
+    EXPECT_EQ(names, (std::vector<std::string> { "oauth_consumer_key", "oauth_token", "oauth_signature_method", "oauth_timestamp", "oauth_nonce", "oauth_version" }));
+    EXPECT_EQ(parameters[1].value(), "tok");
+    EXPECT_EQ(parameters[3].value(), "1191242096");
+    EXPECT_EQ(parameters[4].value()->size(), 36u);
+    EXPECT_NE(parameters[4].value(), withToken.oauthNonceParameter().value());
+    EXPECT_EQ(parameters[5].value(), "1.0");
+
+    auto withoutToken = storeWith(std::nullopt, std::nullopt);
+    EXPECT_EQ(withoutToken.signingKey(), "se%20cret&");
+    EXPECT_EQ(withoutToken.oauthParameters().size(), 5u);
+    platform::setWallClockForTesting({});
+}
+
+TEST(GOAuthSigning, HMACSHA1MatchesThePublishedExampleAndGoesIntoTheQuery)
+{
+    // The worked example of the OAuth 1.0 protocol's appendix.
+    GOAuthURLRequest request(*URL::parse("http://photos.example.net/photos"),
+        { { "oauth_consumer_key", "dpf43f3p2l4k3l03" }, { "oauth_token", "nnch734d00sl2jdk" }, { "oauth_signature_method", "HMAC-SHA1" },
+            { "oauth_timestamp", "1191242096" }, { "oauth_nonce", "kllo9940pd9333jh" }, { "oauth_version", "1.0" }, { "file", "vacation.jpg" },
+            { "size", "original" } });
+    auto signedRequest = request.urlRequestSignedWithSecret_usingMethod("kd94hf93k423kf44&pfkkdhi9sl3r4s00", "HMAC-SHA1");
+    ASSERT_TRUE(signedRequest.ok());
+    EXPECT_EQ(signedRequest->url().absoluteString(),
+        "http://photos.example.net/photos?file=vacation.jpg&oauth_consumer_key=dpf43f3p2l4k3l03&oauth_nonce=kllo9940pd9333jh"
+        "&oauth_signature_method=HMAC-SHA1&oauth_timestamp=1191242096&oauth_token=nnch734d00sl2jdk&oauth_version=1.0&size=original"
+        "&oauth_signature=tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D");
+    EXPECT_EQ(signedRequest->httpMethod(), "GET");
+}
+
+TEST(GOAuthSigning, PlaintextTravelsOnlyOverHTTPSAndPostSignsTheBody)
+{
+    auto store = storeWith("tok", "a&b");
+    struct Case {
+        std::string url;
+        std::string method;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "https://api.test/1/account/info", "GET", true },
+        { "https://api.test/1/fileops/delete", "POST", true },
+        { "http://api.test/1/account/info", "GET", false },
+        { "https://api.test/1/x", "PUT", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + " " + c.method);
+        GOAuthURLRequest request(*URL::parse(c.url), { { "z", "1" }, { "a", "x y" } });
+        request.setHTTPMethod(c.method);
+        auto made = request.urlRequestSignedWithSecret_usingMethod(store.signingKey(), "PLAINTEXT");
+        ASSERT_EQ(made.ok(), c.accepted);
+        if (!c.accepted)
+            continue;
+        std::string expected = "a=x%20y&z=1&oauth_signature=se%2520cret%26a%2526b";
+        if (c.method == "GET") {
+            EXPECT_EQ(made->url().absoluteString(), c.url + "?" + expected);
+        } else {
+            EXPECT_EQ(made->url().absoluteString(), c.url);
+            EXPECT_EQ(made->httpBody(), platform::Data(expected.begin(), expected.end()));
+            EXPECT_EQ(made->valueForHTTPHeaderField("Content-Type"), "application/x-www-form-urlencoded");
+            EXPECT_EQ(made->valueForHTTPHeaderField("Content-Length"), std::to_string(expected.size()));
+        }
+    }
+    GOAuthURLRequest unknown(*URL::parse("https://api.test/"), { { "a", "1" } });
+    EXPECT_FALSE(unknown.urlRequestSignedWithSecret_usingMethod("k&", "RSA-SHA1").ok());
+}
