@@ -1,18 +1,56 @@
 #pragma once
 
-// CSSession: the cloud store client's session, one shared per process. It is made from
-// the application key, the application secret and the root ("sandbox"), and takes the
-// service's return URLs on the scheme "cs-<application key>".
+// CSSession: the cloud store client's session, one shared per process. It holds the
+// application's OAuth consumer credentials (key, secret, "PLAINTEXT"), the root of the
+// application's area ("sandbox") and one credential store per linked user. It links an
+// account by opening the service's connect page in the browser, takes the service's
+// return on the scheme "cs-<application key>", keeps the linked users across launches
+// and unlinks.
 //
-// A return is honoured only while a link that this process started is waiting for it; any
-// other return on the scheme is taken (so it goes nowhere else) and ignored. NOTE: linking
-// is not built yet, so no link is ever waiting and every return is ignored; no account
-// ever becomes linked.
+// Keeping secrets: the tokens of linked users live in the keychain (one internet-password
+// item per user); the user defaults ("kCSCloudStoreSavedCredentials") keep only the
+// consumer key, the signature method and the list of linked user ids. Tokens found in the
+// clear in the user defaults (older saves, or the legacy one-account form) are moved into
+// the keychain once at start-up and removed from the defaults. Neither the secret nor a
+// token is ever logged.
 //
-// Neither the key nor the secret is ever logged.
+// Accepting a return: a "connect" return is honoured only while a link that this process
+// started is waiting, and only once; when the link was started for one user, the return
+// must be for that user. Every other return on the scheme is taken (so it goes nowhere
+// else) and ignored. The service's return carries no state of ours to compare, so the
+// waiting link is the check.
+//
+// Main thread only.
 
+#include "cloudstore/GOAuthCredentialConcreteStore.h"
+
+#include "platform/foundation/Value.h"
+
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+class CSSession;
+
+class CSSessionDelegate {
+public:
+    virtual ~CSSessionDelegate() = default;
+    virtual void sessionDidReceiveAuthorizationFailure_userId(CSSession&, const std::string& userId) = 0;
+};
+
+inline constexpr const char* kCSCloudStoreSavedCredentials = "kCSCloudStoreSavedCredentials";
+inline constexpr const char* kCSCloudStoreSavedCredentialsLegacy = "kCSCloudStoreSavedCredentialsKey";
+inline constexpr const char* kCSCloudStoreUserCredentials = "kCSCloudStoreUserCredentials";
+inline constexpr const char* kCSCloudStoreUserId = "kCSCloudStoreUserId";
+inline constexpr const char* kCSLegacyUserId = "unknown";
+// The version of the service's interface, in every path.
+inline constexpr const char* kCSProtocolVersion = "1";
+// Settings naming the service's hosts.
+inline constexpr const char* kCSWebHostSetting = "cloudstore.web_host";
+inline constexpr const char* kCSAPIHostSetting = "cloudstore.api_host";
+inline constexpr const char* kCSContentHostSetting = "cloudstore.content_host";
 
 class CSSession {
 public:
@@ -21,21 +59,61 @@ public:
     static void setSharedSession(std::shared_ptr<CSSession> session);
     static std::shared_ptr<CSSession> sharedSession();
 
-    // YES for any URL on this session's return scheme, NO for every other URL.
+    bool isLinked() const { return !m_credentialStores.empty(); }
+    // The linked users' ids, in sorted order.
+    std::vector<std::string> userIds() const;
+    // That user's store; for no id a fresh store without tokens; nothing for an id that
+    // is not linked.
+    std::shared_ptr<GOAuthCredentialConcreteStore> credentialStoreForUserId(const std::optional<std::string>& userId) const;
+
+    void setAccessToken_accessTokenSecret_forUserId(const std::string& token, const std::string& secret, const std::string& userId);
+    void updateAccessToken_accessTokenSecret_forUserId(const std::string& token, const std::string& secret, const std::string& userId);
+
+    void saveCredentials();
+    std::optional<platform::Dictionary> savedCredentials() const;
+    void clearSavedCredentials();
+
+    void unlinkUserId(const std::string& userId);
+    void unlinkAll();
+
+    void link() { linkUserId(std::nullopt); }
+    void linkUserId(const std::optional<std::string>& userId);
+    bool isLinkPending() const { return m_pendingLink.has_value(); }
+
+    // YES for any URL under "cs-<key>://1/", handling it; NO for every other URL.
     bool handleOpenURL(const std::string& url);
-    // Whether any user's token is held.
-    bool isLinked() const { return m_linked; }
-    bool isLinkPending() const { return m_linkPending; }
+
+    std::string appScheme() const { return "cs-" + m_appKey; }
+    bool appConformsToScheme() const;
+    static std::map<std::string, std::string> parseURLParams(const std::string& query);
 
     const std::string& appKey() const { return m_appKey; }
     const std::string& root() const { return m_root; }
     bool hasAppSecret() const { return !m_appSecret.empty(); }
-    std::string returnURLScheme() const { return "cs-" + m_appKey; }
+    std::string returnURLScheme() const { return appScheme(); }
+    const GOAuthCredentialConcreteStore::Credentials& baseCredentials() const { return m_baseCredentials; }
+
+    std::shared_ptr<CSSessionDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<CSSessionDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // Tokens longer than this in a return are refused.
+    static constexpr std::size_t kMaxTokenLength = 1024;
 
 private:
+    void loadSavedCredentials();
+    bool keepTokensInKeychain(const std::string& userId, const GOAuthCredentialConcreteStore& store);
+    std::optional<std::pair<std::string, std::string>> tokensFromKeychain(const std::string& userId) const;
+    void removeKeychainItems(const std::optional<std::string>& userId);
+
+    struct PendingLink {
+        std::optional<std::string> userId;
+    };
+
     std::string m_appKey;
     std::string m_appSecret;
     std::string m_root;
-    bool m_linkPending { false };
-    bool m_linked { false };
+    GOAuthCredentialConcreteStore::Credentials m_baseCredentials;
+    std::map<std::string, std::shared_ptr<GOAuthCredentialConcreteStore>> m_credentialStores;
+    std::weak_ptr<CSSessionDelegate> m_delegate;
+    std::optional<PendingLink> m_pendingLink;
 };

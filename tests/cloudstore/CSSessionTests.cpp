@@ -1,0 +1,194 @@
+#include "CloudStoreTestSupport.h"
+
+#include "cloudstore/CSSession.h"
+
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Settings.h"
+
+#include <gtest/gtest.h>
+
+using namespace cloudstoretest;
+using platform::Array;
+using platform::Dictionary;
+using platform::UserDefaults;
+
+namespace {
+
+std::pair<std::string, std::string> tokensOf(CSSession& session, const std::string& userId)
+{
+    auto store = session.credentialStoreForUserId(userId);
+    if (!store)
+        return {};
+    return { store->accessToken().value_or(""), store->accessTokenSecret().value_or("") };
+}
+
+Dictionary savedUser(const std::string& userId, const std::string& token = {}, const std::string& secret = {})
+{
+    Dictionary user { { kCSCloudStoreUserId, userId } };
+    if (!token.empty()) {
+        user.insert_or_assign(kGOAuthCredentialAccessToken, token);
+        user.insert_or_assign(kGOAuthCredentialAccessTokenSecret, secret);
+    }
+    return user;
+}
+
+Dictionary savedForm(const std::string& consumerKey, Array users)
+{
+    return { { kGOAuthCredentialConsumerKey, consumerKey }, { kGOAuthCredentialConsumerSecret, kAppSecret },
+        { kGOAuthSignatureMethod, "PLAINTEXT" }, { kCSCloudStoreUserCredentials, std::move(users) } };
+}
+
+Dictionary legacyForm(const std::string& consumerKey)
+{
+    return { { kGOAuthCredentialConsumerKey, consumerKey }, { kGOAuthCredentialAccessToken, "legacyToken" },
+        { kGOAuthCredentialAccessTokenSecret, "legacySecret" } };
+}
+
+}
+
+TEST(CSSession, StartsFromTheSavedFormsAndMovesClearTokensIntoTheKeychain)
+{
+    struct Case {
+        const char* name;
+        std::optional<Dictionary> current;
+        std::optional<Dictionary> legacy;
+        std::vector<std::string> users;
+        std::map<std::string, std::pair<std::string, std::string>> tokens;
+        bool currentKept; // the current form is there afterwards
+        bool legacyKept;
+    };
+    const Case cases[] = {
+        { "nothing saved", std::nullopt, std::nullopt, {}, {}, false, false },
+        { "another application's save", savedForm("otherkey", { savedUser("9", "t", "s") }), std::nullopt, {}, {}, false, false },
+        { "legacy account only", std::nullopt, legacyForm(kAppKey), { "unknown" }, { { "unknown", { "legacyToken", "legacySecret" } } }, true, false },
+        { "legacy of another key", std::nullopt, legacyForm("otherkey"), {}, {}, false, true },
+        { "legacy and a real account", savedForm(kAppKey, { savedUser("42", "t42", "s42") }), legacyForm(kAppKey), { "42" },
+            { { "42", { "t42", "s42" } } }, true, false },
+        { "older save with clear tokens", savedForm(kAppKey, { savedUser("1", "t1", "s&1"), savedUser("2", "t2", "s2") }), std::nullopt,
+            { "1", "2" }, { { "1", { "t1", "s&1" } }, { "2", { "t2", "s2" } } }, true, false },
+        { "a saved user the keychain does not know", savedForm(kAppKey, { savedUser("5") }), std::nullopt, {}, {}, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudStoreEnvironment env;
+        auto& defaults = UserDefaults::standard();
+        if (c.current)
+            defaults.set(kCSCloudStoreSavedCredentials, *c.current);
+        if (c.legacy)
+            defaults.set(kCSCloudStoreSavedCredentialsLegacy, *c.legacy);
+
+        auto session = env.session();
+        EXPECT_EQ(session->userIds(), c.users);
+        EXPECT_EQ(session->isLinked(), !c.users.empty());
+        for (const auto& [userId, pair] : c.tokens)
+            EXPECT_EQ(tokensOf(*session, userId), pair);
+        EXPECT_EQ(session->savedCredentials().has_value(), c.currentKept);
+        EXPECT_EQ(defaults.dictionary(kCSCloudStoreSavedCredentialsLegacy).has_value(), c.legacyKept);
+
+        // Nothing secret stays in the defaults file; a new start finds the same accounts.
+        // Another application's legacy account is not ours to move; it stays as it is.
+        if (c.legacyKept)
+            continue;
+        std::string file = env.defaultsFileText();
+        for (const char* secret : { "t42", "s42", "t1", "legacySecret", kAppSecret })
+            EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+        UserDefaults::resetStandard();
+        auto again = env.session();
+        EXPECT_EQ(again->userIds(), c.users);
+        for (const auto& [userId, pair] : c.tokens)
+            EXPECT_EQ(tokensOf(*again, userId), pair);
+    }
+}
+
+TEST(CSSession, AcceptsOnlyTheReturnOfALinkItStartedAndOnlyOnce)
+{
+    const std::string prefix = std::string("cs-") + kAppKey + "://1/";
+    struct Case {
+        const char* name;
+        std::optional<std::string> linkFor; // nothing: no link started
+        std::string url;
+        bool answer;
+        bool linked;
+    };
+    const Case cases[] = {
+        { "connect after link", "", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77", true, true },
+        { "connect nobody asked for", std::nullopt, prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
+        { "connect for another user", "12", prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
+        { "connect for the user asked for", "77", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77", true, true },
+        { "connect without uid", "", prefix + "connect?oauth_token=tok&oauth_token_secret=sec", true, false },
+        { "connect without a secret", "", prefix + "connect?oauth_token=tok&oauth_token_secret&uid=77", true, false },
+        { "connect with an oversized token", "", prefix + "connect?oauth_token=" + std::string(2000, 'a') + "&oauth_token_secret=s&uid=77", true, false },
+        { "cancelled", "", prefix + "cancelled", true, false },
+        { "another command", "", prefix + "other?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
+        { "another application's scheme", "", "cs-otherkey://1/connect?oauth_token=tok&oauth_token_secret=sec&uid=77", false, false },
+        { "another version", "", prefix.substr(0, prefix.size() - 2) + "2/connect?oauth_token=t&oauth_token_secret=s&uid=77", false, false },
+        { "a web address", "", "https://example.org/1/connect", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudStoreEnvironment env;
+        auto session = env.session();
+        if (c.linkFor)
+            session->linkUserId(c.linkFor->empty() ? std::nullopt : c.linkFor);
+        EXPECT_EQ(session->handleOpenURL(c.url), c.answer);
+        EXPECT_EQ(session->isLinked(), c.linked);
+        EXPECT_EQ(session->savedCredentials().has_value(), c.linked);
+        if (c.linked) {
+            EXPECT_EQ(tokensOf(*session, "77"), std::make_pair(std::string("tok&en"), std::string("sec")));
+            // The same return again is not a second link.
+            session->unlinkAll();
+            EXPECT_TRUE(session->handleOpenURL(c.url));
+            EXPECT_FALSE(session->isLinked());
+        }
+        for (const auto& line : env.log) {
+            EXPECT_EQ(line.find("tok"), std::string::npos) << line;
+            EXPECT_EQ(line.find(kAppSecret), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(CSSession, LinkingOpensTheConnectPageWithTheKeyTheShortHashAndTheUser)
+{
+    CloudStoreEnvironment env;
+    auto session = env.session();
+    session->link();
+    session->linkUserId(std::string("unknown"));
+    session->linkUserId(std::string("7 8"));
+    const std::string page = "https://www.cloudstore.example/1/connect?k=q7tnw2hd0zr8kbe&s=729f95ce";
+    EXPECT_EQ(env.opened, (std::vector<std::string> { page, page, page + "&u=7%208" }));
+    EXPECT_TRUE(session->isLinkPending());
+
+    // An application that does not declare the return scheme cannot link.
+    auto undeclared = CSSession::initWithAppKey_appSecret_root("undeclaredkey", kAppSecret, "sandbox");
+    undeclared->link();
+    EXPECT_EQ(env.opened.size(), 3u);
+    EXPECT_FALSE(undeclared->isLinkPending());
+    EXPECT_TRUE(env.logged("[ERROR] CloudStoreSDK: unable to link; app isn't registered for correct URL scheme (cs-undeclaredkey)"));
+}
+
+TEST(CSSession, UnlinkingForgetsTheAccountsInTheDefaultsAndTheKeychain)
+{
+    CloudStoreEnvironment env;
+    auto session = env.linkedSession("1", "t1", "s1");
+    session->link();
+    session->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=t2&oauth_token_secret=s2&uid=2");
+    ASSERT_EQ(session->userIds(), (std::vector<std::string> { "1", "2" }));
+    platform::KeychainQuery all { platform::KeychainItemClass::InternetPassword, {}, platform::KeychainQuery::Limit::All, false };
+    EXPECT_EQ(env.keychain->find(all).items.size(), 2u);
+
+    session->unlinkUserId("1");
+    EXPECT_EQ(env.keychain->find(all).items.size(), 1u);
+    UserDefaults::resetStandard();
+    EXPECT_EQ(env.session()->userIds(), (std::vector<std::string> { "2" }));
+
+    session->unlinkAll();
+    EXPECT_FALSE(session->isLinked());
+    EXPECT_FALSE(session->savedCredentials());
+    EXPECT_TRUE(env.keychain->find(all).items.empty());
+}
+
+TEST(CSSession, QueryParametersAreSplitAtEveryEqualsSignAndUnescaped)
+{
+    EXPECT_EQ(CSSession::parseURLParams("a=1&b=%41%42&a=3&c&d=x=y&e="),
+        (std::map<std::string, std::string> { { "a", "3" }, { "b", "AB" }, { "d", "x" }, { "e", "" } }));
+}

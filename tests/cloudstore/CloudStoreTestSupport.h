@@ -1,0 +1,108 @@
+#pragma once
+
+// What the cloud store tests share: a fresh user-defaults file, an in-memory keychain, a
+// browser that only records the addresses it is asked to open, captured log lines, and
+// the service's hosts pointed at a loopback TLS server trusted through the test
+// authority.
+
+#include "cloudstore/CSSession.h"
+
+#include "peers/OriginServer.h"
+#include "peers/TestCertificates.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/TLSSettings.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/MemoryKeychainStore.h"
+#include "platform/services/URLOpener.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cloudstoretest {
+
+inline constexpr const char* kAppKey = "q7tnw2hd0zr8kbe";
+inline constexpr const char* kAppSecret = "v4ms9xc1jypf3ol";
+
+class CloudStoreEnvironment {
+public:
+    CloudStoreEnvironment()
+    {
+        (void)platform::FileManager::removeItem(platform::UserDefaults::standard().path());
+        platform::UserDefaults::resetStandard();
+        platform::Keychain::installStore(keychain);
+        platform::URLOpener::setHandler([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+        platform::setLogSink([this](std::string_view line) { log.emplace_back(line); });
+        CSSession::setSharedSession(nullptr);
+    }
+
+    ~CloudStoreEnvironment()
+    {
+        CSSession::setSharedSession(nullptr);
+        platform::setLogSink({});
+        platform::Keychain::installStore(nullptr);
+        platform::Settings::reset();
+    }
+
+    // The service's hosts on this loopback TLS server.
+    void serveFrom(const peers::OriginServer& server)
+    {
+        std::string host = "localhost:" + std::to_string(server.port());
+        platform::Settings::set(kCSAPIHostSetting, host);
+        platform::Settings::set(kCSContentHostSetting, host);
+        platform::Settings::set(platform::net::kExtraCAFileSetting, peers::TestCertificates::shared().authorityFile());
+    }
+
+    std::shared_ptr<CSSession> session() { return CSSession::initWithAppKey_appSecret_root(kAppKey, kAppSecret, "sandbox"); }
+
+    // A session with one user linked through a started link and the service's return.
+    std::shared_ptr<CSSession> linkedSession(const std::string& userId, const std::string& token, const std::string& secret)
+    {
+        auto made = session();
+        made->link();
+        made->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId);
+        return made;
+    }
+
+    std::string defaultsFileText() const
+    {
+        return platform::FileManager::readText(platform::UserDefaults::standard().path()).valueOr(std::string());
+    }
+
+    bool logged(const std::string& fragment) const
+    {
+        for (const auto& line : log) {
+            if (line.find(fragment) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<platform::MemoryKeychainStore> keychain { std::make_shared<platform::MemoryKeychainStore>() };
+    std::vector<std::string> opened;
+    std::vector<std::string> log;
+};
+
+// Serves the main run loop until `done`, at most `realSeconds` of real time.
+inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10)
+{
+    auto loop = platform::RunLoop::current();
+    const double start = platform::MonotonicClock().now();
+    while (!done()) {
+        if (platform::MonotonicClock().now() - start > realSeconds)
+            return false;
+        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.05, true);
+    }
+    return true;
+}
+
+}
