@@ -1,20 +1,84 @@
 #include "analytics/AnalyticsSession.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Log.h"
+#include "analytics/AnalyticsDatabase.h"
+#include "analytics/AnalyticsRecord.h"
+#include "analytics/UploaderThread.h"
 
-#include <algorithm>
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UUID.h"
+#include "platform/security/Digest.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <sys/statvfs.h>
+
+#include <memory>
+
+using namespace platform;
 
 namespace {
+
+constexpr const char* kSystemApplicationsFolder = "/usr";
+
 std::unique_ptr<AnalyticsSession>& sharedSlot()
 {
     static std::unique_ptr<AnalyticsSession> session;
     return session;
 }
+
+std::mutex& sharedLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Open, close, upload and tagging end quietly on anything thrown below them.
+template<typename Work>
+void guarded(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+        AnalyticsSession::logMessage("Analytics operation ended by an exception.");
+    }
+}
+
+std::optional<std::string> englishDisplayName(std::string_view code, bool country)
+{
+    if (code.empty())
+        return std::nullopt;
+    icu::Locale english("en", "US");
+    icu::UnicodeString name;
+    if (country)
+        icu::Locale("", std::string(code).c_str()).getDisplayCountry(english, name);
+    else
+        icu::Locale::createFromName(std::string(code).c_str()).getDisplayLanguage(english, name);
+    std::string text;
+    name.toUTF8String(text);
+    return text;
+}
+
+std::uint64_t volumeSize(const std::string& path)
+{
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;
+}
+
 }
 
 AnalyticsSession& AnalyticsSession::sharedAnalyticsSession()
 {
+    std::lock_guard guard(sharedLock());
     auto& slot = sharedSlot();
     if (!slot)
         slot = std::make_unique<AnalyticsSession>();
@@ -23,67 +87,404 @@ AnalyticsSession& AnalyticsSession::sharedAnalyticsSession()
 
 void AnalyticsSession::resetSharedAnalyticsSession()
 {
-    sharedSlot() = std::make_unique<AnalyticsSession>();
+    UploaderThread::resetSharedUploaderThread();
+    std::lock_guard guard(sharedLock());
+    sharedSlot().reset();
 }
 
-bool AnalyticsSession::isValidApplicationKey(const std::string& key)
+AnalyticsSession::AnalyticsSession()
 {
-    return !key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) {
-        return c == '-' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
+    (void)AnalyticsDatabase::sharedAnalyticsDatabase();
 }
+
+AnalyticsSession::Moment AnalyticsSession::Moment::now()
+{
+    return Moment { currentDate(), Clock::current().now() };
+}
+
+void AnalyticsSession::logMessage(const std::string&)
+{
+    // Analytics show nothing; the texts stay so that a build may route them to a log.
+}
+
+// MARK: Key check and life cycle
 
 void AnalyticsSession::startSession(const std::string& applicationKey)
 {
-    if (!isValidApplicationKey(applicationKey)) {
-        platform::log("Analytics: the application key is not valid; no session started.");
-        return;
-    }
-    m_started = true;
-    if (!m_open)
-        openNewSession();
+    checkApplicationKey(applicationKey);
+    open();
     upload();
 }
 
-void AnalyticsSession::openNewSession()
+void AnalyticsSession::checkApplicationKey(const std::string& applicationKey)
 {
-    m_open = true;
-    ++m_sessionCount;
-    m_queue.push_back("session");
+    if (m_hasInitialized) {
+        logMessage("Object has already been initialized.");
+        return;
+    }
+    if (applicationKey.empty()) {
+        logMessage("App key is null or empty.");
+        m_hasInitialized = false;
+        return;
+    }
+    std::string withoutDashes;
+    for (char c : applicationKey) {
+        if (c != '-')
+            withoutDashes += c;
+    }
+    if (!text::trim(withoutDashes, CharacterSet::alphanumerics()).empty()) {
+        logMessage("App key may only contain dashes and alphanumeric characters.");
+        m_hasInitialized = false;
+        return;
+    }
+    if (!AnalyticsDatabase::sharedAnalyticsDatabase().isOpen())
+        return;
+    m_applicationKey = applicationKey;
+    m_hasInitialized = true;
+    // The key itself is a secret and stays out of the message.
+    logMessage("Object Initialized.");
+}
+
+void AnalyticsSession::open()
+{
+    guarded([&] {
+        if (!m_hasInitialized || m_isSessionOpen) {
+            logMessage("Unable to open session.");
+            return;
+        }
+        if (!isOptedIn()) {
+            logMessage("Can't open session because user is opted out.");
+            return;
+        }
+        m_isSessionOpen = true;
+        m_sessionHasBeenOpen = true;
+        auto& db = AnalyticsDatabase::sharedAnalyticsDatabase();
+        if (db.databaseSize() >= kMaximumQueueBytes) {
+            logMessage("Maximum amount of data has been queued to disk.");
+            m_isSessionOpen = false;
+            return;
+        }
+        m_sessionActiveDuration = 0;
+        m_sessionResumeTime = Moment::now();
+        {
+            std::lock_guard flow(m_flowLock);
+            m_unstagedFlowEvents.clear();
+        }
+        m_stagedFlowEvents.clear();
+        m_screens.clear();
+
+        bool ok = db.beginTransaction("open_session");
+        m_lastSessionStartTimestamp = m_sessionResumeTime.wall.secondsSince1970;
+        int sessionNumber = 0;
+        ok = ok && db.setLastsessionStartTimestamp(m_lastSessionStartTimestamp) && db.incrementLastSessionNumber(sessionNumber);
+        if (ok) {
+            m_sessionUUID = getRandomUUID();
+            ok = db.addEventWithBlobString(AnalyticsRecords::start(m_sessionUUID, m_lastSessionStartTimestamp, sessionNumber));
+        }
+        if (ok) {
+            (void)db.releaseTransaction("open_session");
+            ++m_sessionsOpened;
+            logMessage("Succesfully opened session. UUID is: " + m_sessionUUID);
+        } else {
+            (void)db.rollbackTransaction("open_session");
+            m_isSessionOpen = false;
+            logMessage("Failed to open session.");
+        }
+    });
 }
 
 void AnalyticsSession::resume()
 {
-    if (!m_started || m_open)
+    if (m_isSessionOpen)
         return;
-    double closedFor = platform::Clock::current().now() - m_closedAt;
-    if (closedFor <= m_backgroundSessionTimeout) {
-        // The same session goes on.
-        m_open = true;
+    if (!isOptedIn()) {
+        logMessage("Can't resume session because user is opted out.");
         return;
     }
-    openNewSession();
+    // A session whose opening was refused (a full queue) has no identifier to continue,
+    // so it counts as none opened yet.
+    if (!m_sessionHasBeenOpen || m_sessionUUID.empty()) {
+        open();
+    } else if (m_sessionCloseTime) {
+        double closedFor = Clock::current().now() - m_sessionCloseTime->monotonic;
+        if (closedFor <= m_backgroundSessionTimeout)
+            reopenPreviousSession();
+        else
+            open();
+    } else {
+        reopenPreviousSession();
+    }
+    m_sessionCloseTime.reset();
+}
+
+void AnalyticsSession::reopenPreviousSession()
+{
+    if (!m_sessionHasBeenOpen) {
+        logMessage("Unable to reopen previous session, because a previous session was never opened.");
+        return;
+    }
+    m_sessionResumeTime = Moment::now();
+    (void)AnalyticsDatabase::sharedAnalyticsDatabase().removeLastCloseAndFlowEvents();
+    m_isSessionOpen = true;
 }
 
 void AnalyticsSession::close()
 {
-    if (!m_open)
-        return;
-    m_open = false;
-    m_closedAt = platform::Clock::current().now();
-    m_queue.push_back("close");
+    guarded([&] {
+        if (!m_isSessionOpen) {
+            logMessage("Unable to close session");
+            return;
+        }
+        Moment closeTime = Moment::now();
+        m_sessionCloseTime = closeTime;
+        m_sessionActiveDuration += closeTime.monotonic - m_sessionResumeTime.monotonic;
+        std::string record = AnalyticsRecords::close(m_sessionUUID, getRandomUUID(), m_lastSessionStartTimestamp,
+            m_sessionActiveDuration, closeTime.wall.secondsSince1970, m_screens);
+        bool stored = AnalyticsDatabase::sharedAnalyticsDatabase().addCloseEventWithBlobString(record);
+        m_isSessionOpen = false;
+        if (stored && saveApplicationFlowAndRemoveOnResume(true))
+            logMessage("Session succesfully closed.");
+        else
+            logMessage("Failed to record session close.");
+    });
 }
 
 void AnalyticsSession::upload()
 {
-    if (!m_started)
-        return;
-    // FIXME: no uploader yet; the records stay queued for the one that will take them.
-    ++m_uploadCount;
+    ++m_uploadRequests;
+    guarded([&] {
+        auto& uploader = UploaderThread::sharedUploaderThread();
+        if (uploader.isUploading()) {
+            logMessage("An upload is already in progress. Aborting.");
+            return;
+        }
+        auto& db = AnalyticsDatabase::sharedAnalyticsDatabase();
+        bool ok = db.beginTransaction("stage_upload");
+        std::lock_guard flow(m_flowLock);
+        ok = ok && saveApplicationFlowAndRemoveOnResume(true);
+        if (ok && db.unstagedEventCount() > 0) {
+            int uploadNumber = 0;
+            std::int64_t headerRow = 0;
+            ok = db.incrementLastUploadNumber(uploadNumber)
+                && db.addHeaderWithSequenceNumber_blobString_rowId(uploadNumber, headerRecord(uploadNumber), &headerRow)
+                && db.stageEventsForUpload(headerRow);
+        }
+        if (!ok) {
+            (void)db.rollbackTransaction("stage_upload");
+            logMessage("Failed to start upload.");
+            return;
+        }
+        (void)db.releaseTransaction("stage_upload");
+        if (!m_unstagedFlowEvents.empty()) {
+            if (!m_stagedFlowEvents.empty())
+                m_stagedFlowEvents += ",";
+            m_stagedFlowEvents += m_unstagedFlowEvents;
+            m_unstagedFlowEvents.clear();
+        }
+        uploader.uploaderThreadwithApplicationKey(m_applicationKey);
+    });
 }
 
-void AnalyticsSession::tagEvent(const std::string& eventName)
+// MARK: Events and flow
+
+void AnalyticsSession::tagEvent(std::string_view name)
 {
-    if (m_open)
-        m_queue.push_back("event:" + eventName);
+    tagEvent_attributes_reportAttributes(name, nullptr, nullptr);
+}
+
+void AnalyticsSession::tagEvent_attributes(std::string_view name, const Dictionary& attributes)
+{
+    tagEvent_attributes_reportAttributes(name, &attributes, nullptr);
+}
+
+void AnalyticsSession::tagEvent_attributes_reportAttributes(std::string_view name, const Dictionary* attributes,
+    const Dictionary* reportAttributes)
+{
+    guarded([&] {
+        if (!m_isSessionOpen) {
+            logMessage("Cannot tag an event because the session is not open.");
+            return;
+        }
+        if (name.empty()) {
+            logMessage("Event tagged without a name. Skipping.");
+            return;
+        }
+        auto& db = AnalyticsDatabase::sharedAnalyticsDatabase();
+        // A long session must not grow the queue without end either.
+        if (db.databaseSize() >= kMaximumQueueBytes) {
+            logMessage("Maximum amount of data has been queued to disk.");
+            return;
+        }
+        std::string record = AnalyticsRecords::event(getRandomUUID(), m_applicationKey, m_sessionUUID, name, getTimestamp(),
+            attributes, reportAttributes);
+        if (!db.addEventWithBlobString(record)) {
+            logMessage("Failed to tag event.");
+            return;
+        }
+        addFlowEventWithName_type(name, "e");
+        logMessage("Tagged event: " + std::string(name));
+    });
+}
+
+void AnalyticsSession::addFlowEventWithName_type(std::string_view name, std::string_view type)
+{
+    if (name.empty() || type.empty())
+        return;
+    std::string entry = AnalyticsRecords::flowEntry(type, name);
+    std::lock_guard flow(m_flowLock);
+    if (!m_unstagedFlowEvents.empty())
+        m_unstagedFlowEvents += ",";
+    m_unstagedFlowEvents += entry;
+}
+
+bool AnalyticsSession::saveApplicationFlowAndRemoveOnResume(bool)
+{
+    std::lock_guard flow(m_flowLock);
+    if (m_unstagedFlowEvents.empty())
+        return true;
+    std::string record = AnalyticsRecords::flow(getRandomUUID(), m_lastSessionStartTimestamp, m_unstagedFlowEvents, m_stagedFlowEvents);
+    return AnalyticsDatabase::sharedAnalyticsDatabase().addFlowEventWithBlobString(record);
+}
+
+std::string AnalyticsSession::unstagedFlowEvents() const
+{
+    std::lock_guard flow(m_flowLock);
+    return m_unstagedFlowEvents;
+}
+
+std::optional<Date> AnalyticsSession::sessionCloseTime() const
+{
+    if (!m_sessionCloseTime)
+        return std::nullopt;
+    return m_sessionCloseTime->wall;
+}
+
+// MARK: Screens and opt-in (not used by the application)
+
+void AnalyticsSession::tagScreen(std::string_view name)
+{
+    if (!m_isSessionOpen) {
+        logMessage("Cannot tag a screen because the session is not open.");
+        return;
+    }
+    addFlowEventWithName_type(name, "s");
+    addScreenWithName(name);
+    logMessage("Tagged screen: " + std::string(name));
+}
+
+void AnalyticsSession::addScreenWithName(std::string_view name)
+{
+    if (!m_screens.empty())
+        m_screens += ",";
+    m_screens += "\"" + escapeString(name) + "\"";
+}
+
+bool AnalyticsSession::isOptedIn()
+{
+    return !AnalyticsDatabase::sharedAnalyticsDatabase().isOptedOut();
+}
+
+void AnalyticsSession::setOptIn(bool optIn)
+{
+    if (isOptedIn() == optIn) {
+        logMessage("Opt status unchanged.");
+        return;
+    }
+    auto& db = AnalyticsDatabase::sharedAnalyticsDatabase();
+    bool ok = db.beginTransaction("set_opt");
+    ok = ok && createOptEvent(optIn) && db.setOptedOut(!optIn);
+    if (!ok) {
+        (void)db.rollbackTransaction("set_opt");
+        logMessage("Failed to update opt state.");
+        return;
+    }
+    if (!optIn)
+        m_isSessionOpen = false;
+    (void)db.releaseTransaction("set_opt");
+    logMessage(std::string("Application opted ") + (optIn ? "in" : "out"));
+}
+
+bool AnalyticsSession::createOptEvent(bool optIn)
+{
+    return AnalyticsDatabase::sharedAnalyticsDatabase().addEventWithBlobString(AnalyticsRecords::opt(m_applicationKey, optIn, getTimestamp()));
+}
+
+std::optional<std::string> AnalyticsSession::modelSizeString()
+{
+    std::uint64_t gibibytes = (volumeSize(Folders::documents()) + volumeSize(kSystemApplicationsFolder)) >> 30;
+    for (int size = 1; size <= 256; size *= 2) {
+        if (static_cast<std::uint64_t>(size) > gibibytes)
+            return format("%dGB", size);
+    }
+    return std::nullopt;
+}
+
+// MARK: Device, time and record helpers
+
+double AnalyticsSession::getTimestamp()
+{
+    return currentDate().secondsSince1970;
+}
+
+std::string AnalyticsSession::getRandomUUID()
+{
+    return makeUUIDString();
+}
+
+std::string AnalyticsSession::getAppVersion()
+{
+    return Bundle::main().objectForInfoDictionaryKey("CFBundleVersion").toString();
+}
+
+std::string AnalyticsSession::getGlobalDeviceId()
+{
+    // The installation's random identifier: it names no hardware.
+    return DeviceInfo::uniqueIdentifier();
+}
+
+std::string AnalyticsSession::getDeviceModel()
+{
+    return DeviceInfo::machine();
+}
+
+double AnalyticsSession::availableMemory()
+{
+    auto kib = DeviceInfo::freeMemoryKiB();
+    if (!kib)
+        return 2147483647.0;
+    return static_cast<double>(*kib) * 1024.0;
+}
+
+std::string AnalyticsSession::escapeString(std::string_view text)
+{
+    return AnalyticsRecordWriter::escape(text);
+}
+
+std::string AnalyticsSession::formatAttributeWithName_value_first(std::string_view name, std::optional<std::string_view> value, bool first)
+{
+    return AnalyticsRecordWriter::formatMember(name, value, first);
+}
+
+std::string AnalyticsSession::headerRecord(int sequenceNumber)
+{
+    auto& db = AnalyticsDatabase::sharedAnalyticsDatabase();
+    AnalyticsHeaderAttributes device;
+    device.installId = db.installId();
+    device.applicationKey = m_applicationKey;
+    device.appVersion = getAppVersion();
+    device.deviceId = getGlobalDeviceId();
+    device.deviceIdDigest = sha1Hex(device.deviceId);
+    device.deviceModel = DeviceInfo::model();
+    device.systemVersion = DeviceInfo::systemVersion();
+    device.machine = getDeviceModel();
+    device.freeMemory = availableMemory();
+    device.languageName = englishDisplayName(DeviceInfo::preferredLanguages().front(), false);
+    std::string country = DeviceInfo::countryCode();
+    device.countryName = englishDisplayName(country, true);
+    if (!country.empty())
+        device.countryCode = country;
+    // The flag reports a device whose system restrictions were lifted; a desktop system
+    // has none to lift.
+    device.deviceFlag = false;
+    return AnalyticsRecords::header(sequenceNumber, db.createdTimestamp(), getRandomUUID(), device);
 }

@@ -1,56 +1,140 @@
 #pragma once
 
-// AnalyticsSession: the one usage-analytics session of the process. It follows the
-// application's life cycle: a session opens at launch, closes when the application leaves
-// the foreground and, on return, continues when it closed at most the background time-out
-// ago, otherwise a new one opens. Records (session opened, closed, tagged events) wait in a
-// local queue until an upload takes them.
+// AnalyticsSession: the one object through which the application reports usage. It checks
+// the application key, opens, continues and closes analytics sessions with the
+// application's life cycle, queues tagged events, and starts uploads of what is queued.
+// Everything it produces is a text record (AnalyticsRecord.h) in the local queue
+// (AnalyticsDatabase); nothing leaves the device except through an upload
+// (UploaderThread).
 //
-// NOTE: this is the session's life-cycle model only. The queue lives in memory and upload
-// hands it to nobody yet; the local queue database and the compressed upload replace both
-// without changing these operations.
+// Life cycle: a session opens at launch; a close records its span; a resume at most the
+// background time-out after the close continues the same session (its close and flow
+// records are withdrawn, so the session is uploaded as one span), a later one opens a new
+// session with the next session number. Spans are measured on the monotonic clock, so a
+// change of the wall clock while in the background neither splits nor joins sessions;
+// the records carry wall-clock times.
 //
-// The application key is never logged.
+// The queue is bounded: no session opens, and no event is queued, while the queued rows
+// take kMaximumQueueBytes or more.
+//
+// Refusals and failures are handed to logMessage(), which shows nothing. The application
+// key is never part of a message. Main thread only.
 
-#include <memory>
+#include "platform/foundation/Value.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 class AnalyticsSession {
 public:
+    static constexpr std::uint32_t kMaximumQueueBytes = 500000;
+    static constexpr float kDefaultBackgroundSessionTimeout = 15.0f;
+
     static AnalyticsSession& sharedAnalyticsSession();
-    // A fresh shared session (tests).
+    // A fresh shared session (tests); a running upload is cancelled, the queue stays.
     static void resetSharedAnalyticsSession();
 
-    // Opens a session and starts an upload. A key made of anything but dashes, ASCII
-    // letters and digits is refused (logged without the key) and opens nothing.
+    AnalyticsSession();
+    AnalyticsSession(const AnalyticsSession&) = delete;
+    AnalyticsSession& operator=(const AnalyticsSession&) = delete;
+
+    // The key check, then open, then upload.
     void startSession(const std::string& applicationKey);
-    void setBackgroundSessionTimeout(double seconds) { m_backgroundSessionTimeout = seconds; }
-    double backgroundSessionTimeout() const { return m_backgroundSessionTimeout; }
+    // The key check: only dashes, letters and digits (of any script) pass. A rejected key
+    // leaves the session uninitialised for good: no session opens, every event is dropped.
+    // (The original operation bears the class's own name.)
+    void checkApplicationKey(const std::string& applicationKey);
+
+    void open();
     void resume();
+    void reopenPreviousSession();
     void close();
     void upload();
-    // Queues a named event while a session is open.
-    void tagEvent(const std::string& eventName);
 
-    bool isStarted() const { return m_started; }
-    bool isSessionOpen() const { return m_open; }
-    // Sessions opened so far (a continued session counts once).
-    int sessionCount() const { return m_sessionCount; }
-    int uploadCount() const { return m_uploadCount; }
-    // The queued records, oldest first: "session", "close" or "event:<name>".
-    const std::vector<std::string>& queuedRecords() const { return m_queue; }
+    void tagEvent(std::string_view name);
+    void tagEvent_attributes(std::string_view name, const platform::Dictionary& attributes);
+    void tagEvent_attributes_reportAttributes(std::string_view name, const platform::Dictionary* attributes,
+        const platform::Dictionary* reportAttributes);
+    void addFlowEventWithName_type(std::string_view name, std::string_view type);
+    // Queues a flow record of the flow entries not yet staged (nothing, and success, when
+    // there are none). The flag changes nothing.
+    bool saveApplicationFlowAndRemoveOnResume(bool removeOnResume);
 
-    static bool isValidApplicationKey(const std::string& key);
+    void setBackgroundSessionTimeout(float seconds) { m_backgroundSessionTimeout = seconds; }
+    float backgroundSessionTimeout() const { return m_backgroundSessionTimeout; }
+
+    bool isOptedIn();
+    // Not used by the application.
+    void tagScreen(std::string_view name);
+    void addScreenWithName(std::string_view name);
+    void setOptIn(bool optIn);
+    bool createOptEvent(bool optIn);
+    // "1GB" ... "256GB": the next power of two above the whole gibibytes of the documents'
+    // and the system's volumes together; nothing beyond 256.
+    static std::optional<std::string> modelSizeString();
+
+    // Device and time values of the records.
+    static double getTimestamp();
+    static std::string getRandomUUID();
+    static std::string getAppVersion();
+    static std::string getGlobalDeviceId();
+    static std::string getDeviceModel();
+    static double availableMemory();
+
+    // Record writing (see AnalyticsRecordWriter).
+    static std::string escapeString(std::string_view text);
+    static std::string formatAttributeWithName_value_first(std::string_view name, std::optional<std::string_view> value, bool first);
+
+    static void logMessage(const std::string& text);
+
+    // Properties.
+    bool hasInitialized() const { return m_hasInitialized; }
+    bool isSessionOpen() const { return m_isSessionOpen; }
+    bool sessionHasBeenOpen() const { return m_sessionHasBeenOpen; }
+    const std::string& sessionUUID() const { return m_sessionUUID; }
+    const std::string& applicationKey() const { return m_applicationKey; }
+    double lastSessionStartTimestamp() const { return m_lastSessionStartTimestamp; }
+    platform::Date sessionResumeTime() const { return m_sessionResumeTime.wall; }
+    std::optional<platform::Date> sessionCloseTime() const;
+    std::string unstagedFlowEvents() const;
+    const std::string& stagedFlowEvents() const { return m_stagedFlowEvents; }
+    const std::string& screens() const { return m_screens; }
+    double sessionActiveDuration() const { return m_sessionActiveDuration; }
+
+    // Sessions this object opened (a continued session counts once), and the uploads asked
+    // of it (also those refused while another runs).
+    int sessionCount() const { return m_sessionsOpened; }
+    int uploadCount() const { return m_uploadRequests; }
 
 private:
-    void openNewSession();
+    // A moment on both clocks: the wall clock for the records, the monotonic clock for spans.
+    struct Moment {
+        platform::Date wall;
+        double monotonic { 0 };
+        static Moment now();
+    };
 
-    bool m_started { false };
-    bool m_open { false };
-    double m_backgroundSessionTimeout { 0 };
-    double m_closedAt { 0 };
-    int m_sessionCount { 0 };
-    int m_uploadCount { 0 };
-    std::vector<std::string> m_queue;
+    std::string headerRecord(int sequenceNumber);
+
+    bool m_hasInitialized { false };
+    bool m_isSessionOpen { false };
+    float m_backgroundSessionTimeout { kDefaultBackgroundSessionTimeout };
+    std::string m_sessionUUID;
+    std::string m_applicationKey;
+    double m_lastSessionStartTimestamp { 0 };
+    Moment m_sessionResumeTime;
+    std::optional<Moment> m_sessionCloseTime;
+    std::string m_unstagedFlowEvents;
+    std::string m_stagedFlowEvents;
+    std::string m_screens;
+    double m_sessionActiveDuration { 0 };
+    bool m_sessionHasBeenOpen { false };
+
+    // The monitor of the unstaged flow string.
+    mutable std::recursive_mutex m_flowLock;
+    int m_sessionsOpened { 0 };
+    int m_uploadRequests { 0 };
 };
