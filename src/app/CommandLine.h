@@ -1,7 +1,7 @@
 #pragma once
 
 // The application's command line:
-//   --headless             run without a window (the only mode until the desktop backend)
+//   --headless             run without a window (the default when there is no display)
 //   --exit-after SECONDS   leave the main loop after that long
 //   --home DIR             keep documents, caches, configuration and temporary files under DIR
 //   --idiom tablet|phone   the device the interface is laid out for (default tablet)

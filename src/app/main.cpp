@@ -13,12 +13,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Settings.h"
+#include "platform/gtk/DesktopBackend.h"
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
 
 #include <sys/signalfd.h>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -58,9 +60,18 @@ int main(int argc, char** argv)
     platform::RunLoop::makeCurrentThreadMain();
     auto loop = platform::RunLoop::main();
 
-    // Without a window system the panes show the headless web: pages load nothing.
+    // With a display the window and the web panes are real; without one (or with
+    // --headless) the panes show the headless web, where pages load nothing.
+    std::unique_ptr<platform::gtk::DesktopBackend> desktop;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasDisplay = (x11 && *x11) || (wayland && *wayland);
+    if (!line.headless && hasDisplay && platform::gtk::DesktopBackend::initialize())
+        desktop = std::make_unique<platform::gtk::DesktopBackend>();
     auto web = std::make_shared<platform::headless::WebViewWorld>();
-    auto webInstallation = web->install();
+    std::unique_ptr<platform::headless::WebViewWorld::Installation> webInstallation;
+    if (!desktop)
+        webInstallation = web->install();
 
     auto delegate = mainscreen::loadMainInterface();
     if (!delegate) {
@@ -69,6 +80,13 @@ int main(int argc, char** argv)
     }
     auto& application = platform::Application::shared();
     application.launch();
+    if (desktop) {
+        if (auto key = application.keyWindow())
+            desktop->show(key);
+        else
+            for (const auto& window : application.windows())
+                desktop->show(window);
+    }
 
     int signals = blockTerminationSignals();
     if (signals >= 0) {
@@ -83,7 +101,10 @@ int main(int argc, char** argv)
     if (line.exitAfterSeconds)
         exitTimer.start(*line.exitAfterSeconds, platform::RunLoop::Repeats::No, [loop] { loop->stop(); }, loop);
 
-    loop->run();
+    if (desktop)
+        desktop->run();
+    else
+        loop->run();
     application.enterBackground();
     application.terminate();
     if (signals >= 0)
