@@ -436,6 +436,7 @@ void LumorandeViewController::viewDidLoad()
     MenuController::shared().setMenuItems({ MenuItem { "SAY", "lumorandeContextMenu" } });
 
     readInPageScripts();
+    connectWebPanes();
     pane(1)->RSSfeeds.clear();
     setUpLauncherBackground();
 

@@ -1,0 +1,606 @@
+// The panes' load filter and page-load events. Every request a pane's web view is about
+// to load is asked about here first: the filter refuses what its rules do not admit (see
+// BrowserRules.h), hands the application's command URLs to processURL, opens mail and
+// feed links, handles link clicks and keeps each pane's load bookkeeping (load counter,
+// last top-level request, DOM-ready poller). The load events then bring the pane's
+// controls to rest, run the page detection scripts and turn some failures into a search
+// or a feed probe.
+//
+// Commands and the DOM-ready callback are acted on only for a pane's current web view;
+// a retired one (whose delegate is cleared anyway) or any other web view gets nothing.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/BrowserRules.h"
+#include "browser/FeedProbe.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLResponse.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kLoadingStatusSelector = "_loadingStatusChanged";
+constexpr double kLoadingStatusDelay = 0.3;
+constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
+
+// The key of the delayed loading-status check of one web view.
+Value webViewKey(const WebView& webView)
+{
+    return Value(static_cast<long long>(reinterpret_cast<std::uintptr_t>(&webView)));
+}
+
+bool endsWithPDF(const std::optional<net::URLRequest>& request)
+{
+    return request && text::hasSuffix(request->url().absoluteString(), ".pdf");
+}
+
+// Text from a page going into an HTML mail body.
+std::string escapeHTMLText(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}
+
+const char* LumorandeViewController::domReadyPoller()
+{
+    return "if(!_SSWebViewDOMLoadTimer){var _SSWebViewDOMLoadTimer=setInterval(function(){if(/loaded|complete/.test(document.readyState)){clearInterval(_SSWebViewDOMLoadTimer);location.href='x-twwebview://dom-loaded'}},10);}";
+}
+
+// ---- Load filter ----
+
+bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(WebView& webView,
+    const net::URLRequest& request, WebViewNavigationType navigationType)
+{
+    const net::URL& url = request.url();
+    const std::string& S = url.absoluteString();
+    const int number = paneNumberOf(webView);
+    PaneState* state = pane(number);
+
+    if (browser.browserAddFavoriteButton)
+        browser.browserAddFavoriteButton->setEnabled(true);
+    if (shell.isHaloMenuVisible || sharing.isEditingMail)
+        return false;
+    if (!browser::admitsLoad(url))
+        return false;
+    if (browser::isEditionCommand(S)) {
+        if (state)
+            processURL(S);
+        return false;
+    }
+    if (browser::isStoreLink(url)) {
+        Application::shared().openURL(S);
+        return true;
+    }
+
+    if (state)
+        state->webViewLoads += 1;
+    if (S == "about:blank" && editor.isPreviewingScribel)
+        return true;
+
+    const std::string& scheme = url.scheme();
+    bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
+    if (state && browser.linkClickArmed && clickable && navigationType == WebViewNavigationType::LinkClicked) {
+        browser::setHidden(browser.RSSButton, true);
+        browser::setHidden(browser.readerButton, true);
+        browser::setHidden(browser.readAloudButton, true);
+        if (!shell.isDeviceConnected) {
+            // Offline: the alert, and the page stays as it is.
+            noNetworkAlert("");
+            return false;
+        }
+        browser.linkClickArmed = false;
+
+        if (scheme == "newwindow") {
+            std::string target = unescape(url.resourceSpecifier()).value_or(std::string());
+            std::optional<net::URL> resolved;
+            if (auto base = baseurl(webView); base && net::URL::parse(*base))
+                resolved = net::URL::parse(target, *net::URL::parse(*base));
+            else
+                resolved = net::URL::parse(target);
+            webView.setDelegate({});
+            if (webView.isLoading())
+                webView.stopLoading();
+            browser::setHidden(state->webStop, false);
+            if (state->activityInd)
+                state->activityInd->startAnimating();
+            browser::setNetworkActivity(true);
+            if (number == 1 || browser::isPaneShown(*state, number))
+                browser::setHidden(state->title, true);
+            browser::setHidden(state->haloBrowserMenuButton, true);
+            browser::setHidden(state->logoGoogle, true);
+            state->isTranslated = true;
+            state->currentURL = target;
+            state->isReaderActivated = false;
+            state->isRSSActivated = false;
+            state->DOMloaded = false;
+            state->lastRequest.reset();
+            webView.setDelegate(browser::webDelegate(*this));
+            state->webViewLoads = 0;
+            if (number == 3)
+                shell.currentLumorandeViewId = 3;
+            if (resolved)
+                delayedReset(number, browser::pageRequest(*resolved));
+        } else {
+            if (!scripts.utilsJS.empty())
+                webView.stringByEvaluatingJavaScriptFromString(scripts.utilsJS);
+            std::string siteName = webView.stringByEvaluatingJavaScriptFromString("k_getSubDomain();");
+            platform::log(format("Hostname : %@", siteName));
+            platform::log(format("URL target : %@", S));
+            bool sameSite = !siteName.empty() && text::contains(text::toLowerASCII(url.host()), text::toLowerASCII(siteName));
+            bool anchored = text::contains(S, "#");
+            if (sameSite) {
+                state->currentURL = S;
+                state->isReaderActivated = false;
+                browser::showBusy(*state);
+                state->lastRequest.reset();
+                state->webViewLoads = 0;
+                webView.setDelegate({});
+                if (webView.isLoading())
+                    webView.stopLoading();
+                webView.setDelegate(browser::webDelegate(*this));
+                webView.loadRequest(browser::pageRequest(url));
+                return false;
+            }
+            if (!anchored) {
+                if (number == 1 && state->isReaderActivated) {
+                    state->isReaderActivated = false;
+                    state->titleGrabbed = false;
+                    browser.isOfflineHTML = false;
+                    browser::showBusy(*state);
+                    browser::stopQuietly(*this, *state);
+                    state->lastRequest.reset();
+                    state->DOMloaded = false;
+                    state->webViewLoads = 0;
+                    delayedReset(1, browser::pageRequest(url));
+                    return false;
+                }
+                state->currentURL = S;
+                browser::setHidden(browser.RSSButton, true);
+                browser::setHidden(browser.readerButton, true);
+                browser::setHidden(browser.readAloudButton, true);
+                platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
+                browser.isOfflineHTML = false;
+                state->isReaderActivated = false;
+                state->isTranslated = false;
+                browser::setHidden(state->logoGoogle, true);
+                browser::showBusy(*state);
+                state->lastRequest.reset();
+                state->DOMloaded = false;
+                state->webViewLoads = 0;
+            } else if (!text::hasSuffix(S, "/#")) {
+                // An anchor in the page.
+                return true;
+            } else {
+                browser::showResting(*state, 1);
+                return false;
+            }
+        }
+    }
+
+    browser.linkClickArmed = true;
+
+    if (browser::isSystemCommand(S)) {
+        if (state)
+            processURL(S);
+        return false;
+    }
+    if (S == "about:blank" && browser.isLoadingBlank) {
+        browser.isLoadingBlank = false;
+        return true;
+    }
+    if (scheme == "mailto") {
+        if (state && MailComposeViewController::canSendMail()) {
+            auto composer = std::make_shared<MailComposeViewController>();
+            composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(sharedAs<LumorandeViewController>()));
+            composer->setToRecipients({ url.resourceSpecifier() });
+            std::string body;
+            std::string feedback = browser::feedbackAddress();
+            if (!feedback.empty() && text::contains(S, feedback)) {
+                std::string link = webView.stringByEvaluatingJavaScriptFromString("document.getElementById('ktitle').getAttribute('href')");
+                body = format("Hey Lumorande team, <br/><br/> This page can't be parsed by your reader, please, fix it. Thanks! ;) <br/><br/> %@",
+                    escapeHTMLText(link));
+            }
+            composer->setMessageBody(body, true);
+            presentModalViewController(composer, true);
+        }
+        return false;
+    }
+
+    if (state) {
+        if (browser::isFeedLink(url)) {
+            if (views.URLToolBarTextField)
+                views.URLToolBarTextField->setText(S);
+            state->RSSfeeds = S;
+            readRSS(number);
+            return false;
+        }
+        switch (navigationType) {
+        case WebViewNavigationType::LinkClicked:
+            browser::setHidden(browser.RSSButton, true);
+            browser::setHidden(browser.readerButton, true);
+            browser::setHidden(browser.readAloudButton, true);
+            break;
+        case WebViewNavigationType::FormSubmitted:
+        case WebViewNavigationType::FormResubmitted:
+        case WebViewNavigationType::Other:
+            platform::log(format("Navigation Type: UIWebViewNavigationTypeOther %d", static_cast<int>(navigationType)));
+            if (!state->isLoadingTopPage && !text::hasSuffix(S, ".pdf") && url.isFileURL() && !state->isRSSActivated) {
+                // An offline copy is being opened.
+                state->isReaderActivated = true;
+                browser.isOfflineHTML = true;
+                if (state->activityInd)
+                    state->activityInd->stopAnimating();
+                browser::setNetworkActivity(false);
+                if (browser::isPaneShown(*state, number))
+                    browser::setHidden(state->title, false);
+                browser::setHidden(state->haloBrowserMenuButton, false);
+                browser::setHidden(state->webStop, true);
+            }
+            if (state->isLoadingTopPage) {
+                if (views.URLToolBarTextField)
+                    views.URLToolBarTextField->setText("");
+                state->isLoadingTopPage = false;
+            }
+            if (navigationType == WebViewNavigationType::FormSubmitted)
+                state->currentURL = S;
+            break;
+        case WebViewNavigationType::BackForward:
+            state->webViewLoads = 0;
+            platform::log("Navigation Type: UIWebViewNavigationTypeBackForward ");
+            break;
+        case WebViewNavigationType::Reload:
+            state->titleGrabbed = false;
+            state->DOMloaded = false;
+            state->webViewLoads = 0;
+            platform::log(number == 3 ? "Navigation Type: UIWebViewNavigationTypeReload3" : "Navigation Type: UIWebViewNavigationTypeReload");
+            break;
+        }
+    }
+
+    if (url.fragment()) {
+        std::string pageHost = state ? webView.stringByEvaluatingJavaScriptFromString("location.hostname") : std::string();
+        if (!pageHost.empty() && text::toLowerASCII(url.host()) == text::toLowerASCII(pageHost))
+            return true;
+    }
+    if (state && state->isReaderActivated)
+        return true;
+    updateBrowserBackForwardButtons();
+    if (!state)
+        return true;
+    if (browser::isDOMReadyScheme(url)) {
+        if (url.host() == "dom-loaded")
+            _DOMLoaded(webView);
+        return false;
+    }
+    if (state->lastRequest && request.mainDocumentURL() && *request.mainDocumentURL() == state->lastRequest->url()) {
+        // A frame or resource of the page already accepted.
+        RunLoop::main()->cancelPrevious(this, kLoadingStatusSelector, webViewKey(webView));
+        return true;
+    }
+
+    state->lastRequest = request;
+    browser::setHidden(browser.readerButton, true);
+    if (!state->isRSSActivated) {
+        browser::setHidden(browser.RSSButton, true);
+        browser::setHidden(browser.readAloudButton, true);
+    }
+    state->testedDOM = false;
+    state->detectedRSS = false;
+    state->webViewLoads = 0;
+    browser::setHidden(state->logoGoogle, true);
+    return true;
+}
+
+// ---- Page-load events ----
+
+void LumorandeViewController::webViewDidFinishLoad(WebView& webView)
+{
+    const int number = paneNumberOf(webView);
+    PaneState* state = pane(number);
+    if (state)
+        state->webViewLoads -= 1;
+    if (editor.isPreviewingScribel) {
+        editor.isPreviewingScribel = false;
+        return;
+    }
+    if (!state)
+        return;
+    if (state->webViewLoads < 4)
+        _WEBLoaded(webView);
+
+    browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    auto committed = webView.request();
+    if (committed && committed->url().absoluteString() == "about:blank")
+        return;
+    if (state->isRSSActivated || (committed && browser::isWebmailPage(committed->url()))) {
+        _DOMLoaded(webView);
+        return;
+    }
+
+    auto loop = RunLoop::main();
+    loop->cancelPrevious(this, kLoadingStatusSelector, webViewKey(webView));
+    std::weak_ptr<LumorandeViewController> weakSelf = sharedAs<LumorandeViewController>();
+    std::weak_ptr<Responder> weakView = webView.weak_from_this();
+    loop->performAfter(kLoadingStatusDelay, weakSelf, kLoadingStatusSelector, webViewKey(webView), [weakSelf, weakView] {
+        auto self = weakSelf.lock();
+        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
+        if (self && view)
+            self->_loadingStatusChanged(*view);
+    });
+
+    if (!state->testedDOM) {
+        state->testedDOM = true;
+        state->isGoingBack = false;
+        state->isGoingForward = false;
+        webView.stringByEvaluatingJavaScriptFromString(domReadyPoller());
+    }
+}
+
+void LumorandeViewController::_WEBLoaded(WebView& webView)
+{
+    platform::log("WebLoaded------Detecting RSS/Article");
+    const int number = paneNumberOf(webView);
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    if (!state->isRSSActivated)
+        detectRSSReader(number);
+    detectArticle(number);
+    updateBrowserBackForwardButtons();
+    browser::setHidden(views.frontalCortain, true);
+    browser::showResting(*state, number);
+}
+
+void LumorandeViewController::_loadingStatusChanged(WebView& webView)
+{
+    if (!webView.isLoading())
+        _finishedLoading(webView);
+}
+
+void LumorandeViewController::_finishedLoading(WebView&)
+{
+    // Whatever web view finished, pane 3 is the one brought up to date.
+    PaneState& third = *pane(3);
+    third.isGoingBack = false;
+    third.isGoingForward = false;
+    browser::evaluate(third, kTouchCalloutScript);
+    browser::setTitle(third, browser::evaluate(third, "document.title"));
+    platform::log("WebView 3  Finished!");
+    if (third.webView && endsWithPDF(third.webView->request()))
+        browser::setTitle(third, third.webView->request()->url().lastPathComponent());
+}
+
+void LumorandeViewController::_DOMLoaded(WebView& webView)
+{
+    const int number = paneNumberOf(webView);
+    PaneState* state = pane(number);
+    if (!state) {
+        updateBrowserBackForwardButtons();
+        resizeWebViews();
+        return;
+    }
+    static const char* const loggedTexts[] = { "_DOM Loaded WebView 1  Finished!", "_DOM Loaded WebView 2  Finished!",
+        "_DOM Loaded WebView 3 Finished!" };
+    platform::log(loggedTexts[number - 1]);
+    state->DOMloaded = true;
+
+    browser::setHidden(state->logoGoogle, true);
+    browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    webView.stringByEvaluatingJavaScriptFromString(kTouchCalloutScript);
+    if (launcher.editing)
+        return;
+
+    bool isPDF = endsWithPDF(webView.request());
+    if (state->isReaderActivated) {
+        if (!isPDF)
+            browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+        state->detectedLang = false;
+        browser::setHidden(state->logoGoogle, true);
+        if (number != 3) {
+            state->detectedRSS = true;
+            state->detectedArticle = true;
+        }
+        browser::setHidden(state->webStop, true);
+        if (state->activityInd)
+            state->activityInd->stopAnimating();
+        browser::setNetworkActivity(false);
+        if (browser::isPaneShown(*state, number))
+            browser::setHidden(state->title, false);
+        if (number == 1)
+            browser::setHidden(state->haloBrowserMenuButton, false);
+        return;
+    }
+    if (state->isRSSActivated) {
+        browser::setHidden(state->webStop, true);
+        if (state->activityInd)
+            state->activityInd->stopAnimating();
+        browser::setNetworkActivity(false);
+        if (browser::isPaneShown(*state, number))
+            browser::setHidden(state->title, false);
+        if (number != 3)
+            browser::setHidden(state->haloBrowserMenuButton, false);
+        if (number == 1)
+            platform::log(format("RSS feed:%@", state->RSSfeeds));
+        return;
+    }
+    if (!state->title || state->title->text() != "about:blank")
+        browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    if (isPDF)
+        browser::setTitle(*state, webView.request()->url().lastPathComponent());
+    if (!shell.isDeviceConnected)
+        return;
+    updateBrowserBackForwardButtons();
+    resizeWebViews();
+}
+
+void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, const Error& error)
+{
+    auto loop = RunLoop::main();
+    loop->cancelPrevious(this, kLoadingStatusSelector, webViewKey(webView));
+    std::weak_ptr<LumorandeViewController> weakSelf = sharedAs<LumorandeViewController>();
+    std::weak_ptr<Responder> weakView = webView.weak_from_this();
+    loop->performAfter(kLoadingStatusDelay, weakSelf, kLoadingStatusSelector, webViewKey(webView), [weakSelf, weakView] {
+        auto self = weakSelf.lock();
+        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
+        if (self && view)
+            self->_loadingStatusChanged(*view);
+    });
+
+    const long code = error.code();
+    platform::log(format("Webview ERROR, %d", code));
+    const int number = paneNumberOf(webView);
+    PaneState* state = pane(number);
+    if (state) {
+        shell.currentLumorandeViewId = number;
+        state->webViewLoads = 0;
+    }
+
+    switch (code) {
+    case -1003: {
+        // Only the page's own address turns into a search: a frame or resource of the
+        // page whose host is unknown must not replace the page the person is reading.
+        std::string failing = error.userInfo().contains(kURLErrorFailingURLStringKey) && error.userInfo().at(kURLErrorFailingURLStringKey).isString()
+            ? error.userInfo().at(kURLErrorFailingURLStringKey).asString()
+            : std::string();
+        bool topLevel = !state || !state->lastRequest || failing.empty() || failing == state->lastRequest->url().absoluteString();
+        if (topLevel)
+            trySearchGoogle();
+        return;
+    }
+    case -1009:
+        if (!shell.isDeviceConnected) {
+            updateBrowsersUINoNetwork();
+            return;
+        }
+        for (int n = 1; n <= 3; ++n) {
+            PaneState& each = *pane(n);
+            browser::setHidden(each.logoGoogle, true);
+            browser::showResting(each, n == 2 ? 2 : 1);
+            browser::setTitle(each, "");
+            browser::setHidden(each.URLSearchButton, false);
+        }
+        return;
+    case -999:
+    case -1001:
+    case 101:
+        platform::log("Webview error -999...-1001");
+        return;
+    default:
+        break;
+    }
+
+    if (!state)
+        return;
+    std::string probed;
+    if (state->isReloading)
+        probed = state->currentURL;
+    else if (state->historyIdx >= 0 && static_cast<std::size_t>(state->historyIdx) < state->history.size())
+        probed = state->history[static_cast<std::size_t>(state->historyIdx)];
+    state->isReloading = false;
+    if (!probed.empty()) {
+        auto address = net::URL::parse(probed);
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        if (browser.feedConnection)
+            browser.feedConnection->cancel();
+        browser.feedConnection = address
+            ? FeedProbe::start(browser::pageRequest(*address), [weak](const net::URLResponse& response) {
+                  if (auto self = weak.lock())
+                      self->connection_didReceiveResponse(response);
+              })
+            : nullptr;
+        if (!browser.feedConnection)
+            platform::log("Failure to create URL connection.");
+    }
+    browser::showResting(*state, number);
+}
+
+void LumorandeViewController::connection_didReceiveResponse(const net::URLResponse& response)
+{
+    platform::log(format("Response MIMEtype %@", response.mimeType()));
+    int status = response.statusCode();
+    bool ok = response.isHTTP() && status >= 200 && status <= 299;
+    const std::string& type = response.mimeType();
+    if (ok && (type == "application/atom+xml" || type == "application/rss+xml")) {
+        platform::log("It's a RSS feed URL!");
+        int number = shell.currentLumorandeViewId;
+        if (PaneState* state = pane(number)) {
+            state->RSSfeeds = state->currentURL;
+            readRSS(number);
+        }
+        return;
+    }
+    platform::log("ERROR RSS DETECTION ");
+}
+
+// ---- Page detection ----
+
+void LumorandeViewController::detectRSSReader(int number)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    state->isRSSable = false;
+    state->RSSfeeds = browser::evaluate(*state, "getRSSfeed()");
+    platform::log(format("RSSfeeds: %@", state->RSSfeeds));
+    if (!state->RSSfeeds.empty() && !text::hasSuffix(state->RSSfeeds, "/")) {
+        state->isRSSable = true;
+        browser::setHidden(browser.RSSButton, false);
+    }
+    state->detectedRSS = true;
+}
+
+void LumorandeViewController::detectArticle(int)
+{
+    // Pane 3's page is the one examined, whichever pane asked.
+    PaneState& third = *pane(3);
+    platform::log("Detecting article");
+    third.isReadable = false;
+    if (third.isRSSActivated) {
+        third.detectedArticle = true;
+        third.isReadable = true;
+        return;
+    }
+    if (third.webView && endsWithPDF(third.webView->request())) {
+        browser::setHidden(browser.readerButton, true);
+        browser::setHidden(browser.readAloudButton, true);
+        third.detectedArticle = true;
+        return;
+    }
+    if (!scripts.utilsJS.empty())
+        browser::evaluate(third, scripts.utilsJS);
+    std::string answer = browser::evaluate(third, "isArticle()");
+    platform::log(format("isArticle?: %@", answer));
+    if (answer != "false") {
+        third.detectedArticle = true;
+        third.isReadable = true;
+    }
+}

@@ -1,0 +1,436 @@
+// The URL bar and web search, and the routing of the main screen's text fields. Text typed
+// into the shared URL bar loads in the current pane: what forms a URL (with "http://" put
+// in front when it has no scheme) loads with a 60-second time-out, anything else becomes
+// a search on the search engine's page, the text travelling as one escaped query value.
+// The controller is the delegate of every text field of the main screen; this file routes
+// their Return key and editing messages and owns the URL-bar side of them.
+//
+// FIXME: the launcher's icon names and search results, find on page and the launcher's
+// show and hide land with their features; their branches below do only what needs none
+// of those operations.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/BrowserRules.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kBarAnimation = 0.3;
+constexpr double kOffScreenY = 1000;
+constexpr double kAddressTimeout = 60;
+
+}
+
+std::optional<net::URL> LumorandeViewController::addressForTypedText(const std::string& typed)
+{
+    return browser::typedAddress(typed);
+}
+
+std::string LumorandeViewController::searchPageAddress(const std::string& typed)
+{
+    return browser::searchPageAddress(typed);
+}
+
+// The pane whose own URL field this is, 0 for any other field.
+static int paneOfURLField(LumorandeViewController& controller, const TextField& field)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (controller.pane(n)->URLSearchInput.get() == &field)
+            return n;
+    }
+    return 0;
+}
+
+// Whether the field is an icon's name in one of the launcher's rows.
+static bool isIconName(LumorandeViewController& controller, const TextField& field)
+{
+    auto& l = controller.launcher;
+    for (auto* row : { &l.scribelsScrollView, &l.bookmarksScrollView, &l.RSSScrollView, &l.readLaterScrollView,
+             &l.topScrollView, &l.searchScrollView, &l.historyScrollView }) {
+        if (*row && field.isDescendantOfView(row->get()))
+            return true;
+    }
+    return false;
+}
+
+static bool isIn(const TextField& field, const std::shared_ptr<ScrollView>& row)
+{
+    return row && field.isDescendantOfView(row.get());
+}
+
+// ---- Return key ----
+
+std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
+{
+    launcher.editing = false;
+    browser.isOfflineHTML = false;
+    browser.returnKeyPressed = true;
+
+    std::string typed = text::trimWhitespaceAndNewlines(field.text());
+    field.setText(typed);
+
+    const bool isLauncherSearch = launcher.launcherURLSearchInput.get() == &field;
+    const int ownPane = paneOfURLField(*this, field);
+    if (browser::isSystemCommand(typed)) {
+        // Commands typed into a pane's own field (or the launcher's) go through that
+        // pane's load filter like any page's.
+        int target = isLauncherSearch ? 1 : ownPane;
+        PaneState* state = pane(target);
+        auto url = net::URL::parse(typed);
+        if (state && state->webView && url)
+            state->webView->loadRequest(net::URLRequest(*url));
+        return true;
+    }
+    if (isLauncherSearch)
+        return true;
+
+    const bool isURLBar = views.URLToolBarTextField.get() == &field;
+    const int number = shell.currentLumorandeViewId;
+    if (isURLBar && field.isFirstResponder() && pane(number)) {
+        PaneState& state = *pane(number);
+        hideURLKeyboard();
+        if (state.URLSearchInput)
+            state.URLSearchInput->setText(typed);
+        // FIXME: the pane's find bar closes here once find on page lands.
+        browser::showBusy(state);
+        state.isReaderActivated = false;
+        browser.editingURLField = false;
+        state.detectedLang = false;
+        state.detectedRSS = false;
+        state.detectedArticle = false;
+        browser.isOfflineHTML = false;
+        state.isTranslated = false;
+        shell.currentLumorandeViewId = number;
+        state.webViewLoads = 0;
+        if (number != 1) {
+            state.previousTitle.clear();
+            browser::setTitle(state, "");
+        }
+        browser::stopQuietly(*this, state);
+        state.lastRequest.reset();
+        browser::setHidden(state.logoGoogle, true);
+        if (typed.empty() && state.URLSearchInput)
+            state.URLSearchInput->setText("about:blank");
+        state.DOMloaded = false;
+        state.webViewLoads = 0;
+
+        bool blank = state.URLSearchInput ? state.URLSearchInput->text() == "about:blank" : typed.empty();
+        if (blank) {
+            browser::setHidden(state.URLSearchButton, false);
+            if (number != 1)
+                browser::setTitle(state, "");
+            if (state.webView) {
+                state.webView->setDelegate(browser::webDelegate(*this));
+                state.webView->loadHTMLString_baseURL("", std::nullopt);
+            }
+        } else {
+            browser::setHidden(state.URLSearchButton, true);
+            auto address = addressForTypedText(typed);
+            if (!address) {
+                trySearchGoogle();
+                return true;
+            }
+            state.currentURL = address->absoluteString();
+            net::URLRequest request(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout);
+            if (state.webView)
+                state.webView->setDelegate(browser::webDelegate(*this));
+            delayedReset(number, request);
+        }
+    } else if (!isURLBar && &field != editor.scribelTitle.get() && ownPane == 0 && isIconName(*this, field)) {
+        // FIXME: the icon rename of the launcher runs here once it lands.
+    }
+
+    launcher.editing = false;
+    if (views.browsersRootView)
+        views.browsersRootView->setUserInteractionEnabled(true);
+    if (views.mainToolBar)
+        views.mainToolBar->setUserInteractionEnabled(true);
+    field.resignFirstResponder();
+    return true;
+}
+
+// ---- Web search ----
+
+void LumorandeViewController::trySearchGoogle()
+{
+    std::string typed;
+    auto& searchBar = browser.URLToolBarGoogleSearchBar;
+    if (searchBar && searchBar->isFirstResponder())
+        typed = searchBar->text();
+    else if (views.URLToolBarTextField)
+        typed = views.URLToolBarTextField->text();
+    if (searchBar)
+        searchBar->resignFirstResponder();
+
+    std::string address = searchPageAddress(typed);
+    auto url = net::URL::parse(address);
+    PaneState* state = pane(shell.currentLumorandeViewId);
+    if (!state || !url)
+        return;
+    state->currentURL = address;
+    state->DOMloaded = false;
+    state->webViewLoads = 0;
+    delayedReset(shell.currentLumorandeViewId, net::URLRequest(*url));
+}
+
+void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
+{
+    if (browser.URLToolBarGoogleSearchBar.get() != &searchBar)
+        return;
+    hideURLKeyboard();
+    trySearchGoogle();
+}
+
+// ---- The bar ----
+
+void LumorandeViewController::showNewURLBar()
+{
+    launcher.editing = true;
+    // FIXME: a visible launcher is hidden (animated) here once the launcher lands.
+    if (views.URLToolBarTextField)
+        views.URLToolBarTextField->setText("");
+    showCortain();
+    browser::setHidden(views.URLToolBar, false);
+    if (views.URLToolBarTextField)
+        views.URLToolBarTextField->becomeFirstResponder();
+    updateURLTextField();
+
+    auto bar = views.URLToolBar;
+    if (!bar)
+        return;
+    Rect frame = bar->frame();
+    bool landscape = shell.isOrientationLandscape;
+    if (isPad()) {
+        frame.origin.y = landscape ? 354 : 696;
+    } else {
+        frame.origin.x = 0;
+        frame.origin.y = landscape ? 96 : 200;
+        frame.size.width = landscape ? 480 : 320;
+    }
+    Animation::animate(kBarAnimation, [bar, frame] { bar->setFrame(frame); });
+}
+
+void LumorandeViewController::newURL(int number)
+{
+    showSelectedTab(number);
+    showNewURLBar();
+}
+
+static void slideAway(const std::shared_ptr<View>& bar)
+{
+    if (!bar)
+        return;
+    Rect frame = bar->frame();
+    frame.origin.y = kOffScreenY;
+    Animation::animate(kBarAnimation, [bar, frame] { bar->setFrame(frame); });
+}
+
+void LumorandeViewController::hideURLKeyboard()
+{
+    hideCortain();
+    launcher.editing = false;
+    slideAway(views.URLToolBar);
+}
+
+void LumorandeViewController::hideSearchKeyboard()
+{
+    hideCortain();
+    launcher.editing = false;
+    slideAway(browser.searchToolBar);
+    launcher.previousKeywords.clear();
+}
+
+void LumorandeViewController::updateURLTextField()
+{
+    PaneState* state = pane(shell.currentLumorandeViewId);
+    if (!state)
+        return;
+    platform::log(format("currentURL1: %@", state->currentURL));
+    auto& bar = views.URLToolBarTextField;
+    if (!bar)
+        return;
+    if (state->isRSSActivated) {
+        bar->setText(state->RSSfeeds);
+        return;
+    }
+    auto isLocal = [](const std::string& address) {
+        return text::contains(address, "file:") || text::contains(address, "lumorande:");
+    };
+    // Offline copies and the application's own pages never show their local or command
+    // address.
+    if (isLocal(state->currentURL))
+        return;
+    std::optional<net::URLRequest> request = state->webView ? state->webView->request() : std::nullopt;
+    std::string shown = request ? request->url().absoluteString() : state->currentURL;
+    bar->setText(isLocal(shown) ? state->currentURL : shown);
+}
+
+std::optional<std::string> LumorandeViewController::baseurl(WebView& webView)
+{
+    if (!paneNumberOf(webView))
+        return std::nullopt;
+    std::string href = webView.stringByEvaluatingJavaScriptFromString("location.href");
+    if (href.empty())
+        return std::nullopt;
+    return href;
+}
+
+void LumorandeViewController::main_newURL_Search_Begin()
+{
+    browser.editingURLField = true;
+}
+
+void LumorandeViewController::hideKeyboard()
+{
+    launcher.editing = false;
+    for (int n = 1; n <= 3; ++n) {
+        auto& field = pane(n)->URLSearchInput;
+        if (field && field->isEditing()) {
+            field->resignFirstResponder();
+            return;
+        }
+    }
+}
+
+void LumorandeViewController::searchToolBarDone()
+{
+    hideSearchKeyboard();
+    if (PaneState* state = pane(shell.currentLumorandeViewId))
+        browser::evaluate(*state, "JSL.close();");
+    // FIXME: the find result label reads "0/0" and the find field resigns once find on
+    // page lands.
+    resizeWebViews();
+}
+
+// ---- Editing ----
+
+std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextField& field)
+{
+    if (isIn(field, launcher.topScrollView) || isIn(field, launcher.searchScrollView))
+        return false;
+    if (!isPad())
+        return &field == editor.scribelTitle.get() || &field == views.URLToolBarTextField.get();
+    return true;
+}
+
+void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
+{
+    if (!isPad() || launcher.editing)
+        return;
+    launcher.editing = true;
+
+    if (isIconName(*this, field)) {
+        // FIXME: the launcher moves up out of the keyboard's way here once it lands.
+        return;
+    }
+    if (&field == launcher.launcherURLSearchInput.get()) {
+        launcher.editing = false;
+        launcher.isLauncherSearching = true;
+        for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView,
+                 &launcher.scribelsScrollView, &launcher.topScrollView })
+            browser::setHidden(*row, true);
+        browser::setHidden(launcher.searchScrollView, false);
+        return;
+    }
+    if (int own = paneOfURLField(*this, field)) {
+        if (field.text() == "about:blank")
+            field.setText("");
+        (void)own;
+        return;
+    }
+    if (&field == editor.scribelTitle.get())
+        return;
+
+    // The URL bar: pane 1 stops and comes to rest, and the rest of the screen goes inert
+    // behind the curtain while the address is typed.
+    PaneState& first = *pane(1);
+    browser::stopQuietly(*this, first);
+    browser::showResting(first, 1);
+    browser::setTitle(first, browser::evaluate(first, "document.title"));
+    for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView,
+             &launcher.scribelsScrollView, &launcher.topScrollView, &launcher.searchScrollView })
+        browser::setHidden(*row, true);
+    browser::setHidden(launcher.launcherControl, true);
+    browser::setHidden(launcher.launcherURLSearchInput, false);
+    if (views.mainToolBar)
+        views.mainToolBar->setUserInteractionEnabled(false);
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& own = pane(n)->URLSearchInput)
+            own->setUserInteractionEnabled(false);
+    }
+    if (views.browsersRootView)
+        views.browsersRootView->setUserInteractionEnabled(false);
+    showCortain();
+}
+
+std::optional<bool> LumorandeViewController::textFieldShouldEndEditing(TextField&)
+{
+    launcher.editing = false;
+    return true;
+}
+
+void LumorandeViewController::textFieldDidEndEditing(TextField& field)
+{
+    launcher.editing = false;
+    const int own = paneOfURLField(*this, field);
+    // FIXME: an unconfirmed icon rename is undone here (without Return) once the launcher
+    // lands.
+    browser.returnKeyPressed = false;
+
+    if (&field == launcher.launcherURLSearchInput.get()) {
+        browser::setHidden(launcher.noResultsLabel, true);
+        // FIXME: the launcher hides (animated) here once it lands.
+    } else if (PaneState* state = pane(own)) {
+        browser::setTitle(*state, browser::evaluate(*state, "document.title"));
+        if (field.text().empty() && state->webView && state->webView->request())
+            field.setText(state->webView->request()->url().absoluteString());
+        state->isRSSActivated = false;
+        if (own == 1)
+            shell.currentLumorandeViewId = 1;
+    } else if (&field == editor.scribelTitle.get()) {
+        field.resignFirstResponder();
+        RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
+        saveScribel();
+        return;
+    }
+
+    if (isPad())
+        browser::setHidden(launcher.launcherURLSearchInput, false);
+    if (views.mainToolBar)
+        views.mainToolBar->setUserInteractionEnabled(true);
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& paneField = pane(n)->URLSearchInput)
+            paneField->setUserInteractionEnabled(true);
+    }
+    if (views.browsersRootView)
+        views.browsersRootView->setUserInteractionEnabled(true);
+    launcher.editing = false;
+}
+
+std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
+{
+    if (&field == launcher.launcherURLSearchInput.get() && launcher.searchScrollView) {
+        auto results = launcher.searchScrollView->subviews();
+        for (auto& icon : results)
+            icon->removeFromSuperview();
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+#include "browser/PaneControls.h"
+
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace browser {
+
+void setNetworkActivity(bool visible)
+{
+    Application::shared().setNetworkActivityIndicatorVisible(visible);
+}
+
+bool isPaneShown(const PaneState& pane, int number)
+{
+    return number == 1 || !pane.browserView || !pane.browserView->isHidden();
+}
+
+void showBusy(PaneState& pane)
+{
+    setHidden(pane.webStop, false);
+    if (pane.activityInd)
+        pane.activityInd->startAnimating();
+    setNetworkActivity(true);
+    setHidden(pane.title, true);
+    setHidden(pane.haloBrowserMenuButton, true);
+}
+
+void showResting(PaneState& pane, int number)
+{
+    setHidden(pane.webStop, true);
+    if (pane.activityInd)
+        pane.activityInd->stopAnimating();
+    setNetworkActivity(false);
+    if (isPaneShown(pane, number))
+        setHidden(pane.title, false);
+    setHidden(pane.haloBrowserMenuButton, false);
+}
+
+void setTitle(PaneState& pane, const std::string& text)
+{
+    if (pane.title)
+        pane.title->setText(text);
+}
+
+std::string evaluate(PaneState& pane, const std::string& script)
+{
+    return pane.webView ? pane.webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
+}
+
+void stopQuietly(LumorandeViewController& controller, PaneState& pane)
+{
+    if (!pane.webView)
+        return;
+    pane.webView->setDelegate({});
+    if (pane.webView->isLoading())
+        pane.webView->stopLoading();
+    pane.webView->setDelegate(webDelegate(controller));
+}
+
+std::weak_ptr<WebViewDelegate> webDelegate(LumorandeViewController& controller)
+{
+    return std::static_pointer_cast<WebViewDelegate>(controller.sharedAs<LumorandeViewController>());
+}
+
+net::URLRequest pageRequest(const net::URL& url, net::URLRequestCachePolicy policy, double timeout)
+{
+    return net::URLRequest(url, policy, timeout);
+}
+
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// Small helpers the pane features share: showing and hiding a pane's controls when the
+// interface has them, the pane's busy and resting looks, and running a script in a pane.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "platform/net/URLRequest.h"
+
+#include <memory>
+#include <string>
+
+namespace browser {
+
+template<typename ViewType>
+void setHidden(const std::shared_ptr<ViewType>& view, bool hidden)
+{
+    if (view)
+        view->setHidden(hidden);
+}
+
+void setNetworkActivity(bool visible);
+
+// Whether the pane's container is on screen (pane 1 counts as always shown).
+bool isPaneShown(const PaneState& pane, int number);
+
+// A load under way: stop button shown, spinner and network indicator on, title and halo
+// button hidden.
+void showBusy(PaneState& pane);
+// Back at rest: stop button hidden, spinner and network indicator off, halo button shown,
+// the title shown (panes 2 and 3 only while they are on screen).
+void showResting(PaneState& pane, int number);
+
+void setTitle(PaneState& pane, const std::string& text);
+
+// The page's answer, or "" when the pane has no web view.
+std::string evaluate(PaneState& pane, const std::string& script);
+
+// Stops the pane's web view without telling the controller about it: the delegate is
+// cleared for the stop and set again afterwards.
+void stopQuietly(LumorandeViewController& controller, PaneState& pane);
+
+// The controller as the delegate of a web view.
+std::weak_ptr<platform::WebViewDelegate> webDelegate(LumorandeViewController& controller);
+
+// A request for a pane load with the given time-out and cache policy.
+platform::net::URLRequest pageRequest(const platform::net::URL& url,
+    platform::net::URLRequestCachePolicy policy = platform::net::URLRequestCachePolicy::UseProtocolCachePolicy,
+    double timeout = platform::net::kDefaultRequestTimeout);
+
+}

@@ -1,0 +1,400 @@
+// The web panes on the headless web view and the virtual clock: the URL bar, fresh web
+// views, the load filter's bookkeeping, load events, failures and the page scripts.
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "browser/BrowserRules.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/net/CookieJar.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MailTransport.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using platform::headless::PageNavigation;
+using platform::headless::ScriptReply;
+using platform::headless::WebViewDouble;
+
+namespace {
+
+// A built main screen whose panes have every control the browser features show and hide.
+struct MainScreen {
+    explicit MainScreen(DeviceIdiom idiom = DeviceIdiom::Tablet)
+        : env(idiom)
+        , controller(env.buildController())
+    {
+        for (int n = 1; n <= 3; ++n) {
+            PaneState& state = *controller->pane(n);
+            state.URLSearchButton = Button::create(ButtonType::Custom);
+            state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
+        }
+        controller->browser.RSSButton = Button::create(ButtonType::Custom);
+        controller->browser.readerButton = Button::create(ButtonType::Custom);
+        controller->browser.readAloudButton = Button::create(ButtonType::Custom);
+    }
+
+    LumorandeViewController& c() { return *controller; }
+    PaneState& pane(int n) { return *controller->pane(n); }
+    std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).webView); }
+
+    void type(int paneNumber, const std::string& text)
+    {
+        c().shell.currentLumorandeViewId = paneNumber;
+        c().showNewURLBar();
+        c().views.URLToolBarTextField->setText(text);
+        c().views.URLToolBarTextField->pressReturn();
+        env.time.advance(1);
+    }
+
+    std::string shownURL(int n)
+    {
+        auto request = pane(n).webView ? pane(n).webView->request() : std::nullopt;
+        return request ? request->url().absoluteString() : std::string();
+    }
+
+    std::vector<std::string> toastTexts()
+    {
+        std::vector<std::string> texts;
+        for (auto& button : ToastManager::sharedManager().shownButtons())
+            texts.push_back(button->notification()->description());
+        return texts;
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+int webViewsIn(const View& container)
+{
+    int count = 0;
+    for (auto& sub : container.subviews())
+        count += std::dynamic_pointer_cast<WebView>(sub) ? 1 : 0;
+    return count;
+}
+
+}
+
+TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
+{
+    struct Case {
+        int pane;
+        std::string typed;
+        std::string loaded;
+        bool search;
+    };
+    const Case cases[] = {
+        { 1, "example.org/page", "http://example.org/page", false },
+        { 2, "https://secure.example.org/", "https://secure.example.org/", false },
+        { 3, "  example.org  ", "http://example.org", false },
+        { 1, "  two words ", "http://www.google.com/m/search?q=two%20words", true },
+        { 2, "fish & chips=good", "http://www.google.com/m/search?q=fish%20%26%20chips%3Dgood", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MainScreen screen;
+        auto before = screen.pane(c.pane).webView;
+        screen.type(c.pane, c.typed);
+
+        auto web = screen.web(c.pane);
+        ASSERT_TRUE(web);
+        // Panes 1 and 2 load on a fresh web view; pane 3 keeps its own.
+        EXPECT_EQ(web != before, c.pane != 3);
+        if (web != before) {
+            EXPECT_FALSE(before->delegate());
+            EXPECT_FALSE(before->superview());
+            EXPECT_EQ(webViewsIn(*screen.pane(c.pane).browserView), 1);
+        }
+        ASSERT_FALSE(web->requests().empty());
+        const auto& sent = web->requests().back();
+        EXPECT_EQ(sent.url().absoluteString(), c.loaded);
+        EXPECT_EQ(sent.timeoutInterval(), 60);
+        EXPECT_EQ(sent.cachePolicy(), c.search ? net::URLRequestCachePolicy::UseProtocolCachePolicy
+                                               : net::URLRequestCachePolicy::ReturnCacheDataElseLoad);
+        EXPECT_EQ(screen.pane(c.pane).currentURL, c.loaded);
+        EXPECT_EQ(screen.shownURL(c.pane), c.loaded);
+        EXPECT_EQ(screen.c().shell.currentLumorandeViewId, c.pane);
+        EXPECT_TRUE(screen.c().views.browsersRootView->isUserInteractionEnabled());
+    }
+}
+
+TEST(Panes, ReturnOnAnEmptyBarBlanksTheCurrentPane)
+{
+    MainScreen screen;
+    screen.type(1, "example.org");
+    ASSERT_EQ(screen.shownURL(1), "http://example.org");
+    screen.pane(1).URLSearchButton->setHidden(true);
+
+    screen.type(1, "   ");
+    EXPECT_EQ(screen.pane(1).URLSearchInput->text(), "about:blank");
+    EXPECT_FALSE(screen.pane(1).URLSearchButton->isHidden());
+    EXPECT_EQ(screen.shownURL(1), "about:blank");
+}
+
+TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheSharedBar)
+{
+    MainScreen screen;
+    screen.c().views.URLToolBarTextField->setText("lumorande://TopSites");
+    screen.c().views.URLToolBarTextField->pressReturn();
+    auto& field = *screen.pane(2).URLSearchInput;
+    field.setText(" lumorande://TopSites ");
+    field.pressReturn();
+    screen.env.time.advance(1);
+
+    std::vector<std::string> asked;
+    for (auto& call : screen.env.world->journal())
+        if (call.kind == headless::DelegateCall::Kind::ShouldStart)
+            asked.push_back(call.text());
+    EXPECT_EQ(asked, std::vector<std::string> { "ask 5 lumorande://TopSites no" });
+    EXPECT_EQ(screen.web(2)->delegateCalls(), std::vector<std::string> { "ask 5 lumorande://TopSites no" });
+    EXPECT_EQ(field.text(), "lumorande://TopSites");
+}
+
+TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
+{
+    MainScreen screen;
+    auto& page = screen.env.world->page("http://example.org/article");
+    page.html = "<html><head><title>An Article</title></head><body>text</body></html>";
+    page.latency = 0.5;
+    page.answer("getRSSfeed()", ScriptReply("http://example.org/feed.rss"));
+    // The poller reports the document ready, as a page does after the first 10 ms.
+    screen.env.world->answer(LumorandeViewController::domReadyPoller(),
+        ScriptReply::navigating(PageNavigation::to("x-twwebview://dom-loaded")));
+
+    screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/article")));
+    screen.env.time.advance(0.1);
+    EXPECT_TRUE(screen.web(1)->isLoading());
+    screen.pane(1).webStop->setHidden(false);
+
+    screen.env.time.advance(2);
+    PaneState& pane = screen.pane(1);
+    EXPECT_EQ(pane.title->text(), "An Article");
+    EXPECT_FALSE(pane.title->isHidden());
+    EXPECT_TRUE(pane.webStop->isHidden());
+    EXPECT_FALSE(pane.activityInd->isAnimating());
+    EXPECT_FALSE(pane.haloBrowserMenuButton->isHidden());
+    EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(pane.RSSfeeds, "http://example.org/feed.rss");
+    EXPECT_TRUE(pane.isRSSable);
+    EXPECT_TRUE(pane.detectedRSS);
+    // The DOM-ready callback reached the pane and was not loaded as a page.
+    EXPECT_TRUE(pane.DOMloaded);
+    EXPECT_EQ(screen.shownURL(1), "http://example.org/article");
+    ASSERT_TRUE(pane.lastRequest);
+    EXPECT_EQ(pane.lastRequest->url().absoluteString(), "http://example.org/article");
+    int pollers = 0;
+    for (auto& script : screen.web(1)->evaluatedScripts())
+        pollers += script == LumorandeViewController::domReadyPoller() ? 1 : 0;
+    EXPECT_EQ(pollers, 1);
+}
+
+TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
+{
+    MainScreen screen;
+    screen.env.world->answer("getRSSfeed()", ScriptReply("http://example.org/"));
+    screen.c().delayedReset2(net::URLRequest(*net::URL::parse("http://example.org/")));
+    screen.env.time.advance(1);
+    EXPECT_FALSE(screen.pane(2).isRSSable);
+    EXPECT_TRUE(screen.pane(2).detectedRSS);
+    EXPECT_TRUE(screen.c().browser.RSSButton->isHidden());
+}
+
+TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
+{
+    MainScreen screen;
+    ASSERT_FALSE(screen.c().scripts.utilsJS.empty());
+    screen.env.world->answer("isArticle()", [](const headless::ScriptCall& call) {
+        return ScriptReply(call.defines("function isArticle") ? "true" : "");
+    });
+    screen.env.world->page("http://example.org/plain").answer("isArticle()", ScriptReply("false"));
+
+    screen.c().openURLInNewWindow("http://example.org/story");
+    screen.env.time.advance(1);
+    EXPECT_TRUE(screen.pane(3).isReadable);
+    EXPECT_TRUE(screen.pane(3).detectedArticle);
+
+    // Asked for by pane 1, still pane 3's page is examined.
+    screen.c().openURLInNewWindow("http://example.org/plain");
+    screen.env.time.advance(1);
+    screen.c().detectArticle(1);
+    EXPECT_FALSE(screen.pane(3).isReadable);
+    EXPECT_FALSE(screen.pane(1).isReadable);
+}
+
+TEST(Panes, HostNotFoundSearchesTheTypedTextButAFramesFailureDoesNot)
+{
+    MainScreen screen;
+    screen.env.world->page("http://nosuchhost").failure = -1003;
+    screen.type(1, "nosuchhost");
+    screen.env.time.advance(1);
+    EXPECT_EQ(screen.shownURL(1), "http://www.google.com/m/search?q=nosuchhost");
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+
+    auto& framed = screen.env.world->page("http://example.org/framed");
+    framed.frames = { "http://ads.nosuchhost/banner" };
+    screen.env.world->page("http://ads.nosuchhost/banner").failure = -1003;
+    screen.type(2, "example.org/framed");
+    screen.env.time.advance(2);
+    EXPECT_EQ(screen.shownURL(2), "http://example.org/framed");
+}
+
+TEST(Panes, NotConnectedBringsEveryPaneToRest)
+{
+    MainScreen screen;
+    screen.env.world->page("http://example.org/").failure = -1009;
+    for (int n = 1; n <= 3; ++n) {
+        screen.pane(n).webStop->setHidden(false);
+        screen.pane(n).activityInd->startAnimating();
+        screen.pane(n).title->setText("old");
+    }
+    screen.c().openURLInNewWindow("http://example.org/");
+    screen.env.time.advance(1);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(screen.pane(n).webStop->isHidden());
+        EXPECT_FALSE(screen.pane(n).activityInd->isAnimating());
+        EXPECT_EQ(screen.pane(n).title->text(), "");
+        EXPECT_FALSE(screen.pane(n).URLSearchButton->isHidden());
+    }
+}
+
+TEST(Panes, TheWhitelistEditionRefusesOrdinarySites)
+{
+    MainScreen screen;
+    Settings::set("browser.load_filter", "whitelist");
+    screen.c().openURLInNewWindow("http://example.org/");
+    screen.env.time.advance(1);
+    screen.c().openURLInNewWindow("http://www.google.com/m/search?q=x");
+    screen.env.time.advance(1);
+    auto calls = screen.web(3)->delegateCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "ask 5 http://example.org/ no");
+    EXPECT_EQ(calls[1], "ask 5 http://www.google.com/m/search?q=x yes");
+    EXPECT_EQ(screen.shownURL(3), "http://www.google.com/m/search?q=x");
+}
+
+TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
+{
+    MainScreen screen;
+    screen.env.world->answer("k_getSubDomain();", ScriptReply("example"));
+    screen.c().openURLInNewWindow("http://www.example.org/start");
+    screen.env.time.advance(1);
+    auto web = screen.web(3);
+
+    // Same site: the click is refused and the target loads as the pane's own load.
+    ASSERT_TRUE(web->clickLink("http://news.example.org/story"));
+    screen.env.time.advance(1);
+    EXPECT_EQ(screen.shownURL(3), "http://news.example.org/story");
+    EXPECT_EQ(screen.pane(3).currentURL, "http://news.example.org/story");
+    auto calls = web->delegateCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 0 http://news.example.org/story no"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 5 http://news.example.org/story yes"), calls.end());
+    // The utilities went in before the site name was asked.
+    const auto& scripts = web->evaluatedScripts();
+    auto asked = std::find(scripts.begin(), scripts.end(), "k_getSubDomain();");
+    ASSERT_NE(asked, scripts.end());
+    EXPECT_NE(std::find(scripts.begin(), asked, screen.c().scripts.utilsJS), asked);
+
+    // Another site's empty anchor is refused and the pane comes to rest.
+    screen.pane(3).webStop->setHidden(false);
+    ASSERT_TRUE(web->clickLink("http://elsewhere.test/#"));
+    screen.env.time.advance(1);
+    EXPECT_EQ(web->delegateCalls().back(), "ask 0 http://elsewhere.test/# no");
+    EXPECT_TRUE(screen.pane(3).webStop->isHidden());
+    EXPECT_EQ(screen.shownURL(3), "http://news.example.org/story");
+}
+
+TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
+{
+    MainScreen screen;
+    screen.c().openURLInNewWindow("http://www.example.org/start");
+    screen.env.time.advance(1);
+    screen.c().shell.isDeviceConnected = false;
+    ASSERT_TRUE(screen.web(3)->clickLink("http://other.example.net/"));
+    screen.env.time.advance(1);
+    EXPECT_EQ(screen.shownURL(3), "http://www.example.org/start");
+    EXPECT_EQ(screen.toastTexts(), std::vector<std::string> { "Not connected to the Internet." });
+}
+
+TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
+{
+    MainScreen screen;
+    screen.c().shell.isOrientationLandscape = true;
+    auto first = screen.pane(1).webView;
+    screen.c().delayedReset1(std::nullopt);
+    auto second = screen.pane(1).webView;
+    screen.c().delayedReset1(std::nullopt);
+    EXPECT_EQ(webViewsIn(*screen.pane(1).browserView), 1);
+    EXPECT_FALSE(first->delegate());
+    EXPECT_FALSE(second->delegate());
+    EXPECT_EQ(screen.pane(1).webView->frame(), Rect(0, 44, 1024, 704));
+    EXPECT_EQ(screen.pane(1).webView->dataDetectorTypes(), DataDetectorTypeNone);
+
+    screen.pane(2).browserView->setHidden(true);
+    screen.c().delayedReset2(std::nullopt);
+    EXPECT_EQ(screen.pane(2).webView->frame(), Rect(0, 44, 1024, 660));
+    EXPECT_EQ(screen.pane(2).URLSearchInput->text(), "about:blank");
+    EXPECT_TRUE(screen.pane(2).title->isHidden());
+
+    // Pane 3 keeps its web view; no request changes nothing.
+    auto third = screen.pane(3).webView;
+    screen.c().delayedReset3(std::nullopt);
+    screen.env.time.advance(1);
+    EXPECT_EQ(screen.pane(3).webView, third);
+    EXPECT_FALSE(third->request());
+}
+
+TEST(Panes, UserAgentsAreRegisteredForTheProcessOnly)
+{
+    MainScreen screen;
+    screen.c().deactivateDesktopAgent();
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent());
+    EXPECT_NE(WebView::userAgent().find("(iPad;"), std::string::npos);
+    screen.c().activateDesktopAgent();
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    // Registered, never stored: a fresh read of the defaults has no agent of ours.
+    UserDefaults::resetStandard();
+    EXPECT_NE(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+}
+
+TEST(Panes, DeletingCookiesEmptiesTheJarAndSaysSo)
+{
+    MainScreen screen;
+    auto& jar = net::CookieJar::shared();
+    net::HTTPHeaders headers;
+    headers.add("Set-Cookie", "a=1; Path=/");
+    ASSERT_EQ(jar.storeResponseCookies(headers, *net::URL::parse("http://example.org/")).size(), 1u);
+    screen.c().delCookies();
+    EXPECT_TRUE(jar.cookies().empty());
+    screen.c().delCookies();
+    EXPECT_EQ(screen.toastTexts(), (std::vector<std::string> { "Web Browser Cookies deleted", "Web Browser Cookies deleted" }));
+}
+
+TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
+{
+    MainScreen screen;
+    auto transport = std::make_shared<RecordingMailTransport>();
+    transport->setCanSend(true);
+    MailTransport::install(transport);
+    screen.env.world->answer("document.getElementById('ktitle').getAttribute('href')",
+        ScriptReply("http://example.org/<script>x</script>"));
+    screen.c().openURLInNewWindow("http://example.org/reader");
+    screen.env.time.advance(1);
+    ASSERT_TRUE(screen.web(3)->pageNavigates("mailto:feedback@tellora.app"));
+    screen.env.time.advance(1);
+
+    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(screen.c().modalViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->message().toRecipients, std::vector<std::string> { "feedback@tellora.app" });
+    EXPECT_NE(composer->message().body.find("http://example.org/&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(screen.shownURL(3), "http://example.org/reader");
+    MailTransport::install(nullptr);
+}
