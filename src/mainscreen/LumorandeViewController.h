@@ -87,6 +87,11 @@ struct LumorandeGlobals {
 };
 LumorandeGlobals& lumorandeGlobals();
 
+// The cloud store client's pieces the controller holds.
+class CSMetadata;
+class CSRestClient;
+class CSRestClientDelegate;
+
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
 struct PaneState {
     std::shared_ptr<platform::WebView> webView;
@@ -333,6 +338,15 @@ public:
     };
     SharingState sharing;
 
+    // ---- Cloud store ----
+    struct CloudStoreState {
+        // Made at the first upload and kept; it signs for the user linked then.
+        std::shared_ptr<CSRestClient> restClient;
+        // The controller's side of the client's delegate role (+CloudStore.cpp).
+        std::shared_ptr<CSRestClientDelegate> restClientDelegate;
+    };
+    CloudStoreState cloudStore;
+
     // ---- Network ----
     struct NetworkState {
         std::shared_ptr<Reachability> hostReach;
@@ -522,8 +536,13 @@ public:
         platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
 
     // ---- Cloud store (cloudstore/+CloudStore.cpp) ----
+    void toCloudStore();
     void uploadCurrentDocToCloudStore();
     void unlinkCloudStore();
+    std::shared_ptr<CSRestClient> restClient();
+    void restClient_uploadedFile_from_metadata(CSRestClient& client, const std::string& destPath, const std::string& srcPath,
+        const CSMetadata& metadata);
+    void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;

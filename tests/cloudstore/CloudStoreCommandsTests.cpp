@@ -1,0 +1,137 @@
+#include "CloudStoreTestSupport.h"
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "mainscreen/ToastNotificationButton.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/PathString.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+#include <gtest/gtest.h>
+
+using namespace cloudstoretest;
+using mainscreentest::StartUpEnvironment;
+using peers::Answer;
+using peers::OriginServer;
+
+namespace {
+
+OriginServer::Options tlsOptions()
+{
+    OriginServer::Options options;
+    options.tls = peers::TestCertificates::shared().localhost();
+    return options;
+}
+
+const std::string kReturn = std::string("cs-") + kAppKey + "://1/connect?oauth_token=tok&oauth_token_secret=sec&uid=9";
+
+// The main screen built as the interface makes it, with the cloud store's hosts on a
+// loopback TLS server.
+struct Commands {
+    Commands()
+    {
+        cloud.serveFrom(server);
+        controller = env.buildController();
+        controller->editor.scribelTitle->setText("Notes");
+        controller->editor.scribelContentTextView->setText("my words");
+    }
+
+    void link()
+    {
+        CSSession::sharedSession()->link();
+        ASSERT_TRUE(CSSession::sharedSession()->handleOpenURL(kReturn));
+    }
+
+    std::vector<std::string> toasts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& button : ToastManager::sharedManager().shownButtons())
+            texts.push_back(button->notification()->description());
+        return texts;
+    }
+
+    StartUpEnvironment env;
+    CloudStoreEnvironment cloud;
+    OriginServer server { tlsOptions() };
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+}
+
+TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSavedDocument)
+{
+    Commands c;
+    c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
+    c.controller->toCloudStore();
+
+    EXPECT_EQ(platform::FileManager::readText(platform::path::appendingPathComponent(platform::Folders::documents(), "Notes.txt")).valueOr(""), "my words");
+    ASSERT_EQ(c.cloud.opened.size(), 1u);
+    EXPECT_EQ(c.cloud.opened.front().rfind("https://www.cloudstore.example/1/connect?k=q7tnw2hd0zr8kbe&s=", 0), 0u);
+    EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
+    EXPECT_EQ(c.server.requestCount(), 0u);
+
+    EXPECT_TRUE(c.controller->handleOpenURL(kReturn));
+    EXPECT_TRUE(c.cloud.logged("App linked successfully!"));
+    EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
+    ASSERT_TRUE(runUntil([&] { return SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
+    ASSERT_EQ(c.server.requestCount(), 1u);
+    EXPECT_EQ(c.server.requests().front().body, "my words");
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+
+    // Linked now: the command uploads at once, and the document as it stands.
+    c.controller->editor.scribelContentTextView->setText("more words");
+    c.controller->toCloudStore();
+    EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
+    ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
+    EXPECT_EQ(c.server.requests().back().body, "more words");
+    EXPECT_EQ(c.cloud.opened.size(), 1u);
+}
+
+TEST(CloudStoreCommands, AFailedUploadLeavesNoSpinnerAndShowsTheAlertWithOneCloseButton)
+{
+    struct Case {
+        const char* name;
+        std::string title;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        { "the service refuses", "Notes", 1 },
+        { "a title that leaves the documents folder", "../Notes", 0 },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Commands c;
+        c.server.route("/1/files_put/sandbox/Notes.txt", Answer::statusOnly(500, R"({"error": "busy"})"));
+        c.link();
+        c.controller->editor.scribelTitle->setText(k.title);
+        c.controller->toCloudStore();
+        ASSERT_TRUE(runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
+
+        EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
+        auto alert = platform::AlertView::visibleAlerts().front();
+        EXPECT_EQ(alert->title(), "Error");
+        EXPECT_EQ(alert->message(), "There was an error while uploading to CloudStore!");
+        ASSERT_EQ(alert->numberOfButtons(), 1u);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), "Close");
+        alert->tapButton(0);
+        EXPECT_EQ(c.server.requestCount(), k.requests);
+    }
+}
+
+TEST(CloudStoreCommands, UnlinkingTwiceSaysUnlinkedAndThenAlreadyUnlinked)
+{
+    Commands c;
+    c.link();
+    c.controller->unlinkCloudStore();
+    c.env.time.advance(1);
+    c.controller->unlinkCloudStore();
+    c.env.time.advance(1);
+
+    EXPECT_FALSE(CSSession::sharedSession()->isLinked());
+    EXPECT_FALSE(CSSession::sharedSession()->savedCredentials());
+    EXPECT_EQ(c.toasts(), (std::vector<std::string> { "CloudStore Unlinked!", "Already Unlinked!" }));
+}
