@@ -27,7 +27,7 @@
 #include "mainscreen/ToastNotification.h"
 
 #include "http/NetHTTPRequest.h"
-#include "speech/MVMorphProject.h"
+#include "speech/avatar/MVMorphProject.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
