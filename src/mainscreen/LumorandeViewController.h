@@ -12,7 +12,10 @@
 //   mainscreen/LumorandeViewController+Halo.cpp           halo menu delegate
 //   mainscreen/LumorandeViewController+Popover.cpp        drawn popovers' look and delegate
 //   mainscreen/LumorandeViewController+Network.cpp        reachability and free memory
-//   mainscreen/LumorandeViewController+Panes.cpp          pane operations the shell calls
+//   browser/LumorandeViewController+WebPanes.cpp          pane web views, user agent, cookies
+//   browser/LumorandeViewController+LoadFilter.cpp        load filter and page-load events
+//   browser/LumorandeViewController+URLBar.cpp            URL bar, web search, text fields
+//   browser/LumorandeViewController+Navigation.cpp        stop, blank page, pane 3 loads, offline
 //   editor/LumorandeViewController+Editor.cpp             document editor and sketch
 //   speech/LumorandeViewController+Speech.cpp             read-aloud and avatar
 //   sharing/LumorandeViewController+Sharing.cpp           mail and share
@@ -26,7 +29,7 @@
 #include "mainscreen/ToastNotification.h"
 
 #include "http/NetHTTPRequest.h"
-#include "speech/MVMorphProject.h"
+#include "speech/avatar/MVMorphProject.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
@@ -36,7 +39,10 @@
 #include "platform/services/MailComposeViewController.h"
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/InterfaceBuilder.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebViewDelegate.h"
 
 #include <array>
 #include <cstdint>
@@ -48,10 +54,14 @@
 #include <vector>
 
 class DbManager;
+class FeedProbe;
 class FileHelper;
 class Reachability;
 
 namespace platform {
+namespace net {
+class URLResponse;
+}
 class ActivityIndicator;
 class Button;
 class ImageView;
@@ -79,6 +89,11 @@ struct LumorandeGlobals {
 };
 LumorandeGlobals& lumorandeGlobals();
 
+// The cloud store client's pieces the controller holds.
+class CSMetadata;
+class CSRestClient;
+class CSRestClientDelegate;
+
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
 struct PaneState {
     std::shared_ptr<platform::WebView> webView;
@@ -93,7 +108,14 @@ struct PaneState {
     std::shared_ptr<platform::View> selTab;
     std::shared_ptr<platform::View> dragBrowser;
     std::shared_ptr<platform::ImageView> logoGoogle;
+    // Controls the interface may leave out; every use checks them.
+    std::shared_ptr<platform::Button> URLSearchButton;
+    std::shared_ptr<platform::Button> haloBrowserMenuButton;
+    std::shared_ptr<platform::View> download;
 
+    // The address the pane's last load set, and the title shown before it.
+    std::string currentURL;
+    std::string previousTitle;
     std::optional<platform::net::URLRequest> lastRequest;
     std::string previousURL;
     std::vector<std::string> history;
@@ -105,7 +127,25 @@ struct PaneState {
     platform::Array RSSitems;
     bool isDownloadingArticleDone { false };
     bool DOMloaded { false };
+    // Loads started minus loads finished in the page on show.
     int webViewLoads { 0 };
+    // The DOM-ready poller went into the page on show.
+    bool testedDOM { false };
+    bool isReaderActivated { false };
+    bool isRSSActivated { false };
+    bool isTranslated { false };
+    bool isGoingBack { false };
+    bool isGoingForward { false };
+    bool isReloading { false };
+    bool isLoadingTopPage { false };
+    bool titleGrabbed { false };
+    // Page detection done, and what it found.
+    bool detectedRSS { false };
+    bool detectedArticle { false };
+    bool detectedLang { false };
+    bool isRSSable { false };
+    bool isReadable { false };
+    bool isTranslatable { false };
 };
 
 class LumorandeViewController : public platform::ViewController,
@@ -117,7 +157,10 @@ class LumorandeViewController : public platform::ViewController,
                                 public platform::MailComposeDelegate,
                                 public platform::ImagePickerDelegate,
                                 public NetHTTPRequestDelegate,
-                                public MVMorphProjectDelegate {
+                                public MVMorphProjectDelegate,
+                                public platform::WebViewDelegate,
+                                public platform::TextFieldDelegate,
+                                public platform::SearchBarDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = 555555;
     static constexpr const char* kTellAlertTitle = "Tellora Alert";
@@ -270,11 +313,42 @@ public:
     };
     ScriptState scripts;
 
+    // ---- Web panes: shared browser state ----
+    struct BrowserState {
+        // Page-action buttons of the shared tool bar; the interface may leave them out.
+        std::shared_ptr<platform::Button> browserAddFavoriteButton;
+        std::shared_ptr<platform::Button> RSSButton;
+        std::shared_ptr<platform::Button> readerButton;
+        std::shared_ptr<platform::Button> readAloudButton;
+        // The URL bar's search field and the find bar.
+        std::shared_ptr<platform::SearchBar> URLToolBarGoogleSearchBar;
+        std::shared_ptr<platform::View> searchToolBar;
+        // Link clicks get their own handling only while this is set; the first request
+        // that passes the filter's bookkeeping sets it.
+        bool linkClickArmed { false };
+        bool isLoadingBlank { false };
+        bool isOfflineHTML { false };
+        bool returnKeyPressed { false };
+        bool editingURLField { false };
+        // The running feed probe of a failed load, if any.
+        std::shared_ptr<FeedProbe> feedConnection;
+    };
+    BrowserState browser;
+
     // ---- Sharing and cloud store ----
     struct SharingState {
         bool isEditingMail { false };
     };
     SharingState sharing;
+
+    // ---- Cloud store ----
+    struct CloudStoreState {
+        // Made at the first upload and kept; it signs for the user linked then.
+        std::shared_ptr<CSRestClient> restClient;
+        // The controller's side of the client's delegate role (+CloudStore.cpp).
+        std::shared_ptr<CSRestClientDelegate> restClientDelegate;
+    };
+    CloudStoreState cloudStore;
 
     // ---- Network ----
     struct NetworkState {
@@ -374,12 +448,90 @@ public:
     void networkMonitorAlert(Reachability& monitor);
     static unsigned memoryAvailable();
 
-    // ---- Panes: what the shell calls of the pane features (+Panes.cpp) ----
-    void openURLInNewWindow(const std::string& url);
-    void stop_webView3();
+    // ---- Web panes (browser/+WebPanes.cpp) ----
+    // Makes the controller the delegate of the panes' web views, of the URL bar and its
+    // search field and of the main screen's text fields; construction runs it once.
+    void connectWebPanes();
+    // The pane whose current web view this is; 0 for any other (a retired one).
+    int paneNumberOf(const platform::WebView& webView) const;
+    // Starts a top-level load: panes 1 and 2 on a fresh web view, pane 3 in place. No
+    // request leaves panes 1 and 2 blank.
     void delayedReset(int pane, const std::optional<platform::net::URLRequest>& request);
+    void delayedReset1(const std::optional<platform::net::URLRequest>& request) { delayedReset(1, request); }
+    void delayedReset2(const std::optional<platform::net::URLRequest>& request) { delayedReset(2, request); }
+    void delayedReset3(const std::optional<platform::net::URLRequest>& request) { delayedReset(3, request); }
+    void cleanWebView(const std::shared_ptr<platform::WebView>& webView);
+    void prepareUIWebViews();
+    void activateDesktopAgent();
+    void deactivateDesktopAgent();
+    void delCookies();
+    void unloadWebview(std::shared_ptr<platform::WebView>& webView);
+    // Sent by other features; they have no effect.
+    void addCurrentURLToHistory(int pane);
+    void hideBrowserButtons(int pane);
+    void showBrowserButtons(int pane);
+    void updateButtons();
+    void updateTabs();
+    void showSearchToolbar();
+    void readerWebsite1_Thread();
+    // The user agents the panes send.
+    static const char* desktopUserAgent();
+    static std::string deviceUserAgent();
+
+    // ---- Load filter and page-load events (browser/+LoadFilter.cpp) ----
+    bool webView_shouldStartLoadWithRequest_navigationType(platform::WebView& webView,
+        const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
+    void webViewDidFinishLoad(platform::WebView& webView) override;
+    void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
+    void _WEBLoaded(platform::WebView& webView);
+    void _loadingStatusChanged(platform::WebView& webView);
+    void _finishedLoading(platform::WebView& webView);
+    void _DOMLoaded(platform::WebView& webView);
+    void connection_didReceiveResponse(const platform::net::URLResponse& response);
+    void detectRSSReader(int pane);
+    void detectArticle(int pane);
+    // The page script that tells the controller when the document is ready.
+    static const char* domReadyPoller();
+
+    // ---- Pane navigation (browser/+Navigation.cpp) ----
+    void openURLInWindow(const std::string& url);
+    void openURLInNewWindow(const std::string& url);
+    void stop_webView(int pane);
+    void stop_webView1() { stop_webView(1); }
+    void stop_webView2() { stop_webView(2); }
+    void stop_webView3() { stop_webView(3); }
     void loadBlankPage(int pane);
     void updateBrowsersUINoNetwork();
+    void updateBrowserBackForwardButtons();
+    // Least forms until pane layout, tabs, command URLs and feeds land.
+    void showSelectedTab(int pane);
+    void resizeWebViews();
+    void toggleBrowserView(int pane);
+    bool processURL(const std::string& urlText);
+    void readRSS(int pane);
+
+    // ---- URL bar and web search (browser/+URLBar.cpp) ----
+    std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldEndEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
+    std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
+    void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
+    void trySearchGoogle();
+    void showNewURLBar();
+    void newURL(int pane);
+    void hideURLKeyboard();
+    void hideSearchKeyboard();
+    void updateURLTextField();
+    std::optional<std::string> baseurl(platform::WebView& webView);
+    void main_newURL_Search_Begin();
+    void hideKeyboard();
+    void searchToolBarDone();
+    // The address typed text loads, or nothing when it must be searched instead.
+    static std::optional<platform::net::URL> addressForTypedText(const std::string& text);
+    // The search engine's page for a text.
+    static std::string searchPageAddress(const std::string& text);
 
     // ---- Editor (editor/+Editor.cpp) ----
     void saveScribel();
@@ -401,8 +553,13 @@ public:
         platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
 
     // ---- Cloud store (cloudstore/+CloudStore.cpp) ----
+    void toCloudStore();
     void uploadCurrentDocToCloudStore();
     void unlinkCloudStore();
+    std::shared_ptr<CSRestClient> restClient();
+    void restClient_uploadedFile_from_metadata(CSRestClient& client, const std::string& destPath, const std::string& srcPath,
+        const CSMetadata& metadata);
+    void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
