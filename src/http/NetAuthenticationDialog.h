@@ -1,0 +1,76 @@
+#pragma once
+
+// NetAuthenticationDialog: the HTTP client's own login form, shown modally when a
+// challenge finds no credentials, the delegate does not answer and the request allows
+// it: a bar with Cancel, the host as title and Login, over a grouped list of fields for
+// user name, password and, for NTLM, the domain. One dialog is shown at a time; requests
+// that need one meanwhile wait, and one answer serves every waiting request for the same
+// host, port, scheme and realm. Main thread only.
+
+#include "http/NetAutorotatingViewController.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Label;
+class TextField;
+class View;
+}
+
+class NetHTTPRequest;
+
+class NetAuthenticationDialog : public NetAutorotatingViewController {
+public:
+    enum class Type { Server = 0, Proxy = 1 };
+
+    explicit NetAuthenticationDialog(std::shared_ptr<NetHTTPRequest> request);
+    ~NetAuthenticationDialog() override;
+
+    static void presentAuthenticationDialogForRequest(const std::shared_ptr<NetHTTPRequest>& request);
+    // The shown dialog's parent dismisses it.
+    static void dismiss();
+    static std::shared_ptr<NetAuthenticationDialog> currentDialog();
+    static std::vector<std::shared_ptr<NetHTTPRequest>> waitingRequests();
+
+    void show();
+    void showTitle();
+    void loginWithCredentialsFromDialog();
+    void cancelAuthenticationFromDialog();
+    std::vector<std::shared_ptr<NetHTTPRequest>> requestsRequiringTheseCredentials() const;
+    std::shared_ptr<platform::TextField> usernameField() const { return m_usernameField; }
+    std::shared_ptr<platform::TextField> passwordField() const { return m_passwordField; }
+    std::shared_ptr<platform::TextField> domainField() const { return m_domainField; }
+    void dismissDialog();
+    void presentNextDialog();
+    void viewDidDisappear(bool animated) override;
+
+    Type type() const { return m_type; }
+    const std::shared_ptr<NetHTTPRequest>& request() const { return m_request; }
+    std::string navigationTitle() const;
+    std::string prompt() const { return m_prompt; }
+
+    // The form's list: its sections, rows, headers and footers.
+    int numberOfSections() const;
+    int numberOfRowsInSection(int section) const;
+    double heightForHeaderInSection(int section) const;
+    std::optional<std::string> titleForHeaderInSection(int section) const;
+    double heightForFooterInSection(int section) const;
+    std::optional<std::string> titleForFooterInSection(int section) const;
+
+private:
+    std::shared_ptr<NetAutorotatingViewController> presentingController();
+    std::shared_ptr<platform::TextField> makeField(const char* placeholder, bool secure);
+    bool servesNTLM() const;
+
+    std::shared_ptr<NetHTTPRequest> m_request;
+    Type m_type { Type::Server };
+    std::shared_ptr<platform::View> m_tableView;
+    std::shared_ptr<NetAutorotatingViewController> m_presentingController;
+    std::shared_ptr<platform::TextField> m_usernameField;
+    std::shared_ptr<platform::TextField> m_passwordField;
+    std::shared_ptr<platform::TextField> m_domainField;
+    std::string m_prompt;
+};

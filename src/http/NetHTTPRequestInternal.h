@@ -1,0 +1,82 @@
+#pragma once
+
+// Internal to the HTTP client: the class-wide state of NetHTTPRequest shared by its
+// implementation files. Nothing outside src/http includes it.
+
+#include "http/NetHTTPRequest.h"
+
+#include "platform/foundation/Clock.h"
+
+#include <deque>
+#include <mutex>
+
+// One persistent connection of the pool. A record is free (no request) or used by
+// exactly one request; its stream is the one last used on it, kept open while the
+// connection waits for the next request.
+struct NetHTTPRequest::ConnectionRecord {
+    int id { 0 };
+    std::string host;
+    int port { 0 };
+    std::string scheme;
+    std::optional<std::uint64_t> request;
+    std::unique_ptr<platform::net::HTTPExchangeStream> stream;
+    std::optional<double> expires;
+
+    // The exchange stream's connection key: streams with one key share a connection.
+    std::string key() const { return std::to_string(id); }
+};
+
+namespace nethttp {
+
+// Seconds on the run loops' clock (virtual in tests).
+inline double now() { return platform::Clock::current().now(); }
+
+struct ClassState {
+    // Guards the pool, the connection and request numbers and the running-request count.
+    std::recursive_mutex connectionsLock;
+    std::vector<std::shared_ptr<NetHTTPRequest::ConnectionRecord>> pool;
+    int runningRequestCount { 0 };
+    bool shouldUpdateNetworkActivityIndicator { true };
+    int lastConnectionID { 0 };
+    std::uint64_t lastRequestID { 0 };
+
+    // Around progress reports and the end-of-download file work.
+    std::recursive_mutex progressLock;
+    std::recursive_mutex sessionCookiesLock;
+    std::vector<platform::net::Cookie> sessionCookies;
+    std::recursive_mutex sessionCredentialsLock;
+    std::vector<NetHTTPRequest::SessionCredentials> sessionCredentials;
+    std::vector<NetHTTPRequest::SessionCredentials> sessionProxyCredentials;
+    std::recursive_mutex delegateAuthenticationLock;
+
+    // Plain (not recursive): recordBandwidthUsage runs under it and must not take it again.
+    std::mutex bandwidthLock;
+    std::uint32_t maxBandwidthPerSecond { 0 };
+    std::uint32_t bandwidthUsedInLastSecond { 0 };
+    std::optional<double> bandwidthMeasurementDate;
+    std::optional<double> throttleWakeUpTime;
+    std::deque<std::uint32_t> bandwidthUsageTracker;
+    std::uint32_t averageBandwidthUsedPerSecond { 0 };
+    bool isBandwidthThrottled { false };
+    bool shouldThrottleBandwidthForWWANOnly { false };
+
+    std::mutex defaultsLock;
+    double defaultTimeOutSeconds { 10.0 };
+    std::shared_ptr<NetCacheDelegate> defaultCache;
+    std::optional<std::string> defaultUserAgent;
+    bool defaultUserAgentBuilt { false };
+};
+
+ClassState& classState();
+
+// The prebuilt errors of the domain.
+platform::Error timedOutError();
+platform::Error authenticationError();
+platform::Error cancelledError();
+platform::Error unableToCreateRequestError();
+platform::Error tooMuchRedirectionError();
+
+// A fresh file path in the temporary folder.
+std::string temporaryFilePath();
+
+}
