@@ -191,13 +191,11 @@ TEST_F(NetHTTPRequestTest, SharedQueueRunsAtMostFourRequestsAtOnce)
     nettest::settle(0.3);
     EXPECT_EQ(server.requestCount(), 4u);
     EXPECT_FALSE(requests[4]->isExecuting());
-    server.releaseStalls();
+    // Released again on every turn: a request may reach its stall only after a release.
     ASSERT_TRUE(nettest::runUntil([&] {
-        return std::all_of(delegates.begin(), delegates.begin() + 4, [](const auto& delegate) { return delegate->count("finished") == 1; });
+        server.releaseStalls();
+        return std::all_of(delegates.begin(), delegates.end(), [](const auto& delegate) { return delegate->count("finished") == 1; });
     }));
-    ASSERT_TRUE(nettest::runUntil([&] { return server.requestCount() == 5; }));
-    server.releaseStalls();
-    ASSERT_TRUE(nettest::runUntil([&] { return delegates[4]->count("finished") == 1; }));
     EXPECT_EQ(server.requestCount(), 5u);
 }
 
