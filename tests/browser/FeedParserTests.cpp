@@ -1,0 +1,285 @@
+// The feed parser over documents written here: RSS 2.0, Atom, RSS 1.0, broken and hostile
+// ones, read from memory and loaded from a loopback server.
+
+#include "browser/FPFeedParser.h"
+
+#include "peers/OriginServer.h"
+#include "support/TestSupport.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// Records every callback as one line, and the entries and information in full.
+struct Recorder {
+    std::shared_ptr<FPFeedParserDelegate> delegate = std::make_shared<FPFeedParserDelegate>();
+    std::vector<std::string> events;
+    std::vector<FPFeedItem> items;
+    std::optional<FPFeedInfo> info;
+    std::optional<Error> error;
+
+    Recorder()
+    {
+        delegate->feedParserDidStart = [this](FPFeedParser&) { events.push_back("start"); };
+        delegate->feedParser_didParseFeedInfo = [this](FPFeedParser&, const FPFeedInfo& i) {
+            events.push_back("info");
+            info = i;
+        };
+        delegate->feedParser_didParseFeedItem = [this](FPFeedParser&, const FPFeedItem& item) {
+            events.push_back("item");
+            items.push_back(item);
+        };
+        delegate->feedParserDidFinish = [this](FPFeedParser&) { events.push_back("finish"); };
+        delegate->feedParser_didFailWithError = [this](FPFeedParser&, const Error& e) {
+            events.push_back("fail " + std::to_string(e.code()));
+            error = e;
+        };
+    }
+
+    std::shared_ptr<FPFeedParser> parse(const std::string& xml, FeedParseType type = FeedParseType::Full)
+    {
+        auto parser = FPFeedParser::initWithFeedURL("http://127.0.0.1/feed");
+        parser->setDelegate(delegate);
+        parser->setFeedParseType(type);
+        parser->parseData(Data(xml.begin(), xml.end()));
+        return parser;
+    }
+
+    bool ended() const
+    {
+        return !events.empty() && (events.back() == "finish" || events.back().starts_with("fail"));
+    }
+};
+
+const char* kRSS2 = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rss version="2.0" xmlns:content="http://purl.org/rss/1.0/modules/content/">
+ <channel>
+  <title>Harbour &amp; Sea</title>
+  <link>http://news.example/</link>
+  <description>Tides and boats</description>
+  <item>
+   <title>High tide</title>
+   <link>http://news.example/tide</link>
+   <description><![CDATA[<p>Water <b>rises</b></p>]]></description>
+   <pubDate>Tue, 10 Jun 03 09:41:01 GMT</pubDate>
+  </item>
+  <item>
+   <title></title>
+   <link>http://news.example/empty</link>
+   <content:encoded>Only the full text</content:encoded>
+   <pubDate>Tue, 10 Jun 2003 09:41 GMT</pubDate>
+  </item>
+ </channel>
+</rss>)";
+
+const char* kAtom = R"(<?xml version="1.0" encoding="utf-8"?>
+<feed xmlns="http://www.w3.org/2005/Atom">
+ <title>Atom Log</title>
+ <link rel="alternate" href="http://log.example/"/>
+ <entry>
+  <title>First</title>
+  <link rel="alternate" href="http://log.example/1"/>
+  <summary>One</summary>
+  <published>2003-12-13T18:30:02Z</published>
+ </entry>
+ <entry>
+  <title>Second</title>
+  <link href="http://log.example/no-rel"/>
+  <content>Body two</content>
+  <published>2003-12-13T18:30:02.25Z</published>
+ </entry>
+</feed>)";
+
+}
+
+TEST(FeedParser, RSSChannelAndItemsReachTheDelegateInOrder)
+{
+    Recorder r;
+    r.parse(kRSS2);
+    EXPECT_EQ(r.events, (std::vector<std::string> { "start", "info", "item", "item", "finish" }));
+    ASSERT_TRUE(r.info);
+    EXPECT_EQ(r.info->title, "Harbour & Sea");
+    EXPECT_EQ(r.info->link, "http://news.example/");
+    EXPECT_EQ(r.info->summary, "Tides and boats");
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0].title, "High tide");
+    EXPECT_EQ(r.items[0].summary, "<p>Water <b>rises</b></p>");
+    ASSERT_TRUE(r.items[0].date);
+    EXPECT_EQ(r.items[0].date->secondsSince1970, 1055238061); // 2003-06-10 09:41:01 GMT
+    // An empty title stays unset; content stands in for the missing summary.
+    EXPECT_FALSE(r.items[1].title);
+    EXPECT_EQ(r.items[1].summary, "Only the full text");
+    EXPECT_FALSE(r.items[1].content);
+    ASSERT_TRUE(r.items[1].date);
+    EXPECT_EQ(r.items[1].date->secondsSince1970, 1055238060);
+}
+
+TEST(FeedParser, AtomLinksNeedTheAlternateRelation)
+{
+    Recorder r;
+    r.parse(kAtom);
+    EXPECT_EQ(r.events, (std::vector<std::string> { "start", "info", "item", "item", "finish" }));
+    EXPECT_EQ(r.info->title, "Atom Log");
+    EXPECT_EQ(r.info->link, "http://log.example/");
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0].link, "http://log.example/1");
+    EXPECT_EQ(r.items[0].date->secondsSince1970, 1071340202);
+    EXPECT_FALSE(r.items[1].link);
+    EXPECT_EQ(r.items[1].summary, "Body two");
+    ASSERT_TRUE(r.items[1].date);
+    EXPECT_DOUBLE_EQ(r.items[1].date->secondsSince1970, 1071340202.25);
+}
+
+TEST(FeedParser, ParseTypesChooseInformationItemsOrBoth)
+{
+    Recorder itemsOnly;
+    itemsOnly.parse(kRSS2, FeedParseType::ItemsOnly);
+    EXPECT_EQ(itemsOnly.events, (std::vector<std::string> { "start", "item", "item", "finish" }));
+
+    // The information-only parse ends at the first entry with one finish.
+    Recorder infoOnly;
+    infoOnly.parse(kAtom, FeedParseType::InfoOnly);
+    EXPECT_EQ(infoOnly.events, (std::vector<std::string> { "start", "info", "finish" }));
+    EXPECT_TRUE(infoOnly.items.empty());
+}
+
+TEST(FeedParser, OtherRootsBrokenAndHostileDocuments)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::vector<std::string> events;
+    };
+    std::string bigText(200000, 'x');
+    const Case cases[] = {
+        { "RSS 1.0 is not read",
+            R"(<?xml version="1.0"?><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns="http://purl.org/rss/1.0/">)"
+            R"(<channel><title>T</title></channel><item><title>I</title></item></rdf:RDF>)",
+            { "start", "finish" } },
+        { "unclosed element", "<rss><channel><title>T</title><item><title>x</item></channel></rss>", { "start", "info", "fail 3" } },
+        { "not XML", "hello, world", { "start", "fail 3" } },
+        { "empty", "", { "fail 3" } },
+        { "entity expansion",
+            R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+            R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">)"
+            R"(<!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">]>)"
+            R"(<rss><channel><item><title>&f;&f;&f;&f;&f;&f;&f;&f;</title></item></channel></rss>)",
+            { "start", "info", "fail 3" } },
+        { "external entity",
+            R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
+            R"(<rss><channel><item><title>&x;</title></item></channel></rss>)",
+            { "start", "info", "fail 3" } },
+        { "external DTD is not fetched",
+            R"(<?xml version="1.0"?><!DOCTYPE rss SYSTEM "http://127.0.0.1:9/rss.dtd">)"
+            R"(<rss><channel><item><title>t</title></item></channel></rss>)",
+            { "start", "info", "item", "finish" } },
+        { "long text", "<rss><channel><item><title>" + bigText + "</title></item></channel></rss>",
+            { "start", "info", "item", "finish" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.parse(c.xml);
+        EXPECT_EQ(r.events, c.events);
+        for (auto& item : r.items)
+            EXPECT_EQ(item.title->find("root:"), std::string::npos);
+        if (r.error) {
+            EXPECT_EQ(r.error->domain(), kFPFeedParserErrorDomain);
+        }
+    }
+}
+
+TEST(FeedParser, PublicationDatesOfBothReadings)
+{
+    struct Case {
+        const char* text;
+        bool rfc822;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        { "Tue, 10 Jun 03 09:41:01 GMT", true, 1055238061 },
+        { "Tue, 10 Jun 2003 09:41:01 GMT", true, 1055238061 },
+        { "Tue, 10 Jun 2003 09:41 GMT", true, 1055238060 },
+        { "Tue, 10 Jun 2003 11:41:01 +0200", true, 1055238061 },
+        { "10 Jun 2003", true, std::nullopt },
+        { "", true, std::nullopt },
+        { "2003-06-10T09:41:01Z", false, 1055238061 },
+        { "2003-06-10T09:41:01.5Z", false, 1055238061.5 },
+        { "2003-06-10T11:41:01+02:00", false, 1055238061 },
+        { "2003-06-10", false, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto date = c.rfc822 ? FPFeedParser::dateFromRFC822String(c.text) : FPFeedParser::dateFromRFC3339String(c.text);
+        ASSERT_EQ(date.has_value(), c.seconds.has_value());
+        if (date) {
+            EXPECT_DOUBLE_EQ(date->secondsSince1970, *c.seconds);
+        }
+    }
+}
+
+TEST(FeedParser, LoadsFromTheServerWithItsOwnHeaderAndFeedSchemeAsHTTP)
+{
+    testsupport::VirtualTime time;
+    peers::OriginServer server;
+    server.route("/news.rss", peers::Answer::text(kRSS2, "application/rss+xml"));
+    std::string address = server.url("/news.rss");
+    address.replace(0, 4, "feed");
+
+    Recorder r;
+    auto parser = FPFeedParser::initWithFeedURL(address);
+    EXPECT_EQ(parser->url(), server.url("/news.rss"));
+    parser->setDelegate(r.delegate);
+    parser->setConnectionType(FeedConnectionType::Asynchronous);
+    parser->parse();
+    for (int turn = 0; turn < 400 && !r.ended(); ++turn)
+        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    EXPECT_EQ(r.events, (std::vector<std::string> { "start", "info", "item", "item", "finish" }));
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].header("User_Agent"), "Lumorande iPad");
+}
+
+TEST(FeedParser, FailuresReachTheDelegateOnce)
+{
+    testsupport::VirtualTime time;
+    peers::OriginServer server;
+    server.route("/huge", peers::Answer::text(std::string(FPFeedParser::kMaxFeedBytes + 4096, ' ')));
+
+    auto run = [](const std::shared_ptr<FPFeedParser>& parser, Recorder& r) {
+        parser->setDelegate(r.delegate);
+        parser->setConnectionType(FeedConnectionType::Asynchronous);
+        parser->parse();
+        for (int turn = 0; turn < 400 && !r.ended(); ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    };
+    Recorder huge;
+    run(FPFeedParser::initWithFeedURL(server.url("/huge")), huge);
+    EXPECT_EQ(huge.events, (std::vector<std::string> { "fail 2" }));
+
+    Recorder badScheme;
+    run(FPFeedParser::initWithFeedURL("ftp://127.0.0.1/feed"), badScheme);
+    EXPECT_EQ(badScheme.events, (std::vector<std::string> { "fail 2" }));
+    EXPECT_EQ(badScheme.error->localizedDescription(), "Asynchronous connection failed to URL: ftp://127.0.0.1/feed");
+
+    Recorder noDelegate;
+    auto lonely = FPFeedParser::initWithFeedURL(server.url("/huge"));
+    lonely->parse();
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    // A stopped parser hears nothing more and says it finished once.
+    Recorder stopped;
+    auto parser = FPFeedParser::initWithFeedURL(server.url("/huge"));
+    parser->setDelegate(stopped.delegate);
+    parser->setConnectionType(FeedConnectionType::Asynchronous);
+    parser->parse();
+    parser->stopParsing();
+    EXPECT_TRUE(parser->isStopped());
+    for (int turn = 0; turn < 10; ++turn)
+        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.02, true);
+    EXPECT_EQ(stopped.events, (std::vector<std::string> { "finish" }));
+}
