@@ -798,6 +798,9 @@ void NetHTTPRequest::failWithError(const Error& error)
                 std::erase(classState().pool, m_connectionInfo);
             }
         }
+        // The connection leaves the pool, so its stream closes here, on the thread that
+        // drives it, rather than wherever the request's last owner lets go of it.
+        m_connectionCanBeReused = false;
         destroyReadStream();
     }
     if (m_connectionCanBeReused && m_connectionInfo) {
@@ -813,7 +816,10 @@ void NetHTTPRequest::failWithError(const Error& error)
         }
     }
     m_error = error;
-    auto reporter = self();
+    // A request being destroyed (its temporary files failing to go) reports to nobody.
+    auto reporter = std::static_pointer_cast<NetHTTPRequest>(weak_from_this().lock());
+    if (!reporter)
+        return;
     if (auto mainRequest = m_mainRequest.lock()) {
         std::lock_guard mainLock(mainRequest->m_cancelledLock);
         mainRequest->m_error = error;
