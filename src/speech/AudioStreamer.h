@@ -1,0 +1,126 @@
+#pragma once
+
+// AudioStreamer: plays one sound file from an http(s) URL while it downloads. One
+// streamer serves one sound: it is made with its URL, started once, stopped and dropped;
+// a replay makes a new one.
+//
+// start() detaches a download thread. That thread loads the URL on its own run loop,
+// parses the bytes into packets, copies them into a ring of five 1024-byte buffers and
+// hands each full buffer to an output audio queue; playback begins with the first full
+// buffer. When all five buffers are queued the download thread waits for the queue to
+// play one (mutex + condition variable) rather than allocating more.
+//
+// "isPlaying" is observable: it turns on when the queue starts and off when the queue has
+// stopped, whether the sound played out, was stopped, or failed. Observers are called on
+// the thread that makes the change (the queue's callback thread, or the caller's thread
+// for a stop before anything played), so they must hand their work to their own thread.
+//
+// The streamer keeps itself alive while its download thread runs; destroying the last
+// outside reference to a streamer that still plays is safe, and nothing is reported
+// to an observation that has been dropped.
+
+#include "platform/foundation/ObservableProperty.h"
+#include "platform/net/URL.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace platform::audio {
+class AudioFileStream;
+class AudioQueue;
+struct AudioQueueBuffer;
+struct AudioStreamPacketDescription;
+}
+
+namespace platform::net {
+class URLConnection;
+}
+
+class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
+public:
+    static constexpr int kNumAQBufs = 5;
+    static constexpr std::uint32_t kAQBufSize = 1024;
+    static constexpr std::uint32_t kAQMaxPacketDescs = 512;
+    static constexpr std::uint32_t kReadChunkSize = 1024;
+    static constexpr double kRunLoopSlice = 0.3;
+
+    // Keeps the URL; nothing starts.
+    static std::shared_ptr<AudioStreamer> initWithURL(const platform::net::URL& url);
+    ~AudioStreamer();
+    AudioStreamer(const AudioStreamer&) = delete;
+    AudioStreamer& operator=(const AudioStreamer&) = delete;
+
+    const platform::net::URL& url() const { return m_url; }
+
+    // Detaches the download thread. A second call does nothing.
+    void start();
+    // Each acts only while playback is not finished.
+    void stop();
+    void pause();
+    void resume();
+
+    bool isPlaying() const { return m_isPlaying.get(); }
+    void setIsPlaying(bool playing) { m_isPlaying.set(playing); }
+    // The observable "isPlaying" flag; keep the returned observation to stay subscribed.
+    platform::ObservableProperty<bool>& isPlayingProperty() { return m_isPlaying; }
+
+    // -1.0 when not playing; otherwise the queue's average power for one channel
+    // (0.0 silence .. 1.0 full scale). A meter that cannot be read gives -1.0 too.
+    float getAudioLevel();
+    void enableAudioLevel();
+
+    // The file type the parser is opened with, chosen by the URL path's extension
+    // (exact, case-sensitive; MPEG layer 3 for anything unknown). A four-character code.
+    static std::uint32_t fileTypeForURL(const platform::net::URL& url);
+
+    bool isFinished() const;
+    bool hasFailed() const;
+
+private:
+    explicit AudioStreamer(platform::net::URL url);
+
+    class Download;
+    friend class Download;
+
+    void startInternal();
+    void handlePropertyReady();
+    void handlePackets(std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data,
+        const platform::audio::AudioStreamPacketDescription* packetDescriptions);
+    void enqueueBuffer();
+    void handleBufferCompleted(platform::audio::AudioQueueBuffer* buffer);
+    void handleRunningChanged();
+    void handleBytes(const std::uint8_t* bytes, std::size_t length);
+    void handleEnd();
+    void handleError();
+    void closeStream();
+    void endBeforeStart();
+    bool failStep(const char* what, std::int32_t status);
+
+    platform::net::URL m_url;
+    platform::ObservableProperty<bool> m_isPlaying { "isPlaying", false };
+
+    std::unique_ptr<platform::audio::AudioFileStream> m_audioFileStream;
+    std::shared_ptr<platform::audio::AudioQueue> m_audioQueue;
+    std::array<platform::audio::AudioQueueBuffer*, kNumAQBufs> m_audioQueueBuffer {};
+    std::unique_ptr<platform::audio::AudioStreamPacketDescription[]> m_packetDescs;
+    std::uint32_t m_fillBufferIndex { 0 };
+    std::uint32_t m_bytesFilled { 0 };
+    std::uint32_t m_packetsFilled { 0 };
+    std::array<bool, kNumAQBufs> m_inuse {};
+
+    // Flags written by the three threads; the state mutex below keeps them coherent.
+    bool m_started { false };
+    bool m_failed { false };
+    bool m_finished { false };
+    bool m_discontinuous { false };
+    bool m_threadStarted { false };
+
+    mutable std::mutex m_mutex; // guards m_inuse and the flags; m_cond wakes the filler
+    std::condition_variable m_cond;
+    std::mutex m_mutex2; // serialises the copy into a buffer with the queue's stop, pause and start
+
+    std::shared_ptr<Download> m_stream; // the download; cleared when closed
+};
