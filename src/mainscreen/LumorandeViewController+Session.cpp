@@ -1,27 +1,26 @@
-// Session save and restore: the state of the main screen kept as the bookmark "Last
-// Session" when the application leaves the foreground, and reopened at start-up.
-//
-// NOTE: the record itself is written by the library recording, and reopened by the icon
-// opening, when those land; until then saving stores the open document and restoring
-// reopens the document the session record names.
+// Session save and restore: when the application leaves the foreground the state of the
+// main screen is kept as one bookmark titled "Last Session"; at the next start that
+// record is opened like a tapped bookmark, which reopens the document that was open.
 
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
+#include "library/ItemFolders.h"
+#include "utilities/FileHelper.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 using namespace platform;
 
 namespace {
 constexpr const char* kBookmarksTable = "bookmarks_table";
-constexpr const char* kScribelsTable = "scribels_table";
 constexpr double kWelcomeDelay = 3.0;
+constexpr double kWelcomeAvatarTime = 10.0;
 }
 
 void LumorandeViewController::saveSession()
@@ -29,8 +28,45 @@ void LumorandeViewController::saveSession()
     shell.isAppFinishing = true;
     RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
     saveScribel();
-    // FIXME: hide the launcher and replace the "Last Session" bookmark once the launcher
-    // and the library recording land.
+    if (shell.isLauncherVisible)
+        hideLauncher();
+
+    if (dbManager) {
+        LumoItem session = dbManager->getLumoRecordWithTitle_tableName(kLastSessionTitle, kBookmarksTable);
+        if (session.title) {
+            const int deletedIndex = session.orderIndex;
+            // The records after the old session move up one place in the same transaction
+            // as the delete, whether or not their icons are on screen, so the table's order
+            // indexes stay dense.
+            dbManager->deleteLumoRecordClosingGap_tableName(session, kBookmarksTable);
+            if (auto folder = library::itemFolderPath(session.kUUID.value_or(std::string())); folder && fileHelper)
+                fileHelper->deleteFile(*folder);
+            launcher.lumoRecords = dbManager->getLumoRecords_filter(kBookmarksTable, "");
+            if (auto& row = launcher.bookmarksScrollView) {
+                std::vector<std::shared_ptr<View>> removed;
+                for (auto& child : row->subviews()) {
+                    auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+                    if (!icon)
+                        continue;
+                    if (icon->tag() == deletedIndex) {
+                        removed.push_back(icon);
+                        continue;
+                    }
+                    if (icon->tag() > deletedIndex) {
+                        const long tag = icon->tag() - 1;
+                        for (auto& part : icon->subviews())
+                            part->setTag(tag);
+                        icon->setTag(tag);
+                    }
+                }
+                for (auto& icon : removed)
+                    icon->removeFromSuperview();
+            }
+        }
+    }
+
+    // FIXME: record the state as the new "Last Session" bookmark through the library
+    // recording (updateLumorandeDB with bookmarks_table) once it is in the tree.
 }
 
 void LumorandeViewController::avatarAndLastSessionLaunch()
@@ -44,32 +80,16 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
 
     if (dbManager) {
         LumoItem session = dbManager->getLumoRecordWithTitle_tableName(kLastSessionTitle, kBookmarksTable);
-        if (session.title) {
-            // While booting, opening the session's bookmark reopens its document and counts
-            // no visit. FIXME: route through the icon opening once it lands.
-            LumoItem document = dbManager->getLumoRecordAt_tableName(session.scribelIDLastSession, kScribelsTable);
-            if (document.title) {
-                std::string documentText = document.scribelContent.value_or(std::string());
-                if (editor.scribelContentTextView)
-                    editor.scribelContentTextView->setText(documentText);
-                if (editor.scribelTitle)
-                    editor.scribelTitle->setText(*document.title);
-                if (editor.scribelsView)
-                    editor.scribelsView->setTag(document.orderIndex);
-                if (editor.scribelCharsWordsCounter)
-                    editor.scribelCharsWordsCounter->setText(counterText(documentText));
-                editor.isscribelMaximized = document.scribelMaximized != 0;
-                resizeTextEditor();
-            }
-        }
+        if (session.title)
+            didPressIconButton_type(session.orderIndex, kTypeBookmark);
     }
 
     auto& defaults = UserDefaults::standard();
     if (!defaults.boolean("AlreadyRan")) {
         defaults.set("AlreadyRan", true);
-        std::weak_ptr<Responder> weak = weak_from_this();
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
         RunLoop::main()->performAfter(kWelcomeDelay, weak, "firstTimeLaunchWelcome", Value(), [weak] {
-            if (auto self = std::static_pointer_cast<LumorandeViewController>(weak.lock()))
+            if (auto self = weak.lock())
                 self->firstTimeLaunchWelcome();
         });
     }
@@ -79,5 +99,13 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
 
 void LumorandeViewController::firstTimeLaunchWelcome()
 {
-    // FIXME: the spoken welcome and the avatar's hiding land with read-aloud.
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kWelcomeAvatarTime, weak, "hideAvatar", Value(), [weak] {
+        if (auto self = weak.lock(); self && self->speech.prj)
+            self->speech.prj->hideAvatar(true);
+    });
+    // FIXME: read the welcome aloud ("Welcome to Tellora! Please, read this document if you
+    // want to learn how to use this App. Thank you!", language "EnglishUs") once the
+    // controller's remote read-aloud is in the tree.
+    updateURLTextField();
 }

@@ -31,6 +31,8 @@
 #include "http/NetHTTPRequest.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include "library/LumoItem.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
@@ -55,6 +57,8 @@
 
 class DbManager;
 class FeedProbe;
+class ThumbImageView;
+struct ThumbImageViewDelegate;
 class FileHelper;
 class Reachability;
 
@@ -62,6 +66,10 @@ namespace platform {
 namespace net {
 class URLResponse;
 }
+class ActionSheet;
+class ActionSheetDelegate;
+class Image;
+class Timer;
 class ActivityIndicator;
 class Button;
 class ImageView;
@@ -251,9 +259,27 @@ public:
         bool isLauncherSearching { false };
         bool editing { false };
         std::string previousKeywords;
-        // The tables whose rows were built, in order (the rows themselves land with the
-        // launcher).
-        std::vector<std::string> rowsBuilt;
+        // Controls the interface may leave out; every use checks them.
+        std::shared_ptr<platform::Button> editLauncherButton;
+        std::shared_ptr<platform::Button> editingIconsDone;
+        std::shared_ptr<platform::Button> closeIcon;
+        std::shared_ptr<platform::Button> resizeLauncherButton;
+        std::shared_ptr<platform::View> editIconsLauncherHelp;
+        std::shared_ptr<platform::View> savedDocumentsLabel;
+        // The row the current icon operation works on, and the records of its table.
+        std::shared_ptr<platform::ScrollView> iconScrollView;
+        std::vector<LumoItem> lumoRecords;
+        // The icons' delegate: the controller's reports, holding it weakly.
+        std::shared_ptr<ThumbImageViewDelegate> thumbDelegate;
+        // An icon changed slots during the current drag.
+        bool dragged { false };
+        float autoscrollDistance { 0 };
+        std::shared_ptr<platform::Timer> autoscrollTimer;
+        std::shared_ptr<platform::Button> currentDeleteConfirmationButton;
+        std::shared_ptr<platform::ActionSheet> deleteSheet;
+        std::shared_ptr<platform::ActionSheetDelegate> deleteSheetDelegate;
+        // The picture of the panes that the websites strip slides away.
+        std::shared_ptr<platform::ImageView> vtmpp;
     };
     LauncherState launcher;
 
@@ -417,8 +443,59 @@ public:
     virtual void avatarAndLastSessionLaunch();
     void firstTimeLaunchWelcome();
 
-    // ---- Launcher (+Launcher.cpp) ----
+    // ---- Launcher (+Launcher.cpp, +LauncherEditing.cpp, +LauncherSearch.cpp, +WebsitesStrip.cpp) ----
+    // Rows and segments.
     virtual void addIconsToScrollView(const std::string& table);
+    void updateScribelsScrollView();
+    void launcherControlAction();
+    void showBookmarksIcons();
+    void showReadLaterIcons();
+    void showRSSIcons();
+    void showTopVisitsIcons();
+    void showScribelsIcons();
+    void showSearchResultsIcons();
+    std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
+    void showIcon_table(int orderIndex, const std::string& table);
+    // The row of an icon type ("bookmark", "scribel", "RSS", "readLater"); null otherwise.
+    std::shared_ptr<platform::ScrollView> rowForIconType(const std::string& type) const;
+    // Opening an item.
+    void thumbImageViewWasTapped(ThumbImageView& icon);
+    void didPressIconButton_type(int orderIndex, const std::string& type);
+    void showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int pane);
+    // Show, hide and layout.
+    void toggleLauncher();
+    void toggleLauncher1();
+    void toggleLauncher2();
+    void toggleLauncher3();
+    void showLauncher();
+    void hideLauncher(bool animated = false);
+    void showSavedDocuments();
+    void moveUpLauncherWithKeyboard();
+    void moveUpLauncherSearchResults();
+    void moveDownLauncherDimissKeyboard();
+    // Reordering, deletion and renaming.
+    void thumbImageViewStartedTracking(ThumbImageView& icon);
+    void thumbImageViewTapAndHold(ThumbImageView& icon);
+    void thumbImageViewMoved(ThumbImageView& icon);
+    void thumbImageViewStoppedTracking(ThumbImageView& icon);
+    void editLauncherIcons();
+    void maybeAutoscrollForThumb(ThumbImageView& icon);
+    float autoscrollDistanceForProximityToEdge(float distance);
+    void autoscrollTimerFired(const std::shared_ptr<ThumbImageView>& icon);
+    void legalizeAutoscrollDistance();
+    void reIndexIconsRecords(const std::string& table);
+    void reIndexIconsCheck(const std::string& table);
+    void didPressDeleteIconButton(const std::shared_ptr<platform::Button>& button);
+    void didPressDeleteIconButton2(const std::shared_ptr<platform::Button>& button);
+    // The Return key in an icon's name field; false when the field is no icon's.
+    bool renameIconFromField(platform::TextField& field);
+    void restoreIconNames(platform::TextField& field);
+    // Search as you type.
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(platform::TextField& field,
+        platform::TextRange range, const std::string& replacement) override;
+    // Previous and next websites.
+    void previousWebsites();
+    void nextWebsites();
 
     // ---- Halo menu delegate (+Halo.cpp) ----
     void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;

@@ -1,0 +1,106 @@
+// Launcher search as you type: every keystroke in the launcher's search field rebuilds
+// one results row with the library records whose titles contain the typed text (the
+// store matches it as a bound value, most visited first, at most 10).
+
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/ThumbImageView.h"
+
+#include "library/DbManager.h"
+#include "library/ItemFolders.h"
+
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Text.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+using namespace platform;
+
+std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(TextField& field,
+    TextRange range, const std::string& replacement)
+{
+    auto& row = launcher.searchScrollView;
+    if (&field != launcher.launcherURLSearchInput.get() || !row || replacement == "\n")
+        return true;
+
+    for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
+        icon->removeFromSuperview();
+
+    const std::string& current = field.text();
+    const std::size_t length = text::utf16Length(current);
+    const std::size_t start = std::min(range.location, length);
+    const std::size_t end = std::min(start + range.length, length);
+    const std::string typed = text::prefix(current, start) + replacement + text::fromIndex(current, end);
+    if (typed.empty())
+        return true;
+
+    launcher.lumoRecords = dbManager ? dbManager->getSearchAsYouTypeResults(typed) : std::vector<LumoItem>();
+    if (launcher.noResultsLabel)
+        launcher.noResultsLabel->setHidden(!launcher.lumoRecords.empty());
+
+    double x = 0;
+    for (const LumoItem& record : launcher.lumoRecords) {
+        std::shared_ptr<Image> picture;
+        if (auto thumbnail = library::thumbnailPath(record.kUUID.value_or(std::string())))
+            picture = takeImageBackup(*thumbnail);
+        if (!picture)
+            continue;
+        const Size size = picture->size();
+        const Rect frame(x, 0, size.width + 15, size.height + 55);
+        auto icon = std::make_shared<ThumbImageView>(frame);
+        auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
+        image->setImage(picture);
+        icon->addSubview(image);
+        icon->setType(record.kType.value_or(std::string()));
+        icon->setIsEditable(false);
+        icon->setUserInteractionEnabled(true);
+        icon->setDelegate(launcher.thumbDelegate);
+        icon->setImageName(record.kUUID.value_or(std::string()));
+        icon->setTag(record.orderIndex);
+        icon->setHome(frame);
+
+        const bool isDocument = record.kType == std::optional<std::string>(kTypeScribel);
+        auto name = std::make_shared<TextField>(Rect(42, 213, 190, 25));
+        name->setDelegate(sharedAs<LumorandeViewController>());
+        name->setPlaceholder("<Enter Name>");
+        name->setTextAlignment(TextAlignment::Center);
+        name->setTextColor(isDocument ? Color::darkGrayColor() : Color::white());
+        const std::string title = record.title.value_or(std::string());
+        name->setText(text::utf16Length(title) > 40 ? text::prefix(title, 40) : title);
+        name->setTag(record.orderIndex);
+        name->setReturnKeyType(ReturnKeyType::Done);
+        name->setEnablesReturnKeyAutomatically(true);
+        name->setAutocorrectionType(AutocorrectionType::No);
+        name->setFont(Font("Verdana", 14));
+        icon->addSubview(name);
+
+        if (isDocument) {
+            auto date = std::make_shared<Label>(Rect(45, 20, 180, 25));
+            date->setFont(Font("Verdana", 14));
+            date->setBackgroundColor(Color::clear());
+            date->setTextColor(Color::darkGrayColor());
+            if (record.date) {
+                DateFormatter formatter;
+                formatter.setDateStyle(DateFormatter::Style::Medium);
+                formatter.setTimeStyle(DateFormatter::Style::Short);
+                date->setText(formatter.stringFromDate(*record.date));
+            }
+            icon->addSubview(date);
+            auto preview = std::make_shared<TextView>(Rect(25, 45, 210, 150));
+            preview->setFont(Font("Verdana", 12));
+            preview->setBackgroundColor(Color::clear());
+            preview->setTextColor(Color::darkGrayColor());
+            preview->setEditable(false);
+            preview->setUserInteractionEnabled(false);
+            preview->setText(record.scribelContent.value_or(std::string()));
+            icon->addSubview(preview);
+        }
+        row->addSubview(icon);
+        x += frame.width();
+    }
+    row->setContentSize(Size { x, 230 });
+    return true;
+}

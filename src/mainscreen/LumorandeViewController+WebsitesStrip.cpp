@@ -1,0 +1,105 @@
+// The previous and next websites strip: two controls that step through the records of one
+// library table, one record per press, sliding the panes' picture away and showing the
+// chosen record's icon. The table follows what pane 1 shows: read-later pages while the
+// offline copy is shown, feeds in feed mode, bookmarks otherwise.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "library/DbManager.h"
+#include "utilities/UIImageResize.h"
+
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
+
+using namespace platform;
+
+namespace {
+
+enum class Direction { Previous, Next };
+
+void stepWebsites(LumorandeViewController& controller, Direction direction)
+{
+    if (!controller.shell.isDeviceConnected && !controller.browser.isOfflineHTML) {
+        controller.noNetworkAlert("");
+        return;
+    }
+    controller.removeIcon();
+
+    auto& slide = controller.launcher.vtmpp;
+    if (slide) {
+        slide->removeFromSuperview();
+        slide.reset();
+    }
+    auto root = controller.views.browsersRootView;
+    auto main = controller.view();
+    if (root && main) {
+        const bool landscape = controller.shell.isOrientationLandscape;
+        std::shared_ptr<Image> picture = ViewRenderer::renderImage(*root);
+        if (picture) {
+            const Rect crop = landscape ? Rect(0, 44, 1024, 724) : Rect(0, 44, 768, 960);
+            auto cropped = imageByCropping_toRect(*picture, crop);
+            if (cropped.ok())
+                picture = cropped.value();
+        }
+        slide = std::make_shared<ImageView>(picture);
+        Rect frame = slide->frame();
+        frame.origin = Point { 0, 88 };
+        slide->setFrame(frame);
+        main->addSubview(slide);
+        auto moving = slide;
+        Animation::animate(0.5, 0, AnimationOptionCurveLinear, [moving, direction] {
+            Rect moved = moving->frame();
+            moved.origin.x = direction == Direction::Previous ? 1024 : -1024;
+            moving->setFrame(moved);
+        });
+        if (controller.views.frontalCortain)
+            controller.views.frontalCortain->setHidden(false);
+    }
+
+    int& position = controller.shell.previousNextWebsitesIdx;
+    position += direction == Direction::Previous ? -1 : 1;
+
+    const char* table = "bookmarks_table";
+    const char* type = kTypeBookmark;
+    if (controller.browser.isOfflineHTML) {
+        table = "readlater_table";
+        type = kTypeReadLater;
+    } else if (controller.pane(1)->isRSSActivated) {
+        table = "RSS_table";
+        type = kTypeRSS;
+    }
+    const int count = controller.dbManager ? controller.dbManager->getLumoRecordsCount(table) : 0;
+    if (direction == Direction::Previous) {
+        if (position < 0)
+            position = count - 1;
+        if (position < 0)
+            position = 0;
+    } else {
+        if (count == 1) {
+            // Nothing opens, so no page load will lift the shield.
+            controller.hideFrontalWhiteCortain();
+            return;
+        }
+        if (position > count - 1)
+            position = 0;
+    }
+    if (count == 0) {
+        controller.hideFrontalWhiteCortain();
+        return;
+    }
+    controller.showIcon_table(position, table);
+    controller.showBrowsersContent_type_browserID(position, type, 1);
+}
+
+}
+
+void LumorandeViewController::previousWebsites()
+{
+    stepWebsites(*this, Direction::Previous);
+}
+
+void LumorandeViewController::nextWebsites()
+{
+    stepWebsites(*this, Direction::Next);
+}

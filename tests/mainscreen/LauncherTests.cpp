@@ -1,0 +1,383 @@
+#include "StartUpEnvironment.h"
+
+#include "mainscreen/ThumbImageView.h"
+
+#include "library/DbManager.h"
+#include "library/ItemFolders.h"
+
+#include "platform/foundation/PathString.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/TouchSynthesizer.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace platform;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+// A started main screen in a window, over a library whose four tables hold only what the
+// test adds (each record with a 230 x 240 thumbnail unless told otherwise).
+struct Launcher {
+    Launcher()
+    {
+        controller = env.buildController();
+        window->addSubview(controller->view());
+        for (const char* table : { "bookmarks_table", "scribels_table", "RSS_table", "readlater_table" })
+            sql(std::string("DELETE FROM ") + table);
+        controller->shell.isDeviceConnected = true;
+        // The panel takes touches above the tap-blocking curtain.
+        controller->view()->bringSubviewToFront(controller->launcher.launcherView);
+    }
+
+    void sql(const std::string& statement)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path::appendingPathComponent(Folders::documents(), ".lumorande.sqlite").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    int visits(const std::string& table, const std::string& title)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(path::appendingPathComponent(Folders::documents(), ".lumorande.sqlite").c_str(), &db);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT COALESCE(visits,0) FROM " + table + " WHERE title=?").c_str(), -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+        int result = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return result;
+    }
+
+    void add(const std::string& table, const std::string& type, const std::string& title, bool thumbnail = true,
+        const std::string& content = {})
+    {
+        LumoItem record;
+        record.title = title;
+        record.kType = type;
+        record.kUUID = makeUUIDString();
+        record.isEditable = true;
+        record.scribelContent = content;
+        record.orderIndex = controller->dbManager->getLumoRecordsCount(table);
+        if (thumbnail) {
+            auto folder = path::appendingPathComponent(Folders::documents(), *library::itemFolderPath(*record.kUUID));
+            ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
+            auto context = BitmapContext::createForImage(Size { 230, 240 }, true);
+            auto png = Image::withBitmap(context->makeImage())->pngData();
+            ASSERT_TRUE(png.ok());
+            ASSERT_TRUE(FileManager::writeData(path::appendingPathComponent(folder, "thumbnail.png"), png.value()).ok());
+        }
+        ASSERT_TRUE(controller->dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, table));
+    }
+
+    std::vector<std::shared_ptr<ThumbImageView>> icons(const std::shared_ptr<ScrollView>& row)
+    {
+        std::vector<std::shared_ptr<ThumbImageView>> found;
+        for (auto& child : row->subviews())
+            if (auto icon = std::dynamic_pointer_cast<ThumbImageView>(child))
+                found.push_back(icon);
+        std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a->frame().origin.x < b->frame().origin.x; });
+        return found;
+    }
+
+    std::vector<std::string> titles(const std::string& table)
+    {
+        std::vector<std::string> result;
+        for (auto& record : controller->dbManager->getLumoRecords_filter(table, ""))
+            result.push_back(record.title.value_or("") + "@" + std::to_string(record.orderIndex));
+        return result;
+    }
+
+    // The centre of an icon in window coordinates, below its delete corner.
+    Point centreOf(const std::shared_ptr<ThumbImageView>& icon)
+    {
+        return icon->convertPointToView(Point { 120, 120 }, nullptr);
+    }
+
+    StartUpEnvironment env;
+    std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
+    std::shared_ptr<LumorandeViewController> controller;
+    TouchSynthesizer touches { window };
+};
+
+}
+
+TEST(Launcher, RowIsBuiltFromItsTableWithPlaceholderForAMissingThumbnail)
+{
+    Launcher launcher;
+    launcher.add("scribels_table", kTypeScribel, std::string(41, 'a'), true, std::string(276, 'x'));
+    launcher.add("scribels_table", kTypeScribel, "no picture", false);
+    launcher.add("scribels_table", kTypeScribel, std::string(40, 'b'), true, std::string(275, 'y'));
+    launcher.controller->updateScribelsScrollView();
+
+    auto& row = launcher.controller->launcher.scribelsScrollView;
+    auto icons = launcher.icons(row);
+    ASSERT_EQ(icons.size(), 3u);
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        EXPECT_EQ(icons[i]->frame(), Rect(245.0 * static_cast<double>(i), 0, 245, 295));
+        EXPECT_EQ(icons[i]->tag(), static_cast<long>(i));
+        EXPECT_EQ(icons[i]->type(), kTypeScribel);
+    }
+    EXPECT_EQ(row->contentSize(), (Size { 735, 230 }));
+    // The record without a picture stays in the library.
+    EXPECT_EQ(launcher.controller->dbManager->getLumoRecordsCount("scribels_table"), 3);
+
+    auto textOf = [](const std::shared_ptr<ThumbImageView>& icon) {
+        std::pair<std::string, std::string> texts;
+        for (auto& child : icon->subviews()) {
+            if (auto field = std::dynamic_pointer_cast<TextField>(child))
+                texts.first = field->text();
+            else if (auto preview = std::dynamic_pointer_cast<TextView>(child))
+                texts.second = preview->text();
+        }
+        return texts;
+    };
+    EXPECT_EQ(textOf(icons[0]), std::make_pair(std::string(40, 'a'), std::string(275, 'x')));
+    EXPECT_EQ(textOf(icons[2]), std::make_pair(std::string(40, 'b'), std::string(275, 'y')));
+}
+
+TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
+{
+    Launcher launcher;
+    auto& c = *launcher.controller;
+    c.showLauncher();
+    EXPECT_TRUE(c.shell.isLauncherVisible);
+    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 635);
+    c.launcher.launcherControl->setSelectedSegmentIndex(2);
+    c.launcherControlAction();
+    EXPECT_FALSE(c.launcher.RSSScrollView->isHidden());
+    EXPECT_TRUE(c.launcher.bookmarksScrollView->isHidden());
+    c.toggleLauncher();
+    c.toggleLauncher();
+    c.toggleLauncher();
+    EXPECT_FALSE(c.shell.isLauncherVisible);
+    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 1030);
+    EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), 2);
+    EXPECT_FALSE(c.launcher.RSSScrollView->isHidden());
+    for (auto* row : { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.topScrollView, &c.launcher.searchScrollView })
+        EXPECT_TRUE((*row)->isHidden());
+
+    // After the documents launcher, showing selects bookmarks again.
+    c.showSavedDocuments();
+    EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), SegmentedControl::kNoSegment);
+    c.hideLauncher();
+    c.showLauncher();
+    EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), 0);
+    EXPECT_FALSE(c.launcher.bookmarksScrollView->isHidden());
+}
+
+TEST(Launcher, TapOpensADocumentAndCountsAVisitButNotOnTheDeleteCorner)
+{
+    Launcher launcher;
+    launcher.add("scribels_table", kTypeScribel, "First", true, "first text");
+    launcher.add("scribels_table", kTypeScribel, "Second", true, "second text");
+    auto& c = *launcher.controller;
+    c.showSavedDocuments();
+    auto icons = launcher.icons(c.launcher.scribelsScrollView);
+    ASSERT_EQ(icons.size(), 2u);
+
+    launcher.touches.tap(icons[1]->convertPointToView(Point { 10, 10 }, nullptr));
+    EXPECT_EQ(launcher.visits("scribels_table", "Second"), 0);
+    EXPECT_TRUE(c.shell.isLauncherVisible);
+
+    launcher.touches.tap(launcher.centreOf(icons[1]));
+    EXPECT_EQ(launcher.visits("scribels_table", "Second"), 1);
+    EXPECT_EQ(c.editor.scribelContentTextView->text(), "second text");
+    EXPECT_EQ(c.editor.scribelTitle->text(), "Second");
+    EXPECT_EQ(c.editor.scribelsView->tag(), 1);
+    EXPECT_FALSE(c.shell.isLauncherVisible);
+}
+
+TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
+{
+    Launcher launcher;
+    launcher.add("bookmarks_table", kTypeBookmark, "Site");
+    launcher.add("scribels_table", kTypeScribel, "Doc");
+    auto& c = *launcher.controller;
+    c.shell.isDeviceConnected = false;
+    c.addIconsToScrollView("bookmarks_table");
+    c.didPressIconButton_type(0, kTypeBookmark);
+    EXPECT_EQ(launcher.visits("bookmarks_table", "Site"), 0);
+    EXPECT_TRUE(c.pane(3)->browserView->isHidden());
+
+    c.showSavedDocuments();
+    auto icon = launcher.icons(c.launcher.scribelsScrollView).at(0);
+    launcher.touches.hold(launcher.centreOf(icon), 0.5);
+    EXPECT_TRUE(c.shell.isEditingLauncher);
+    // The delete button shows, and a tap while editing opens nothing.
+    auto button = std::dynamic_pointer_cast<Button>(icon->subviews().at(1));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isHidden());
+    launcher.touches.tap(launcher.centreOf(icon));
+    EXPECT_EQ(launcher.visits("scribels_table", "Doc"), 0);
+    launcher.touches.hold(launcher.centreOf(icon), 0.5);
+    EXPECT_FALSE(c.shell.isEditingLauncher);
+}
+
+TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
+{
+    Launcher launcher;
+    for (const char* title : { "A", "B", "C" })
+        launcher.add("bookmarks_table", kTypeBookmark, title);
+    auto& c = *launcher.controller;
+    c.addIconsToScrollView("bookmarks_table");
+    c.showLauncher();
+    auto icons = launcher.icons(c.launcher.bookmarksScrollView);
+    ASSERT_EQ(icons.size(), 3u);
+
+    auto finger = launcher.touches.touchDown(launcher.centreOf(icons[0]));
+    Point at = launcher.centreOf(icons[0]);
+    for (double dx : { 10.0, 100.0, 200.0, 260.0 }) {
+        launcher.touches.moveTo(finger, Point { at.x + dx, at.y });
+    }
+    EXPECT_EQ(icons[1]->home().origin.x, 0);
+    EXPECT_EQ(icons[0]->home().origin.x, 245);
+    launcher.touches.lift(finger);
+    EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { "B@0", "A@1", "C@2" }));
+    EXPECT_EQ(icons[0]->tag(), 1);
+    EXPECT_EQ(icons[1]->tag(), 0);
+}
+
+TEST(Launcher, AutoscrollSpeedGrowsTowardTheEdgeAndStopsAtTheContentEnd)
+{
+    Launcher launcher;
+    auto& c = *launcher.controller;
+    EXPECT_EQ(c.autoscrollDistanceForProximityToEdge(20), 9);  // tablet: 65-point zone
+    c.launcher.iconScrollView = c.launcher.bookmarksScrollView;
+    c.launcher.bookmarksScrollView->setFrame(Rect(7, 56, 738, 230));
+    c.launcher.bookmarksScrollView->setContentSize(Size { 980, 230 });
+    c.launcher.bookmarksScrollView->setContentOffset(Point { 240, 0 });
+    c.launcher.autoscrollDistance = 13;
+    c.legalizeAutoscrollDistance();
+    EXPECT_EQ(c.launcher.autoscrollDistance, 2);
+    c.launcher.autoscrollDistance = -300;
+    c.legalizeAutoscrollDistance();
+    EXPECT_EQ(c.launcher.autoscrollDistance, -240);
+}
+
+TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
+{
+    Launcher launcher;
+    for (const char* title : { "D0", "D1", "D2", "D3" })
+        launcher.add("scribels_table", kTypeScribel, title);
+    auto& c = *launcher.controller;
+    c.showSavedDocuments();
+    c.editor.scribelsView->setTag(1);
+    auto icons = launcher.icons(c.launcher.scribelsScrollView);
+    auto button = std::dynamic_pointer_cast<Button>(icons[1]->subviews().at(1));
+    ASSERT_TRUE(button);
+
+    c.didPressDeleteIconButton(button);
+    auto sheets = ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
+
+    EXPECT_EQ(launcher.titles("scribels_table"), (std::vector<std::string> { "D0@0", "D2@1", "D3@2" }));
+    EXPECT_EQ(c.launcher.scribelsScrollView->contentSize().width, 750);
+    EXPECT_EQ(icons[2]->tag(), 1);
+    EXPECT_EQ(icons[3]->frame().origin.x, 490);
+    EXPECT_EQ(c.editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(c.editor.scribelTitle->text(), "New Document Title");
+
+    // A second confirmation within 0.6 s is refused.
+    c.didPressDeleteIconButton2(std::dynamic_pointer_cast<Button>(icons[2]->subviews().at(1)));
+    EXPECT_EQ(c.dbManager->getLumoRecordsCount("scribels_table"), 3);
+    launcher.env.time.advance(0.6);
+    EXPECT_FALSE(c.shell.closingIcon);
+}
+
+TEST(Launcher, RenameStoresThroughReturnAndRestoresOtherwise)
+{
+    Launcher launcher;
+    const std::string longTitle = std::string(45, 'L') + "'; DROP TABLE bookmarks_table; --";
+    launcher.add("bookmarks_table", kTypeBookmark, longTitle);
+    launcher.add("bookmarks_table", kTypeBookmark, "Other");
+    auto& c = *launcher.controller;
+    c.addIconsToScrollView("bookmarks_table");
+    auto icons = launcher.icons(c.launcher.bookmarksScrollView);
+    auto fieldOf = [](const std::shared_ptr<ThumbImageView>& icon) {
+        for (auto& child : icon->subviews())
+            if (auto field = std::dynamic_pointer_cast<TextField>(child))
+                return field;
+        return std::shared_ptr<TextField>();
+    };
+
+    fieldOf(icons[0])->setText("typed but not confirmed");
+    c.restoreIconNames(*fieldOf(icons[0]));
+    EXPECT_EQ(fieldOf(icons[0])->text(), longTitle);
+
+    fieldOf(icons[1])->setText("Renamed 'quoted'");
+    EXPECT_TRUE(c.renameIconFromField(*fieldOf(icons[1])));
+    EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { longTitle + "@0", "Renamed 'quoted'@1" }));
+}
+
+TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
+{
+    Launcher launcher;
+    for (int i = 0; i < 12; ++i)
+        launcher.add("bookmarks_table", kTypeBookmark, "page " + std::to_string(i));
+    launcher.add("scribels_table", kTypeScribel, "it's quoted");
+    auto& c = *launcher.controller;
+    auto& field = *c.launcher.launcherURLSearchInput;
+    auto& row = c.launcher.searchScrollView;
+
+    struct Case {
+        std::string before;
+        TextRange range;
+        std::string replacement;
+        std::size_t icons;
+        bool noResults;
+    };
+    const Case cases[] = {
+        { "", { 0, 0 }, "p", 10, false },
+        { "pa", { 2, 0 }, "z", 0, true },
+        { "", { 0, 0 }, "'", 1, false },
+    };
+    for (const Case& test : cases) {
+        field.setText(test.before);
+        EXPECT_EQ(c.textField_shouldChangeCharactersInRange_replacementString(field, test.range, test.replacement), true);
+        EXPECT_EQ(launcher.icons(row).size(), test.icons) << test.replacement;
+        EXPECT_EQ(c.launcher.noResultsLabel->isHidden(), !test.noResults) << test.replacement;
+    }
+    // Deleting the last character, or pressing return, leaves the row empty or as it is.
+    field.setText("'");
+    c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 1 }, "");
+    EXPECT_TRUE(launcher.icons(row).empty());
+    field.setText("p");
+    c.textField_shouldChangeCharactersInRange_replacementString(field, { 1, 0 }, "a");
+    c.textField_shouldChangeCharactersInRange_replacementString(field, { 2, 0 }, "\n");
+    EXPECT_EQ(launcher.icons(row).size(), 10u);
+}
+
+TEST(Launcher, WebsitesStripWrapsAroundTheBookmarks)
+{
+    Launcher launcher;
+    for (const char* title : { "A", "B", "C" })
+        launcher.add("bookmarks_table", kTypeBookmark, title);
+    auto& c = *launcher.controller;
+    c.previousWebsites();
+    EXPECT_EQ(c.shell.previousNextWebsitesIdx, 2);
+    EXPECT_EQ(launcher.visits("bookmarks_table", "C"), 1);
+    c.nextWebsites();
+    EXPECT_EQ(c.shell.previousNextWebsitesIdx, 0);
+    EXPECT_EQ(launcher.visits("bookmarks_table", "A"), 1);
+
+    c.shell.isDeviceConnected = false;
+    c.nextWebsites();
+    EXPECT_EQ(c.shell.previousNextWebsitesIdx, 0);
+}
+
