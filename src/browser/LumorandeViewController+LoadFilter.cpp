@@ -375,6 +375,7 @@ void LumorandeViewController::_WEBLoaded(WebView& webView)
     if (!state->isRSSActivated)
         detectRSSReader(number);
     detectArticle(number);
+    addCurrentURLToHistory(number);
     updateBrowserBackForwardButtons();
     browser::setHidden(views.frontalCortain, true);
     browser::showResting(*state, number);

@@ -3,9 +3,7 @@
 // pane 3's page buttons. Stopping and clearing detach the web view's delegate for the
 // duration, so that no event of the stopped load reaches the controller.
 //
-// NOTE: tabs, pane layout, command URLs and feed pages land with their features; until
-// then showSelectedTab, resizeWebViews, toggleBrowserView, processURL and readRSS are the
-// plain forms below.
+// NOTE: readRSS stays a plain form until the feed pages land.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -158,28 +156,6 @@ void LumorandeViewController::updateBrowserBackForwardButtons()
     browser::setHidden(browser.RSSButton, !showRSS);
     browser::setHidden(browser.readerButton, !showReader);
     browser::setHidden(browser.readAloudButton, !showReadAloud);
-}
-
-void LumorandeViewController::showSelectedTab(int number)
-{
-    if (!pane(number))
-        return;
-    platform::log("web bar " + std::to_string(number));
-    shell.currentLumorandeViewId = number;
-    updateBrowserBackForwardButtons();
-}
-
-void LumorandeViewController::resizeWebViews() { }
-
-void LumorandeViewController::toggleBrowserView(int number)
-{
-    if (PaneState* state = pane(number); state && state->browserView)
-        state->browserView->setHidden(!state->browserView->isHidden());
-}
-
-bool LumorandeViewController::processURL(const std::string&)
-{
-    return true;
 }
 
 void LumorandeViewController::readRSS(int) { }

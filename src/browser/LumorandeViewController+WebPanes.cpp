@@ -203,7 +203,6 @@ void LumorandeViewController::unloadWebview(std::shared_ptr<WebView>& webView)
     // The original made a spare web view here and kept nothing of it; nothing calls this.
 }
 
-void LumorandeViewController::addCurrentURLToHistory(int) { }
 void LumorandeViewController::hideBrowserButtons(int) { }
 void LumorandeViewController::showBrowserButtons(int) { }
 void LumorandeViewController::updateButtons() { }

@@ -120,6 +120,15 @@ struct PaneState {
     std::shared_ptr<platform::Button> URLSearchButton;
     std::shared_ptr<platform::Button> haloBrowserMenuButton;
     std::shared_ptr<platform::View> download;
+    // Pane layout's controls: the bar's background, the close-tab button, the minimize and
+    // maximize buttons shown alternately, the pane's own address bar and its tri-view
+    // title background (panes 2 and 3).
+    std::shared_ptr<platform::View> barbkg;
+    std::shared_ptr<platform::Button> closeTabButton;
+    std::shared_ptr<platform::Button> minimizeBrowserView;
+    std::shared_ptr<platform::Button> maximizeBrowserView;
+    std::shared_ptr<platform::View> URLSearchToolBar;
+    std::shared_ptr<platform::View> titleBkgTriView;
 
     // The address the pane's last load set, and the title shown before it.
     std::string currentURL;
@@ -142,6 +151,8 @@ struct PaneState {
     bool isReaderActivated { false };
     bool isRSSActivated { false };
     bool isTranslated { false };
+    // A translation waits for the page's "ready to translate" command.
+    bool mustTranslatePage { false };
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };
@@ -358,12 +369,38 @@ public:
         bool editingURLField { false };
         // The running feed probe of a failed load, if any.
         std::shared_ptr<FeedProbe> feedConnection;
+
+        // Pane layout.
+        bool isTriViewActivated { false };
+        bool fixedBrowsersViewMode { false };
+        bool w1w2Visible { false };
+        std::shared_ptr<platform::View> dragButton2;
+        // The shared tool bar's buttons; the interface may leave them out.
+        std::shared_ptr<platform::View> browsersMainToolbar;
+        std::shared_ptr<platform::Button> browserBackButton;
+        std::shared_ptr<platform::Button> browserForwardButton;
+        std::shared_ptr<platform::Button> browserReloadButton;
+        std::shared_ptr<platform::Button> browserShowLauncher;
+        std::shared_ptr<platform::Button> browserNewURLButton;
+        std::shared_ptr<platform::Button> searchButton;
+        std::shared_ptr<platform::Button> haloBrowserMenu;
+        std::shared_ptr<platform::Button> haloExtensionsMenu;
+
+        // Page gestures: where the last touch went down, and that point 32 points up.
+        platform::Point locationTap;
+        platform::Point locationTapWeb;
+        std::shared_ptr<platform::Label> currentBrowserIdLabel;
+
+        // The free-memory label's refresh runs, started by an in-page command.
+        bool memoryMonitorRunning { false };
     };
     BrowserState browser;
 
     // ---- Sharing and cloud store ----
     struct SharingState {
         bool isEditingMail { false };
+        // The link of the last uploaded sketch, shared with the micro-blog.
+        std::string yFrogSketchURL;
     };
     SharingState sharing;
 
@@ -543,8 +580,9 @@ public:
     void deactivateDesktopAgent();
     void delCookies();
     void unloadWebview(std::shared_ptr<platform::WebView>& webView);
-    // Sent by other features; they have no effect.
+    // Records the page the pane shows in its history (+Tabs.cpp).
     void addCurrentURLToHistory(int pane);
+    // Sent by other features; they have no effect.
     void hideBrowserButtons(int pane);
     void showBrowserButtons(int pane);
     void updateButtons();
@@ -580,12 +618,53 @@ public:
     void loadBlankPage(int pane);
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
-    // Least forms until pane layout, tabs, command URLs and feeds land.
-    void showSelectedTab(int pane);
-    void resizeWebViews();
-    void toggleBrowserView(int pane);
-    bool processURL(const std::string& urlText);
     void readRSS(int pane);
+
+    // ---- In-page command URLs (browser/+Commands.cpp) ----
+    bool processURL(const std::string& urlText);
+    // "shortenFinished": the micro-blog's share page in the pane beside the current one.
+    void shareShortLink(const std::string& urlText, const std::string& text, const std::string& link);
+    // "RSSitemDetail": a feed item opens in the pane beside its feed.
+    void openFeedItem(const std::string& itemURL, int feedPane);
+
+    // ---- Pane layout (browser/+Layout.cpp) ----
+    void toggleBrowserView(int pane);
+    void toggleBrowserView1() { toggleBrowserView(1); }
+    void toggleBrowserView2() { toggleBrowserView(2); }
+    void toggleBrowserView3() { toggleBrowserView(3); }
+    void hideBrowserView(const std::string& pane);
+    void toggleTriView();
+    void contextToolBarAnimation();
+    void dragBrowsersView(platform::Point point);
+    void resizeWebViews();
+    void showBrowser3();
+    void showBrowsers();
+    // The available height: the main view's frame height in portrait, its width in landscape.
+    double availableHeight() const;
+
+    // ---- Pane navigation and tabs (browser/+Tabs.cpp) ----
+    void browserActions(const platform::Button& button);
+    void browserBack(int pane);
+    void browserBack1() { browserBack(1); }
+    void browserBack2() { browserBack(2); }
+    void browserBack3() { browserBack(3); }
+    void browserForward(int pane);
+    void browserForward1() { browserForward(1); }
+    void browserForward2() { browserForward(2); }
+    void browserForward3() { browserForward(3); }
+    void reload_webView(int pane);
+    void reload_webView1() { reload_webView(1); }
+    void reload_webView2() { reload_webView(2); }
+    void reload_webView3() { reload_webView(3); }
+    void loadBlankPagePressed();
+    void showSelectedTab(int pane);
+    void addNewTab();
+    void enableBrowserButtons();
+    void disableBrowserButtons();
+    void enableBrowsersMainToolBar();
+    void disableBrowsersMainToolBar();
+    void delHistory();
+
 
     // ---- URL bar and web search (browser/+URLBar.cpp) ----
     std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;

@@ -1,0 +1,249 @@
+// In-page command URLs: the panes' own pages (reader mode, translation, feed pages, the
+// New Tab page) and the sharing code talk to the main screen through command URLs that
+// the load filter hands to processURL. The command is read by browser::parsePageCommand,
+// which checks every field; a command whose fields do not fit does nothing. Links that a
+// command loads pass through the load filter again, like every other load of a pane.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/PageCommand.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/URL.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+using browser::PageCommand;
+using browser::PageCommandKind;
+
+namespace {
+
+constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
+constexpr double kMemoryMonitorInterval = 3.0;
+constexpr double kAvatarTalkDelay = 1.0;
+
+void stopSpinner(PaneState& pane)
+{
+    if (pane.activityInd)
+        pane.activityInd->stopAnimating();
+    browser::setNetworkActivity(false);
+}
+
+// A pane about to show a page that a command chose: busy look, the old load stopped
+// without telling the controller, the bookkeeping of a fresh load.
+void prepareForLoad(LumorandeViewController& controller, PaneState& pane, const std::string& address)
+{
+    browser::stopQuietly(controller, pane);
+    pane.webViewLoads = 0;
+    pane.DOMloaded = false;
+    pane.lastRequest.reset();
+    pane.currentURL = address;
+}
+
+}
+
+bool LumorandeViewController::processURL(const std::string& urlText)
+{
+    PageCommand command = browser::parsePageCommand(urlText);
+    bool answer = browser::pageCommandAnswer(command.kind);
+    if (!command.valid)
+        return answer;
+
+    switch (command.kind) {
+    case PageCommandKind::None:
+        break;
+
+    case PageCommandKind::TopSites:
+        // FIXME: the New Tab page (insertHTMLTopVisits) has not landed; until it does the
+        // command only records the pane's address.
+        if (PaneState* state = pane(shell.currentLumorandeViewId))
+            state->currentURL = "lumorande://TopSites";
+        break;
+
+    case PageCommandKind::TranslateWhenReady:
+        for (int n = 1; n <= 3; ++n) {
+            PaneState& state = *pane(n);
+            if (!state.mustTranslatePage)
+                continue;
+            // FIXME: translateAfterClean(n) once page translation lands.
+            state.mustTranslatePage = false;
+        }
+        break;
+
+    case PageCommandKind::ReaderFinished: {
+        int number = command.number > 3 ? command.number - 3 : command.number;
+        PaneState& state = *pane(number);
+        browser::evaluate(state, kTouchCalloutScript);
+        if (command.number > 3 || browser::isPaneShown(state, number))
+            browser::setHidden(state.title, false);
+        browser::setHidden(state.webStop, true);
+        if (command.number > 3)
+            state.isReaderActivated = true;
+        stopSpinner(state);
+        // FIXME: readerFinished 4 and 5 save the page as a read-later item (addNewIcon),
+        // 1 and 2 translate it (translateAfterClean) and 3 reads it aloud (readAloud3);
+        // those operations land with the launcher, translation and speech features.
+        break;
+    }
+
+    case PageCommandKind::MemoryMonitor:
+        // One refresh is enough however often pages ask: every further request would
+        // otherwise add a timer for the rest of the process.
+        if (!browser.memoryMonitorRunning) {
+            browser.memoryMonitorRunning = true;
+            std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+            auto loop = RunLoop::current();
+            auto id = std::make_shared<RunLoop::SourceId>();
+            std::weak_ptr<RunLoop> weakLoop = loop;
+            *id = loop->addTimer(kMemoryMonitorInterval, RunLoop::Repeats::Yes, [weak, weakLoop, id] {
+                auto self = weak.lock();
+                if (!self) {
+                    // The controller is gone: the refresh ends with it.
+                    if (auto running = weakLoop.lock())
+                        running->removeTimer(*id);
+                    return;
+                }
+                if (self->views.memoryMonitor)
+                    self->views.memoryMonitor->setText(format("%d", static_cast<int>(memoryAvailable())));
+            });
+        }
+        shell.memoryMonitorEnabled = true;
+        browser::setHidden(views.memoryMonitor, false);
+        break;
+
+    case PageCommandKind::Talk:
+        speech.TTSLang = "EnglishUs";
+        if (command.language) {
+            speech.TTSLang = *command.language;
+            // FIXME: makeRemoteTTS_lang(command.text, *command.language) once read-aloud lands.
+        }
+        break;
+
+    case PageCommandKind::AvatarTalk: {
+        speech.TTSLang = command.language.value_or("EnglishUs");
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        RunLoop::current()->performAfter(kAvatarTalkDelay, weak, "makeLocalTTSDelayed", Value(command.text), [weak] {
+            // FIXME: makeLocalTTSDelayed with the text once read-aloud lands.
+            if (auto self = weak.lock())
+                platform::log("Avatar talk waits for read-aloud");
+        });
+        break;
+    }
+
+    case PageCommandKind::HideAvatar:
+        if (speech.prj)
+            speech.prj->hideAvatar(true);
+        break;
+
+    case PageCommandKind::ShowAvatar:
+        if (speech.prj && speech.prj->isAvatarHidden())
+            speech.prj->showAvatar();
+        // FIXME: with no avatar yet, read-aloud's showAvatar makes one.
+        break;
+
+    case PageCommandKind::PauseSpeech:
+    case PageCommandKind::ResumeSpeech:
+        pauseTTS();
+        break;
+
+    case PageCommandKind::TranslationFinished: {
+        int number = command.number > 3 ? command.number - 3 : command.number;
+        PaneState& state = *pane(number);
+        browser::setHidden(state.logoGoogle, true);
+        state.isTranslated = true;
+        stopSpinner(state);
+        if (browser::isPaneShown(state, number))
+            browser::setHidden(state.title, false);
+        browser::setHidden(state.webStop, true);
+        // FIXME: 4 to 6 read the translated page aloud (readAloudN) once read-aloud lands.
+        break;
+    }
+
+    case PageCommandKind::ShortenFinished:
+        shareShortLink(urlText, command.text, command.link);
+        break;
+
+    case PageCommandKind::FeedItemDetail:
+        openFeedItem(command.itemURL, command.feedPane);
+        break;
+    }
+    return answer;
+}
+
+void LumorandeViewController::shareShortLink(const std::string& urlText, const std::string& text, const std::string& link)
+{
+    platform::log(format("shorten Bitly urlstring: %@", urlText));
+    std::string message;
+    if (sketch.isPaintingMode) {
+        message = format("Lumorande Sketch: %@ ", sharing.yFrogSketchURL);
+        sharing.yFrogSketchURL.clear();
+    } else {
+        message = text.empty() ? halo.selectedWebText : text;
+    }
+    std::string address = browser::microblogShareAddress(message, link);
+    platform::log(format("Twitter query: %@", address));
+
+    // FIXME: in sketch mode the sketch editor closes here (toggleSkecthEditor) once it lands.
+
+    int target = 2;
+    bool splitAfterBusy = false;
+    if (editor.isEditingScribel) {
+        if (editor.scribelContentTextView)
+            editor.scribelContentTextView->resignFirstResponder();
+        shell.currentLumorandeViewId = 3;
+        contextToolBarAnimation();
+        target = 3;
+    } else if (shell.currentLumorandeViewId != 1 && shell.currentLumorandeViewId != 3) {
+        if (pane(3)->browserView && pane(3)->browserView->isHidden())
+            toggleBrowserView(3);
+        target = 3;
+        splitAfterBusy = true;
+    } else if (pane(2)->browserView && pane(2)->browserView->isHidden()) {
+        toggleBrowserView(2);
+    }
+    PaneState& state = *pane(target);
+    browser::showBusy(state);
+    if (splitAfterBusy)
+        contextToolBarAnimation();
+    prepareForLoad(*this, state, address);
+    // An empty message gives no address and so nothing to load.
+    if (auto url = net::URL::parse(address); url && state.webView)
+        state.webView->loadRequest(browser::pageRequest(*url));
+    halo.selectedWebText.clear();
+}
+
+void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedPane)
+{
+    platform::log(format("Process URL components: %@ URLString %@ ", itemURL, std::to_string(feedPane)));
+    auto url = net::URL::parse(itemURL);
+    if (!url || feedPane < 1 || feedPane > 3)
+        return;
+    int target = feedPane == 2 ? 3 : 2;
+    int current = feedPane;
+    PaneState& item = *pane(target);
+    browser::stopQuietly(*this, item);
+    browser::setHidden(item.download, true);
+    browser::setHidden(browser.readAloudButton, true);
+    item.isReaderActivated = false;
+    item.isRSSActivated = false;
+    browser::setHidden(item.logoGoogle, true);
+    item.isTranslated = true;
+    browser::setHidden(browser.RSSButton, true);
+    shell.currentLumorandeViewId = current;
+    contextToolBarAnimation();
+    browser::showResting(*pane(current), current);
+    prepareForLoad(*this, item, itemURL);
+    browser::showBusy(item);
+    showSelectedTab(target);
+    if (item.webView)
+        item.webView->loadRequest(browser::pageRequest(*url));
+}

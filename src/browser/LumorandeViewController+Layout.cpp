@@ -1,0 +1,475 @@
+// Pane layout: the stacked arrangement, in which every open pane is a full-width sheet
+// whose top edge moves, and the tablet's three-pane arrangement (tri-view). Opening and
+// closing single panes with their bars, the split that opens the current pane's
+// neighbour before a result loads there, dragging pane 3's top edge and re-fitting pane
+// 3's web view after every change. Closing is two-staged: the controls go at once, the
+// pane itself (and its page) after 0.3 seconds.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kBarHeight = 44;
+constexpr double kCloseDelay = 0.3;
+constexpr double kSplitDuration = 0.5;
+constexpr double kTriViewDuration = 0.3;
+constexpr double kResizeAfterSplit = 0.6;
+
+template<typename ViewType>
+void show(const std::shared_ptr<ViewType>& view)
+{
+    browser::setHidden(view, false);
+}
+
+template<typename ViewType>
+void hide(const std::shared_ptr<ViewType>& view)
+{
+    browser::setHidden(view, true);
+}
+
+void setY(const std::shared_ptr<View>& view, double y)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    frame.origin.y = y;
+    view->setFrame(frame);
+}
+
+double yOf(const std::shared_ptr<View>& view)
+{
+    return view ? view->frame().origin.y : 0;
+}
+
+bool isOpen(const PaneState& pane)
+{
+    return pane.browserView && !pane.browserView->isHidden();
+}
+
+void setTouchable(const std::shared_ptr<View>& view, bool touchable)
+{
+    if (view)
+        view->setUserInteractionEnabled(touchable);
+}
+
+}
+
+double LumorandeViewController::availableHeight() const
+{
+    auto main = const_cast<LumorandeViewController*>(this)->view();
+    if (!main)
+        return 0;
+    Rect frame = main->frame();
+    return shell.isOrientationLandscape ? frame.size.width : frame.size.height;
+}
+
+void LumorandeViewController::toggleBrowserView(int number)
+{
+    PaneState* state = pane(number);
+    if (!state || !state->browserView)
+        return;
+
+    if (state->activityInd && state->activityInd->isAnimating()) {
+        hide(state->webStop);
+        hide(state->activityInd);
+    }
+    if (state->selTab)
+        state->selTab->setAlpha(0);
+
+    if (!state->browserView->isHidden()) {
+        hide(state->title);
+        hide(state->haloBrowserMenuButton);
+        hide(state->addTabButton);
+        hide(state->closeTabButton);
+        hide(state->minimizeBrowserView);
+        hide(state->toolBar);
+        show(state->maximizeBrowserView);
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        std::string argument = std::to_string(number);
+        RunLoop::current()->performAfter(kCloseDelay, weak, "hideBrowserView", Value(argument), [weak, argument] {
+            if (auto self = weak.lock())
+                self->hideBrowserView(argument);
+        });
+        if (number != 3)
+            resizeWebViews();
+        return;
+    }
+
+    PaneState& first = *pane(1);
+    PaneState& second = *pane(2);
+    PaneState& third = *pane(3);
+    if (number != 3) {
+        PaneState& other = number == 1 ? second : first;
+        double top = isOpen(other) ? yOf(other.browserView) : isOpen(third) ? yOf(third.browserView) : 0;
+        setY(state->browserView, top);
+        updateTabs();
+    }
+
+    if (number == 1) {
+        show(state->webView);
+        browser::setTitle(*state, "New Tab");
+        show(state->title);
+        show(state->haloBrowserMenuButton);
+        show(state->addTabButton);
+        show(state->closeTabButton);
+        show(state->browserView);
+        show(state->minimizeBrowserView);
+        show(state->barbkg);
+        show(state->toolBar);
+        hide(state->maximizeBrowserView);
+        setTouchable(state->browserView, true);
+    } else if (number == 2) {
+        show(state->browserView);
+        show(state->webView);
+        show(state->barbkg);
+        show(browser.dragButton2);
+        show(state->addTabButton);
+        show(state->closeTabButton);
+        show(state->title);
+        show(state->haloBrowserMenuButton);
+        show(state->toolBar);
+        show(state->minimizeBrowserView);
+        hide(state->maximizeBrowserView);
+    } else {
+        setY(state->browserView, 1024);
+        show(state->browserView);
+        show(state->title);
+        show(state->addTabButton);
+        show(state->closeTabButton);
+        show(state->haloBrowserMenuButton);
+        show(state->toolBar);
+        show(state->minimizeBrowserView);
+        hide(state->maximizeBrowserView);
+        auto sheet = state->browserView;
+        double top = isPad() ? 400 : 220;
+        Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, top] { setY(sheet, top); });
+        show(state->webView);
+        show(state->barbkg);
+    }
+
+    if (number != 3)
+        showSelectedTab(number);
+    resizeTextEditor();
+    // FIXME: a pane marked for the New Tab page shows it here (insertHTMLTopVisits) once
+    // that page lands.
+    resizeWebViews();
+}
+
+void LumorandeViewController::hideBrowserView(const std::string& argument)
+{
+    PaneState& first = *pane(1);
+    PaneState& second = *pane(2);
+    PaneState& third = *pane(3);
+    if (argument == "1") {
+        hide(first.browserView);
+        loadBlankPage(1);
+        setY(first.browserView, 0);
+        updateTabs();
+        if (isOpen(second))
+            showSelectedTab(2);
+        else if (isOpen(third))
+            showSelectedTab(3);
+    } else if (argument == "2") {
+        hide(second.browserView);
+        loadBlankPage(2);
+        if (isOpen(first))
+            setY(second.browserView, yOf(first.browserView));
+        if (isOpen(third)) {
+            setY(second.browserView, yOf(third.browserView));
+            show(third.webView);
+            show(third.barbkg);
+        }
+        updateTabs();
+        if (isOpen(first))
+            showSelectedTab(1);
+        else if (isOpen(third))
+            showSelectedTab(3);
+    } else if (argument == "3") {
+        hide(third.browserView);
+        loadBlankPage(3);
+        updateTabs();
+    }
+
+    if (!isOpen(first) && !isOpen(second) && !isOpen(third)) {
+        for (int n = 1; n <= 3; ++n) {
+            if (pane(n)->selTab)
+                pane(n)->selTab->setAlpha(0);
+            hide(pane(n)->addTabButton);
+        }
+    }
+    resizeTextEditor();
+}
+
+void LumorandeViewController::toggleTriView()
+{
+    browser.isTriViewActivated = !browser.isTriViewActivated;
+    PaneState& first = *pane(1);
+    PaneState& second = *pane(2);
+    PaneState& third = *pane(3);
+    show(second.title);
+    show(third.title);
+    if (!browser.w1w2Visible) {
+        if (second.browserView && second.webView)
+            second.browserView->addSubview(second.webView);
+        if (third.browserView && third.webView)
+            third.browserView->addSubview(third.webView);
+        browser.w1w2Visible = true;
+    }
+    bool landscape = shell.isOrientationLandscape;
+
+    if (browser.isTriViewActivated) {
+        browser.fixedBrowsersViewMode = true;
+        for (int n = 1; n <= 3; ++n) {
+            PaneState& state = *pane(n);
+            hide(state.URLSearchToolBar);
+            state.previousBrowserFrame = state.browserView ? state.browserView->frame() : Rect();
+        }
+        hide(first.dragBrowser);
+        hide(second.dragBrowser);
+        hide(views.webViewBkg1);
+        hide(views.webViewBkg2);
+        show(third.titleBkgTriView);
+        show(second.titleBkgTriView);
+
+        auto setFrame = [](const std::shared_ptr<View>& view, Rect frame) {
+            if (view)
+                view->setFrame(frame);
+        };
+        Animation::animate(kTriViewDuration, [&] {
+            if (landscape && views.browsersRootView) {
+                Rect root = views.browsersRootView->frame();
+                root.size.height = 1024;
+                views.browsersRootView->setFrame(root);
+            }
+            setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
+            setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+            setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+            if (first.webView) {
+                Rect frame = first.webView->frame();
+                frame.origin.y = 44;
+                frame.size.height = landscape ? 207 : 363;
+                first.webView->setFrame(frame);
+            }
+            for (PaneState* state : { &second, &third }) {
+                if (!state->webView)
+                    continue;
+                double x = landscape ? 0 : state->webView->frame().origin.x;
+                double width = landscape ? 506 : 380;
+                double height = landscape ? 380 : 480;
+                state->webView->setFrame(Rect(x, yOf(state->browserView) + 22, width, height));
+            }
+        });
+        auto placeTitle = [](const std::shared_ptr<Label>& title, double x, double y, double width) {
+            if (!title)
+                return;
+            Rect frame = title->frame();
+            title->setFrame(Rect(x, y, width, frame.size.height));
+        };
+        if (landscape) {
+            placeTitle(third.title, 50, -33, 380);
+            placeTitle(second.title, 50, -33, 380);
+        } else {
+            placeTitle(third.title, 20, -33, 360);
+            placeTitle(second.title, 20, -33, 360);
+            if (first.title) {
+                Rect frame = first.title->frame();
+                placeTitle(first.title, 244, frame.origin.y, 280);
+            }
+        }
+        return;
+    }
+
+    browser.fixedBrowsersViewMode = false;
+    show(first.dragBrowser);
+    show(second.dragBrowser);
+    show(views.webViewBkg1);
+    show(views.webViewBkg2);
+    hide(third.titleBkgTriView);
+    hide(second.titleBkgTriView);
+    if (views.browsersRootView)
+        views.browsersRootView->setAutoresizesSubviews(true);
+    Animation::animate(kTriViewDuration, [&] {
+        for (int n = 1; n <= 3; ++n) {
+            if (pane(n)->browserView)
+                pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
+        }
+    });
+    double width = landscape ? 1024 : 768;
+    auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
+        if (!view)
+            return;
+        Rect frame = view->frame();
+        if (x)
+            frame.origin.x = *x;
+        if (y)
+            frame.origin.y = *y;
+        frame.size.width = width;
+        view->setFrame(frame);
+    };
+    Animation::animate(kTriViewDuration, [&] {
+        widen(views.browsersRootView, std::nullopt, std::nullopt);
+        widen(third.browserView, std::nullopt, 0.0);
+        widen(second.browserView, 0.0, std::nullopt);
+        widen(first.browserView, std::nullopt, std::nullopt);
+        widen(second.webView, 0.0, std::nullopt);
+        widen(third.webView, std::nullopt, std::nullopt);
+    });
+    for (int n = 1; n <= 3; ++n) {
+        auto& title = pane(n)->title;
+        if (!title)
+            continue;
+        double height = title->frame().size.height;
+        title->setFrame(landscape ? Rect(337, 0, 350, height) : Rect(244, 0, 280, height));
+    }
+}
+
+void LumorandeViewController::contextToolBarAnimation()
+{
+    PaneState& first = *pane(1);
+    PaneState& second = *pane(2);
+    PaneState& third = *pane(3);
+    int current = shell.currentLumorandeViewId;
+    double H = availableHeight();
+
+    if (current == 1 && !isOpen(second))
+        toggleBrowserView(2);
+    if ((current == 2 || current == 3) && !isOpen(second))
+        toggleBrowserView(2);
+    if ((current == 2 || current == 3) && !isOpen(third))
+        toggleBrowserView(3);
+
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kSplitDuration);
+    Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+    if (current == 1) {
+        setY(first.browserView, (H - kBarHeight) * 0.5);
+        setY(second.browserView, 0);
+        setY(third.browserView, 0);
+        show(first.webView);
+        show(first.barbkg);
+        setTouchable(first.browserView, true);
+        show(second.webView);
+        show(second.barbkg);
+        show(browser.dragButton2);
+    } else if (current == 2 || current == 3) {
+        setY(first.browserView, H - 2 * kBarHeight);
+        double secondTop = (H - kBarHeight) * 0.5;
+        double thirdTop = 0;
+        if (current == 3) {
+            if (editor.isEditingScribel) {
+                secondTop = H - 2 * kBarHeight;
+                thirdTop = (H - kBarHeight) * 0.5;
+            } else if (shell.isOrientationLandscape) {
+                secondTop = (H - 2 * kBarHeight) * 0.5;
+            }
+        }
+        setY(second.browserView, secondTop);
+        setY(third.browserView, thirdTop);
+        show(second.webView);
+        show(second.barbkg);
+        show(browser.dragButton2);
+        setTouchable(second.browserView, true);
+        show(third.webView);
+        show(third.barbkg);
+        if (isOpen(first))
+            show(first.barbkg);
+    }
+    updateTabs();
+    Animation::commitAnimations();
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->performAfter(kResizeAfterSplit, weak, "resizeWebViews", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->resizeWebViews();
+    });
+}
+
+void LumorandeViewController::showBrowser3()
+{
+    double H = availableHeight();
+    bool landscape = shell.isOrientationLandscape;
+    double secondTop = (H - kBarHeight) * 0.5;
+    if (editor.isEditingScribel)
+        secondTop = landscape ? 660 : H - 2 * kBarHeight;
+    double firstTop = landscape ? 704 : H - kBarHeight;
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kSplitDuration);
+    Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+    setY(pane(3)->browserView, 0);
+    setY(pane(2)->browserView, secondTop);
+    setY(pane(1)->browserView, firstTop);
+    Animation::commitAnimations();
+}
+
+void LumorandeViewController::showBrowsers()
+{
+    for (int n = 1; n <= 3; ++n)
+        show(pane(n)->webView);
+}
+
+void LumorandeViewController::dragBrowsersView(Point point)
+{
+    if (shell.isHaloMenuVisible)
+        return;
+    Animation::setAnimationsEnabled(false);
+    if (shell.currentLumorandeViewId == 3) {
+        PaneState& third = *pane(3);
+        double y = std::max(point.y, kBarHeight);
+        show(third.webView);
+        setY(third.browserView, y > kBarHeight ? y - kBarHeight : 0);
+        if (!isPad()) {
+            if (!shell.isOrientationLandscape && y + kBarHeight >= 480)
+                setY(third.browserView, 416);
+            else if (shell.isOrientationLandscape && y + kBarHeight >= 320)
+                setY(third.browserView, 256);
+        }
+        auto main = view();
+        if (isPad() && main) {
+            double limit = shell.isOrientationLandscape ? main->frame().size.width : main->frame().size.height;
+            if (y + kBarHeight >= limit)
+                setY(third.browserView, limit - kBarHeight);
+        }
+    }
+    updateTabs();
+    Animation::setAnimationsEnabled(true);
+}
+
+void LumorandeViewController::resizeWebViews()
+{
+    if (editor.isEditingScribel || editor.isEditorFullScreen)
+        return;
+    PaneState& third = *pane(3);
+    if (!third.webView)
+        return;
+    Rect frame = third.webView->frame();
+    double top = yOf(third.browserView);
+    if (isPad() || !launcher.editing) {
+        frame.size.height = availableHeight() - kBarHeight - top;
+        third.webView->setFrame(frame);
+        return;
+    }
+    auto main = view();
+    if (!main || !isOpen(third))
+        return;
+    Rect mainFrame = main->frame();
+    if (!(top > mainFrame.size.height - 260))
+        return;
+    frame.origin.y = kBarHeight;
+    frame.size.height = shell.isOrientationLandscape ? mainFrame.size.width - 494 - top : mainFrame.size.height - 406 - top;
+    third.webView->setFrame(frame);
+}
