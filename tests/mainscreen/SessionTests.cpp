@@ -1,0 +1,139 @@
+#include "StartUpEnvironment.h"
+
+#include "mainscreen/ThumbImageView.h"
+
+#include "library/DbManager.h"
+
+#include "platform/foundation/UUID.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+#include "platform/foundation/PathString.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace platform;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+void addRecord(DbManager& db, const std::string& table, const std::string& type, const std::string& title,
+    int scribelIDLastSession = NoOpenScribelTag, const std::string& content = {}, bool maximized = false)
+{
+    LumoItem record;
+    record.title = title;
+    record.kType = type;
+    record.kUUID = makeUUIDString();
+    record.orderIndex = db.getLumoRecordsCount(table);
+    record.scribelIDLastSession = scribelIDLastSession;
+    record.scribelContent = content;
+    record.scribelMaximized = maximized ? 1 : 0;
+    ASSERT_TRUE(db.saveRecordLumorandeDB_parent_tableName(record, nullptr, table));
+}
+
+int sessionVisits()
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path::appendingPathComponent(Folders::documents(), ".lumorande.sqlite").c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COALESCE(visits,0) FROM bookmarks_table WHERE title='Last Session'", -1, &statement, nullptr);
+    int visits = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return visits;
+}
+
+std::vector<std::string> titles(DbManager& db, const std::string& table)
+{
+    std::vector<std::string> result;
+    for (auto& record : db.getLumoRecords_filter(table, ""))
+        result.push_back(record.title.value_or("") + "@" + std::to_string(record.orderIndex));
+    return result;
+}
+
+}
+
+TEST(Session, StartUpReopensTheSessionDocumentWithoutCountingAVisit)
+{
+    StartUpEnvironment env;
+    {
+        auto first = env.buildController();
+        auto& db = *first->dbManager;
+        const int documents = db.getLumoRecordsCount("scribels_table");
+        addRecord(db, "scribels_table", kTypeScribel, "Kept", NoOpenScribelTag, "kept text", true);
+        addRecord(db, "bookmarks_table", kTypeBookmark, kLastSessionTitle, documents);
+    }
+    auto controller = env.buildController();
+    EXPECT_EQ(controller->editor.scribelTitle->text(), "Kept");
+    EXPECT_EQ(controller->editor.scribelContentTextView->text(), "kept text");
+    EXPECT_TRUE(controller->editor.isscribelMaximized);
+    EXPECT_FALSE(controller->shell.bootingLumorande);
+    // The session bookmark counts no visit at start-up.
+    EXPECT_EQ(sessionVisits(), 0);
+}
+
+TEST(Session, ASessionNamingNoDocumentLeavesTheEditorAsItIs)
+{
+    StartUpEnvironment env;
+    {
+        // The library the application ships has a session of its own: take it out.
+        auto first = env.buildController();
+        auto& db = *first->dbManager;
+        for (LumoItem seeded; (seeded = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table")).title;)
+            ASSERT_TRUE(db.deleteLumoRecordClosingGap_tableName(seeded, "bookmarks_table"));
+    }
+    std::string freshTitle;
+    {
+        // A start without a session, for comparison.
+        auto second = env.buildController();
+        freshTitle = second->editor.scribelTitle->text();
+        addRecord(*second->dbManager, "bookmarks_table", kTypeBookmark, kLastSessionTitle, NoOpenScribelTag);
+    }
+    auto controller = env.buildController();
+    EXPECT_EQ(controller->editor.scribelTitle->text(), freshTitle);
+    EXPECT_FALSE(controller->editor.isscribelMaximized);
+}
+
+TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
+{
+    StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& db = *controller->dbManager;
+    for (auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
+        db.deleteLumoRecord_tableName(record, "bookmarks_table");
+    addRecord(db, "bookmarks_table", kTypeBookmark, "Before");
+    addRecord(db, "bookmarks_table", kTypeBookmark, kLastSessionTitle);
+    addRecord(db, "bookmarks_table", kTypeBookmark, "After");
+    controller->addIconsToScrollView("bookmarks_table");
+    controller->showLauncher();
+
+    controller->saveSession();
+    EXPECT_TRUE(controller->shell.isAppFinishing);
+    EXPECT_FALSE(controller->shell.isLauncherVisible);
+    const auto stored = titles(db, "bookmarks_table");
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[0], "Before@0");
+    EXPECT_EQ(stored[1], "After@1");
+    // The icon of the record after the old session follows it.
+    long afterTag = -1;
+    for (auto& child : controller->launcher.bookmarksScrollView->subviews()) {
+        auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+        for (auto& part : icon ? icon->subviews() : std::vector<std::shared_ptr<View>>())
+            if (auto field = std::dynamic_pointer_cast<TextField>(part); field && field->text() == "After")
+                afterTag = icon->tag();
+    }
+    EXPECT_EQ(afterTag, 1);
+}
+
+TEST(Session, TheWelcomeIsScheduledOnlyOnTheFirstStart)
+{
+    StartUpEnvironment env;
+    auto controller = env.buildController();
+    EXPECT_TRUE(UserDefaults::standard().boolean("AlreadyRan"));
+    EXPECT_EQ(RunLoop::main()->pendingDelayedCalls(controller.get()) > 0, true);
+    env.time.advance(3.0);
+    auto again = env.buildController();
+    EXPECT_EQ(RunLoop::main()->pendingDelayedCalls(again.get()), 0u);
+}
