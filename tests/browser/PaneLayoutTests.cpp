@@ -1,0 +1,151 @@
+// Pane layout, tabs and history navigation on a built main screen with the headless web
+// view and the virtual clock.
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct PaneScreen {
+    explicit PaneScreen(DeviceIdiom idiom = DeviceIdiom::Tablet)
+        : env(idiom)
+        , controller(env.buildController())
+    {
+        c().shell.isDeviceConnected = true;
+        for (int n = 1; n <= 3; ++n)
+            pane(n).closeTabButton = Button::create(ButtonType::Custom);
+    }
+    LumorandeViewController& c() { return *controller; }
+    PaneState& pane(int n) { return *controller->pane(n); }
+    std::string shownURL(int n)
+    {
+        env.time.advance(0.1);
+        // The last request the pane's web view was asked to load.
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView);
+        return web && !web->requests().empty() ? web->requests().back().url().absoluteString() : std::string();
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+}
+
+TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
+{
+    PaneScreen screen;
+    for (int n = 1; n <= 3; ++n)
+        screen.pane(n).browserView->setHidden(false);
+    screen.c().toggleBrowserView(2);
+    EXPECT_FALSE(screen.pane(2).browserView->isHidden());
+    EXPECT_TRUE(screen.pane(2).closeTabButton->isHidden());
+    screen.env.time.advance(0.3);
+    EXPECT_TRUE(screen.pane(2).browserView->isHidden());
+
+    screen.c().toggleBrowserView(1);
+    screen.c().toggleBrowserView(3);
+    screen.env.time.advance(0.3);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(screen.pane(n).browserView->isHidden());
+        EXPECT_EQ(screen.pane(n).selTab->alpha(), 0);
+        EXPECT_TRUE(screen.pane(n).addTabButton->isHidden());
+    }
+
+    // Opening pane 1 with the others closed puts it at the top; pane 2 then takes its edge.
+    screen.pane(1).browserView->setFrame(Rect(0, 300, 768, 200));
+    screen.c().toggleBrowserView(1);
+    EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, 0);
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+    screen.c().toggleBrowserView(2);
+    EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
+}
+
+TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
+{
+    for (bool landscape : { false, true }) {
+        SCOPED_TRACE(landscape);
+        PaneScreen screen;
+        screen.c().shell.isOrientationLandscape = landscape;
+        std::array<Rect, 3> before;
+        for (int n = 1; n <= 3; ++n)
+            before[n - 1] = screen.pane(n).browserView->frame();
+        screen.c().toggleTriView();
+        EXPECT_EQ(screen.pane(2).browserView->frame(), landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        EXPECT_EQ(screen.pane(1).browserView->frame(), landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        screen.c().toggleTriView();
+        double width = landscape ? 1024 : 768;
+        EXPECT_EQ(screen.pane(3).browserView->frame(), Rect(before[2].origin.x, 0, width, before[2].size.height));
+        EXPECT_EQ(screen.pane(2).browserView->frame(), Rect(0, before[1].origin.y, width, before[1].size.height));
+        EXPECT_FALSE(screen.c().browser.fixedBrowsersViewMode);
+    }
+}
+
+TEST(PaneLayout, DragMovesOnlyPaneThreeAndSplitOpensTheNeighbour)
+{
+    PaneScreen screen;
+    screen.c().shell.currentLumorandeViewId = 3;
+    screen.c().dragBrowsersView(Point { 0, 30 });
+    EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 0);
+    screen.c().dragBrowsersView(Point { 0, 300 });
+    EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
+    screen.c().shell.currentLumorandeViewId = 1;
+    screen.c().dragBrowsersView(Point { 0, 500 });
+    EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
+    EXPECT_TRUE(Animation::areAnimationsEnabled());
+
+    screen.pane(2).browserView->setHidden(true);
+    screen.c().contextToolBarAnimation();
+    double H = screen.c().availableHeight();
+    EXPECT_FALSE(screen.pane(2).browserView->isHidden());
+    EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, (H - 44) * 0.5);
+    EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
+}
+
+TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
+{
+    PaneScreen screen;
+    PaneState& second = screen.pane(2);
+    screen.c().browserForward(2);
+    EXPECT_EQ(second.historyIdx, 0);
+    EXPECT_EQ(screen.shownURL(2), "");
+
+    second.history = { "http://one.example/", "http://two.example/" };
+    second.historyIdx = 0;
+    screen.c().browserBack(2);
+    EXPECT_EQ(second.historyIdx, 0);
+    EXPECT_TRUE(second.isGoingBack);
+    EXPECT_EQ(screen.shownURL(2), "http://one.example/");
+    screen.c().browserForward(2);
+    screen.c().browserForward(2);
+    EXPECT_EQ(second.historyIdx, 1);
+    EXPECT_EQ(screen.shownURL(2), "http://two.example/");
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
+
+    // Offline, nothing moves.
+    screen.c().shell.isDeviceConnected = false;
+    screen.c().browserBack(2);
+    EXPECT_EQ(second.historyIdx, 1);
+}
+
+TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)
+{
+    PaneScreen screen;
+    screen.c().processURL("lumorande://RSSitemDetail::link::http://news.example/item::browser::2");
+    EXPECT_EQ(screen.shownURL(3), "http://news.example/item");
+    EXPECT_EQ(screen.pane(3).currentURL, "http://news.example/item");
+    // Feed in pane 2: the item shows in pane 3, which becomes the current tab.
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+
+    screen.c().processURL("lumorande://RSSitemDetail::link::file:///etc/passwd::browser::1");
+    EXPECT_NE(screen.shownURL(2), "file:///etc/passwd");
+}
