@@ -157,5 +157,3 @@ void LumorandeViewController::updateBrowserBackForwardButtons()
     browser::setHidden(browser.readerButton, !showReader);
     browser::setHidden(browser.readAloudButton, !showReadAloud);
 }
-
-void LumorandeViewController::readRSS(int) { }

@@ -57,6 +57,10 @@
 
 class DbManager;
 class FeedProbe;
+class FPFeedParser;
+struct FPFeedInfo;
+struct FPFeedItem;
+struct FPFeedParserDelegate;
 class ThumbImageView;
 struct ThumbImageViewDelegate;
 class FileHelper;
@@ -618,7 +622,49 @@ public:
     void loadBlankPage(int pane);
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
+    // ---- Feed pages (browser/+Feeds.cpp), reader mode (browser/+Reader.cpp) and read-later
+    // copies (browser/+ReadLater.cpp) ----
+    struct ReadingState {
+        // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it
+        // delivered so far, the feed's title and the page's host name.
+        std::array<std::shared_ptr<FPFeedParser>, 3> feedParser;
+        std::array<std::vector<std::shared_ptr<const FPFeedItem>>, 3> RSSitems;
+        std::array<std::string, 3> RSStitle;
+        std::array<std::string, 3> hostname;
+        // Appended right after the feed page's head; empty adds nothing.
+        std::string RSSHTMLtheme;
+        // The controller's side of the parsers' delegate role.
+        std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
+    };
+    ReadingState reading;
     void readRSS(int pane);
+    void readRSS1() { readRSS(1); }
+    void readRSS2() { readRSS(2); }
+    void readRSS3() { readRSS(3); }
+    void loadRSS();
+    void feedParserDidStart(FPFeedParser& parser);
+    void feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info);
+    void feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item);
+    void feedParser_didFailWithError(FPFeedParser& parser, const platform::Error& error);
+    void feedParserDidFinish(FPFeedParser& parser);
+    // The page a pane shows for a feed's entries.
+    static std::string feedPageHTML(int pane, const std::string& feedTitle,
+        const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme);
+    // Reader mode: clean the pane's page, then translate it (panes 1 and 2) or read it
+    // aloud (pane 3); or clean it and keep it.
+    enum class ReaderFollowUp { Keep, TranslateOrReadAloud };
+    void readerWebsite(int pane, ReaderFollowUp followUp);
+    void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
+    void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
+    void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
+    enum class ReaderZoom { In, Out };
+    void readerZoom(int pane, ReaderZoom zoom);
+    void readerZoomIn1() { readerZoom(1, ReaderZoom::In); }
+    void readerZoomIn2() { readerZoom(2, ReaderZoom::In); }
+    void readerZoomIn3() { readerZoom(3, ReaderZoom::In); }
+    void readerZoomOut1() { readerZoom(1, ReaderZoom::Out); }
+    void readerZoomOut2() { readerZoom(2, ReaderZoom::Out); }
+    void readerZoomOut3() { readerZoom(3, ReaderZoom::Out); }
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     bool processURL(const std::string& urlText);

@@ -1,0 +1,122 @@
+// Reader mode in the panes: which scripts go into the page, what the pane records as its
+// address, and the pane's look afterwards.
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+struct ReaderScreen {
+    ReaderScreen()
+        : controller(env.buildController())
+    {
+        controller->shell.isDeviceConnected = true;
+        controller->browser.readerButton = Button::create(ButtonType::Custom);
+        controller->browser.readAloudButton = Button::create(ButtonType::Custom);
+        controller->browser.readAloudButton->setHidden(true);
+        env.world->pagesMatching("http://site.test/*").html = "<html><head><title>A</title></head><body><p>text</p></body></html>";
+        for (int n = 1; n <= 3; ++n) {
+            pane(n).haloBrowserMenuButton = Button::create(ButtonType::Custom);
+            pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
+        }
+        env.time.advance(1);
+    }
+
+    PaneState& pane(int n) { return *controller->pane(n); }
+    std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
+    int evaluated(int n, const std::string& script)
+    {
+        const auto& scripts = web(n)->evaluatedScripts();
+        return static_cast<int>(std::count(scripts.begin(), scripts.end(), script));
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+}
+
+TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
+{
+    struct Case {
+        int pane;
+        bool thenRead;
+        bool feedShown;
+        const char* init;
+        bool busy;
+    };
+    const Case cases[] = {
+        { 1, false, false, "articleReader.init(4)", true },
+        { 2, false, false, "articleReader.init(5)", false },
+        { 1, true, false, "articleReader.init(1)", false },
+        { 2, true, true, "articleReader.init(2)", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.init) + (c.feedShown ? " feed" : ""));
+        ReaderScreen screen;
+        ASSERT_FALSE(screen.controller->scripts.readerJS.empty());
+        PaneState& state = screen.pane(c.pane);
+        state.isRSSActivated = c.feedShown;
+        state.RSSfeeds = "http://feeds.test/news.rss";
+        screen.controller->halo.didPressedBrowsertHaloMenu = true;
+
+        if (c.pane == 1)
+            screen.controller->readerWebsite1(c.thenRead);
+        else
+            screen.controller->readerWebsite2(c.thenRead);
+
+        EXPECT_TRUE(state.isReaderActivated);
+        EXPECT_FALSE(screen.controller->halo.didPressedBrowsertHaloMenu);
+        EXPECT_FALSE(screen.controller->browser.readAloudButton->isHidden());
+        EXPECT_TRUE(screen.controller->browser.readerButton->isHidden());
+        EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
+        EXPECT_EQ(screen.evaluated(c.pane, screen.controller->scripts.readerJS), 1);
+        EXPECT_EQ(screen.evaluated(c.pane, c.init), 1);
+        if (!c.thenRead) {
+            EXPECT_EQ(state.activityInd->isAnimating(), c.busy);
+            EXPECT_EQ(state.webStop->isHidden(), !c.busy);
+            EXPECT_FALSE(state.haloBrowserMenuButton->isHidden());
+        }
+        // The notification runs its course.
+        screen.env.time.advance(5);
+    }
+}
+
+TEST(ReaderMode, PaneThreeCleansOnceAndThenOnlyReadsAloud)
+{
+    ReaderScreen screen;
+    PaneState& third = screen.pane(3);
+
+    screen.controller->readerWebsite3(false);
+    EXPECT_EQ(screen.evaluated(3, "articleReader.init(6)"), 1);
+    EXPECT_FALSE(third.isReaderActivated);
+    EXPECT_TRUE(third.activityInd->isAnimating());
+
+    screen.controller->readerWebsite3(true);
+    screen.controller->readerWebsite3(true);
+    EXPECT_EQ(screen.evaluated(3, "articleReader.init(3)"), 1);
+    EXPECT_TRUE(third.isReaderActivated);
+}
+
+TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)
+{
+    ReaderScreen screen;
+    screen.controller->readerZoomIn2();
+    screen.controller->readerZoomOut2();
+    const auto& scripts = screen.web(2)->evaluatedScripts();
+    ASSERT_GE(scripts.size(), 4u);
+    std::vector<std::string> tail(scripts.end() - 4, scripts.end());
+    EXPECT_EQ(tail, (std::vector<std::string> { screen.controller->scripts.utilsJS, "increaseFontSize()",
+                        screen.controller->scripts.utilsJS, "decreaseFontSize()" }));
+    // A page without the utility functions is left as it was.
+    EXPECT_EQ(screen.web(2)->documentHTML().find("font-size"), std::string::npos);
+}
