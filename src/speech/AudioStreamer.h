@@ -23,6 +23,7 @@
 #include "platform/net/URL.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -35,8 +36,8 @@ struct AudioQueueBuffer;
 struct AudioStreamPacketDescription;
 }
 
-namespace platform::net {
-class URLConnection;
+namespace platform {
+class RunLoop;
 }
 
 class AudioStreamer : public std::enable_shared_from_this<AudioStreamer> {
@@ -96,6 +97,7 @@ private:
     void handleEnd();
     void handleError();
     void closeStream();
+    void closeStreamFromAnyThread();
     void endBeforeStart();
     bool failStep(const char* what, std::int32_t status);
 
@@ -111,16 +113,18 @@ private:
     std::uint32_t m_packetsFilled { 0 };
     std::array<bool, kNumAQBufs> m_inuse {};
 
-    // Flags written by the three threads; the state mutex below keeps them coherent.
-    bool m_started { false };
-    bool m_failed { false };
-    bool m_finished { false };
-    bool m_discontinuous { false };
-    bool m_threadStarted { false };
+    // Flags written and read by the three threads.
+    std::atomic<bool> m_started { false };
+    std::atomic<bool> m_failed { false };
+    std::atomic<bool> m_finished { false };
+    std::atomic<bool> m_discontinuous { false };
+    std::atomic<bool> m_threadStarted { false };
 
     mutable std::mutex m_mutex; // guards m_inuse and the flags; m_cond wakes the filler
     std::condition_variable m_cond;
     std::mutex m_mutex2; // serialises the copy into a buffer with the queue's stop, pause and start
 
-    std::shared_ptr<Download> m_stream; // the download; cleared when closed
+    std::shared_ptr<Download> m_stream; // the download; cleared when closed (download thread only)
+    std::weak_ptr<platform::RunLoop> m_downloadLoop;
+    std::mutex m_loopMutex; // guards m_downloadLoop
 };

@@ -1,0 +1,196 @@
+#include "platform/audio/AudioFileStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::audio {
+
+AudioFileStream::AudioFileStream(PropertyListener listener, PacketsCallback packets)
+    : m_listener(std::move(listener))
+    , m_packets(std::move(packets))
+{
+}
+
+AudioFileStream::~AudioFileStream() = default;
+
+OSStatus AudioFileStream::open(FourCharCode fileType, PropertyListener listener, PacketsCallback packets,
+    std::unique_ptr<AudioFileStream>& out)
+{
+    out.reset();
+    if (!packets)
+        return kAudioParamError;
+    if (fileType != kAudioFileMP3Type)
+        return kAudioFileStreamError_UnsupportedFileType;
+    out.reset(new AudioFileStream(std::move(listener), std::move(packets)));
+    return noErr;
+}
+
+OSStatus AudioFileStream::close()
+{
+    m_closed = true;
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    return noErr;
+}
+
+OSStatus AudioFileStream::dataFormat(AudioStreamBasicDescription& out) const
+{
+    if (!m_first)
+        return kAudioFileStreamError_ValueUnknown;
+    out = {};
+    out.mSampleRate = m_first->sampleRate;
+    out.mFormatID = kAudioFormatMPEGLayer3;
+    out.mFramesPerPacket = m_first->samplesPerFrame();
+    out.mChannelsPerFrame = m_first->channels;
+    return noErr;
+}
+
+OSStatus AudioFileStream::magicCookie(std::vector<std::uint8_t>& out) const
+{
+    out.clear();
+    return kAudioFileStreamError_ValueUnknown;
+}
+
+std::uint32_t AudioFileStream::maximumPacketSize() const
+{
+    return m_maxPacket ? m_maxPacket : kMaxMpegFrameLength;
+}
+
+bool AudioFileStream::isMetadataFrame(const std::uint8_t* frame, const MpegFrameHeader& header) const
+{
+    std::uint32_t length = header.frameLength();
+    std::uint32_t xing = 4 + header.sideInfoLength();
+    auto has = [&](std::uint32_t at, const char* tag) {
+        return at + 4 <= length && std::memcmp(frame + at, tag, 4) == 0;
+    };
+    return has(xing, "Xing") || has(xing, "Info") || has(4 + 32, "VBRI");
+}
+
+OSStatus AudioFileStream::parseBytes(const void* data, std::size_t length, std::uint32_t flags)
+{
+    if (m_closed)
+        return kAudioParamError;
+    if (length && !data)
+        return kAudioParamError;
+    // The parser finds its way back to frame boundaries on its own, so a discontinuity only
+    // drops the partial frame that the new bytes do not continue.
+    if (flags & kAudioFileStreamParseFlag_Discontinuity)
+        m_pending.clear();
+
+    auto bytes = static_cast<const std::uint8_t*>(data);
+    // An ID3v2 tag is skipped by counting, so that a large picture in it costs nothing.
+    if (m_tagRemaining) {
+        std::size_t skip = std::min<std::uint64_t>(m_tagRemaining, length);
+        m_tagRemaining -= skip;
+        m_skipped += skip;
+        bytes += skip;
+        length -= skip;
+    }
+    m_pending.insert(m_pending.end(), bytes, bytes + length);
+
+    std::vector<std::uint8_t> out;
+    std::vector<AudioStreamPacketDescription> descs;
+    OSStatus status = parseBuffered(out, descs);
+    if (!descs.empty()) {
+        m_packetCount += descs.size();
+        m_packets(std::uint32_t(out.size()), std::uint32_t(descs.size()), out.data(), descs.data());
+    }
+    return status;
+}
+
+OSStatus AudioFileStream::parseBuffered(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs)
+{
+    if (m_pending.empty())
+        return noErr;
+    std::size_t pos = 0;
+    auto consume = [&] { m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(pos)); };
+
+    if (m_atStart && m_tagRemaining == 0) {
+        std::size_t prefix = std::min<std::size_t>(m_pending.size(), 3);
+        if (std::memcmp(m_pending.data(), "ID3", prefix) == 0) {
+            if (m_pending.size() < 10)
+                return noErr; // too little yet to tell a tag from a frame
+            const std::uint8_t* h = m_pending.data();
+            if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
+                return kAudioFileStreamError_InvalidFile;
+            std::uint64_t size = (std::uint64_t(h[6]) << 21) | (std::uint64_t(h[7]) << 14) | (std::uint64_t(h[8]) << 7) | h[9];
+            size += 10 + ((h[5] & 0x10) ? 10 : 0);
+            std::size_t here = std::min<std::uint64_t>(size, m_pending.size());
+            m_skipped += here;
+            m_tagRemaining = size - here;
+            pos = here;
+            consume();
+            pos = 0;
+            // Another tag may follow (some writers append one per edit).
+            if (m_tagRemaining)
+                return noErr;
+            return parseBuffered(out, descs);
+        }
+    }
+
+    for (;;) {
+        std::size_t available = m_pending.size() - pos;
+        if (available < 4)
+            break;
+        const std::uint8_t* at = m_pending.data() + pos;
+        auto header = MpegFrameHeader::parse(at, available);
+        if (header && m_first && !header->sameStreamAs(*m_first))
+            header.reset();
+        if (!header) {
+            ++pos;
+            ++m_skipped;
+            if (++m_junkRun > kMaxJunkBytes) {
+                consume();
+                m_pending.clear();
+                return kAudioFileStreamError_InvalidFile;
+            }
+            continue;
+        }
+        std::uint32_t frameLength = header->frameLength();
+        // The first frame must be confirmed by a second header right after it, so that a
+        // stray sync pattern in junk does not decide the stream's format.
+        std::size_t needed = m_first ? frameLength : frameLength + 4;
+        if (available < needed)
+            break;
+        if (!m_first) {
+            auto next = MpegFrameHeader::parse(at + frameLength, 4);
+            if (!next || !next->sameStreamAs(*header)) {
+                ++pos;
+                ++m_skipped;
+                if (++m_junkRun > kMaxJunkBytes) {
+                    m_pending.clear();
+                    return kAudioFileStreamError_InvalidFile;
+                }
+                continue;
+            }
+        }
+        m_junkRun = 0;
+        m_atStart = false;
+        bool metadata = !m_first && isMetadataFrame(at, *header);
+        if (!m_first) {
+            m_first = header;
+            m_ready = true;
+            // The listener may read the format and set up its consumer before any packet.
+            if (m_listener)
+                m_listener(*this, kAudioFileStreamProperty_ReadyToProducePackets);
+            if (m_closed)
+                return noErr;
+        }
+        if (metadata) {
+            m_skipped += frameLength;
+        } else {
+            AudioStreamPacketDescription desc;
+            desc.mStartOffset = std::int64_t(out.size());
+            desc.mDataByteSize = frameLength;
+            desc.mVariableFramesInPacket = 0;
+            out.insert(out.end(), at, at + frameLength);
+            descs.push_back(desc);
+            m_maxPacket = std::max(m_maxPacket, frameLength);
+        }
+        pos += frameLength;
+    }
+    consume();
+    return noErr;
+}
+
+}

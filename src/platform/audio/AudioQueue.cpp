@@ -1,0 +1,507 @@
+#include "platform/audio/AudioQueue.h"
+
+#include "platform/audio/AudioSink.h"
+#include "platform/foundation/Log.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform::audio {
+
+namespace {
+
+// Turns MPEG layer III packets into 16-bit samples; one decoder per queue, used only on
+// the queue's callback thread.
+class Mp3Decoding {
+public:
+    Mp3Decoding()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] {
+#if MPG123_API_VERSION < 46
+            mpg123_init();
+#endif
+        });
+        int error = MPG123_OK;
+        m_handle = mpg123_new(nullptr, &error);
+        if (!m_handle)
+            return;
+        mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_format_none(m_handle);
+        static const long rates[] = { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
+        for (long rate : rates)
+            mpg123_format(m_handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (mpg123_open_feed(m_handle) != MPG123_OK) {
+            mpg123_delete(m_handle);
+            m_handle = nullptr;
+        }
+    }
+    ~Mp3Decoding()
+    {
+        if (m_handle)
+            mpg123_delete(m_handle);
+    }
+    Mp3Decoding(const Mp3Decoding&) = delete;
+    Mp3Decoding& operator=(const Mp3Decoding&) = delete;
+
+    // Appends the samples that the bytes complete; a new format is reported through rate
+    // and channels. False when the decoder cannot go on.
+    bool decode(const std::uint8_t* bytes, std::size_t length, std::vector<std::int16_t>& out, long& rate, int& channels)
+    {
+        if (!m_handle)
+            return false;
+        if (length && mpg123_feed(m_handle, bytes, length) != MPG123_OK)
+            return false;
+        // A bounded number of rounds: every round either produces samples or ends.
+        for (int round = 0; round < 4096; ++round) {
+            unsigned char chunk[8192];
+            std::size_t done = 0;
+            int status = mpg123_read(m_handle, chunk, sizeof chunk, &done);
+            if (done) {
+                auto samples = reinterpret_cast<const std::int16_t*>(chunk);
+                out.insert(out.end(), samples, samples + done / sizeof(std::int16_t));
+            }
+            if (status == MPG123_NEW_FORMAT) {
+                int encoding = 0;
+                mpg123_getformat(m_handle, &rate, &channels, &encoding);
+                continue;
+            }
+            if (status == MPG123_NEED_MORE || status == MPG123_DONE)
+                return true;
+            if (status != MPG123_OK)
+                return status != MPG123_ERR ? true : false;
+        }
+        return true;
+    }
+
+private:
+    mpg123_handle* m_handle { nullptr };
+};
+
+}
+
+class AudioQueue::Engine : public std::enable_shared_from_this<Engine> {
+public:
+    Engine(const AudioStreamBasicDescription& format, OutputCallback callback, std::unique_ptr<AudioSink> sink)
+        : format(format)
+        , callback(std::move(callback))
+        , sink(std::move(sink))
+    {
+        std::uint32_t channelCount = std::max<std::uint32_t>(format.mChannelsPerFrame, 1);
+        meter.assign(channelCount, {});
+    }
+
+    void launch(AudioQueue* owner)
+    {
+        queue = owner;
+        worker = std::thread([self = shared_from_this()] { self->run(); });
+    }
+
+    void run();
+    void process(AudioQueueBuffer* buffer);
+    void writeSamples(std::vector<std::int16_t>& samples, std::uint32_t rate, std::uint32_t channels);
+
+    AudioStreamBasicDescription format;
+    OutputCallback callback;
+    std::unique_ptr<AudioSink> sink;
+    bool sinkOpen { false };
+    bool sinkFailed { false };
+    std::uint32_t sinkRate { 0 };
+    std::uint32_t sinkChannels { 0 };
+    std::unique_ptr<Mp3Decoding> decoder;
+    long decodedRate { 0 };
+    int decodedChannels { 0 };
+
+    // Everything below is guarded by mutex.
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    AudioQueue* queue { nullptr };
+    std::vector<std::unique_ptr<AudioQueueBuffer>> buffers;
+    std::deque<AudioQueueBuffer*> queued;
+    std::vector<AudioQueueBuffer*> dropped;
+    std::vector<PropertyListener> listeners;
+    int runningEvents { 0 };
+    bool running { false };
+    bool paused { false };
+    bool stopAtEnd { false };
+    bool disposed { false };
+    bool metering { false };
+    float volume { 1.0f };
+    std::vector<AudioQueueLevelMeterState> meter;
+    std::thread worker;
+    std::thread::id workerId;
+};
+
+void AudioQueue::Engine::run()
+{
+    std::unique_lock lock(mutex);
+    workerId = std::this_thread::get_id();
+    while (!disposed) {
+        if (!dropped.empty()) {
+            auto buffers = std::move(dropped);
+            dropped.clear();
+            lock.unlock();
+            if (sink && sinkOpen)
+                sink->discard();
+            for (auto* buffer : buffers)
+                callback(*queue, buffer);
+            lock.lock();
+            continue;
+        }
+        if (runningEvents > 0) {
+            --runningEvents;
+            auto calls = listeners;
+            lock.unlock();
+            for (auto& listener : calls)
+                listener(*queue, kAudioQueueProperty_IsRunning);
+            lock.lock();
+            continue;
+        }
+        if (running && !paused && !queued.empty()) {
+            AudioQueueBuffer* buffer = queued.front();
+            queued.pop_front();
+            lock.unlock();
+            process(buffer);
+            callback(*queue, buffer);
+            lock.lock();
+            continue;
+        }
+        if (running && !paused && stopAtEnd && queued.empty()) {
+            stopAtEnd = false;
+            lock.unlock();
+            if (sink && sinkOpen)
+                sink->drain();
+            lock.lock();
+            if (running && !disposed) {
+                running = false;
+                ++runningEvents;
+            }
+            continue;
+        }
+        wake.wait(lock);
+    }
+    lock.unlock();
+    if (sink && sinkOpen)
+        sink->close();
+    sinkOpen = false;
+}
+
+void AudioQueue::Engine::process(AudioQueueBuffer* buffer)
+{
+    std::vector<std::int16_t> samples;
+    std::uint32_t rate = std::uint32_t(format.mSampleRate);
+    std::uint32_t channels = std::max<std::uint32_t>(format.mChannelsPerFrame, 1);
+    if (format.mFormatID == kAudioFormatMPEGLayer3) {
+        if (!decoder)
+            decoder = std::make_unique<Mp3Decoding>();
+        if (!decoder->decode(buffer->storage.data(), buffer->mAudioDataByteSize, samples, decodedRate, decodedChannels)) {
+            platform::log("audio queue: undecodable buffer skipped");
+            samples.clear();
+        }
+        if (decodedRate > 0 && decodedChannels > 0) {
+            rate = std::uint32_t(decodedRate);
+            channels = std::uint32_t(decodedChannels);
+        }
+    } else {
+        auto begin = reinterpret_cast<const std::int16_t*>(buffer->storage.data());
+        samples.assign(begin, begin + buffer->mAudioDataByteSize / sizeof(std::int16_t));
+    }
+    writeSamples(samples, rate, channels);
+}
+
+void AudioQueue::Engine::writeSamples(std::vector<std::int16_t>& samples, std::uint32_t rate, std::uint32_t channels)
+{
+    float gain;
+    {
+        std::lock_guard lock(mutex);
+        gain = volume;
+    }
+    if (gain != 1.0f) {
+        for (auto& sample : samples)
+            sample = std::int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
+    }
+
+    // The level of this buffer, per channel: linear RMS and peak against full scale.
+    std::vector<AudioQueueLevelMeterState> levels(channels);
+    std::size_t frames = samples.size() / channels;
+    if (frames) {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            double sum = 0;
+            float peak = 0;
+            for (std::size_t f = 0; f < frames; ++f) {
+                double value = samples[f * channels + c] / 32768.0;
+                sum += value * value;
+                peak = std::max(peak, float(std::fabs(value)));
+            }
+            levels[c].mAveragePower = float(std::sqrt(sum / double(frames)));
+            levels[c].mPeakPower = peak;
+        }
+        std::lock_guard lock(mutex);
+        meter = levels;
+    }
+
+    if (!sink || sinkFailed || !frames)
+        return;
+    if (sinkOpen && (rate != sinkRate || channels != sinkChannels)) {
+        sink->close();
+        sinkOpen = false;
+    }
+    if (!sinkOpen) {
+        auto opened = sink->open(rate, channels);
+        if (!opened) {
+            platform::log("audio queue: " + opened.error().localizedDescription());
+            sinkFailed = true;
+            return;
+        }
+        sinkOpen = true;
+        sinkRate = rate;
+        sinkChannels = channels;
+    }
+    auto written = sink->write(samples.data(), frames);
+    if (!written)
+        platform::log("audio queue: " + written.error().localizedDescription());
+}
+
+AudioQueue::AudioQueue(const AudioStreamBasicDescription& format, OutputCallback)
+    : m_format(format)
+{
+}
+
+AudioQueue::~AudioQueue()
+{
+    (void)dispose(true);
+}
+
+OSStatus AudioQueue::newOutput(const AudioStreamBasicDescription& format, OutputCallback callback,
+    std::shared_ptr<AudioQueue>& out, std::unique_ptr<AudioSink> sink)
+{
+    out.reset();
+    if (!callback)
+        return kAudioParamError;
+    bool pcm = format.mFormatID == kAudioFormatLinearPCM && format.mBitsPerChannel == 16
+        && (format.mFormatFlags & kLinearPCMFormatFlagIsSignedInteger);
+    bool mp3 = format.mFormatID == kAudioFormatMPEGLayer3;
+    if ((!pcm && !mp3) || format.mSampleRate <= 0 || format.mChannelsPerFrame == 0 || format.mChannelsPerFrame > 8)
+        return kAudioFileStreamError_UnsupportedDataFormat;
+    if (!sink)
+        sink = makeOutputSink();
+    std::shared_ptr<AudioQueue> queue(new AudioQueue(format, callback));
+    queue->m_engine = std::make_shared<Engine>(format, std::move(callback), std::move(sink));
+    queue->m_engine->launch(queue.get());
+    out = std::move(queue);
+    return noErr;
+}
+
+OSStatus AudioQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** out)
+{
+    if (!out || capacity == 0)
+        return kAudioQueueErr_InvalidParameter;
+    *out = nullptr;
+    std::lock_guard lock(m_engine->mutex);
+    if (m_engine->disposed)
+        return kAudioQueueErr_DisposalPending;
+    auto buffer = std::make_unique<AudioQueueBuffer>();
+    buffer->storage.assign(capacity, 0);
+    buffer->mAudioDataBytesCapacity = capacity;
+    buffer->mAudioData = buffer->storage.data();
+    *out = buffer.get();
+    m_engine->buffers.push_back(std::move(buffer));
+    return noErr;
+}
+
+OSStatus AudioQueue::freeBuffer(AudioQueueBuffer* buffer)
+{
+    std::lock_guard lock(m_engine->mutex);
+    auto& all = m_engine->buffers;
+    auto it = std::find_if(all.begin(), all.end(), [&](auto& owned) { return owned.get() == buffer; });
+    if (it == all.end())
+        return kAudioQueueErr_InvalidBuffer;
+    if (std::find(m_engine->queued.begin(), m_engine->queued.end(), buffer) != m_engine->queued.end())
+        return kAudioQueueErr_BufferInQueue;
+    all.erase(it);
+    return noErr;
+}
+
+OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs)
+{
+    std::lock_guard lock(m_engine->mutex);
+    Engine& e = *m_engine;
+    if (e.disposed)
+        return kAudioQueueErr_DisposalPending;
+    if (std::none_of(e.buffers.begin(), e.buffers.end(), [&](auto& owned) { return owned.get() == buffer; }))
+        return kAudioQueueErr_InvalidBuffer;
+    if (buffer->mAudioDataByteSize == 0)
+        return kAudioQueueErr_BufferEmpty;
+    if (buffer->mAudioDataByteSize > buffer->mAudioDataBytesCapacity || (numPacketDescs && !descs))
+        return kAudioQueueErr_InvalidParameter;
+    if (std::find(e.queued.begin(), e.queued.end(), buffer) != e.queued.end())
+        return kAudioQueueErr_BufferInQueue;
+    for (std::uint32_t i = 0; i < numPacketDescs; ++i) {
+        if (descs[i].mStartOffset < 0 || std::uint64_t(descs[i].mStartOffset) + descs[i].mDataByteSize > buffer->mAudioDataByteSize)
+            return kAudioQueueErr_InvalidParameter;
+    }
+    buffer->packetDescriptions.assign(descs, descs + numPacketDescs);
+    buffer->mPacketDescriptionCount = numPacketDescs;
+    e.queued.push_back(buffer);
+    e.wake.notify_all();
+    return noErr;
+}
+
+OSStatus AudioQueue::start()
+{
+    std::lock_guard lock(m_engine->mutex);
+    Engine& e = *m_engine;
+    if (e.disposed)
+        return kAudioQueueErr_DisposalPending;
+    e.paused = false;
+    if (!e.running) {
+        e.running = true;
+        ++e.runningEvents;
+    }
+    e.wake.notify_all();
+    return noErr;
+}
+
+OSStatus AudioQueue::pause()
+{
+    std::lock_guard lock(m_engine->mutex);
+    if (m_engine->disposed)
+        return kAudioQueueErr_DisposalPending;
+    m_engine->paused = true;
+    return noErr;
+}
+
+OSStatus AudioQueue::stop(bool immediate)
+{
+    std::lock_guard lock(m_engine->mutex);
+    Engine& e = *m_engine;
+    if (e.disposed)
+        return kAudioQueueErr_DisposalPending;
+    if (!immediate) {
+        if (e.running)
+            e.stopAtEnd = true;
+        e.wake.notify_all();
+        return noErr;
+    }
+    e.dropped.insert(e.dropped.end(), e.queued.begin(), e.queued.end());
+    e.queued.clear();
+    e.stopAtEnd = false;
+    e.paused = false;
+    if (e.running) {
+        e.running = false;
+        ++e.runningEvents;
+    }
+    e.wake.notify_all();
+    return noErr;
+}
+
+OSStatus AudioQueue::flush()
+{
+    std::lock_guard lock(m_engine->mutex);
+    return m_engine->disposed ? kAudioQueueErr_DisposalPending : noErr;
+}
+
+OSStatus AudioQueue::dispose(bool)
+{
+    if (!m_engine)
+        return kAudioParamError;
+    std::thread worker;
+    {
+        std::lock_guard lock(m_engine->mutex);
+        if (m_engine->disposed)
+            return noErr;
+        m_engine->disposed = true;
+        m_engine->queued.clear();
+        m_engine->dropped.clear();
+        m_engine->wake.notify_all();
+        worker = std::move(m_engine->worker);
+    }
+    // Disposing from the queue's own callback: the thread ends when the callback returns
+    // and keeps the engine alive until then.
+    if (worker.joinable()) {
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
+    return noErr;
+}
+
+OSStatus AudioQueue::addPropertyListener(FourCharCode propertyID, PropertyListener listener)
+{
+    if (propertyID != kAudioQueueProperty_IsRunning)
+        return kAudioQueueErr_InvalidProperty;
+    if (!listener)
+        return kAudioQueueErr_InvalidParameter;
+    std::lock_guard lock(m_engine->mutex);
+    if (m_engine->disposed)
+        return kAudioQueueErr_DisposalPending;
+    m_engine->listeners.push_back(std::move(listener));
+    return noErr;
+}
+
+OSStatus AudioQueue::isRunning(bool& out) const
+{
+    std::lock_guard lock(m_engine->mutex);
+    out = m_engine->running;
+    return m_engine->disposed ? kAudioQueueErr_DisposalPending : noErr;
+}
+
+OSStatus AudioQueue::setLevelMeteringEnabled(bool enabled)
+{
+    std::lock_guard lock(m_engine->mutex);
+    if (m_engine->disposed)
+        return kAudioQueueErr_DisposalPending;
+    m_engine->metering = enabled;
+    return noErr;
+}
+
+OSStatus AudioQueue::currentLevelMeter(std::vector<AudioQueueLevelMeterState>& out) const
+{
+    std::lock_guard lock(m_engine->mutex);
+    if (m_engine->disposed)
+        return kAudioQueueErr_DisposalPending;
+    if (!m_engine->metering)
+        return kAudioQueueErr_InvalidProperty;
+    out = m_engine->meter;
+    return noErr;
+}
+
+OSStatus AudioQueue::currentLevelMeterDB(std::vector<AudioQueueLevelMeterState>& out) const
+{
+    OSStatus status = currentLevelMeter(out);
+    if (status != noErr)
+        return status;
+    auto toDB = [](float linear) { return linear > 1e-6f ? 20.0f * std::log10(linear) : -120.0f; };
+    for (auto& level : out) {
+        level.mAveragePower = toDB(level.mAveragePower);
+        level.mPeakPower = toDB(level.mPeakPower);
+    }
+    return noErr;
+}
+
+OSStatus AudioQueue::setVolume(float volume)
+{
+    if (!(volume >= 0.0f && volume <= 1.0f))
+        return kAudioQueueErr_InvalidParameter;
+    std::lock_guard lock(m_engine->mutex);
+    if (m_engine->disposed)
+        return kAudioQueueErr_DisposalPending;
+    m_engine->volume = volume;
+    return noErr;
+}
+
+OSStatus AudioQueue::setMagicCookie(const std::vector<std::uint8_t>&)
+{
+    // Layer III and linear PCM carry their setup in every packet; a cookie changes nothing.
+    std::lock_guard lock(m_engine->mutex);
+    return m_engine->disposed ? kAudioQueueErr_DisposalPending : noErr;
+}
+
+}

@@ -1,0 +1,510 @@
+#include "speech/AudioStreamer.h"
+
+#include "platform/audio/AudioFileStream.h"
+#include "platform/audio/AudioQueue.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
+#include "platform/net/URLConnection.h"
+#include "platform/net/URLRequest.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace platform::audio;
+
+// The download: a URL connection on the download thread's run loop whose events play the
+// part of the read stream's "bytes available", "end encountered" and "error occurred".
+class AudioStreamer::Download final : public platform::net::URLConnectionDelegate {
+public:
+    explicit Download(AudioStreamer& streamer) : m_streamer(streamer) { }
+
+    bool open(const platform::net::URL& url, const std::shared_ptr<Download>& self)
+    {
+        platform::net::URLRequest request(url);
+        request.setHTTPMethod("GET");
+        m_connection = platform::net::URLConnection::create(request, self);
+        return m_connection != nullptr;
+    }
+
+    void close()
+    {
+        if (m_connection)
+            m_connection->cancel();
+        m_connection.reset();
+    }
+
+    void didReceiveData(platform::net::URLConnection&, const platform::Data& data) override
+    {
+        // Parsed in read-sized pieces, as a read stream would hand them over.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+        for (std::size_t offset = 0; offset < data.size() && m_connection; offset += kReadChunkSize)
+            m_streamer.handleBytes(bytes + offset, std::min<std::size_t>(kReadChunkSize, data.size() - offset));
+    }
+    void didFinishLoading(platform::net::URLConnection&) override { m_streamer.handleEnd(); }
+    void didFailWithError(platform::net::URLConnection&, const platform::Error&) override { m_streamer.handleError(); }
+
+private:
+    // The streamer owns this download and outlives it: the download thread holds the
+    // streamer until it has closed the stream.
+    AudioStreamer& m_streamer;
+    std::shared_ptr<platform::net::URLConnection> m_connection;
+};
+
+std::shared_ptr<AudioStreamer> AudioStreamer::initWithURL(const platform::net::URL& url)
+{
+    return std::shared_ptr<AudioStreamer>(new AudioStreamer(url));
+}
+
+AudioStreamer::AudioStreamer(platform::net::URL url)
+    : m_url(std::move(url))
+    , m_packetDescs(new AudioStreamPacketDescription[kAQMaxPacketDescs])
+{
+}
+
+AudioStreamer::~AudioStreamer()
+{
+    if (m_audioQueue)
+        (void)m_audioQueue->dispose(true);
+}
+
+std::uint32_t AudioStreamer::fileTypeForURL(const platform::net::URL& url)
+{
+    std::string extension = url.pathExtension();
+    if (extension == "mp3" || extension == "swf")
+        return kAudioFileMP3Type;
+    if (extension == "wav")
+        return kAudioFileWAVEType;
+    if (extension == "aifc")
+        return kAudioFileAIFCType;
+    if (extension == "aiff")
+        return kAudioFileAIFFType;
+    if (extension == "m4a")
+        return kAudioFileM4AType;
+    if (extension == "mp4")
+        return kAudioFileMPEG4Type;
+    if (extension == "caf")
+        return kAudioFileCAFType;
+    if (extension == "aac")
+        return kAudioFileAAC_ADTSType;
+    return kAudioFileMP3Type;
+}
+
+bool AudioStreamer::isFinished() const
+{
+    return m_finished;
+}
+
+bool AudioStreamer::hasFailed() const
+{
+    return m_failed;
+}
+
+bool AudioStreamer::failStep(const char* what, std::int32_t status)
+{
+    if (status == noErr)
+        return false;
+    platform::log(statusLine(what, status));
+    m_failed = true;
+    return true;
+}
+
+void AudioStreamer::start()
+{
+    if (m_threadStarted.exchange(true))
+        return;
+    // The thread keeps the streamer alive until it has cleaned up.
+    platform::Thread::detach("AudioStreamer", [self = shared_from_this()] { self->startInternal(); });
+}
+
+void AudioStreamer::startInternal()
+{
+    auto& session = AudioSession::shared();
+    (void)session.initialize([](InterruptionState) { });
+    (void)session.setCategory(kAudioSessionCategory_MediaPlayback);
+    (void)session.setActive(true);
+
+    auto loop = platform::RunLoop::current();
+    {
+        std::lock_guard lock(m_loopMutex);
+        m_downloadLoop = loop;
+    }
+
+    OSStatus status = AudioFileStream::open(
+        fileTypeForURL(m_url),
+        [this](AudioFileStream&, FourCharCode property) {
+            if (property == kAudioFileStreamProperty_ReadyToProducePackets)
+                handlePropertyReady();
+        },
+        [this](std::uint32_t bytes, std::uint32_t packets, const void* data, const AudioStreamPacketDescription* descs) {
+            handlePackets(bytes, packets, data, descs);
+        },
+        m_audioFileStream);
+    if (status != noErr) {
+        platform::log(statusLine("AudioFileStreamOpen", status));
+        m_failed = true;
+    }
+
+    // A stop that came before the download thread got here ends it at once.
+    if (!m_failed && !m_finished) {
+        auto download = std::make_shared<Download>(*this);
+        m_stream = download;
+        if (!download->open(m_url, download)) {
+            platform::log("AudioStreamer: the sound's URL cannot be loaded");
+            m_stream.reset();
+            m_failed = true;
+        }
+    }
+
+    // Keeps the run loop waiting its slice after the download has ended instead of
+    // returning at once for want of sources.
+    platform::Timer keepAlive;
+    keepAlive.start(3600.0, platform::RunLoop::Repeats::Yes, [] { });
+
+    if (!m_failed) {
+        enableAudioLevel();
+        for (;;) {
+            loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + kRunLoopSlice);
+            if (m_audioQueue) {
+                OSStatus meter = m_audioQueue->setLevelMeteringEnabled(true);
+                if (meter != noErr && !m_finished)
+                    platform::log("Audio Levels Enable Error");
+            }
+            if (m_failed)
+                break;
+            if (isPlaying())
+                continue;
+            if (m_finished)
+                break;
+        }
+    }
+    if (m_failed)
+        stop();
+
+    closeStream();
+    {
+        std::lock_guard lock(m_loopMutex);
+        m_downloadLoop.reset();
+    }
+    if (m_audioFileStream) {
+        OSStatus closed = m_audioFileStream->close();
+        if (closed != noErr)
+            platform::log(statusLine("AudioFileStreamClose", closed));
+    }
+    if (m_audioQueue) {
+        OSStatus disposed = m_audioQueue->dispose(true);
+        if (disposed != noErr)
+            platform::log(statusLine("AudioQueueDispose", disposed));
+    }
+}
+
+void AudioStreamer::handlePropertyReady()
+{
+    m_discontinuous = true;
+
+    AudioStreamBasicDescription format;
+    if (failStep("get kAudioFileStreamProperty_DataFormat", m_audioFileStream->dataFormat(format)))
+        return;
+
+    std::shared_ptr<AudioQueue> queue;
+    OSStatus status = AudioQueue::newOutput(format,
+        [this](AudioQueue&, AudioQueueBuffer* buffer) { handleBufferCompleted(buffer); }, queue);
+    if (status != noErr) {
+        platform::log(statusLine("AudioQueueNewOutput", status));
+        m_failed = true;
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex2);
+        m_audioQueue = queue;
+    }
+    if (failStep("AudioQueueAddPropertyListener",
+            queue->addPropertyListener(kAudioQueueProperty_IsRunning, [this](AudioQueue&, FourCharCode) { handleRunningChanged(); })))
+        return;
+    for (auto& buffer : m_audioQueueBuffer) {
+        if (failStep("AudioQueueAllocateBuffer", queue->allocateBuffer(kAQBufSize, &buffer)))
+            return;
+    }
+    std::vector<std::uint8_t> cookie;
+    if (m_audioFileStream->magicCookie(cookie) == noErr && !cookie.empty()) {
+        OSStatus set = queue->setMagicCookie(cookie);
+        if (set != noErr)
+            platform::log(statusLine("set kAudioQueueProperty_MagicCookie", set));
+    }
+    enableAudioLevel();
+}
+
+void AudioStreamer::handlePackets(std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data,
+    const AudioStreamPacketDescription* packetDescriptions)
+{
+    m_discontinuous = false;
+    if (!m_audioQueue || m_failed)
+        return;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+
+    if (packetDescriptions) {
+        for (std::uint32_t i = 0; i < numberPackets && !m_finished && !m_failed; ++i) {
+            const auto& desc = packetDescriptions[i];
+            std::uint32_t size = desc.mDataByteSize;
+            // A packet that no buffer can hold cannot be played: the sound is refused.
+            if (size > kAQBufSize || desc.mStartOffset < 0 || std::uint64_t(desc.mStartOffset) + size > numberBytes) {
+                platform::log("AudioStreamer: packet larger than a queue buffer");
+                m_failed = true;
+                return;
+            }
+            if (kAQBufSize - m_bytesFilled < size) {
+                enqueueBuffer();
+                if (m_failed || m_finished)
+                    return;
+            }
+            {
+                std::lock_guard lock(m_mutex2);
+                if (m_finished)
+                    return;
+                std::memcpy(static_cast<std::uint8_t*>(m_audioQueueBuffer[m_fillBufferIndex]->mAudioData) + m_bytesFilled,
+                    bytes + desc.mStartOffset, size);
+                m_packetDescs[m_packetsFilled] = desc;
+                m_packetDescs[m_packetsFilled].mStartOffset = m_bytesFilled;
+                m_bytesFilled += size;
+                m_packetsFilled += 1;
+            }
+            if (m_packetsFilled >= kAQMaxPacketDescs)
+                enqueueBuffer();
+        }
+        return;
+    }
+
+    std::uint32_t offset = 0;
+    while (offset < numberBytes && !m_finished && !m_failed) {
+        std::uint32_t remaining = numberBytes - offset;
+        if (remaining > kAQBufSize - m_bytesFilled && m_bytesFilled > 0) {
+            enqueueBuffer();
+            if (m_failed || m_finished)
+                return;
+        }
+        std::lock_guard lock(m_mutex2);
+        if (m_finished)
+            return;
+        std::uint32_t copy = std::min(remaining, kAQBufSize - m_bytesFilled);
+        std::memcpy(static_cast<std::uint8_t*>(m_audioQueueBuffer[m_fillBufferIndex]->mAudioData) + m_bytesFilled, bytes + offset, copy);
+        m_bytesFilled += copy;
+        offset += copy;
+    }
+}
+
+void AudioStreamer::enqueueBuffer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_inuse[m_fillBufferIndex] = true;
+    }
+    AudioQueueBuffer* buffer = m_audioQueueBuffer[m_fillBufferIndex];
+    buffer->mAudioDataByteSize = m_bytesFilled;
+    OSStatus status = m_audioQueue->enqueueBuffer(buffer, m_packetsFilled, m_packetsFilled ? m_packetDescs.get() : nullptr);
+    if (status != noErr) {
+        platform::log(statusLine("AudioQueueEnqueueBuffer", status));
+        m_failed = true;
+        return;
+    }
+    if (!m_started) {
+        status = m_audioQueue->start();
+        if (status != noErr) {
+            platform::log(statusLine("AudioQueueStart", status));
+            m_failed = true;
+            return;
+        }
+        m_started = true;
+    }
+    m_fillBufferIndex = (m_fillBufferIndex + 1) % kNumAQBufs;
+    m_bytesFilled = 0;
+    m_packetsFilled = 0;
+
+    std::unique_lock lock(m_mutex);
+    m_cond.wait(lock, [&] { return !m_inuse[m_fillBufferIndex] || m_finished || m_failed; });
+}
+
+void AudioStreamer::handleBufferCompleted(AudioQueueBuffer* buffer)
+{
+    auto it = std::find(m_audioQueueBuffer.begin(), m_audioQueueBuffer.end(), buffer);
+    if (it == m_audioQueueBuffer.end())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_inuse[std::size_t(it - m_audioQueueBuffer.begin())] = false;
+    m_cond.notify_all();
+}
+
+void AudioStreamer::handleRunningChanged()
+{
+    if (isPlaying()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+            m_cond.notify_all();
+        }
+        setIsPlaying(false);
+        (void)AudioSession::shared().setActive(false);
+        return;
+    }
+    setIsPlaying(true);
+    if (m_finished)
+        setIsPlaying(false);
+}
+
+void AudioStreamer::handleBytes(const std::uint8_t* bytes, std::size_t length)
+{
+    if (m_failed || m_finished || !m_audioFileStream)
+        return;
+    OSStatus status = m_audioFileStream->parseBytes(bytes, length, m_discontinuous ? kAudioFileStreamParseFlag_Discontinuity : 0);
+    if (status != noErr) {
+        platform::log(statusLine("AudioFileStreamParseBytes", status));
+        m_failed = true;
+    }
+}
+
+void AudioStreamer::handleEnd()
+{
+    if (m_failed || m_finished)
+        return;
+    if (m_bytesFilled && m_audioQueue)
+        enqueueBuffer();
+    if (m_failed || m_finished)
+        return;
+    if (!m_started) {
+        m_failed = true;
+        return;
+    }
+    OSStatus status = m_audioQueue->flush();
+    if (status != noErr) {
+        platform::log(statusLine("AudioQueueFlush", status));
+        return;
+    }
+    status = m_audioQueue->stop(false);
+    if (status != noErr) {
+        platform::log(statusLine("AudioQueueStop", status));
+        return;
+    }
+    closeStream();
+}
+
+void AudioStreamer::handleError()
+{
+    m_failed = true;
+}
+
+void AudioStreamer::closeStream()
+{
+    if (m_stream) {
+        m_stream->close();
+        m_stream.reset();
+    }
+}
+
+void AudioStreamer::closeStreamFromAnyThread()
+{
+    std::shared_ptr<platform::RunLoop> loop;
+    {
+        std::lock_guard lock(m_loopMutex);
+        loop = m_downloadLoop.lock();
+    }
+    if (!loop)
+        return;
+    if (loop == platform::RunLoop::current()) {
+        closeStream();
+        return;
+    }
+    // The stream lives on the download thread; that thread closes it. The streamer
+    // stays alive until the download thread has cleaned up, and the loop runs this
+    // before it does.
+    loop->post([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->closeStream();
+    });
+}
+
+void AudioStreamer::endBeforeStart()
+{
+    m_finished = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_cond.notify_all();
+    }
+    setIsPlaying(true);
+    setIsPlaying(false);
+}
+
+void AudioStreamer::stop()
+{
+    closeStreamFromAnyThread();
+    if (m_finished)
+        return;
+    if (m_started) {
+        {
+            std::lock_guard lock(m_mutex2);
+            m_finished = true;
+            (void)m_audioQueue->stop(true);
+        }
+        std::lock_guard lock(m_mutex);
+        m_cond.notify_all();
+        return;
+    }
+    endBeforeStart();
+}
+
+void AudioStreamer::pause()
+{
+    if (m_finished)
+        return;
+    if (!m_started) {
+        endBeforeStart();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex2);
+        OSStatus status = m_audioQueue->pause();
+        if (status != noErr)
+            platform::log(statusLine("AudioQueuePause", status));
+    }
+    std::lock_guard lock(m_mutex);
+    m_cond.notify_all();
+}
+
+void AudioStreamer::resume()
+{
+    if (m_finished)
+        return;
+    if (!m_started) {
+        endBeforeStart();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex2);
+        OSStatus status = m_audioQueue->start();
+        if (status != noErr)
+            platform::log(statusLine("AudioQueueStart", status));
+    }
+    std::lock_guard lock(m_mutex);
+    m_cond.notify_all();
+}
+
+float AudioStreamer::getAudioLevel()
+{
+    if (!isPlaying() || !m_started)
+        return -1.0f;
+    std::vector<AudioQueueLevelMeterState> levels;
+    if (m_audioQueue->currentLevelMeter(levels) != noErr || levels.empty()) {
+        platform::log("Audio Levels Error");
+        return -1.0f;
+    }
+    return levels[0].mAveragePower;
+}
+
+void AudioStreamer::enableAudioLevel()
+{
+    if (!m_audioQueue)
+        return;
+    OSStatus status = m_audioQueue->setLevelMeteringEnabled(true);
+    if (status != noErr)
+        platform::log(statusLine("set kAudioQueueProperty_EnableLevelMetering", status));
+}
