@@ -1,0 +1,186 @@
+#include "speech/AudioStreamer.h"
+
+#include "peers/OriginServer.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/AudioTypes.h"
+#include "platform/audio/MpegFrameHeader.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+using namespace platform::audio;
+
+namespace {
+
+// A sound of `count` silent MPEG-1 layer III frames at 64 kbit/s (208 bytes each).
+std::string silentMp3(int count)
+{
+    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
+    std::string frame(MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
+    std::memcpy(frame.data(), header, 4);
+    std::string sound;
+    for (int i = 0; i < count; ++i)
+        sound += frame;
+    return sound;
+}
+
+// Records every "isPlaying" change the streamer announces; waits are bounded.
+struct PlayingLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> values;
+    platform::PropertyObservation observation;
+
+    explicit PlayingLog(AudioStreamer& streamer)
+    {
+        observation = streamer.isPlayingProperty().observe([this](const platform::PropertyChange<bool>& change) {
+            std::lock_guard lock(mutex);
+            values.push_back(change.newValue);
+            changed.notify_all();
+        });
+    }
+    bool waitForCount(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return values.size() >= count; });
+    }
+    std::vector<bool> seen()
+    {
+        std::lock_guard lock(mutex);
+        return values;
+    }
+};
+
+class AudioStreamerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        record = std::make_shared<RecordingSink::Record>();
+        setOutputSinkFactory([record = record] { return std::make_unique<RecordingSink>(record); });
+    }
+    void TearDown() override { setOutputSinkFactory(nullptr); }
+
+    std::shared_ptr<AudioStreamer> streamerFor(const std::string& path)
+    {
+        return AudioStreamer::initWithURL(*platform::net::URL::parse(server.url(path)));
+    }
+
+    std::shared_ptr<RecordingSink::Record> record;
+    peers::OriginServer server;
+};
+
+}
+
+TEST(AudioStreamerFileType, ChosenByExactExtension)
+{
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        { "http://h/a.mp3", kAudioFileMP3Type },
+        { "http://h/a.wav", kAudioFileWAVEType },
+        { "http://h/a.caf?x=1", kAudioFileCAFType },
+        { "http://h/a.aac", kAudioFileAAC_ADTSType },
+        { "http://h/a.WAV", kAudioFileMP3Type }, // case matters: the default
+        { "http://h/speech", kAudioFileMP3Type },
+    };
+    for (const auto& [url, type] : cases)
+        EXPECT_EQ(AudioStreamer::fileTypeForURL(*platform::net::URL::parse(url)), type) << url;
+}
+
+TEST_F(AudioStreamerTest, PlaysADownloadedSoundToTheEnd)
+{
+    auto answer = peers::Answer::text(silentMp3(40), "audio/mpeg");
+    answer.pieceSize = 700; // arrives in pieces, as a slow server sends it
+    server.route("/say.mp3", answer);
+    auto streamer = streamerFor("/say.mp3");
+    PlayingLog log(*streamer);
+    EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+    streamer->start();
+    ASSERT_TRUE(log.waitForCount(2));
+    EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
+    EXPECT_TRUE(streamer->isFinished());
+    EXPECT_FALSE(streamer->hasFailed());
+    EXPECT_EQ(record->sampleRate(), 44100u);
+    EXPECT_GE(record->samples().size(), 30u * 1152u);
+    EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+}
+
+TEST_F(AudioStreamerTest, StopMidStreamSilencesAndReportsTheStop)
+{
+    server.route("/long.mp3", peers::Answer::text(silentMp3(200), "audio/mpeg"));
+    record->holdWrites();
+    auto streamer = streamerFor("/long.mp3");
+    PlayingLog log(*streamer);
+    streamer->start();
+    ASSERT_TRUE(log.waitForCount(1));
+    ASSERT_TRUE(record->waitForHeldWrite());
+    // Playing: the meter reads silence, not the "not playing" answer.
+    EXPECT_EQ(streamer->getAudioLevel(), 0.0f);
+    streamer->stop();
+    // The buffer being written finishes; everything queued behind it is dropped.
+    record->releaseAll();
+    ASSERT_TRUE(log.waitForCount(2));
+    EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
+    EXPECT_EQ(record->writes(), 1u);
+}
+
+TEST_F(AudioStreamerTest, EndsWithoutPlayingOnPauseBeforeSoundOrABadDownload)
+{
+    struct Case {
+        const char* name;
+        peers::Answer answer;
+        bool pauseAtOnce;
+    };
+    auto cut = peers::Answer::text(silentMp3(3), "audio/mpeg");
+    cut.cut = peers::Answer::Cut::Close;
+    cut.cutAfter = 300;
+    auto stall = peers::Answer::text(silentMp3(3), "audio/mpeg");
+    stall.cut = peers::Answer::Cut::Stall;
+    stall.cutAfter = 10;
+    Case cases[] = {
+        { "an error page instead of a sound", peers::Answer::statusOnly(404, "<html>not found</html>"), false },
+        { "body cut before one buffer filled", cut, false },
+        { "pause before the first buffer", stall, true },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/x.mp3", c.answer);
+        auto streamer = streamerFor("/x.mp3");
+        PlayingLog log(*streamer);
+        streamer->start();
+        if (c.pauseAtOnce)
+            streamer->pause();
+        ASSERT_TRUE(log.waitForCount(2));
+        EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
+        EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+        server.releaseStalls();
+    }
+}
+
+TEST_F(AudioStreamerTest, DroppedObservationAndStreamerHearNothingMore)
+{
+    server.route("/say.mp3", peers::Answer::text(silentMp3(60), "audio/mpeg"));
+    record->holdWrites();
+    auto streamer = streamerFor("/say.mp3");
+    auto log = std::make_unique<PlayingLog>(*streamer);
+    PlayingLog witness(*streamer);
+    streamer->start();
+    ASSERT_TRUE(log->waitForCount(1));
+    log->observation.reset();
+    std::weak_ptr<AudioStreamer> weak = streamer;
+    streamer.reset();
+    // The download thread still holds the streamer while it plays.
+    EXPECT_FALSE(weak.expired());
+    record->releaseAll();
+    ASSERT_TRUE(witness.waitForCount(2));
+    EXPECT_EQ(log->seen(), (std::vector<bool> { true }));
+    // The thread lets go of the streamer once it has cleaned up (bounded wait).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(weak.expired());
+}
