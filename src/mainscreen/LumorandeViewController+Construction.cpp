@@ -437,6 +437,7 @@ void LumorandeViewController::viewDidLoad()
 
     readInPageScripts();
     connectWebPanes();
+    connectEditor();
     pane(1)->RSSfeeds.clear();
     setUpLauncherBackground();
 

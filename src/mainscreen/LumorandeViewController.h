@@ -56,6 +56,7 @@
 #include <vector>
 
 class DbManager;
+class TSTextStylePickerViewController;
 class FeedProbe;
 class FPFeedParser;
 struct FPFeedInfo;
@@ -83,6 +84,10 @@ class ScrollView;
 class SegmentedControl;
 class TextField;
 class TextView;
+class TextViewDelegate;
+class Image;
+class Font;
+class Color;
 class Toolbar;
 class UndoManager;
 class View;
@@ -314,6 +319,21 @@ public:
         float scribelFontSize { 0 };
         std::string scribelFontType;
         std::string scribelFontColor;
+        // The editor's views that the interface may leave out; every use checks them.
+        std::shared_ptr<platform::View> scribelToolBar;
+        std::shared_ptr<platform::Button> maximizeEditor;
+        std::shared_ptr<platform::Button> minimizeEditor;
+        std::shared_ptr<platform::View> browsersView;
+        std::shared_ptr<platform::View> haloBrowserMenu;
+        // The text view's delegate: forwards its callbacks to the controller.
+        std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
+        // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
+        float lineHeightSize { 0 };
+        bool editing { false };
+        // Counters update and save shortly after the last change.
+        static constexpr double kCounterDelay = 2.0;
+        // The text style picker in use, while it is shown.
+        std::shared_ptr<TSTextStylePickerViewController> textStylePicker;
     };
     EditorState editor;
 
@@ -325,6 +345,21 @@ public:
         float paintingBlue { 0 };
         float paintingAlpha { 0 };
         int paintingLineWidth { 0 };
+        std::shared_ptr<platform::ImageView> sketchView;
+        std::shared_ptr<platform::View> sketchToolBar;
+        std::shared_ptr<platform::View> browsersMainToolbar;
+        std::shared_ptr<platform::Button> yellowPainterButton;
+        std::shared_ptr<platform::Button> redPainterButton;
+        std::shared_ptr<platform::Button> bluePainterButton;
+        std::shared_ptr<platform::Button> greenPainterButton;
+        std::shared_ptr<platform::Button> deletePainterButton;
+        std::shared_ptr<platform::Button> browserModeButton;
+        std::shared_ptr<platform::Button> whiteBkgPainterButton;
+        std::shared_ptr<platform::Button> shareSketchButton;
+        platform::Point lastPaintPoint;
+        platform::Point lastPaintPoint2;
+        bool paintMouseSwiped { false };
+        bool whiteBackground { false };
     };
     SketchState sketch;
 
@@ -665,11 +700,6 @@ public:
     void readerZoomOut1() { readerZoom(1, ReaderZoom::Out); }
     void readerZoomOut2() { readerZoom(2, ReaderZoom::Out); }
     void readerZoomOut3() { readerZoom(3, ReaderZoom::Out); }
-    // Read-later copies: the pane's page kept in a new read-later record with its item
-    // folder; the images arrive from a worker thread (downloadImages, given the image
-    // list, the identifier and the pane number as text).
-    void saveReadLaterOffline(int pane);
-    static void downloadImages(const std::vector<std::string>& arguments);
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     bool processURL(const std::string& urlText);
@@ -740,15 +770,73 @@ public:
     // The search engine's page for a text.
     static std::string searchPageAddress(const std::string& text);
 
-    // ---- Editor (editor/+Editor.cpp) ----
+    // ---- Editor: document record and saving (editor/+Scribel.cpp) ----
     void saveScribel();
     void createNewScribel();
     void createNewScribelNoUser();
-    void resizeTextEditor();
+    void createNewScribelDelayed();
+    // Makes the controller the text view's delegate; construction runs it once.
+    void connectEditor();
+    // The documents-folder path of "<title>.<extension>", or nothing for a title that is
+    // no file name (it holds a path separator or a NUL, or is empty).
+    static std::optional<std::string> documentFilePath(const std::string& title, const std::string& extension);
+    // ---- Library recording (mainscreen/+Recording.cpp) ----
+    void updateLumorandeDB(const std::string& table);
+    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument);
+    // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
     void hideSelectedWordsCounter();
+    void refreshCounters();
+    void textViewDidChange();
+    void updateCharCounters();
+    void insertStringIntoTextView(const std::string& string);
+    void scribelHash_key();
+    void scribelPuntoComa_key();
+    void scribelDosPuntos_key();
+    void scribelAsterisco_key();
+    void scribelMenos_key();
+    void scribelTilde_key();
+    void scribelComillas_key();
+    void scribelCursorBack();
+    void scribelCursorForward();
+    void scribelWordBackCursor();
+    void scribelWordForwardCursor();
+    void undoTextView();
+    void redoTextView();
+    // ---- Editor layouts (editor/+EditorLayout.cpp) ----
+    void resizeTextEditor();
+    void didPressFullEditorScreen();
+    void didPressMinimizeEditorScreen();
     void didPressMinimizeEditorScreenNoAnimation();
+    bool textViewShouldBeginEditing();
+    void textViewDidEndEditing();
+    // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
+    void previewHTMLScribel();
+    void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
+    // The preview's HTML for a Markdown text.
+    static std::string markdownHTML(const std::string& text);
+    // ---- Document export (editor/+Export.cpp) ----
+    void emailScribel();
+    void emailPDFScribel();
+    void printScribel();
+    void copyScribel();
+    void scribelContextMenuL();
+    void scribelContextMenu();
+    // ---- Text style (editor/+TextStyle.cpp) ----
+    void textStylePickerViewController_userSelectedFont(const platform::Font& font);
+    void textStylePickerViewController_userSelectedTextColor(const platform::Color& color);
+    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor();
+    void textStylePickerViewControllerSelectedCustomStyle(const platform::Font& font);
+    // ---- Sketch (editor/+Sketch.cpp) ----
+    void toggleSkecthEditor();
+    void eraseAllSketch();
+    void changeSketchPaintingColor(platform::Button& sender);
+    void sketchTouchMoved(platform::Point location);
+    void sketchTouchEnded();
+    void emailSketch(const std::shared_ptr<const platform::Image>& image);
+    void copySketch();
+    void saveSketchInPhotos();
 
     // ---- Speech (speech/+Speech.cpp) ----
     void initSpeex();

@@ -1,0 +1,196 @@
+// The editor's layout: the full-screen editor that sends the three panes off the screen,
+// the text view's frame for the device, orientation, keyboard and pane 3, and the text
+// view's begin and end of editing.
+//
+// FIXME: the sticky note, the full document pane, folding and closing the window and the
+// document screen slide are not laid out here yet.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+using namespace platform;
+
+namespace {
+
+void setHidden(const std::shared_ptr<Button>& button, bool hidden)
+{
+    if (button)
+        button->setHidden(hidden);
+}
+
+}
+
+void LumorandeViewController::resizeTextEditor()
+{
+    auto& textView = editor.scribelContentTextView;
+    if (!textView)
+        return;
+    const bool landscape = shell.isOrientationLandscape;
+    const bool keyboardEditing = editor.isEditingScribel && shell.isSoftKeyboardActived;
+    Rect frame = textView->frame();
+    const PaneState* third = pane(3);
+    const bool paneThreeShown = third->browserView && !third->browserView->isHidden();
+    const double paneThreeTop = paneThreeShown ? third->browserView->frame().origin.y : 0;
+    if (isPad()) {
+        frame.origin.y = 90;
+        if (paneThreeShown && paneThreeTop > 123) {
+            if (editor.isEditingScribel && paneThreeTop > (landscape ? 306 : 584))
+                frame.size.height = landscape ? 262 : 540;
+            else
+                frame.size.height = paneThreeTop - 44 - 44 - 10;
+        } else if (keyboardEditing) {
+            frame.size.height = landscape ? 262 : 584;
+        } else {
+            frame.size.height = landscape ? 658 : 872;
+        }
+    } else if (!paneThreeShown) {
+        if (landscape) {
+            frame.size.height = keyboardEditing ? 138 : 300;
+        } else {
+            frame.origin.y = 91;
+            frame.size.height = keyboardEditing ? 132 : 348;
+        }
+    } else if (!editor.isEditingScribel) {
+        if (landscape) {
+            frame.size.height = paneThreeTop - 4;
+        } else {
+            frame.origin.y = 91;
+            frame.size.height = paneThreeTop - 98;
+        }
+    } else {
+        if (view()) {
+            Rect paneFrame = third->browserView->frame();
+            paneFrame.origin.y = (landscape ? view()->frame().width() : view()->frame().height()) - 44;
+            third->browserView->setFrame(paneFrame);
+        }
+        frame.size.height = 160;
+    }
+    textView->setFrame(frame);
+}
+
+void LumorandeViewController::didPressFullEditorScreen()
+{
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    setHidden(editor.minimizeEditor, false);
+    setHidden(editor.maximizeEditor, true);
+    editor.isEditorFullScreen = true;
+    for (int n = 1; n <= 3; ++n) {
+        if (pane(n)->browserView)
+            pane(n)->previousBrowserFrame = pane(n)->browserView->frame();
+    }
+    popupToastNotification_desc_displaytime(kTellAlertTitle, "Full screen editor mode activated. Tap again to deactivate it", 3.0);
+    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this] {
+        for (int n = 1; n <= 3; ++n) {
+            if (auto& paneView = pane(n)->browserView) {
+                Rect frame = paneView->frame();
+                frame.origin.y = 1000;
+                paneView->setFrame(frame);
+            }
+        }
+        if (editor.scribelToolBar) {
+            Rect frame = editor.scribelToolBar->frame();
+            frame.origin.y = -55;
+            editor.scribelToolBar->setFrame(frame);
+        }
+        updateTabs();
+    });
+    double height = 0;
+    if (view())
+        height = shell.isOrientationLandscape ? view()->frame().width() : view()->frame().height();
+    if (views.browsersRootView) {
+        Rect frame = views.browsersRootView->frame();
+        frame.origin.y = 0;
+        frame.size.height = height;
+        views.browsersRootView->setFrame(frame);
+    }
+    if (isPad() && editor.scribelContentTextView) {
+        Rect frame = editor.scribelContentTextView->frame();
+        frame.origin.y = 90;
+        frame.size.height = shell.isOrientationLandscape ? height - 20 - 44 - 44 : height - 44 - 44;
+        editor.scribelContentTextView->setFrame(frame);
+    } else {
+        resizeTextEditor();
+    }
+}
+
+void LumorandeViewController::didPressMinimizeEditorScreen()
+{
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    popupToastNotification_desc_displaytime(kTellAlertTitle, "Full screen editor mode deactivated. Tap again to activate it", 3.0);
+    editor.isEditorFullScreen = false;
+    setHidden(editor.maximizeEditor, false);
+    setHidden(editor.minimizeEditor, true);
+    if (editor.scribelTitle)
+        editor.scribelTitle->setHidden(false);
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this] {
+        for (int n = 1; n <= 3; ++n) {
+            if (pane(n)->browserView)
+                pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
+        }
+        if (editor.scribelToolBar) {
+            Rect frame = editor.scribelToolBar->frame();
+            frame.origin.y = 0;
+            editor.scribelToolBar->setFrame(frame);
+        }
+        if (views.browsersRootView) {
+            Rect frame = views.browsersRootView->frame();
+            frame.origin.y = 44;
+            views.browsersRootView->setFrame(frame);
+        }
+        updateTabs();
+    }, [weak](bool) {
+        if (auto self = weak.lock())
+            self->resizeTextEditor();
+    });
+}
+
+void LumorandeViewController::didPressMinimizeEditorScreenNoAnimation()
+{
+    if (!editor.isEditorFullScreen)
+        return;
+    for (int n = 1; n <= 3; ++n) {
+        if (pane(n)->browserView)
+            pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
+    }
+    editor.isEditorFullScreen = false;
+    setHidden(editor.maximizeEditor, false);
+    setHidden(editor.minimizeEditor, true);
+    if (views.browsersRootView) {
+        Rect frame = views.browsersRootView->frame();
+        frame.origin.y = 44;
+        views.browsersRootView->setFrame(frame);
+    }
+    resizeTextEditor();
+}
+
+bool LumorandeViewController::textViewShouldBeginEditing()
+{
+    editor.isEditingScribel = true;
+    if (editor.scribelsView && editor.scribelsView->tag() == kNoOpenDocumentTag)
+        createNewScribelNoUser();
+    editor.editing = true;
+    if (!editor.isEditorFullScreen) {
+        resizeTextEditor();
+        refreshCounters();
+    }
+    return true;
+}
+
+void LumorandeViewController::textViewDidEndEditing()
+{
+    if (editor.scribelCharsWordsCounter)
+        editor.scribelCharsWordsCounter->setAlpha(1.0);
+    refreshCounters();
+    editor.isEditingScribel = false;
+    saveScribel();
+    addIconsToScrollView("scribels_table");
+}

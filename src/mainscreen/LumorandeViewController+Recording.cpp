@@ -1,0 +1,210 @@
+// Recording what the user looks at as a new library item: the current pane's page as a
+// bookmark or feed, the open document as a document record, or, while the session is
+// being saved, all three panes and the document as "Last Session". Each record gets a new
+// identifier, its item folder and an icon picture "thumbnail.png" in that folder.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "library/DbManager.h"
+#include "library/ItemFolders.h"
+#include "utilities/UIImageResize.h"
+
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+std::string requestURLText(const PaneState& state)
+{
+    if (!state.webView)
+        return {};
+    auto request = state.webView->request();
+    return request ? request->url().absoluteString() : std::string();
+}
+
+std::string paneSourceText(const PaneState& state)
+{
+    if (state.isRSSActivated)
+        return state.RSSfeeds;
+    if (state.isReaderActivated)
+        return state.currentURL;
+    return requestURLText(state);
+}
+
+}
+
+std::shared_ptr<Image> LumorandeViewController::getThumbnailImg_faviconURL(View& view, bool isDocument)
+{
+    std::shared_ptr<Image> picture;
+    if (isDocument)
+        picture = Image::named("scribelBkg.png");
+    if (!picture) {
+        auto capture = ViewRenderer::renderImage(view);
+        if (capture) {
+            auto thumbnail = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+                *capture, 240, 0, 9, InterpolationQuality::High);
+            if (thumbnail.ok())
+                picture = thumbnail.value();
+        }
+    }
+    auto context = BitmapContext::createForImage(Size(230, 240));
+    if (!context)
+        return nullptr;
+    if (picture)
+        context->drawImage(*picture, Rect(0, 0, picture->size().width, picture->size().height));
+    if (!isDocument) {
+        if (auto border = Image::named("thumbborder.png"))
+            context->drawImage(*border, Rect(0, 0, border->size().width, border->size().height));
+    }
+    return context->makeUIImage();
+}
+
+void LumorandeViewController::updateLumorandeDB(const std::string& table)
+{
+    if (!dbManager)
+        return;
+    bool isDocument = table == "scribels_table";
+    const char* type = nullptr;
+    if (table == "bookmarks_table")
+        type = kTypeBookmark;
+    else if (table == "RSS_table")
+        type = kTypeRSS;
+    else if (table == "readlater_table")
+        type = kTypeReadLater;
+    else if (isDocument)
+        type = kTypeScribel;
+    else
+        return;
+
+    // No page event may run while the record is taken.
+    for (int n = 1; n <= 3; ++n) {
+        PaneState* state = pane(n);
+        if (state->webView) {
+            state->webView->setDelegate({});
+            if (state->webView->isLoading())
+                state->webView->stopLoading();
+        }
+        if (state->title && state->title->text().empty())
+            state->title->setText(" ");
+    }
+    auto reattach = [this] {
+        auto self = sharedAs<LumorandeViewController>();
+        for (int n = 1; n <= 3; ++n) {
+            if (pane(n)->webView)
+                pane(n)->webView->setDelegate(self);
+        }
+    };
+
+    auto count = static_cast<std::int32_t>(dbManager->getLumoRecords_filter(table, "").size());
+    LumoItem item;
+    if (shell.isAppFinishing) {
+        item.title = kLastSessionTitle;
+        std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
+        for (int n = 1; n <= 3; ++n) {
+            PaneState* state = pane(n);
+            *urls[n - 1] = state->isRSSActivated ? state->RSSfeeds : requestURLText(*state);
+        }
+    } else if (isDocument) {
+        item.title = editor.scribelTitle ? editor.scribelTitle->text() : std::string();
+    } else {
+        PaneState* state = pane(shell.currentLumorandeViewId);
+        if (!state) {
+            reattach();
+            return;
+        }
+        item.title = state->title ? state->title->text() : std::string(" ");
+        item.url1 = paneSourceText(*state).empty() ? std::string() : state->currentURL;
+    }
+
+    std::string identifier = makeUUIDString();
+    item.kUUID = identifier;
+    item.offlineHTMLURL = std::string();
+    if (shell.isAppFinishing && !item.url3->empty()) {
+        std::string first = requestURLText(*pane(1));
+        if (first.size() >= 8) {
+            auto at = first.find("/lumorande_docs");
+            item.offlineHTMLURL = at == std::string::npos ? std::nullopt : std::optional<std::string>(first.substr(at));
+        }
+    }
+    std::int32_t* positions[] = { &item.dragbarPosY1, &item.dragbarPosY2, &item.dragbarPosY3 };
+    for (int n = 1; n <= 3; ++n) {
+        PaneState* state = pane(n);
+        double y = editor.isEditorFullScreen ? state->previousBrowserFrame.origin.y
+                                             : (state->browserView ? state->browserView->frame().origin.y : 0);
+        *positions[n - 1] = static_cast<std::int32_t>(y);
+    }
+    item.triViewActivated = pane(3)->browserView && !pane(3)->browserView->isHidden() ? 1 : 0;
+    item.GPSLocation = "Unused";
+    item.tags = "Unused";
+    item.likeit = 0;
+    item.isEditable = true;
+    if (speech.TTSLang.empty())
+        speech.TTSLang = "UnknownLang";
+    item.language = speech.TTSLang;
+    item.date = currentDate();
+    item.scribelContent = std::string();
+    item.scribelIDLastSession = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : kNoOpenDocumentTag;
+    item.kType = type;
+    item.orderIndex = count;
+
+    auto folder = library::itemFolderPath(identifier);
+    if (folder) {
+        auto made = FileManager::createDirectory(*folder, Intermediates::Create);
+        if (!made.ok())
+            platform::log("Could not make the item folder: " + made.error().localizedDescription());
+    }
+
+    if (table == "readlater_table") {
+        // FIXME: the read-later copy stores its own record; until it lands nothing is kept.
+        if (PaneState* state = pane(shell.currentLumorandeViewId); state && state->title)
+            state->title->setText("Saving current Web Page in your ReadLater Library...");
+        reattach();
+        return;
+    }
+
+    if (isDocument) {
+        if (editor.scribelsView)
+            editor.scribelsView->setTag(count);
+        item.scribelContent = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
+        if (editor.scribelsView) {
+            item.scribelOriginX = static_cast<std::int32_t>(editor.scribelsView->frame().origin.x);
+            item.scribelOriginY = static_cast<std::int32_t>(editor.scribelsView->frame().origin.y);
+        }
+        item.scribelMaximized = editor.isscribelMaximized ? 1 : 0;
+        item.scribelIDLastSession = count;
+    }
+    dbManager->saveRecordLumorandeDB_parent_tableName(item, nullptr, table);
+    if (isDocument && editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+
+    // The icon picture; a failed write leaves the record without one.
+    std::shared_ptr<View> source = isDocument ? std::static_pointer_cast<View>(editor.scribelsView) : views.browsersRootView;
+    auto icon = library::thumbnailPath(identifier);
+    if (source && icon && !shell.isAppFinishing) {
+        if (auto image = getThumbnailImg_faviconURL(*source, isDocument)) {
+            auto png = image->pngData();
+            if (png.ok()) {
+                auto written = FileManager::writeData(*icon, png.value());
+                if (!written.ok())
+                    platform::log("Could not write the icon: " + written.error().localizedDescription());
+            }
+        }
+    }
+    reattach();
+    if (shell.isLauncherVisible && !shell.isAppFinishing)
+        addIconsToScrollView(table);
+    if (views.frontalCortain)
+        views.frontalCortain->setHidden(true);
+}

@@ -1,0 +1,97 @@
+#include "EditorFixture.h"
+
+#include "platform/ui/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using editortest::Editor;
+
+TEST(EditorKeys, WordCounts)
+{
+    const struct {
+        const char* text;
+        unsigned words;
+    } cases[] = {
+        { "", 0 },
+        { "   \n", 0 },
+        { "a - b", 2 },
+        { "a-b", 1 },
+        { "...", 0 },
+        { "well-known, fine", 2 },
+        { "two words\n", 2 },
+        { "(quoted) word", 2 },
+    };
+    for (auto& row : cases)
+        EXPECT_EQ(LumorandeViewController::wordCountForString(row.text), row.words) << row.text;
+}
+
+TEST(EditorKeys, ShortTextCountsNoLinesAndLongTextCountsByTheLineHeight)
+{
+    Editor editor;
+    editor.text().setText("abc");
+    EXPECT_EQ(editor.c().linesCountForString(""), 0);
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += "line\n";
+    editor.text().setText(lines);
+    double height = editor.text().contentSizeForText().height;
+    EXPECT_EQ(editor.c().linesCountForString(""), static_cast<int>(height / 24)) << "tablet line height is 20 + 4";
+}
+
+TEST(EditorKeys, KeysReplaceTheSelectionAndMoveTheCaret)
+{
+    Editor editor;
+    editor.text().setText("one two three");
+    editor.text().setSelectedRange({ 4, 3 });
+    editor.c().scribelHash_key();
+    EXPECT_EQ(editor.text().text(), "one # three");
+    EXPECT_EQ(editor.text().selectedRange(), (TextRange { 5, 0 }));
+
+    editor.c().scribelComillas_key();
+    EXPECT_EQ(editor.text().text(), "one #\" three");
+
+    editor.text().setSelectedRange({ 2, 0 });
+    editor.c().scribelWordForwardCursor();
+    EXPECT_EQ(editor.text().selectedRange().location, 4u);
+    editor.c().scribelWordForwardCursor();
+    EXPECT_EQ(editor.text().selectedRange().location, 7u);
+    editor.c().scribelWordForwardCursor();
+    EXPECT_EQ(editor.text().selectedRange().location, editor.text().length()) << "no space ahead: the end";
+
+    editor.c().scribelWordBackCursor();
+    EXPECT_EQ(editor.text().selectedRange().location, 6u);
+    editor.c().scribelWordBackCursor();
+    EXPECT_EQ(editor.text().selectedRange().location, 3u);
+    editor.c().scribelWordBackCursor();
+    EXPECT_EQ(editor.text().selectedRange().location, 0u);
+    editor.c().scribelCursorBack();
+    EXPECT_EQ(editor.text().selectedRange().location, 0u);
+}
+
+TEST(EditorKeys, UndoWithNothingToUndoOnlyTellsSo)
+{
+    Editor editor;
+    editor.c().undoTextView();
+    editor.c().redoTextView();
+    EXPECT_EQ(editor.toastTexts(), (std::vector<std::string> { "No actions to Undo!", "No actions Redo!" }));
+    EXPECT_EQ(editor.c().editor.kUndoManager->levelsOfUndo(), 20u);
+}
+
+TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)
+{
+    Editor editor;
+    editor.closeDocument();
+    editor.c().textViewShouldBeginEditing();
+    long open = editor.tag();
+    editor.type("draft");
+    editor.text().setSelectedRange({ 0, 0 });
+    editor.type("my ");
+    editor.c().undoTextView();
+    EXPECT_EQ(editor.text().text(), "draft");
+    EXPECT_EQ(editor.record(open).scribelContent, "draft");
+
+    editor.text().setText("changed without a save");
+    editor.env.time.advance(2.0);
+    EXPECT_EQ(editor.record(open).scribelContent, "changed without a save");
+}

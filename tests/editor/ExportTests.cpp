@@ -1,0 +1,165 @@
+#include "EditorFixture.h"
+
+#include "editor/PDFHelper.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/headless/WebViewDouble.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MailTransport.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using editortest::Editor;
+
+namespace {
+
+struct MailOn {
+    MailOn()
+    {
+        transport->setCanSend(true);
+        MailTransport::install(transport);
+    }
+    ~MailOn() { MailTransport::install(nullptr); }
+    std::shared_ptr<RecordingMailTransport> transport { std::make_shared<RecordingMailTransport>() };
+};
+
+int pdfPages(const std::string& path)
+{
+    auto bytes = FileManager::readText(path);
+    if (!bytes.ok())
+        return -1;
+    int pages = 0;
+    for (std::size_t at = bytes.value().find("/Type /Page"); at != std::string::npos; at = bytes.value().find("/Type /Page", at + 1)) {
+        if (bytes.value().compare(at, 12, "/Type /Pages") != 0)
+            ++pages;
+    }
+    return pages;
+}
+
+}
+
+TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
+{
+    Editor editor;
+    editor.text().setText("# Title\n\nSome *words*.");
+    editor.c().previewHTMLScribel();
+    editor.env.time.advance(1);
+
+    auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.c().pane(3)->webView);
+    ASSERT_TRUE(web);
+    auto request = web->request();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().absoluteString(), "about:blank") << "the page may reach no local file";
+    EXPECT_EQ(editor.c().pane(3)->browserView->frame().origin.y, static_cast<int>(editor.c().view()->frame().height() / 2));
+
+    auto html = FileManager::readText(Folders::temporary() + "/scribelpreview.html");
+    ASSERT_TRUE(html.ok());
+    EXPECT_NE(html.value().find("<h1>Title</h1>"), std::string::npos) << html.value();
+    EXPECT_NE(html.value().find("<p>Some <em>words</em>.</p>"), std::string::npos) << html.value();
+
+    editor.text().setText("");
+    editor.c().previewHTMLScribel();
+    EXPECT_EQ(FileManager::readText(Folders::temporary() + "/scribelpreview.html").value(), "");
+}
+
+TEST(PDFLayout, PagesEndAtTheLastWordThatFits)
+{
+    PDFHelper helper;
+    const std::string font = "Verdana";
+    std::string text;
+    for (int i = 0; i < 900; ++i)
+        text += "word" + std::to_string(i) + " ";
+    text += "last";
+    helper.setText(text);
+
+    std::vector<std::string> pages;
+    while (!helper.done())
+        pages.push_back(helper.stringToDraw_fontSize(font, 16));
+    ASSERT_GE(pages.size(), 2u);
+    std::string rejoined;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        rejoined += (i ? " " : "") + pages[i];
+        if (i + 1 < pages.size()) {
+            double height = measureText(pages[i], Font(font, 16), PDFHelper::kBoxWidth).height;
+            EXPECT_LE(height, PDFHelper::kPageBreakHeight) << "page " << i;
+        }
+    }
+    EXPECT_EQ(rejoined, text) << "no word is lost or repeated";
+}
+
+TEST(PDFLayout, AWordTallerThanAPageGetsAPageOfItsOwn)
+{
+    PDFHelper helper;
+    std::string tall;
+    for (int i = 0; i < 200; ++i)
+        tall += "x\n";
+    helper.setText("before " + tall + " after and more");
+    int calls = 0;
+    while (!helper.done() && calls < 20) {
+        (void)helper.stringToDraw_fontSize("Verdana", 16);
+        ++calls;
+    }
+    EXPECT_TRUE(helper.done());
+    EXPECT_LT(calls, 20);
+}
+
+TEST(DocumentExport, MailsCarryTheSavedTextAndThePDF)
+{
+    MailOn mail;
+    Editor editor;
+    editor.closeDocument();
+    editor.c().createNewScribel();
+    editor.c().editor.scribelTitle->setText("Trip");
+    editor.text().setText("Pack the tent.");
+
+    editor.c().emailScribel();
+    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.c().modalViewController());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->message().subject, "Trip");
+    ASSERT_EQ(composer->message().attachments.size(), 1u);
+    EXPECT_EQ(composer->message().attachments[0].fileName, "Trip.txt");
+    EXPECT_EQ(composer->message().attachments[0].mimeType, "application/plain");
+    EXPECT_EQ(editor.record(editor.tag()).scribelContent, "Pack the tent.") << "the mail saves first";
+    editor.c().dismissModalViewControllerAnimated(false);
+
+    editor.c().emailPDFScribel();
+    composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.c().modalViewController());
+    ASSERT_TRUE(composer);
+    ASSERT_EQ(composer->message().attachments.size(), 1u);
+    EXPECT_EQ(composer->message().attachments[0].fileName, "Trip.pdf");
+    EXPECT_EQ(pdfPages(Folders::documents() + "/Trip.pdf"), 1);
+}
+
+TEST(DocumentExport, EmptyDocumentIsNotMailedAndCopyFillsThePasteboard)
+{
+    MailOn mail;
+    Editor editor;
+    editor.closeDocument();
+    editor.c().emailScribel();
+    editor.c().emailPDFScribel();
+    EXPECT_FALSE(editor.c().modalViewController());
+
+    editor.text().setText("clip me");
+    editor.c().copyScribel();
+    EXPECT_EQ(Pasteboard::general().string(), "clip me");
+}
+
+TEST(DocumentExport, AppendingFromAReadLaterCopyLeavesTheAddressEmpty)
+{
+    Editor editor;
+    editor.closeDocument();
+    editor.c().shell.currentLumorandeViewId = 1;
+    PaneState& first = *editor.c().pane(1);
+    first.title->setText("Saved page");
+    first.isReaderActivated = true;
+    first.currentURL = "file:///docs/.lumorande_docs/x/readLaterHTML.html";
+    editor.c().scribelContextMenuL();
+    EXPECT_NE(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(editor.text().text(), "\n Saved page \n \n");
+}

@@ -1,0 +1,113 @@
+#include "EditorFixture.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/ui/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using editortest::Editor;
+
+namespace {
+
+std::string documentFile(const std::string& name)
+{
+    return Folders::documents() + "/" + name;
+}
+
+}
+
+TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
+{
+    Editor editor;
+    editor.closeDocument();
+    editor.c().textViewShouldBeginEditing();
+    long open = editor.tag();
+    ASSERT_NE(open, LumorandeViewController::kNoOpenDocumentTag);
+    editor.c().editor.scribelTitle->setText("Notes");
+
+    editor.type("Hello");
+    EXPECT_DOUBLE_EQ(editor.c().editor.scribelCharsWordsCounter->alpha(), 0.5);
+    editor.env.time.advance(1.5);
+    editor.type(" you");
+    editor.env.time.advance(1.5);
+    EXPECT_EQ(editor.record(open).scribelContent.value_or(""), "") << "a keystroke postpones the save";
+    EXPECT_FALSE(FileManager::fileExists(documentFile("Notes.txt")));
+
+    editor.env.time.advance(0.6);
+    EXPECT_EQ(editor.record(open).scribelContent, "Hello you");
+    EXPECT_EQ(editor.record(open).title, "Notes");
+    EXPECT_DOUBLE_EQ(editor.c().editor.scribelCharsWordsCounter->alpha(), 1.0);
+    EXPECT_EQ(editor.c().editor.scribelCharsWordsCounter->text(), "chars: 9 words: 2 lines: 0");
+
+    auto copy = FileManager::readText(documentFile("Notes.txt"));
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(copy.value(), "Hello you");
+}
+
+TEST(Scribel, SaveWithNoDocumentOpenMakesAnEmptyOne)
+{
+    Editor editor;
+    editor.closeDocument();
+    editor.text().setText("left over");
+    editor.c().saveScribel();
+    ASSERT_NE(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
+    LumoItem record = editor.record(editor.tag());
+    EXPECT_EQ(record.title, "New Document Title");
+    EXPECT_EQ(record.kType, "scribel");
+    EXPECT_EQ(record.scribelContent, "");
+}
+
+TEST(Scribel, SaveDuringStartUpOrUnderTheLauncherChangesNothing)
+{
+    Editor editor;
+    editor.closeDocument();
+    int before = editor.c().dbManager->getLumoRecordsCount("scribels_table");
+    editor.c().shell.isLauncherVisible = true;
+    editor.c().saveScribel();
+    editor.c().shell.isLauncherVisible = false;
+    editor.c().shell.bootingLumorande = true;
+    editor.c().saveScribel();
+    EXPECT_EQ(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(editor.c().dbManager->getLumoRecordsCount("scribels_table"), before);
+}
+
+TEST(Scribel, TitlesThatAreNoFileNameWriteNoCopyButKeepTheRecord)
+{
+    Editor editor;
+    editor.c().createNewScribel();
+    long open = editor.tag();
+    for (std::string title : { "../escape", "a/b", "" }) {
+        SCOPED_TRACE(title);
+        editor.c().editor.scribelTitle->setText(title);
+        editor.text().setText("secret plan");
+        editor.c().saveScribel();
+        EXPECT_EQ(editor.record(open).title, title);
+        EXPECT_EQ(editor.record(open).scribelContent, "secret plan");
+    }
+    EXPECT_FALSE(FileManager::fileExists(Folders::documents() + "/../escape.txt"));
+    EXPECT_FALSE(FileManager::fileExists(documentFile("a/b.txt")));
+
+    // Renaming leaves the old copy in place and writes one under the new title.
+    editor.c().editor.scribelTitle->setText("First");
+    editor.c().saveScribel();
+    editor.c().editor.scribelTitle->setText("Second");
+    editor.c().saveScribel();
+    EXPECT_TRUE(FileManager::fileExists(documentFile("First.txt")));
+    EXPECT_TRUE(FileManager::fileExists(documentFile("Second.txt")));
+}
+
+TEST(Scribel, NewDocumentSavesTheOpenOneAndBecomesTheOpenOne)
+{
+    Editor editor;
+    editor.c().createNewScribel();
+    long first = editor.tag();
+    editor.text().setText("first text");
+    editor.c().createNewScribel();
+    EXPECT_EQ(editor.record(first).scribelContent, "first text");
+    EXPECT_EQ(editor.tag(), first + 1);
+    EXPECT_EQ(editor.text().text(), "");
+    EXPECT_EQ(editor.c().editor.scribelTitle->text(), "New Document Title");
+    EXPECT_TRUE(editor.c().editor.scribelTitle->isFirstResponder());
+}

@@ -1,0 +1,131 @@
+#include "EditorFixture.h"
+
+#include "editor/TSUpDownControl.h"
+
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using editortest::Editor;
+
+namespace {
+
+struct Sketch : Editor {
+    Sketch()
+    {
+        auto& s = c().sketch;
+        s.sketchView = ImageView::create(Rect(0, 0, 200, 200));
+        s.sketchToolBar = View::create();
+        s.yellowPainterButton = Button::create(ButtonType::Custom);
+        s.redPainterButton = Button::create(ButtonType::Custom);
+        s.deletePainterButton = Button::create(ButtonType::Custom);
+        s.browserModeButton = Button::create(ButtonType::Custom);
+        s.whiteBkgPainterButton = Button::create(ButtonType::Custom);
+        c().toggleSkecthEditor();
+    }
+
+    void down(Point p)
+    {
+        c().sketch.paintMouseSwiped = false;
+        c().sketch.lastPaintPoint = p;
+        c().sketch.lastPaintPoint2 = p;
+    }
+
+    RGBA8 pixel(int x, int y)
+    {
+        auto context = BitmapContext::createForImage(Size(200, 200));
+        context->drawImage(*c().sketch.sketchView->image(), Rect(0, 0, 200, 200));
+        return context->pixelAt(x, y);
+    }
+};
+
+}
+
+TEST(Sketch, TapLeavesADotAsWideAsThePen)
+{
+    Sketch sketch;
+    sketch.down(Point(100, 100));
+    sketch.c().sketchTouchEnded();
+    ASSERT_TRUE(sketch.c().sketch.sketchView->image());
+    EXPECT_GT(sketch.pixel(100, 100).a, 200);
+    EXPECT_GT(sketch.pixel(104, 100).a, 100) << "the red pen is 10 points wide";
+    EXPECT_EQ(sketch.pixel(108, 100).a, 0);
+}
+
+TEST(Sketch, StrokesPaintTheEraserClearsAndTheHighlighterBuildsUp)
+{
+    Sketch sketch;
+    sketch.down(Point(20, 50));
+    sketch.c().sketchTouchMoved(Point(180, 50));
+    RGBA8 red = sketch.pixel(100, 50);
+    EXPECT_GT(red.r, 200);
+    EXPECT_GT(red.a, 200);
+
+    sketch.c().changeSketchPaintingColor(*sketch.c().sketch.deletePainterButton);
+    sketch.down(Point(20, 50));
+    sketch.c().sketchTouchMoved(Point(180, 50));
+    EXPECT_EQ(sketch.pixel(100, 50).a, 0) << "the eraser clears to transparency";
+
+    sketch.c().changeSketchPaintingColor(*sketch.c().sketch.yellowPainterButton);
+    int previous = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        sketch.down(Point(20, 150));
+        sketch.c().sketchTouchMoved(Point(180, 150));
+        int alpha = sketch.pixel(100, 150).a;
+        EXPECT_GT(alpha, previous) << "pass " << pass;
+        previous = alpha;
+    }
+
+    sketch.c().toggleSkecthEditor();
+    sketch.c().toggleSkecthEditor();
+    EXPECT_TRUE(sketch.c().sketch.sketchView->image()) << "hiding keeps the drawing";
+    sketch.c().eraseAllSketch();
+    EXPECT_FALSE(sketch.c().sketch.sketchView->image());
+}
+
+TEST(Sketch, BrowseThroughDropsTheWhiteBackground)
+{
+    Sketch sketch;
+    auto& s = sketch.c().sketch;
+    sketch.c().changeSketchPaintingColor(*s.whiteBkgPainterButton);
+    EXPECT_TRUE(s.whiteBackground);
+    sketch.c().changeSketchPaintingColor(*s.browserModeButton);
+    EXPECT_FALSE(s.whiteBackground);
+    EXPECT_FALSE(s.isPaintingMode);
+    EXPECT_FALSE(s.sketchView->isUserInteractionEnabled());
+}
+
+TEST(SizeStepper, StepsWithinItsRangeAndSendsOneEventPerStep)
+{
+    Editor editor; // the run loop and clock
+    auto control = std::make_shared<TSUpDownControl>(Rect(0, 0, 120, 60));
+    control->setMinimumAllowedValue(8);
+    control->setMaximumAllowedValue(72);
+    int events = 0;
+    control->addTarget(control, "changed", [&](Control&) { ++events; }, ControlEventValueChanged);
+    const Point upper(10, 10), lower(10, 50);
+
+    control->setValue(72);
+    EXPECT_FALSE(control->beginTrackingWithTouch_withEvent(upper));
+    control->setValue(8);
+    EXPECT_FALSE(control->beginTrackingWithTouch_withEvent(lower));
+    EXPECT_EQ(events, 0);
+
+    ASSERT_TRUE(control->beginTrackingWithTouch_withEvent(upper));
+    control->endTrackingWithTouch_withEvent(upper);
+    EXPECT_EQ(control->value(), 9);
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(control->pressedHalf(), 1) << "a short tap still shows the pressed half";
+    editor.env.time.advance(0.1);
+    EXPECT_EQ(control->pressedHalf(), 0);
+
+    ASSERT_TRUE(control->beginTrackingWithTouch_withEvent(lower));
+    control->continueTrackingWithTouch_withEvent(Point(500, 500));
+    control->endTrackingWithTouch_withEvent(Point(500, 500));
+    EXPECT_EQ(control->value(), 9) << "ending outside changes nothing";
+    EXPECT_EQ(events, 1);
+}
