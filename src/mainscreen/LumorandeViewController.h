@@ -700,6 +700,11 @@ public:
     void readerZoomOut1() { readerZoom(1, ReaderZoom::Out); }
     void readerZoomOut2() { readerZoom(2, ReaderZoom::Out); }
     void readerZoomOut3() { readerZoom(3, ReaderZoom::Out); }
+    // Read-later copies: the pane's page kept in a new read-later record with its item
+    // folder; the images arrive from a worker thread (downloadImages, given the image
+    // list, the identifier and the pane number as text).
+    void saveReadLaterOffline(int pane);
+    static void downloadImages(const std::vector<std::string>& arguments);
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     bool processURL(const std::string& urlText);
