@@ -1,20 +1,374 @@
-// The halo menu's delegate side: what the controller does when a menu closes.
-//
-// NOTE: the command dispatch keyed by the chosen item's title lands with the halo
-// commands; a choice now only takes the menu's view off the main view, as every dispatch
-// starts by doing.
+// Halo command dispatch: every choice made in a halo menu ends here, 0.3 seconds after the
+// user's touch. The dispatch takes the menu off the screen, reads what the last hold on a
+// web page left behind (a link and an image), runs the action of the first command key
+// of one ordered table that equals the chosen item's title, and closes with a common step
+// that clears the halo-origin flags and refreshes the voice label. The table holds the
+// feature commands here and the language commands of +LanguageCommands.cpp after them.
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "analytics/AnalyticsSession.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Text.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLConnection.h"
+#include "platform/net/URLRequest.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
 
 using namespace platform;
 
-void LumorandeViewController::haloMenuDidFinished(const std::optional<Dictionary>&)
+namespace {
+
+constexpr const char* kPlainTextType = "public.utf8-plain-text";
+constexpr double kNotificationTime = 5.0;
+// A picture from a page that is larger than this is not taken.
+constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
+constexpr double kPictureTimeout = 20.0;
+
+using Context = LumorandeViewController::HaloCommandContext;
+using Controller = LumorandeViewController;
+
+std::string settingsURL(const char* key)
 {
-    shell.isHaloMenuVisible = false;
+    auto host = Settings::string(key);
+    return host.empty() ? std::string() : "http://" + host;
+}
+
+// Runs the variant of a pane operation for the current pane; nothing for any other.
+template<typename Operation>
+void forCurrentPane(Controller& c, Operation operation)
+{
+    int pane = c.shell.currentLumorandeViewId;
+    if (pane >= 1 && pane <= 3)
+        operation(pane);
+}
+
+void notify(Controller& c, const char* text)
+{
+    c.popupToastNotification_desc_displaytime(Controller::kTellAlertTitle, text, kNotificationTime);
+}
+
+std::string linkMarkup(const Context& context)
+{
+    return format("<a href='%@'>%@</a>", context.href, context.text);
+}
+
+std::string editorText(Controller& c)
+{
+    return c.editor.scribelContentTextView ? c.editor.scribelContentTextView->text() : std::string();
+}
+
+// The picture at a page's image address, fetched while the user waits as the command
+// asks. Only http and https are fetched, within a time-out and a size bound.
+std::shared_ptr<Image> downloadPicture(const std::string& address)
+{
+    auto url = net::URL::parse(address);
+    if (!url || (url->scheme() != "http" && url->scheme() != "https"))
+        return nullptr;
+    net::URLRequest request(*url);
+    request.setTimeoutInterval(kPictureTimeout);
+    auto result = net::URLConnection::sendSynchronousRequest(request);
+    if (result.error || result.data.size() > kMaxPictureBytes)
+        return nullptr;
+    auto image = Image::decode(result.data);
+    return image.ok() ? image.value() : nullptr;
+}
+
+void setFeatureSpeed(Controller& c, const char* speed, const char* text)
+{
+    c.speech.TTSSpeed = speed;
+    notify(c, text);
+}
+
+void openLookUp(Controller& c, const Context& context, const std::string& site, void (*withSelection)(Controller&))
+{
+    (void)context;
+    if (!c.halo.selectedWebText.empty() && withSelection)
+        withSelection(c);
+    else
+        c.openURLInNewWindow(site);
+}
+
+void missing(Controller&, Context& context)
+{
+    // FIXME: the operation this command sends is not part of the controller yet; the
+    // command stays in the table so that its place in the order is kept.
+    (void)context;
+}
+
+const std::vector<Controller::HaloCommand>& featureCommands()
+{
+    static const std::vector<Controller::HaloCommand> table {
+        { "talkKey", missing }, // FIXME: talkContextMenu (read the selected web text aloud).
+        { "favoritesKey", [](Controller& c, Context&) { c.toggleLauncher(); } },
+        { "goBackKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserBack(n); }); } },
+        { "goForwardKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserForward(n); }); } },
+        { "reloadKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.reload_webView(n); }); } },
+        { "addNewIconKey", missing }, // FIXME: addNewIcon.
+        { "deleteHistoryKey", [](Controller& c, Context&) { c.delHistory(); } },
+        { "deleteCookiesKey", [](Controller& c, Context&) { c.delCookies(); } },
+        { "aboutKey", [](Controller& c, Context&) { c.showAboutScreen(); } },
+        { "RSSKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readRSS(n); }); } },
+        { "readerKey", missing }, // FIXME: readerWebsite1..3 with NO for the current pane.
+        { "emailKey", [](Controller& c, Context& context) {
+             // FIXME: emailContextMenu and emailWebsite are not part of the controller yet;
+             // the selected text is prepared as the mail would take it.
+             if (c.editor.isEditingScribel)
+                 return;
+             if (!context.href.empty() && !text::hasPrefix(context.href, "file:"))
+                 c.halo.selectedWebText = linkMarkup(context);
+         } },
+        { "emailKeyL1", missing }, // FIXME: emailWebsite with the current pane.
+        { "emailKeyTell", missing }, // FIXME: sendTellAFriendEmail.
+        { "feedbackKey", missing }, // FIXME: sendFeedbackEmail.
+        { "twitterKeyTell", missing }, // FIXME: postTellAFriendTwitter.
+        { "twitterKey", missing }, // FIXME: twitterContextMenu or twitterWebsite.
+        { "twitterKeyL1", missing }, // FIXME: twitterWebsite.
+        { "facebookKeyTell", missing }, // FIXME: postTellAFriendFacebook.
+        { "facebookKey", missing }, // FIXME: facebookWebsite.
+        { "facebookKeyL1", missing }, // FIXME: facebookWebsite.
+        { "shareDocumentTextWithKey", missing }, // FIXME: shareDocumentTextWith.
+        { "undoKey", missing }, // FIXME: undoTextView.
+        { "redoKey", missing }, // FIXME: redoTextView.
+        { "shareSelectedTextWithKey", missing }, // FIXME: shareSelectedTextWith.
+        { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
+        { "findOnPageKey", [](Controller& c, Context& context) {
+             context.skipClosingStep = true;
+             c.showFindOnPage();
+         } },
+        { "googleKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().searchEngineSiteURL); } },
+        // FIXME: the four look-ups of a selected text (googleContextMenu, wikiContextMenu,
+        // dictionaryContextMenu, yahooContextMenu, bingContextMenu) are not part of the
+        // controller yet; without a selection the site opens in a new pane.
+        { "googleKey", [](Controller& c, Context& x) { openLookUp(c, x, lumorandeGlobals().searchEngineSiteURL, nullptr); } },
+        { "wikipediaKey", [](Controller& c, Context& x) { openLookUp(c, x, lumorandeGlobals().encyclopediaSiteURL, nullptr); } },
+        { "wikipediaKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().encyclopediaSiteURL); } },
+        { "dictionaryKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().dictionarySiteURL); } },
+        { "dictionaryKey", [](Controller& c, Context& x) { openLookUp(c, x, lumorandeGlobals().dictionarySiteURL, nullptr); } },
+        { "yahooKeyL1", [](Controller& c, Context&) { c.openURLInWindow(settingsURL("lookup.yahoo_host")); } },
+        { "yahooKey", [](Controller& c, Context& x) { openLookUp(c, x, settingsURL("lookup.yahoo_host"), nullptr); } },
+        { "bingKeyL1", [](Controller& c, Context&) { c.openURLInWindow(settingsURL("lookup.bing_host")); } },
+        { "bingKey", [](Controller& c, Context& x) { openLookUp(c, x, settingsURL("lookup.bing_host"), nullptr); } },
+        { "savedScribelsKey", [](Controller& c, Context&) { c.showSavedDocuments(); } },
+        { "toScribelKeyL", [](Controller& c, Context&) {
+             // FIXME: scribelContextMenuL (append the pane's title and address) is not part
+             // of the controller yet; the counter is refreshed as it would be after it.
+             if (c.editor.scribelCharsWordsCounter)
+                 c.editor.scribelCharsWordsCounter->setText(c.counterText(editorText(c)));
+         } },
+        { "toScribelKey", [](Controller& c, Context& context) {
+             if (!context.href.empty())
+                 c.halo.selectedWebText = linkMarkup(context);
+             // FIXME: scribelContextMenu (append the selected text to the document).
+         } },
+        { "scribelKey", [](Controller& c, Context&) { c.createNewScribel(); } },
+        { "sketchKey", missing }, // FIXME: toggleSkecthEditor.
+        { "firstLanguageWordsKey", [](Controller& c, Context& context) {
+             if (!context.text.empty())
+                 c.halo.selectedWebText = context.text;
+             // FIXME: readFirstLanguageContextMenu with the selected text.
+             c.halo.selectedWebText.clear();
+         } },
+        { "secondLanguageWordsKey", [](Controller& c, Context& context) {
+             if (!context.text.empty())
+                 c.halo.selectedWebText = context.text;
+             // FIXME: readSecondLanguageContextMenu with the selected text.
+             c.halo.selectedWebText.clear();
+         } },
+        { "firstLanguageKey", [](Controller& c, Context& context) {
+             context.skipClosingStep = true;
+             c.speech.TTSLang = "EnglishUs";
+             // FIXME: readerWebsite1..3 with YES for the current pane.
+         } },
+        { "secondLanguageKey", [](Controller& c, Context& context) {
+             auto* pane = c.pane(c.shell.currentLumorandeViewId);
+             if (pane && (pane->isReaderActivated || pane->isRSSActivated)) {
+                 context.skipClosingStep = true;
+                 c.speech.TTSLang = "EnglishGb";
+                 // FIXME: readerWebsite1..3 with YES for the current pane.
+                 return;
+             }
+             if (!context.text.empty())
+                 c.halo.selectedWebText = context.text;
+             // FIXME: readSecondLanguageContextMenu with the selected text.
+             c.halo.selectedWebText.clear();
+         } },
+        { "newWindowKey", [](Controller& c, Context& context) {
+             if (!context.href.empty())
+                 c.openURLInNewWindow(context.href);
+         } },
+        { "saveImageKey", [](Controller& c, Context& context) {
+             if (auto image = downloadPicture(context.imgSrc)) {
+                 log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
+                 PhotoLibrary::saveImage(*image);
+             }
+             notify(c, "Image saved in your Photos Library");
+         } },
+        { "copyImageKey", [](Controller& c, Context& context) {
+             if (auto image = downloadPicture(context.imgSrc))
+                 Pasteboard::general().setImage(image);
+             Pasteboard::general().setValue(context.imgSrc, kPlainTextType);
+             notify(c, "Image copied to Pasteboard. You can paste it in other Apps");
+         } },
+        { "copyLinkKey", [](Controller& c, Context& context) {
+             Pasteboard::general().setValue(context.href, kPlainTextType);
+             notify(c, "Link copied to Pasteboard. You can paste it in other Apps");
+         } },
+        { "emailScribelKey", missing }, // FIXME: emailScribel.
+        { "toCloudStoreKey", [](Controller& c, Context&) {
+             AnalyticsSession::sharedAnalyticsSession().tagEvent("PRESSED_CLOUDSTORE_KEY_EVENT");
+             c.toCloudStore();
+         } },
+        { "unlinkCloudStoreKey", [](Controller& c, Context&) { c.unlinkCloudStore(); } },
+        { "emailPDFKey", missing }, // FIXME: emailPDFScribel.
+        { "exportMP3Key", missing }, // FIXME: exportMP3file with NO.
+        { "emailMP3Key", missing }, // FIXME: exportMP3file with YES.
+        { "printScribelKey", missing }, // FIXME: printScribel.
+        { "htmlPreviewKey", [](Controller& c, Context&) {
+             c.halo.TTSLang_TRANS = c.speech.TTSLang;
+             c.halo.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
+             // FIXME: previewHTMLScribel.
+         } },
+        { "copyScribelKey", [](Controller& c, Context&) {
+             Pasteboard::general().setValue(editorText(c), kPlainTextType);
+             notify(c, "Document copied to Pasteboard. You can paste it in other Apps");
+         } },
+        { "firstLanguageScribelKey", missing }, // FIXME: makeRemoteTTS_lang with the text and "EnglishUs".
+        { "secondLanguageScribelKey", missing }, // FIXME: makeRemoteTTS_lang with the text and "EnglishGb".
+        { "copySketchKey", [](Controller& c, Context&) {
+             if (auto image = c.sketchImage(Controller::SketchImageUse::Copy))
+                 Pasteboard::general().setImage(image);
+             notify(c, "Sketch copied to Pasteboard. You can paste it in other Apps");
+         } },
+        { "emailSketchKey", [](Controller& c, Context&) {
+             (void)c.sketchImage(Controller::SketchImageUse::Mail);
+             // FIXME: emailSketch with the image.
+         } },
+        { "loadSketchFromPhotosKey", missing }, // FIXME: loadSketchFromPhotos (tablet only).
+        { "saveSketchInPhotosKey", [](Controller& c, Context&) {
+             if (auto image = c.sketchImage(Controller::SketchImageUse::SaveInPhotos))
+                 PhotoLibrary::saveImage(*image);
+             notify(c, "Sketch saved in your Photos Library");
+         } },
+        { "savePDFKey", [](Controller& c, Context&) {
+             auto* pane = c.pane(c.shell.currentLumorandeViewId);
+             if (!pane)
+                 return;
+             if (pane->title)
+                 pane->title->setText("Saving current Web Page in your ReadLater Library...");
+             if (pane->activityInd)
+                 pane->activityInd->startAnimating();
+             Application::shared().setNetworkActivityIndicatorVisible(true);
+             if (pane->title)
+                 pane->title->setHidden(true);
+             // FIXME: saveReadLaterOffline with the current pane.
+         } },
+        { "voiceVerySlowKey", [](Controller& c, Context&) { setFeatureSpeed(c, "5", "Voice speed changed to Very Slow"); } },
+        { "voiceSlowKey", [](Controller& c, Context&) { setFeatureSpeed(c, "25", "Voice speed changed to Slow"); } },
+        { "voiceNormalKey", [](Controller& c, Context&) { setFeatureSpeed(c, "40", "Voice speed changed to Normal"); } },
+        { "voiceFastKey", [](Controller& c, Context&) { setFeatureSpeed(c, "55", "Voice speed changed to Fast"); } },
+        { "voiceVeryFastKey", [](Controller& c, Context&) { setFeatureSpeed(c, "85", "Voice speed changed to Very Fast"); } },
+    };
+    return table;
+}
+
+}
+
+const std::vector<LumorandeViewController::HaloCommand>& LumorandeViewController::haloCommandTable()
+{
+    static const std::vector<HaloCommand> table = [] {
+        std::vector<HaloCommand> all = featureCommands();
+        auto languages = languageHaloCommands();
+        all.insert(all.end(), languages.begin(), languages.end());
+        return all;
+    }();
+    return table;
+}
+
+LumorandeViewController::HaloWebTags LumorandeViewController::parseWebTags(const std::string& tags)
+{
+    HaloWebTags parsed;
+    for (auto& part : text::components(tags, "::")) {
+        if (text::contains(part, "A||")) {
+            auto pieces = text::components(part, "||");
+            if (pieces.size() >= 2) {
+                parsed.href = unescape(pieces[1]).value_or(pieces[1]);
+                if (text::contains(parsed.href, "newWindow:"))
+                    parsed.href = parsed.href.substr(std::min<std::size_t>(10, parsed.href.size()));
+                log(format("href = %@", parsed.href));
+            }
+            parsed.text = pieces.size() >= 3 ? pieces[2] : std::string();
+        }
+        if (text::contains(part, "IMG||")) {
+            auto pieces = text::components(part, "||");
+            parsed.imgSrc = pieces.size() >= 2 ? pieces[1] : std::string();
+            log(format("imgSrc = %@", parsed.imgSrc));
+        }
+    }
+    return parsed;
+}
+
+void LumorandeViewController::haloMenuDidFinished(const std::optional<Dictionary>& item)
+{
     if (halo.haloMenuVC && halo.haloMenuVC->isViewLoaded())
         halo.haloMenuVC->view()->removeFromSuperview();
+    halo.isContextualSheetVisible = false;
+    shell.isHaloMenuVisible = false;
+
+    auto tags = parseWebTags(halo.selectedWebTagsString);
+    halo.selectedWebTagsString.clear();
+    if (!tags.text.empty())
+        halo.selectedWebText = tags.text;
+
+    if (!item) {
+        halo.didPressedBrowsertHaloMenu = false;
+        halo.didPressedScribelHaloMenu = false;
+        shell.isHaloMenuVisible = false;
+        return;
+    }
+
+    HaloCommandContext context;
+    if (auto title = item->find("title"); title != item->end())
+        context.key = title->second.toString();
+    context.href = std::move(tags.href);
+    context.text = std::move(tags.text);
+    context.imgSrc = std::move(tags.imgSrc);
+    log(format("Buton pressed: %@", context.key));
+
+    const auto& table = haloCommandTable();
+    auto command = std::find_if(table.begin(), table.end(), [&](const HaloCommand& entry) { return context.key == entry.key; });
+    if (command != table.end())
+        command->action(*this, context);
+    if (context.skipClosingStep)
+        return;
+
+    if (isReadLanguageKey(context.key)) {
+        saveReadingSettings();
+    } else {
+        halo.didPressedBrowsertHaloMenu = false;
+        halo.didPressedScribelHaloMenu = false;
+    }
+    speech.currentVoice = format("%@:%@:%@", speech.TTSLang, lumorandeGlobals().voiceName, currentTTSSpeed());
+    shell.isHaloMenuVisible = false;
 }
 
 void LumorandeViewController::haloMenuDidViewSubmenu(const Dictionary&)
@@ -25,12 +379,111 @@ void LumorandeViewController::haloMenuDidPressDisabledOption(const Dictionary&)
 {
 }
 
-void LumorandeViewController::didPressScribelContextTextMenu()
+void LumorandeViewController::showAboutScreen()
 {
-    // FIXME: opens the document's text halo once the halo triggers land.
+    if (!isPad()) {
+        auto alert = AlertView::create("About Tellora",
+            "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.",
+            {}, "Close");
+        alert->show();
+        return;
+    }
+    shell.isAboutLumorandeViewVisible = true;
+    auto image = Image::named("aboutTellora.png");
+    auto about = image ? std::make_shared<ImageView>(image) : ImageView::create();
+    about->setAlpha(0);
+    auto size = about->frame().size;
+    about->setFrame(Rect { Point { shell.isOrientationLandscape ? 250.0 : 125.0, 0 }, size });
+    halo.aboutLumorandeView = about;
+    view()->addSubview(about);
+    showCortain();
+    Animation::animate(0.5, [&] { about->setAlpha(1); });
 }
 
-void LumorandeViewController::didPressLumorandeContextTextMenu()
+void LumorandeViewController::showFindOnPage()
 {
-    // FIXME: opens the page text halo once the halo triggers land.
+    // FIXME: the find field is not part of the controller yet; the find layout moves its
+    // toolbar and the panes as the field's text is taken from the selection.
+    launcher.editing = true;
+    auto& bar = browser.searchToolBar;
+    if (bar)
+        bar->setHidden(false);
+    bool landscape = shell.isOrientationLandscape;
+    double webHeight = landscape ? 266 : 608;
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(0.3);
+    if (bar) {
+        Rect frame = bar->frame();
+        if (isPad())
+            frame.origin.y = landscape ? 354 : 696;
+        else
+            frame.origin = landscape ? Point { 0, 95 } : Point { 0, 200 };
+        bar->setFrame(frame);
+    }
+    auto moveToTop = [&](int number) {
+        if (auto* p = pane(number); p && p->browserView) {
+            Rect frame = p->browserView->frame();
+            frame.origin.y = 0;
+            p->browserView->setFrame(frame);
+        }
+    };
+    auto fitWebView = [&](int number) {
+        if (auto* p = pane(number); p && p->webView) {
+            Rect frame = p->webView->frame();
+            frame.size.height = webHeight;
+            p->webView->setFrame(frame);
+        }
+    };
+    switch (shell.currentLumorandeViewId) {
+    case 1:
+        moveToTop(2);
+        moveToTop(3);
+        moveToTop(1);
+        fitWebView(1);
+        break;
+    case 2:
+        moveToTop(1);
+        moveToTop(2);
+        moveToTop(3);
+        resizeWebViews();
+        break;
+    case 3:
+        moveToTop(1);
+        moveToTop(2);
+        moveToTop(3);
+        fitWebView(3);
+        break;
+    default:
+        break;
+    }
+    updateTabs();
+    Animation::commitAnimations();
+}
+
+std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
+{
+    auto& root = views.browsersRootView;
+    // FIXME: the panes' container view is not an outlet of the controller yet; until it
+    // is, the panes' root view stands in for it.
+    auto& panes = views.browsersRootView;
+    auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
+    if (!root || !rendered)
+        return nullptr;
+    Size rootSize = root->frame().size;
+    Size size;
+    if (shell.isOrientationLandscape)
+        size = isPad() ? Size { rootSize.width, rootSize.height - 236 } : Size { 480, rootSize.height };
+    else if (!isPad())
+        size = Size { 320, 480 };
+    else if (use == SketchImageUse::Mail)
+        size = rootSize;
+    else
+        size = Size { panes->frame().size.width, panes->frame().size.height - 44 };
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    auto context = BitmapContext::createForImage(size);
+    if (!context)
+        return nullptr;
+    ViewRenderer::renderInContext(*rendered, *context);
+    return context->makeUIImage();
 }

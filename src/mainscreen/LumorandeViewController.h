@@ -256,6 +256,14 @@ public:
         bool isContextualSheetVisible { false };
         bool didPressedBrowsertHaloMenu { false };
         bool didPressedScribelHaloMenu { false };
+        // The last touch-down lay on the document's toolbar: the halo button then opens
+        // the document halo.
+        bool scribelToolBarTapped { false };
+        // The language and voice that read a translated page.
+        std::string TTSLang_TRANS;
+        std::string AVATAR_VOICE1_TRANS;
+        // The about picture while it is up.
+        std::shared_ptr<platform::ImageView> aboutLumorandeView;
     };
     HaloState halo;
 
@@ -573,10 +581,47 @@ public:
     void previousWebsites();
     void nextWebsites();
 
-    // ---- Halo menu delegate (+Halo.cpp) ----
+    // ---- Halo menu delegate and command dispatch (+Halo.cpp), triggers (+HaloTriggers.cpp)
+    // and language commands (+LanguageCommands.cpp) ----
     void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;
     void haloMenuDidViewSubmenu(const platform::Dictionary& item) override;
     void haloMenuDidPressDisabledOption(const platform::Dictionary& item) override;
+    // What one dispatch read from the last hold on a web page, and what its action decides.
+    struct HaloCommandContext {
+        std::string key;
+        std::string href;
+        std::string text;
+        std::string imgSrc;
+        // The reader and find actions leave the halo flags and the voice label as they are.
+        bool skipClosingStep { false };
+    };
+    struct HaloCommand {
+        std::string key;
+        void (*action)(LumorandeViewController&, HaloCommandContext&);
+    };
+    // The command keys in the order they are compared: feature keys, then language keys.
+    static const std::vector<HaloCommand>& haloCommandTable();
+    static std::vector<HaloCommand> languageHaloCommands();
+    struct HaloWebTags {
+        std::string href;
+        std::string text;
+        std::string imgSrc;
+    };
+    // Reads "A||<escaped address>||<text>" and "IMG||<address>" parts joined by "::"; a later
+    // part wins.
+    static HaloWebTags parseWebTags(const std::string& tags);
+    // A key of the read family that saves the choice ("read" + language + "Key").
+    static bool isReadLanguageKey(const std::string& key);
+    // Writes the seven reading settings to the user defaults and tells the user.
+    void saveReadingSettings();
+    void showAboutScreen();
+    void showFindOnPage();
+    enum class SketchImageUse { Copy, Mail, SaveInPhotos };
+    std::shared_ptr<platform::Image> sketchImage(SketchImageUse use);
+    void didPressHaloMenuButton(platform::Button& sender);
+    void didPressBrowserToolBar();
+    // The halo centre of the halo button and the other halo senders.
+    platform::Point haloCentre();
     void didPressScribelContextTextMenu();
     void didPressLumorandeContextTextMenu();
 
