@@ -65,6 +65,10 @@ struct FPFeedParserDelegate;
 class ThumbImageView;
 struct ThumbImageViewDelegate;
 class FileHelper;
+class TTSSession;
+class TTSSessionListener;
+class DialogSession;
+class FastDialogSession;
 class Reachability;
 
 namespace platform {
@@ -384,6 +388,24 @@ public:
         bool sessionsCreated { false };
         int audioFormat { -1 };
         bool dialogMode { false };
+        // Read-aloud: the translation pair, the split text, the parts' sound URLs and the
+        // two-part counter; the sessions and the controller's side of their listener roles.
+        std::string TTSLang_TRANS;
+        std::string AVATAR_VOICE1_TRANS;
+        std::string secondPartTTSText;
+        bool existSecondTTSPart { false };
+        std::optional<platform::net::URL> urlFirstTTSPart;
+        std::optional<platform::net::URL> urlSecondTTSPart;
+        int nTTSpart { 0 };
+        bool isCancelled { false };
+        bool isReplayingTTS { false };
+        bool isSpeaking { false };
+        int pagesInTTSQueue { 0 };
+        bool sendMP3ViaEmail { false };
+        std::shared_ptr<TTSSession> ttsSession;
+        std::shared_ptr<DialogSession> dialogSession;
+        std::shared_ptr<FastDialogSession> fastDialogSession;
+        std::shared_ptr<TTSSessionListener> ttsListener;
         std::shared_ptr<platform::Button> stopDownloadingMP3;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
@@ -892,6 +914,18 @@ public:
     void initSpeex();
     std::string currentTTSSpeed() const;
     static void audioSessionInterruptionListener(bool beginning);
+    void makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language);
+    void splitTTSText_lang(const std::string& text, const std::optional<std::string>& language);
+    void makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>& language);
+    void dialogSession_completedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& text);
+    void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
+    void setTTSSpeedFromHaloKey(const std::string& haloKey);
+    void exportMP3file(bool emailAfterwards);
+    void downloadMP3FiletoDocuments(const platform::net::URL& url);
+    void cancelDownloadingMP3();
+    bool respondsToSelector(std::string_view selector) const override;
+    void requestFinished(NetHTTPRequest& request) override;
+    void requestFailed(NetHTTPRequest& request) override;
 
     // ---- Sharing (sharing/+Sharing.cpp) ----
     void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& controller,

@@ -1,14 +1,64 @@
-// Read-aloud and the avatar: the speech operations the main screen calls.
-//
-// NOTE: the speech sessions, the audio streaming and the avatar's speaking land with the
-// speech subsystem; creating the sessions now only sets the speech mode.
+// Read-aloud: the main screen's road from a text to speech. A text is split once, each
+// part is cleaned, given the voice header and cut, and sent to the speech platform; the
+// sound URL of each part comes back to ttsSession_conversionCompletedWithStatus_andText.
+// An MP3 export takes the same road but downloads the first reply's sound into the
+// documents folder. Everything here runs on the main thread.
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "speech/DialogSession.h"
+#include "speech/FastDialogSession.h"
+#include "speech/ReadAloudText.h"
+#include "speech/SpeechPlatform.h"
+#include "speech/TTSSession.h"
+#include "speech/VoiceTable.h"
+
+#include "analytics/AnalyticsSession.h"
+
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+using platform::format;
+
+namespace {
+
+constexpr double kNotificationTime = 5.0;
+constexpr const char* kNoTextNotice = "There's no text to convert. Please write some text before converting to speech";
+constexpr const char* kLimitNotice = "Text to Speech limit exceeded: Your text has been cut to the first 30000 characters";
+
+// The controller's side of the text-to-speech session's listener role; it holds the
+// controller weakly, so a reply after the controller is gone does nothing.
+class TTSListener : public TTSSessionListener {
+public:
+    explicit TTSListener(std::weak_ptr<LumorandeViewController> controller)
+        : m_controller(std::move(controller))
+    {
+    }
+    void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text) override
+    {
+        if (auto controller = m_controller.lock())
+            controller->ttsSession_conversionCompletedWithStatus_andText(session, status, text);
+    }
+
+private:
+    std::weak_ptr<LumorandeViewController> m_controller;
+};
+
+}
 
 void LumorandeViewController::initSpeex()
 {
+    speech.ttsSession = TTSSession::create();
+    speech.dialogSession = DialogSession::create();
+    speech.fastDialogSession = FastDialogSession::create();
+    speech.ttsListener = std::make_shared<TTSListener>(sharedAs<LumorandeViewController>());
     speech.sessionsCreated = true;
     speech.audioFormat = 0;
     speech.dialogMode = true;
@@ -16,19 +66,244 @@ void LumorandeViewController::initSpeex()
 
 std::string LumorandeViewController::currentTTSSpeed() const
 {
-    const std::string& speed = speech.TTSSpeed;
-    if (speed == "5")
-        return "Very Slow";
-    if (speed == "25")
-        return "Slow";
-    if (speed == "40")
-        return "Normal";
-    if (speed == "55")
-        return "Fast";
-    return "Very Fast";
+    return VoiceTable::speedLabel(speech.TTSSpeed);
+}
+
+void LumorandeViewController::setTTSSpeedFromHaloKey(const std::string& haloKey)
+{
+    const auto* speed = VoiceTable::speedForHaloKey(haloKey);
+    if (!speed)
+        return;
+    speech.TTSSpeed = std::string(speed->value);
+    popupToastNotification_desc_displaytime(kTellAlertTitle, format("Voice speed changed to %@", std::string(speed->label)), kNotificationTime);
 }
 
 void LumorandeViewController::audioSessionInterruptionListener(bool beginning)
 {
     platform::log(beginning ? "Interrumpido" : "Fin Interrupcion");
+}
+
+void LumorandeViewController::makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language)
+{
+    platform::Application::shared().setIdleTimerDisabled(true);
+    if (text.empty()) {
+        if (editor.scribelReadAloudButton)
+            editor.scribelReadAloudButton->setEnabled(true);
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNoTextNotice, kNotificationTime);
+        return;
+    }
+    auto& globals = lumorandeGlobals();
+    AnalyticsSession::sharedAnalyticsSession().tagEvent_attributes("MAKE_NEW_TTS_EVENT",
+        platform::Dictionary { { "TTSLang", platform::Value(speech.TTSLang) }, { "Voice", platform::Value(globals.voiceName) },
+            { "Speed", platform::Value(speech.TTSSpeed) }, { "Gender", platform::Value(globals.voiceGender) } });
+
+    if (speech.isTTSPaused || speech.speaking) {
+        // A read is under way: it stops and its request is cancelled; its reply then
+        // arrives as a cancel.
+        if (speech.prj)
+            speech.prj->stopExpressions();
+        speech.isCancelled = true;
+        speech.existSecondTTSPart = false;
+        // FIXME: stop the playing streamer here once the audio streamer has landed.
+        if (speech.ttsSession)
+            speech.ttsSession->cancelTTS();
+        if (speech.prj) {
+            speech.prj->setSpeaking(false);
+            speech.prj->setPaused(false);
+        }
+        speech.speaking = false;
+        speech.isSpeaking = false;
+        speech.isTTSPaused = false;
+    }
+    speech.nTTSpart = 0;
+    speech.existSecondTTSPart = false;
+    speech.isReplayingTTS = false;
+    speech.speaking = true;
+    speech.secondPartTTSText.clear();
+    splitTTSText_lang(text, language);
+}
+
+void LumorandeViewController::splitTTSText_lang(const std::string& text, const std::optional<std::string>& language)
+{
+    // Only the length: the text itself is the user's and is not logged.
+    platform::log(format("Text to read: %d characters", static_cast<long long>(platform::text::utf16Length(text))));
+    speech.pagesInTTSQueue = 0;
+    ReadAloudText::Split split = ReadAloudText::split(text);
+    speech.secondPartTTSText = std::move(split.secondPart);
+    makeRemoteTTSSplitted_lang(split.firstPart, language);
+}
+
+void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>&)
+{
+    if (part.empty()) {
+        if (editor.scribelReadAloudButton)
+            editor.scribelReadAloudButton->setEnabled(true);
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNoTextNotice, kNotificationTime);
+        return;
+    }
+    if (speech.nTTSpart == 0) {
+        if (speech.prj)
+            speech.prj->recenter(true);
+        halo.didPressedScribelHaloMenu = false;
+        halo.didPressedBrowsertHaloMenu = false;
+        if (speech.prj) {
+            speech.prj->enableAvatarIndicator(false);
+            speech.prj->recenter(true);
+        }
+        speech.speaking = true;
+        speech.isTTSPaused = false;
+    }
+    const PaneState* pane3 = pane(3);
+    const bool translated = pane3 && pane3->isTranslated;
+    const auto& globals = lumorandeGlobals();
+    ReadAloudText::Message message = ReadAloudText::message(part, speech.TTSLang,
+        translated ? speech.TTSLang_TRANS : speech.TTSLang, translated ? speech.AVATAR_VOICE1_TRANS : globals.voiceName, speech.TTSSpeed);
+    if (message.wasCut)
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kLimitNotice, kNotificationTime);
+    dialogSession_completedWithCode_reply(speech.dialogSession.get(), 0, message.text);
+    // FIXME: activate the audio session here once it has landed.
+}
+
+void LumorandeViewController::dialogSession_completedWithCode_reply(DialogSession*, int code, const std::optional<std::string>& text)
+{
+    if (!speech.ttsSession)
+        return;
+    if (speech.isGeneratingMP3 && code == 0) {
+        speech.ttsSession->startConvertingText_format_delegate(text.value_or(std::string()), speech.audioFormat, speech.ttsListener);
+        return;
+    }
+    if (code != 0 || !text || text->empty())
+        return;
+    if (speech.prj) {
+        speech.prj->recenter(true);
+        if (!speech.existSecondTTSPart)
+            speech.prj->enableAvatarIndicator(true);
+    }
+    speech.ttsSession->startConvertingText_format_delegate(*text, speech.audioFormat, speech.ttsListener);
+}
+
+void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(TTSSession&, int status, const std::string& text)
+{
+    if (status != 0) {
+        if (speech.prj)
+            speech.prj->enableAvatarIndicator(false);
+        return;
+    }
+    // The reply is outside input: only a sound on the platform's own host is used.
+    auto url = SpeechPlatform::acceptedSoundURL(text);
+    if (!url) {
+        platform::log("The speech platform named a sound that is not on its own host; it is not used.");
+        if (speech.prj)
+            speech.prj->enableAvatarIndicator(false);
+        return;
+    }
+    if (speech.isGeneratingMP3) {
+        speech.isGeneratingMP3 = false;
+        downloadMP3FiletoDocuments(*url);
+        return;
+    }
+    if (speech.existSecondTTSPart && speech.nTTSpart >= 1) {
+        if (speech.prj)
+            speech.prj->enableAvatarIndicator(false);
+        speech.urlSecondTTSPart = url;
+        return;
+    }
+    speech.nTTSpart += 1;
+    if (speech.prj) {
+        speech.prj->enableAvatarIndicator(false);
+        speech.prj->recenter(true);
+        speech.prj->setSpeaking(true);
+    }
+    speech.speaking = true;
+    speech.existSecondTTSPart = false;
+    speech.urlFirstTTSPart = url;
+    // FIXME: play the first part through an AudioStreamer once its implementation has
+    // landed; until then the second part is sent at once, as startPlaying would.
+    if (!speech.secondPartTTSText.empty() && !speech.isReplayingTTS) {
+        speech.existSecondTTSPart = true;
+        makeRemoteTTSSplitted_lang(speech.secondPartTTSText, speech.TTSLang);
+    }
+}
+
+// ---- MP3 export ----
+
+void LumorandeViewController::exportMP3file(bool emailAfterwards)
+{
+    if (speech.stopDownloadingMP3)
+        speech.stopDownloadingMP3->setHidden(true);
+    const std::string documentText = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
+    if (documentText.empty()) {
+        if (editor.scribelReadAloudButton)
+            editor.scribelReadAloudButton->setEnabled(true);
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNoTextNotice, kNotificationTime);
+        return;
+    }
+    if (speech.prj && !speech.prj->isAvatarHidden())
+        speech.prj->hideAvatar(true);
+    if (speech.downloadingProgressIndicator)
+        speech.downloadingProgressIndicator->setProgress(0.0f);
+    // FIXME: the creeping progress timer and the swap to the export bar.
+    speech.isGeneratingMP3 = true;
+    speech.sendMP3ViaEmail = emailAfterwards;
+    ReadAloudText::Message message = ReadAloudText::message(documentText, speech.TTSLang, speech.TTSLang,
+        lumorandeGlobals().voiceName, speech.TTSSpeed);
+    if (message.wasCut)
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kLimitNotice, kNotificationTime);
+    dialogSession_completedWithCode_reply(speech.dialogSession.get(), 0, message.text);
+}
+
+void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::URL& url)
+{
+    if (speech.stopDownloadingMP3)
+        speech.stopDownloadingMP3->setHidden(false);
+    // The title names the file: a separator in it must not make a path into another
+    // folder, and the result is kept inside the documents folder.
+    std::string title = editor.scribelTitle ? editor.scribelTitle->text() : std::string();
+    for (char& c : title) {
+        if (c == '/' || c == '\\')
+            c = '-';
+    }
+    auto destination = platform::Folders::guardedPath(platform::Folders::documents(), title + ".mp3");
+    if (!destination || title.empty()) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
+        return;
+    }
+    auto request = NetHTTPRequest::requestWithURL(url);
+    request->setDelegate(std::weak_ptr<NetHTTPRequestDelegate>(sharedAs<LumorandeViewController>()));
+    request->setShowAccurateProgress(true);
+    if (speech.downloadingProgressIndicator)
+        request->setDownloadProgressDelegate(std::weak_ptr<platform::ProgressView>(speech.downloadingProgressIndicator));
+    request->setDownloadDestinationPath(*destination);
+    speech.downloadMP3Request = request;
+    request->startAsynchronous();
+    if (editor.scribelReadAloudButton)
+        editor.scribelReadAloudButton->setEnabled(true);
+}
+
+bool LumorandeViewController::respondsToSelector(std::string_view selector) const
+{
+    return selector == NetSelector::requestFinished || selector == NetSelector::requestFailed;
+}
+
+void LumorandeViewController::requestFinished(NetHTTPRequest&)
+{
+    speech.downloadMP3Request.reset();
+    speech.isGeneratingMP3 = false;
+    // FIXME: the e-mail hand-off (sendMP3ViaEmail) lands with the export bar.
+    popupToastNotification_desc_displaytime(kTellAlertTitle, "Audio file exported succesfully to your iTunes App Documents directory",
+        kNotificationTime);
+}
+
+void LumorandeViewController::requestFailed(NetHTTPRequest&)
+{
+    speech.downloadMP3Request.reset();
+    popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
+    speech.isGeneratingMP3 = false;
+}
+
+void LumorandeViewController::cancelDownloadingMP3()
+{
+    speech.isGeneratingMP3 = false;
+    if (auto request = speech.downloadMP3Request)
+        request->cancel();
 }

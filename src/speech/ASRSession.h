@@ -1,0 +1,44 @@
+#pragma once
+
+// ASRSession: recorded Speex audio uploaded to the platform's recognition servlet, then
+// the recognised text fetched from the message page. Statuses: 0 recognised, -1
+// cancelled, 1 preparation failed, 4 an exchange failed, 5 a bad status or reply. No
+// part of this application starts one; it is kept for the push-to-talk screen.
+
+#include "speech/SessionBase.h"
+
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <string>
+
+class ASRSession;
+
+class ASRSessionListener {
+public:
+    virtual ~ASRSessionListener() = default;
+    virtual void asrSession_recognitionCompletedWithStatus_andText(ASRSession& session, int status, const std::string& text) = 0;
+};
+
+class ASRSession : public SessionBase {
+public:
+    static std::shared_ptr<ASRSession> create() { return std::make_shared<ASRSession>(); }
+
+    void recognizeAudioData_delegate(const platform::Data& audio, std::weak_ptr<ASRSessionListener> listener);
+    const char* className() const override { return "ASRSession"; }
+
+    // The text between the first "__" and the first "::" after it, or nothing.
+    static std::optional<std::string> recognisedText(const std::string& reply);
+
+protected:
+    void sessionPreparedSuccessfully() override;
+    void sessionPreparedWithError(const std::string& error) override;
+
+private:
+    void uploadingSoundFileCompleted(const std::optional<std::string>& error);
+    void gotASRResult(const std::optional<std::string>& error);
+    void report(int status, const std::string& text);
+
+    platform::Data m_audioData;
+    std::weak_ptr<ASRSessionListener> m_asrTarget;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+// SessionBase: one conversation with the remote speech platform, carried as one HTTP
+// exchange at a time. Before its own request a session prepares the platform session
+// once per process (a connection id, then the language setting); the id and the
+// prepared flag are shared by every session and touched only on the main thread.
+//
+// A step's completion receives nothing for a finished exchange (the status and the body
+// are then in lastHttpStatusCode() and lastResponseString()), "_cancel" for a cancelled
+// one, or an error text. Replies are bounded (SpeechPlatform::kMaxReplyBytes); a longer
+// one fails its step. Sessions live in shared pointers: the connection holds its
+// delegate weakly, so a session that goes away simply stops hearing.
+
+#include "platform/net/URLConnection.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class SessionBase : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<SessionBase> {
+public:
+    using Completion = std::function<void(const std::optional<std::string>&)>;
+
+    static constexpr const char* kCancelled = "_cancel";
+
+    SessionBase() = default;
+    ~SessionBase() override;
+    SessionBase(const SessionBase&) = delete;
+    SessionBase& operator=(const SessionBase&) = delete;
+
+    void startPreparingSession();
+    void startGettingUrl_andDelegate(const std::string& url, Completion completion);
+    void startPostToUrl_withData_andDelegate(const std::string& url, const std::string& bytes, Completion completion);
+    void startRequestToUrl_method_withData_andDelegate(const std::string& url, const std::string& method,
+        const std::string& bytes, Completion completion);
+
+    // Stops the running exchange; its completion hears "_cancel". Nothing happens when
+    // no exchange is open.
+    void cancel();
+    bool isInProgress() const { return m_inProgress; }
+    bool isCanceled() const { return m_canceled; }
+
+    int lastHttpStatusCode() const { return m_lastHttpStatusCode; }
+    const std::optional<std::string>& lastResponseString() const { return m_lastResponseString; }
+
+    // The process-wide platform session.
+    static std::string connectionId();
+    static bool isSessionPrepared();
+    // Forgets the platform session, as a new process would (tests).
+    static void resetPlatformSession();
+
+    // The class name used in log lines.
+    virtual const char* className() const { return "SessionBase"; }
+
+    // URL connection callbacks.
+    void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
+    void didReceiveData(platform::net::URLConnection&, const platform::Data&) override;
+    void didFinishLoading(platform::net::URLConnection&) override;
+    void didFailWithError(platform::net::URLConnection&, const platform::Error&) override;
+
+protected:
+    virtual void sessionPreparedSuccessfully();
+    virtual void sessionPreparedWithError(const std::string& error);
+
+    void setInProgress(bool inProgress) { m_inProgress = inProgress; }
+    // The platform's message page as text; empty when the settings name none.
+    static std::string messagePage();
+    // Runs the remembered completion once with `argument`.
+    void finishStep(const std::optional<std::string>& argument);
+
+private:
+    void startGettingConnectionId();
+    void gotConnectionId(const std::optional<std::string>& error);
+    void startSettingLanguage();
+    void languageSet(const std::optional<std::string>& error);
+    void failExchange(const std::string& description, bool showAlert);
+
+    std::shared_ptr<platform::net::URLConnection> m_connection;
+    Completion m_currentPostSelector;
+    bool m_canceled { false };
+    std::string m_lastResponseData;
+    std::optional<std::string> m_lastResponseString;
+    int m_lastHttpStatusCode { 0 };
+    bool m_inProgress { false };
+};

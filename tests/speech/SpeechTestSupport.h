@@ -1,0 +1,139 @@
+#pragma once
+
+// Speech tests: a loopback server playing the speech platform's message page, the
+// settings that point the sessions at it, and a listener that records reports.
+
+#include "speech/SessionBase.h"
+#include "speech/TTSSession.h"
+
+#include "peers/OriginServer.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace speechtest {
+
+inline constexpr const char* kPage = "/47c2d9a0e13b58.html";
+
+// Serves the main run loop until `done`, at most `realSeconds` of real time.
+inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10)
+{
+    auto loop = platform::RunLoop::current();
+    const double start = platform::MonotonicClock().now();
+    while (!done()) {
+        if (platform::MonotonicClock().now() - start > realSeconds)
+            return false;
+        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.05, true);
+    }
+    return true;
+}
+
+// One message of the platform: "_<code>_<payload>_<trailer>_".
+struct PlatformMessage {
+    std::string code;
+    std::string payload;
+    std::string trailer;
+};
+
+inline std::optional<PlatformMessage> parseMessage(const std::string& body)
+{
+    if (body.size() < 2 || body.front() != '_' || body.back() != '_')
+        return std::nullopt;
+    std::string inner = body.substr(1, body.size() - 2);
+    auto first = inner.find('_');
+    auto last = inner.rfind('_');
+    if (first == std::string::npos || last == first)
+        return std::nullopt;
+    return PlatformMessage { inner.substr(0, first), inner.substr(first + 1, last - first - 1), inner.substr(last + 1) };
+}
+
+// The platform: answers the connection-id, language and text-to-speech messages; each
+// answer can be replaced.
+class PlatformPeer {
+public:
+    PlatformPeer()
+    {
+        SessionBase::resetPlatformSession();
+        platform::Settings::set("speech.host", "127.0.0.1:" + std::to_string(server.port()));
+        server.setHandler([this](const peers::RecordedRequest& request) {
+            std::lock_guard lock(m_mutex);
+            auto message = parseMessage(request.body);
+            if (request.path() != kPage || !message)
+                return peers::Answer::statusOnly(404);
+            if (message->code == "9627500482794")
+                return connectionIdAnswer;
+            if (message->code == "3523538974664")
+                return languageAnswer;
+            if (message->code == "7972882937251" || message->code == "7292358627517")
+                return ttsAnswer;
+            return peers::Answer::statusOnly(400);
+        });
+    }
+    ~PlatformPeer()
+    {
+        SessionBase::resetPlatformSession();
+        platform::Settings::remove("speech.host");
+    }
+
+    std::string soundURL(const std::string& name) const { return server.url("/sounds/" + name); }
+
+    std::vector<std::string> bodies() const
+    {
+        std::vector<std::string> result;
+        for (const auto& request : server.requests())
+            result.push_back(request.body);
+        return result;
+    }
+    std::vector<std::string> codes() const
+    {
+        std::vector<std::string> result;
+        for (const auto& body : bodies())
+            result.push_back(parseMessage(body) ? parseMessage(body)->code : "?");
+        return result;
+    }
+
+    void setTTSAnswer(peers::Answer answer)
+    {
+        std::lock_guard lock(m_mutex);
+        ttsAnswer = std::move(answer);
+    }
+    void setConnectionIdAnswer(peers::Answer answer)
+    {
+        std::lock_guard lock(m_mutex);
+        connectionIdAnswer = std::move(answer);
+    }
+
+    peers::OriginServer server;
+
+private:
+    std::mutex m_mutex;
+    peers::Answer connectionIdAnswer { peers::Answer::text("c42|||ok") };
+    peers::Answer languageAnswer { peers::Answer::text("language set") };
+    peers::Answer ttsAnswer { peers::Answer::text("17|||" + server.url("/sounds/one.mp3")) };
+};
+
+struct Report {
+    int status;
+    std::string text;
+    bool operator==(const Report&) const = default;
+};
+
+class Listener : public TTSSessionListener {
+public:
+    void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text) override
+    {
+        inProgressAtReport = session.isInProgress();
+        reports.push_back({ status, text });
+    }
+    std::vector<Report> reports;
+    bool inProgressAtReport { false };
+};
+
+}
