@@ -1,0 +1,64 @@
+#include "sharing/SHROfflineSharer.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/graphics/Image.h"
+#include "sharing/SHR.h"
+#include "sharing/SHRItem.h"
+
+using namespace platform;
+
+std::shared_ptr<SHROfflineSharer> SHROfflineSharer::start(std::shared_ptr<SHRItem> item, std::string sharerId, std::string uid)
+{
+    auto replay = std::make_shared<SHROfflineSharer>(std::move(item), std::move(sharerId), std::move(uid));
+    replay->m_selfHold = replay;
+    replay->share();
+    return replay;
+}
+
+SHROfflineSharer::SHROfflineSharer(std::shared_ptr<SHRItem> item, std::string sharerId, std::string uid)
+    : m_item(std::move(item))
+    , m_sharerId(std::move(sharerId))
+    , m_uid(std::move(uid))
+{
+}
+
+void SHROfflineSharer::share()
+{
+    m_sharer = SHRSharer::sharerNamed(m_sharerId);
+    if (!m_sharer) {
+        finish();
+        return;
+    }
+    m_sharer->item = m_item;
+    m_sharer->quiet = true;
+    m_sharer->setShareDelegate(weak_from_this());
+    if (!m_sharer->isAuthorized()) {
+        finish();
+        return;
+    }
+    // The uid names the body file; one that would leave the queue folder names none.
+    auto body = Folders::guardedPath(SHR::offlineQueuePath(), m_uid);
+    if (!m_uid.empty() && body.ok() && FileManager::fileExists(body.value())) {
+        if (m_item->shareType == SHRShareTypeImage) {
+            if (auto image = Image::load(body.value()); image.ok())
+                m_item->picture = image.value();
+        } else if (m_item->shareType == SHRShareTypeFile) {
+            if (auto data = FileManager::readData(body.value()); data.ok())
+                m_item->data = data.value();
+        }
+        (void)FileManager::removeItem(body.value());
+    }
+    if (!m_sharer->tryToSend())
+        finish();
+}
+
+void SHROfflineSharer::finish()
+{
+    if (m_readyToFinish)
+        return;
+    m_readyToFinish = true;
+    if (m_sharer)
+        m_sharer->setShareDelegate({});
+    auto keep = std::move(m_selfHold);
+}
