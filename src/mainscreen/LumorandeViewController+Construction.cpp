@@ -489,16 +489,14 @@ void LumorandeViewController::registerObservers()
                 handler(*self, notification);
         }));
     };
-    // FIXME: the text-selection, touch and keyboard handlers land with the page gestures and
-    // the keyboard handling; their observers are registered here, in this order, already.
-    observe(kTapAndHoldNotification, [](LumorandeViewController&, const Notification&) { });
-    observe(kMenuControllerWillShowMenuNotification, [](LumorandeViewController&, const Notification&) { });
+    observe(kTapAndHoldNotification, [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction(n); });
+    observe(kMenuControllerWillShowMenuNotification, [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction2(n); });
     observe(kMenuControllerWillHideMenuNotification, [](LumorandeViewController& self, const Notification&) { self.contextualMenuDidHide(); });
-    observe(kTouchScreenCoordsNotification, [](LumorandeViewController&, const Notification&) { });
+    observe(kTouchScreenCoordsNotification, [](LumorandeViewController& self, const Notification& n) { self.touchScreenCoords(n); });
     observe(kReachabilityChangedNotification, [](LumorandeViewController& self, const Notification& n) { self.reachabilityChanged(n); });
     startReachabilityMonitor();
-    observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification&) { self.shell.isSoftKeyboardActived = true; });
-    observe(kKeyboardWillHideNotification, [](LumorandeViewController& self, const Notification&) { self.shell.isSoftKeyboardActived = false; });
+    observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillShow(n); });
+    observe(kKeyboardWillHideNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillHide(n); });
 }
 
 void LumorandeViewController::writeFirstRunDefaults()
@@ -640,13 +638,6 @@ void LumorandeViewController::lumorandeContextMenu()
         didPressScribelContextTextMenu();
     else if (!shell.bootingLumorande)
         didPressLumorandeContextTextMenu();
-}
-
-bool LumorandeViewController::canPerformAction_withSender(const std::string& action, Responder* sender)
-{
-    if (action == "lumorandeContextMenu")
-        return true;
-    return ViewController::canPerformAction_withSender(action, sender);
 }
 
 bool LumorandeViewController::performAction(const std::string& action, Responder* sender)

@@ -940,6 +940,41 @@ public:
         const CSMetadata& metadata);
     void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
+    // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp) ----
+    struct WindowState {
+        // The document's keyboard toolbar, the phone's keyboard-close button and the
+        // find-on-page field; the interface may leave them out, every use checks them.
+        std::shared_ptr<platform::View> scribelKeyboardToolBar;
+        std::shared_ptr<platform::View> hideKeyboardButton;
+        std::shared_ptr<platform::TextField> findOnPage;
+    };
+    WindowState window;
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
+    void keyboardWillShow(const platform::Notification& notification);
+    void keyboardWillHide(const platform::Notification& notification);
+    void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
+    void touchesBegan_withEvent(const platform::TouchSet& touches, const platform::Event& event);
+
+    // ---- Page gestures and context menus (browser/+PageGestures.cpp) ----
+    void contextualMenuAction(const platform::Notification& notification);
+    void didPressLumorandeContextImageLinkMenu_ptw(platform::Point pagePoint, platform::Point panePoint);
+    void touchScreenCoords(const platform::Notification& notification);
+    void contextualMenuAction2(const platform::Notification& notification);
+    void twoTaps();
+    void oneTap();
+    void threeTaps();
+    void goTopBottom();
+    void showTitleAnimation(platform::View& view);
+    void showButtonAnimation(platform::View& view);
+    void showGoogleLogoAnimation(platform::View& view);
+    void URLSearchInputItemDownAnimation(platform::View& view);
+    void URLSearchInputItemUpAnimation();
+    // The page's window size and scroll offset, and a point of the web view in page
+    // coordinates.
+    static platform::Size windowSize(platform::WebView& webView);
+    static platform::Point scrollOffset(platform::WebView& webView);
+    static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
+
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
     void imagePickerController_didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,

@@ -1,0 +1,299 @@
+// The main screen's reactions to the device rather than to a command: the rotation handler,
+// which accepts every orientation and lays the shell out for it; the keyboard observers,
+// which follow the on-screen keyboard and re-lay the editor and the panes; and the main
+// view's touch-down handler, which closes what the tap curtain covers, remembers where the
+// finger went down and turns double taps into twoTaps. Main thread only.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/PVPopoverController.h"
+#include "speech/avatar/MVMorphProject.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+
+using namespace platform;
+
+namespace {
+
+// Where a hidden search or URL toolbar waits below the screen; rotation leaves it there.
+constexpr double kParkedToolbarY = 1005;
+constexpr double kDoubleTapDelay = 0.1;
+constexpr const char* kResizeSelector = "resizeWebViews";
+constexpr const char* kTwoTapsSelector = "twoTaps";
+
+void moveTo(const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    if (x)
+        frame.origin.x = *x;
+    if (y)
+        frame.origin.y = *y;
+    view->setFrame(frame);
+}
+
+void setWidth(const std::shared_ptr<View>& view, double width)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    frame.size.width = width;
+    view->setFrame(frame);
+}
+
+void moveUnlessParked(const std::shared_ptr<View>& toolbar, double y)
+{
+    if (toolbar && toolbar->frame().origin.y != kParkedToolbarY)
+        moveTo(toolbar, std::nullopt, y);
+}
+
+// Whether `view` is `ancestor` or lies inside it.
+bool isInside(const View* view, const std::shared_ptr<View>& ancestor)
+{
+    if (!ancestor)
+        return false;
+    for (const View* v = view; v; v = v->superview().get()) {
+        if (v == ancestor.get())
+            return true;
+    }
+    return false;
+}
+
+}
+
+bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation)
+{
+    if (editor.isEditorFullScreen)
+        didPressMinimizeEditorScreen();
+    if (shell.isLauncherVisible)
+        hideLauncher(true);
+
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    if (views.URLToolBarTextField)
+        views.URLToolBarTextField->resignFirstResponder();
+    if (browser.URLToolBarGoogleSearchBar)
+        browser.URLToolBarGoogleSearchBar->resignFirstResponder();
+    if (window.findOnPage)
+        window.findOnPage->resignFirstResponder();
+
+    const bool pad = isPad();
+    const auto& pane3 = pane(3)->browserView;
+    if (isLandscape(orientation)) {
+        shell.isOrientationLandscapeLeft = orientation == InterfaceOrientation::LandscapeLeft;
+        shell.isOrientationUpDown = false;
+        if (pad) {
+            if (pane3 && pane3->frame().origin.y > 680)
+                moveTo(pane3, std::nullopt, 600);
+        } else {
+            if (popovers.popoverController)
+                popovers.popoverController->dismissPopoverAnimated(true);
+            hideCortain();
+            if (editor.scribelsView) {
+                moveTo(editor.scribelsView, std::nullopt, -94);
+                setWidth(editor.scribelsView, 480);
+            }
+            setWidth(views.browsersRootView, 480);
+            moveTo(window.hideKeyboardButton, 415, 3);
+            setWidth(pane3, 480);
+            if (pane3 && pane3->frame().origin.y > 212)
+                moveTo(pane3, std::nullopt, 212);
+        }
+        shell.isOrientationPortraitUpDown = false;
+        shell.isOrientationLandscape = true;
+        if (halo.haloMenuVC)
+            halo.haloMenuVC->orientationDidChange(true);
+        if (pad) {
+            moveUnlessParked(browser.searchToolBar, 354);
+            moveUnlessParked(views.URLToolBar, 354);
+        }
+    } else {
+        shell.isOrientationUpDown = orientation == InterfaceOrientation::PortraitUpsideDown;
+        shell.isOrientationLandscapeLeft = false;
+        if (!pad) {
+            moveTo(window.hideKeyboardButton, 125, 3);
+            if (editor.scribelsView) {
+                moveTo(editor.scribelsView, std::nullopt, 0);
+                setWidth(editor.scribelsView, 320);
+            }
+            setWidth(pane3, 320);
+        }
+        shell.isOrientationLandscape = false;
+        // Upright portrait leaves the flag as it was; only upside down sets it.
+        if (orientation == InterfaceOrientation::PortraitUpsideDown)
+            shell.isOrientationPortraitUpDown = true;
+        if (halo.haloMenuVC)
+            halo.haloMenuVC->orientationDidChange(false);
+        moveUnlessParked(browser.searchToolBar, 696);
+        moveUnlessParked(views.URLToolBar, 696);
+        if (!pad && pane3 && pane3->frame().origin.y > 212)
+            moveTo(pane3, std::nullopt, 256);
+    }
+
+    if (speech.prj && !speech.prj->isAvatarHidden() && view()) {
+        int x = static_cast<int>(view()->frame().size.width * 0.5 - 90);
+        speech.prj->moveAvatar_y(x, 90);
+    }
+
+    resizeTextEditor();
+    resizeWebViews();
+    return true;
+}
+
+void LumorandeViewController::keyboardWillShow(const Notification&)
+{
+    shell.isSoftKeyboardActived = true;
+    if (sharing.isEditingMail)
+        return;
+    auto& textView = editor.scribelContentTextView;
+    if (!textView || !textView->isFirstResponder())
+        return;
+    launcher.editing = true;
+    if (shell.isLauncherVisible)
+        hideLauncher(true);
+    const bool landscape = shell.isOrientationLandscape;
+    if (isPad() && window.scribelKeyboardToolBar) {
+        Animation::beginAnimations("scribelKeyboardToolBar");
+        Animation::setAnimationDuration(0.3);
+        moveTo(window.scribelKeyboardToolBar, std::nullopt, landscape ? 330 : 673);
+        Animation::commitAnimations();
+    }
+    if (editor.isEditorFullScreen) {
+        Rect frame = textView->frame();
+        frame.size.height = landscape ? 229 : 571;
+        textView->setFrame(frame);
+    } else {
+        resizeWebViews();
+        resizeTextEditor();
+    }
+}
+
+void LumorandeViewController::keyboardWillHide(const Notification&)
+{
+    shell.isSoftKeyboardActived = false;
+    launcher.editing = false;
+    auto& textView = editor.scribelContentTextView;
+    if (textView && textView->isFirstResponder()) {
+        if (window.hideKeyboardButton)
+            window.hideKeyboardButton->setHidden(true);
+        resizeTextEditor();
+    }
+    if (views.URLToolBar && !views.URLToolBar->isHidden()) {
+        if (views.URLToolBarTextField)
+            views.URLToolBarTextField->resignFirstResponder();
+        hideURLKeyboard();
+    }
+    resizeWebViews();
+}
+
+void LumorandeViewController::touchesBegan(const TouchSet& touches, const Event& event)
+{
+    touchesBegan_withEvent(touches, event);
+}
+
+void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, const Event& event)
+{
+    if (touches.empty() || !view())
+        return;
+    const auto& touch = touches.front();
+    const View* touched = touch->view().get();
+    const auto& curtain = views.transparentCortain;
+    const bool onCurtain = curtain && isInside(touched, curtain);
+
+    bool handledCurtain = false;
+    if (onCurtain && shell.isLauncherVisible) {
+        if (launcher.launcherURLSearchInput)
+            launcher.launcherURLSearchInput->resignFirstResponder();
+        hideLauncher(true);
+        handledCurtain = true;
+    }
+    if (!handledCurtain && onCurtain && views.URLToolBar && views.URLToolBar->frame().origin.y < 1004) {
+        if (views.URLToolBarTextField)
+            views.URLToolBarTextField->resignFirstResponder();
+        if (browser.URLToolBarGoogleSearchBar)
+            browser.URLToolBarGoogleSearchBar->resignFirstResponder();
+        hideCortain();
+        hideURLKeyboard();
+        handledCurtain = true;
+    }
+    if (!handledCurtain && onCurtain && launcher.editing)
+        return;
+
+    // The launcher's documents toolbar, the editor's text and the URL toolbar handle their
+    // own touches; the document's own toolbar is only noted, double taps on it open the
+    // saved documents.
+    if (isInside(touched, launcher.launcherToolbar) || isInside(touched, editor.scribelContentTextView)
+        || isInside(touched, views.URLToolBar) || sharing.isEditingMail || shell.isLauncherVisible)
+        return;
+    const bool onDocumentToolbar = isInside(touched, editor.scribelToolBar);
+
+    browser.locationTap = touch->locationInView(view().get());
+
+    if (sketch.isPaintingMode) {
+        sketch.paintMouseSwiped = false;
+        Point inSketch = sketch.sketchView ? touch->locationInView(sketch.sketchView.get()) : browser.locationTap;
+        sketch.lastPaintPoint = inSketch;
+        sketch.lastPaintPoint2 = inSketch;
+        return;
+    }
+
+    platform::log(format("began %i, total %i", static_cast<int>(touches.size()), static_cast<int>(event.allTouches().size())));
+    halo.scribelToolBarTapped = onDocumentToolbar;
+    const bool onAvatar = speech.prj && speech.prj->isAvatarDragging(browser.locationTap);
+    auto loop = RunLoop::current();
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+
+    switch (touch->tapCount()) {
+    case 3:
+        loop->cancelPrevious(this, kResizeSelector, Value());
+        if (!onDocumentToolbar)
+            dispatchFirstTouchAtPoint(touch->locationInView(view().get()));
+        break;
+    case 2: {
+        loop->cancelPrevious(this, kResizeSelector, Value());
+        int paneToolbar = 0;
+        for (int n = 1; n <= 3; ++n) {
+            if (isInside(touched, pane(n)->toolBar))
+                paneToolbar = n;
+        }
+        const bool onTitle = editor.scribelTitle && isInside(touched, editor.scribelTitle);
+        if (!onAvatar && !onDocumentToolbar && !onTitle && paneToolbar == 0) {
+            dispatchFirstTouchAtPoint(touch->locationInView(view().get()));
+            return;
+        }
+        if (paneToolbar)
+            showSelectedTab(paneToolbar);
+        loop->performAfter(kDoubleTapDelay, weak, kTwoTapsSelector, Value(), [weak] {
+            if (auto self = weak.lock())
+                self->twoTaps();
+        });
+        break;
+    }
+    case 1:
+        if (onAvatar) {
+            if (!speech.prj->isSpeaking()) {
+                speech.prj->eyesLookAt_with_and("center", 0, 0);
+                speech.prj->playRandomScn(-1);
+            }
+        } else {
+            loop->cancelPrevious(this, kResizeSelector, Value());
+            if (!onDocumentToolbar)
+                dispatchFirstTouchAtPoint(touch->locationInView(view().get()));
+        }
+        break;
+    default:
+        break;
+    }
+}

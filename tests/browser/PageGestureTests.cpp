@@ -1,0 +1,241 @@
+// Holds and taps on the web panes: a built main screen inside the application's window,
+// fingers from the touch synthesiser, pages from the scripted web and the virtual clock.
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/MyWindow.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TouchSynthesizer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kPage = "http://pages.test/article.html";
+
+struct GestureScreen {
+    GestureScreen()
+        : controller(env.buildController())
+        , window(std::make_shared<MyWindow>(Screen::main().bounds()))
+        , fingers(window)
+    {
+        window->addSubview(controller->view());
+        c().shell.isDeviceConnected = true;
+        for (int n = 1; n <= 3; ++n)
+            c().pane(n)->browserView->setHidden(false);
+    }
+    LumorandeViewController& c() { return *controller; }
+    WebView& web(int n) { return *c().pane(n)->webView; }
+
+    void load(int n, const std::string& url)
+    {
+        c().delayedReset(n, net::URLRequest(*net::URL::parse(url)));
+        env.time.advance(1.0);
+    }
+    // The window point over the middle of pane n's web view.
+    Point middleOf(int n)
+    {
+        Rect bounds = web(n).bounds();
+        return web(n).convertPointToView(Point { bounds.size.width / 2, bounds.size.height / 2 }, nullptr);
+    }
+    std::vector<std::string> probes(int n)
+    {
+        std::vector<std::string> found;
+        auto& double_ = dynamic_cast<headless::WebViewDouble&>(web(n));
+        for (auto& script : double_.evaluatedScripts()) {
+            if (script.rfind("kGetElementsAt(", 0) == 0)
+                found.push_back(script);
+        }
+        return found;
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    std::shared_ptr<LumorandeViewController> controller;
+    std::shared_ptr<MyWindow> window;
+    TouchSynthesizer fingers;
+};
+
+// Parses "kGetElementsAt(x,y);" and answers what the page shows there.
+headless::ScriptHandler elementsAt(std::function<std::string(int, int)> at, std::string selection = {})
+{
+    return [at, selection](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "getWebSelection()")
+            return headless::ScriptReply(selection);
+        int x = 0, y = 0;
+        if (std::sscanf(call.script.c_str(), "kGetElementsAt(%d,%d);", &x, &y) == 2)
+            return headless::ScriptReply(at(x, y));
+        return std::nullopt;
+    };
+}
+
+}
+
+TEST(PageGestures, HoldOverAPageOpensTheLinkOrImageHaloAtThePanePoint)
+{
+    struct Case {
+        const char* name;
+        const char* url;
+        std::string tags;
+        std::string selection;
+        bool opens;
+        bool hasImage, hasPDF, isTalkable;
+    };
+    const std::vector<Case> cases = {
+        { "link", kPage, "A||http://pages.test/next||Next::", "", true, false, false, true },
+        { "image", kPage, "IMG||http://pages.test/cat.png::", "", true, true, false, false },
+        { "plain text", kPage, "P||words::", "", false, false, false, false },
+        { "no element", kPage, "::", "", true, false, false, false },
+        { "text selected", kPage, "A||http://pages.test/next||Next::", "some words", false, false, false, false },
+        { "read-later PDF", "http://pages.test/item/doc.pdf", "", "", false, false, false, false },
+        { "other PDF", "http://pages.test/paper.pdf", "", "", true, false, true, false },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        GestureScreen screen;
+        std::string tags = test.tags;
+        screen.env.world->page(test.url).scriptHandler = elementsAt([tags](int, int) { return tags; }, test.selection);
+        screen.load(3, test.url);
+        ASSERT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+
+        screen.fingers.hold(screen.middleOf(3), 0.7);
+        screen.env.time.advance(0.5);
+        auto& halo = *screen.c().halo.haloMenuVC;
+        EXPECT_EQ(screen.c().shell.isHaloMenuVisible, test.opens);
+        EXPECT_EQ(screen.c().halo.isContextualSheetVisible, test.opens);
+        EXPECT_EQ(halo.isMenuVisible(), test.opens);
+        if (test.opens) {
+            EXPECT_EQ(halo.flags().hasImage, test.hasImage);
+            EXPECT_EQ(halo.flags().hasPDF, test.hasPDF);
+            EXPECT_EQ(halo.flags().isTalkable, test.isTalkable);
+        }
+    }
+}
+
+TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
+{
+    GestureScreen screen;
+    // A link whose box ends 3 points above the finger: Y+5 misses, Y-5 finds it.
+    int fingerY = 0;
+    screen.env.world->page(kPage).scriptHandler = elementsAt([&fingerY](int, int y) {
+        return y <= fingerY - 3 && y >= fingerY - 20 ? std::string("A||http://pages.test/up||Up") : std::string("::");
+    });
+    screen.load(3, kPage);
+    Point at = screen.middleOf(3);
+    Point inWeb = screen.web(3).convertPointFromView(at, nullptr);
+    fingerY = static_cast<int>(inWeb.y);
+    int x = static_cast<int>(inWeb.x);
+
+    screen.fingers.hold(at, 0.7);
+    EXPECT_TRUE(screen.c().shell.isHaloMenuVisible);
+    auto probes = screen.probes(3);
+    std::vector<std::string> expected = {
+        "kGetElementsAt(" + std::to_string(x) + "," + std::to_string(fingerY) + ");",
+        "kGetElementsAt(" + std::to_string(x) + "," + std::to_string(fingerY + 5) + ");",
+        "kGetElementsAt(" + std::to_string(x) + "," + std::to_string(fingerY - 5) + ");",
+    };
+    EXPECT_EQ(probes, expected);
+    EXPECT_EQ(screen.c().halo.selectedWebTagsString, "A||http://pages.test/up||Up");
+
+    // With nothing anywhere the thirteen probes all run, and no halo opens.
+    GestureScreen empty;
+    empty.env.world->page(kPage).scriptHandler = elementsAt([](int, int) { return std::string("P||x::"); });
+    empty.load(3, kPage);
+    empty.fingers.hold(empty.middleOf(3), 0.7);
+    EXPECT_EQ(empty.probes(3).size(), 13u);
+    EXPECT_FALSE(empty.c().shell.isHaloMenuVisible);
+}
+
+TEST(PageGestures, ShortTouchOrSecondFingerOpensNothing)
+{
+    GestureScreen screen;
+    screen.env.world->page(kPage).scriptHandler = elementsAt([](int, int) { return std::string("A||http://pages.test/a||A"); });
+    screen.load(3, kPage);
+    screen.fingers.hold(screen.middleOf(3), 0.5);
+    screen.fingers.wait(1.0);
+    EXPECT_FALSE(screen.c().shell.isHaloMenuVisible);
+    screen.fingers.touchDown(screen.middleOf(3));
+    screen.fingers.wait(0.3);
+    screen.fingers.touchDown(std::vector<Point> { Point { 10, 10 } });
+    screen.fingers.wait(1.0);
+    EXPECT_FALSE(screen.c().shell.isHaloMenuVisible);
+    EXPECT_TRUE(screen.probes(3).empty());
+}
+
+TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
+{
+    GestureScreen screen;
+    screen.load(1, kPage);
+    screen.load(3, kPage);
+    // The touch handler moves the point 52 down in upright portrait; aim accordingly.
+    auto aim = [&](int n) { Point p = screen.middleOf(n); p.y -= 52; return p; };
+    screen.c().shell.currentLumorandeViewId = 2;
+    screen.fingers.tap(aim(1));
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
+    screen.fingers.tap(aim(3));
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+    EXPECT_TRUE(screen.env.logged("browser touched #3"));
+    Point middle = screen.middleOf(3);
+    EXPECT_EQ(screen.c().browser.locationTapWeb, (Point { middle.x, middle.y - 32 }));
+
+    // With the about panel open the first touch only closes it.
+    screen.c().shell.currentLumorandeViewId = 1;
+    screen.c().halo.aboutLumorandeView = std::make_shared<ImageView>();
+    screen.c().view()->addSubview(screen.c().halo.aboutLumorandeView);
+    auto about = screen.c().halo.aboutLumorandeView;
+    screen.c().shell.isAboutLumorandeViewVisible = true;
+    screen.fingers.tap(aim(3));
+    EXPECT_FALSE(screen.c().shell.isAboutLumorandeViewVisible);
+    EXPECT_EQ(about->superview(), nullptr);
+    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+}
+
+TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdited)
+{
+    GestureScreen screen;
+    std::string selection = "picked words";
+    std::string underPoint = "::";
+    screen.env.world->page(kPage).scriptHandler = [&](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "getWebSelection()")
+            return headless::ScriptReply(selection);
+        if (call.script.rfind("kGetElementsAtText(", 0) == 0)
+            return headless::ScriptReply(underPoint);
+        return std::nullopt;
+    };
+    screen.load(3, kPage);
+    auto& c = screen.c();
+    c.browser.locationTapWeb = screen.middleOf(3);
+
+    EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_EQ(c.halo.selectedWebText, "picked words");
+    EXPECT_TRUE(c.canPerformAction_withSender("talkContextMenu", nullptr));
+    EXPECT_FALSE(c.canPerformAction_withSender("copy:", nullptr));
+
+    ASSERT_TRUE(c.views.URLToolBarTextField);
+    c.views.URLToolBarTextField->becomeFirstResponder();
+    EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    c.views.URLToolBarTextField->resignFirstResponder();
+    c.shell.isHaloMenuVisible = true;
+    EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    c.shell.isHaloMenuVisible = false;
+
+    // Nothing selected and nothing under the point: no menu, and no stale text kept.
+    selection.clear();
+    EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_EQ(c.halo.selectedWebText, "::");
+    underPoint.clear();
+    EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_EQ(c.halo.selectedWebText, "");
+}
