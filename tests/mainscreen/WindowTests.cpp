@@ -1,0 +1,96 @@
+// Rotation and the on-screen keyboard on a built main screen, on the virtual clock.
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "platform/ui/KeyboardNotifications.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+double yOf(const std::shared_ptr<View>& view) { return view->frame().origin.y; }
+
+void setY(const std::shared_ptr<View>& view, double y)
+{
+    Rect frame = view->frame();
+    frame.origin.y = y;
+    view->setFrame(frame);
+}
+
+}
+
+TEST(Rotation, PhoneMovesPaneThreeUpInLandscapeAndBackDownOnlyFromBelow212)
+{
+    mainscreentest::StartUpEnvironment env(DeviceIdiom::Phone);
+    auto c = env.buildController();
+    auto pane3 = c->pane(3)->browserView;
+    ASSERT_TRUE(pane3);
+    // Pane 3 keeps its own layout here; only the rotation's moves are looked at.
+    auto rotate = [&](InterfaceOrientation o, double startY) {
+        setY(pane3, startY);
+        EXPECT_TRUE(c->shouldAutorotateToInterfaceOrientation(o));
+        return pane3->frame();
+    };
+    Rect landscape = rotate(InterfaceOrientation::LandscapeLeft, 300);
+    EXPECT_EQ(landscape.size.width, 480);
+    EXPECT_TRUE(c->shell.isOrientationLandscape);
+    EXPECT_TRUE(c->shell.isOrientationLandscapeLeft);
+    EXPECT_EQ(rotate(InterfaceOrientation::Portrait, 212).size.width, 320);
+    EXPECT_FALSE(c->shell.isOrientationLandscape);
+    EXPECT_FALSE(c->shell.isOrientationPortraitUpDown);
+    EXPECT_TRUE(rotate(InterfaceOrientation::PortraitUpsideDown, 212).origin.y <= 256);
+    EXPECT_TRUE(c->shell.isOrientationUpDown);
+    EXPECT_TRUE(c->shell.isOrientationPortraitUpDown);
+}
+
+TEST(Rotation, TabletToolbarsFollowTheOrientationUnlessParked)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto c = env.buildController();
+    auto urlBar = std::static_pointer_cast<View>(c->views.URLToolBar);
+    ASSERT_TRUE(urlBar);
+    setY(urlBar, 1005);
+    for (auto o : { InterfaceOrientation::LandscapeRight, InterfaceOrientation::Portrait })
+        c->shouldAutorotateToInterfaceOrientation(o);
+    EXPECT_EQ(yOf(urlBar), 1005);
+    setY(urlBar, 500);
+    c->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(yOf(urlBar), 354);
+    c->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait);
+    EXPECT_EQ(yOf(urlBar), 696);
+}
+
+TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto c = env.buildController();
+    auto toolbar = View::create(Rect(0, 900, 768, 44));
+    c->window.scribelKeyboardToolBar = toolbar;
+    ASSERT_TRUE(c->views.URLToolBarTextField);
+    ASSERT_TRUE(c->editor.scribelContentTextView);
+
+    c->views.URLToolBarTextField->becomeFirstResponder();
+    // The URL bar's own editing start raises the flag; the keyboard must not.
+    c->launcher.editing = false;
+    c->keyboardWillShow(Notification {});
+    EXPECT_TRUE(c->shell.isSoftKeyboardActived);
+    EXPECT_FALSE(c->launcher.editing);
+    EXPECT_EQ(yOf(toolbar), 900);
+    c->views.URLToolBarTextField->resignFirstResponder();
+
+    c->editor.scribelContentTextView->becomeFirstResponder();
+    c->keyboardWillShow(Notification {});
+    EXPECT_TRUE(c->launcher.editing);
+    env.time.advance(0.5);
+    EXPECT_EQ(yOf(toolbar), 673);
+
+    c->keyboardWillHide(Notification {});
+    EXPECT_FALSE(c->shell.isSoftKeyboardActived);
+    EXPECT_FALSE(c->launcher.editing);
+}
