@@ -89,9 +89,11 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         if (command.number > 3)
             state.isReaderActivated = true;
         stopSpinner(state);
-        // FIXME: readerFinished 4 and 5 save the page as a read-later item (addNewIcon),
-        // 1 and 2 translate it (translateAfterClean) and 3 reads it aloud (readAloud3);
-        // those operations land with the launcher, translation and speech features.
+        // Reader mode ready in pane 1 or 2 keeps the page as a read-later item.
+        if (command.number == 4 || command.number == 5)
+            addNewIcon();
+        // FIXME: readerFinished 1 and 2 translate the page (translateAfterClean) and 3 reads
+        // it aloud (readAloud3); those operations land with translation and read-aloud.
         break;
     }
 
@@ -192,7 +194,8 @@ void LumorandeViewController::shareShortLink(const std::string& urlText, const s
     std::string address = browser::microblogShareAddress(message, link);
     platform::log(format("Twitter query: %@", address));
 
-    // FIXME: in sketch mode the sketch editor closes here (toggleSkecthEditor) once it lands.
+    if (sketch.isPaintingMode)
+        toggleSkecthEditor();
 
     int target = 2;
     bool splitAfterBusy = false;

@@ -2,8 +2,6 @@
 // stopping a pane, clearing a pane to a blank page, the offline reset of all panes and
 // pane 3's page buttons. Stopping and clearing detach the web view's delegate for the
 // duration, so that no event of the stopped load reaches the controller.
-//
-// NOTE: readRSS stays a plain form until the feed pages land.
 
 #include "mainscreen/LumorandeViewController.h"
 

@@ -89,12 +89,12 @@ void LumorandeViewController::browserActions(const Button& button)
     } else if (is(browser.browserAddFavoriteButton)) {
         if (!shell.isDeviceConnected)
             noNetworkAlert("");
-        // FIXME: online and enabled, the page is added to the library (addNewIcon) once
-        // the launcher's rows land.
+        else if (button.isEnabled())
+            addNewIcon();
     } else if (is(browser.browserShowLauncher)) {
         if (allClosed)
             addNewTab();
-        // FIXME: toggleLauncher once the launcher's show and hide land.
+        toggleLauncher();
     } else if (is(browser.browserNewURLButton)) {
         if (!shell.isDeviceConnected) {
             noNetworkAlert("");

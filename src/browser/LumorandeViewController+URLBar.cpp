@@ -5,9 +5,8 @@
 // The controller is the delegate of every text field of the main screen; this file routes
 // their Return key and editing messages and owns the URL-bar side of them.
 //
-// FIXME: the launcher's icon names and search results, find on page and the launcher's
-// show and hide land with their features; their branches below do only what needs none
-// of those operations.
+// FIXME: find on page and moving the launcher out of the keyboard's way are not wired
+// here yet; their branches below do only what needs none of those operations.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -155,7 +154,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
             delayedReset(number, request);
         }
     } else if (!isURLBar && &field != editor.scribelTitle.get() && ownPane == 0 && isIconName(*this, field)) {
-        // FIXME: the icon rename of the launcher runs here once it lands.
+        renameIconFromField(field);
     }
 
     launcher.editing = false;
@@ -204,7 +203,8 @@ void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
 void LumorandeViewController::showNewURLBar()
 {
     launcher.editing = true;
-    // FIXME: a visible launcher is hidden (animated) here once the launcher lands.
+    if (shell.isLauncherVisible)
+        hideLauncher(true);
     if (views.URLToolBarTextField)
         views.URLToolBarTextField->setText("");
     showCortain();
@@ -391,13 +391,14 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 {
     launcher.editing = false;
     const int own = paneOfURLField(*this, field);
-    // FIXME: an unconfirmed icon rename is undone here (without Return) once the launcher
-    // lands.
+    // A name field left without Return gets its stored name back.
+    if (!browser.returnKeyPressed && own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field))
+        restoreIconNames(field);
     browser.returnKeyPressed = false;
 
     if (&field == launcher.launcherURLSearchInput.get()) {
         browser::setHidden(launcher.noResultsLabel, true);
-        // FIXME: the launcher hides (animated) here once it lands.
+        hideLauncher(true);
     } else if (PaneState* state = pane(own)) {
         browser::setTitle(*state, browser::evaluate(*state, "document.title"));
         if (field.text().empty() && state->webView && state->webView->request())

@@ -123,12 +123,12 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "goBackKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserBack(n); }); } },
         { "goForwardKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserForward(n); }); } },
         { "reloadKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.reload_webView(n); }); } },
-        { "addNewIconKey", missing }, // FIXME: addNewIcon.
+        { "addNewIconKey", [](Controller& c, Context&) { c.addNewIcon(); } },
         { "deleteHistoryKey", [](Controller& c, Context&) { c.delHistory(); } },
         { "deleteCookiesKey", [](Controller& c, Context&) { c.delCookies(); } },
         { "aboutKey", [](Controller& c, Context&) { c.showAboutScreen(); } },
         { "RSSKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readRSS(n); }); } },
-        { "readerKey", missing }, // FIXME: readerWebsite1..3 with NO for the current pane.
+        { "readerKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::Keep); }); } },
         { "emailKey", [](Controller& c, Context& context) {
              // FIXME: emailContextMenu and emailWebsite are not part of the controller yet;
              // the selected text is prepared as the mail would take it.
@@ -147,8 +147,8 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "facebookKey", missing }, // FIXME: facebookWebsite.
         { "facebookKeyL1", missing }, // FIXME: facebookWebsite.
         { "shareDocumentTextWithKey", missing }, // FIXME: shareDocumentTextWith.
-        { "undoKey", missing }, // FIXME: undoTextView.
-        { "redoKey", missing }, // FIXME: redoTextView.
+        { "undoKey", [](Controller& c, Context&) { c.undoTextView(); } },
+        { "redoKey", [](Controller& c, Context&) { c.redoTextView(); } },
         { "shareSelectedTextWithKey", missing }, // FIXME: shareSelectedTextWith.
         { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
         { "findOnPageKey", [](Controller& c, Context& context) {
@@ -170,18 +170,17 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "bingKey", [](Controller& c, Context& x) { openLookUp(c, x, settingsURL("lookup.bing_host"), nullptr); } },
         { "savedScribelsKey", [](Controller& c, Context&) { c.showSavedDocuments(); } },
         { "toScribelKeyL", [](Controller& c, Context&) {
-             // FIXME: scribelContextMenuL (append the pane's title and address) is not part
-             // of the controller yet; the counter is refreshed as it would be after it.
+             c.scribelContextMenuL();
              if (c.editor.scribelCharsWordsCounter)
                  c.editor.scribelCharsWordsCounter->setText(c.counterText(editorText(c)));
          } },
         { "toScribelKey", [](Controller& c, Context& context) {
              if (!context.href.empty())
                  c.halo.selectedWebText = linkMarkup(context);
-             // FIXME: scribelContextMenu (append the selected text to the document).
+             c.scribelContextMenu();
          } },
         { "scribelKey", [](Controller& c, Context&) { c.createNewScribel(); } },
-        { "sketchKey", missing }, // FIXME: toggleSkecthEditor.
+        { "sketchKey", [](Controller& c, Context&) { c.toggleSkecthEditor(); } },
         { "firstLanguageWordsKey", [](Controller& c, Context& context) {
              if (!context.text.empty())
                  c.halo.selectedWebText = context.text;
@@ -197,14 +196,14 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "firstLanguageKey", [](Controller& c, Context& context) {
              context.skipClosingStep = true;
              c.speech.TTSLang = "EnglishUs";
-             // FIXME: readerWebsite1..3 with YES for the current pane.
+             forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
          } },
         { "secondLanguageKey", [](Controller& c, Context& context) {
              auto* pane = c.pane(c.shell.currentLumorandeViewId);
              if (pane && (pane->isReaderActivated || pane->isRSSActivated)) {
                  context.skipClosingStep = true;
                  c.speech.TTSLang = "EnglishGb";
-                 // FIXME: readerWebsite1..3 with YES for the current pane.
+                 forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
                  return;
              }
              if (!context.text.empty())
@@ -233,20 +232,20 @@ const std::vector<Controller::HaloCommand>& featureCommands()
              Pasteboard::general().setValue(context.href, kPlainTextType);
              notify(c, "Link copied to Pasteboard. You can paste it in other Apps");
          } },
-        { "emailScribelKey", missing }, // FIXME: emailScribel.
+        { "emailScribelKey", [](Controller& c, Context&) { c.emailScribel(); } },
         { "toCloudStoreKey", [](Controller& c, Context&) {
              AnalyticsSession::sharedAnalyticsSession().tagEvent("PRESSED_CLOUDSTORE_KEY_EVENT");
              c.toCloudStore();
          } },
         { "unlinkCloudStoreKey", [](Controller& c, Context&) { c.unlinkCloudStore(); } },
-        { "emailPDFKey", missing }, // FIXME: emailPDFScribel.
+        { "emailPDFKey", [](Controller& c, Context&) { c.emailPDFScribel(); } },
         { "exportMP3Key", missing }, // FIXME: exportMP3file with NO.
         { "emailMP3Key", missing }, // FIXME: exportMP3file with YES.
-        { "printScribelKey", missing }, // FIXME: printScribel.
+        { "printScribelKey", [](Controller& c, Context&) { c.printScribel(); } },
         { "htmlPreviewKey", [](Controller& c, Context&) {
              c.halo.TTSLang_TRANS = c.speech.TTSLang;
              c.halo.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
-             // FIXME: previewHTMLScribel.
+             c.previewHTMLScribel();
          } },
         { "copyScribelKey", [](Controller& c, Context&) {
              Pasteboard::general().setValue(editorText(c), kPlainTextType);
@@ -260,8 +259,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
              notify(c, "Sketch copied to Pasteboard. You can paste it in other Apps");
          } },
         { "emailSketchKey", [](Controller& c, Context&) {
-             (void)c.sketchImage(Controller::SketchImageUse::Mail);
-             // FIXME: emailSketch with the image.
+             c.emailSketch(c.sketchImage(Controller::SketchImageUse::Mail));
          } },
         { "loadSketchFromPhotosKey", missing }, // FIXME: loadSketchFromPhotos (tablet only).
         { "saveSketchInPhotosKey", [](Controller& c, Context&) {
@@ -280,7 +278,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
              Application::shared().setNetworkActivityIndicatorVisible(true);
              if (pane->title)
                  pane->title->setHidden(true);
-             // FIXME: saveReadLaterOffline with the current pane.
+             c.saveReadLaterOffline(c.shell.currentLumorandeViewId);
          } },
         { "voiceVerySlowKey", [](Controller& c, Context&) { setFeatureSpeed(c, "5", "Voice speed changed to Very Slow"); } },
         { "voiceSlowKey", [](Controller& c, Context&) { setFeatureSpeed(c, "25", "Voice speed changed to Slow"); } },

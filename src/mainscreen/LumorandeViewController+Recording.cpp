@@ -16,6 +16,9 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -167,10 +170,23 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     }
 
     if (table == "readlater_table") {
-        // FIXME: the read-later copy stores its own record; until it lands nothing is kept.
-        if (PaneState* state = pane(shell.currentLumorandeViewId); state && state->title)
-            state->title->setText("Saving current Web Page in your ReadLater Library...");
+        // The read-later copy stores its own record; here the pane only shows that the
+        // copy is under way.
         reattach();
+        int number = shell.currentLumorandeViewId;
+        PaneState* state = pane(number);
+        if (!state)
+            return;
+        if (state->title)
+            state->title->setText("Saving current Web Page in your ReadLater Library...");
+        if (state->activityInd)
+            state->activityInd->startAnimating();
+        Application::shared().setNetworkActivityIndicatorVisible(true);
+        if (state->title)
+            state->title->setHidden(true);
+        if (state->haloBrowserMenuButton)
+            state->haloBrowserMenuButton->setHidden(true);
+        saveReadLaterOffline(number);
         return;
     }
 

@@ -65,8 +65,9 @@ void LumorandeViewController::saveSession()
         }
     }
 
-    // FIXME: record the state as the new "Last Session" bookmark through the library
-    // recording (updateLumorandeDB with bookmarks_table) once it is in the tree.
+    // With the finishing flag set the recording writes the "Last Session" record, last
+    // in the bookmarks table; it also stops any page still loading in the panes.
+    updateLumorandeDB(kBookmarksTable);
 }
 
 void LumorandeViewController::avatarAndLastSessionLaunch()

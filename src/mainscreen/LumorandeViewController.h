@@ -562,6 +562,11 @@ public:
     void showSearchResultsIcons();
     std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
     void showIcon_table(int orderIndex, const std::string& table);
+    // Adding the current page to the library (+LauncherAddIcon.cpp).
+    void addNewIcon();
+    void addNewIcon1();
+    void addNewIcon2();
+    void addNewIcon3();
     // The row of an icon type ("bookmark", "scribel", "RSS", "readLater"); null otherwise.
     std::shared_ptr<platform::ScrollView> rowForIconType(const std::string& type) const;
     // Opening an item.

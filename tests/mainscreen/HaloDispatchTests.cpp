@@ -126,8 +126,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             } },
         { "firstLanguageKey", {}, [](LumorandeViewController& c) {
              EXPECT_EQ(c.speech.TTSLang, "EnglishUs");
-             // The reader action keeps the halo flags for the reader.
-             EXPECT_TRUE(c.halo.didPressedBrowsertHaloMenu);
+             // The reader started for the current pane takes the halo flag.
+             EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
          } },
     };
     for (auto& c : cases) {

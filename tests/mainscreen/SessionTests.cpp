@@ -113,9 +113,8 @@ TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
     EXPECT_TRUE(controller->shell.isAppFinishing);
     EXPECT_FALSE(controller->shell.isLauncherVisible);
     const auto stored = titles(db, "bookmarks_table");
-    ASSERT_GE(stored.size(), 2u);
-    EXPECT_EQ(stored[0], "Before@0");
-    EXPECT_EQ(stored[1], "After@1");
+    // The new session is written last, after the records that followed the old one.
+    EXPECT_EQ(stored, (std::vector<std::string> { "Before@0", "After@1", "Last Session@2" }));
     // The icon of the record after the old session follows it.
     long afterTag = -1;
     for (auto& child : controller->launcher.bookmarksScrollView->subviews()) {
@@ -125,6 +124,35 @@ TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
                 afterTag = icon->tag();
     }
     EXPECT_EQ(afterTag, 1);
+}
+
+TEST(Session, TwoSavesKeepOneSessionThatTheNextStartReopens)
+{
+    StartUpEnvironment env;
+    {
+        auto controller = env.buildController();
+        auto& db = *controller->dbManager;
+        const int documents = db.getLumoRecordsCount("scribels_table");
+        addRecord(db, "scribels_table", kTypeScribel, "Open one", NoOpenScribelTag, "open text");
+        controller->editor.scribelsView->setTag(documents);
+        controller->editor.scribelTitle->setText("Open one");
+        controller->editor.scribelContentTextView->setText("open text");
+
+        // Resigning active and then entering the background save twice.
+        controller->saveSession();
+        controller->saveSession();
+        int sessions = 0;
+        for (auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
+            sessions += record.title == std::optional<std::string>(kLastSessionTitle);
+        EXPECT_EQ(sessions, 1);
+        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
+        ASSERT_TRUE(session.title);
+        EXPECT_EQ(session.orderIndex, db.getLumoRecordsCount("bookmarks_table") - 1);
+        EXPECT_EQ(session.scribelIDLastSession, documents);
+    }
+    auto controller = env.buildController();
+    EXPECT_EQ(controller->editor.scribelTitle->text(), "Open one");
+    EXPECT_EQ(controller->editor.scribelContentTextView->text(), "open text");
 }
 
 TEST(Session, TheWelcomeIsScheduledOnlyOnTheFirstStart)

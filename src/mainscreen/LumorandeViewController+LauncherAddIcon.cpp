@@ -1,0 +1,69 @@
+// Adding the current page to the library: a reader-mode page becomes a read-later copy, a
+// feed a feed record and any other page a bookmark, each announced by a pop-up notice.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Label.h"
+
+using namespace platform;
+
+namespace {
+constexpr double kToolBarDelay = 0.2;
+constexpr double kNoticeTime = 8.0;
+}
+
+void LumorandeViewController::addNewIcon()
+{
+    if (shell.isLauncherVisible)
+        return;
+    const int number = shell.currentLumorandeViewId;
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !state->isReaderActivated)
+        return;
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kToolBarDelay, weak, "disableBrowsersMainToolBar", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->disableBrowsersMainToolBar();
+    });
+
+    if (state->isReaderActivated) {
+        static const char* const titles[] = { "Lumorande Tab 1", "Lumorande Tab 2", "Tellora Alert" };
+        if (state->activityInd)
+            state->activityInd->startAnimating();
+        if (state->title)
+            state->title->setHidden(true);
+        popupToastNotification_desc_displaytime(titles[number - 1],
+            "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
+        updateLumorandeDB("readlater_table");
+    } else if (state->isRSSActivated) {
+        popupToastNotification_desc_displaytime("Tellora Alert", "Current RSS Feed added to your favorites", kNoticeTime);
+        updateLumorandeDB("RSS_table");
+    } else {
+        popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
+        updateLumorandeDB("bookmarks_table");
+    }
+}
+
+void LumorandeViewController::addNewIcon1()
+{
+    showSelectedTab(1);
+    addNewIcon();
+}
+
+void LumorandeViewController::addNewIcon2()
+{
+    showSelectedTab(2);
+    addNewIcon();
+}
+
+void LumorandeViewController::addNewIcon3()
+{
+    showSelectedTab(3);
+    addNewIcon();
+}
