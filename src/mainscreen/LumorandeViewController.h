@@ -67,6 +67,8 @@ struct ThumbImageViewDelegate;
 class FileHelper;
 class TTSSession;
 class TTSSessionListener;
+class AudioStreamer;
+struct SpeechPlayback;
 class DialogSession;
 class FastDialogSession;
 class Reachability;
@@ -409,6 +411,18 @@ public:
         std::shared_ptr<platform::Button> stopDownloadingMP3;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+        // Playback: the streamer of the part that plays, its observation and the viseme
+        // timer (speech/SpeechPlayback.h); the speech toolbar and its buttons.
+        std::shared_ptr<SpeechPlayback> playback;
+        int nexpression { 0 };
+        bool initializingTTSSession { false };
+        std::shared_ptr<platform::View> speechToolbar;
+        std::shared_ptr<platform::ActivityIndicator> generatingTTSAudio;
+        std::shared_ptr<platform::Button> replaySpeech;
+        std::shared_ptr<platform::Button> pauseSpeech;
+        std::shared_ptr<platform::Button> playSpeech;
+        std::shared_ptr<platform::Button> saySpeech;
+        std::shared_ptr<platform::Button> toggleAvatar;
     };
     SpeechState speech;
 
@@ -928,6 +942,36 @@ public:
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();
+    // Playback, controls and entries (speech/+ReadAloud.cpp).
+    void playFirstPart(const platform::net::URL& url);
+    void secondPartArrived();
+    void startPlaying();
+    void streamerDidStopPlaying(const AudioStreamer* streamer);
+    void visemeTimerStop();
+    void startPlaying2Part();
+    void replayTTS() override;
+    void stopTTS();
+    void pauseTTS() override;
+    void showSpeechToolbar();
+    void hideSpeechToolbar();
+    void readAloud(int paneNumber);
+    void readAloud1() { readAloud(1); }
+    void readAloud2() { readAloud(2); }
+    void readAloud3() { readAloud(3); }
+    void readAloudScribel();
+    void talkContextMenu();
+    void readFirstLanguageContextMenu();
+    void readSecondLanguageContextMenu();
+    void makeLocalTTSDelayed(const std::string& text);
+    // Avatar switches and the viseme driver.
+    void showAvatar();
+    void hideAvatar();
+    void hideAvatar2();
+    void hideAvatarAndStopTTS() override;
+    void toggleAvatar();
+    void playAvatarRandomEmotion();
+    void updateViseme();
+    bool avatarDelegateImplements(MVMorphProjectDelegate::Message message) const override;
     bool respondsToSelector(std::string_view selector) const override;
     void requestFinished(NetHTTPRequest& request) override;
     void requestFailed(NetHTTPRequest& request) override;

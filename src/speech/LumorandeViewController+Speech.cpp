@@ -9,12 +9,15 @@
 #include "speech/DialogSession.h"
 #include "speech/FastDialogSession.h"
 #include "speech/ReadAloudText.h"
+#include "speech/SpeechPlayback.h"
+#include "speech/AudioStreamer.h"
 #include "speech/SpeechPlatform.h"
 #include "speech/TTSSession.h"
 #include "speech/VoiceTable.h"
 
 #include "analytics/AnalyticsSession.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -104,7 +107,9 @@ void LumorandeViewController::makeRemoteTTS_lang(const std::string& text, const 
             speech.prj->stopExpressions();
         speech.isCancelled = true;
         speech.existSecondTTSPart = false;
-        // FIXME: stop the playing streamer here once the audio streamer has landed.
+        // Still observed: its end reaches visemeTimerStop, which sees isCancelled.
+        if (speech.playback && speech.playback->streamer)
+            speech.playback->streamer->stop();
         if (speech.ttsSession)
             speech.ttsSession->cancelTTS();
         if (speech.prj) {
@@ -120,6 +125,8 @@ void LumorandeViewController::makeRemoteTTS_lang(const std::string& text, const 
     speech.isReplayingTTS = false;
     speech.speaking = true;
     speech.secondPartTTSText.clear();
+    // A second part's sound left from an earlier read must not play after this one.
+    speech.urlSecondTTSPart.reset();
     splitTTSText_lang(text, language);
 }
 
@@ -161,7 +168,8 @@ void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part
     if (message.wasCut)
         popupToastNotification_desc_displaytime(kTellAlertTitle, kLimitNotice, kNotificationTime);
     dialogSession_completedWithCode_reply(speech.dialogSession.get(), 0, message.text);
-    // FIXME: activate the audio session here once it has landed.
+    if (auto status = platform::audio::AudioSession::shared().setActive(true); status != 0)
+        platform::log(format("audio session error: %d", static_cast<long long>(status)));
 }
 
 void LumorandeViewController::dialogSession_completedWithCode_reply(DialogSession*, int code, const std::optional<std::string>& text)
@@ -206,6 +214,7 @@ void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(T
         if (speech.prj)
             speech.prj->enableAvatarIndicator(false);
         speech.urlSecondTTSPart = url;
+        secondPartArrived();
         return;
     }
     speech.nTTSpart += 1;
@@ -217,12 +226,7 @@ void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(T
     speech.speaking = true;
     speech.existSecondTTSPart = false;
     speech.urlFirstTTSPart = url;
-    // FIXME: play the first part through an AudioStreamer once its implementation has
-    // landed; until then the second part is sent at once, as startPlaying would.
-    if (!speech.secondPartTTSText.empty() && !speech.isReplayingTTS) {
-        speech.existSecondTTSPart = true;
-        makeRemoteTTSSplitted_lang(speech.secondPartTTSText, speech.TTSLang);
-    }
+    playFirstPart(*url);
 }
 
 // ---- MP3 export ----

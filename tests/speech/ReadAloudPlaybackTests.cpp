@@ -1,0 +1,163 @@
+#include "SpeechTestSupport.h"
+
+#include "mainscreen/StartUpEnvironment.h"
+#include "mainscreen/ToastManager.h"
+#include "speech/AudioStreamer.h"
+#include "speech/SpeechPlayback.h"
+
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/MpegFrameHeader.h"
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace speechtest;
+using platform::audio::RecordingSink;
+
+namespace {
+
+// `count` silent MPEG-1 layer III frames at 64 kbit/s.
+std::string silentSound(int count)
+{
+    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
+    std::string frame(platform::audio::MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
+    std::memcpy(frame.data(), header, 4);
+    std::string sound;
+    for (int i = 0; i < count; ++i)
+        sound += frame;
+    return sound;
+}
+
+struct PlaybackFixture {
+    PlaybackFixture()
+    {
+        platform::audio::setOutputSinkFactory([record = record] { return std::make_unique<RecordingSink>(record); });
+        peer.server.route("/sounds/one.mp3", peers::Answer::text(silentSound(40), "audio/mpeg"));
+    }
+    ~PlaybackFixture()
+    {
+        record->releaseAll();
+        platform::audio::setOutputSinkFactory(nullptr);
+    }
+    std::size_t soundFetches() const
+    {
+        std::size_t count = 0;
+        for (const auto& request : peer.server.requests())
+            count += request.path() == "/sounds/one.mp3";
+        return count;
+    }
+    bool timerActive() const { return controller->speech.playback && controller->speech.playback->visemeTimer.isActive(); }
+
+    std::shared_ptr<RecordingSink::Record> record { std::make_shared<RecordingSink::Record>() };
+    mainscreentest::StartUpEnvironment env;
+    PlatformPeer peer;
+    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+};
+
+}
+
+TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhileSpeaking)
+{
+    PlaybackFixture f;
+    auto& speech = f.controller->speech;
+    f.controller->shell.notDone = true; // the avatar's loop is wanted
+    f.record->holdWrites();
+    f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
+    EXPECT_FALSE(f.timerActive()) << "nothing plays while the first part is converted";
+
+    // The first part plays; the second part's sound arrives but waits for the first to end.
+    ASSERT_TRUE(runUntil([&] { return speech.urlSecondTTSPart.has_value() && f.record->waitForHeldWrite(0.01); }));
+    EXPECT_EQ(speech.nTTSpart, 1);
+    EXPECT_TRUE(speech.existSecondTTSPart);
+    EXPECT_EQ(f.soundFetches(), 1u);
+    EXPECT_TRUE(f.timerActive());
+    f.controller->updateViseme(); // a silent level sends nothing and must not fail
+
+    f.record->releaseAll();
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 3; }, 20));
+    EXPECT_EQ(f.soundFetches(), 2u) << "the second part played after the first";
+    EXPECT_FALSE(speech.speaking);
+    EXPECT_FALSE(speech.existSecondTTSPart);
+    EXPECT_FALSE(f.timerActive());
+    EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+
+    // Replay plays the stored sounds again without converting anything.
+    const auto conversions = f.peer.server.requestCount() - f.soundFetches();
+    f.controller->replayTTS();
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 5 && !speech.speaking; }, 20));
+    EXPECT_EQ(f.soundFetches(), 4u);
+    EXPECT_EQ(f.peer.server.requestCount() - f.soundFetches(), conversions);
+}
+
+TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
+{
+    PlaybackFixture f;
+    auto& speech = f.controller->speech;
+    f.record->holdWrites();
+    f.controller->makeRemoteTTS_lang("short", std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return f.record->waitForHeldWrite(0.01); }));
+
+    f.controller->pauseTTS();
+    EXPECT_TRUE(speech.isTTSPaused);
+    EXPECT_FALSE(speech.speaking);
+    const auto writes = f.record->writes();
+    f.record->releaseAll();
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(speech.nTTSpart, 1) << "a paused part does not end";
+    EXPECT_LE(f.record->writes(), writes + 1);
+
+    f.controller->pauseTTS();
+    EXPECT_FALSE(speech.isTTSPaused);
+    EXPECT_TRUE(speech.speaking);
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 2; }, 20));
+    EXPECT_FALSE(speech.speaking);
+}
+
+TEST(ReadAloudPlayback, PauseBeforeTheSoundArrivesStartsTheStreamerOnResume)
+{
+    PlaybackFixture f;
+    auto& speech = f.controller->speech;
+    f.controller->makeRemoteTTS_lang("short", std::nullopt);
+    f.controller->pauseTTS();
+    ASSERT_TRUE(runUntil([&] { return speech.urlFirstTTSPart.has_value(); }));
+    EXPECT_EQ(f.soundFetches(), 0u) << "paused: the streamer is made but not started";
+    f.controller->pauseTTS();
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 2; }, 20));
+    EXPECT_EQ(f.soundFetches(), 1u);
+}
+
+TEST(ReadAloudPlayback, EntriesWithNoTextShowTheNotificationAndSendNothing)
+{
+    PlaybackFixture f;
+    f.controller->halo.selectedWebText.clear();
+    f.controller->readFirstLanguageContextMenu(); // nothing at all for an empty selection
+    EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 0);
+    f.controller->talkContextMenu();
+    EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 1);
+    f.controller->readAloud1(); // the pane's page has no text
+    EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 2);
+    f.controller->readAloud3();
+    EXPECT_TRUE(f.controller->pane(3)->isTranslated) << "pane 3 is marked even without text";
+    EXPECT_EQ(f.peer.server.requestCount(), 0u);
+}
+
+TEST(VisemeDriver, LevelsMapToMouthShapes)
+{
+    const struct {
+        double level;
+        int viseme; // 0: nothing sent
+        float strength;
+    } cases[] = {
+        { -1.0, 0, 0 }, { 0.0, 0, 0 }, { 0.049, 0, 0 }, { 0.05, 5, 0.06f }, { 0.35, 5, 0.42f },
+        { 0.45, 7, 0.5175f }, { 0.46, 8, 0.506f }, { 1.0, 8, 1.1f },
+    };
+    for (const auto& c : cases) {
+        auto step = visemeForLevel(c.level);
+        EXPECT_EQ(step ? step->viseme : 0, c.viseme) << c.level;
+        if (step) {
+            EXPECT_NEAR(step->strength, c.strength, 1e-5) << c.level;
+        }
+    }
+}
