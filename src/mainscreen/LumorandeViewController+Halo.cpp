@@ -99,15 +99,6 @@ void setFeatureSpeed(Controller& c, const char* speed, const char* text)
     notify(c, text);
 }
 
-void openLookUp(Controller& c, const Context& context, const std::string& site, void (*withSelection)(Controller&))
-{
-    (void)context;
-    if (!c.halo.selectedWebText.empty() && withSelection)
-        withSelection(c);
-    else
-        c.openURLInNewWindow(site);
-}
-
 void missing(Controller&, Context& context)
 {
     // FIXME: the operation this command sends is not part of the controller yet; the
@@ -156,18 +147,15 @@ const std::vector<Controller::HaloCommand>& featureCommands()
              c.showFindOnPage();
          } },
         { "googleKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().searchEngineSiteURL); } },
-        // FIXME: the four look-ups of a selected text (googleContextMenu, wikiContextMenu,
-        // dictionaryContextMenu, yahooContextMenu, bingContextMenu) are not part of the
-        // controller yet; without a selection the site opens in a new pane.
-        { "googleKey", [](Controller& c, Context& x) { openLookUp(c, x, lumorandeGlobals().searchEngineSiteURL, nullptr); } },
-        { "wikipediaKey", [](Controller& c, Context& x) { openLookUp(c, x, lumorandeGlobals().encyclopediaSiteURL, nullptr); } },
+        { "googleKey", [](Controller& c, Context&) { c.googleContextMenu(); } },
+        { "wikipediaKey", [](Controller& c, Context&) { c.wikiContextMenu(); } },
         { "wikipediaKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().encyclopediaSiteURL); } },
         { "dictionaryKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().dictionarySiteURL); } },
-        { "dictionaryKey", [](Controller& c, Context& x) { openLookUp(c, x, lumorandeGlobals().dictionarySiteURL, nullptr); } },
+        { "dictionaryKey", [](Controller& c, Context&) { c.dictionaryContextMenu(); } },
         { "yahooKeyL1", [](Controller& c, Context&) { c.openURLInWindow(settingsURL("lookup.yahoo_host")); } },
-        { "yahooKey", [](Controller& c, Context& x) { openLookUp(c, x, settingsURL("lookup.yahoo_host"), nullptr); } },
+        { "yahooKey", [](Controller& c, Context&) { c.yahooContextMenu(); } },
         { "bingKeyL1", [](Controller& c, Context&) { c.openURLInWindow(settingsURL("lookup.bing_host")); } },
-        { "bingKey", [](Controller& c, Context& x) { openLookUp(c, x, settingsURL("lookup.bing_host"), nullptr); } },
+        { "bingKey", [](Controller& c, Context&) { c.bingContextMenu(); } },
         { "savedScribelsKey", [](Controller& c, Context&) { c.showSavedDocuments(); } },
         { "toScribelKeyL", [](Controller& c, Context&) {
              c.scribelContextMenuL();

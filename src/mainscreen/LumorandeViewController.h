@@ -1004,6 +1004,19 @@ public:
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesBegan_withEvent(const platform::TouchSet& touches, const platform::Event& event);
 
+    // ---- Look-ups of the selected web text (browser/+LookUps.cpp) ----
+    void googleContextMenu();
+    void bingContextMenu();
+    void yahooContextMenu();
+    void wikiContextMenu();
+    void dictionaryContextMenu();
+    // The address prefix, the path and query format with one "%@" for the escaped text,
+    // and whether the remembered selection is emptied afterwards.
+    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection);
+
+    // ---- Action sheet commands (browser/+ActionSheets.cpp) ----
+    void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int index);
+
     // ---- Page gestures and context menus (browser/+PageGestures.cpp) ----
     void contextualMenuAction(const platform::Notification& notification);
     void didPressLumorandeContextImageLinkMenu_ptw(platform::Point pagePoint, platform::Point panePoint);

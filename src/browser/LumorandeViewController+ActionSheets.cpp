@@ -1,0 +1,241 @@
+// The one handler of the main screen's action sheets: the web link and image sheet, the
+// document options sheet and the icon delete confirmation. It dispatches by the chosen
+// button's title, so a sheet may order its buttons as it likes. Picture commands fetch the
+// picture while the user waits, bounded in time and size, and only from web addresses.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/PaneControls.h"
+#include "utilities/UIImageResize.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathString.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLConnection.h"
+#include "platform/net/URLRequest.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/services/URLOpener.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kPlainTextType = "public.utf8-plain-text";
+constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
+constexpr double kPictureTimeout = 20.0;
+constexpr double kReadLaterDelay = 0.1;
+constexpr int kWallpaperSize = 768;
+
+std::vector<std::string> split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+// The link, its text and the image source of the page elements under the long press; the
+// last entry of each kind wins.
+struct PressedElements {
+    std::string link;
+    std::string linkText;
+    std::string imageSource;
+};
+
+PressedElements pressedElements(const std::string& tags)
+{
+    PressedElements found;
+    for (const auto& entry : split(tags, "::")) {
+        if (entry.find("A||") != std::string::npos) {
+            auto fields = split(entry, "||");
+            found.link = fields.size() > 1 ? fields[1] : std::string();
+            if (found.link.find("newWindow:") != std::string::npos)
+                found.link = found.link.size() > 10 ? found.link.substr(10) : std::string();
+            found.linkText = fields.size() > 2 ? fields[2] : std::string();
+        }
+        if (entry.find("IMG||") != std::string::npos) {
+            auto fields = split(entry, "||");
+            found.imageSource = fields.size() > 1 ? fields[1] : std::string();
+        }
+    }
+    return found;
+}
+
+std::shared_ptr<Image> fetchPicture(const std::string& address)
+{
+    auto url = net::URL::parse(address);
+    if (!url || (url->scheme() != "http" && url->scheme() != "https"))
+        return nullptr;
+    net::URLRequest request(*url);
+    request.setTimeoutInterval(kPictureTimeout);
+    auto result = net::URLConnection::sendSynchronousRequest(request);
+    if (result.error || result.data.size() > kMaxPictureBytes)
+        return nullptr;
+    auto image = Image::decode(result.data);
+    return image.ok() ? image.value() : nullptr;
+}
+
+void copyText(const std::string& text)
+{
+    Pasteboard::general().setValue(text, kPlainTextType);
+}
+
+}
+
+void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index)
+{
+    // Closing the sheet without a choice runs nothing.
+    if (index < 0 || static_cast<std::size_t>(index) >= sheet.numberOfButtons()) {
+        halo.isContextualSheetVisible = false;
+        return;
+    }
+    const std::string title = sheet.buttonTitleAtIndex(index);
+
+    auto finish = [this] { halo.isContextualSheetVisible = false; };
+    // The rows that need the network stop here when it is gone; the sheet flag stays.
+    auto offline = [this] {
+        if (shell.isDeviceConnected)
+            return false;
+        noNetworkAlert("");
+        return true;
+    };
+
+    if (title == "Delete Document") {
+        didPressDeleteIconButton2(launcher.currentDeleteConfirmationButton);
+        finish();
+        return;
+    }
+    if (sketch.isPaintingMode) {
+        finish();
+        return;
+    }
+
+    const PressedElements pressed = pressedElements(halo.selectedWebTagsString);
+    const int current = shell.currentLumorandeViewId;
+
+    // ---- Web link and image sheet ----
+    if (title == "Save Picture in Photos") {
+        hideCortain();
+        if (offline())
+            return;
+        if (auto image = fetchPicture(pressed.imageSource))
+            PhotoLibrary::saveImage(*image);
+    } else if (title == "Copy Picture") {
+        hideCortain();
+        if (offline())
+            return;
+        if (auto image = fetchPicture(pressed.imageSource)) {
+            Pasteboard::general().setImage(image);
+            copyText(pressed.imageSource);
+        }
+    } else if (title == "Lumorande Wallpaper") {
+        hideCortain();
+        std::shared_ptr<Image> background;
+        if (auto image = fetchPicture(pressed.imageSource)) {
+            auto square = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+                *image, kWallpaperSize, 0, 0, InterpolationQuality::High);
+            if (square.ok())
+                background = square.value();
+        }
+        if (launcher.launcherBackground)
+            launcher.launcherBackground->setImage(background);
+        if (background) {
+            auto png = background->pngData();
+            if (!png.ok() || !FileManager::writeData(path::appendingPathComponent(Folders::documents(), "background.png"), png.value()).ok())
+                platform::log("The launcher background could not be written.");
+        }
+    } else if (title == "Open in New Window") {
+        hideCortain();
+        openURLInNewWindow(pressed.link);
+    } else if (title == "Open in Safari") {
+        hideCortain();
+        if (offline())
+            return;
+        std::string address = pressed.link;
+        if (address.find("RSSitemDetail") != std::string::npos) {
+            auto fields = split(address, "::");
+            address = fields.size() > 2 ? fields[2] : std::string();
+        }
+        // The opener hands over web addresses only.
+        if (!address.empty())
+            URLOpener::openURL(address);
+    } else if (title == "Save PDF Document") {
+        hideCortain();
+        if (offline())
+            return;
+        if (PaneState* state = pane(current)) {
+            browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
+            if (state->activityInd)
+                state->activityInd->startAnimating();
+            browser::setNetworkActivity(true);
+            browser::setHidden(state->title, true);
+            browser::setHidden(state->haloBrowserMenuButton, true);
+            std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+            RunLoop::current()->performAfter(kReadLaterDelay, weak, "saveReadLaterOffline", Value(current), [weak, current] {
+                if (auto self = weak.lock())
+                    self->saveReadLaterOffline(current);
+            });
+        }
+    } else if (title == "Post Link to Twitter") {
+        hideCortain();
+        if (offline())
+            return;
+        // FIXME: the link-shortening script (bitlyJS) and maximizeMinimizeScribel have not
+        // landed; the tweet page opens once the page's script answers "shortenFinished".
+    } else if (title == "Share Link to Facebook") {
+        hideCortain();
+        if (offline())
+            return;
+        // FIXME: maximizeMinimizeScribel and facebookPostLink_textLink(link, linkText) once
+        // the document layout and sharing operations land.
+    } else if (title == "Send Link by email") {
+        // FIXME: emailLinkContextMenu_textLink(link, linkText) once the sharing operation lands.
+    } else if (title == "Copy Link") {
+        hideCortain();
+        copyText(pressed.link);
+    }
+
+    // ---- Document options sheet ----
+    else if (title == "Send Scribel by email") {
+        hideCortain();
+        emailScribel();
+    } else if (title == "Web Preview") {
+        hideCortain();
+        previewHTMLScribel();
+    } else if (title == "Susan" || title == "Kate") {
+        hideCortain();
+        if (!halo.selectedWebText.empty() && editor.scribelContentTextView)
+            makeRemoteTTS_lang(editor.scribelContentTextView->text(), std::string(title == "Susan" ? "EnglishUs" : "EnglishGb"));
+    } else if (title == "Copy Scribel") {
+        hideCortain();
+        copyText(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string());
+    } else if (title == "Toggle Full Screen") {
+        hideCortain();
+        // FIXME: maximizeMinimizeScribel once the document layout operation lands.
+    } else if (title == "Minimize Scribel") {
+        hideCortain();
+        // FIXME: minimizeScribelToolbar once the document toolbar operation lands.
+    }
+
+    finish();
+}

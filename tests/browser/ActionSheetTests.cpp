@@ -1,0 +1,180 @@
+// The action sheets' one handler: titles dispatched to their commands, the elements under
+// a long press, offline refusals and the picture commands against a loopback server.
+
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "mainscreen/ToastManager.h"
+#include "peers/OriginServer.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/PathString.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/headless/WebViewDouble.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/URLOpener.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using platform::headless::WebViewDouble;
+
+namespace {
+
+struct MainScreen {
+    MainScreen()
+        : controller(env.buildController())
+    {
+        controller->shell.isDeviceConnected = true;
+        controller->halo.isContextualSheetVisible = true;
+    }
+
+    LumorandeViewController& c() { return *controller; }
+
+    void choose(const std::string& title)
+    {
+        auto sheet = ActionSheet::create("", {});
+        int index = sheet->addButtonWithTitle(title);
+        c().actionSheet_clickedButtonAtIndex(*sheet, index);
+        env.time.advance(1);
+    }
+
+    std::string pasteboardText() { return Pasteboard::general().string().value_or("<none>"); }
+
+    std::vector<std::string> requestsOf(int n)
+    {
+        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().pane(n)->webView);
+        return web ? web->requestURLs() : std::vector<std::string>();
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+std::string pngBytes()
+{
+    auto context = BitmapContext::createForImage(Size { 40, 20 }, true);
+    auto png = Image::withBitmap(context->makeImage())->pngData();
+    return png.ok() ? std::string(png.value().begin(), png.value().end()) : std::string();
+}
+
+}
+
+TEST(ActionSheets, LinkEntriesGiveTheLinkAndItsTextToTheLinkRows)
+{
+    struct Case {
+        const char* name;
+        const char* tags;
+        const char* copied;
+    };
+    const Case cases[] = {
+        { "plain link", "A||http://a.test/x||Text", "http://a.test/x" },
+        { "new window prefix dropped", "A||newWindow:http://b.test/||B", "http://b.test/" },
+        { "link inside a picture", "IMG||http://i.test/p.png::A||http://c.test/||C", "http://c.test/" },
+        { "the last link wins", "A||http://first.test/||1::A||http://last.test/", "http://last.test/" },
+        { "no link copies nothing", "IMG||http://i.test/p.png", "" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        MainScreen screen;
+        screen.c().halo.selectedWebTagsString = test.tags;
+        screen.choose("Copy Link");
+        EXPECT_EQ(screen.pasteboardText(), test.copied);
+        EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+    }
+}
+
+TEST(ActionSheets, TitlesReachTheirCommands)
+{
+    MainScreen screen;
+    screen.c().halo.selectedWebTagsString = "A||http://open.test/page||Open";
+    screen.c().shell.currentLumorandeViewId = 1;
+    screen.choose("Open in New Window");
+    EXPECT_EQ(screen.requestsOf(3).back(), "http://open.test/page");
+
+    std::vector<std::string> opened;
+    URLOpener::setHandler([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    screen.choose("Open in Safari");
+    // A feed entry's command link is not a page of its own; without its article field it
+    // opens nothing.
+    screen.c().halo.selectedWebTagsString = "A||lumorande://RSSitemDetail";
+    screen.choose("Open in Safari");
+    EXPECT_EQ(opened, std::vector<std::string> { "http://open.test/page" });
+
+    if (!screen.c().editor.scribelContentTextView)
+        screen.c().editor.scribelContentTextView = TextView::create();
+    screen.c().editor.scribelContentTextView->setText("My document");
+    screen.choose("Copy Scribel");
+    EXPECT_EQ(screen.pasteboardText(), "My document");
+}
+
+TEST(ActionSheets, OfflineRowsAlertAndLeaveTheSheetFlag)
+{
+    MainScreen screen;
+    screen.c().shell.isDeviceConnected = false;
+    for (const char* title : { "Save Picture in Photos", "Copy Picture", "Open in Safari", "Save PDF Document",
+             "Post Link to Twitter", "Share Link to Facebook" }) {
+        SCOPED_TRACE(title);
+        screen.c().halo.isContextualSheetVisible = true;
+        screen.choose(title);
+        EXPECT_TRUE(screen.c().halo.isContextualSheetVisible);
+        ASSERT_FALSE(ToastManager::sharedManager().shownButtons().empty());
+        EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Not connected to the Internet.");
+    }
+}
+
+TEST(ActionSheets, NoChoiceAndTheSketchEditorRunNothing)
+{
+    MainScreen screen;
+    screen.c().halo.selectedWebTagsString = "A||http://a.test/";
+    Pasteboard::general().setString("before");
+
+    auto sheet = ActionSheet::create("", {});
+    sheet->addButtonWithTitle("Copy Link");
+    screen.c().actionSheet_clickedButtonAtIndex(*sheet, -1);
+    EXPECT_EQ(screen.pasteboardText(), "before");
+    EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+
+    screen.c().halo.isContextualSheetVisible = true;
+    screen.c().sketch.isPaintingMode = true;
+    screen.choose("Copy Link");
+    EXPECT_EQ(screen.pasteboardText(), "before");
+    EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+}
+
+TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
+{
+    peers::OriginServer server;
+    peers::Answer picture;
+    picture.headers.push_back({ "Content-Type", "image/png" });
+    picture.body = pngBytes();
+    server.route("/p.png", picture);
+
+    MainScreen screen;
+    screen.c().launcher.launcherBackground = std::make_shared<ImageView>();
+    screen.c().halo.selectedWebTagsString = "IMG||" + server.url("/p.png");
+    screen.choose("Lumorande Wallpaper");
+
+    auto shown = screen.c().launcher.launcherBackground->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 768);
+    EXPECT_EQ(shown->size().height, 768);
+    std::string written = path::appendingPathComponent(Folders::documents(), "background.png");
+    ASSERT_TRUE(FileManager::fileExists(written));
+    EXPECT_TRUE(Image::load(written).ok());
+
+    // A picture that cannot be fetched clears the background and writes nothing new.
+    ASSERT_TRUE(FileManager::removeItem(written).ok());
+    screen.c().halo.selectedWebTagsString = "IMG||" + server.url("/missing.png");
+    screen.choose("Lumorande Wallpaper");
+    EXPECT_FALSE(screen.c().launcher.launcherBackground->image());
+    EXPECT_FALSE(FileManager::fileExists(written));
+}
