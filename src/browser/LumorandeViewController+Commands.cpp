@@ -63,10 +63,7 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::TopSites:
-        // FIXME: the New Tab page (insertHTMLTopVisits) has not landed; until it does the
-        // command only records the pane's address.
-        if (PaneState* state = pane(shell.currentLumorandeViewId))
-            state->currentURL = "lumorande://TopSites";
+        insertHTMLTopVisits(shell.currentLumorandeViewId);
         break;
 
     case PageCommandKind::TranslateWhenReady:

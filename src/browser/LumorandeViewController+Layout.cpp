@@ -165,8 +165,8 @@ void LumorandeViewController::toggleBrowserView(int number)
     if (number != 3)
         showSelectedTab(number);
     resizeTextEditor();
-    // FIXME: a pane marked for the New Tab page shows it here (insertHTMLTopVisits) once
-    // that page lands.
+    if (number != 3 && state->isLoadingTopPage)
+        insertHTMLTopVisits(number);
     resizeWebViews();
 }
 

@@ -5,8 +5,8 @@
 // The controller is the delegate of every text field of the main screen; this file routes
 // their Return key and editing messages and owns the URL-bar side of them.
 //
-// FIXME: find on page and moving the launcher out of the keyboard's way are not wired
-// here yet; their branches below do only what needs none of those operations.
+// FIXME: moving the launcher out of the keyboard's way is not wired here yet; its branches
+// below do only what needs none of it.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -100,6 +100,16 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     }
     if (isLauncherSearch)
         return true;
+    if (window.findOnPage.get() == &field) {
+        findOnPage_keywords(shell.currentLumorandeViewId, field.text());
+        return true;
+    }
+    for (const auto& paneField : finding.findOnPage) {
+        if (paneField.get() == &field) {
+            field.resignFirstResponder();
+            return true;
+        }
+    }
 
     const bool isURLBar = views.URLToolBarTextField.get() == &field;
     const int number = shell.currentLumorandeViewId;
@@ -108,7 +118,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         hideURLKeyboard();
         if (state.URLSearchInput)
             state.URLSearchInput->setText(typed);
-        // FIXME: the pane's find bar closes here once find on page lands.
+        closeSearchToolBar(finding.closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
         browser::showBusy(state);
         state.isReaderActivated = false;
         browser.editingURLField = false;
@@ -315,8 +325,10 @@ void LumorandeViewController::searchToolBarDone()
     hideSearchKeyboard();
     if (PaneState* state = pane(shell.currentLumorandeViewId))
         browser::evaluate(*state, "JSL.close();");
-    // FIXME: the find result label reads "0/0" and the find field resigns once find on
-    // page lands.
+    if (finding.sharedControl && finding.sharedControl->numberOfSegments() > 1)
+        finding.sharedControl->setTitle("0/0", 1);
+    if (window.findOnPage)
+        window.findOnPage->resignFirstResponder();
     resizeWebViews();
 }
 

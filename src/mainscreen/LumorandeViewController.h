@@ -861,6 +861,33 @@ public:
     // The search engine's page for a text.
     static std::string searchPageAddress(const std::string& text);
 
+    // ---- Find on page (browser/+FindOnPage.cpp) and the New Tab page (browser/+TopSites.cpp) ----
+    struct FindState {
+        // Per-pane find fields, counters and close buttons (index 0 is pane 1); the
+        // interface may leave any of them out. The shared find field is window.findOnPage.
+        std::array<std::shared_ptr<platform::TextField>, 3> findOnPage;
+        std::array<std::shared_ptr<platform::SegmentedControl>, 3> findOnPageControl;
+        std::array<std::shared_ptr<platform::Button>, 3> closeSearchToolBar;
+        // Previous (segment 0), the counter (segment 1) and next (segment 2).
+        std::shared_ptr<platform::SegmentedControl> sharedControl;
+        // The current match of each pane, counted from 0, and its count as the page gave it.
+        std::array<int, 3> resultsIndex {};
+        std::array<std::string, 3> nTotalResults { "0", "0", "0" };
+    };
+    FindState finding;
+    void findOnPage_keywords(int pane, const std::string& keywords);
+    void findOnPage1(const std::string& keywords) { findOnPage_keywords(1, keywords); }
+    void findOnPage2(const std::string& keywords) { findOnPage_keywords(2, keywords); }
+    void findOnPage3(const std::string& keywords) { findOnPage_keywords(3, keywords); }
+    void nextprevResultsFindOnPage(platform::SegmentedControl& control);
+    // `sender` names the pane whose bar closes; any sender forgets the last keyword.
+    void closeSearchToolBar(const platform::Button* sender);
+    void findOnPageThread(int pane);
+    void resetFindOnPage();
+    void insertHTMLTopVisits(int pane);
+    // The New Tab page for these records, most visited first.
+    static std::string topVisitsHTML(const std::vector<LumoItem>& records);
+
     // ---- Editor: document record and saving (editor/+Scribel.cpp) ----
     void saveScribel();
     void createNewScribel();

@@ -5,6 +5,7 @@
 
 #include "browser/BrowserRules.h"
 
+#include "platform/foundation/Folders.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/CookieJar.h"
 #include "platform/services/MailComposeViewController.h"
@@ -153,8 +154,12 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
     for (auto& call : screen.env.world->journal())
         if (call.kind == headless::DelegateCall::Kind::ShouldStart)
             asked.push_back(call.text());
-    EXPECT_EQ(asked, std::vector<std::string> { "ask 5 lumorande://TopSites no" });
+    // The command puts the New Tab page into the current pane, whose own load passes its
+    // filter with the documents folder as address.
+    const std::string newTabPage = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString() + " no";
+    EXPECT_EQ(asked, (std::vector<std::string> { "ask 5 lumorande://TopSites no", newTabPage }));
     EXPECT_EQ(screen.web(2)->delegateCalls(), std::vector<std::string> { "ask 5 lumorande://TopSites no" });
+    EXPECT_EQ(screen.web(screen.c().shell.currentLumorandeViewId)->delegateCalls(), std::vector<std::string> { newTabPage });
     EXPECT_EQ(field.text(), "lumorande://TopSites");
 }
 

@@ -1,0 +1,154 @@
+// The New Tab page: a generated page of the library's most visited records, one tile per
+// record with its thumbnail and title, loaded into a pane with the documents folder as base
+// URL so that the tiles' relative thumbnail paths resolve.
+//
+// Titles and addresses come from the library, where they were taken from web pages, so
+// they are escaped before they go into the page, and a tile links only to a web address or
+// to one of the library's own files inside the documents folder.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/PaneControls.h"
+
+#include "library/DbManager.h"
+
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kTopSitesAddress = "lumorande://TopSites";
+constexpr std::size_t kWholeTitleLength = 24;
+constexpr std::size_t kCutTitleLength = 25;
+
+constexpr const char* kTopSitesStyle
+    = "html, body, div, h1, h2, h3, h4, h5, h6, ul, ol, dl, li, dt, dd, p, blockquote, pre, form, fieldset, table, th, td "
+      "{ margin: 0; padding: 0; } "
+      "body { color: #333; font: 12px/18px Verdana, Helvetica, Arial, sans-serif; } "
+      "h1 { font-size: 1.667em; } h2 { font-size: 1.5em; } h3 { font-size: 1.333em; } h4 { font-size: 1.167em; } "
+      "h5, h6 { font-size: 1em; } "
+      "a { color: #333; } a:hover { text-decoration: none; } "
+      "p, ul, ol, dl, table { margin-bottom: 18px; } "
+      "ul, ol, dd { margin-left: 36px; } "
+      ".clearing { clear: both; } "
+      ".last { margin-bottom: 0; } "
+      ".screenReader { left: -9999px; position: absolute; top: -9999px; } "
+      "div#container { margin: 20px auto 0; overflow: hidden; width: 768px; } "
+      "ul#filter { float: left; font-size: 18px; list-style: none; margin-left: 0; width: 100%; } "
+      "ul#filter li { float: left; line-height: 16px; margin-right: 25px; padding-right: 25px; } "
+      "ul#filter li:last-child { border-right: none; margin-right: 0; padding-right: 0; } "
+      "ul#filter a { color: #999; text-decoration: none; } "
+      "ul#filter li.current a, ul#filter a:hover { text-decoration: underline; } "
+      "ul#filter li.current a { color: #333; font-weight: 700; } "
+      "ul#portfolio { float: left; list-style: none; margin-left: 0; width: 760px; } "
+      "ul#portfolio li { float: left; margin: 0 5px 5px 0; padding: 5px; width: 230px; } "
+      "ul#portfolio a { display: block; width: 100%; } "
+      "ul#portfolio a:hover { text-decoration: none; } "
+      "ul#portfolio img { display: block; padding-bottom: 5px; }";
+
+// Text for an element's content or a single-quoted attribute.
+std::string escapeHTML(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+bool isInsideDocuments(const std::string& path)
+{
+    const std::string documents = Folders::documents() + "/";
+    if (!text::hasPrefix(path, documents))
+        return false;
+    return Folders::guardedPath(Folders::documents(), path.substr(documents.size())).ok();
+}
+
+// The record's page as a tile may link to it: web addresses, and the library's own files
+// inside the documents folder (as file URLs or plain paths). Anything else (scripts, other
+// local files, unknown schemes) gets no tile.
+std::optional<std::string> tileLink(const std::string& address)
+{
+    if (auto url = net::URL::parse(address)) {
+        if (url->scheme() == "http" || url->scheme() == "https")
+            return address;
+        if (url->isFileURL() && isInsideDocuments(url->path()))
+            return address;
+        return std::nullopt;
+    }
+    if (text::hasPrefix(address, "/") && isInsideDocuments(address))
+        return address;
+    return std::nullopt;
+}
+
+std::string tileLabel(const std::string& title)
+{
+    if (text::utf16Length(title) <= kWholeTitleLength)
+        return title;
+    return format("%@...", text::prefix(title, kCutTitleLength));
+}
+
+}
+
+std::string LumorandeViewController::topVisitsHTML(const std::vector<LumoItem>& records)
+{
+    std::string html = format("<html><head><style>%@</style></head><title>New Tab</title><body><div id='container'>"
+                              "<ul id='filter'><li class='current'>Most Visited</li></ul><ul id='portfolio'>",
+        kTopSitesStyle);
+    for (const LumoItem& record : records) {
+        auto link = tileLink(record.url1.value_or(std::string()));
+        if (!link) {
+            log("Top sites: no tile for an address that is not a web page or a library file");
+            continue;
+        }
+        // Only an identifier of the UUID form names an item folder.
+        const std::string identifier = record.kUUID.value_or(std::string());
+        const std::string thumbnail = Folders::isUUIDForm(identifier) ? format(".lumorande_docs/%@/thumbnail.png", identifier) : std::string();
+        html += format("<li class='all'> <a href='%@'><img src='%@' height='230' width='230'>%@</a></li>", escapeHTML(*link),
+            escapeHTML(thumbnail), escapeHTML(tileLabel(record.title.value_or(std::string()))));
+    }
+    html += "</ul></div></body></html>";
+    return html;
+}
+
+void LumorandeViewController::insertHTMLTopVisits(int number)
+{
+    if (!dbManager)
+        return;
+    const std::vector<LumoItem> records = dbManager->getTabTopVisits();
+    if (records.empty())
+        return;
+
+    const std::string html = topVisitsHTML(records);
+    log(format("HTML: %@", html));
+
+    if (PaneState* state = pane(number)) {
+        if (browser.browserBackButton)
+            browser.browserBackButton->setEnabled(true);
+        state->isRSSable = false;
+        state->isRSSActivated = false;
+        if (state->webView)
+            state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
+        state->isLoadingTopPage = true;
+        state->currentURL = kTopSitesAddress;
+    }
+    resizeWebViews();
+    if (views.URLToolBarTextField)
+        views.URLToolBarTextField->setText(kTopSitesAddress);
+}

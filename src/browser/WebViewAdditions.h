@@ -1,0 +1,29 @@
+#pragma once
+
+// Page-side helpers the find features share: putting outside text into a script safely and
+// the whole-page highlight of the bundle's "utils" library.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+class WebView;
+}
+
+namespace browser {
+
+// The text as a double-quoted script string literal: quotes, backslashes, control
+// characters, "<" and the two line separators the script language treats as line ends are
+// escaped, so no text can end the literal or the script around it.
+std::string scriptStringLiteral(std::string_view text);
+
+// Marks every occurrence of `text` in the page and answers how many there are (0 when the
+// page has no "utils" library).
+int highlightAllOccurencesOfString(platform::WebView& webView, std::string_view text);
+void removeAllHighlights(platform::WebView& webView);
+
+// The leading integer of a page's answer, as the count fields read it: "" and text that
+// does not start with a number read as 0.
+int integerValue(std::string_view text);
+
+}
