@@ -31,6 +31,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
+#include "utilities/HTMLText.h"
 
 using namespace platform;
 
@@ -49,23 +50,6 @@ Value webViewKey(const WebView& webView)
 bool endsWithPDF(const std::optional<net::URLRequest>& request)
 {
     return request && text::hasSuffix(request->url().absoluteString(), ".pdf");
-}
-
-// Text from a page going into an HTML mail body.
-std::string escapeHTMLText(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 }

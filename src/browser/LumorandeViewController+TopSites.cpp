@@ -20,6 +20,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
+#include "utilities/HTMLText.h"
 
 using namespace platform;
 
@@ -53,24 +54,6 @@ constexpr const char* kTopSitesStyle
       "ul#portfolio a { display: block; width: 100%; } "
       "ul#portfolio a:hover { text-decoration: none; } "
       "ul#portfolio img { display: block; padding-bottom: 5px; }";
-
-// Text for an element's content or a single-quoted attribute.
-std::string escapeHTML(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
 
 bool isInsideDocuments(const std::string& path)
 {
@@ -120,8 +103,8 @@ std::string LumorandeViewController::topVisitsHTML(const std::vector<LumoItem>& 
         // Only an identifier of the UUID form names an item folder.
         const std::string identifier = record.kUUID.value_or(std::string());
         const std::string thumbnail = Folders::isUUIDForm(identifier) ? format(".lumorande_docs/%@/thumbnail.png", identifier) : std::string();
-        html += format("<li class='all'> <a href='%@'><img src='%@' height='230' width='230'>%@</a></li>", escapeHTML(*link),
-            escapeHTML(thumbnail), escapeHTML(tileLabel(record.title.value_or(std::string()))));
+        html += format("<li class='all'> <a href='%@'><img src='%@' height='230' width='230'>%@</a></li>", escapeHTMLText(*link),
+            escapeHTMLText(thumbnail), escapeHTMLText(tileLabel(record.title.value_or(std::string()))));
     }
     html += "</ul></div></body></html>";
     return html;

@@ -8,6 +8,7 @@
 #include "sharing/SHR.h"
 #include "sharing/SHRActivityIndicator.h"
 #include "sharing/SHRItem.h"
+#include "utilities/HTMLText.h"
 
 using namespace platform;
 using platform::net::URL;
@@ -15,25 +16,6 @@ using platform::net::URL;
 namespace {
 
 constexpr const char* kAppName = "Lumorande App";
-
-// Item texts are outside input (page selections, titles): in an HTML body they must stay
-// text and never become markup.
-std::string escapeHTML(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to)
 {
@@ -117,13 +99,13 @@ std::string shrMailBodyForItem(const SHRItem& item)
 {
     std::string body;
     if (item.itemText) {
-        std::string text = replaceAll(escapeHTML(*item.itemText), "\n", "<br/>");
+        std::string text = replaceAll(escapeHTMLText(*item.itemText), "\n", "<br/>");
         body = "<p>" + replaceAll(text, "\r", "<br/>") + "</p>";
     }
     if (item.url)
-        appendPart(body, escapeHTML(unescapedAddress(*item.url)));
+        appendPart(body, escapeHTMLText(unescapedAddress(*item.url)));
     if (item.data)
-        appendPart(body, escapeHTML(format("Attached: %@", item.title ? *item.title : shrStringOrEmpty(item.filename))));
+        appendPart(body, escapeHTMLText(format("Attached: %@", item.title ? *item.title : shrStringOrEmpty(item.filename))));
     body += "<br/><br/>";
     body += format("Sent from %@", kAppName);
     return body;
