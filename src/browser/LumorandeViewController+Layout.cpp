@@ -22,6 +22,9 @@
 
 using namespace platform;
 
+using browser::setY;
+using browser::setTouchable;
+
 namespace {
 
 constexpr double kBarHeight = 44;
@@ -42,15 +45,6 @@ void hide(const std::shared_ptr<ViewType>& view)
     browser::setHidden(view, true);
 }
 
-void setY(const std::shared_ptr<View>& view, double y)
-{
-    if (!view)
-        return;
-    Rect frame = view->frame();
-    frame.origin.y = y;
-    view->setFrame(frame);
-}
-
 double yOf(const std::shared_ptr<View>& view)
 {
     return view ? view->frame().origin.y : 0;
@@ -59,12 +53,6 @@ double yOf(const std::shared_ptr<View>& view)
 bool isOpen(const PaneState& pane)
 {
     return pane.browserView && !pane.browserView->isHidden();
-}
-
-void setTouchable(const std::shared_ptr<View>& view, bool touchable)
-{
-    if (view)
-        view->setUserInteractionEnabled(touchable);
 }
 
 }

@@ -24,6 +24,8 @@
 
 using namespace platform;
 
+using browser::setTouchable;
+
 namespace {
 
 constexpr double kTabAnimationDuration = 0.3;
@@ -36,12 +38,6 @@ bool isOpen(const PaneState& pane)
 double topOf(const PaneState& pane)
 {
     return pane.browserView ? pane.browserView->frame().origin.y : 0;
-}
-
-void setTouchable(const std::shared_ptr<View>& view, bool touchable)
-{
-    if (view)
-        view->setUserInteractionEnabled(touchable);
 }
 
 template<typename ViewType>

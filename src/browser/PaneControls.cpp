@@ -11,6 +11,21 @@ using namespace platform;
 
 namespace browser {
 
+void setY(const std::shared_ptr<platform::View>& view, double y)
+{
+    if (!view)
+        return;
+    platform::Rect frame = view->frame();
+    frame.origin.y = y;
+    view->setFrame(frame);
+}
+
+void setTouchable(const std::shared_ptr<platform::View>& view, bool touchable)
+{
+    if (view)
+        view->setUserInteractionEnabled(touchable);
+}
+
 void setNetworkActivity(bool visible)
 {
     Application::shared().setNetworkActivityIndicatorVisible(visible);

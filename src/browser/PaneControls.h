@@ -19,6 +19,11 @@ void setHidden(const std::shared_ptr<ViewType>& view, bool hidden)
         view->setHidden(hidden);
 }
 
+// Moves the view's top edge to `y`; nothing when the interface lacks the view.
+void setY(const std::shared_ptr<platform::View>& view, double y);
+// Lets the view take touches or not; nothing when the interface lacks the view.
+void setTouchable(const std::shared_ptr<platform::View>& view, bool touchable);
+
 void setNetworkActivity(bool visible);
 
 // Whether the pane's container is on screen (pane 1 counts as always shown).
