@@ -48,18 +48,13 @@ void hide(const std::shared_ptr<View>& view, bool hidden)
         view->setHidden(hidden);
 }
 
-void setPanelY(const std::shared_ptr<View>& panel, double y)
+void setY(const std::shared_ptr<View>& panel, double y)
 {
     if (!panel)
         return;
     Rect frame = panel->frame();
     frame.origin.y = y;
     panel->setFrame(frame);
-}
-
-void setY(const std::shared_ptr<View>& view, double y)
-{
-    setPanelY(view, y);
 }
 
 std::string cut(const std::string& text, std::size_t units)
@@ -581,7 +576,7 @@ void LumorandeViewController::showLauncher()
     if (!isPad())
         hide(views.mainToolBar, true);
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
-        setPanelY(launcher.launcherView, y);
+        setY(launcher.launcherView, y);
         if (!isPad() && launcher.launcherControl) {
             Rect frame = launcher.launcherControl->frame();
             if (shell.isOrientationLandscape) {
@@ -614,7 +609,7 @@ void LumorandeViewController::hideLauncher(bool animated)
     shell.isLauncherVisible = false;
 
     auto moveAway = [this] {
-        setPanelY(launcher.launcherView, kHiddenY);
+        setY(launcher.launcherView, kHiddenY);
         for (auto* row : { &launcher.bookmarksScrollView, &launcher.RSSScrollView, &launcher.readLaterScrollView,
                  &launcher.topScrollView, &launcher.searchScrollView })
             setY(*row, 56);
@@ -665,7 +660,7 @@ void LumorandeViewController::showSavedDocuments()
     const double y = positionFor(kSavedDocuments, isPad(), shell.isOrientationLandscape);
     if (!isPad())
         hide(views.mainToolBar, true);
-    Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] { setPanelY(launcher.launcherView, y); });
+    Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(launcher.launcherView, y); });
     shell.isLauncherVisible = true;
 }
 
@@ -710,7 +705,7 @@ void showSelectedSegmentRow(LumorandeViewController::LauncherState& launcher)
 void LumorandeViewController::moveUpLauncherWithKeyboard()
 {
     const double y = positionFor(kKeyboard, isPad(), shell.isOrientationLandscape);
-    Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y] { setPanelY(launcher.launcherView, y); });
+    Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(launcher.launcherView, y); });
     hide(launcher.launcherControl, true);
     hide(launcher.launcherURLSearchInput, true);
     hide(launcher.closeIcon, true);
@@ -726,7 +721,7 @@ void LumorandeViewController::moveUpLauncherSearchResults()
     const double y = positionFor(kSearch, isPad(), shell.isOrientationLandscape);
     const double width = view() ? view()->frame().width() : 0;
     Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y, width] {
-        setPanelY(launcher.launcherView, y);
+        setY(launcher.launcherView, y);
         if (auto& row = launcher.searchScrollView) {
             row->setFrame(Rect(7, 56, width - 30, kRowHeight));
             row->setCanCancelContentTouches(false);
@@ -757,7 +752,7 @@ void LumorandeViewController::moveDownLauncherDimissKeyboard()
         launcher.launcherURLSearchInput->resignFirstResponder();
     const double y = positionFor(kDown, isPad(), shell.isOrientationLandscape);
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
-        setPanelY(launcher.launcherView, y);
+        setY(launcher.launcherView, y);
         setY(launcher.searchScrollView, 56);
     });
     if (isPad())
