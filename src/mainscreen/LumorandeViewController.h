@@ -618,6 +618,8 @@ public:
     // Search as you type.
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(platform::TextField& field,
         platform::TextRange range, const std::string& replacement) override;
+    // Typing in the find field: the current pane's find with the new text, 2 seconds later.
+    void scheduleFindOnPage(const std::string& before, const std::string& typed);
     // Previous and next websites.
     void previousWebsites();
     void nextWebsites();
@@ -986,6 +988,7 @@ public:
     void readAloud2() { readAloud(2); }
     void readAloud3() { readAloud(3); }
     void readAloudScribel();
+    void readAloudWebPage();
     void talkContextMenu();
     void readFirstLanguageContextMenu();
     void readSecondLanguageContextMenu();
@@ -1030,6 +1033,8 @@ public:
     void keyboardWillHide(const platform::Notification& notification);
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesBegan_withEvent(const platform::TouchSet& touches, const platform::Event& event);
+    void touchesMoved(const platform::TouchSet& touches, const platform::Event& event) override;
+    void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
 
     // ---- Look-ups of the selected web text (browser/+LookUps.cpp) ----
     void googleContextMenu();
