@@ -2,24 +2,54 @@
 
 // LumorandeViewController: the one controller of the main screen. Every feature of the
 // application is an operation of this class; its state is grouped by feature below. The
-// implementation is split by feature, each file in the subsystem that owns the feature:
+// implementation is split by feature, each file (LumorandeViewController+<name>.cpp) in
+// the subsystem that owns the feature. A state struct has one owner file, named where the
+// struct is declared; other files read and write its fields but the owner says what they
+// mean.
 //
-//   mainscreen/LumorandeViewController+Construction.cpp   state, outlets, viewDidLoad
-//   mainscreen/LumorandeViewController+LifeCycle.cpp      life cycle, URLs handed over, memory
-//   mainscreen/LumorandeViewController+Toast.cpp          pop-up notifications
-//   mainscreen/LumorandeViewController+Session.cpp        session save and restore
-//   mainscreen/LumorandeViewController+Launcher.cpp       the launcher's icon rows
-//   mainscreen/LumorandeViewController+Halo.cpp           halo menu delegate
-//   mainscreen/LumorandeViewController+Popover.cpp        drawn popovers' look and delegate
-//   mainscreen/LumorandeViewController+Network.cpp        reachability and free memory
-//   browser/LumorandeViewController+WebPanes.cpp          pane web views, user agent, cookies
-//   browser/LumorandeViewController+LoadFilter.cpp        load filter and page-load events
-//   browser/LumorandeViewController+URLBar.cpp            URL bar, web search, text fields
-//   browser/LumorandeViewController+Navigation.cpp        stop, blank page, pane 3 loads, offline
-//   editor/LumorandeViewController+Editor.cpp             document editor and sketch
-//   speech/LumorandeViewController+Speech.cpp             read-aloud and avatar
-//   sharing/LumorandeViewController+Sharing.cpp           mail and share
-//   cloudstore/LumorandeViewController+CloudStore.cpp     cloud store commands
+//   mainscreen/ +Construction    construction, outlets, shell operations    ShellState, ShellViews,
+//                                                                             ScriptState, globals
+//               +LifeCycle       life cycle, URLs handed over, memory warnings
+//               +Toast           pop-up notifications
+//               +Session         session save and restore
+//               +Recording       recording the current state as a library item
+//               +Launcher        the launcher's rows, show and hide          LauncherState
+//               +LauncherAddIcon adding the current page to the library
+//               +LauncherEditing reordering, deleting and renaming icons
+//               +LauncherSearch  search as you type; typing in the find field
+//               +WebsitesStrip   the previous and next websites strip
+//               +Halo            halo command dispatch                       HaloState
+//               +HaloTriggers    which halo opens from which control
+//               +LanguageCommands the halo's read and translate languages
+//               +Popover         drawn popovers' look and delegate           PopoverState
+//               +Network         reachability and free memory                NetworkState
+//               +Window          rotation, keyboard, main-view touches       WindowState
+//   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
+//               +LoadFilter      load filter and page-load events
+//               +Commands        in-page command URLs
+//               +URLBar          URL bar, web search, text fields' editing
+//               +Navigation      pane 3 loads, stop, blank page, offline
+//               +Tabs            toolbar buttons, history, reload, current pane
+//               +Layout          stacked and three-pane layout, dragging
+//               +PageGestures    holds, taps and the text-selection menu
+//               +LookUps         look-ups of the selected web text
+//               +ActionSheets    the action sheets' buttons
+//               +FindOnPage      find on page                                FindState
+//               +TopSites        the New Tab page
+//               +Feeds           feed pages                                  ReadingState
+//               +Reader          reader mode
+//               +ReadLater       read-later copies
+//   editor/     +Scribel         the open document and saving                EditorState
+//               +EditorKeys      counters, key buttons, caret moves, undo
+//               +EditorLayout    the editor's layouts
+//               +MarkdownPreview Markdown preview in pane 3
+//               +Export          mail, PDF, print, copy; web text into the document
+//               +TextStyle       the text style picker's choices
+//               +Sketch          the sketch layer                            SketchState
+//   speech/     +Speech          read-aloud road, voices, MP3 export         SpeechState
+//               +ReadAloud       playback, speech controls, avatar switches
+//   sharing/    +Sharing         mail composers' results                     SharingState
+//   cloudstore/ +CloudStore      cloud store commands                        CloudStoreState
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
@@ -56,7 +86,6 @@
 #include <vector>
 
 class DbManager;
-class TSTextStylePickerViewController;
 class FeedProbe;
 class FPFeedParser;
 struct FPFeedInfo;
@@ -118,6 +147,7 @@ class CSRestClient;
 class CSRestClientDelegate;
 
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
+// Owner: browser/+WebPanes.cpp.
 struct PaneState {
     std::shared_ptr<platform::WebView> webView;
     std::shared_ptr<platform::View> browserView;
@@ -156,7 +186,6 @@ struct PaneState {
 
     std::string RSSHTMLPage;
     std::string RSSfeeds;
-    platform::Array RSSitems;
     bool isDownloadingArticleDone { false };
     bool DOMloaded { false };
     // Loads started minus loads finished in the page on show.
@@ -203,7 +232,7 @@ public:
     LumorandeViewController();
     ~LumorandeViewController() override;
 
-    // ---- Shared state (read and written by most features) ----
+    // ---- Shared state (read and written by most features; owner +Construction.cpp) ----
     struct ShellState {
         int currentLumorandeViewId { 0 };
         bool bootingLumorande { false };
@@ -220,7 +249,6 @@ public:
         bool isOrientationLandscapeLeft { false };
         bool isOrientationPortraitUpDown { false };
         bool isSoftKeyboardActived { false };
-        bool consoleEnabled { false };
         bool isAboutLumorandeViewVisible { false };
         int startingLumorandeTip { 0 };
         int idxLumorandeTip { 0 };
@@ -231,7 +259,7 @@ public:
     };
     ShellState shell;
 
-    // The shell's views.
+    // The shell's views (owner +Construction.cpp).
     struct ShellViews {
         std::shared_ptr<platform::AdBanner> bannerView;
         std::shared_ptr<platform::View> frontalCortain;
@@ -253,7 +281,7 @@ public:
     PaneState* pane(int number);
     const PaneState* pane(int number) const;
 
-    // ---- Halo menus ----
+    // ---- Halo menus (owner +Halo.cpp) ----
     struct HaloState {
         std::shared_ptr<HaloMenuViewController> haloMenuVC;
         std::string selectedWebText;
@@ -265,15 +293,12 @@ public:
         // The last touch-down lay on the document's toolbar: the halo button then opens
         // the document halo.
         bool scribelToolBarTapped { false };
-        // The language and voice that read a translated page.
-        std::string TTSLang_TRANS;
-        std::string AVATAR_VOICE1_TRANS;
         // The about picture while it is up.
         std::shared_ptr<platform::ImageView> aboutLumorandeView;
     };
     HaloState halo;
 
-    // ---- Launcher ----
+    // ---- Launcher (owner +Launcher.cpp) ----
     struct LauncherState {
         std::shared_ptr<platform::View> launcherView;
         std::shared_ptr<platform::Toolbar> launcherToolbar;
@@ -317,7 +342,7 @@ public:
     };
     LauncherState launcher;
 
-    // ---- Document editor ----
+    // ---- Document editor (owner editor/+Scribel.cpp) ----
     struct EditorState {
         std::shared_ptr<platform::View> scribelsView;
         std::shared_ptr<platform::TextView> scribelContentTextView;
@@ -338,20 +363,16 @@ public:
         std::shared_ptr<platform::Button> maximizeEditor;
         std::shared_ptr<platform::Button> minimizeEditor;
         std::shared_ptr<platform::View> browsersView;
-        std::shared_ptr<platform::View> haloBrowserMenu;
         // The text view's delegate: forwards its callbacks to the controller.
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
         float lineHeightSize { 0 };
-        bool editing { false };
         // Counters update and save shortly after the last change.
         static constexpr double kCounterDelay = 2.0;
-        // The text style picker in use, while it is shown.
-        std::shared_ptr<TSTextStylePickerViewController> textStylePicker;
     };
     EditorState editor;
 
-    // ---- Sketch ----
+    // ---- Sketch (owner editor/+Sketch.cpp) ----
     struct SketchState {
         bool isPaintingMode { false };
         float paintingRed { 0 };
@@ -361,7 +382,6 @@ public:
         int paintingLineWidth { 0 };
         std::shared_ptr<platform::ImageView> sketchView;
         std::shared_ptr<platform::View> sketchToolBar;
-        std::shared_ptr<platform::View> browsersMainToolbar;
         std::shared_ptr<platform::Button> yellowPainterButton;
         std::shared_ptr<platform::Button> redPainterButton;
         std::shared_ptr<platform::Button> bluePainterButton;
@@ -377,7 +397,7 @@ public:
     };
     SketchState sketch;
 
-    // ---- Speech and avatar ----
+    // ---- Speech and avatar (owner speech/+Speech.cpp) ----
     struct SpeechState {
         std::string TTSLang;
         std::string TTSSpeed;
@@ -390,7 +410,8 @@ public:
         bool sessionsCreated { false };
         int audioFormat { -1 };
         bool dialogMode { false };
-        // Read-aloud: the translation pair, the split text, the parts' sound URLs and the
+        // Read-aloud: the language and voice that read a translated page (chosen by the
+        // halo's translate and preview keys), the split text, the parts' sound URLs and the
         // two-part counter; the sessions and the controller's side of their listener roles.
         std::string TTSLang_TRANS;
         std::string AVATAR_VOICE1_TRANS;
@@ -426,14 +447,14 @@ public:
     };
     SpeechState speech;
 
-    // ---- In-page scripts ----
+    // ---- In-page scripts (owner +Construction.cpp, which reads them) ----
     struct ScriptState {
         std::string readerJS;
         std::string utilsJS;
     };
     ScriptState scripts;
 
-    // ---- Web panes: shared browser state ----
+    // ---- Web panes: shared browser state (owner browser/+WebPanes.cpp) ----
     struct BrowserState {
         // Page-action buttons of the shared tool bar; the interface may leave them out.
         std::shared_ptr<platform::Button> browserAddFavoriteButton;
@@ -479,7 +500,7 @@ public:
     };
     BrowserState browser;
 
-    // ---- Sharing and cloud store ----
+    // ---- Sharing (owner sharing/+Sharing.cpp) ----
     struct SharingState {
         bool isEditingMail { false };
         // The link of the last uploaded sketch, shared with the micro-blog.
@@ -487,7 +508,7 @@ public:
     };
     SharingState sharing;
 
-    // ---- Cloud store ----
+    // ---- Cloud store (owner cloudstore/+CloudStore.cpp) ----
     struct CloudStoreState {
         // Made at the first upload and kept; it signs for the user linked then.
         std::shared_ptr<CSRestClient> restClient;
@@ -496,7 +517,7 @@ public:
     };
     CloudStoreState cloudStore;
 
-    // ---- Network ----
+    // ---- Network (owner +Network.cpp) ----
     struct NetworkState {
         std::shared_ptr<Reachability> hostReach;
         std::shared_ptr<Reachability> internetReach;
@@ -504,7 +525,7 @@ public:
     };
     NetworkState network;
 
-    // ---- Library ----
+    // ---- Library (made by +Construction.cpp) ----
     std::unique_ptr<FileHelper> fileHelper;
     std::unique_ptr<DbManager> dbManager;
 
@@ -668,7 +689,7 @@ public:
     void didPressScribelContextTextMenu();
     void didPressLumorandeContextTextMenu();
 
-    // ---- Popovers (+Popover.cpp) ----
+    // ---- Popovers (+Popover.cpp, owner of PopoverState) ----
     struct PopoverState {
         // The popover shown now (the read-aloud voice list).
         std::shared_ptr<PVPopoverController> popoverController;
@@ -746,7 +767,7 @@ public:
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
     // ---- Feed pages (browser/+Feeds.cpp), reader mode (browser/+Reader.cpp) and read-later
-    // copies (browser/+ReadLater.cpp) ----
+    // copies (browser/+ReadLater.cpp); ReadingState's owner is browser/+Feeds.cpp ----
     struct ReadingState {
         // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it
         // delivered so far, the feed's title and the page's host name.
@@ -863,7 +884,8 @@ public:
     // The search engine's page for a text.
     static std::string searchPageAddress(const std::string& text);
 
-    // ---- Find on page (browser/+FindOnPage.cpp) and the New Tab page (browser/+TopSites.cpp) ----
+    // ---- Find on page (browser/+FindOnPage.cpp, owner of FindState) and the New Tab page
+    // (browser/+TopSites.cpp) ----
     struct FindState {
         // Per-pane find fields, counters and close buttons (index 0 is pane 1); the
         // interface may leave any of them out. The shared find field is window.findOnPage.
@@ -1019,7 +1041,8 @@ public:
         const CSMetadata& metadata);
     void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
-    // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp) ----
+    // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp, owner of
+    // WindowState) ----
     struct WindowState {
         // The document's keyboard toolbar, the phone's keyboard-close button and the
         // find-on-page field; the interface may leave them out, every use checks them.
