@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -443,6 +444,55 @@ TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
 }
 
 // ---- Triggers ----
+
+// "SAY" on a selection, as the desktop raises the menu over the view that holds it: the
+// selection is read aloud in the reading language.
+TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
+{
+    peer.emplace();
+    auto& page = env.world->pagesMatching("http://site.test/*");
+    page.html = "<html><body><p>words on the page</p></body></html>";
+    page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "getWebSelection()")
+            return headless::ScriptReply("words on the page");
+        return std::nullopt;
+    };
+    controller->shell.isDeviceConnected = true;
+    controller->pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
+    env.time.advance(2);
+    auto& editorView = controller->editor.scribelContentTextView;
+    editorView->setText("a document with a selected part");
+    editorView->setSelectedRange({ 18, 13 });
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<View> view;
+        const char* spoken;
+    } cases[] = {
+        { "page", controller->pane(1)->webView, "words on the page" },
+        { "document", editorView, "selected part" },
+    };
+    auto& menu = MenuController::shared();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->shell.currentLumorandeViewId = 1;
+        // The finger that made the selection went down on the view.
+        controller->browser.locationTapWeb = c.view->convertPointToView(Point(20, 20), controller->view().get());
+        ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
+        EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "lumorandeContextMenu" }));
+        EXPECT_EQ(menu.titleForAction("lumorandeContextMenu"), "SAY");
+        EXPECT_TRUE(menu.performAction("lumorandeContextMenu"));
+        ASSERT_TRUE(spoke(c.spoken));
+        std::string header;
+        for (const auto& body : peer->bodies()) {
+            auto message = speechtest::parseMessage(body);
+            if (message && message->code == kSpeakCode && message->payload.ends_with(std::string(" ") + c.spoken + " "))
+                header = message->payload.substr(0, message->payload.find("\\speed"));
+        }
+        EXPECT_EQ(header, "c42|\\language=EnglishUs  \\voice=Susan ") << "read in the reading language";
+        editorView->resignFirstResponder();
+    }
+}
 
 TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {
