@@ -80,6 +80,12 @@ protected:
 
     void moveMouse(WindowGtk& shown, Point inWindow) { guitest::moveMouse(shown, inWindow); }
     void button(bool down) { guitest::mouseButton(down); }
+    void secondaryClick(WindowGtk& shown, Point inWindow)
+    {
+        moveMouse(shown, inWindow);
+        guitest::mouseButton(true, 3);
+        guitest::mouseButton(false, 3);
+    }
 
     std::unique_ptr<DesktopBackend> backend;
     std::shared_ptr<Window> window;
@@ -240,9 +246,7 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndRetur
     sayer->text->setSelectedRange({ 6, 5 });
     auto& shown = showAndWaitForFrame();
 
-    moveMouse(shown, { 100, 60 });
-    guitest::mouseButton(true, 3);
-    guitest::mouseButton(false, 3);
+    secondaryClick(shown, { 100, 60 });
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return !shown.selectionMenu().shownTitles().empty(); }, kWait));
     EXPECT_EQ(shown.selectionMenu().shownTitles(), std::vector<std::string> { "SAY" });
     EXPECT_TRUE(sayer->text->isFirstResponder()) << "the text view holding the selection takes the menu";
@@ -256,8 +260,7 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndRetur
     // Without a selection there is nothing to offer and no menu.
     sayer->said.clear();
     sayer->text->setSelectedRange({ 0, 0 });
-    guitest::mouseButton(true, 3);
-    guitest::mouseButton(false, 3);
+    secondaryClick(shown, { 100, 60 });
     backend->runLoop().runUntil([] { return false; }, 0.5);
     EXPECT_TRUE(shown.selectionMenu().shownTitles().empty());
     EXPECT_FALSE(MenuController::shared().isMenuVisible());
@@ -270,20 +273,15 @@ TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTh
     window->addSubview(sayer);
     sayer->page = WebView::create(Rect(0, 0, 400, 300));
     sayer->addSubview(sayer->page);
-    bool loaded = false;
     sayer->page->loadHTMLString_baseURL("<html><body style='margin:0; font-size:40px'><p id='t'>spoken words</p></body></html>", std::nullopt);
     auto& shown = showAndWaitForFrame();
-    ASSERT_TRUE(backend->runLoop().runUntil([&] {
-        loaded = sayer->page->stringByEvaluatingJavaScriptFromString("document.getElementById('t') ? 'yes' : ''") == "yes";
-        return loaded;
-    }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil(
+        [&] { return sayer->page->stringByEvaluatingJavaScriptFromString("document.getElementById('t') ? 'yes' : ''") == "yes"; }, kWait));
     sayer->page->stringByEvaluatingJavaScriptFromString(
         "var r = document.createRange(); r.selectNodeContents(document.getElementById('t'));"
         "getSelection().removeAllRanges(); getSelection().addRange(r); 'ok'");
 
-    moveMouse(shown, { 160, 160 });
-    guitest::mouseButton(true, 3);
-    guitest::mouseButton(false, 3);
+    secondaryClick(shown, { 160, 160 });
     ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));
     EXPECT_EQ(MenuController::shared().visibleActions(), std::vector<std::string> { "say:" });
 
