@@ -17,7 +17,6 @@
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/PrintInteractionController.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
@@ -109,8 +108,8 @@ void LumorandeViewController::printScribel()
         if (!completed && error)
             platform::log(format("Print failed - domain: %@ error code %u", error->domain(), static_cast<unsigned>(error->code())));
     };
-    if (isPad() && browser.haloBrowserMenu && editor.scribelsView)
-        printer.presentFromRect(browser.haloBrowserMenu->frame(), editor.scribelsView, true, completion);
+    if (isPad() && editor.haloBrowserMenu && editor.scribelsView)
+        printer.presentFromRect(editor.haloBrowserMenu->frame(), editor.scribelsView, true, completion);
     else
         printer.presentAnimated(true, completion);
 }

@@ -64,8 +64,8 @@ void LumorandeViewController::toggleSkecthEditor()
         sketch.sketchView->setHidden(!sketch.isPaintingMode);
         sketch.sketchView->setUserInteractionEnabled(sketch.isPaintingMode);
     }
-    if (browser.browsersMainToolbar)
-        browser.browsersMainToolbar->setHidden(sketch.isPaintingMode);
+    if (sketch.browsersMainToolbar)
+        sketch.browsersMainToolbar->setHidden(sketch.isPaintingMode);
 }
 
 void LumorandeViewController::eraseAllSketch()

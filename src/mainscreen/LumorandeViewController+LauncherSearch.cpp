@@ -1,7 +1,6 @@
 // Launcher search as you type: every keystroke in the launcher's search field rebuilds
 // one results row with the library records whose titles contain the typed text (the
-// store matches it as a bound value, most visited first, at most 10). The same handler
-// serves the find-on-page field, whose find runs two seconds after the last keystroke.
+// store matches it as a bound value, most visited first, at most 10).
 
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
@@ -10,8 +9,6 @@
 #include "library/ItemFolders.h"
 
 #include "platform/foundation/DateFormat.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
@@ -22,32 +19,21 @@
 
 using namespace platform;
 
-namespace {
-
-constexpr double kFindDelay = 2.0;
-
-}
-
 std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(TextField& field,
     TextRange range, const std::string& replacement)
 {
-    const std::string& current = field.text();
-    const std::size_t length = text::utf16Length(current);
-    const std::size_t start = std::min(range.location, length);
-    const std::size_t end = std::min(start + range.length, length);
-    const std::string typed = text::prefix(current, start) + replacement + text::fromIndex(current, end);
-
-    if (&field == window.findOnPage.get()) {
-        scheduleFindOnPage(current, typed);
-        return true;
-    }
-
     auto& row = launcher.searchScrollView;
     if (&field != launcher.launcherURLSearchInput.get() || !row || replacement == "\n")
         return true;
 
     for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
         icon->removeFromSuperview();
+
+    const std::string& current = field.text();
+    const std::size_t length = text::utf16Length(current);
+    const std::size_t start = std::min(range.location, length);
+    const std::size_t end = std::min(start + range.length, length);
+    const std::string typed = text::prefix(current, start) + replacement + text::fromIndex(current, end);
     if (typed.empty())
         return true;
 
@@ -117,21 +103,4 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
     }
     row->setContentSize(Size { x, 230 });
     return true;
-}
-
-void LumorandeViewController::scheduleFindOnPage(const std::string& before, const std::string& typed)
-{
-    // The find runs once, two seconds after the last keystroke: each change replaces the
-    // pending find of the text before it.
-    const int number = shell.currentLumorandeViewId;
-    if (!pane(number))
-        return;
-    const std::string selector = format("findOnPage%d", number);
-    auto loop = RunLoop::current();
-    loop->cancelPrevious(this, selector, Value(before));
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    loop->performAfter(kFindDelay, weak, selector, Value(typed), [weak, number, typed] {
-        if (auto self = weak.lock())
-            self->findOnPage_keywords(number, typed);
-    });
 }

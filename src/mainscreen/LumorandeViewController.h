@@ -16,7 +16,7 @@
 //               +Launcher        the launcher's rows, show and hide          LauncherState
 //               +LauncherAddIcon adding the current page to the library
 //               +LauncherEditing reordering, deleting and renaming icons
-//               +LauncherSearch  search as you type; typing in the find field
+//               +LauncherSearch  search as you type
 //               +WebsitesStrip   the previous and next websites strip
 //               +Halo            halo command dispatch                       HaloState
 //               +HaloTriggers    which halo opens from which control
@@ -86,6 +86,7 @@
 #include <vector>
 
 class DbManager;
+class TSTextStylePickerViewController;
 class FeedProbe;
 class FPFeedParser;
 struct FPFeedInfo;
@@ -363,12 +364,15 @@ public:
         std::shared_ptr<platform::Button> maximizeEditor;
         std::shared_ptr<platform::Button> minimizeEditor;
         std::shared_ptr<platform::View> browsersView;
+        std::shared_ptr<platform::View> haloBrowserMenu;
         // The text view's delegate: forwards its callbacks to the controller.
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
         float lineHeightSize { 0 };
         // Counters update and save shortly after the last change.
         static constexpr double kCounterDelay = 2.0;
+        // The text style picker in use, while it is shown.
+        std::shared_ptr<TSTextStylePickerViewController> textStylePicker;
     };
     EditorState editor;
 
@@ -382,6 +386,7 @@ public:
         int paintingLineWidth { 0 };
         std::shared_ptr<platform::ImageView> sketchView;
         std::shared_ptr<platform::View> sketchToolBar;
+        std::shared_ptr<platform::View> browsersMainToolbar;
         std::shared_ptr<platform::Button> yellowPainterButton;
         std::shared_ptr<platform::Button> redPainterButton;
         std::shared_ptr<platform::Button> bluePainterButton;
@@ -639,8 +644,6 @@ public:
     // Search as you type.
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(platform::TextField& field,
         platform::TextRange range, const std::string& replacement) override;
-    // Typing in the find field: the current pane's find with the new text, 2 seconds later.
-    void scheduleFindOnPage(const std::string& before, const std::string& typed);
     // Previous and next websites.
     void previousWebsites();
     void nextWebsites();

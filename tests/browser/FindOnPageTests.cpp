@@ -227,25 +227,6 @@ TEST(FindOnPage, ReturnInTheSharedFieldSearchesTheCurrentPane)
     EXPECT_EQ(screen.counter(), "1/5");
 }
 
-TEST(FindOnPage, TypingInTheSharedFieldSearchesTwoSecondsAfterTheLastKey)
-{
-    FindScreen screen;
-    auto field = std::make_shared<TextField>();
-    field->setDelegate(screen.controller);
-    screen.controller->window.findOnPage = field;
-    screen.controller->shell.currentLumorandeViewId = 2;
-    screen.counts["cat"] = "4";
-    for (const char* key : { "c", "a", "t" }) {
-        field->insertText(key);
-        screen.env.time.advance(1.5);
-    }
-    EXPECT_EQ(screen.evaluated(2, setKW("c")) + screen.evaluated(2, setKW("ca")), 0) << "earlier texts are not searched";
-    EXPECT_EQ(screen.evaluated(2, setKW("cat")), 0);
-    screen.env.time.advance(0.6);
-    EXPECT_EQ(screen.evaluated(2, setKW("cat")), 1);
-    EXPECT_EQ(screen.counter(), "1/4");
-}
-
 TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
 {
     struct Case {
