@@ -101,7 +101,7 @@ void LumorandeViewController::saveScribel()
         if (state->browserView)
             *positions[n - 1] = static_cast<std::int32_t>(state->browserView->frame().origin.y);
     }
-    record.triViewActivated = pane(3)->browserView && !pane(3)->browserView->isHidden() ? 1 : 0;
+    record.triViewActivated = browser.isTriViewActivated ? 1 : 0;
     record.scribelOriginX = static_cast<std::int32_t>(editor.scribelsView->frame().origin.x);
     record.scribelOriginY = static_cast<std::int32_t>(editor.scribelsView->frame().origin.y);
     record.scribelMaximized = editor.isscribelMaximized ? 1 : 0;
