@@ -117,8 +117,10 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     };
 
     auto count = static_cast<std::int32_t>(dbManager->getLumoRecords_filter(table, "").size());
+    // The session record; a document made while the session is saved stays a document.
+    const bool isSession = shell.isAppFinishing && !isDocument;
     LumoItem item;
-    if (shell.isAppFinishing) {
+    if (isSession) {
         item.title = kLastSessionTitle;
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
         for (int n = 1; n <= 3; ++n) {
@@ -140,7 +142,7 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     std::string identifier = makeUUIDString();
     item.kUUID = identifier;
     item.offlineHTMLURL = std::string();
-    if (shell.isAppFinishing && !item.url3->empty()) {
+    if (isSession && !item.url3->empty()) {
         std::string first = requestURLText(*pane(1));
         if (first.size() >= 8) {
             auto at = first.find("/lumorande_docs");

@@ -955,8 +955,12 @@ public:
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
     void previewHTMLScribel();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // The preview's HTML for a Markdown text.
+    // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
+    // only web and relative addresses.
     static std::string markdownHTML(const std::string& text);
+    // The page the preview loads around that HTML, with scripts forbidden by its policy.
+    static std::string previewPage(const std::string& body);
+    static const char* previewPagePolicy();
     // ---- Document export (editor/+Export.cpp) ----
     void emailScribel();
     void emailPDFScribel();
