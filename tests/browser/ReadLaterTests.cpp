@@ -124,6 +124,10 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
     peers::OriginServer server;
     server.route("/paper.pdf", peers::Answer::text("%PDF-1.4 tiny", "application/pdf"));
     server.route("/gone.pdf", peers::Answer::statusOnly(404, "missing"));
+    peers::Answer stalled = peers::Answer::text("%PDF-1.4 never whole", "application/pdf");
+    stalled.cut = peers::Answer::Cut::Stall;
+    stalled.cutAfter = 4;
+    server.route("/stalled.pdf", stalled);
     struct Case {
         const char* name;
         std::string address;
@@ -135,6 +139,7 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
     const Case cases[] = {
         { "PDF", server.url("/paper.pdf"), "", true, "doc.pdf" },
         { "PDF answered 404", server.url("/gone.pdf"), "", false, "doc.pdf" },
+        { "PDF that stops coming", server.url("/stalled.pdf"), "", false, "doc.pdf" },
         { "page that cannot be written", "http://site.test/odd", "<p>\xff\xfe</p>", false, "readLaterHTML.html" },
     };
     mainscreentest::StartUpEnvironment env;
@@ -157,9 +162,17 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
         ASSERT_TRUE(folders.ok());
 
         controller->saveReadLaterOffline(3);
-        // The PDF is fetched without holding up the main thread: nothing is stored yet.
-        for (int turn = 0; turn < 200 && controller->reading.readLaterDownloads.size(); ++turn)
+        const bool pdf = test.address.ends_with(".pdf");
+        if (pdf) {
+            // The PDF is fetched without holding up the main thread: nothing is stored yet.
+            EXPECT_EQ(controller->reading.readLaterDownloads.size(), 1u);
+            EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before);
+        }
+        for (int turn = 0; turn < 100 && controller->reading.readLaterDownloads.size(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        // A download that stops coming ends with the request's time-out.
+        if (!controller->reading.readLaterDownloads.empty())
+            env.time.advance(61);
         EXPECT_TRUE(controller->reading.readLaterDownloads.empty());
 
         EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before + (test.kept ? 1 : 0));
@@ -183,4 +196,5 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
             EXPECT_TRUE(told);
         }
     }
+    server.releaseStalls();
 }
