@@ -516,3 +516,27 @@ TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
         EXPECT_FALSE(c.browser.browsersMainToolbar->isHidden());
     }
 }
+
+TEST(Launcher, EditingAnIconNameLiftsThePanelAndReturnBringsItDown)
+{
+    Launcher launcher;
+    launcher.add("bookmarks_table", kTypeBookmark, "Old name");
+    auto& c = *launcher.controller;
+    c.addIconsToScrollView("bookmarks_table");
+    c.showLauncher();
+    launcher.env.time.advance(0.5);
+    std::shared_ptr<TextField> name;
+    for (auto& child : launcher.icons(c.launcher.bookmarksScrollView).at(0)->subviews())
+        if (auto field = std::dynamic_pointer_cast<TextField>(child))
+            name = field;
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(name->becomeFirstResponder());
+    launcher.env.time.advance(0.5);
+    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 385);
+
+    name->setText("New name");
+    c.textFieldShouldReturn(*name);
+    launcher.env.time.advance(0.5);
+    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 635);
+    EXPECT_EQ(launcher.titles("bookmarks_table"), std::vector<std::string> { "New name@0" });
+}
