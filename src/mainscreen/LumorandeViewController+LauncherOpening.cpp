@@ -30,19 +30,6 @@ namespace {
 constexpr const char* kMissingCopyText = "The offline copy of this page is missing.";
 constexpr const char* kNoAddressText = "This library item has no address to open.";
 
-const char* tableForType(const std::string& type)
-{
-    if (type == kTypeBookmark)
-        return "bookmarks_table";
-    if (type == kTypeScribel)
-        return "scribels_table";
-    if (type == kTypeRSS)
-        return "RSS_table";
-    if (type == kTypeReadLater)
-        return "readlater_table";
-    return nullptr;
-}
-
 }
 
 void LumorandeViewController::thumbImageViewWasTapped(ThumbImageView& icon)
@@ -98,7 +85,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         platform::log("closing Scribel!!! try again");
         return;
     }
-    const char* table = tableForType(type);
+    const char* table = tableForRecordType(type);
     if (!dbManager || !table)
         return;
     LumoItem record = dbManager->getLumoRecordAt_tableName(orderIndex, table);

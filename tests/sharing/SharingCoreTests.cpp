@@ -4,7 +4,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Image.h"
-#include "platform/security/EncryptedFileKeychainStore.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRKeychainUtils.h"
 #include "sharing/SHRSharer.h"
@@ -192,11 +191,7 @@ TEST(SharingTexts, PercentEncodingAndStyles)
 
 TEST_F(SharingTest, KeychainFailuresAreAnsweredEvenWithoutAnErrorHolder)
 {
-    // A keychain file whose folder cannot be made: every write fails.
-    std::string blocked = Folders::configuration() + "/keychain-blocked";
-    ASSERT_TRUE(FileManager::createDirectory(Folders::configuration(), Intermediates::Create).ok());
-    ASSERT_TRUE(FileManager::writeText(blocked, "a file, not a folder").ok());
-    Keychain::installStore(std::make_shared<EncryptedFileKeychainStore>(blocked));
+    installUnwritableKeychain();
 
     EXPECT_FALSE(SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error("me", "pw", "service", true));
     std::optional<Error> error;
@@ -223,9 +218,7 @@ TEST_F(SharingTest, KeychainFailuresAreAnsweredEvenWithoutAnErrorHolder)
 
 TEST_F(SharingTest, AnOfflineQueueThatCannotBeWrittenQueuesNothing)
 {
-    // A file where the queue's folder belongs.
-    ASSERT_TRUE(FileManager::createDirectory(Folders::caches(), Intermediates::Create).ok());
-    ASSERT_TRUE(FileManager::writeText(Folders::caches() + "/SHR", "in the way").ok());
+    blockOfflineQueue();
     auto file = SHRItem::file_filename_mimeType_title(Data { 1, 2, 3 }, "f.bin", "application/octet-stream", std::nullopt);
     EXPECT_FALSE(SHR::addToOfflineQueue_forSharer(*file, "SHRMail"));
     EXPECT_FALSE(SHR::addToOfflineQueue_forSharer(*SHRItem::text("hello"), "SHRMail"));

@@ -1,7 +1,6 @@
 #include "SharingTestSupport.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/security/EncryptedFileKeychainStore.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
@@ -45,6 +44,20 @@ struct Recorder {
     std::vector<ObserverToken> tokens;
     std::vector<std::string> names;
 };
+
+// Offline, a quiet sharer answers no and shows nothing; otherwise it answers yes with
+// one alert.
+void expectRefusedOffline(TestSharer& sharer, const std::string& message)
+{
+    sharer.quiet = true;
+    EXPECT_FALSE(sharer.tryToSend());
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    sharer.quiet = false;
+    EXPECT_TRUE(sharer.tryToSend());
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::visibleAlerts().front()->message(), message);
+    AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+}
 
 std::shared_ptr<TestSharer> sharerFor(std::shared_ptr<SHRItem> item)
 {
@@ -127,39 +140,19 @@ TEST_F(SharingTest, OfflineSharesAreQueuedOrRefused)
     EXPECT_EQ(SHR::getOfflineQueueList()->size(), 1u);
 
     sharer->offlineCapable = false;
-    sharer->quiet = true;
-    EXPECT_FALSE(sharer->tryToSend());
-    EXPECT_TRUE(AlertView::visibleAlerts().empty());
-    sharer->quiet = false;
-    EXPECT_TRUE(sharer->tryToSend());
-    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
-    EXPECT_EQ(AlertView::visibleAlerts().front()->message(), "You must be online in order to share with Test");
-}
+    expectRefusedOffline(*sharer, "You must be online in order to share with Test");
 
-TEST_F(SharingTest, AShareThatCannotBeQueuedOfflineIsToldNotDropped)
-{
-    Recorder recorder;
-    SHR::setAuthValue_forKey_forSharer("me", "username", "TestSharer");
-    setConnected(false);
-    ASSERT_TRUE(FileManager::createDirectory(Folders::caches(), Intermediates::Create).ok());
-    ASSERT_TRUE(FileManager::writeText(Folders::caches() + "/SHR", "in the way").ok());
-    auto sharer = sharerFor(SHRItem::text("lost?"));
-    sharer->quiet = true;
-    EXPECT_FALSE(sharer->tryToSend());
-    EXPECT_TRUE(AlertView::visibleAlerts().empty());
-    sharer->quiet = false;
-    EXPECT_TRUE(sharer->tryToSend());
-    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
-    EXPECT_EQ(AlertView::visibleAlerts().front()->message(), "You are offline, and the share with Test could not be kept to send later.");
+    // A share that cannot be kept for later is told, not dropped in silence.
+    sharer->offlineCapable = true;
+    ASSERT_TRUE(FileManager::removeItem(SHR::offlineQueuePath()).ok());
+    blockOfflineQueue();
+    expectRefusedOffline(*sharer, "You are offline, and the share with Test could not be kept to send later.");
     EXPECT_EQ(sharer->sends, 0);
 }
 
 TEST_F(SharingTest, ALoginThatCannotBeStoredIsToldAndAskedNoFurther)
 {
-    std::string blocked = Folders::configuration() + "/keychain-blocked";
-    ASSERT_TRUE(FileManager::createDirectory(Folders::configuration(), Intermediates::Create).ok());
-    ASSERT_TRUE(FileManager::writeText(blocked, "a file, not a folder").ok());
-    Keychain::installStore(std::make_shared<EncryptedFileKeychainStore>(blocked));
+    installUnwritableKeychain();
     auto sharer = sharerFor(SHRItem::URL_title(*URL::parse("http://example.com/"), "Page"));
     sharer->share();
     time.advance(0.5);
