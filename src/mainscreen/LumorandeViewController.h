@@ -88,6 +88,7 @@
 class DbManager;
 class TSTextStylePickerViewController;
 class FeedProbe;
+class BodyDownload;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;
@@ -590,7 +591,9 @@ public:
     void firstTimeLaunchWelcome();
 
     // ---- Launcher (+Launcher.cpp, +LauncherEditing.cpp, +LauncherSearch.cpp, +WebsitesStrip.cpp) ----
-    // Rows and segments.
+    // Rows and segments. The segmented control's titles, in segment order: bookmarks, read
+    // later, feeds, most visited.
+    static std::vector<std::string> launcherSegmentTitles();
     virtual void addIconsToScrollView(const std::string& table);
     void updateScribelsScrollView();
     void launcherControlAction();
@@ -613,6 +616,11 @@ public:
     void thumbImageViewWasTapped(ThumbImageView& icon);
     void didPressIconButton_type(int orderIndex, const std::string& type);
     void showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int pane);
+    // Shows a bookmark's page, a feed's entries or a read-later copy in the pane
+    // (+LauncherOpening.cpp); a missing copy or address is told to the user.
+    void openLibraryRecordInPane(const LumoItem& record, int pane);
+    // The file URL of a read-later record's offline copy, or nothing when it is missing.
+    static std::optional<platform::net::URL> offlineCopyURL(const LumoItem& record);
     // Show, hide and layout.
     void toggleLauncher();
     void toggleLauncher1();
@@ -782,6 +790,8 @@ public:
         std::string RSSHTMLtheme;
         // The controller's side of the parsers' delegate role.
         std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
+        // The PDF downloads of read-later copies under way.
+        std::vector<std::shared_ptr<BodyDownload>> readLaterDownloads;
     };
     ReadingState reading;
     void readRSS(int pane);
@@ -817,6 +827,13 @@ public:
     // list, the identifier and the pane number as text).
     void saveReadLaterOffline(int pane);
     static void downloadImages(const std::vector<std::string>& arguments);
+    // The copy's files are complete: its record and icon are stored, and an HTML copy
+    // (given its image list) opens from its files in the pane.
+    void finishReadLaterCopy(LumoItem record, int pane, const std::optional<std::string>& imageList);
+    // The copy could not be made: its folder goes, no record is kept, the user is told.
+    void abandonReadLaterCopy(const std::string& identifier, int pane);
+    void endReadLaterCopy();
+    void dropFinishedReadLaterDownloads();
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     bool processURL(const std::string& urlText);
@@ -928,6 +945,12 @@ public:
     // ---- Library recording (mainscreen/+Recording.cpp) ----
     void updateLumorandeDB(const std::string& table);
     std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument);
+    // Writes the image as PNG at a path relative to the documents folder; false (and a log
+    // line) when it cannot.
+    bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
+    // A record added while the program runs: its row is rebuilt and, for a web record on
+    // the tablet, the launcher comes up for a moment to show it.
+    void showNewRecordIcon(const std::string& table, bool isDocument);
     // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
@@ -959,8 +982,12 @@ public:
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
     void previewHTMLScribel();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // The preview's HTML for a Markdown text.
+    // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
+    // only web and relative addresses.
     static std::string markdownHTML(const std::string& text);
+    // The page the preview loads around that HTML, with scripts forbidden by its policy.
+    static std::string previewPage(const std::string& body);
+    static const char* previewPagePolicy();
     // ---- Document export (editor/+Export.cpp) ----
     void emailScribel();
     void emailPDFScribel();
