@@ -103,14 +103,15 @@ int rateForSpeed(std::string_view speed)
     return rate < kSlowestRate ? kSlowestRate : rate > kFastestRate ? kFastestRate : rate;
 }
 
-bool readSetting(std::string_view& rest, std::string_view key, std::string& out)
+bool readSetting(std::string_view& rest, std::string_view key, std::string& out, bool& seen)
 {
-    if (!rest.starts_with(key))
+    if (seen || !rest.starts_with(key))
         return false;
     rest.remove_prefix(key.size());
     std::size_t end = rest.find(' ');
     out = std::string(rest.substr(0, end));
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    seen = true;
     return true;
 }
 
@@ -120,12 +121,13 @@ VoiceHeader parseVoiceHeader(std::string_view message)
 {
     VoiceHeader header;
     std::string_view rest = message;
+    bool language = false, voice = false, speed = false;
     for (;;) {
         std::string_view before = rest;
         while (rest.starts_with(' '))
             rest.remove_prefix(1);
-        if (!readSetting(rest, "\\language=", header.language) && !readSetting(rest, "\\voice=", header.voice)
-            && !readSetting(rest, "\\speed=", header.speed)) {
+        if (!readSetting(rest, "\\language=", header.language, language) && !readSetting(rest, "\\voice=", header.voice, voice)
+            && !readSetting(rest, "\\speed=", header.speed, speed)) {
             rest = before;
             break;
         }

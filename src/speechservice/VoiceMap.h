@@ -27,8 +27,8 @@ struct VoiceHeader {
     std::string speed;
     std::string_view text;
 };
-// Reads "\language=..  \voice=.. \speed=.. " in front of the text; stops at the first
-// word that is not such a setting.
+// Reads "\language=..  \voice=.. \speed=.. " in front of the text, each setting at most
+// once; stops at the first word that is not such a setting.
 VoiceHeader parseVoiceHeader(std::string_view message);
 
 VoiceChoice chooseVoice(std::string_view language, std::string_view voice, std::string_view speed);
