@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +95,7 @@ bool LocalSpeechService::isRunning()
         return true;
     platform::log("The local speech service has ended; it starts again when it is next used.");
     m_pid = -1;
-    closeDescriptors();
-    m_state = State::Stopped;
+    stop();
     return false;
 }
 
@@ -187,7 +187,13 @@ void LocalSpeechService::start()
 
     auto loop = platform::RunLoop::main();
     m_source = loop->addFdSource(m_fromService, platform::RunLoop::Readable, [this](unsigned events) { readFromService(events); });
-    m_startTimeout.start(kStartTimeout, platform::RunLoop::Repeats::No, [this] { failStart("it did not answer in time"); }, loop);
+    m_timeoutFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (m_timeoutFd >= 0) {
+        itimerspec expiry {};
+        expiry.it_value.tv_sec = static_cast<time_t>(kStartTimeout);
+        ::timerfd_settime(m_timeoutFd, 0, &expiry, nullptr);
+        m_timeoutSource = loop->addFdSource(m_timeoutFd, platform::RunLoop::Readable, [this](unsigned) { failStart("it did not answer in time"); });
+    }
 }
 
 void LocalSpeechService::readFromService(unsigned)
@@ -222,11 +228,7 @@ void LocalSpeechService::readFromService(unsigned)
             failStart("it answered something else");
             return;
         }
-        m_startTimeout.stop();
-        platform::RunLoop::main()->removeFdSource(m_source);
-        m_source = 0;
-        ::close(m_fromService);
-        m_fromService = -1;
+        closeDescriptors();
         m_port = port;
         m_state = State::Running;
         ++m_generation;
@@ -253,13 +255,14 @@ void LocalSpeechService::finishWaiters(const platform::Result<int>& outcome)
 
 void LocalSpeechService::closeDescriptors()
 {
-    m_startTimeout.stop();
-    if (m_source) {
-        if (auto loop = platform::RunLoop::main())
-            loop->removeFdSource(m_source);
-        m_source = 0;
+    for (auto* source : { &m_source, &m_timeoutSource }) {
+        if (*source) {
+            if (auto loop = platform::RunLoop::main())
+                loop->removeFdSource(*source);
+            *source = 0;
+        }
     }
-    for (int* fd : { &m_toService, &m_fromService }) {
+    for (int* fd : { &m_fromService, &m_timeoutFd }) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -271,6 +274,9 @@ void LocalSpeechService::stop()
     // Closing its standard input tells the program to end; SIGTERM too, in case it is
     // stuck elsewhere.
     closeDescriptors();
+    if (m_toService >= 0)
+        ::close(m_toService);
+    m_toService = -1;
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         if (!reap(m_pid, 3.0)) {

@@ -63,7 +63,10 @@ private:
     int m_toService { -1 };
     int m_fromService { -1 };
     platform::RunLoop::SourceId m_source { 0 };
-    platform::Timer m_startTimeout;
+    // The start's time-out counts real time (a timer descriptor), whatever clock the run
+    // loop follows: a program starts in the real world.
+    int m_timeoutFd { -1 };
+    platform::RunLoop::SourceId m_timeoutSource { 0 };
     std::string m_received;
     int m_port { 0 };
     unsigned m_generation { 0 };
