@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #include <regex>
 
 using namespace speechtest;
@@ -231,4 +233,52 @@ TEST(LocalSpeechService, CancelWhileItStartsReportsCancelAndAnOtherHostStartsNot
     ASSERT_TRUE(runUntil([&] { return !otherListener->reports.empty(); }));
     EXPECT_EQ(otherListener->reports[0].status, 0);
     EXPECT_FALSE(LocalSpeechService::shared().isRunning()) << "a host set by the user starts nothing";
+}
+
+namespace {
+
+// The service's process among this process's children.
+pid_t serviceProcess()
+{
+    for (const auto& name : platform::FileManager::contentsOfDirectory("/proc").valueOr({})) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        auto stat = platform::FileManager::readText("/proc/" + name + "/stat");
+        if (!stat.ok())
+            continue;
+        const std::string& text = stat.value();
+        auto close = text.rfind(')');
+        if (text.find("(tellora-speech)") == std::string::npos || close == std::string::npos)
+            continue;
+        // After ") " come the state and the parent's id.
+        if (std::atoi(text.c_str() + close + 4) == ::getpid())
+            return std::atoi(name.c_str());
+    }
+    return -1;
+}
+
+}
+
+TEST(LocalSpeechService, AServiceThatEndedIsStartedAgainWithAFreshSession)
+{
+    LocalServiceFixture f;
+    auto tts = TTSSession::create();
+    auto listener = std::make_shared<Listener>();
+    tts->startConvertingText_format_delegate("Hello", 0, listener);
+    ASSERT_TRUE(runUntil([&] { return listener->reports.size() == 1; }, 30));
+    ASSERT_EQ(listener->reports[0].status, 0);
+    const std::string firstId = SessionBase::connectionId();
+    const unsigned firstStart = LocalSpeechService::shared().generation();
+
+    const pid_t service = serviceProcess();
+    ASSERT_GT(service, 0);
+    ::kill(service, SIGKILL);
+    // Reaped by the next use, which starts the program again and asks for a new id: the
+    // old one means nothing to the new service.
+    ASSERT_TRUE(runUntil([&] { return ::kill(service, 0) != 0 || !LocalSpeechService::shared().isRunning(); }));
+    tts->startConvertingText_format_delegate("Hello again", 0, listener);
+    ASSERT_TRUE(runUntil([&] { return listener->reports.size() == 2; }, 30));
+    EXPECT_EQ(listener->reports[1].status, 0) << listener->reports[1].text;
+    EXPECT_NE(SessionBase::connectionId(), firstId);
+    EXPECT_EQ(LocalSpeechService::shared().generation(), firstStart + 1);
 }

@@ -178,6 +178,9 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         f.controller->editor.scribelTitle->setText("../Notes/Today");
         const std::string file = platform::Folders::documents() + "/..-Notes-Today.mp3";
         ASSERT_TRUE(platform::FileManager::writeData(file, std::string_view("the old export")).ok());
+        EXPECT_TRUE(f.controller->respondsToSelector("requestFinished:"));
+        EXPECT_TRUE(f.controller->respondsToSelector("requestFailed:"));
+        EXPECT_FALSE(f.controller->respondsToSelector("requestStarted:"));
 
         f.controller->exportMP3file(false);
         ASSERT_TRUE(runUntil([&] { return f.peer.server.requestCount() >= 4 && f.controller->speech.downloadMP3Request == nullptr; }));
