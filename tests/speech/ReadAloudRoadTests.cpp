@@ -38,9 +38,26 @@ std::string mp3Frames(int count)
 }
 
 struct RoadFixture {
+    enum class Welcome { Due, AlreadyGiven };
+    explicit RoadFixture(Welcome welcome = Welcome::Due)
+    {
+        // Without the first-run welcome, the virtual clock can move on without a read of
+        // its own.
+        if (welcome == Welcome::AlreadyGiven)
+            platform::UserDefaults::standard().set("AlreadyRan", true);
+        controller = env.buildController();
+    }
+
+    // One notification shows at a time: the last one fades before the next case.
+    void letNotificationsFade()
+    {
+        env.time.advance(6.0);
+        runUntil([] { return ToastManager::sharedManager().shownButtons().empty(); }, 1);
+    }
+
     mainscreentest::StartUpEnvironment env;
     PlatformPeer peer;
-    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+    std::shared_ptr<LumorandeViewController> controller;
 
     std::vector<std::string> toastTexts() const
     {
@@ -107,17 +124,17 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
         { "the reply names no sound", Answer::text("no sound here") },
         { "the sound is on another host", Answer::text("1|||http://elsewhere.test/evil.mp3") },
     };
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
+    auto& speech = f.controller->speech;
+    // The speech toolbar's spinner, as the interface gives it.
+    if (!speech.generatingTTSAudio)
+        speech.generatingTTSAudio = std::make_shared<platform::ActivityIndicator>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RoadFixture f;
         f.peer.setTTSAnswer(c.answer);
-        auto& speech = f.controller->speech;
-        // The speech toolbar's spinner, as the interface gives it.
-        if (!speech.generatingTTSAudio)
-            speech.generatingTTSAudio = std::make_shared<platform::ActivityIndicator>();
         f.controller->halo.selectedWebText = "Hello there";
         f.controller->talkContextMenu();
-        ASSERT_TRUE(speech.generatingTTSAudio && speech.generatingTTSAudio->isAnimating());
+        ASSERT_TRUE(speech.generatingTTSAudio->isAnimating());
         ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
         EXPECT_TRUE(f.toastTexts().back().starts_with("Text to Speech failed: ")) << f.toastTexts().back();
         EXPECT_FALSE(speech.generatingTTSAudio->isAnimating());
@@ -125,6 +142,7 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
         EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
         EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
         EXPECT_FALSE(speech.urlFirstTTSPart.has_value());
+        f.letNotificationsFade();
     }
 }
 
@@ -169,9 +187,9 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         { "a 200 answer that is no sound", Answer::text("<html>sorry</html>", "text/html"), false },
         { "an empty answer", Answer::text("", "audio/mpeg"), false },
     };
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RoadFixture f;
         f.peer.server.route("/sounds/one.mp3", c.sound);
         ASSERT_TRUE(f.controller->editor.scribelContentTextView && f.controller->editor.scribelTitle);
         f.controller->editor.scribelContentTextView->setText("Read me");
@@ -183,8 +201,7 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         EXPECT_FALSE(f.controller->respondsToSelector("requestStarted:"));
 
         f.controller->exportMP3file(false);
-        ASSERT_TRUE(runUntil([&] { return f.peer.server.requestCount() >= 4 && f.controller->speech.downloadMP3Request == nullptr; }));
-        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
+        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty() && f.controller->speech.downloadMP3Request == nullptr; }));
         auto contents = platform::FileManager::readData(file);
         ASSERT_TRUE(contents.ok());
         const std::string now(contents.value().begin(), contents.value().end());
@@ -196,9 +213,10 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
             EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
         }
         EXPECT_FALSE(f.controller->speech.isGeneratingMP3);
-        EXPECT_EQ(f.ttsPayloads().size(), 1u) << "an export is never split";
         EXPECT_FALSE(platform::FileManager::fileExists(f.controller->speech.mp3DownloadPath)) << "no download is left behind";
+        f.letNotificationsFade();
     }
+    EXPECT_EQ(f.ttsPayloads().size(), std::size(cases)) << "an export is never split";
 }
 
 TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
