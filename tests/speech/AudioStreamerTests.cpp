@@ -108,6 +108,13 @@ TEST_F(AudioStreamerTest, PlaysADownloadedSoundToTheEnd)
     EXPECT_EQ(record->sampleRate(), 44100u);
     EXPECT_GE(record->samples().size(), 30u * 1152u);
     EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+    // The download thread lets go once it has cleaned up; the test ends after it.
+    std::weak_ptr<AudioStreamer> weak = streamer;
+    streamer.reset();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST_F(AudioStreamerTest, StopMidStreamSilencesAndReportsTheStop)
