@@ -298,8 +298,6 @@ public:
         std::shared_ptr<platform::Button> editingIconsDone;
         std::shared_ptr<platform::Button> closeIcon;
         std::shared_ptr<platform::Button> resizeLauncherButton;
-        std::shared_ptr<platform::View> editIconsLauncherHelp;
-        std::shared_ptr<platform::View> savedDocumentsLabel;
         // The row the current icon operation works on, and the records of its table.
         std::shared_ptr<platform::ScrollView> iconScrollView;
         std::vector<LumoItem> lumoRecords;
@@ -337,8 +335,8 @@ public:
         std::shared_ptr<platform::View> scribelToolBar;
         std::shared_ptr<platform::Button> maximizeEditor;
         std::shared_ptr<platform::Button> minimizeEditor;
+        // The panes' area inside browsersRootView, which the sketch lies in.
         std::shared_ptr<platform::View> browsersView;
-        std::shared_ptr<platform::View> haloBrowserMenu;
         // The text view's delegate: forwards its callbacks to the controller.
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
@@ -361,7 +359,6 @@ public:
         int paintingLineWidth { 0 };
         std::shared_ptr<platform::ImageView> sketchView;
         std::shared_ptr<platform::View> sketchToolBar;
-        std::shared_ptr<platform::View> browsersMainToolbar;
         std::shared_ptr<platform::Button> yellowPainterButton;
         std::shared_ptr<platform::Button> redPainterButton;
         std::shared_ptr<platform::Button> bluePainterButton;
@@ -535,9 +532,15 @@ public:
     // The counter label's text for a document text.
     std::string counterText(const std::string& text);
 
-    // Bindable: the interface definition fills outlets by name.
+    // Bindable: the interface definition fills outlets by name and connects its controls
+    // to the actions named here.
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
+    // Every outlet name the interface may fill, and what an outlet holds now (null while
+    // it is unset).
+    static std::vector<std::string> outletNames();
+    std::shared_ptr<platform::Responder> outletValue(const std::string& name);
+    static std::vector<std::string> actionNames();
 
     // ---- Life cycle and URLs handed over (+LifeCycle.cpp) ----
     void applicationWillEnterForeground();
@@ -927,6 +930,8 @@ public:
     void didPressFullEditorScreen();
     void didPressMinimizeEditorScreen();
     void didPressMinimizeEditorScreenNoAnimation();
+    // The phone's keyboard-close button.
+    void closeiPhoneKeyboarAction();
     bool textViewShouldBeginEditing();
     void textViewDidEndEditing();
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
@@ -948,6 +953,8 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(const platform::Font& font);
     // ---- Sketch (editor/+Sketch.cpp) ----
     void toggleSkecthEditor();
+    // The sketch toolbar's share button: the sketch halo beside it.
+    void shareSketch();
     void eraseAllSketch();
     void changeSketchPaintingColor(platform::Button& sender);
     void sketchTouchMoved(platform::Point location);
@@ -1079,7 +1086,9 @@ private:
     void readBackSettings();
     void readInPageScripts();
     void setUpLauncherBackground();
-    bool setPaneOutlet(const std::string& name, const platform::InterfaceObject& object);
+    // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
+    // that is no outlet.
+    std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;

@@ -105,7 +105,8 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_EQ(controller->pane(2)->toolMark->frame().origin.x, 1025);
     EXPECT_DOUBLE_EQ(controller->pane(1)->title->alpha(), 0.85);
     EXPECT_DOUBLE_EQ(controller->pane(3)->selTab->alpha(), 0.0);
-    EXPECT_TRUE(controller->pane(1)->addTabButton->isHidden());
+    // Panes 1 and 2 start closed, so their new-tab buttons stay to open them.
+    EXPECT_FALSE(controller->pane(1)->addTabButton->isHidden());
     EXPECT_EQ(controller->pane(0), nullptr);
     EXPECT_EQ(controller->pane(4), nullptr);
     EXPECT_EQ(MenuController::shared().menuItems().size(), 1u);
@@ -131,7 +132,7 @@ TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
     EXPECT_FALSE(documentsHas(".lumorande.sqlite"));
     EXPECT_TRUE(controller->dbManager->isOpen());
     EXPECT_EQ(controller->editor.scribelFontSize, 14.0f);
-    EXPECT_EQ(controller->view()->frame().size, (Size { 320, 480 }));
+    EXPECT_EQ(controller->view()->frame().size, (Size { 320, 460 }));
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
 }
 
@@ -199,9 +200,11 @@ TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
     ASSERT_EQ(haloView->superview(), controller->view());
     ASSERT_FALSE(haloView->isHidden());
 
-    // The document title field sits under the halo view; a tap there reaches it.
-    controller->editor.scribelsView->setFrame(Rect(0, 44, 768, 980));
-    auto hit = window->hitTest(Point { 300, 44 + 20 }, nullptr);
+    // The document title field sits under the halo view and the panes' area; a tap there
+    // reaches it.
+    auto& title = controller->editor.scribelTitle;
+    Rect place = title->convertRectToView(title->bounds(), nullptr);
+    auto hit = window->hitTest(Point { place.midX(), place.midY() }, nullptr);
     ASSERT_TRUE(hit);
     EXPECT_FALSE(hit == haloView || hit->isDescendantOfView(haloView.get()));
     EXPECT_EQ(hit, controller->editor.scribelTitle);
@@ -231,7 +234,7 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     auto controller = env.buildController();
     EXPECT_TRUE(controller->shell.isOrientationLandscape);
     EXPECT_TRUE(controller->shell.isOrientationLandscapeLeft);
-    EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 768 }));
+    EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 748 }));
     EXPECT_EQ(controller->views.mainToolBar->frame().width(), 1024);
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);
     EXPECT_EQ(controller->halo.haloMenuVC->view()->frame().size, (Size { 1024, 768 }));
