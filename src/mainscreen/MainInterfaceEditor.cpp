@@ -67,7 +67,7 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     Rect counterFrame;
     if (layout.pad) {
         titleFrame = layout.landscape ? Rect(312, 7, 400, 30) : Rect(184, 7, 400, 30);
-        counterFrame = Rect(titleFrame.maxX() + 8, 12, W - b - 12 - titleFrame.maxX() - 8, 20);
+        counterFrame = Rect(titleFrame.maxX() + 4, 2, W - b - 8 - titleFrame.maxX() - 4, 40);
     } else {
         double left = 4 + 3 * b + 4;
         titleFrame = Rect(left, 2, W - b - 8 - left, 26);
@@ -81,7 +81,8 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     auto counter = tree.outlet("scribelCharsWordsCounter", Label::create(counterFrame), bar);
     counter->setBackgroundColor(Color::clear());
     counter->setOpaque(false);
-    counter->setFont(Font::systemFont(layout.pad ? 12 : 9));
+    counter->setFont(Font::systemFont(layout.pad ? 11 : 9));
+    counter->setNumberOfLines(layout.pad ? 2 : 1);
     counter->setTextColor(Color::grey(0.4));
     counter->setTextAlignment(layout.pad ? TextAlignment::Right : TextAlignment::Center);
     counter->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
