@@ -5,6 +5,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "mainscreen/ControllerOutlets.h"
+
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -37,6 +39,7 @@ std::shared_ptr<Responder> take(std::shared_ptr<T>& field, const InterfaceObject
 
 using OutletBinder = std::shared_ptr<Responder> (*)(Controller&, const InterfaceObject*);
 using PaneOutletBinder = std::shared_ptr<Responder> (*)(Controller&, int, const InterfaceObject*);
+using PaneStateBinder = std::shared_ptr<Responder> (*)(PaneState&, const InterfaceObject*);
 
 #define OUTLET(name, field) { name, [](Controller& c, const InterfaceObject* o) { return take(c.field, o); } }
 
@@ -124,7 +127,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("URLToolBarGoogleSearchBar", browser.URLToolBarGoogleSearchBar),
         OUTLET("searchToolBar", browser.searchToolBar),
         OUTLET("findOnPage", window.findOnPage),
-        OUTLET("findOnPageControl", finding.sharedControl),
+        { "findOnPageControl", [](Controller& c, const InterfaceObject* o) { return take(c.finding.sharedControl, o); } },
     };
     return table;
 }
@@ -133,46 +136,49 @@ const std::map<std::string, OutletBinder>& outletTable()
 
 struct PaneOutlet {
     const char* pattern;
-    PaneOutletBinder bind;
+    PaneStateBinder bindPane;
+    PaneOutletBinder bindFind;
     int firstPane { 1 };
+
+    std::shared_ptr<Responder> bind(Controller& c, int n, const InterfaceObject* o) const
+    {
+        return bindPane ? bindPane(*c.pane(n), o) : bindFind(c, n, o);
+    }
 };
 
-#define PANE_OUTLET(pattern, field) { pattern, [](Controller& c, int n, const InterfaceObject* o) { return take(c.pane(n)->field, o); } }
-#define FIND_OUTLET(pattern, field) { pattern, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.field[static_cast<std::size_t>(n - 1)], o); } }
+std::size_t at(int pane) { return static_cast<std::size_t>(pane - 1); }
 
 const std::vector<PaneOutlet>& paneOutletTable()
 {
     static const std::vector<PaneOutlet> table = {
-        PANE_OUTLET("webView%", webView),
-        PANE_OUTLET("browserView%", browserView),
-        PANE_OUTLET("title%", title),
-        PANE_OUTLET("activityInd%", activityInd),
-        PANE_OUTLET("toolBar%", toolBar),
-        PANE_OUTLET("barbkg%", barbkg),
-        PANE_OUTLET("URLSearchInput%", URLSearchInput),
-        PANE_OUTLET("URLSearchButton%", URLSearchButton),
-        PANE_OUTLET("webStop%", webStop),
-        PANE_OUTLET("addTab%Button", addTabButton),
-        PANE_OUTLET("closeTab%Button", closeTabButton),
-        PANE_OUTLET("haloBrowserMenu%Button", haloBrowserMenuButton),
-        PANE_OUTLET("minimizeBrowserView%", minimizeBrowserView),
-        PANE_OUTLET("maximizeBrowserView%", maximizeBrowserView),
-        PANE_OUTLET("toolMark%", toolMark),
-        PANE_OUTLET("selTab%", selTab),
-        PANE_OUTLET("dragBrowser%", dragBrowser),
-        PANE_OUTLET("logoGoogle%", logoGoogle),
-        PANE_OUTLET("download%", download),
-        PANE_OUTLET("URLSearchToolBar%", URLSearchToolBar),
-        { "titleBkgTriView%", [](Controller& c, int n, const InterfaceObject* o) { return take(c.pane(n)->titleBkgTriView, o); }, 2 },
-        FIND_OUTLET("findOnPage%", findOnPage),
-        FIND_OUTLET("findOnPageControl%", findOnPageControl),
-        FIND_OUTLET("closeSearchToolBar%", closeSearchToolBar),
+        { "webView%", [](PaneState& p, const InterfaceObject* o) { return take(p.webView, o); }, nullptr },
+        { "browserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.browserView, o); }, nullptr },
+        { "title%", [](PaneState& p, const InterfaceObject* o) { return take(p.title, o); }, nullptr },
+        { "activityInd%", [](PaneState& p, const InterfaceObject* o) { return take(p.activityInd, o); }, nullptr },
+        { "toolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.toolBar, o); }, nullptr },
+        { "barbkg%", [](PaneState& p, const InterfaceObject* o) { return take(p.barbkg, o); }, nullptr },
+        { "URLSearchInput%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchInput, o); }, nullptr },
+        { "URLSearchButton%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchButton, o); }, nullptr },
+        { "webStop%", [](PaneState& p, const InterfaceObject* o) { return take(p.webStop, o); }, nullptr },
+        { "addTab%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.addTabButton, o); }, nullptr },
+        { "closeTab%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.closeTabButton, o); }, nullptr },
+        { "haloBrowserMenu%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.haloBrowserMenuButton, o); }, nullptr },
+        { "minimizeBrowserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.minimizeBrowserView, o); }, nullptr },
+        { "maximizeBrowserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.maximizeBrowserView, o); }, nullptr },
+        { "toolMark%", [](PaneState& p, const InterfaceObject* o) { return take(p.toolMark, o); }, nullptr },
+        { "selTab%", [](PaneState& p, const InterfaceObject* o) { return take(p.selTab, o); }, nullptr },
+        { "dragBrowser%", [](PaneState& p, const InterfaceObject* o) { return take(p.dragBrowser, o); }, nullptr },
+        { "logoGoogle%", [](PaneState& p, const InterfaceObject* o) { return take(p.logoGoogle, o); }, nullptr },
+        { "download%", [](PaneState& p, const InterfaceObject* o) { return take(p.download, o); }, nullptr },
+        { "URLSearchToolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchToolBar, o); }, nullptr },
+        { "titleBkgTriView%", [](PaneState& p, const InterfaceObject* o) { return take(p.titleBkgTriView, o); }, nullptr, 2 },
+        { "findOnPage%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPage[at(n)], o); } },
+        { "findOnPageControl%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPageControl[at(n)], o); } },
+        { "closeSearchToolBar%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.closeSearchToolBar[at(n)], o); } },
     };
     return table;
 }
 
-#undef PANE_OUTLET
-#undef FIND_OUTLET
 
 std::string paneOutletName(const char* pattern, int pane)
 {
@@ -206,7 +212,7 @@ bool LumorandeViewController::setOutlet(const std::string& name, const Interface
     return bindOutlet(name, &object).has_value();
 }
 
-std::vector<std::string> LumorandeViewController::outletNames()
+std::vector<std::string> mainscreen::controllerOutletNames()
 {
     std::vector<std::string> names;
     for (const auto& [name, bind] : outletTable())
@@ -218,9 +224,9 @@ std::vector<std::string> LumorandeViewController::outletNames()
     return names;
 }
 
-std::shared_ptr<Responder> LumorandeViewController::outletValue(const std::string& name)
+std::shared_ptr<Responder> mainscreen::controllerOutlet(LumorandeViewController& controller, const std::string& name)
 {
-    return bindOutlet(name, nullptr).value_or(nullptr);
+    return controller.bindOutlet(name, nullptr).value_or(nullptr);
 }
 
 // ---- Actions ----
@@ -354,7 +360,7 @@ Bindable::Action LumorandeViewController::actionNamed(const std::string& name)
     return it->second(sharedAs<LumorandeViewController>());
 }
 
-std::vector<std::string> LumorandeViewController::actionNames()
+std::vector<std::string> mainscreen::controllerActionNames()
 {
     std::vector<std::string> names;
     for (const auto& [name, make] : actionTable())

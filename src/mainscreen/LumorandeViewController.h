@@ -536,11 +536,9 @@ public:
     // to the actions named here.
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
-    // Every outlet name the interface may fill, and what an outlet holds now (null while
-    // it is unset).
-    static std::vector<std::string> outletNames();
-    std::shared_ptr<platform::Responder> outletValue(const std::string& name);
-    static std::vector<std::string> actionNames();
+    // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
+    // that is no outlet (mainscreen/ControllerOutlets.h lists the names).
+    std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
 
     // ---- Life cycle and URLs handed over (+LifeCycle.cpp) ----
     void applicationWillEnterForeground();
@@ -1086,9 +1084,6 @@ private:
     void readBackSettings();
     void readInPageScripts();
     void setUpLauncherBackground();
-    // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
-    // that is no outlet.
-    std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;

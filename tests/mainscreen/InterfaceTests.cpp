@@ -1,5 +1,7 @@
 #include "StartUpEnvironment.h"
 
+#include "mainscreen/ControllerOutlets.h"
+
 #include "platform/graphics/Image.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Button.h"
@@ -57,8 +59,8 @@ TEST(Interface, EveryOutletIsBuiltInTheMainViewForEachDeviceAndOrientation)
         auto controller = env.buildController();
         auto root = controller->view();
         ASSERT_TRUE(root);
-        for (const auto& name : LumorandeViewController::outletNames()) {
-            auto value = controller->outletValue(name);
+        for (const auto& name : mainscreen::controllerOutletNames()) {
+            auto value = mainscreen::controllerOutlet(*controller, name);
             auto absent = kAbsent.find(name);
             if (absent != kAbsent.end() && absent->second.first == screen.idiom) {
                 EXPECT_FALSE(value) << name << " is absent: " << absent->second.second;
@@ -120,7 +122,7 @@ TEST(Interface, EveryConnectedActionIsOneTheControllerHas)
     StartUpEnvironment env;
     auto controller = env.buildController();
     std::set<std::string> names;
-    for (const auto& name : LumorandeViewController::actionNames()) {
+    for (const auto& name : mainscreen::controllerActionNames()) {
         EXPECT_TRUE(controller->actionNamed(name)) << name;
         names.insert(name);
     }
