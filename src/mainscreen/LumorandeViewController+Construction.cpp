@@ -14,6 +14,7 @@
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
@@ -259,8 +260,13 @@ void LumorandeViewController::viewDidLoad()
 
     shell.bootingLumorande = true;
 
-    // FIXME: the ambient audio session (with the interruption listener, which only logs)
-    // is set up here once the stand-in has an audio session; neither result is checked.
+    // The ambient audio session, whose interruption listener only logs; neither result is
+    // checked.
+    auto& audioSession = audio::AudioSession::shared();
+    (void)audioSession.initialize([](audio::InterruptionState state) {
+        audioSessionInterruptionListener(state == audio::InterruptionState::Begin);
+    });
+    (void)audioSession.setCategory(audio::kAudioSessionCategory_AmbientSound);
 
     shell.isDeviceConnected = true;
 

@@ -6,6 +6,7 @@
 #include "library/LibrarySeed.h"
 #include "utilities/Reachability.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/PathString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -101,6 +102,9 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_TRUE(controller->speech.prj->isAvatarHidden());
     EXPECT_TRUE(controller->speech.sessionsCreated);
     EXPECT_TRUE(controller->views.bannerView->isHidden());
+    audio::FourCharCode category = 0;
+    EXPECT_EQ(audio::AudioSession::shared().category(category), 0);
+    EXPECT_EQ(category, audio::kAudioSessionCategory_AmbientSound) << "the ambient audio session is set up";
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 768 - 60);
     EXPECT_EQ(controller->pane(2)->toolMark->frame().origin.x, 1025);
     EXPECT_DOUBLE_EQ(controller->pane(1)->title->alpha(), 0.85);
