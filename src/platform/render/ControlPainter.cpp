@@ -32,6 +32,15 @@ BarColours barColours(BarStyle style, const std::optional<Color>& tint)
     return { Color::grey(0.27), Color::grey(0.11), Color::grey(0), Color::white() };
 }
 
+// A gradient paints everything inside the clip: cut it to the control first.
+void fillWithGradient(GraphicsContext& context, const Rect& bounds, const Color& top, const Color& bottom)
+{
+    context.saveState();
+    context.clipToRect(bounds);
+    context.drawLinearGradient(Gradient::evenlySpaced({ top, bottom }), Point { 0, bounds.minY() }, Point { 0, bounds.maxY() });
+    context.restoreState();
+}
+
 void drawCentred(GraphicsContext& context, const std::string& text, const Rect& box, const Font& font)
 {
     Size size = measureText(text, font);
@@ -43,10 +52,8 @@ void paintToolbar(Toolbar& bar, GraphicsContext& context, const Rect& bounds)
 {
     // A bar given its own colour is flat; otherwise it shades from top to bottom.
     BarColours colours = barColours(bar.barStyle(), bar.tintColor());
-    if (!bar.backgroundColor()) {
-        context.drawLinearGradient(Gradient::evenlySpaced({ colours.top, colours.bottom }), Point { 0, bounds.minY() },
-            Point { 0, bounds.maxY() });
-    }
+    if (!bar.backgroundColor())
+        fillWithGradient(context, bounds, colours.top, colours.bottom);
     context.setFillColor(colours.line);
     context.fillRect(Rect(bounds.minX(), bounds.maxY() - 1, bounds.width(), 1));
     Font font = Font::boldSystemFont(13);
@@ -114,10 +121,8 @@ void paintSegments(SegmentedControl& control, GraphicsContext& context, const Re
 
 void paintSearchBar(SearchBar& bar, GraphicsContext& context, const Rect& bounds)
 {
-    if (!bar.backgroundColor()) {
-        context.drawLinearGradient(Gradient::evenlySpaced({ Color::rgb(0.80, 0.83, 0.87), Color::rgb(0.67, 0.71, 0.76) }),
-            Point { 0, bounds.minY() }, Point { 0, bounds.maxY() });
-    }
+    if (!bar.backgroundColor())
+        fillWithGradient(context, bounds, Color::rgb(0.80, 0.83, 0.87), Color::rgb(0.67, 0.71, 0.76));
     Rect field = bounds.insetBy(8, std::max(0.0, (bounds.height() - 30) / 2));
     context.setFillColor(Color::white());
     context.beginPath();

@@ -10,6 +10,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -243,8 +244,13 @@ TEST(ViewRenderer, PaintsTheControlsAndAButtonsPictureDimmedWhenDisabled)
     button->setImage(solidImage({ 20, 20 }, Color::redColor()), ControlStateNormal);
     root->addSubview(button);
 
+    // A search bar's shading stays inside it.
+    auto search = std::make_shared<SearchBar>(Rect(250, 150, 50, 44));
+    root->addSubview(search);
+
     auto image = ViewRenderer::renderImage(*root);
     EXPECT_LT(at(image, 150, 20).r, 100) << "a black bar is dark";
+    EXPECT_EQ(at(image, 150, 170), kWhite);
     // The selected segment is filled; the other is light.
     EXPECT_LT(at(image, 150, 65).r, 100);
     EXPECT_GT(at(image, 50, 72).r, 200);
