@@ -1,4 +1,4 @@
-// Construction of the main screen: the controller's state, its outlets, the ordered steps
+// Construction of the main screen: the controller's state, the ordered steps
 // of viewDidLoad (first-run defaults, settings read back, library, documents row, speech,
 // avatar, session restore) and the small shell operations.
 

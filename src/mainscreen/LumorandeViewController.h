@@ -4,7 +4,8 @@
 // application is an operation of this class; its state is grouped by feature below. The
 // implementation is split by feature, each file in the subsystem that owns the feature:
 //
-//   mainscreen/LumorandeViewController+Construction.cpp   state, outlets, viewDidLoad
+//   mainscreen/LumorandeViewController+Construction.cpp   state, viewDidLoad
+//   mainscreen/LumorandeViewController+Outlets.cpp        the interface's outlets and actions
 //   mainscreen/LumorandeViewController+LifeCycle.cpp      life cycle, URLs handed over, memory
 //   mainscreen/LumorandeViewController+Toast.cpp          pop-up notifications
 //   mainscreen/LumorandeViewController+Session.cpp        session save and restore
