@@ -2,8 +2,9 @@
 // the left, the pane tabs and the halo button on the right) and the panes' area under it
 // with the three panes. The panes are sheets stacked from the bottom up: pane 1 lies above
 // pane 2, which lies above pane 3, so panes whose top edges differ show their bars one
-// above the other. At the first start only pane 3 is open, below the document; the tabs of
-// the closed panes open them again.
+// above the other. At the first start pane 3 is open below the document and panes 1 and 2
+// are folded to their bars at the bottom of the screen; a closed pane's tab in the main
+// tool bar opens it again.
 
 #include "mainscreen/MainInterfaceAreas.h"
 
@@ -41,13 +42,16 @@ std::shared_ptr<Label> smallLabel(Rect frame, double size, const Color& colour)
     return label;
 }
 
-// Pane 3's top edge at the first start: where it opens, or half way down the phone's short
-// landscape screen.
-double openPaneTop(const InterfaceLayout& layout)
+// Each pane's top edge at the first start: pane 3 where it opens (above the folded bars on
+// the phone's short landscape screen), panes 2 and 1 folded to their bars below it.
+double firstTop(const InterfaceLayout& layout, int pane)
 {
-    if (layout.pad)
-        return 400;
-    return layout.landscape ? std::round(layout.rootHeight() / 2) : 220;
+    const double bottom = layout.rootHeight();
+    if (pane == 1)
+        return bottom - kBar;
+    if (pane == 2)
+        return bottom - 2 * kBar;
+    return std::min(layout.pad ? 400.0 : 220.0, bottom - 3 * kBar);
 }
 
 // Where a pane's title and address sit in its bar, between its left and right buttons.
@@ -115,7 +119,7 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
         mark->setBackgroundColor(Color::grey(1, 0.08));
         mark->setUserInteractionEnabled(false);
         auto reopen = tree.outlet("maximizeBrowserView" + number,
-            tree.titleButton(Rect(markX - tab * (4 - n), 6, tab - 2, kBar - 12), number, tint), bar, n == 3 ? Visibility::Hidden : Visibility::Shown);
+            tree.titleButton(Rect(markX - tab * (4 - n), 6, tab - 2, kBar - 12), number, tint), bar, Visibility::Hidden);
         reopen->setBackgroundColor(Color::grey(1, 0.12));
         reopen->layer().setCornerRadius(5);
         tree.connect(reopen, "toggleBrowserView" + number);
@@ -143,8 +147,7 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     const std::string number = std::to_string(n);
     const double height = layout.rootHeight() - top;
 
-    auto pane = tree.outlet("browserView" + number, View::create(Rect(0, top, W, height)), parent,
-        n == 3 ? Visibility::Shown : Visibility::Hidden);
+    auto pane = tree.outlet("browserView" + number, View::create(Rect(0, top, W, height)), parent);
     pane->setBackgroundColor(Color::white());
     pane->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
@@ -170,6 +173,7 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
         return button;
     };
     addLeft("minimizeBrowserView" + number, "window-minimize", "_", "toggleBrowserView" + number);
+    // Only the current pane shows its close button.
     addLeft("closeTab" + number + "Button", "window-close", "x", "toggleBrowserView" + number, n == 3 ? Visibility::Shown : Visibility::Hidden);
     addLeft("haloBrowserMenu" + number + "Button", "open-menu", "H", "didPressHaloMenuButton");
     auto stop = tree.outlet("webStop" + number, tree.iconButton(Rect(x, 0, b, kBar), "process-stop", "X", tint), bar, Visibility::Hidden);
@@ -208,7 +212,7 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     auto title = tree.outlet("title" + number, smallLabel(Rect(space.x, 1, space.width, 22), layout.pad ? 15 : 12, Color::grey(0.1)), bar);
     title->setFont(Font::boldSystemFont(layout.pad ? 15 : 12));
     title->setTextAlignment(TextAlignment::Center);
-    title->setText(n == 3 ? "" : "New Tab");
+    title->setText("");
     auto address = tree.outlet("URLSearchInput" + number, TextField::create(Rect(space.x, 22, space.width, 20)), bar);
     address->setFont(Font::systemFont(layout.pad ? 12 : 10));
     address->setTextColor(Color::grey(0.35));
@@ -238,11 +242,12 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
         handle->setBackgroundColor(Color::grey(0.55));
     }
 
-    // The page, under the bar. Web views come from the installed backend.
-    if (auto web = WebView::create(Rect(0, kBar, W, height - kBar))) {
+    // The page, under the bar; a folded pane's page waits hidden. Web views come from the
+    // installed backend.
+    if (auto web = WebView::create(Rect(0, kBar, W, std::max(0.0, height - kBar)))) {
         web->setScalesPageToFit(true);
         web->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-        tree.outlet("webView" + number, web, pane);
+        tree.outlet("webView" + number, web, pane, n == 3 ? Visibility::Shown : Visibility::Hidden);
     }
 
     // The pane's own find bar, over the top of the page.
@@ -277,9 +282,8 @@ BrowserArea definePanes(InterfaceTree& tree, const std::shared_ptr<View>& root)
         auto background = tree.outlet(name, PassThroughView::create(Rect(0, 0, W, rootHeight)), browsers);
         background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     }
-    const double top = openPaneTop(layout);
     for (int n = 3; n >= 1; --n)
-        definePane(tree, n, browsers, top);
+        definePane(tree, n, browsers, firstTop(layout, n));
 
     // The tap shield lies over the panes, under the main tool bar.
     auto shield = tree.outlet("frontalCortain", View::create(Rect(0, kBar, W, rootHeight)), root, Visibility::Hidden);

@@ -19,6 +19,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
@@ -121,12 +122,17 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
         check(markedPixels(*picture, inWindow(button)) > 20, "a tool bar button's picture is drawn");
     }
 
-    // Pane 3 lies below the document with its bar; panes 1 and 2 wait behind their tabs.
+    // Pane 3 lies below the document with its bar; panes 1 and 2 are folded to their bars
+    // below it.
     auto& pane3 = controller->pane(3)->browserView;
     check(!pane3->isHidden() && inWindow(pane3).minY() > inWindow(text).minY() + 200, "pane 3 is open below the document");
     Rect paneBar = inWindow(controller->pane(3)->toolBar);
     check(pixelAt(*picture, { paneBar.minX() + 200, paneBar.minY() + 10 }).brightness() > 180, "pane 3's bar is drawn");
-    check(!controller->pane(1)->maximizeBrowserView->isHidden(), "pane 1's tab is there to open it");
+    for (int n : { 2, 1 }) {
+        Rect folded = inWindow(controller->pane(n)->toolBar);
+        check(folded.minY() > paneBar.maxY() && folded.maxY() <= 1024, "a folded pane's bar shows under pane 3");
+        check(pixelAt(*picture, { folded.minX() + 200, folded.minY() + 10 }).brightness() > 180, "a folded pane's bar is drawn");
+    }
 
     if (!ok || ::testing::Test::HasFailure())
         keepPicture(*picture, "first-start.png");

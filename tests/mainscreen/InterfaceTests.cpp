@@ -102,11 +102,16 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         // A tap on the document's text reaches the text view, not the panes' area over it.
         Point inText { textFrame.midX(), textFrame.minY() + 20 };
         EXPECT_EQ(root->hitTest(inText, nullptr), text);
-        // Nothing parked off the screen spills onto it: the bottom of pane 3 paints white.
+        // Nothing parked off the screen spills onto it: pane 3's empty page paints white
+        // down to the folded bars of panes 2 and 1.
         auto picture = ViewRenderer::renderImage(*root, 1, true);
         ASSERT_TRUE(picture);
-        auto bottom = picture->bitmap()->pixelAt(4, picture->pixelHeight() - 4);
-        EXPECT_EQ(bottom, (RGBA8 { 255, 255, 255, 255 }));
+        Rect folded = controller->pane(2)->browserView->convertRectToView(controller->pane(2)->browserView->bounds(), root.get());
+        EXPECT_GE(folded.minY(), paneFrame.minY() + 44) << "pane 3's bar shows above the folded ones";
+        if (folded.minY() > paneFrame.minY() + 60) {
+            EXPECT_EQ(picture->bitmap()->pixelAt(4, static_cast<int>(folded.minY()) - 4), (RGBA8 { 255, 255, 255, 255 }));
+        }
+        EXPECT_FALSE(controller->pane(1)->browserView->isHidden() || controller->pane(2)->browserView->isHidden());
         // The parked bars wait out of sight.
         for (const auto& parked : { controller->launcher.launcherView, controller->speech.speechToolbar }) {
             Rect frame = parked->frame();
