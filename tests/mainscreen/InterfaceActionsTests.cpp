@@ -93,29 +93,34 @@ const ControlCase kCases[] = {
 
 }
 
-TEST(InterfaceActions, EachAreasControlsReachTheirOperationsThroughTheWindow)
+// One process per control, as each case builds the whole screen.
+class InterfaceControl : public ::testing::TestWithParam<ControlCase> { };
+
+TEST_P(InterfaceControl, ReachesItsOperationThroughTheWindow)
 {
-    for (const auto& testCase : kCases) {
-        SCOPED_TRACE(testCase.name);
-        StartUpEnvironment env;
-        auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
-        auto controller = env.buildController();
-        window->addSubview(controller->view());
-        env.time.advance(1);
-        if (testCase.prepare)
-            testCase.prepare(*controller);
-        env.time.advance(1);
-        auto control = testCase.control(*controller);
-        ASSERT_TRUE(control);
-        Rect place = control->convertRectToView(control->bounds(), nullptr);
-        Point centre { place.midX(), place.midY() };
-        auto hit = window->hitTest(centre, nullptr);
-        ASSERT_TRUE(hit && (hit == control || hit->isDescendantOfView(control.get()))) << "something covers the control";
-        TouchSynthesizer(window).tap(centre);
-        env.time.advance(1);
-        EXPECT_TRUE(testCase.effect(*controller));
-    }
+    const ControlCase& testCase = GetParam();
+    SCOPED_TRACE(testCase.name);
+    StartUpEnvironment env;
+    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+    auto controller = env.buildController();
+    window->addSubview(controller->view());
+    env.time.advance(1);
+    if (testCase.prepare)
+        testCase.prepare(*controller);
+    env.time.advance(1);
+    auto control = testCase.control(*controller);
+    ASSERT_TRUE(control);
+    Rect place = control->convertRectToView(control->bounds(), nullptr);
+    Point centre { place.midX(), place.midY() };
+    auto hit = window->hitTest(centre, nullptr);
+    ASSERT_TRUE(hit && (hit == control || hit->isDescendantOfView(control.get()))) << "something covers the control";
+    TouchSynthesizer(window).tap(centre);
+    env.time.advance(1);
+    EXPECT_TRUE(testCase.effect(*controller));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachArea, InterfaceControl, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return "Control" + std::to_string(info.index); });
 
 TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
 {
