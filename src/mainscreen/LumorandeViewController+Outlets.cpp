@@ -7,6 +7,7 @@
 
 #include "mainscreen/ControllerOutlets.h"
 
+#include "platform/foundation/Assertions.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -241,6 +242,7 @@ template<void (Controller::*method)()>
 Action plain(const std::weak_ptr<Controller>& weak)
 {
     return [weak](const InterfaceObject&) {
+        VERIFY_MAIN_THREAD();
         if (auto self = weak.lock())
             ((*self).*method)();
     };
@@ -252,6 +254,7 @@ template<typename Sender, void (Controller::*method)(Sender&)>
 Action withSender(const std::weak_ptr<Controller>& weak)
 {
     return [weak](const InterfaceObject& sender) {
+        VERIFY_MAIN_THREAD();
         auto self = weak.lock();
         auto control = sender.as<Sender>();
         if (self && control)
@@ -263,6 +266,7 @@ template<typename Function>
 Action call(const std::weak_ptr<Controller>& weak, Function function)
 {
     return [weak, function](const InterfaceObject& sender) {
+        VERIFY_MAIN_THREAD();
         if (auto self = weak.lock())
             function(*self, sender);
     };

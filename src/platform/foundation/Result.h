@@ -2,7 +2,10 @@
 
 // Result<T>: a value or an Error, for the stand-in layer's and the helpers' own fallible
 // operations. TRY(expr) returns the error from the enclosing function when expr failed.
+// Taking the value of an error (or the error of a value) is a bug and stops the process
+// with the error's description (Assertions.h).
 
+#include "platform/foundation/Assertions.h"
 #include "platform/foundation/Error.h"
 
 #include <optional>
@@ -20,13 +23,33 @@ public:
     bool ok() const { return m_storage.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { return std::get<0>(m_storage); }
-    const T& value() const& { return std::get<0>(m_storage); }
-    T&& value() && { return std::get<0>(std::move(m_storage)); }
+    T& value() &
+    {
+        requireValue();
+        return *std::get_if<0>(&m_storage);
+    }
+    const T& value() const&
+    {
+        requireValue();
+        return *std::get_if<0>(&m_storage);
+    }
+    T&& value() &&
+    {
+        requireValue();
+        return std::move(*std::get_if<0>(&m_storage));
+    }
     T valueOr(T fallback) const { return ok() ? value() : std::move(fallback); }
 
-    const Error& error() const { return std::get<1>(m_storage); }
-    Error releaseError() { return std::get<1>(std::move(m_storage)); }
+    const Error& error() const
+    {
+        requireError();
+        return *std::get_if<1>(&m_storage);
+    }
+    Error releaseError()
+    {
+        requireError();
+        return std::move(*std::get_if<1>(&m_storage));
+    }
 
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
@@ -34,6 +57,17 @@ public:
     const T& operator*() const& { return value(); }
 
 private:
+    void requireValue() const
+    {
+        if (!ok()) [[unlikely]]
+            failedInvariant("Result::value() of an error", std::get_if<1>(&m_storage)->localizedDescription());
+    }
+    void requireError() const
+    {
+        if (ok()) [[unlikely]]
+            failedInvariant("Result::error() of a value", {});
+    }
+
     std::variant<T, Error> m_storage;
 };
 
@@ -48,8 +82,17 @@ public:
 
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }
-    const Error& error() const { return *m_error; }
-    Error releaseError() { return std::move(*m_error); }
+    const Error& error() const
+    {
+        if (!m_error) [[unlikely]]
+            failedInvariant("Result::error() of a success", {});
+        return *m_error;
+    }
+    Error releaseError()
+    {
+        (void)error();
+        return std::move(*m_error);
+    }
     void value() const { }
 
 private:

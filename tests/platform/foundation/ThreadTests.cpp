@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::RunLoop;
@@ -57,11 +59,18 @@ TEST(Thread, ServingThreadRunsPostedCallsInOrderUntilStopped)
     EXPECT_TRUE(network->isStopRequested());
 }
 
+// A stop that arrives before the serving loop starts still ends the thread: each one is
+// finished within a bound instead of hanging the test.
 TEST(Thread, StopBeforeTheLoopRunsIsNotLost)
 {
     for (int i = 0; i < 20; ++i) {
         auto thread = Thread::startServing("early-stop");
         thread->stop();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!thread->isFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(thread->isFinished()) << "stop number " << i << " was lost";
+        EXPECT_TRUE(thread->isStopRequested());
         thread->waitUntilFinished();
     }
 }
