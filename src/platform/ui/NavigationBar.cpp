@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ViewSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,21 +61,10 @@ void NavigationBar::setContent(Content content)
         left = viewForItem(content.left);
     else if (content.backTitle && content.back)
         left = makeButton(*content.backTitle, false, std::move(content.back));
-    replace(m_leftView, std::move(left));
-    replace(m_rightView, content.right ? viewForItem(content.right) : nullptr);
+    replaceViewInSlot(*this, m_leftView, std::move(left));
+    replaceViewInSlot(*this, m_rightView, content.right ? viewForItem(content.right) : nullptr);
     setNeedsLayout();
     layoutSubviews();
-}
-
-void NavigationBar::replace(std::shared_ptr<View>& slot, std::shared_ptr<View> view)
-{
-    if (slot == view)
-        return;
-    if (slot)
-        slot->removeFromSuperview();
-    slot = std::move(view);
-    if (slot)
-        addSubview(slot);
 }
 
 std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item)

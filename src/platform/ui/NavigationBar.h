@@ -46,7 +46,6 @@ public:
 private:
     std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item);
     std::shared_ptr<Button> makeButton(const std::string& title, bool prominent, std::function<void()> press);
-    void replace(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
 
     std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<View> m_leftView;

@@ -4,6 +4,7 @@
 #include "platform/graphics/TextMeasure.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,21 +96,13 @@ void TableView::setSeparatorColor(Color color)
 
 void TableView::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(view);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
+    replaceViewInSlot(*this, m_backgroundView, std::move(view), 0);
     setNeedsLayout();
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view)
 {
-    if (m_tableHeaderView)
-        m_tableHeaderView->removeFromSuperview();
-    m_tableHeaderView = std::move(view);
-    if (m_tableHeaderView)
-        addSubview(m_tableHeaderView);
+    replaceViewInSlot(*this, m_tableHeaderView, std::move(view));
     if (m_loaded)
         computeGeometry();
     setNeedsLayout();
@@ -117,11 +110,7 @@ void TableView::setTableHeaderView(std::shared_ptr<View> view)
 
 void TableView::setTableFooterView(std::shared_ptr<View> view)
 {
-    if (m_tableFooterView)
-        m_tableFooterView->removeFromSuperview();
-    m_tableFooterView = std::move(view);
-    if (m_tableFooterView)
-        addSubview(m_tableFooterView);
+    replaceViewInSlot(*this, m_tableFooterView, std::move(view));
     if (m_loaded)
         computeGeometry();
     setNeedsLayout();

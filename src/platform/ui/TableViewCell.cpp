@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,11 +155,7 @@ void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> view)
 {
-    if (m_accessoryView)
-        m_accessoryView->removeFromSuperview();
-    m_accessoryView = std::move(view);
-    if (m_accessoryView)
-        addSubview(m_accessoryView);
+    replaceViewInSlot(*this, m_accessoryView, std::move(view));
     updateAccessoryButton();
     setNeedsLayout();
 }
@@ -173,11 +170,7 @@ void TableViewCell::setEditingAccessoryType(TableViewCellAccessoryType type)
 
 void TableViewCell::setEditingAccessoryView(std::shared_ptr<View> view)
 {
-    if (m_editingAccessoryView)
-        m_editingAccessoryView->removeFromSuperview();
-    m_editingAccessoryView = std::move(view);
-    if (m_editingAccessoryView)
-        addSubview(m_editingAccessoryView);
+    replaceViewInSlot(*this, m_editingAccessoryView, std::move(view));
     updateAccessoryButton();
     setNeedsLayout();
 }
@@ -313,21 +306,13 @@ void TableViewCell::hideDeleteConfirmation()
 
 void TableViewCell::setBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_backgroundView)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = std::move(view);
-    if (m_backgroundView)
-        insertSubview(m_backgroundView, 0);
+    replaceViewInSlot(*this, m_backgroundView, std::move(view), 0);
     setNeedsLayout();
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
 {
-    if (m_selectedBackgroundView)
-        m_selectedBackgroundView->removeFromSuperview();
-    m_selectedBackgroundView = std::move(view);
-    if (m_selectedBackgroundView)
-        insertSubview(m_selectedBackgroundView, m_backgroundView ? 1 : 0);
+    replaceViewInSlot(*this, m_selectedBackgroundView, std::move(view), m_backgroundView ? 1 : 0);
     updateSelectionLook();
     setNeedsLayout();
 }
