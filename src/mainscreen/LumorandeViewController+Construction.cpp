@@ -457,7 +457,9 @@ void LumorandeViewController::viewDidLoad()
     if (!fileHelper->fileExists(library::kItemFoldersRoot))
         library::installItemFolderTemplate();
 
-    addIconsToScrollView("scribels_table");
+    // Every row shows what its table holds, including what earlier runs stored.
+    for (const char* table : { "scribels_table", "bookmarks_table", "RSS_table", "readlater_table" })
+        addIconsToScrollView(table);
 
     if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
         editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));

@@ -419,6 +419,12 @@ void LumorandeViewController::readAloudScribel()
     makeRemoteTTS_lang(text, speech.TTSLang);
 }
 
+void LumorandeViewController::readAloudWebPage()
+{
+    // Pane 3 is cleaned first; the cleaned page is then read through readAloud3.
+    readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
+}
+
 void LumorandeViewController::talkContextMenu()
 {
     showSpeechToolbar();

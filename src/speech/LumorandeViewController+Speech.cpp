@@ -160,8 +160,10 @@ void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part
         speech.speaking = true;
         speech.isTTSPaused = false;
     }
+    // A selection in a page marks pane 3 as translated too; before any translation
+    // language has been chosen it is read in the reading language, not in none.
     const PaneState* pane3 = pane(3);
-    const bool translated = pane3 && pane3->isTranslated;
+    const bool translated = pane3 && pane3->isTranslated && !speech.TTSLang_TRANS.empty();
     const auto& globals = lumorandeGlobals();
     ReadAloudText::Message message = ReadAloudText::message(part, speech.TTSLang,
         translated ? speech.TTSLang_TRANS : speech.TTSLang, translated ? speech.AVATAR_VOICE1_TRANS : globals.voiceName, speech.TTSSpeed);
