@@ -444,6 +444,10 @@ public:
         std::shared_ptr<platform::Button> stopDownloadingMP3;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+        // The running export's download lands in a temporary file first; only an MP3
+        // answer replaces the file in the documents folder.
+        std::string mp3DownloadPath;
+        std::string mp3DestinationPath;
         // Playback: the streamer of the part that plays, its observation and the viseme
         // timer (speech/SpeechPlayback.h); the speech toolbar and its buttons.
         std::shared_ptr<SpeechPlayback> playback;
@@ -1040,7 +1044,11 @@ public:
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();
+    // A conversion that ended without a sound (`reason` empty: it was cancelled).
+    void conversionFailed(const std::optional<std::string>& reason);
     // Playback, controls and entries (speech/+ReadAloud.cpp).
+    void finishReadAloud();
+    void endReadAloudWithoutSound();
     void playFirstPart(const platform::net::URL& url);
     void secondPartArrived();
     void startPlaying();
