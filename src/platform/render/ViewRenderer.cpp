@@ -1,5 +1,7 @@
 #include "platform/render/ViewRenderer.h"
 
+#include "platform/render/ControlPainter.h"
+
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -189,6 +191,8 @@ void drawOwnContent(View& view, GraphicsContext& context, const Rect& bounds)
         render::drawEditingControl(*control, context, bounds);
     } else if (auto* toggle = dynamic_cast<Switch*>(&view)) {
         render::drawSwitch(*toggle, context, bounds);
+    } else {
+        paintControl(view, context, bounds);
     }
     if (view.hasCustomDrawing()) {
         context.saveState();
