@@ -380,6 +380,18 @@ public:
         // font button that opens it (the interface may leave it out).
         std::shared_ptr<TSTextStylePickerViewController> textStylePicker;
         std::shared_ptr<platform::Button> changeFontSize;
+        // The window's shapes (+DocumentWindow.cpp): the sticky note's paper and origin,
+        // the button left on the main tool bar when the window is folded, the full pane's
+        // frames as the interface gave them, and the options sheet's delegate.
+        std::shared_ptr<platform::View> stickyNoteBkg;
+        std::shared_ptr<platform::Button> minimizedScribelToolbar;
+        int preScribelOriginX { 300 };
+        int preScribelOriginY { 200 };
+        struct WindowFrames {
+            platform::Rect window, toolbar, title, text;
+        };
+        std::optional<WindowFrames> fullPaneFrames;
+        std::shared_ptr<platform::ActionSheetDelegate> optionsSheetDelegate;
     };
     EditorState editor;
 
@@ -405,6 +417,8 @@ public:
         platform::Point lastPaintPoint2;
         bool paintMouseSwiped { false };
         bool whiteBackground { false };
+        // The photo picker's popover, made on the first load and kept for the next.
+        std::shared_ptr<PVPopoverController> photoPopover;
     };
     SketchState sketch;
 
@@ -1022,6 +1036,18 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
+    // ---- Document window shapes (editor/+DocumentWindow.cpp) ----
+    void minimizeScribel();
+    void maximizeScribel();
+    void maximizeMinimizeScribel();
+    void minimizeScribelToolbar();
+    void maximizeScribelToolbar();
+    void hideScribelToolbar();
+    void showScribelToolbar();
+    void scribelToolbarOptions(platform::Button& sender);
+    bool isScribelLaidOutAsStickyNote() const;
+    void rememberFullPaneFrames();
+    void layOutStickyNoteParts();
     // ---- Sketch (editor/+Sketch.cpp) ----
     void toggleSkecthEditor();
     // The sketch toolbar's share button: the sketch halo beside it.
@@ -1033,6 +1059,8 @@ public:
     void emailSketch(const std::shared_ptr<const platform::Image>& image);
     void copySketch();
     void saveSketchInPhotos();
+    // The sketch halo's load key: a photo from the library becomes the sketch.
+    void loadSketchFromPhotos();
 
     // ---- Speech (speech/+Speech.cpp) ----
     void initSpeex();

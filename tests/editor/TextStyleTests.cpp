@@ -5,6 +5,7 @@
 #include "editor/TSUpDownControl.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
@@ -19,14 +20,15 @@ using namespace platform;
 
 namespace {
 
-// The editor in a key window with the text style picker opened by its font button.
+// The editor in a key window with the text style picker opened by the document tool bar's
+// font button.
 struct PickerFixture {
     explicit PickerFixture(DeviceIdiom idiom = DeviceIdiom::Tablet)
         : editor(idiom)
     {
         window->makeKeyAndVisible();
         window->addSubview(editor.controller->view());
-        editor.c().increaseDecreaseFontSize();
+        editor.c().editor.changeFontSize->sendActionsForControlEvents(ControlEventTouchUpInside);
         editor.env.time.advance(PVPopoverController::kFadeDuration);
     }
     ~PickerFixture() { Application::shared().reset(); }
