@@ -234,10 +234,10 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         copyText(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string());
     } else if (title == "Toggle Full Screen") {
         hideCortain();
-        // FIXME: maximizeMinimizeScribel once the document layout operation lands.
+        maximizeMinimizeScribel();
     } else if (title == "Minimize Scribel") {
         hideCortain();
-        // FIXME: minimizeScribelToolbar once the document toolbar operation lands.
+        minimizeScribelToolbar();
     }
 
     finish();

@@ -2,8 +2,9 @@
 // the text view's frame for the device, orientation, keyboard and pane 3, and the text
 // view's begin and end of editing.
 //
-// FIXME: the sticky note, the full document pane, folding and closing the window and the
-// document screen slide are not laid out here yet.
+// The window's own shapes (sticky note, full pane, folded) are in +DocumentWindow.cpp.
+// FIXME [editor-speech-rest]: closing the window (closeScribel, hideScribel) and the
+// document screen slide (showScribels, hideScribels) are not built yet.
 
 #include "mainscreen/LumorandeViewController.h"
 

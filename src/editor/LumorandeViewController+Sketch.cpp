@@ -11,6 +11,7 @@
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/services/ImagePickerController.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/PhotoLibrary.h"
@@ -210,4 +211,39 @@ void LumorandeViewController::saveSketchInPhotos()
     if (auto image = ViewRenderer::renderImage(*views.browsersRootView))
         PhotoLibrary::saveImage(*image);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Sketch saved in your Photos Library", 5.0);
+}
+
+void LumorandeViewController::loadSketchFromPhotos()
+{
+    auto& picker = views.photoPicker;
+    if (!picker || !view())
+        return;
+    picker->setSourceType(ImagePickerSourceType::PhotoLibrary);
+    picker->setDelegate(std::weak_ptr<ImagePickerDelegate>(sharedAs<LumorandeViewController>()));
+    picker->setAllowsEditing(false);
+    picker->setTitle("Load Sketch");
+    if (!sketch.photoPopover) {
+        sketch.photoPopover = PVPopoverController::initWithContentViewController(picker);
+        sketch.photoPopover->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(sharedAs<LumorandeViewController>()));
+    }
+    double x = sketch.shareSketchButton ? sketch.shareSketchButton->convertRectToView(sketch.shareSketchButton->bounds(), view().get()).origin.x : 0;
+    sketch.photoPopover->presentPopoverFromRect_inView_permittedArrowDirections_animated(Rect(x + 22, 216, 400, 400), view(),
+        PVPopoverArrowDirectionDown, false);
+}
+
+void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& picker, const ImagePickerMediaInfo& info)
+{
+    if (auto& sketchView = sketch.sketchView) {
+        Rect frame = sketchView->frame();
+        frame.origin.y = -44;
+        if (shell.isOrientationLandscape)
+            frame.size = Size(1024, 724);
+        else
+            frame.size.width = 768;
+        sketchView->setFrame(frame);
+        sketchView->setImage(info.originalImage);
+    }
+    picker.dismissModalViewControllerAnimated(true);
+    if (sketch.photoPopover)
+        sketch.photoPopover->dismissPopoverAnimated(true);
 }

@@ -570,7 +570,3 @@ void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerControll
     platform::log("dd");
 }
 
-void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo&)
-{
-    platform::log("dd");
-}

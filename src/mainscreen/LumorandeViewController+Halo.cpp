@@ -247,8 +247,9 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "emailSketchKey", [](Controller& c, Context&) {
              c.emailSketch(c.sketchImage(Controller::SketchImageUse::Mail));
          } },
-        { "loadSketchFromPhotosKey", [](Controller&, Context&) {
-             // FIXME [editor-speech-rest]: loadSketchFromPhotos, on the tablet only.
+        { "loadSketchFromPhotosKey", [](Controller& c, Context&) {
+             if (Controller::isPad())
+                 c.loadSketchFromPhotos();
          } },
         { "saveSketchInPhotosKey", [](Controller& c, Context&) {
              if (auto image = c.sketchImage(Controller::SketchImageUse::SaveInPhotos))

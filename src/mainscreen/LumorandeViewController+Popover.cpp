@@ -1,5 +1,6 @@
 // The main screen's side of the drawn popovers: its own look, and what it does when a
-// popover the user touched away has gone (the voice list, or the text-style picker).
+// popover the user touched away has gone (the voice list, the text-style picker or the
+// photo picker).
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -32,9 +33,10 @@ bool LumorandeViewController::popoverControllerShouldDismissPopover(PVPopoverCon
 
 void LumorandeViewController::popoverControllerDidDismissPopover(PVPopoverController& popover)
 {
+    // The photo picker's popover is kept for the next load.
     if (popovers.textStylePopover.get() == &popover)
         popovers.textStylePopover.reset();
-    else
+    else if (sketch.photoPopover.get() != &popover)
         popovers.popoverController.reset();
     hideCortain();
 }

@@ -55,6 +55,7 @@ Result<void> defineController(InterfaceBuilder& builder)
     defineLauncher(tree, root);
     defineAddressBars(tree, root);
     defineKeyboardBar(tree, root);
+    defineFoldedDocumentButton(tree, root);
     defineSpeech(tree, root);
 
     auto memory = tree.outlet("memoryMonitor", Label::create(Rect(layout.width - 100, layout.height - 30, 90, 20)), root, Visibility::Hidden);

@@ -15,6 +15,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace mainscreen {
@@ -54,6 +56,11 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     tree.connect(undo, "undoTextView");
     auto redo = tree.plain(tree.iconButton(Rect(4 + 2 * b, 0, b, kBar), "edit-redo", "Redo", tint), bar);
     tree.connect(redo, "redoTextView");
+    auto font = tree.outlet("changeFontSize", tree.iconButton(Rect(4 + 3 * b, 0, b, kBar), "preferences-desktop-font", "Aa", tint), bar);
+    tree.connect(font, "increaseDecreaseFontSize");
+    auto options = tree.plain(tree.iconButton(Rect(4 + 4 * b, 0, b, kBar), "view-more", "More", tint), bar);
+    tree.connect(options, "scribelToolbarOptions");
+    const double buttonsEnd = 4 + 5 * b + 4;
 
     auto enlarge = tree.outlet("maximizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-fullscreen", "Full", tint), bar);
     tree.connect(enlarge, "didPressFullEditorScreen");
@@ -66,10 +73,10 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     Rect titleFrame;
     Rect counterFrame;
     if (layout.pad) {
-        titleFrame = layout.landscape ? Rect(312, 7, 400, 30) : Rect(184, 7, 400, 30);
+        titleFrame = layout.landscape ? Rect(312, 7, 400, 30) : Rect(std::max(184.0, buttonsEnd), 7, 400, 30);
         counterFrame = Rect(titleFrame.maxX() + 4, 2, W - b - 8 - titleFrame.maxX() - 4, 40);
     } else {
-        double left = 4 + 3 * b + 4;
+        double left = buttonsEnd;
         titleFrame = Rect(left, 2, W - b - 8 - left, 26);
         counterFrame = Rect(left, 28, titleFrame.width(), 14);
     }
@@ -101,6 +108,23 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     auto text = tree.outlet("scribelContentTextView", TextView::create(Rect(margin, top, W - 2 * margin, height)), document);
     text->setBackgroundColor(Color::white());
     text->setAutoresizingMask(AutoresizingFlexibleWidth);
+
+    // The sticky note's paper, shown only while the window is a note over the panes.
+    auto paper = tree.outlet("stickyNoteBkg", View::create(Rect(20, 10, 425 - 20, 270 - 10)), document, Visibility::Hidden);
+    paper->setBackgroundColor(palette::paper());
+    paper->layer().setCornerRadius(8);
+    document->sendSubviewToBack(paper);
+}
+
+void defineFoldedDocumentButton(InterfaceTree& tree, const std::shared_ptr<View>& root)
+{
+    const auto& layout = tree.layout();
+    const double b = layout.pad ? 40 : 26;
+    auto button = tree.outlet("minimizedScribelToolbar",
+        tree.iconButton(Rect(200, 2, b, kBar - 4), "accessories-text-editor", "Note", palette::onLight()), root, Visibility::Hidden);
+    button->setBackgroundColor(palette::paper());
+    button->layer().setCornerRadius(6);
+    tree.connect(button, "maximizeScribelToolbar");
 }
 
 void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<View>& root)

@@ -3,6 +3,7 @@
 #include "speech/SpeechTestSupport.h"
 
 #include "library/DbManager.h"
+#include "mainscreen/PVPopoverController.h"
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -276,6 +277,10 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "sketchKey", [](C& c) { c.sketch.isPaintingMode = false; }, [](C& c) { EXPECT_TRUE(c.sketch.isPaintingMode); } },
         { "copySketchKey", {}, toast("Sketch copied to Pasteboard. You can paste it in other Apps") },
         { "saveSketchInPhotosKey", {}, toast("Sketch saved in your Photos Library") },
+        { "loadSketchFromPhotosKey", {}, [](C& c) {
+             ASSERT_TRUE(c.sketch.photoPopover);
+             EXPECT_EQ(c.sketch.photoPopover->contentViewController(), c.views.photoPicker);
+         } },
         { "emailSketchKey", [](C& c) { c.sharing.isEditingMail = false; }, [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
         { "emailScribelKey", document("Mail me"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
         { "emailPDFKey", document("Mail me as PDF"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },

@@ -1,7 +1,12 @@
 #include "platform/services/ImagePickerController.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/foundation/PathString.h"
 #include "platform/services/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
 
 namespace platform {
 
@@ -18,8 +23,10 @@ void ImagePickerController::reloadImages()
 
 void ImagePickerController::viewWillAppear(bool animated)
 {
-    ViewController::viewWillAppear(animated);
     reloadImages();
+    TableViewController::viewWillAppear(animated);
+    if (auto table = tableView())
+        table->reloadData();
 }
 
 Result<void> ImagePickerController::pickImageAt(std::size_t index)
@@ -41,6 +48,33 @@ void ImagePickerController::cancel()
     auto keepAlive = weak_from_this().lock();
     if (auto delegate = m_delegate.lock())
         delegate->imagePickerControllerDidCancel(*this);
+}
+
+int ImagePickerController::tableView_numberOfRowsInSection(TableView&, int)
+{
+    return static_cast<int>(m_paths.size());
+}
+
+std::shared_ptr<TableViewCell> ImagePickerController::tableView_cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+{
+    auto cell = tableView.dequeueReusableCellWithIdentifier("PictureCell");
+    if (!cell)
+        cell = TableViewCell::create(TableViewCellStyle::Default, "PictureCell");
+    auto row = static_cast<std::size_t>(indexPath.row);
+    const std::string path = row < m_paths.size() ? m_paths[row] : std::string();
+    cell->textLabel()->setText(path::lastPathComponent(path));
+    auto picture = Image::load(path);
+    cell->imageView()->setImage(picture.ok() ? picture.value() : nullptr);
+    cell->imageView()->setContentMode(ContentMode::ScaleAspectFit);
+    return cell;
+}
+
+void ImagePickerController::tableView_didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
+{
+    tableView.deselectRowAtIndexPath_animated(indexPath, true);
+    auto picked = pickImageAt(static_cast<std::size_t>(indexPath.row));
+    if (!picked.ok())
+        AlertView::create("Photo", "The picture could not be read: " + picked.error().localizedDescription(), {}, std::string("OK"))->show();
 }
 
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-// The image picker: a view controller (presented modally or in a popover) that lists the
+// The image picker: a table screen (presented modally or in a popover) that lists the
 // photo library's pictures and reports the one the person chooses, or that they
-// cancelled. The camera is not available here. pickImageAt() and cancel() are the
-// person's taps.
+// cancelled. The camera is not available here. A tap on a row picks its picture;
+// pickImageAt() and cancel() are the person's taps.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/TableViewController.h"
 
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ public:
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
 };
 
-class ImagePickerController : public ViewController {
+class ImagePickerController : public TableViewController {
 public:
     static bool isSourceTypeAvailable(ImagePickerSourceType type) { return type != ImagePickerSourceType::Camera; }
 
@@ -58,6 +58,12 @@ public:
     // as an error and the picker stays open.
     Result<void> pickImageAt(std::size_t index);
     void cancel();
+
+    // One row a picture: a small copy of it and its file name. A tap on a picture that
+    // cannot be read says so in an alert.
+    int tableView_numberOfRowsInSection(TableView& tableView, int section) override;
+    std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+    void tableView_didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
 
 private:
     std::weak_ptr<ImagePickerDelegate> m_delegate;

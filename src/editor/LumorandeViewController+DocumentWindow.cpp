@@ -1,0 +1,231 @@
+// The document window's shapes: the sticky note that floats over the panes, the full
+// document pane the interface lays out under them, and folded away to a button on the
+// main tool bar; and the document tool bar's options sheet.
+//
+// The full document pane is the window as the interface placed it: its frames are taken
+// the first time the window becomes a sticky note and given back when it grows again.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kStickyNoteWidth = 425;
+constexpr double kStickyNoteHeight = 270;
+constexpr double kToggleDuration = 2.0;
+constexpr double kFoldDuration = 0.3;
+
+template<typename T>
+void setShown(const std::shared_ptr<T>& view, bool shown)
+{
+    if (view)
+        view->setHidden(!shown);
+}
+
+template<typename T>
+void setFrame(const std::shared_ptr<T>& view, const Rect& frame)
+{
+    if (view)
+        view->setFrame(frame);
+}
+
+// The options sheet's choices go to the main screen's one sheet handler.
+class DocumentOptions : public ActionSheetDelegate {
+public:
+    explicit DocumentOptions(std::weak_ptr<LumorandeViewController> controller)
+        : m_controller(std::move(controller))
+    {
+    }
+    void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
+    {
+        if (auto controller = m_controller.lock())
+            controller->actionSheet_clickedButtonAtIndex(sheet, index);
+    }
+
+private:
+    std::weak_ptr<LumorandeViewController> m_controller;
+};
+
+}
+
+bool LumorandeViewController::isScribelLaidOutAsStickyNote() const
+{
+    return editor.stickyNoteBkg && !editor.stickyNoteBkg->isHidden();
+}
+
+void LumorandeViewController::rememberFullPaneFrames()
+{
+    if (editor.fullPaneFrames || isScribelLaidOutAsStickyNote() || !editor.scribelsView)
+        return;
+    EditorState::WindowFrames frames;
+    frames.window = editor.scribelsView->frame();
+    if (editor.scribelToolBar)
+        frames.toolbar = editor.scribelToolBar->frame();
+    if (editor.scribelTitle)
+        frames.title = editor.scribelTitle->frame();
+    if (editor.scribelContentTextView)
+        frames.text = editor.scribelContentTextView->frame();
+    editor.fullPaneFrames = frames;
+}
+
+void LumorandeViewController::layOutStickyNoteParts()
+{
+    if (editor.scribelToolBar) {
+        editor.scribelToolBar->setFrame(Rect(40, 20, 405, editor.scribelToolBar->frame().height()));
+        editor.scribelToolBar->setAlpha(0.75);
+    }
+    if (editor.scribelTitle) {
+        editor.scribelTitle->setFrame(Rect(105, 20, 255, editor.scribelTitle->frame().height()));
+        editor.scribelTitle->setUserInteractionEnabled(false);
+    }
+    setFrame(editor.scribelContentTextView, Rect(55, 65, 395, 180));
+}
+
+void LumorandeViewController::minimizeScribel()
+{
+    auto& window = editor.scribelsView;
+    if (!window)
+        return;
+    rememberFullPaneFrames();
+    window->setFrame(Rect(editor.preScribelOriginX, editor.preScribelOriginY, kStickyNoteWidth, kStickyNoteHeight));
+    window->setOpaque(false);
+    window->setBackgroundColor(Color::clear());
+    if (auto parent = window->superview())
+        parent->bringSubviewToFront(window);
+    setShown(editor.stickyNoteBkg, true);
+    setShown(editor.scribelTitle, true);
+    setShown(editor.scribelToolBar, true);
+    setShown(editor.scribelContentTextView, true);
+    layOutStickyNoteParts();
+}
+
+void LumorandeViewController::maximizeScribel()
+{
+    auto& window = editor.scribelsView;
+    if (!window)
+        return;
+    window->setOpaque(true);
+    window->setBackgroundColor(Color::white());
+    setShown(editor.stickyNoteBkg, false);
+    if (editor.scribelToolBar)
+        editor.scribelToolBar->setAlpha(1.0);
+    if (editor.scribelTitle)
+        editor.scribelTitle->setUserInteractionEnabled(true);
+    if (auto& frames = editor.fullPaneFrames) {
+        window->setFrame(frames->window);
+        setFrame(editor.scribelToolBar, frames->toolbar);
+        setFrame(editor.scribelTitle, frames->title);
+        setFrame(editor.scribelContentTextView, frames->text);
+    }
+    if (auto parent = window->superview())
+        parent->sendSubviewToBack(window);
+    resizeTextEditor();
+}
+
+void LumorandeViewController::maximizeMinimizeScribel()
+{
+    if (!editor.scribelsView)
+        return;
+    // The window the interface lays out is the full pane, whatever the flag said before.
+    const bool maximized = editor.isscribelMaximized || !isScribelLaidOutAsStickyNote();
+    std::shared_ptr<View> dragHandle = pane(1) ? pane(1)->dragBrowser : nullptr;
+    Animation::animate(kToggleDuration, [&] {
+        if (maximized) {
+            setShown(dragHandle, true);
+            minimizeScribel();
+        } else {
+            Rect frame = editor.scribelsView->frame();
+            editor.preScribelOriginX = static_cast<int>(frame.origin.x);
+            editor.preScribelOriginY = static_cast<int>(frame.origin.y);
+            setShown(dragHandle, false);
+            maximizeScribel();
+        }
+    });
+    editor.isscribelMaximized = !maximized;
+    if (maximized)
+        resizeWebViews();
+}
+
+void LumorandeViewController::minimizeScribelToolbar()
+{
+    auto& window = editor.scribelsView;
+    if (!window)
+        return;
+    if (editor.isscribelMaximized || !isScribelLaidOutAsStickyNote())
+        maximizeMinimizeScribel();
+    Rect frame = window->frame();
+    editor.preScribelOriginX = static_cast<int>(frame.origin.x);
+    editor.preScribelOriginY = static_cast<int>(frame.origin.y);
+    setShown(editor.scribelContentTextView, false);
+    setShown(editor.scribelToolBar, false);
+    setShown(editor.scribelTitle, false);
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    Animation::animate(kFoldDuration, [&] { window->setFrame(Rect(200, -44, 0, 0)); });
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->performAfter(kFoldDuration, weak, "hideScribelToolbar", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->hideScribelToolbar();
+    });
+}
+
+void LumorandeViewController::hideScribelToolbar()
+{
+    setShown(editor.scribelsView, false);
+    editor.isscribelMaximized = false;
+    setShown(editor.scribelContentTextView, true);
+    setShown(editor.scribelToolBar, true);
+    setShown(editor.minimizedScribelToolbar, true);
+    setShown(editor.scribelTitle, true);
+}
+
+void LumorandeViewController::maximizeScribelToolbar()
+{
+    auto& window = editor.scribelsView;
+    if (!window)
+        return;
+    setShown(editor.minimizedScribelToolbar, false);
+    window->setHidden(false);
+    Animation::animate(kFoldDuration, [&] {
+        window->setFrame(Rect(editor.preScribelOriginX, editor.preScribelOriginY, kStickyNoteWidth, kStickyNoteHeight));
+        layOutStickyNoteParts();
+    });
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->performAfter(kFoldDuration, weak, "showScribelToolbar", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->showScribelToolbar();
+    });
+}
+
+void LumorandeViewController::showScribelToolbar()
+{
+    setShown(editor.scribelContentTextView, true);
+    setShown(editor.scribelToolBar, true);
+    setShown(editor.scribelTitle, true);
+}
+
+void LumorandeViewController::scribelToolbarOptions(Button& sender)
+{
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    if (!editor.scribelsView)
+        return;
+    if (!editor.optionsSheetDelegate)
+        editor.optionsSheetDelegate = std::make_shared<DocumentOptions>(sharedAs<LumorandeViewController>());
+    auto sheet = ActionSheet::create("", editor.optionsSheetDelegate);
+    for (const char* title : { "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel", "Toggle Full Screen", "Minimize Scribel" })
+        sheet->addButtonWithTitle(title);
+    Rect button = editor.scribelsView->convertRectFromView(sender.frame(), sender.superview().get());
+    halo.isContextualSheetVisible = true;
+    sheet->showFromRect(Rect(button.origin.x + 60, 45, 1, 1), editor.scribelsView, true);
+}

@@ -1,0 +1,153 @@
+#include "EditorFixture.h"
+
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace platform;
+using editortest::Editor;
+
+namespace {
+
+struct Frames {
+    Rect window, toolbar, title, text;
+    bool operator==(const Frames&) const = default;
+};
+
+Frames framesOf(LumorandeViewController& c)
+{
+    return { c.editor.scribelsView->frame(), c.editor.scribelToolBar->frame(), c.editor.scribelTitle->frame(),
+        c.editor.scribelContentTextView->frame() };
+}
+
+bool isFrontmost(const View& view)
+{
+    auto parent = view.superview();
+    return parent && !parent->subviews().empty() && parent->subviews().back().get() == &view;
+}
+
+// The options button of the document tool bar, found by the action it sends.
+std::shared_ptr<ActionSheet> openOptionsSheet(LumorandeViewController& c)
+{
+    for (auto& view : c.editor.scribelToolBar->subviews()) {
+        auto button = std::dynamic_pointer_cast<Button>(view);
+        if (!button)
+            continue;
+        auto actions = button->actionsForControlEvent(ControlEventTouchUpInside);
+        if (std::find(actions.begin(), actions.end(), "scribelToolbarOptions") == actions.end())
+            continue;
+        button->sendActionsForControlEvents(ControlEventTouchUpInside);
+        auto sheets = ActionSheet::visibleSheets();
+        return sheets.empty() ? nullptr : sheets.back();
+    }
+    return nullptr;
+}
+
+void choose(ActionSheet& sheet, const std::string& title)
+{
+    for (int i = 0; i < static_cast<int>(sheet.numberOfButtons()); ++i) {
+        if (sheet.buttonTitleAtIndex(i) == title) {
+            sheet.tapButton(i);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << title;
+}
+
+}
+
+TEST(DocumentWindow, StickyNoteFloatsOverThePanesAndGrowsBackToExactlyTheFullPane)
+{
+    Editor editor;
+    auto& c = editor.c();
+    const Frames full = framesOf(c);
+    ASSERT_FALSE(c.editor.isscribelMaximized) << "start-up leaves the flag clear";
+
+    // The interface's window is the full pane, so the first toggle makes a sticky note.
+    c.editor.preScribelOriginX = 120;
+    c.editor.preScribelOriginY = 160;
+    c.maximizeMinimizeScribel();
+    editor.env.time.advance(2.0);
+    EXPECT_FALSE(c.editor.isscribelMaximized);
+    EXPECT_EQ(c.editor.scribelsView->frame(), Rect(120, 160, 425, 270));
+    EXPECT_FALSE(c.editor.scribelsView->isOpaque());
+    EXPECT_TRUE(isFrontmost(*c.editor.scribelsView));
+    EXPECT_FALSE(c.editor.stickyNoteBkg->isHidden());
+    EXPECT_DOUBLE_EQ(c.editor.scribelToolBar->alpha(), 0.75);
+    EXPECT_EQ(c.editor.scribelContentTextView->frame(), Rect(55, 65, 395, 180));
+    EXPECT_FALSE(c.editor.scribelTitle->isUserInteractionEnabled());
+
+    // Moved by the user, then grown: the note's origin is remembered as integers.
+    c.editor.scribelsView->setFrame(Rect(201.7, 99.2, 425, 270));
+    c.maximizeMinimizeScribel();
+    editor.env.time.advance(2.0);
+    EXPECT_TRUE(c.editor.isscribelMaximized);
+    EXPECT_EQ(c.editor.preScribelOriginX, 201);
+    EXPECT_EQ(c.editor.preScribelOriginY, 99);
+    EXPECT_TRUE(c.editor.stickyNoteBkg->isHidden());
+    EXPECT_DOUBLE_EQ(c.editor.scribelToolBar->alpha(), 1.0);
+    EXPECT_TRUE(c.editor.scribelTitle->isUserInteractionEnabled());
+    EXPECT_FALSE(isFrontmost(*c.editor.scribelsView));
+    Frames back = framesOf(c);
+    back.text = full.text; // the text view's height follows the editing state
+    EXPECT_EQ(back, full);
+    EXPECT_EQ(c.editor.scribelContentTextView->frame().origin.x, full.text.origin.x);
+}
+
+TEST(DocumentWindow, FoldingAFullPaneMakesANoteFirstAndUnfoldingGivesItBack)
+{
+    Editor editor;
+    auto& c = editor.c();
+    c.editor.preScribelOriginX = 80;
+    c.editor.preScribelOriginY = 300;
+    c.editor.isscribelMaximized = true;
+
+    c.minimizeScribelToolbar();
+    EXPECT_FALSE(c.editor.scribelsView->isHidden()) << "it shrinks away first";
+    EXPECT_TRUE(c.editor.minimizedScribelToolbar->isHidden());
+    editor.env.time.advance(0.3);
+    EXPECT_TRUE(c.editor.scribelsView->isHidden());
+    EXPECT_FALSE(c.editor.isscribelMaximized);
+    EXPECT_FALSE(c.editor.minimizedScribelToolbar->isHidden());
+    EXPECT_FALSE(c.editor.scribelContentTextView->isHidden()) << "ready for the next unfolding";
+
+    // The folded button brings the note back where it was.
+    c.editor.minimizedScribelToolbar->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_TRUE(c.editor.minimizedScribelToolbar->isHidden());
+    EXPECT_FALSE(c.editor.scribelsView->isHidden());
+    editor.env.time.advance(0.3);
+    EXPECT_EQ(c.editor.scribelsView->frame(), Rect(80, 300, 425, 270));
+    EXPECT_EQ(c.editor.scribelContentTextView->frame(), Rect(55, 65, 395, 180));
+    EXPECT_FALSE(c.editor.scribelTitle->isHidden());
+    EXPECT_FALSE(c.editor.scribelToolBar->isHidden());
+}
+
+TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
+{
+    Editor editor;
+    auto& c = editor.c();
+    c.editor.scribelContentTextView->setText("Copy these words");
+    auto sheet = openOptionsSheet(c);
+    ASSERT_TRUE(sheet) << "the options button shows the sheet";
+    std::vector<std::string> titles;
+    for (int i = 0; i < static_cast<int>(sheet->numberOfButtons()); ++i)
+        titles.push_back(sheet->buttonTitleAtIndex(i));
+    EXPECT_EQ(titles, (std::vector<std::string> { "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel",
+                          "Toggle Full Screen", "Minimize Scribel" }));
+    EXPECT_EQ(sheet->title(), "");
+    EXPECT_EQ(sheet->cancelButtonIndex(), -1);
+
+    choose(*sheet, "Toggle Full Screen");
+    editor.env.time.advance(2.0);
+    EXPECT_EQ(c.editor.scribelsView->frame().size, Size(425, 270));
+
+    auto again = openOptionsSheet(c);
+    ASSERT_TRUE(again);
+    choose(*again, "Minimize Scribel");
+    editor.env.time.advance(0.3);
+    EXPECT_TRUE(c.editor.scribelsView->isHidden());
+    EXPECT_FALSE(c.editor.minimizedScribelToolbar->isHidden());
+}
