@@ -55,7 +55,7 @@ Result<void> defineController(InterfaceBuilder& builder)
     defineLauncher(tree, root);
     defineAddressBars(tree, root);
     defineKeyboardBar(tree, root);
-    defineSpeech(tree, root);
+    defineSpeech(tree, root, browsers);
 
     auto memory = tree.outlet("memoryMonitor", Label::create(Rect(layout.width - 100, layout.height - 30, 90, 20)), root, Visibility::Hidden);
     memory->setBackgroundColor(Color::clear());

@@ -33,7 +33,7 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<platform::View>& 
 void defineAddressBars(InterfaceTree& tree, const std::shared_ptr<platform::View>& root);
 // The document's key-button bar, parked below the screen (tablet).
 void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<platform::View>& root);
-// The speech tool bar above the screen and the MP3 export's controls.
-void defineSpeech(InterfaceTree& tree, const std::shared_ptr<platform::View>& root);
+// The speech tool bar above the screen and the MP3 export's bar in the main tool bar.
+void defineSpeech(InterfaceTree& tree, const std::shared_ptr<platform::View>& root, const BrowserArea& area);
 
 }
