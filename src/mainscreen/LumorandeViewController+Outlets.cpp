@@ -103,6 +103,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("whiteBkgPainterButton", sketch.whiteBkgPainterButton),
         OUTLET("shareSketchButton", sketch.shareSketchButton),
         // Speech.
+        OUTLET("downloadingToolbar", speech.downloadingToolbar),
         OUTLET("stopDownloadingMP3", speech.stopDownloadingMP3),
         OUTLET("downloadingProgressIndicator", speech.downloadingProgressIndicator),
         OUTLET("speechToolbar", speech.speechToolbar),

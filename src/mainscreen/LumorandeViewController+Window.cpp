@@ -315,8 +315,8 @@ void LumorandeViewController::touchesMoved(const TouchSet& touches, const Event&
         return;
     const auto& touch = touches.front();
     const Point location = touch->locationInView(view().get());
-    // A finger moving on a pane's bar drags the panes; anywhere else it draws while the
-    // sketch is on.
+    // A finger moving on a pane's bar drags the panes, on the shown avatar it carries the
+    // avatar along; anywhere else it draws while the sketch is on.
     if (isOnPaneBar(*this, touch->view().get())) {
         auto loop = RunLoop::current();
         loop->cancelPrevious(this, kResizeSelector, Value());
@@ -324,13 +324,19 @@ void LumorandeViewController::touchesMoved(const TouchSet& touches, const Event&
         dragBrowsersView(location);
         return;
     }
-    if (!sketch.isPaintingMode || (speech.prj && speech.prj->isAvatarDragging(location)))
+    if (speech.prj && speech.prj->isAvatarDragging(location)) {
+        speech.prj->dragAvatar(location);
+        return;
+    }
+    if (!sketch.isPaintingMode)
         return;
     sketchTouchMoved(sketch.sketchView ? touch->locationInView(sketch.sketchView.get()) : location);
 }
 
 void LumorandeViewController::touchesEnded(const TouchSet& touches, const Event&)
 {
+    if (speech.prj)
+        speech.prj->setAvatarDragging(false);
     if (touches.empty() || !view() || !sketch.isPaintingMode)
         return;
     const auto& touch = touches.front();

@@ -454,7 +454,11 @@ public:
         std::shared_ptr<DialogSession> dialogSession;
         std::shared_ptr<FastDialogSession> fastDialogSession;
         std::shared_ptr<TTSSessionListener> ttsListener;
+        // The export bar (shown in place of the browser buttons) with its progress bar and
+        // cancel button; the timer that creeps the progress on while the sound is made.
+        std::shared_ptr<platform::View> downloadingToolbar;
         std::shared_ptr<platform::Button> stopDownloadingMP3;
+        std::shared_ptr<platform::Timer> generatingProgressTimer;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
         // The running export's download lands in a temporary file first; only an MP3
@@ -1079,6 +1083,8 @@ public:
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();
+    void increaseDownloadingProgress();
+    void emailMP3();
     // A conversion that ended without a sound (`reason` empty: it was cancelled).
     void conversionFailed(const std::optional<std::string>& reason);
     // Playback, controls and entries (speech/+ReadAloud.cpp).

@@ -56,7 +56,7 @@ Result<void> defineController(InterfaceBuilder& builder)
     defineAddressBars(tree, root);
     defineKeyboardBar(tree, root);
     defineFoldedDocumentButton(tree, root);
-    defineSpeech(tree, root);
+    defineSpeech(tree, root, browsers);
 
     auto memory = tree.outlet("memoryMonitor", Label::create(Rect(layout.width - 100, layout.height - 30, 90, 20)), root, Visibility::Hidden);
     memory->setBackgroundColor(Color::clear());

@@ -35,7 +35,7 @@ void defineAddressBars(InterfaceTree& tree, const std::shared_ptr<platform::View
 void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<platform::View>& root);
 // The button the folded document window leaves on the main tool bar.
 void defineFoldedDocumentButton(InterfaceTree& tree, const std::shared_ptr<platform::View>& root);
-// The speech tool bar above the screen and the MP3 export's controls.
-void defineSpeech(InterfaceTree& tree, const std::shared_ptr<platform::View>& root);
+// The speech tool bar above the screen and the MP3 export's bar in the main tool bar.
+void defineSpeech(InterfaceTree& tree, const std::shared_ptr<platform::View>& root, const BrowserArea& area);
 
 }

@@ -1,7 +1,7 @@
 // The speech tool bar, which waits above the screen and comes down over the main tool bar
 // while a text is read aloud (close, the spinner while the sound is made, replay, pause and
-// play, say the selection, the talking face), and the MP3 export's stop button and
-// progress bar.
+// play, say the selection, the talking face), and the MP3 export's bar, which takes the
+// place of the browser buttons in the main tool bar while an export runs.
 
 #include "mainscreen/MainInterfaceAreas.h"
 
@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace mainscreen {
 
-void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root)
+void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const BrowserArea& area)
 {
     const auto& layout = tree.layout();
     const double W = layout.width;
@@ -48,13 +48,18 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root)
     face->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
     tree.connect(face, "toggleAvatar");
 
-    auto stop = tree.outlet("stopDownloadingMP3", tree.titleButton(Rect(W - 160, bar + 6, 150, 30), "Stop MP3 export", palette::onLight()),
-        root, Visibility::Hidden);
+    const double exportWidth = layout.buttonWidth() * 11 + 4;
+    auto exportBar = tree.outlet("downloadingToolbar", View::create(Rect(0, 0, exportWidth, bar)), area.mainToolBar,
+        Visibility::Hidden);
+    const double stopWidth = layout.pad ? 150 : 60;
+    auto stop = tree.outlet("stopDownloadingMP3",
+        tree.titleButton(Rect(exportWidth - stopWidth - 4, 7, stopWidth, bar - 14), layout.pad ? "Stop MP3 export" : "Stop", palette::onLight()),
+        exportBar, Visibility::Hidden);
     stop->setBackgroundColor(Color::white());
     stop->layer().setCornerRadius(8);
     tree.connect(stop, "cancelDownloadingMP3");
-    tree.outlet("downloadingProgressIndicator", std::make_shared<ProgressView>(ProgressViewStyle::Bar, Rect(W - 310, bar + 46, 300, 10)),
-        root, Visibility::Hidden);
+    tree.outlet("downloadingProgressIndicator",
+        std::make_shared<ProgressView>(ProgressViewStyle::Bar, Rect(8, std::round(bar / 2) - 5, exportWidth - stopWidth - 24, 10)), exportBar);
 }
 
 }

@@ -6,12 +6,18 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 using namespace platform::audio;
 
@@ -53,6 +59,92 @@ private:
     std::shared_ptr<platform::net::URLConnection> m_connection;
 };
 
+namespace {
+
+// Every streamer's download thread, until it has been joined. A thread is joined on its
+// owner's run loop once it has handed its streamer back; what is still running when the
+// process ends is stopped and joined then, so that no thread outlives the process's own
+// clean-up. The table itself is never destroyed: a join may still be asked for while
+// the process ends.
+class DownloadThreads {
+public:
+    static DownloadThreads& shared()
+    {
+        static auto* threads = new DownloadThreads;
+        static ExitJoin joinOnExit;
+        return *threads;
+    }
+
+    // Runs `body` on a new thread registered under a fresh serial (0 when the thread
+    // could not start).
+    std::uint64_t start(std::weak_ptr<AudioStreamer> streamer, std::function<void()> body)
+    {
+        // The lock is held while the thread starts, so its handle is stored before
+        // anyone can ask for it.
+        std::lock_guard lock(m_mutex);
+        try {
+            std::uint64_t serial = ++m_lastSerial;
+            m_entries.emplace(serial, Entry { std::move(streamer), std::thread(std::move(body)) });
+            return serial;
+        } catch (const std::system_error& error) {
+            platform::log(std::string("AudioStreamer: the download thread could not start: ") + error.what());
+            return 0;
+        }
+    }
+
+    // Waits for the thread to end. On the thread itself nothing happens: it is joined
+    // when the process ends.
+    void join(std::uint64_t serial)
+    {
+        std::thread thread;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_entries.find(serial);
+            if (it == m_entries.end() || it->second.thread.get_id() == std::this_thread::get_id())
+                return;
+            thread = std::move(it->second.thread);
+            m_entries.erase(it);
+        }
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<AudioStreamer> streamer;
+        std::thread thread;
+    };
+
+    struct ExitJoin {
+        ~ExitJoin() { DownloadThreads::shared().stopAndJoinAll(); }
+    };
+
+    void stopAndJoinAll()
+    {
+        std::vector<std::uint64_t> serials;
+        std::vector<std::shared_ptr<AudioStreamer>> running;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto& [serial, entry] : m_entries) {
+                serials.push_back(serial);
+                if (auto streamer = entry.streamer.lock())
+                    running.push_back(std::move(streamer));
+            }
+        }
+        for (auto& streamer : running)
+            streamer->stop();
+        running.clear();
+        for (auto serial : serials)
+            join(serial);
+    }
+
+    std::mutex m_mutex;
+    std::uint64_t m_lastSerial { 0 };
+    std::map<std::uint64_t, Entry> m_entries;
+};
+
+}
+
 std::shared_ptr<AudioStreamer> AudioStreamer::initWithURL(const platform::net::URL& url)
 {
     return std::shared_ptr<AudioStreamer>(new AudioStreamer(url));
@@ -66,6 +158,8 @@ AudioStreamer::AudioStreamer(platform::net::URL url)
 
 AudioStreamer::~AudioStreamer()
 {
+    if (m_threadSerial)
+        DownloadThreads::shared().join(m_threadSerial);
     if (m_audioQueue)
         (void)m_audioQueue->dispose(true);
 }
@@ -115,8 +209,42 @@ void AudioStreamer::start()
 {
     if (m_threadStarted.exchange(true))
         return;
+    m_ownerLoop = platform::RunLoop::current();
     // The thread keeps the streamer alive until it has cleaned up.
-    platform::Thread::detach("AudioStreamer", [self = shared_from_this()] { self->startInternal(); });
+    m_threadSerial = DownloadThreads::shared().start(weak_from_this(),
+        [self = shared_from_this()]() mutable { downloadThreadMain(std::move(self)); });
+    if (!m_threadSerial)
+        endBeforeStart();
+}
+
+void AudioStreamer::downloadThreadMain(std::shared_ptr<AudioStreamer> self)
+{
+    ::pthread_setname_np(::pthread_self(), "AudioStreamer");
+    self->startInternal();
+    // Back to the owner's thread, which joins this one before it lets go. Without that
+    // loop the reference is dropped here, and the thread is joined when the process ends.
+    if (auto owner = self->m_ownerLoop.lock()) {
+        const std::uint64_t serial = self->m_threadSerial;
+        owner->post([self = std::move(self), serial]() mutable {
+            DownloadThreads::shared().join(serial);
+            self.reset();
+        });
+    }
+}
+
+void AudioStreamer::wakeDownloadLoop()
+{
+    std::shared_ptr<platform::RunLoop> loop;
+    {
+        std::lock_guard lock(m_loopMutex);
+        loop = m_downloadLoop.lock();
+    }
+    // The loop looks at the flags at once instead of at the end of its slice.
+    if (loop)
+        loop->post([weak = std::weak_ptr<platform::RunLoop>(loop)] {
+            if (auto l = weak.lock())
+                l->stop();
+        });
 }
 
 void AudioStreamer::startInternal()
@@ -343,6 +471,7 @@ void AudioStreamer::handleRunningChanged()
         }
         setIsPlaying(false);
         (void)AudioSession::shared().setActive(false);
+        wakeDownloadLoop();
         return;
     }
     setIsPlaying(true);
@@ -474,6 +603,7 @@ void AudioStreamer::stop()
         return;
     }
     endBeforeStart();
+    wakeDownloadLoop();
 }
 
 void AudioStreamer::pause()

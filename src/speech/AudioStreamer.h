@@ -17,7 +17,13 @@
 //
 // The streamer keeps itself alive while its download thread runs; destroying the last
 // outside reference to a streamer that still plays is safe, and nothing is reported
-// to an observation that has been dropped.
+// to an observation that has been dropped. When its work is over the download thread
+// hands its reference back to the run loop of the thread that called start(), which
+// joins the thread before letting go: a streamer is released on its owner's thread and
+// only after its threads have ended (the queue's thread ends inside the download
+// thread's clean-up). The owner never waits on the network for that: the join happens
+// once the download thread has nothing left to do but exit. A thread still running
+// when the process ends is stopped and joined on the way out.
 
 #include "platform/foundation/ObservableProperty.h"
 #include "platform/net/URL.h"
@@ -88,7 +94,9 @@ private:
     class Download;
     friend class Download;
 
+    static void downloadThreadMain(std::shared_ptr<AudioStreamer> self);
     void startInternal();
+    void wakeDownloadLoop();
     void handlePropertyReady();
     void handlePackets(std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data,
         const platform::audio::AudioStreamPacketDescription* packetDescriptions);
@@ -132,6 +140,11 @@ private:
     mutable std::mutex m_mutex; // guards m_inuse and the flags; m_cond wakes the filler
     std::condition_variable m_cond;
     std::mutex m_mutex2; // serialises the copy into a buffer with the queue's stop, pause and start
+
+    // The download thread's entry among the process's streamer threads, and the run loop
+    // that gets the streamer back when the thread is done.
+    std::uint64_t m_threadSerial { 0 };
+    std::weak_ptr<platform::RunLoop> m_ownerLoop;
 
     std::shared_ptr<Download> m_stream; // the download; cleared when closed (download thread only)
     std::weak_ptr<platform::RunLoop> m_downloadLoop;

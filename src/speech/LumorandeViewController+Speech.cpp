@@ -2,7 +2,8 @@
 // part is cleaned, given the voice header and cut, and sent to the speech platform; the
 // sound URL of each part comes back to ttsSession_conversionCompletedWithStatus_andText.
 // An MP3 export takes the same road but downloads the first reply's sound into the
-// documents folder. Everything here runs on the main thread.
+// documents folder, showing the export bar in place of the browser buttons until the
+// download has ended. Everything here runs on the main thread.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -25,8 +26,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UUID.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/MailComposeViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -56,6 +60,19 @@ public:
 private:
     std::weak_ptr<LumorandeViewController> m_controller;
 };
+
+// The export bar takes the place of the browser buttons while an export runs; when it
+// goes the creeping progress stops too.
+void showExportBar(LumorandeViewController& controller, bool shown)
+{
+    auto& speech = controller.speech;
+    if (!shown && speech.generatingProgressTimer)
+        speech.generatingProgressTimer->stop();
+    if (auto& buttons = controller.browser.browsersMainToolbar)
+        buttons->setHidden(shown || controller.sketch.isPaintingMode);
+    if (speech.downloadingToolbar)
+        speech.downloadingToolbar->setHidden(!shown);
+}
 
 }
 
@@ -243,7 +260,7 @@ void LumorandeViewController::conversionFailed(const std::optional<std::string>&
     // has set the state already.
     if (speech.isGeneratingMP3) {
         speech.isGeneratingMP3 = false;
-        // FIXME [editor-speech-rest]: stop the creeping progress timer and swap the export bar back.
+        showExportBar(*this, false);
         popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
         return;
     }
@@ -278,7 +295,14 @@ void LumorandeViewController::exportMP3file(bool emailAfterwards)
         speech.prj->hideAvatar(true);
     if (speech.downloadingProgressIndicator)
         speech.downloadingProgressIndicator->setProgress(0.0f);
-    // FIXME [editor-speech-rest]: the creeping progress timer and the swap to the export bar.
+    if (!speech.generatingProgressTimer)
+        speech.generatingProgressTimer = std::make_shared<platform::Timer>();
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    speech.generatingProgressTimer->start(0.5, platform::RunLoop::Repeats::Yes, [weak] {
+        if (auto self = weak.lock())
+            self->increaseDownloadingProgress();
+    });
+    showExportBar(*this, true);
     speech.isGeneratingMP3 = true;
     speech.sendMP3ViaEmail = emailAfterwards;
     ReadAloudText::Message message = ReadAloudText::message(documentText, speech.TTSLang, speech.TTSLang,
@@ -288,8 +312,16 @@ void LumorandeViewController::exportMP3file(bool emailAfterwards)
     dialogSession_completedWithCode_reply(speech.dialogSession.get(), 0, message.text);
 }
 
+void LumorandeViewController::increaseDownloadingProgress()
+{
+    if (auto& bar = speech.downloadingProgressIndicator)
+        bar->setProgress(bar->progress() + 0.005f);
+}
+
 void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::URL& url)
 {
+    if (speech.generatingProgressTimer)
+        speech.generatingProgressTimer->stop();
     if (speech.stopDownloadingMP3)
         speech.stopDownloadingMP3->setHidden(false);
     // The title names the file: a separator in it must not make a path into another
@@ -301,6 +333,7 @@ void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::UR
     }
     auto destination = platform::Folders::guardedPath(platform::Folders::documents(), title + ".mp3");
     if (!destination || title.empty()) {
+        showExportBar(*this, false);
         popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
         return;
     }
@@ -352,13 +385,17 @@ void LumorandeViewController::requestFinished(NetHTTPRequest& request)
 {
     speech.downloadMP3Request.reset();
     speech.isGeneratingMP3 = false;
+    showExportBar(*this, false);
     const bool kept = keepExportedSound(request, speech.mp3DownloadPath, speech.mp3DestinationPath);
     (void)platform::FileManager::removeItem(speech.mp3DownloadPath);
     if (!kept) {
         popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
         return;
     }
-    // FIXME [editor-speech-rest]: the e-mail hand-off (sendMP3ViaEmail) lands with the export bar.
+    if (speech.sendMP3ViaEmail) {
+        emailMP3();
+        return;
+    }
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Audio file exported succesfully to your iTunes App Documents directory",
         kNotificationTime);
 }
@@ -369,10 +406,12 @@ void LumorandeViewController::requestFailed(NetHTTPRequest&)
     (void)platform::FileManager::removeItem(speech.mp3DownloadPath);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
     speech.isGeneratingMP3 = false;
+    showExportBar(*this, false);
 }
 
 void LumorandeViewController::cancelDownloadingMP3()
 {
+    showExportBar(*this, false);
     if (auto request = speech.downloadMP3Request) {
         speech.isGeneratingMP3 = false;
         // Its failure callback reports the cancel.
@@ -384,4 +423,33 @@ void LumorandeViewController::cancelDownloadingMP3()
     if (speech.isGeneratingMP3 && speech.ttsSession && speech.ttsSession->isInProgress())
         speech.ttsSession->cancelTTS();
     speech.isGeneratingMP3 = false;
+}
+
+void LumorandeViewController::emailMP3()
+{
+    auto& textView = editor.scribelContentTextView;
+    if (textView) {
+        textView->resignFirstResponder();
+        if (!textView->text().empty()) {
+            platform::RunLoop::main()->cancelPrevious(this, "saveScribel", platform::Value());
+            saveScribel();
+            platform::MenuController::shared().setMenuVisible(false, false);
+        }
+    }
+    if (!platform::MailComposeViewController::canSendMail())
+        return;
+    // The file that the export wrote: the title with its separators made safe.
+    const std::string title = editor.scribelTitle ? editor.scribelTitle->text() : std::string();
+    const std::string fileName = speech.mp3DestinationPath.substr(speech.mp3DestinationPath.find_last_of('/') + 1);
+    auto composer = std::make_shared<platform::MailComposeViewController>();
+    composer->setMailComposeDelegate(std::weak_ptr<platform::MailComposeDelegate>(sharedAs<LumorandeViewController>()));
+    composer->setSubject(format("Tellora Audio File: %@", title));
+    composer->setMessageBody(format(" <br/><br/> %@", "Sent from Tellora App"), true);
+    if (auto bytes = platform::FileManager::readData(speech.mp3DestinationPath); bytes.ok())
+        composer->addAttachmentData(bytes.value(), "application/mp3", fileName);
+    else
+        platform::log("Could not attach the exported sound: " + bytes.error().localizedDescription());
+    // Set only while a composer is really up: its finish clears it again.
+    sharing.isEditingMail = true;
+    presentModalViewController(composer, true);
 }

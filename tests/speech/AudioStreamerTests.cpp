@@ -1,3 +1,5 @@
+#include "SpeechTestSupport.h"
+
 #include "speech/AudioStreamer.h"
 
 #include "peers/OriginServer.h"
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +61,19 @@ struct PlayingLog {
         return values;
     }
 };
+
+// The threads of this process that carry `name`.
+std::size_t threadsNamed(const std::string& name)
+{
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
 
 class AudioStreamerTest : public ::testing::Test {
 protected:
@@ -108,13 +125,34 @@ TEST_F(AudioStreamerTest, PlaysADownloadedSoundToTheEnd)
     EXPECT_EQ(record->sampleRate(), 44100u);
     EXPECT_GE(record->samples().size(), 30u * 1152u);
     EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
-    // The download thread lets go once it has cleaned up; the test ends after it.
-    std::weak_ptr<AudioStreamer> weak = streamer;
-    streamer.reset();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+TEST_F(AudioStreamerTest, ItsThreadsHaveEndedWhenTheStreamerIsReleased)
+{
+    // Played to the end, stopped mid-way, failed: however a streamer ends, it is let go
+    // of only once its download thread (and with it the queue's thread) has ended.
+    server.route("/say.mp3", peers::Answer::text(silentMp3(30), "audio/mpeg"));
+    server.route("/long.mp3", peers::Answer::text(silentMp3(200), "audio/mpeg"));
+    server.route("/missing.mp3", peers::Answer::statusOnly(404));
+    struct Case {
+        const char* path;
+        bool stopWhilePlaying;
+    };
+    const Case cases[] = { { "/say.mp3", false }, { "/long.mp3", true }, { "/missing.mp3", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto streamer = streamerFor(c.path);
+        PlayingLog log(*streamer);
+        streamer->start();
+        ASSERT_TRUE(log.waitForCount(1));
+        if (c.stopWhilePlaying)
+            streamer->stop();
+        ASSERT_TRUE(log.waitForCount(2));
+        std::weak_ptr<AudioStreamer> weak = streamer;
+        streamer.reset();
+        ASSERT_TRUE(speechtest::runUntil([&] { return weak.expired(); }, 20));
+        EXPECT_EQ(threadsNamed("AudioStreamer"), 0u);
+    }
 }
 
 TEST_F(AudioStreamerTest, StopMidStreamSilencesAndReportsTheStop)
@@ -213,8 +251,5 @@ TEST_F(AudioStreamerTest, DroppedObservationAndStreamerHearNothingMore)
     ASSERT_TRUE(witness.waitForCount(2));
     EXPECT_EQ(log->seen(), (std::vector<bool> { true }));
     // The thread lets go of the streamer once it has cleaned up (bounded wait).
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(speechtest::runUntil([&] { return weak.expired(); }, 20));
 }

@@ -13,6 +13,9 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MailTransport.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
@@ -65,6 +68,16 @@ struct RoadFixture {
         for (auto& button : ToastManager::sharedManager().shownButtons())
             texts.push_back(button->notification()->description());
         return texts;
+    }
+
+    // The export bar stands in for the browser buttons.
+    bool exportBarShown() const
+    {
+        return !controller->speech.downloadingToolbar->isHidden() && controller->browser.browsersMainToolbar->isHidden();
+    }
+    bool browserButtonsBack() const
+    {
+        return controller->speech.downloadingToolbar->isHidden() && !controller->browser.browsersMainToolbar->isHidden();
     }
 
     std::vector<std::string> ttsPayloads() const
@@ -229,6 +242,7 @@ TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
     ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
     EXPECT_FALSE(f.controller->speech.isGeneratingMP3);
+    EXPECT_TRUE(f.browserButtonsBack());
 
     f.peer.setTTSAnswer(Answer::text("2|||" + f.peer.soundURL("one.mp3")));
     f.controller->makeRemoteTTS_lang("Now read this", std::nullopt);
@@ -255,6 +269,79 @@ TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
     f.peer.server.releaseStalls();
     ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr; }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
+    EXPECT_TRUE(f.browserButtonsBack());
     EXPECT_FALSE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3"));
     EXPECT_EQ(temporaryFiles(), before) << "the partial download is gone";
+}
+
+TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
+{
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
+    // The platform holds its reply until the test lets it go.
+    Answer held = Answer::text("2|||" + f.peer.soundURL("one.mp3"));
+    held.cut = Answer::Cut::Stall;
+    f.peer.setTTSAnswer(held);
+    f.peer.server.route("/sounds/one.mp3", Answer::text(mp3Frames(5), "audio/mpeg"));
+    f.controller->editor.scribelContentTextView->setText("Read me");
+    f.controller->editor.scribelTitle->setText("Notes");
+    auto& progress = *f.controller->speech.downloadingProgressIndicator;
+    progress.setProgress(0.7f);
+
+    f.controller->exportMP3file(false);
+    EXPECT_TRUE(f.exportBarShown());
+    EXPECT_TRUE(f.controller->speech.stopDownloadingMP3->isHidden()) << "nothing to stop before the download";
+    EXPECT_FLOAT_EQ(progress.progress(), 0.0f);
+    ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 1; }));
+    f.env.time.advance(5.0);
+    EXPECT_NEAR(progress.progress(), 10 * 0.005f, 1e-4);
+
+    f.peer.server.releaseStalls();
+    ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr && !f.toastTexts().empty(); }));
+    EXPECT_EQ(f.toastTexts().back(), "Audio file exported succesfully to your iTunes App Documents directory");
+    EXPECT_TRUE(f.browserButtonsBack());
+    const float done = progress.progress();
+    f.env.time.advance(5.0);
+    EXPECT_FLOAT_EQ(progress.progress(), done) << "the creeping has stopped";
+}
+
+TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
+{
+    struct Case {
+        const char* name;
+        bool canSend;
+    };
+    const Case cases[] = { { "mail can be sent", true }, { "no mail account", false } };
+    auto transport = std::make_shared<platform::RecordingMailTransport>();
+    platform::MailTransport::install(transport);
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
+    const std::string sound = mp3Frames(5);
+    f.peer.server.route("/sounds/one.mp3", Answer::text(sound, "audio/mpeg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport->setCanSend(c.canSend);
+        f.controller->editor.scribelContentTextView->setText("Read me");
+        f.controller->editor.scribelTitle->setText("Notes");
+        (void)platform::FileManager::removeItem(platform::Folders::documents() + "/Notes.mp3");
+
+        f.controller->exportMP3file(true);
+        ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr && f.browserButtonsBack(); }));
+        EXPECT_TRUE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3")) << "the export stays";
+        EXPECT_TRUE(f.toastTexts().empty()) << "the mail stands in for the notice";
+        auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.controller->modalViewController());
+        EXPECT_EQ(f.controller->sharing.isEditingMail, c.canSend);
+        if (!c.canSend) {
+            EXPECT_FALSE(composer);
+            continue;
+        }
+        ASSERT_TRUE(composer);
+        EXPECT_EQ(composer->message().subject, "Tellora Audio File: Notes");
+        ASSERT_EQ(composer->message().attachments.size(), 1u);
+        const auto& attachment = composer->message().attachments[0];
+        EXPECT_EQ(attachment.fileName, "Notes.mp3");
+        EXPECT_EQ(attachment.mimeType, "application/mp3");
+        EXPECT_EQ(std::string(attachment.data.begin(), attachment.data.end()), sound);
+        f.controller->dismissModalViewControllerAnimated(false);
+        f.controller->sharing.isEditingMail = false;
+    }
+    platform::MailTransport::install(nullptr);
 }
