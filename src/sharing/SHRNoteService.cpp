@@ -193,6 +193,8 @@ void SHRNoteService::authFinished(const AuthenticationOutcome& outcome)
             form->saveForm();
         return;
     }
+    // The form stays open and keeps this sharer; the next try makes it pending again.
+    pendingForm.reset();
     switch (outcome.failure) {
     case Failure::VersionRefused:
         showAlert(shrLocalizedFormat("Note Service Error"), outcome.message);

@@ -41,6 +41,8 @@ void SHRPasswordSharer::loginSucceeded()
 
 void SHRPasswordSharer::loginFailed(const std::string& message)
 {
+    // The form stays open and keeps this sharer; the next try makes it pending again.
+    pendingForm.reset();
     SHRActivityIndicator::currentIndicator().hide();
     showAlert(shrLocalizedFormat("Login Error"), message);
 }

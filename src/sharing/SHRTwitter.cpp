@@ -150,6 +150,7 @@ void SHRTwitter::showTwitterForm()
     form->loadViewIfNeeded();
     form->textView()->setText(status().value_or(std::string()));
     form->hasAttachment = item->picture != nullptr;
+    form->updateCounter();
     pushViewController_animated(form, false);
     SHR::currentHelper().showViewController(sharedAs<SHRTwitter>());
 }
