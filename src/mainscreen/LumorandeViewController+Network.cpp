@@ -6,6 +6,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "sharing/SHR.h"
 #include "utilities/Reachability.h"
 
 #include "platform/foundation/DeviceInfo.h"
@@ -86,6 +87,9 @@ void LumorandeViewController::networkMonitorAlert(Reachability& monitor)
     if (required)
         status = format("%@, Connection Required", status);
     platform::log(format("Connection Change: %@", status));
+    // Shares made while offline wait in the sharing queue until the network is back.
+    if (shell.isDeviceConnected)
+        SHR::flushOfflineQueue();
 }
 
 unsigned LumorandeViewController::memoryAvailable()

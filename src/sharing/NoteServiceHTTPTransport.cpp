@@ -51,6 +51,8 @@ void NoteServiceHTTPTransport::flush()
         throw TTransportException(TTransportException::UNKNOWN, format("The note service answered with status %i", status));
     m_incoming.assign(result.data.begin(), result.data.end());
     m_readAt = 0;
+    if (onAnswer)
+        onAnswer(m_incoming.size());
     // Each answer is a message of its own for Thrift's size checks.
     resetConsumedMessageSize();
 }

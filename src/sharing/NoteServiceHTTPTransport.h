@@ -7,12 +7,17 @@
 // client then reads. It blocks its caller, so it is used on the sharer's worker threads
 // only. A network failure or an answer other than 200 throws a transport exception,
 // which the sharer catches at its edge.
+//
+// No string or list of an answer can be longer than the answer itself: each answer's size
+// is handed to the protocol reading it (onAnswer), so that a malformed answer claiming
+// a huge length fails at once instead of making room for it.
 
 #include "platform/net/URL.h"
 
 #include <thrift/transport/TVirtualTransport.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class NoteServiceHTTPTransport : public apache::thrift::transport::TVirtualTransport<NoteServiceHTTPTransport> {
@@ -30,6 +35,8 @@ public:
     void flush() override;
 
     const platform::net::URL& url() const { return m_url; }
+    // Told the size in bytes of each answer before it is read.
+    std::function<void(std::size_t)> onAnswer;
 
 private:
     platform::net::URL m_url;

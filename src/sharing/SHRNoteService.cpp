@@ -25,6 +25,8 @@
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TTransportException.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace platform;
@@ -36,8 +38,16 @@ namespace {
 
 std::shared_ptr<TBinaryProtocol> binaryProtocol(const net::URL& url)
 {
+    auto transport = std::make_shared<NoteServiceHTTPTransport>(url);
     // Non-strict message headers, as the service's clients write them.
-    return std::make_shared<TBinaryProtocol>(std::make_shared<NoteServiceHTTPTransport>(url), 0, 0, false, false);
+    auto protocol = std::make_shared<TBinaryProtocol>(transport, 0, 0, false, false);
+    // The protocol owns the transport, so the transport reaches it without owning it.
+    transport->onAnswer = [reader = protocol.get()](std::size_t size) {
+        int32_t limit = static_cast<int32_t>(std::min<std::size_t>(size, INT32_MAX));
+        reader->setStringSizeLimit(std::max<int32_t>(limit, 1));
+        reader->setContainerSizeLimit(std::max<int32_t>(limit, 1));
+    };
+    return protocol;
 }
 
 std::optional<net::URL> userStoreURL()
@@ -322,7 +332,7 @@ SHRNoteService::SendOutcome SHRNoteService::sendNote(const SHRItem& item, const 
         if (!login.result) {
             if (login.userErrorCode) {
                 auto [text, relogin] = userErrorText(*login.userErrorCode);
-                outcome.errorMessage = format(shrLocalizedFormat("Note Service Error on %@: %@"), login.parameter, text);
+                outcome.errorMessage = shrLocalizedFormat("Note Service Error on %@: %@", login.parameter, text);
                 outcome.shouldRelogin = relogin;
             } else if (login.failure == Failure::Refused) {
                 // An answer without a user or a token: the stored log-in no longer works.
@@ -348,7 +358,7 @@ SHRNoteService::SendOutcome SHRNoteService::sendNote(const SHRItem& item, const 
         outcome.errorMessage.clear();
     } catch (const noteservice::UserError& error) {
         auto [text, relogin] = userErrorText(error.errorCode);
-        outcome.errorMessage = format(shrLocalizedFormat("Note Service Error on %@: %@"), error.parameter, text);
+        outcome.errorMessage = shrLocalizedFormat("Note Service Error on %@: %@", error.parameter, text);
         outcome.shouldRelogin = relogin;
     } catch (const TTransportException& error) {
         outcome.errorMessage = error.what();

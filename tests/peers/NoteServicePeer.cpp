@@ -173,8 +173,9 @@ std::string process(apache::thrift::TProcessor& processor, const std::string& bo
 
 }
 
-NoteServicePeer::NoteServicePeer(std::string consumerKey, std::string consumerSecret)
-    : m_server(std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false }))
+NoteServicePeer::NoteServicePeer(std::string consumerKey, std::string consumerSecret, Transport transport)
+    : m_server(transport == Transport::TLS ? std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false })
+                                           : std::make_unique<OriginServer>())
     , m_state(std::make_shared<State>())
 {
     m_state->consumerKey = std::move(consumerKey);

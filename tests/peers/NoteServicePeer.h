@@ -1,6 +1,6 @@
 #pragma once
 
-// NoteServicePeer: a loopback note service over TLS, built on the processors generated
+// NoteServicePeer: a loopback note service (over TLS unless asked otherwise), built on the processors generated
 // from the sharer's own interface definition. POSTs of "application/x-thrift" to
 // /edam/user reach the user store, to /edam/note/<shard> the note store of that shard;
 // both speak the binary protocol with non-strict message headers.
@@ -26,7 +26,8 @@ namespace peers {
 
 class NoteServicePeer {
 public:
-    NoteServicePeer(std::string consumerKey, std::string consumerSecret);
+    enum class Transport { TLS, Plain };
+    NoteServicePeer(std::string consumerKey, std::string consumerSecret, Transport transport = Transport::TLS);
     ~NoteServicePeer();
 
     // "localhost:<port>".
