@@ -36,13 +36,6 @@ void OCAsynchronousDataFetcher::start()
     m_selfHold = shared_from_this();
 }
 
-void OCAsynchronousDataFetcher::cancel()
-{
-    if (m_connection)
-        m_connection->cancel();
-    end();
-}
-
 void OCAsynchronousDataFetcher::didReceiveResponse(URLConnection&, const URLResponse& response)
 {
     m_response = response;

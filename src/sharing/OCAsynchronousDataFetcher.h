@@ -5,7 +5,7 @@
 // for a status below 400; the body comes also when it does not), or failed with the
 // ticket and the connection's error. A request that cannot be loaded at all fails at once
 // with no error. The fetcher keeps itself, and so its callbacks and what they hold, alive
-// until it has reported or is cancelled.
+// until it has reported.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -29,8 +29,6 @@ public:
 
     // Prepares (signs) the request and starts loading it.
     void start();
-    // Stops without a report.
-    void cancel();
 
     const std::shared_ptr<OCMutableURLRequest>& request() const { return m_request; }
 

@@ -5,6 +5,7 @@
 #include "sharing/OCServiceTicket.h"
 #include "sharing/OCSignatureProvider.h"
 #include "sharing/SHR.h"
+#include "sharing/SHRBookmarkFormFields.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRServiceSettings.h"
 
@@ -47,12 +48,7 @@ std::optional<std::vector<SHRFormFieldSettings>> SHRDelicious::shareFormFieldsFo
 {
     if (type != SHRShareTypeURL)
         return std::nullopt;
-    return std::vector<SHRFormFieldSettings> {
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Title"), "title", SHRFormFieldType::Text, item->title),
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Tags"), "tags", SHRFormFieldType::Text, item->tags),
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Notes"), "text", SHRFormFieldType::Text, item->itemText),
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Shared"), "shared", SHRFormFieldType::Switch, "0"),
-    };
+    return shrBookmarkFormFields(*item);
 }
 
 bool SHRDelicious::send()

@@ -32,14 +32,7 @@ void SHRInstapaper::authorizationFormValidate(SHRFormController& form)
 
 void SHRInstapaper::authFinished(SHRRequest& finished)
 {
-    if (finished.success())
-        loginSucceeded();
-    else if (failedOnNetwork(finished))
-        loginFailed(networkError(finished).localizedDescription());
-    else if (finished.statusCode() == 403)
-        loginFailed(refusedText());
-    else
-        loginFailed(shrLocalizedFormat("Sorry, Instapaper encountered an error. Please try again."));
+    finishLogin(finished, 403, refusedText(), shrLocalizedFormat("Sorry, Instapaper encountered an error. Please try again."));
 }
 
 bool SHRInstapaper::send()
@@ -56,14 +49,5 @@ bool SHRInstapaper::send()
 
 void SHRInstapaper::sendFinished(SHRRequest& finished)
 {
-    if (finished.success())
-        sendDidFinish();
-    else if (failedOnNetwork(finished))
-        sendDidFailWithError(networkError(finished));
-    else if (finished.statusCode() == 403)
-        sendDidFailWithError_shouldRelogin(SHR::error(refusedText()), true);
-    else if (finished.statusCode() == 500)
-        sendDidFailWithError(SHR::error(shrLocalizedFormat("The service encountered an error. Please try again later.")));
-    else
-        sendDidFailWithError(SHR::error(shrLocalizedFormat("There was a problem saving to Instapaper.")));
+    finishSend(finished, 403, refusedText(), shrLocalizedFormat("There was a problem saving to Instapaper."));
 }

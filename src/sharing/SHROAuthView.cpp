@@ -27,6 +27,8 @@ std::shared_ptr<SHROAuthView> SHROAuthView::initWithURL_delegate(const URL& url,
 
 void SHROAuthView::loadView()
 {
+    // FIXME [share-ui]: Cancel (cancel) on the left of the navigation bar and the spinner
+    // on its right come on screen with the sharing screens' bars.
     setView(m_webView);
 }
 

@@ -47,6 +47,32 @@ void SHRPasswordSharer::loginFailed(const std::string& message)
     showAlert(shrLocalizedFormat("Login Error"), message);
 }
 
+void SHRPasswordSharer::finishLogin(SHRRequest& finished, int refusalStatus, const std::string& refusedText, const std::string& otherText)
+{
+    if (finished.success())
+        loginSucceeded();
+    else if (failedOnNetwork(finished))
+        loginFailed(networkError(finished).localizedDescription());
+    else if (finished.statusCode() == refusalStatus)
+        loginFailed(refusedText);
+    else
+        loginFailed(otherText);
+}
+
+void SHRPasswordSharer::finishSend(SHRRequest& finished, int refusalStatus, const std::string& refusedText, const std::string& otherText)
+{
+    if (finished.success())
+        sendDidFinish();
+    else if (failedOnNetwork(finished))
+        sendDidFailWithError(networkError(finished));
+    else if (finished.statusCode() == refusalStatus)
+        sendDidFailWithError_shouldRelogin(SHR::error(refusedText), true);
+    else if (finished.statusCode() == 500)
+        sendDidFailWithError(SHR::error(shrLocalizedFormat("The service encountered an error. Please try again later.")));
+    else
+        sendDidFailWithError(SHR::error(otherText));
+}
+
 std::string SHRPasswordSharer::formValue(SHRFormController& form, const std::string& key)
 {
     auto values = form.formValues();

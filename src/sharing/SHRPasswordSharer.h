@@ -33,6 +33,13 @@ protected:
     void loginSucceeded();
     // Hides the display and shows "Login Error" with the message; the form stays open.
     void loginFailed(const std::string& message);
+    // The log-in answer of a service that refuses credentials with one status: saved on
+    // success, else the network's error, the refusal's text or the other failure's text.
+    void finishLogin(SHRRequest& request, int refusalStatus, const std::string& refusedText, const std::string& otherText);
+    // The send answer of such a service: finished on success, else failed with the
+    // network's error; the refusal asks for a new log-in; status 500 and every other
+    // failure fail with their texts.
+    void finishSend(SHRRequest& request, int refusalStatus, const std::string& refusedText, const std::string& otherText);
 
     // The value of a form field of the first section, or the empty text.
     static std::string formValue(SHRFormController& form, const std::string& key);

@@ -2,6 +2,7 @@
 
 #include "http/NetHTTPRequest.h"
 #include "sharing/SHR.h"
+#include "sharing/SHRBookmarkFormFields.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRRequest.h"
 #include "sharing/SHRServiceSettings.h"
@@ -31,12 +32,7 @@ std::optional<std::vector<SHRFormFieldSettings>> SHRPinboard::shareFormFieldsFor
 {
     if (type != SHRShareTypeURL)
         return std::nullopt;
-    return std::vector<SHRFormFieldSettings> {
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Title"), "title", SHRFormFieldType::Text, item->title),
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Tags"), "tags", SHRFormFieldType::Text, item->tags),
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Notes"), "text", SHRFormFieldType::Text, item->itemText),
-        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Shared"), "shared", SHRFormFieldType::Switch, "0"),
-    };
+    return shrBookmarkFormFields(*item);
 }
 
 net::HTTPHeaders SHRPinboard::basicAuthorization(const std::string& user, const std::string& password)

@@ -65,14 +65,7 @@ void SHRTumblr::authorizationFormValidate(SHRFormController& form)
 
 void SHRTumblr::authFinished(SHRRequest& finished)
 {
-    if (finished.success())
-        loginSucceeded();
-    else if (failedOnNetwork(finished))
-        loginFailed(networkError(finished).localizedDescription());
-    else if (finished.statusCode() == 403)
-        loginFailed(refusedText());
-    else
-        loginFailed(serviceErrorText());
+    finishLogin(finished, 403, refusedText(), serviceErrorText());
 }
 
 // MARK: Sending
@@ -150,28 +143,10 @@ bool SHRTumblr::send()
 
 void SHRTumblr::sendFinished(SHRRequest& finished)
 {
-    if (finished.success())
-        sendDidFinish();
-    else if (failedOnNetwork(finished))
-        sendDidFailWithError(networkError(finished));
-    else if (finished.statusCode() == 403)
-        sendDidFailWithError_shouldRelogin(SHR::error(refusedText()), true);
-    else if (finished.statusCode() == 500)
-        sendDidFailWithError(SHR::error(serviceErrorText()));
-    else
-        sendDidFailWithError(SHR::error(shrLocalizedFormat("There was an error sending your post to Tumblr.")));
+    finishSend(finished, 403, refusedText(), shrLocalizedFormat("There was an error sending your post to Tumblr."));
 }
 
 void SHRTumblr::finish(SHRRequest& finished)
 {
-    if (finished.success())
-        sendDidFinish();
-    else if (failedOnNetwork(finished))
-        sendDidFailWithError(networkError(finished));
-    else if (finished.statusCode() == 403)
-        sendDidFailWithError_shouldRelogin(SHR::error(refusedText()), true);
-    else if (finished.statusCode() == 500)
-        sendDidFailWithError(SHR::error(serviceErrorText()));
-    else
-        sendDidFailWithError(SHR::error(shrLocalizedFormat("There was a sending your post to Tumblr.")));
+    finishSend(finished, 403, refusedText(), shrLocalizedFormat("There was a sending your post to Tumblr."));
 }

@@ -30,6 +30,8 @@ std::string SHRTwitterForm::rightButtonTitle() const
 
 void SHRTwitterForm::loadView()
 {
+    // FIXME [share-ui]: the navigation bar's Cancel (cancel) and "Send to Twitter" (save)
+    // come on screen with the sharing screens' bars.
     auto view = std::make_shared<View>(Screen::main().applicationFrame());
     view->setBackgroundColor(Color::white());
     m_textView = TextView::create(view->bounds());
