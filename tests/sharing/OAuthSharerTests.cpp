@@ -1,7 +1,10 @@
 #include "ServiceSharingTestSupport.h"
 
 #include "peers/OAuthProviderPeer.h"
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/net/NetErrors.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/URLConnection.h"
 #include "platform/ui/Label.h"
@@ -333,6 +336,64 @@ TEST_F(OAuthSharerTest, LogoutForgetsTheTokenAndTheServicesWebLogin)
     // Only the secret half of a token is not enough to be authorised.
     SHR::setAuthValue_forKey_forSharer("key", "accessKey", "SHRTwitter");
     EXPECT_FALSE(SHRSharer::sharerNamed("SHRTwitter")->isAuthorized());
+}
+
+TEST_F(OAuthSharerTest, AuthorisePageProblemsEndTheAuthorisation)
+{
+    struct Case {
+        std::function<void(headless::Page&)> page;
+        std::function<void(SHROAuthView&)> user;
+        std::vector<std::string> alerts;
+    };
+    std::vector<Case> cases {
+        // The service showed a PIN instead of going back to the callback.
+        { [](headless::Page& page) { page.html = "<p id='oauth_pin'>1234</p>"; page.answer("document.getElementById('oauth_pin').innerHTML", "1234"); },
+            nullptr,
+            { "Authorize Error: Your Twitter sharer is not configured correctly: its application type must be set to Browser and a callback URL must be defined." } },
+        { [](headless::Page& page) { page.failure = net::URLErrorServerCertificateUntrusted; }, nullptr,
+            { "Authorize Error: " + net::urlErrorDescription(net::URLErrorServerCertificateUntrusted) } },
+        // The user cancels: the page closes without a word.
+        { [](headless::Page& page) { page.latency = 30; }, [](SHROAuthView& view) { view.cancel(); }, {} },
+    };
+    for (auto& [arrange, user, alerts] : cases) {
+        SCOPED_TRACE(alerts.empty() ? "cancel" : alerts.front());
+        auto sharer = std::dynamic_pointer_cast<SHRTwitter>(SHRSharer::shareItem("SHRTwitter", SHRItem::text("x")));
+        ASSERT_TRUE(runUntil([] { return shownAuthorizeView() != nullptr; }));
+        arrange(world->page(sharer->authorizeURL()->absoluteString() + "?oauth_token=" + *sharer->requestToken()->key));
+        if (user)
+            user(*shownAuthorizeView());
+        settleUntil([&] { return !alerts.empty() && !AlertView::visibleAlerts().empty(); }, alerts.empty() ? 0.3 : 15);
+        EXPECT_EQ(alertMessages(), alerts);
+        EXPECT_TRUE(settleUntil([] { return !SHR::currentHelper().currentView(); }));
+        EXPECT_EQ(peer.accessTokensIssued(), 0);
+        for (auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
+TEST(SHRTwitter, LargePhotosAreEncodedAgainUntilSmallEnough)
+{
+    // Noise does not compress: at 0.9 it is far over the limit.
+    const int side = 1100;
+    std::vector<std::uint8_t> argb(static_cast<std::size_t>(side) * side * 4);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        argb[i] = i % 4 == 3 ? 0xFF : static_cast<std::uint8_t>(state >> 24);
+    }
+    auto image = Image::withBitmap(BitmapImage::fromARGB32(side, side, PixelFormat {}, std::move(argb)));
+    ASSERT_GT(image->jpegData(0.9).value().size(), SHRTwitter::kImageSizeLimit);
+    auto upload = SHRTwitter::jpegForUpload(*image);
+    EXPECT_LE(upload.size(), SHRTwitter::kImageSizeLimit);
+    // The first quality step that fits, not a lower one.
+    bool fitsEarlier = false;
+    for (int tenths = 9; tenths >= 1; --tenths) {
+        auto jpeg = image->jpegData(tenths / 10.0).value();
+        if (jpeg == upload)
+            break;
+        fitsEarlier = fitsEarlier || jpeg.size() <= SHRTwitter::kImageSizeLimit;
+    }
+    EXPECT_FALSE(fitsEarlier);
 }
 
 TEST(SHROAuthView, CallbackIsMatchedBySchemeHostPortAndPath)
