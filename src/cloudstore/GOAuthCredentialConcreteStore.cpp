@@ -1,5 +1,7 @@
 #include "cloudstore/GOAuthCredentialConcreteStore.h"
 
+#include "utilities/OAuthSigning.h"
+
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/UUID.h"
 
@@ -41,7 +43,7 @@ std::string GOAuthCredentialConcreteStore::tokenSecret() const
 
 std::string GOAuthCredentialConcreteStore::signingKey() const
 {
-    return GOAuthEscape(consumerSecret().value_or(std::string())) + "&" + GOAuthEscape(tokenSecret());
+    return oauthSigningKey(consumerSecret().value_or(std::string()), tokenSecret());
 }
 
 std::string GOAuthCredentialConcreteStore::timestamp()

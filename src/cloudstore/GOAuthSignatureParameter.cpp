@@ -2,10 +2,9 @@
 
 #include "cloudstore/GOAuthURLRequest.h"
 
-#include "utilities/Base64.h"
+#include "utilities/OAuthSigning.h"
 
 #include "platform/foundation/Format.h"
-#include "platform/security/HMAC.h"
 
 using platform::Error;
 
@@ -32,10 +31,5 @@ std::string GOAuthSignatureParameter::signatureBaseStringUsingParameterString_fo
 
 std::string GOAuthSignatureParameter::HMAC_SHA1SignatureForText_usingSecret(const std::string& text, const std::string& secret)
 {
-    platform::Data code = platform::hmacSHA1(secret, text);
-    char buffer[64];
-    std::size_t size = sizeof buffer;
-    if (!base64EncodeWrapped(code.data(), code.size(), buffer, size))
-        return {};
-    return std::string(buffer, size);
+    return oauthHMACSHA1Signature(text, secret);
 }

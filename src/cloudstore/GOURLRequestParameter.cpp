@@ -1,10 +1,12 @@
 #include "cloudstore/GOURLRequestParameter.h"
 
+#include "utilities/OAuthSigning.h"
+
 #include "platform/foundation/PercentEscape.h"
 
 std::string GOAuthEscape(std::string_view text)
 {
-    return platform::escapeComponent(text);
+    return oauthEscape(text);
 }
 
 std::string GOURLRequestParameter::URLEncodedParameterString() const

@@ -510,15 +510,9 @@ std::string shrPercentEncodeString(const std::optional<std::string>& string)
     std::string text = *string;
     for (std::size_t at = 0; (at = text.find("&amp;", at)) != std::string::npos; ++at)
         text.replace(at, 5, "&");
-    std::string escaped = escapeLegacy(text);
-    std::string result;
-    for (char c : escaped) {
-        if (c == '&')
-            result += "%26";
-        else
-            result += c;
-    }
-    return result;
+    // A form value keeps only the unreserved characters: "+" would read as a space and
+    // "=", ";" or "&" would split the value.
+    return escapeComponent(text);
 }
 
 std::string shrPercentEncodeURL(const std::optional<std::string>& absoluteURL)

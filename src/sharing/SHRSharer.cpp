@@ -7,6 +7,7 @@
 #include "sharing/SHRCustomFormController.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRLocalSharers.h"
+#include "sharing/SHRServiceSharers.h"
 
 #include <map>
 
@@ -21,6 +22,7 @@ std::map<std::string, SHRSharer::Factory>& classes()
     if (!builtIn) {
         builtIn = true;
         registerLocalSharers();
+        registerServiceSharers();
     }
     return registered;
 }

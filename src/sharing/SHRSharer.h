@@ -73,6 +73,10 @@ public:
     virtual bool requiresAuthentication() const { return true; }
     virtual bool canAutoShare() const { return true; }
     virtual bool canShare() const { return true; }
+    // Whether the settings name the service's hosts and keys; a sharer that is not
+    // configured cannot reach its service.
+    // FIXME [share-ui]: the share menus ask this before they offer a sharer.
+    virtual bool isConfigured() const { return true; }
     virtual std::vector<SHRFormFieldSettings> authorizationFormFields() const;
     virtual std::optional<std::string> authorizationFormCaption() const { return std::nullopt; }
     bool canShareType(int type) const;
@@ -87,7 +91,7 @@ public:
     void authorizationFormShow();
     virtual void authorizationFormValidate(SHRFormController&) { }
     void authorizationFormSave(SHRFormController& form);
-    void show();
+    virtual void show();
     virtual std::optional<std::vector<SHRFormFieldSettings>> shareFormFieldsForType(int type) const;
     virtual void shareFormValidate(SHRFormController& form);
     void shareFormSave(SHRFormController& form);
@@ -96,7 +100,7 @@ public:
     bool tryToSend();
     virtual bool send() { return false; }
     bool validateItem() const;
-    void tryPendingAction();
+    virtual void tryPendingAction();
     std::optional<std::string> getAuthValueForKey(const std::string& key) const;
 
     // Reporting.

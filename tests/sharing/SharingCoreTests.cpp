@@ -180,6 +180,8 @@ TEST(SharingTexts, PercentEncodingAndStyles)
 {
     EXPECT_EQ(shrPercentEncodeString(std::nullopt), "");
     EXPECT_EQ(shrPercentEncodeString("a &amp; b&c"), "a%20%26%20b%26c");
+    // Nothing a form body or a query gives a meaning stays as it is.
+    EXPECT_EQ(shrPercentEncodeString("a+b=c;d/e?f"), "a%2Bb%3Dc%3Bd%2Fe%3Ff");
     EXPECT_EQ(shrPercentEncodeURL("http://a.b/?x=1&y"), "http%3A%2F%2Fa.b%2F%3Fx%3D1%26y");
     EXPECT_EQ(shrLocalizedFormat("Send to %@", "Email"), "Send to Email");
     EXPECT_EQ(SHR::modalPresentationStyle(), ModalPresentationStyle::FormSheet);

@@ -1,0 +1,23 @@
+#pragma once
+
+// OCToken: an OAuth request or access token: its key, its secret and, where the service
+// refreshes access tokens, the session handle that refreshes it. A field the service did
+// not send stays absent.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class OCToken {
+public:
+    // The empty token: all three fields empty texts.
+    OCToken();
+    static OCToken initWithKey_secret(std::string key, std::string secret);
+    // "oauth_token=...&oauth_token_secret=...&oauth_session_handle=...", values unescaped;
+    // other pairs are ignored.
+    static OCToken initWithHTTPResponseBody(std::string_view body);
+
+    std::optional<std::string> key;
+    std::optional<std::string> secret;
+    std::optional<std::string> sessionHandle;
+};

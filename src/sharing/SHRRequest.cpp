@@ -1,0 +1,96 @@
+#include "sharing/SHRRequest.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/NetErrors.h"
+
+using namespace platform;
+using platform::net::URLConnection;
+using platform::net::URLRequest;
+using platform::net::URLResponse;
+
+std::shared_ptr<SHRRequest> SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(net::URL url,
+    std::optional<std::string> params, Finished finished, std::string method, Autostart autostart)
+{
+    auto request = std::make_shared<SHRRequest>(std::move(url), std::move(params), std::move(finished), std::move(method));
+    if (autostart == Autostart::Yes)
+        request->start();
+    return request;
+}
+
+SHRRequest::SHRRequest(net::URL url, std::optional<std::string> params, Finished finished, std::string method)
+    : m_url(std::move(url))
+    , m_params(std::move(params))
+    , m_method(std::move(method))
+    , m_finished(std::move(finished))
+{
+}
+
+void SHRRequest::start()
+{
+    m_data.clear();
+    m_result.reset();
+    m_error.reset();
+    m_response.reset();
+    m_success = false;
+    URLRequest request(m_url, net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, kTimeout);
+    if (m_headerFields) {
+        for (auto& [name, value] : m_headerFields->fields())
+            request.setValueForHTTPHeaderField(value, name);
+    }
+    if (m_params) {
+        request.setHTTPMethod(m_method);
+        request.setHTTPBody(Data(m_params->begin(), m_params->end()));
+    }
+    m_selfHold = shared_from_this();
+    m_connection = URLConnection::create(request, weak_from_this());
+    if (!m_connection) {
+        // Reported from the run loop like any other ending, never inside the caller.
+        RunLoop::main()->post([weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->m_error = net::urlError(net::URLErrorUnsupportedURL, self->m_url.absoluteString());
+                self->finish();
+            }
+        });
+    }
+}
+
+void SHRRequest::didReceiveResponse(URLConnection&, const URLResponse& response)
+{
+    m_response = response;
+    m_headers = response.allHeaderFields();
+    m_data.clear();
+}
+
+void SHRRequest::didReceiveData(URLConnection&, const Data& data)
+{
+    m_data.insert(m_data.end(), data.begin(), data.end());
+}
+
+void SHRRequest::didFinishLoading(URLConnection&)
+{
+    finish();
+}
+
+void SHRRequest::didFailWithError(URLConnection&, const Error& error)
+{
+    m_error = error;
+    finish();
+}
+
+void SHRRequest::finish()
+{
+    auto keep = std::move(m_selfHold);
+    m_connection.reset();
+    m_success = m_response && (m_response->statusCode() == 200 || m_response->statusCode() == 201);
+    auto finished = std::move(m_finished);
+    m_finished = nullptr;
+    if (finished)
+        finished(*this);
+}
+
+const std::string& SHRRequest::getResult()
+{
+    if (!m_result)
+        m_result = std::string(m_data.begin(), m_data.end());
+    return *m_result;
+}
