@@ -7,6 +7,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "platform/ui/Button.h"
+
 #include "editor/PDFHelper.h"
 
 #include "platform/foundation/FileManager.h"
@@ -50,6 +52,9 @@ static void presentDocumentMail(LumorandeViewController& controller, const std::
             platform::log("Could not attach the document: " + bytes.error().localizedDescription());
     }
     composer->setSubject(title);
+    // Set only while a composer is really up: its finish clears it again, and page loads
+    // are refused meanwhile.
+    controller.sharing.isEditingMail = true;
     controller.presentModalViewController(composer, true);
 }
 
@@ -62,7 +67,6 @@ void LumorandeViewController::emailScribel()
     if (textView->text().empty())
         return;
     saveScribel();
-    sharing.isEditingMail = true;
     MenuController::shared().setMenuVisible(false, false);
     std::string title = editor.scribelTitle ? editor.scribelTitle->text() : std::string();
     presentDocumentMail(*this, title, documentFilePath(title, "txt"), "application/plain", "%@.txt");
@@ -88,7 +92,6 @@ void LumorandeViewController::emailPDFScribel()
             pdf.reset();
         }
     }
-    sharing.isEditingMail = true;
     MenuController::shared().setMenuVisible(false, false);
     presentDocumentMail(*this, title, pdf, "application/pdf", "%@.pdf");
 }
@@ -108,8 +111,8 @@ void LumorandeViewController::printScribel()
         if (!completed && error)
             platform::log(format("Print failed - domain: %@ error code %u", error->domain(), static_cast<unsigned>(error->code())));
     };
-    if (isPad() && editor.haloBrowserMenu && editor.scribelsView)
-        printer.presentFromRect(editor.haloBrowserMenu->frame(), editor.scribelsView, true, completion);
+    if (auto& halo = browser.haloBrowserMenu; isPad() && halo && editor.scribelsView)
+        printer.presentFromRect(halo->convertRectToView(halo->bounds(), editor.scribelsView.get()), editor.scribelsView, true, completion);
     else
         printer.presentAnimated(true, completion);
 }

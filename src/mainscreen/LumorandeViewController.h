@@ -7,13 +7,15 @@
 // struct is declared; other files read and write its fields but the owner says what they
 // mean.
 //
-//   mainscreen/ +Construction    construction, outlets, shell operations    ShellState, ShellViews,
+//   mainscreen/ +Construction    construction, shell operations             ShellState, ShellViews,
 //                                                                             ScriptState, globals
+//               +Outlets         the interface's outlets and actions
 //               +LifeCycle       life cycle, URLs handed over, memory warnings
 //               +Toast           pop-up notifications
 //               +Session         session save and restore
 //               +Recording       recording the current state as a library item
 //               +Launcher        the launcher's rows, show and hide          LauncherState
+//               +LauncherOpening opening a library item from its icon
 //               +LauncherAddIcon adding the current page to the library
 //               +LauncherEditing reordering, deleting and renaming icons
 //               +LauncherSearch  search as you type
@@ -88,6 +90,7 @@
 class DbManager;
 class TSTextStylePickerViewController;
 class FeedProbe;
+class BodyDownload;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;
@@ -324,8 +327,6 @@ public:
         std::shared_ptr<platform::Button> editingIconsDone;
         std::shared_ptr<platform::Button> closeIcon;
         std::shared_ptr<platform::Button> resizeLauncherButton;
-        std::shared_ptr<platform::View> editIconsLauncherHelp;
-        std::shared_ptr<platform::View> savedDocumentsLabel;
         // The row the current icon operation works on, and the records of its table.
         std::shared_ptr<platform::ScrollView> iconScrollView;
         std::vector<LumoItem> lumoRecords;
@@ -363,8 +364,8 @@ public:
         std::shared_ptr<platform::View> scribelToolBar;
         std::shared_ptr<platform::Button> maximizeEditor;
         std::shared_ptr<platform::Button> minimizeEditor;
+        // The panes' area inside browsersRootView, which the sketch lies in.
         std::shared_ptr<platform::View> browsersView;
-        std::shared_ptr<platform::View> haloBrowserMenu;
         // The text view's delegate: forwards its callbacks to the controller.
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
@@ -386,7 +387,6 @@ public:
         int paintingLineWidth { 0 };
         std::shared_ptr<platform::ImageView> sketchView;
         std::shared_ptr<platform::View> sketchToolBar;
-        std::shared_ptr<platform::View> browsersMainToolbar;
         std::shared_ptr<platform::Button> yellowPainterButton;
         std::shared_ptr<platform::Button> redPainterButton;
         std::shared_ptr<platform::Button> bluePainterButton;
@@ -437,6 +437,10 @@ public:
         std::shared_ptr<platform::Button> stopDownloadingMP3;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+        // The running export's download lands in a temporary file first; only an MP3
+        // answer replaces the file in the documents folder.
+        std::string mp3DownloadPath;
+        std::string mp3DestinationPath;
         // Playback: the streamer of the part that plays, its observation and the viseme
         // timer (speech/SpeechPlayback.h); the speech toolbar and its buttons.
         std::shared_ptr<SpeechPlayback> playback;
@@ -561,9 +565,13 @@ public:
     // The counter label's text for a document text.
     std::string counterText(const std::string& text);
 
-    // Bindable: the interface definition fills outlets by name.
+    // Bindable: the interface definition fills outlets by name and connects its controls
+    // to the actions named here.
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
+    // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
+    // that is no outlet (mainscreen/ControllerOutlets.h lists the names).
+    std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
 
     // ---- Life cycle and URLs handed over (+LifeCycle.cpp) ----
     void applicationWillEnterForeground();
@@ -590,7 +598,9 @@ public:
     void firstTimeLaunchWelcome();
 
     // ---- Launcher (+Launcher.cpp, +LauncherEditing.cpp, +LauncherSearch.cpp, +WebsitesStrip.cpp) ----
-    // Rows and segments.
+    // Rows and segments. The segmented control's titles, in segment order: bookmarks, read
+    // later, feeds, most visited.
+    static std::vector<std::string> launcherSegmentTitles();
     virtual void addIconsToScrollView(const std::string& table);
     void updateScribelsScrollView();
     void launcherControlAction();
@@ -613,6 +623,11 @@ public:
     void thumbImageViewWasTapped(ThumbImageView& icon);
     void didPressIconButton_type(int orderIndex, const std::string& type);
     void showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int pane);
+    // Shows a bookmark's page, a feed's entries or a read-later copy in the pane
+    // (+LauncherOpening.cpp); a missing copy or address is told to the user.
+    void openLibraryRecordInPane(const LumoItem& record, int pane);
+    // The file URL of a read-later record's offline copy, or nothing when it is missing.
+    static std::optional<platform::net::URL> offlineCopyURL(const LumoItem& record);
     // Show, hide and layout.
     void toggleLauncher();
     void toggleLauncher1();
@@ -782,6 +797,8 @@ public:
         std::string RSSHTMLtheme;
         // The controller's side of the parsers' delegate role.
         std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
+        // The PDF downloads of read-later copies under way.
+        std::vector<std::shared_ptr<BodyDownload>> readLaterDownloads;
     };
     ReadingState reading;
     void readRSS(int pane);
@@ -817,6 +834,13 @@ public:
     // list, the identifier and the pane number as text).
     void saveReadLaterOffline(int pane);
     static void downloadImages(const std::vector<std::string>& arguments);
+    // The copy's files are complete: its record and icon are stored, and an HTML copy
+    // (given its image list) opens from its files in the pane.
+    void finishReadLaterCopy(LumoItem record, int pane, const std::optional<std::string>& imageList);
+    // The copy could not be made: its folder goes, no record is kept, the user is told.
+    void abandonReadLaterCopy(const std::string& identifier, int pane);
+    void endReadLaterCopy();
+    void dropFinishedReadLaterDownloads();
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     bool processURL(const std::string& urlText);
@@ -928,6 +952,12 @@ public:
     // ---- Library recording (mainscreen/+Recording.cpp) ----
     void updateLumorandeDB(const std::string& table);
     std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument);
+    // Writes the image as PNG at a path relative to the documents folder; false (and a log
+    // line) when it cannot.
+    bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
+    // A record added while the program runs: its row is rebuilt and, for a web record on
+    // the tablet, the launcher comes up for a moment to show it.
+    void showNewRecordIcon(const std::string& table, bool isDocument);
     // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
@@ -954,13 +984,19 @@ public:
     void didPressFullEditorScreen();
     void didPressMinimizeEditorScreen();
     void didPressMinimizeEditorScreenNoAnimation();
+    // The phone's keyboard-close button.
+    void closeiPhoneKeyboarAction();
     bool textViewShouldBeginEditing();
     void textViewDidEndEditing();
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
     void previewHTMLScribel();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // The preview's HTML for a Markdown text.
+    // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
+    // only web and relative addresses.
     static std::string markdownHTML(const std::string& text);
+    // The page the preview loads around that HTML, with scripts forbidden by its policy.
+    static std::string previewPage(const std::string& body);
+    static const char* previewPagePolicy();
     // ---- Document export (editor/+Export.cpp) ----
     void emailScribel();
     void emailPDFScribel();
@@ -975,6 +1011,8 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(const platform::Font& font);
     // ---- Sketch (editor/+Sketch.cpp) ----
     void toggleSkecthEditor();
+    // The sketch toolbar's share button: the sketch halo beside it.
+    void shareSketch();
     void eraseAllSketch();
     void changeSketchPaintingColor(platform::Button& sender);
     void sketchTouchMoved(platform::Point location);
@@ -996,7 +1034,11 @@ public:
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();
+    // A conversion that ended without a sound (`reason` empty: it was cancelled).
+    void conversionFailed(const std::optional<std::string>& reason);
     // Playback, controls and entries (speech/+ReadAloud.cpp).
+    void finishReadAloud();
+    void endReadAloudWithoutSound();
     void playFirstPart(const platform::net::URL& url);
     void secondPartArrived();
     void startPlaying();
@@ -1110,7 +1152,6 @@ private:
     void readBackSettings();
     void readInPageScripts();
     void setUpLauncherBackground();
-    bool setPaneOutlet(const std::string& name, const platform::InterfaceObject& object);
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
