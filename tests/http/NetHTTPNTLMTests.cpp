@@ -76,7 +76,7 @@ class NetHTTPNTLMTest : public HTTPClientTest { };
 
 }
 
-TEST_F(NetHTTPNTLMTest, ServerHandshakeRunsOnOneConnectionWithTheDomainFoundAsThePartSays)
+TEST_F(NetHTTPNTLMTest, ServerHandshakeRunsOnOneConnectionWithTheDomainFromItsFieldOrTheUserName)
 {
     struct Case {
         const char* name;
