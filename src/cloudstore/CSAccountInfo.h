@@ -1,7 +1,8 @@
 #pragma once
 
 // CSAccountInfo and CSQuota: the account of the linked user as the service describes it
-// ("email", "country", "display_name", "uid", "referral_link", "quota_info").
+// ("email", "country", "display_name", "uid", "referral_link", "quota_info"). Both are
+// archived as CSMetadata.h describes.
 
 #include "platform/foundation/Value.h"
 
@@ -18,6 +19,9 @@ public:
     std::int64_t sharedConsumedBytes() const { return m_sharedConsumedBytes; }
     std::int64_t totalBytes() const { return m_totalBytes; }
     std::int64_t totalConsumedBytes() const { return m_normalConsumedBytes + m_sharedConsumedBytes; }
+
+    platform::Dictionary encodeWithCoder() const;
+    static std::optional<CSQuota> initWithCoder(const platform::Dictionary& archive);
 
 private:
     std::int64_t m_normalConsumedBytes { 0 };
@@ -37,6 +41,9 @@ public:
     // The numeric "uid" as decimal text.
     const std::string& userId() const { return m_userId; }
     const std::string& referralLink() const { return m_referralLink; }
+
+    platform::Dictionary encodeWithCoder() const;
+    static std::optional<CSAccountInfo> initWithCoder(const platform::Dictionary& archive);
 
 private:
     std::string m_email;

@@ -18,3 +18,14 @@ bool CSJsonBase::enterLevel()
     }
     return true;
 }
+
+std::string CSJsonBase::describeErrorTrace(const std::vector<platform::Error>& trace)
+{
+    std::string text = "(";
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        if (i)
+            text += ", ";
+        text += trace[i].localizedDescription();
+    }
+    return text + ")";
+}

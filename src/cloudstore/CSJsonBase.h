@@ -24,11 +24,14 @@ public:
     const std::vector<platform::Error>& errorTrace() const { return m_errorTrace; }
     void clearErrorTrace() { m_errorTrace.clear(); }
     void addErrorWithCode_description(long code, const std::string& description);
+    // "(first message, second message, ...)", as failures are logged.
+    static std::string describeErrorTrace(const std::vector<platform::Error>& trace);
 
     std::uint32_t maxDepth() const { return m_maxDepth; }
     void setMaxDepth(std::uint32_t depth) { m_maxDepth = depth; }
 
 protected:
+    void setErrorTrace(std::vector<platform::Error> trace) { m_errorTrace = std::move(trace); }
     // One level deeper; false (with error 7 in the trace) when that is too deep.
     bool enterLevel();
     void leaveLevel() { --m_depth; }

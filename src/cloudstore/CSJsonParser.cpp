@@ -41,17 +41,6 @@ void appendCodePoint(std::string& out, std::uint32_t cp)
     }
 }
 
-std::string describeTrace(const std::vector<platform::Error>& trace)
-{
-    std::string text = "(";
-    for (std::size_t i = 0; i < trace.size(); ++i) {
-        if (i)
-            text += ", ";
-        text += trace[i].localizedDescription();
-    }
-    return text + ")";
-}
-
 }
 
 std::optional<Value> CSJsonParser::fragmentWithString(std::optional<std::string_view> text)
@@ -429,7 +418,7 @@ std::optional<Value> JSONValue(std::optional<std::string_view> text)
     CSJsonParser parser;
     auto value = parser.objectWithString(text);
     if (!value)
-        platform::log(platform::format("-JSONValue failed. Error trace is: %@", describeTrace(parser.errorTrace())));
+        platform::log(platform::format("-JSONValue failed. Error trace is: %@", CSJsonBase::describeErrorTrace(parser.errorTrace())));
     return value;
 }
 
@@ -438,6 +427,6 @@ std::optional<Value> JSONFragmentValue(std::optional<std::string_view> text)
     CSJsonParser parser;
     auto value = parser.fragmentWithString(text);
     if (!value)
-        platform::log(platform::format("-JSONFragmentValue failed. Error trace is: %@", describeTrace(parser.errorTrace())));
+        platform::log(platform::format("-JSONFragmentValue failed. Error trace is: %@", CSJsonBase::describeErrorTrace(parser.errorTrace())));
     return value;
 }

@@ -1,6 +1,7 @@
 #include "cloudstore/CSJsonWriter.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 
 #include <charconv>
 #include <cmath>
@@ -149,4 +150,22 @@ bool CSJsonWriter::appendValue(const Value& value, std::string& out)
         return false;
     }
     return false;
+}
+
+std::optional<std::string> JSONRepresentation(const Value& value)
+{
+    CSJsonWriter writer;
+    auto text = writer.stringWithObject(value);
+    if (!text)
+        platform::log(platform::format("-JSONRepresentation failed. Error trace is: %@", CSJsonBase::describeErrorTrace(writer.errorTrace())));
+    return text;
+}
+
+std::optional<std::string> JSONFragment(const Value& value)
+{
+    CSJsonWriter writer;
+    auto text = writer.stringWithFragment(value);
+    if (!text)
+        platform::log(platform::format("-JSONFragment failed. Error trace is: %@", CSJsonBase::describeErrorTrace(writer.errorTrace())));
+    return text;
 }

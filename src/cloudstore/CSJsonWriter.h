@@ -33,3 +33,7 @@ private:
     bool m_sortKeys { false };
     bool m_humanReadable { false };
 };
+
+// The object category: a fresh writer per call, the trace logged on failure.
+std::optional<std::string> JSONRepresentation(const platform::Value& value);
+std::optional<std::string> JSONFragment(const platform::Value& value);

@@ -52,3 +52,59 @@ std::optional<platform::Date> CSMetadata::dateFromServiceText(const std::string&
     }();
     return formatter.dateFromString(text);
 }
+
+platform::Dictionary CSMetadata::encodeWithCoder() const
+{
+    platform::Dictionary archive {
+        { "$class", "CSMetadata" },
+        { "thumbnailExists", m_thumbnailExists },
+        { "totalBytes", static_cast<long long>(m_totalBytes) },
+        { "path", m_path },
+        { "isDirectory", m_isDirectory },
+        { "hash", m_hash },
+        { "humanReadableSize", m_humanReadableSize },
+        { "root", m_root },
+        { "icon", m_icon },
+        { "rev", m_rev },
+        { "revision", static_cast<long long>(m_revision) },
+        { "isDeleted", m_isDeleted },
+    };
+    if (m_lastModifiedDate)
+        archive["lastModifiedDate"] = *m_lastModifiedDate;
+    if (m_contents) {
+        platform::Array contents;
+        for (const auto& entry : *m_contents)
+            contents.emplace_back(entry.encodeWithCoder());
+        archive["contents"] = std::move(contents);
+    }
+    return archive;
+}
+
+std::optional<CSMetadata> CSMetadata::initWithCoder(const platform::Dictionary& archive)
+{
+    Value object(archive);
+    if (object["$class"] != Value("CSMetadata"))
+        return std::nullopt;
+    CSMetadata record;
+    record.m_thumbnailExists = object["thumbnailExists"].isBool() && object["thumbnailExists"].asBool();
+    record.m_totalBytes = object["totalBytes"].isInteger() ? object["totalBytes"].asInteger() : 0;
+    if (object["lastModifiedDate"].isDate())
+        record.m_lastModifiedDate = object["lastModifiedDate"].asDate();
+    record.m_path = stringOf(object["path"]);
+    record.m_isDirectory = object["isDirectory"].isBool() && object["isDirectory"].asBool();
+    if (object["contents"].isArray()) {
+        record.m_contents.emplace();
+        for (const auto& element : object["contents"].asArray()) {
+            auto entry = element.isDictionary() ? initWithCoder(element.asDictionary()) : std::nullopt;
+            record.m_contents->push_back(entry.value_or(CSMetadata()));
+        }
+    }
+    record.m_hash = stringOf(object["hash"]);
+    record.m_humanReadableSize = stringOf(object["humanReadableSize"]);
+    record.m_root = stringOf(object["root"]);
+    record.m_icon = stringOf(object["icon"]);
+    record.m_rev = stringOf(object["rev"]);
+    record.m_revision = object["revision"].isInteger() ? object["revision"].asInteger() : 0;
+    record.m_isDeleted = object["isDeleted"].isBool() && object["isDeleted"].asBool();
+    return record;
+}

@@ -3,6 +3,15 @@
 // CSMetadata: one file or folder of the cloud store as the service describes it in JSON
 // ("path", "bytes", "modified", "is_dir", "contents", ...). Absent keys leave their field
 // empty. Two records are equal when their revision texts ("rev") are equal.
+//
+// Archived form (encodeWithCoder / initWithCoder), shared by the cloud store's records:
+// a property-list dictionary whose "$class" names the record ("CSMetadata", "CSQuota",
+// "CSAccountInfo") and whose other keys are the fields' archive names, holding booleans,
+// 64-bit integers, texts and dates as property-list values of those kinds; a nested
+// record ("contents", "quota") is archived the same way, a list as an array. A field
+// that is absent is left out. Reading refuses a dictionary of another "$class" and takes
+// a missing or mistyped key as an empty field; "filename" is not archived (it follows
+// from "path").
 
 #include "platform/foundation/Value.h"
 
@@ -33,6 +42,9 @@ public:
     std::string filename() const;
 
     bool operator==(const CSMetadata& other) const { return m_rev == other.m_rev; }
+
+    platform::Dictionary encodeWithCoder() const;
+    static std::optional<CSMetadata> initWithCoder(const platform::Dictionary& archive);
 
     // "EEE, dd MMM yyyy HH:mm:ss Z" in en_US_POSIX; one parser per thread.
     static std::optional<platform::Date> dateFromServiceText(const std::string& text);

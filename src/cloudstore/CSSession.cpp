@@ -1,5 +1,6 @@
 #include "cloudstore/CSSession.h"
 
+#include "cloudstore/CSCategories.h"
 #include "cloudstore/CSLog.h"
 
 #include "platform/foundation/Bundle.h"
@@ -350,14 +351,5 @@ bool CSSession::handleOpenURL(const std::string& url)
 
 std::map<std::string, std::string> CSSession::parseURLParams(const std::string& query)
 {
-    std::map<std::string, std::string> params;
-    for (const auto& piece : text::components(query, "&")) {
-        auto parts = text::components(piece, "=");
-        // A pair without "=" has no value and is left out.
-        if (parts.size() < 2)
-            continue;
-        auto unescaped = unescape(parts[1]);
-        params.insert_or_assign(parts[0], unescaped.value_or(parts[1]));
-    }
-    return params;
+    return dictionaryWithQueryString(query);
 }

@@ -4,11 +4,18 @@
 // method) with one user's tokens, and what signing needs from them: the protocol
 // parameters and the signing key.
 //
-// The cloud store session keeps one store per linked user; those stores have no base or
-// authentication URL, so nothing here reads or writes the keychain for them (the session
-// keeps its tokens in the keychain itself).
+// A store made for a base URL and an authentication URL also keeps credentials in the
+// keychain, as internet passwords of type 'oaut' whose security domain is the base URL's
+// host, whose server is the authentication URL's host and whose account is the
+// credential's name: setCredential_withName writes one there, removeCredentialNamed and
+// clearing a token, its secret or the session handle remove it; setting a token keeps it
+// in memory only. The cloud store session's stores have no URLs, so nothing of theirs
+// ever reaches the keychain (and clearing their tokens touches no keychain item).
 
 #include "cloudstore/GOURLRequestParameter.h"
+#include "platform/foundation/Result.h"
+#include "platform/net/URL.h"
+#include "platform/security/Keychain.h"
 
 #include <map>
 #include <optional>
@@ -31,15 +38,35 @@ class GOAuthCredentialConcreteStore {
 public:
     using Credentials = std::map<std::string, std::string>;
 
+    // initWithCredentials: no URLs, no keychain.
     explicit GOAuthCredentialConcreteStore(Credentials credentials)
         : m_store(std::move(credentials))
     {
     }
+    // initWithCredentials_forBaseURL (the base URL is also the authentication URL) and
+    // initWithCredentials_forBaseURL_withAuthenticationURL.
+    GOAuthCredentialConcreteStore(Credentials credentials, platform::net::URL baseURL, std::optional<platform::net::URL> authenticationURL = std::nullopt)
+        : m_store(std::move(credentials))
+        , m_baseURL(baseURL)
+        , m_authenticationURL(authenticationURL ? std::move(authenticationURL) : std::move(baseURL))
+    {
+    }
+
+    const std::optional<platform::net::URL>& baseURL() const { return m_baseURL; }
+    const std::optional<platform::net::URL>& authenticationURL() const { return m_authenticationURL; }
 
     std::optional<std::string> credentialNamed(const std::string& name) const;
-    // Sets or (with nothing) removes one credential.
+    // Sets one credential (in memory and in the keychain); nothing removes it.
     void setCredential_withName(std::optional<std::string> value, const std::string& name);
-    void removeCredentialNamed(const std::string& name) { setCredential_withName(std::nullopt, name); }
+    void removeCredentialNamed(const std::string& name);
+
+    // The keychain items of this store; errors carry the keychain's status as code. A
+    // store without URLs has no items: finding gives nothing, writing and removing do
+    // nothing.
+    platform::Result<void> addToKeychainUsingName_andValue(const std::string& name, const std::string& value);
+    std::optional<std::string> findValueFromKeychainUsingName(const std::string& name) const;
+    std::optional<std::string> findValueFromKeychainUsingName_returningItem(const std::string& name, platform::KeychainItem* item) const;
+    platform::Result<void> removeValueFromKeychainUsingName(const std::string& name);
     // Forgets the request token, its secret, the access token, its secret and the session
     // handle, in that order.
     void discardOAuthCredentials();
@@ -55,12 +82,14 @@ public:
     std::optional<std::string> sessionHandle() const { return credentialNamed(kGOAuthCredentialSessionHandle); }
     std::optional<std::string> signatureMethod() const { return credentialNamed(kGOAuthSignatureMethod); }
 
-    void setRequestToken(std::optional<std::string> v) { setCredential_withName(std::move(v), kGOAuthCredentialRequestToken); }
-    void setRequestTokenSecret(std::optional<std::string> v) { setCredential_withName(std::move(v), kGOAuthCredentialRequestTokenSecret); }
-    void setAccessToken(std::optional<std::string> v) { setCredential_withName(std::move(v), kGOAuthCredentialAccessToken); }
-    void setAccessTokenSecret(std::optional<std::string> v) { setCredential_withName(std::move(v), kGOAuthCredentialAccessTokenSecret); }
-    void setSessionHandle(std::optional<std::string> v) { setCredential_withName(std::move(v), kGOAuthCredentialSessionHandle); }
-    void setSignatureMethod(std::optional<std::string> v) { setCredential_withName(std::move(v), kGOAuthSignatureMethod); }
+    // A value is kept in memory only; nothing removes the credential here and from the
+    // keychain.
+    void setRequestToken(std::optional<std::string> v) { setToken(std::move(v), kGOAuthCredentialRequestToken); }
+    void setRequestTokenSecret(std::optional<std::string> v) { setToken(std::move(v), kGOAuthCredentialRequestTokenSecret); }
+    void setAccessToken(std::optional<std::string> v) { setToken(std::move(v), kGOAuthCredentialAccessToken); }
+    void setAccessTokenSecret(std::optional<std::string> v) { setToken(std::move(v), kGOAuthCredentialAccessTokenSecret); }
+    void setSessionHandle(std::optional<std::string> v) { setToken(std::move(v), kGOAuthCredentialSessionHandle); }
+    void setSignatureMethod(std::optional<std::string> v) { setToken(std::move(v), kGOAuthSignatureMethod); }
 
     // The access token's secret when an access token is held, else the request token's
     // secret when a request token is held, else the empty text.
@@ -82,5 +111,10 @@ public:
     const Credentials& store() const { return m_store; }
 
 private:
+    void setToken(std::optional<std::string> value, const std::string& name);
+    std::optional<platform::KeychainQuery> keychainQuery(const std::string& name) const;
+
     Credentials m_store;
+    std::optional<platform::net::URL> m_baseURL;
+    std::optional<platform::net::URL> m_authenticationURL;
 };

@@ -110,11 +110,8 @@ void LumorandeViewController::uploadCurrentDocToCloudStore()
 
 void LumorandeViewController::restClient_uploadedFile_from_metadata(CSRestClient&, const std::string&, const std::string&, const CSMetadata&)
 {
-    // FIXME: show the completion mark (displayCompleted) once the activity display has it;
-    // until then the message says so and the box goes.
-    auto& indicator = SHRActivityIndicator::currentIndicator();
-    indicator.displayActivity(localized("Saved!"));
-    indicator.hide();
+    // The check mark and "Saved!", then the box hides itself.
+    SHRActivityIndicator::currentIndicator().displayCompleted(localized("Saved!"));
 }
 
 void LumorandeViewController::restClient_uploadFileFailedWithError(CSRestClient&, const Error&)

@@ -2,13 +2,19 @@
 
 #include "http/NetHTTPRequest.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+
+#include <numbers>
 
 using namespace platform;
 
@@ -28,8 +34,15 @@ std::vector<std::shared_ptr<NetHTTPRequest>>& waitingList()
 }
 
 constexpr double kBarHeight = 44;
+constexpr double kPromptHeight = 30;
 constexpr double kRowHeight = 44;
 constexpr double kFieldInset = 10;
+constexpr double kRotationDuration = 0.3;
+
+bool isPhone()
+{
+    return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Phone;
+}
 
 void presentNext()
 {
@@ -51,6 +64,11 @@ NetAuthenticationDialog::NetAuthenticationDialog(std::shared_ptr<NetHTTPRequest>
 
 NetAuthenticationDialog::~NetAuthenticationDialog()
 {
+    if (m_keyboardObserver)
+        KeyboardNotifications::removeObserver(m_keyboardObserver);
+    m_orientationObserver.reset();
+    if (m_didEnableRotationNotifications)
+        Device::current().endGeneratingDeviceOrientationNotifications();
     if (m_presentingController && m_presentingController->isViewLoaded())
         m_presentingController->view()->removeFromSuperview();
 }
@@ -130,42 +148,51 @@ void NetAuthenticationDialog::show()
     auto root = view();
     for (auto subview : std::vector(root->subviews()))
         subview->removeFromSuperview();
+    root->setBackgroundColor(Color::rgb(0.85, 0.87, 0.9));
     const double width = root->bounds().width();
 
-    auto bar = View::create(Rect { 0, 0, width, kBarHeight });
-    bar->setAutoresizingMask(AutoresizingFlexibleWidth);
-    root->addSubview(bar);
-    auto titleLabel = Label::create(Rect { 80, 0, std::max(0.0, width - 160), kBarHeight });
-    titleLabel->setText(navigationTitle());
-    titleLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
-    bar->addSubview(titleLabel);
+    m_navigationBar = View::create(Rect { 0, 0, width, kBarHeight });
+    m_navigationBar->setAutoresizingMask(AutoresizingFlexibleWidth);
+    m_navigationBar->setBackgroundColor(Color::rgb(0.43, 0.52, 0.64));
+    root->addSubview(m_navigationBar);
+    m_promptLabel = Label::create(Rect { 0, 0, width, kPromptHeight });
+    m_promptLabel->setTextAlignment(TextAlignment::Center);
+    m_promptLabel->setTextColor(Color::white());
+    m_promptLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
+    m_navigationBar->addSubview(m_promptLabel);
+    m_titleLabel = Label::create(Rect { 80, 0, std::max(0.0, width - 160), kBarHeight });
+    m_titleLabel->setText(navigationTitle());
+    m_titleLabel->setTextAlignment(TextAlignment::Center);
+    m_titleLabel->setTextColor(Color::white());
+    m_titleLabel->setAutoresizingMask(AutoresizingFlexibleWidth);
+    m_navigationBar->addSubview(m_titleLabel);
     // The buttons call back through the shown dialog, which lives as long as it is shown.
     std::weak_ptr<const void> target = shownDialog();
-    auto cancel = Button::create(ButtonType::RoundedRect, Rect { 5, 5, 70, kBarHeight - 10 });
-    cancel->setTitle("Cancel", ControlStateNormal);
-    cancel->addTarget(target, "cancelAuthenticationFromDialog:", [](Control&) {
+    m_cancelButton = Button::create(ButtonType::RoundedRect, Rect { 5, 5, 70, kBarHeight - 10 });
+    m_cancelButton->setTitle("Cancel", ControlStateNormal);
+    m_cancelButton->addTarget(target, "cancelAuthenticationFromDialog:", [](Control&) {
         if (auto dialog = shownDialog())
             dialog->cancelAuthenticationFromDialog();
     }, ControlEventTouchUpInside);
-    bar->addSubview(cancel);
-    auto login = Button::create(ButtonType::RoundedRect, Rect { std::max(0.0, width - 75), 5, 70, kBarHeight - 10 });
-    login->setTitle("Login", ControlStateNormal);
-    login->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
-    login->addTarget(target, "loginWithCredentialsFromDialog:", [](Control&) {
+    m_navigationBar->addSubview(m_cancelButton);
+    m_loginButton = Button::create(ButtonType::RoundedRect, Rect { std::max(0.0, width - 75), 5, 70, kBarHeight - 10 });
+    m_loginButton->setTitle("Login", ControlStateNormal);
+    m_loginButton->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    m_loginButton->addTarget(target, "loginWithCredentialsFromDialog:", [](Control&) {
         if (auto dialog = shownDialog())
             dialog->loginWithCredentialsFromDialog();
     }, ControlEventTouchUpInside);
-    bar->addSubview(login);
-    showTitle();
+    m_navigationBar->addSubview(m_loginButton);
 
-    m_tableView = View::create(Rect { 0, kBarHeight, width, std::max(0.0, root->bounds().height() - kBarHeight) });
+    m_tableView = std::make_shared<ScrollView>(Rect { 0, kBarHeight, width, std::max(0.0, root->bounds().height() - kBarHeight) });
     m_tableView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     root->addSubview(m_tableView);
     double y = 0;
     auto addRow = [&](std::shared_ptr<TextField> field) {
-        auto cell = View::create(Rect { 0, y, width, kRowHeight });
+        auto cell = View::create(Rect { kFieldInset, y, std::max(0.0, width - 2 * kFieldInset), kRowHeight });
         cell->setAutoresizingMask(AutoresizingFlexibleWidth);
-        field->setFrame(Rect { kFieldInset, kFieldInset, std::max(0.0, width - 2 * kFieldInset), kRowHeight - 2 * kFieldInset });
+        cell->setBackgroundColor(Color::white());
+        field->setFrame(Rect { kFieldInset, kFieldInset, std::max(0.0, cell->bounds().width() - 2 * kFieldInset), kRowHeight - 2 * kFieldInset });
         cell->addSubview(field);
         m_tableView->addSubview(cell);
         y += kRowHeight;
@@ -173,7 +200,7 @@ void NetAuthenticationDialog::show()
     for (int section = 0; section < numberOfSections(); ++section) {
         y += heightForHeaderInSection(section);
         if (auto header = titleForHeaderInSection(section)) {
-            auto label = Label::create(Rect { kFieldInset, y - heightForHeaderInSection(section), width, heightForHeaderInSection(section) });
+            auto label = Label::create(Rect { 2 * kFieldInset, y - heightForHeaderInSection(section), width - 4 * kFieldInset, heightForHeaderInSection(section) });
             label->setText(*header);
             m_tableView->addSubview(label);
         }
@@ -187,12 +214,16 @@ void NetAuthenticationDialog::show()
             addRow(m_domainField);
         }
         if (auto footer = titleForFooterInSection(section)) {
-            auto label = Label::create(Rect { kFieldInset, y, width, heightForFooterInSection(section) });
+            auto label = Label::create(Rect { 2 * kFieldInset, y, width - 4 * kFieldInset, heightForFooterInSection(section) });
             label->setText(*footer);
+            label->setTextAlignment(TextAlignment::Center);
             m_tableView->addSubview(label);
         }
         y += heightForFooterInSection(section);
     }
+    m_tableView->setContentSize(Size { width, y });
+    showTitle();
+    observeKeyboardAndRotation();
     m_usernameField->becomeFirstResponder();
     if (Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad)
         setModalPresentationStyle(ModalPresentationStyle::FormSheet);
@@ -205,6 +236,87 @@ void NetAuthenticationDialog::showTitle()
         m_prompt = m_type == Type::Proxy ? "Login to this secure proxy server." : "Login to this secure server.";
     else
         m_prompt.clear();
+    layoutBarAndTable();
+}
+
+// The bar is as tall as its title row plus, when there is one, the prompt line above it;
+// the list fills what is left below.
+void NetAuthenticationDialog::layoutBarAndTable()
+{
+    if (!m_navigationBar)
+        return;
+    const double width = view()->bounds().width();
+    const double prompt = m_prompt.empty() ? 0 : kPromptHeight;
+    m_promptLabel->setText(m_prompt);
+    m_promptLabel->setHidden(m_prompt.empty());
+    m_navigationBar->setFrame(Rect { 0, 0, width, prompt + kBarHeight });
+    m_titleLabel->setFrame(Rect { 80, prompt, std::max(0.0, width - 160), kBarHeight });
+    m_cancelButton->setFrame(Rect { 5, prompt + 5, 70, kBarHeight - 10 });
+    m_loginButton->setFrame(Rect { std::max(0.0, width - 75), prompt + 5, 70, kBarHeight - 10 });
+    if (m_tableView)
+        m_tableView->setFrame(Rect { 0, prompt + kBarHeight, width, std::max(0.0, view()->bounds().height() - prompt - kBarHeight) });
+}
+
+void NetAuthenticationDialog::observeKeyboardAndRotation()
+{
+    if (m_keyboardObserver || m_orientationObserver.isActive())
+        return;
+    // Observers hold the dialog weakly: it goes once dismissed.
+    std::weak_ptr<NetAuthenticationDialog> weak = std::static_pointer_cast<NetAuthenticationDialog>(shared_from_this());
+    m_keyboardObserver = KeyboardNotifications::addObserver([weak](const KeyboardNotification& notification) {
+        if (notification.name != kKeyboardWillShowNotification)
+            return;
+        if (auto self = weak.lock())
+            self->keyboardWillShow(notification);
+    });
+    if (!isPhone())
+        return;
+    auto& device = Device::current();
+    if (!device.isGeneratingDeviceOrientationNotifications()) {
+        device.beginGeneratingDeviceOrientationNotifications();
+        m_didEnableRotationNotifications = true;
+    }
+    m_orientationObserver = NotificationCenter::defaultCenter().addObserver(kDeviceOrientationDidChangeNotification, [weak](const Notification& notification) {
+        if (auto self = weak.lock())
+            self->orientationChanged(notification);
+    });
+}
+
+void NetAuthenticationDialog::keyboardWillShow(const KeyboardNotification& notification)
+{
+    if (!isPhone() || !m_tableView)
+        return;
+    EdgeInsets insets = m_tableView->contentInset();
+    insets.bottom = notification.endFrame.height();
+    m_tableView->setContentInset(insets);
+    EdgeInsets indicators = m_tableView->scrollIndicatorInsets();
+    indicators.bottom = notification.endFrame.height();
+    m_tableView->setScrollIndicatorInsets(indicators);
+}
+
+void NetAuthenticationDialog::orientationChanged(const Notification&)
+{
+    if (!isPhone())
+        return;
+    showTitle();
+    const auto orientation = Application::shared().statusBarOrientation();
+    double angle = 0;
+    if (orientation == InterfaceOrientation::PortraitUpsideDown)
+        angle = std::numbers::pi;
+    else if (orientation == InterfaceOrientation::LandscapeLeft)
+        angle = -std::numbers::pi / 2;
+    else if (orientation == InterfaceOrientation::LandscapeRight)
+        angle = std::numbers::pi / 2;
+    Rect frame = Screen::main().applicationFrame();
+    if (isLandscape(orientation))
+        frame = Rect { frame.origin.x, frame.origin.y, frame.height(), frame.width() };
+    auto root = view();
+    Animation::animate(kRotationDuration, [&] {
+        root->setTransform(AffineTransform::makeRotation(angle));
+        root->setBounds(Rect { 0, 0, frame.width(), frame.height() });
+        root->setCenter(Point { frame.origin.x + frame.width() / 2, frame.origin.y + frame.height() / 2 });
+    });
+    layoutBarAndTable();
 }
 
 std::vector<std::shared_ptr<NetHTTPRequest>> NetAuthenticationDialog::requestsRequiringTheseCredentials() const

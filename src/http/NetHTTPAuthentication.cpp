@@ -138,6 +138,13 @@ std::shared_ptr<NetHTTPAuthentication> NetHTTPAuthentication::fromResponse(int s
         }
     }
     for (auto& challenge : challenges) {
+        if (text::toLowerASCII(challenge.scheme) == "ntlm") {
+            challenge.scheme = NetAuthenticationScheme::NTLM;
+            challenge.parameters.clear();
+            return std::shared_ptr<NetHTTPAuthentication>(new NetHTTPAuthentication(challenge, proxy));
+        }
+    }
+    for (auto& challenge : challenges) {
         if (text::toLowerASCII(challenge.scheme) == "basic") {
             challenge.scheme = NetAuthenticationScheme::Basic;
             return std::shared_ptr<NetHTTPAuthentication>(new NetHTTPAuthentication(challenge, proxy));
@@ -183,6 +190,8 @@ void NetHTTPAuthentication::updateFromResponse(int statusCode, const net::HTTPHe
         m_error = kUnsupportedSchemeError;
         return;
     }
+    if (m_scheme == NetAuthenticationScheme::NTLM)
+        return;
     renewed->scheme = m_scheme;
     bool stale = text::toLowerASCII(renewed->parameters["stale"]) == "true";
     if (m_credentialsApplied && !(m_scheme == NetAuthenticationScheme::Digest && stale)) {
@@ -243,6 +252,14 @@ Result<void> NetHTTPAuthentication::applyCredentials(net::HTTPMessage& message, 
             value += ", opaque=" + quoted(opaque);
         if (qop)
             value += ", qop=" + *qop + ", nc=" + nonceCount + ", cnonce=" + quoted(clientNonce);
+    } else if (m_scheme == NetAuthenticationScheme::NTLM) {
+        net::NTLMCredentials ntlm { credentials.username, credentials.password, credentials.domain.value_or("") };
+        if (m_proxy)
+            message.setProxyNTLMCredentials(std::move(ntlm));
+        else
+            message.setServerNTLMCredentials(std::move(ntlm));
+        m_credentialsApplied = true;
+        return Ok {};
     } else {
         return Error::withDescription("The authentication scheme is not supported");
     }

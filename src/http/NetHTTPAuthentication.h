@@ -5,9 +5,10 @@
 // "Authorization" (or "Proxy-Authorization") field for a request message from a user
 // name and password, and notices when the server turns credentials down.
 //
-// Basic and Digest (MD5 and MD5-sess, with or without qop "auth") are answered. An
-// NTLM-only challenge yields no authentication: its handshake needs a connection-bound
-// exchange of three messages that the exchange stream does not offer.
+// Basic and Digest (MD5 and MD5-sess, with or without qop "auth") are answered with a
+// field. NTLM is bound to one connection and takes three messages: applying credentials
+// hands them to the message, and the exchange stream runs the handshake on its
+// connection; a server that still answers with a challenge afterwards turned them down.
 
 #include "platform/foundation/Result.h"
 #include "platform/net/HTTPHeaders.h"
@@ -50,8 +51,8 @@ public:
     // Every challenge of the "WWW-Authenticate" (or "Proxy-Authenticate") fields.
     static std::vector<Challenge> parseChallenges(const platform::net::HTTPHeaders& headers, bool proxy);
 
-    // The authentication for a 401 or 407 response: Digest is preferred over Basic.
-    // Nothing when the response offers neither.
+    // The authentication for a 401 or 407 response: Digest is preferred over NTLM, and
+    // NTLM over Basic. Nothing when the response offers none of them.
     static std::shared_ptr<NetHTTPAuthentication> fromResponse(int statusCode, const platform::net::HTTPHeaders& headers);
 
     const std::string& scheme() const { return m_scheme; }
@@ -63,7 +64,8 @@ public:
     // False once the server turned the applied credentials down; `errorCode` then tells why.
     bool isValid(long* errorCode = nullptr) const;
     // Takes a further challenge for the same request: a stale Digest nonce renews the
-    // authentication; after credentials were applied anything else invalidates it.
+    // authentication; after credentials were applied anything else invalidates it,
+    // except for NTLM, where the request's retry count decides.
     void updateFromResponse(int statusCode, const platform::net::HTTPHeaders& headers);
 
     // Sets the credentials' field on `message` (its method and URL are signed for

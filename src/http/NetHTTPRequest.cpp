@@ -575,6 +575,8 @@ void NetHTTPRequest::main()
 
     if (startNow)
         startRequest();
+    else if (m_PACurl)
+        fetchPACFile();
 }
 
 // ---- Status timer and time-out ----
@@ -818,6 +820,12 @@ void NetHTTPRequest::failWithError(const Error& error)
         }
     }
     m_error = error;
+    if (m_isPACFileRequest && m_PACFileCompletion) {
+        std::exchange(m_PACFileCompletion, nullptr)();
+        if (m_inProgress)
+            markAsFinished();
+        return;
+    }
     // A request being destroyed (its temporary files failing to go) reports to nobody.
     auto reporter = std::static_pointer_cast<NetHTTPRequest>(weak_from_this().lock());
     if (!reporter)
@@ -836,6 +844,10 @@ void NetHTTPRequest::requestFinished()
 {
     if (m_error || !m_mainRequest.expired())
         return;
+    if (m_isPACFileRequest && m_PACFileCompletion) {
+        std::exchange(m_PACFileCompletion, nullptr)();
+        return;
+    }
     performOnMainThread([self = self()] { self->reportFinished(); });
 }
 

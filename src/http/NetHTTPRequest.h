@@ -529,7 +529,12 @@ private:
     bool isSameOriginAsOriginalURL() const;
 
     // Proxies (+Proxies.cpp).
+    // Decides the proxy; false when a proxy configuration script must decide it first
+    // (fetchPACFile then starts the request).
     bool configureProxies();
+    void fetchPACFile();
+    void finishedDownloadingPACFile(const std::shared_ptr<NetHTTPRequest>& pacRequest);
+    void runPACScript(const std::optional<std::string>& script);
 
     // Cookies (+Cookies.cpp).
     void applyCookieHeader();
@@ -677,6 +682,9 @@ private:
     std::uint64_t m_maximumInflatedSize { 0 };
     bool m_shouldWaitToInflateCompressedResponses { true };
     bool m_isPACFileRequest { false };
+    std::shared_ptr<NetHTTPRequest> m_PACFileRequest;
+    // Set on a PAC request: its end (success or failure) runs this on the network thread.
+    std::function<void()> m_PACFileCompletion;
     bool m_isSynchronous { false };
 
     BasicBlock m_startedBlock, m_completionBlock, m_failureBlock, m_authenticationNeededBlock,

@@ -78,6 +78,8 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
     EXPECT_TRUE(c.cloud.logged("App linked successfully!"));
     EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
     ASSERT_TRUE(runUntil([&] { return SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
+    ASSERT_TRUE(SHRActivityIndicator::currentIndicator().centerMessageLabel());
+    EXPECT_EQ(SHRActivityIndicator::currentIndicator().centerMessageLabel()->text(), "\u2713");
     ASSERT_EQ(c.server.requestCount(), 1u);
     EXPECT_EQ(c.server.requests().front().body, "my words");
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());

@@ -51,11 +51,19 @@ TEST(NetHTTPAuthenticationUnit, ChallengesAndAnswersAreReadAndWrittenByTheRules)
     EXPECT_EQ(challenges[2].parameters["qop"], "auth,auth-int");
     EXPECT_EQ(challenges[2].parameters["opaque"], "o");
 
-    // Digest wins over Basic; NTLM alone gives nothing to answer with.
+    // Digest wins over NTLM, NTLM over Basic; NTLM needs a domain and has no realm.
     EXPECT_EQ(NetHTTPAuthentication::fromResponse(401, headers)->scheme(), "Digest");
     platform::net::HTTPHeaders ntlm;
+    ntlm.add("WWW-Authenticate", "Basic realm=\"r\"");
     ntlm.add("WWW-Authenticate", "NTLM");
-    EXPECT_FALSE(NetHTTPAuthentication::fromResponse(401, ntlm));
+    auto ntlmAuthentication = NetHTTPAuthentication::fromResponse(401, ntlm);
+    ASSERT_TRUE(ntlmAuthentication);
+    EXPECT_EQ(ntlmAuthentication->scheme(), "NTLM");
+    EXPECT_TRUE(ntlmAuthentication->requiresAccountDomain());
+    EXPECT_EQ(ntlmAuthentication->realm(), "");
+    platform::net::HTTPHeaders negotiateOnly;
+    negotiateOnly.add("WWW-Authenticate", "Negotiate");
+    EXPECT_FALSE(NetHTTPAuthentication::fromResponse(401, negotiateOnly));
 
     // The published example of RFC 2617 section 3.5.
     EXPECT_EQ(NetHTTPAuthentication::digestResponse("Mufasa:testrealm@host.com:Circle Of Life", "GET", "/dir/index.html",
@@ -198,7 +206,7 @@ TEST_F(NetHTTPAuthenticationTest, ProxyLoginIsSentAheadOnceItWorked)
 {
     OriginServer origin;
     origin.route("/song.mp3", Answer::text("sound"));
-    peers::ProxyServer proxy({ std::string("proxyuser:proxypass") });
+    peers::ProxyServer proxy({ std::string("proxyuser:proxypass"), std::nullopt });
 
     auto unanswered = NetHTTPRequest::requestWithURL(url(origin.url("/song.mp3")));
     unanswered->setProxyHost(std::string("127.0.0.1"));

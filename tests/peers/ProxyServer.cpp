@@ -103,6 +103,10 @@ void ProxyServer::serve(int fd)
     PeerConnection client(fd, nullptr);
     std::string pending;
     int upstream = -1;
+    std::optional<NtlmAcceptor> ntlm;
+    if (m_options.ntlm)
+        ntlm.emplace(*m_options.ntlm);
+    bool ntlmAccepted = false;
     for (int round = 0; round < 100 && !m_shared->loop.stopping(); ++round) {
         auto request = readHTTPRequest(client, pending);
         if (!request)
@@ -118,6 +122,21 @@ void ProxyServer::serve(int fd)
                     break;
                 continue;
             }
+        }
+        if (ntlm && !ntlmAccepted) {
+            auto given = request->header("Proxy-Authorization");
+            std::string challenge = "NTLM";
+            auto step = given ? ntlm->take(*given, challenge) : NtlmAcceptor::Step::Rejected;
+            if (step == NtlmAcceptor::Step::Malformed) {
+                client.writeAll(simpleAnswer(400, "Bad NTLM message"));
+                break;
+            }
+            if (step != NtlmAcceptor::Step::Accepted) {
+                if (!client.writeAll(simpleAnswer(407, "Proxy Authentication Required", "Proxy-Authenticate: " + challenge + "\r\n")))
+                    break;
+                continue;
+            }
+            ntlmAccepted = true;
         }
         std::string host;
         int port = 0;

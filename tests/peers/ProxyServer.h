@@ -4,9 +4,11 @@
 // absolute form ("GET http://127.0.0.1:port/path HTTP/1.1"), forwarding them to the
 // origin in origin form, and CONNECT requests, answering "200 Connection established"
 // and relaying bytes. With a required credential it answers 407 with a Basic challenge
-// until "Proxy-Authorization" carries it. It only ever connects to loopback addresses;
+// until "Proxy-Authorization" carries it; with an NTLM account it runs the NTLM handshake
+// on each connection and serves a connection once the handshake succeeded. It only ever connects to loopback addresses;
 // any other target gets 403. Requests are recorded as the proxy received them.
 
+#include "peers/NtlmAcceptor.h"
 #include "peers/OriginServer.h"
 
 #include <memory>
@@ -22,6 +24,8 @@ public:
     struct Options {
         // "user:password" that Proxy-Authorization must carry (Basic); none: no check.
         std::optional<std::string> requiredCredential;
+        // The account the NTLM handshake must prove; none: no NTLM.
+        std::optional<NtlmAccount> ntlm;
     };
 
     ProxyServer();

@@ -33,6 +33,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ::setenv("TELLORA_HOME", root, 1);
+    // The desktop's own settings (its proxy, for one) stay out of the tests.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     platform::Folders::setRoot(root);
     platform::Folders::setResources(TELLORA_RESOURCES_DIR);
     platform::RunLoop::makeCurrentThreadMain();

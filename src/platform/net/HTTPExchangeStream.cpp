@@ -64,6 +64,7 @@ public:
             curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
             curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
         }
+        applyNTLM();
 
         const std::string& method = m_request.method();
         bool hasBody = !m_request.body().empty() || m_bodyStream;
@@ -120,6 +121,43 @@ public:
         m_status = Status::Open;
         m_multi->kick();
         return Ok {};
+    }
+
+    // The engine runs the NTLM handshake itself, on the exchange's one connection. The
+    // user goes as "domain\\user" even with an empty domain, so that a name holding a
+    // slash or a backslash is never split by the engine.
+    void applyNTLM()
+    {
+        if (const auto& server = m_request.serverNTLMCredentials()) {
+            m_ntlmUser = server->domain + "\\" + server->username;
+            m_ntlmPassword = server->password;
+            curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
+            curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_ntlmUser.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_ntlmPassword.c_str());
+            m_engineAuthentication = true;
+        }
+        const auto& proxy = m_request.proxyNTLMCredentials();
+        if (proxy && m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP) {
+            m_ntlmProxyUser = proxy->domain + "\\" + proxy->username;
+            m_ntlmProxyPassword = proxy->password;
+            curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM));
+            curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_ntlmProxyUser.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_ntlmProxyPassword.c_str());
+            m_engineAuthentication = true;
+        }
+    }
+
+    // A challenge answered while the engine authenticates may be followed by the
+    // engine's next message on the same exchange; it is the exchange's answer only when
+    // a body or the end follows it instead.
+    void settlePendingHeader()
+    {
+        if (!m_headerPending)
+            return;
+        m_headerPending = false;
+        m_headerComplete = true;
+        if (m_tunnel && !m_sawTunnelAnswer)
+            m_sawTunnelAnswer = true;
     }
 
     void close()
@@ -184,6 +222,7 @@ public:
     {
         auto self = shared_from_this();
         m_done = true;
+        settlePendingHeader();
         if (code != CURLE_OK) {
             long connectCode = 0;
             curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
@@ -273,6 +312,7 @@ public:
         if (self->m_headerComplete)
             return total; // Trailers of a chunked body are not part of the header.
         if (line.starts_with("HTTP/")) {
+            self->m_headerPending = false;
             self->m_headers = HTTPHeaders();
             self->m_statusLine = std::string(line);
             self->m_version = line.starts_with("HTTP/1.0") ? HTTPVersion::V1_0 : HTTPVersion::V1_1;
@@ -280,6 +320,11 @@ public:
         } else if (line.empty()) {
             bool interim = self->m_statusCode >= 100 && self->m_statusCode < 200;
             bool tunnelEstablished = self->m_tunnel && !self->m_sawTunnelAnswer && self->m_statusCode / 100 == 2;
+            bool challenge = self->m_statusCode == 401 || self->m_statusCode == 407;
+            if (self->m_engineAuthentication && challenge && !interim) {
+                self->m_headerPending = true;
+                return total;
+            }
             if (self->m_tunnel && !self->m_sawTunnelAnswer && !interim)
                 self->m_sawTunnelAnswer = true;
             if (!interim && !tunnelEstablished)
@@ -294,6 +339,7 @@ public:
     {
         auto* self = static_cast<Impl*>(user);
         std::size_t total = size * count;
+        self->settlePendingHeader();
         if (self->unread() >= kPauseThreshold) {
             // curl keeps these bytes and hands them over again after the unpause.
             self->m_paused = true;
@@ -343,6 +389,9 @@ public:
     std::string m_extraAuthority;
     bool m_tunnel { false };
     bool m_sawTunnelAnswer { false };
+    bool m_engineAuthentication { false };
+    bool m_headerPending { false };
+    std::string m_ntlmUser, m_ntlmPassword, m_ntlmProxyUser, m_ntlmProxyPassword;
     char m_errorText[CURL_ERROR_SIZE];
 
     Status m_status { Status::NotOpen };

@@ -4,7 +4,9 @@
 // its answer from. It does exactly one exchange: no redirects, no content decoding
 // (gzip bodies arrive compressed), no cookies and no authentication by the engine; what
 // the request message holds is what is sent (plus "Host" when absent and the body's
-// framing). The response body is read as it arrives, with transfer framing removed.
+// framing), except that a message carrying NTLM credentials has the engine run that
+// handshake on the exchange's connection. The response body is read as it arrives, with
+// transfer framing removed.
 //
 // Connections: a persistent stream with a connection key may share its connection with
 // later streams of the same key (one after the other); streams with different keys

@@ -6,17 +6,28 @@
 // line, the fields and the body; a "Host" field is added when the message has none and
 // nothing else is added. Names and values holding CR, LF or NUL (or a name holding ":"
 // or white space) are refused, so no field can split the message.
+//
+// NTLM answers are bound to one connection and take three messages; a request carries
+// the credentials for it instead of a field, and the exchange stream runs the whole
+// handshake on its connection (for the server, and for an HTTP proxy).
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/URL.h"
 
+#include <optional>
 #include <string>
 
 namespace platform::net {
 
 enum class HTTPVersion { V1_0, V1_1 };
+
+struct NTLMCredentials {
+    std::string username;
+    std::string password;
+    std::string domain;
+};
 
 class HTTPMessage {
 public:
@@ -39,6 +50,11 @@ public:
     std::optional<std::string> headerField(std::string_view name) const { return m_headers.get(name); }
     const HTTPHeaders& headers() const { return m_headers; }
 
+    void setServerNTLMCredentials(std::optional<NTLMCredentials> credentials) { m_serverNTLM = std::move(credentials); }
+    const std::optional<NTLMCredentials>& serverNTLMCredentials() const { return m_serverNTLM; }
+    void setProxyNTLMCredentials(std::optional<NTLMCredentials> credentials) { m_proxyNTLM = std::move(credentials); }
+    const std::optional<NTLMCredentials>& proxyNTLMCredentials() const { return m_proxyNTLM; }
+
     const Data& body() const { return m_body; }
     void setBody(Data body) { m_body = std::move(body); }
 
@@ -58,6 +74,8 @@ private:
     std::string m_statusLine;
     HTTPHeaders m_headers;
     Data m_body;
+    std::optional<NTLMCredentials> m_serverNTLM;
+    std::optional<NTLMCredentials> m_proxyNTLM;
 };
 
 }

@@ -140,6 +140,8 @@ bool Application::rotateTo(InterfaceOrientation orientation)
             c->view()->setFrame(bounds);
         c->didRotateFromInterfaceOrientation(from);
     }
+    if (from != orientation && Device::current().isGeneratingDeviceOrientationNotifications())
+        NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification);
     return true;
 }
 

@@ -33,6 +33,7 @@ std::string Device::model() const
 void Device::reset()
 {
     m_orientation = InterfaceOrientation::Portrait;
+    m_orientationNotifications = 0;
 }
 
 }

@@ -36,11 +36,24 @@ public:
     InterfaceOrientation orientation() const { return m_orientation; }
     void setOrientation(InterfaceOrientation orientation) { m_orientation = orientation; }
 
+    // While generating, a change of the device's orientation posts
+    // kDeviceOrientationDidChangeNotification (no sender) on the default centre.
+    bool isGeneratingDeviceOrientationNotifications() const { return m_orientationNotifications > 0; }
+    void beginGeneratingDeviceOrientationNotifications() { ++m_orientationNotifications; }
+    void endGeneratingDeviceOrientationNotifications()
+    {
+        if (m_orientationNotifications > 0)
+            --m_orientationNotifications;
+    }
+
     // Back to portrait (the idiom is DeviceInfo's to reset).
     void reset();
 
 private:
     InterfaceOrientation m_orientation { InterfaceOrientation::Portrait };
+    int m_orientationNotifications { 0 };
 };
+
+inline constexpr const char* kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
 }

@@ -36,6 +36,8 @@ public:
     void setContentOffset(Point offset, bool animated);
     EdgeInsets contentInset() const { return m_contentInset; }
     void setContentInset(EdgeInsets insets) { m_contentInset = insets; }
+    EdgeInsets scrollIndicatorInsets() const { return m_scrollIndicatorInsets; }
+    void setScrollIndicatorInsets(EdgeInsets insets) { m_scrollIndicatorInsets = insets; }
     // Scrolls the least distance that shows the rectangle (in content coordinates).
     void scrollRectToVisible(const Rect& rect, bool animated);
     // The largest offset the content allows.
@@ -77,6 +79,7 @@ private:
 
     Size m_contentSize;
     EdgeInsets m_contentInset;
+    EdgeInsets m_scrollIndicatorInsets;
     bool m_scrollEnabled { true };
     bool m_bounces { true };
     bool m_paging { false };

@@ -323,7 +323,7 @@ TEST(HTTPExchangeStream, ProxyChallengesReachTheClient)
 {
     OriginServer origin;
     origin.route("/", Answer::text("inside"));
-    peers::ProxyServer proxy(peers::ProxyServer::Options { std::string("alice:pw") });
+    peers::ProxyServer proxy(peers::ProxyServer::Options { std::string("alice:pw"), std::nullopt });
     const auto& certificates = peers::TestCertificates::shared();
     OriginServer secure(OriginServer::Options { certificates.localhost() });
 
