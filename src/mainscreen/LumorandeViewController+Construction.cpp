@@ -1,4 +1,4 @@
-// Construction of the main screen: the controller's state, its outlets, the ordered steps
+// Construction of the main screen: the controller's state, the ordered steps
 // of viewDidLoad (first-run defaults, settings read back, library, documents row, speech,
 // avatar, session restore) and the small shell operations.
 
@@ -14,6 +14,7 @@
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
@@ -148,133 +149,6 @@ std::string LumorandeViewController::counterText(const std::string& text)
     return format(kCounterFormat, static_cast<int>(text::utf16Length(text)), wordCountForString(text), linesCountForString(text));
 }
 
-// ---- Outlets ----
-
-namespace {
-
-template<typename T>
-void take(std::shared_ptr<T>& field, const InterfaceObject& object)
-{
-    field = object.as<T>();
-}
-
-using OutletSetter = void (*)(LumorandeViewController&, const InterfaceObject&);
-
-const std::map<std::string, OutletSetter>& outletTable()
-{
-    static const std::map<std::string, OutletSetter> table = {
-        { "bannerView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.bannerView, o); } },
-        { "frontalCortain", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.frontalCortain, o); } },
-        { "transparentCortain", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.transparentCortain, o); } },
-        { "mainToolBar", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.mainToolBar, o); } },
-        { "URLToolBar", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.URLToolBar, o); } },
-        { "URLToolBarTextField", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.URLToolBarTextField, o); } },
-        { "memoryMonitor", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.memoryMonitor, o); } },
-        { "browsersRootView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.browsersRootView, o); } },
-        { "webViewBkg1", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.webViewBkg1, o); } },
-        { "webViewBkg2", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.views.webViewBkg2, o); } },
-        { "launcherView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherView, o); } },
-        { "launcherToolbar", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherToolbar, o); } },
-        { "launcherControl", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherControl, o); } },
-        { "launcherBackground", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherBackground, o); } },
-        { "launcherURLSearchInput", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.launcherURLSearchInput, o); } },
-        { "noResultsLabel", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.noResultsLabel, o); } },
-        { "scribelsScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.scribelsScrollView, o); } },
-        { "bookmarksScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.bookmarksScrollView, o); } },
-        { "RSSScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.RSSScrollView, o); } },
-        { "readLaterScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.readLaterScrollView, o); } },
-        { "topScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.topScrollView, o); } },
-        { "searchScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.searchScrollView, o); } },
-        { "historyScrollView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.launcher.historyScrollView, o); } },
-        { "scribelsView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelsView, o); } },
-        { "scribelContentTextView", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelContentTextView, o); } },
-        { "scribelTitle", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelTitle, o); } },
-        { "scribelCharsWordsCounter", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelCharsWordsCounter, o); } },
-        { "scribelReadAloudButton", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.editor.scribelReadAloudButton, o); } },
-        { "stopDownloadingMP3", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.speech.stopDownloadingMP3, o); } },
-        { "downloadingProgressIndicator", [](LumorandeViewController& c, const InterfaceObject& o) { take(c.speech.downloadingProgressIndicator, o); } },
-    };
-    return table;
-}
-
-}
-
-bool LumorandeViewController::setPaneOutlet(const std::string& name, const InterfaceObject& object)
-{
-    // "addTab2Button" carries its number inside; every other pane outlet ends with it.
-    int number = 0;
-    std::string base;
-    if (name.size() == 13 && text::hasPrefix(name, "addTab") && text::hasSuffix(name, "Button")) {
-        number = name[6] - '0';
-        base = "addTabButton";
-    } else if (!name.empty()) {
-        number = name.back() - '0';
-        base = name.substr(0, name.size() - 1);
-    }
-    PaneState* state = pane(number);
-    if (!state)
-        return false;
-    if (base == "webView")
-        take(state->webView, object);
-    else if (base == "browserView")
-        take(state->browserView, object);
-    else if (base == "title")
-        take(state->title, object);
-    else if (base == "activityInd")
-        take(state->activityInd, object);
-    else if (base == "toolBar")
-        take(state->toolBar, object);
-    else if (base == "URLSearchInput")
-        take(state->URLSearchInput, object);
-    else if (base == "webStop")
-        take(state->webStop, object);
-    else if (base == "addTabButton")
-        take(state->addTabButton, object);
-    else if (base == "toolMark")
-        take(state->toolMark, object);
-    else if (base == "selTab")
-        take(state->selTab, object);
-    else if (base == "dragBrowser")
-        take(state->dragBrowser, object);
-    else if (base == "logoGoogle")
-        take(state->logoGoogle, object);
-    else
-        return false;
-    return true;
-}
-
-bool LumorandeViewController::setOutlet(const std::string& name, const InterfaceObject& object)
-{
-    if (name == "view") {
-        setView(object.as<View>());
-        return true;
-    }
-    auto& table = outletTable();
-    if (auto it = table.find(name); it != table.end()) {
-        it->second(*this, object);
-        return true;
-    }
-    return setPaneOutlet(name, object);
-}
-
-Bindable::Action LumorandeViewController::actionNamed(const std::string& name)
-{
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    auto bind = [weak](void (LumorandeViewController::*method)()) -> Action {
-        return [weak, method](const InterfaceObject&) {
-            if (auto self = weak.lock())
-                ((*self).*method)();
-        };
-    };
-    if (name == "hideCortain")
-        return bind(&LumorandeViewController::hideCortain);
-    if (name == "showCortain")
-        return bind(&LumorandeViewController::showCortain);
-    if (name == "lumorandeContextMenu")
-        return bind(&LumorandeViewController::lumorandeContextMenu);
-    return {};
-}
-
 // ---- Construction ----
 
 void LumorandeViewController::loadView()
@@ -386,8 +260,13 @@ void LumorandeViewController::viewDidLoad()
 
     shell.bootingLumorande = true;
 
-    // FIXME: the ambient audio session (with the interruption listener, which only logs)
-    // is set up here once the stand-in has an audio session; neither result is checked.
+    // The ambient audio session with the interruption listener, which only logs; neither
+    // result is checked.
+    auto& audioSession = platform::audio::AudioSession::shared();
+    (void)audioSession.initialize([](platform::audio::InterruptionState state) {
+        audioSessionInterruptionListener(state == platform::audio::InterruptionState::Begin);
+    });
+    (void)audioSession.setCategory(platform::audio::kAudioSessionCategory_AmbientSound);
 
     shell.isDeviceConnected = true;
 
