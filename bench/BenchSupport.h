@@ -90,6 +90,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.error_occurred)
+                m_failed = true;
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
                 continue;
             Measured measured;
@@ -151,12 +153,17 @@ public:
         }
     }
 
+    // True when any benchmark stopped with an error (a wrong result, a failed download...).
+    bool failed() const { return m_failed; }
+
 private:
     std::map<std::string, Measured> m_measured;
+    bool m_failed { false };
 };
 
 // The common main: takes `--quick` off the command line, lets `registerBenchmarks` register
-// with the sizes that suit the mode, runs them and prints the goals.
+// with the sizes that suit the mode, runs them and prints the goals. Fails when a benchmark
+// stopped with an error, never on a goal.
 inline int run(int argc, char** argv, void (*registerBenchmarks)(), const std::vector<Goal>& goals)
 {
     std::vector<char*> arguments;
@@ -179,7 +186,7 @@ inline int run(int argc, char** argv, void (*registerBenchmarks)(), const std::v
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printGoals(goals);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
 
 }
