@@ -28,7 +28,8 @@ const platform::Data& document(std::size_t megabytes)
     if (!data.empty())
         return data;
     std::string text = "{\"items\":[";
-    std::size_t target = megabytes * 1000 * 1000;
+    // A quick run reads kilobytes where the full one reads megabytes.
+    std::size_t target = megabytes * (bench::quick() ? 64 * 1000 : 1000 * 1000);
     for (std::size_t i = 0; text.size() < target; ++i) {
         if (i)
             text += ',';
