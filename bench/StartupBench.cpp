@@ -67,8 +67,9 @@ std::string freshHome()
     return ::mkdtemp(pattern);
 }
 
-// Launches the application with this home folder and waits, up to 30 s, for the log line
-// `milestone`; then ends it with SIGTERM and collects its peak memory.
+// Launches the application with this home folder and waits for the log line `milestone`
+// (up to 30 s; a quick run, often of a sanitizer build, waits up to 5 minutes); then ends it
+// with SIGTERM and collects its peak memory.
 std::optional<Started> start(const std::string& home, const std::vector<std::string>& options, const std::string& milestone,
     const std::vector<std::string>& extraEnvironment = {})
 {
@@ -84,7 +85,8 @@ std::optional<Started> start(const std::string& home, const std::vector<std::str
     std::string output;
     while (child > 0) {
         pollfd readable { pipeFds[0], POLLIN, 0 };
-        int waitMs = int(1000 * (30 - (platform::MonotonicClock().now() - begin)));
+        const double patience = bench::quick() ? 300 : 30;
+        int waitMs = int(1000 * (patience - (platform::MonotonicClock().now() - begin)));
         if (waitMs <= 0 || ::poll(&readable, 1, waitMs) <= 0)
             break;
         char buffer[4096];
