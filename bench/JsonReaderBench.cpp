@@ -1,13 +1,21 @@
-// Throughput of the lenient JSON reader against a strict reference reader on the same
-// generated documents (1 MB and 20 MB), in MB/s.
+// Throughput and peak memory of the two JSON readers (the lenient one in utilities, the
+// cloud store's strict one) beside nlohmann::json on the same generated documents (1 MB and
+// 20 MB), and beside simdjson's on-demand reader as the far reference when it is installed.
 
+#include "BenchSupport.h"
+
+#include "cloudstore/CSJsonParser.h"
 #include "utilities/LJSONDeserializer.h"
 
-#include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#ifdef TELLORA_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,7 +28,8 @@ const platform::Data& document(std::size_t megabytes)
     if (!data.empty())
         return data;
     std::string text = "{\"items\":[";
-    std::size_t target = megabytes * 1000 * 1000;
+    // A quick run reads kilobytes where the full one reads megabytes.
+    std::size_t target = megabytes * (bench::quick() ? 64 * 1000 : 1000 * 1000);
     for (std::size_t i = 0; text.size() < target; ++i) {
         if (i)
             text += ',';
@@ -34,40 +43,162 @@ const platform::Data& document(std::size_t megabytes)
     return data;
 }
 
+std::string_view textOf(const platform::Data& data)
+{
+    return { reinterpret_cast<const char*>(data.data()), data.size() };
+}
+
 void setThroughput(benchmark::State& state, std::size_t bytes)
 {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["MB"] = benchmark::Counter(double(state.iterations()) * double(bytes) / 1e6,
-        benchmark::Counter::kIsRate);
 }
 
-void LenientReader(benchmark::State& state)
+// Each reader reads the whole document into its own tree and drops it; false when it
+// refused the document.
+using Reader = std::function<bool(const platform::Data&)>;
+
+bool readLenient(const platform::Data& data)
+{
+    auto result = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(data);
+    benchmark::DoNotOptimize(result);
+    return result.has_value();
+}
+
+bool readStrict(const platform::Data& data)
+{
+    CSJsonParser parser;
+    auto result = parser.objectWithString(textOf(data));
+    benchmark::DoNotOptimize(result);
+    return result.has_value();
+}
+
+bool readNlohmann(const platform::Data& data)
+{
+    auto result = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
+    benchmark::DoNotOptimize(result);
+    return !result.is_discarded();
+}
+
+#ifdef TELLORA_HAVE_SIMDJSON
+// The on-demand reader builds no tree; it is walked to the end, every string unescaped and
+// every number converted, so that it does the same reading the others do.
+bool walk(simdjson::ondemand::value value)
+{
+    switch (value.type()) {
+    case simdjson::ondemand::json_type::object:
+        for (auto field : value.get_object()) {
+            std::string_view key;
+            if (field.unescaped_key().get(key) || !walk(field.value()))
+                return false;
+            benchmark::DoNotOptimize(key);
+        }
+        return true;
+    case simdjson::ondemand::json_type::array:
+        for (auto element : value.get_array()) {
+            if (!walk(element.value()))
+                return false;
+        }
+        return true;
+    case simdjson::ondemand::json_type::string: {
+        std::string_view text;
+        bool ok = !value.get_string().get(text);
+        benchmark::DoNotOptimize(text);
+        return ok;
+    }
+    case simdjson::ondemand::json_type::number: {
+        double number = 0;
+        bool ok = !value.get_double().get(number);
+        benchmark::DoNotOptimize(number);
+        return ok;
+    }
+    case simdjson::ondemand::json_type::boolean: {
+        bool flag = false;
+        return !value.get_bool().get(flag);
+    }
+    case simdjson::ondemand::json_type::null:
+        return value.is_null();
+    }
+    return false;
+}
+
+bool readSimdjson(const platform::Data& data)
+{
+    static simdjson::ondemand::parser parser;
+    simdjson::padded_string padded(textOf(data));
+    simdjson::ondemand::document document;
+    if (parser.iterate(padded).get(document))
+        return false;
+    simdjson::ondemand::value root;
+    if (document.get_value().get(root))
+        return false;
+    return walk(root);
+}
+#endif
+
+void Throughput(benchmark::State& state, Reader reader)
 {
     const auto& data = document(static_cast<std::size_t>(state.range(0)));
-    auto deserializer = LJSONDeserializer::deserializer();
+    // One untimed read first: a fresh heap's first growth (page faults for every new page)
+    // would otherwise be charged to whichever reader happens to run first.
+    if (!reader(data))
+        state.SkipWithError("the reader refused the document");
     for (auto _ : state) {
-        auto result = deserializer->deserializeAsDictionary_error(data);
-        if (!result)
-            state.SkipWithError("the lenient reader refused the document");
-        benchmark::DoNotOptimize(result);
+        if (!reader(data))
+            state.SkipWithError("the reader refused the document");
     }
     setThroughput(state, data.size());
 }
-BENCHMARK(LenientReader)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
-void ReferenceReader(benchmark::State& state)
+// One read of the 20 MB document; "peak MB" is how far the resident memory rose above
+// where it stood before the read.
+void PeakMemory(benchmark::State& state, Reader reader)
 {
     const auto& data = document(static_cast<std::size_t>(state.range(0)));
+    double peakMB = 0;
     for (auto _ : state) {
-        auto result = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
-        if (result.is_discarded())
-            state.SkipWithError("the reference reader refused the document");
-        benchmark::DoNotOptimize(result);
+        bench::resetPeakResident();
+        long before = bench::residentKB();
+        if (!reader(data))
+            state.SkipWithError("the reader refused the document");
+        peakMB = double(bench::peakResidentKB() - before) / 1024.0;
     }
-    setThroughput(state, data.size());
+    state.counters["peak MB"] = peakMB;
 }
-BENCHMARK(ReferenceReader)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void registerBenchmarks()
+{
+    const std::vector<std::pair<const char*, Reader>> readers {
+        { "LenientReader", readLenient },
+        { "StrictReader", readStrict },
+        { "Nlohmann", readNlohmann },
+#ifdef TELLORA_HAVE_SIMDJSON
+        { "SimdjsonOnDemand", readSimdjson },
+#endif
+    };
+    const int large = bench::quick() ? 2 : 20;
+    for (const auto& [name, reader] : readers) {
+        benchmark::RegisterBenchmark(name, Throughput, reader)->Arg(1)->Arg(large)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("PeakMemory/") + name).c_str(), PeakMemory, reader)
+            ->Arg(large)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+const std::vector<bench::Goal> kGoals {
+    { "LenientReader/1", "Nlohmann/1", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
+    { "LenientReader/20", "Nlohmann/20", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
+    { "StrictReader/1", "Nlohmann/1", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
+    { "StrictReader/20", "Nlohmann/20", bench::GoalKind::TimeRatio, 0.5, "at least 2x nlohmann::json" },
+#ifdef TELLORA_HAVE_SIMDJSON
+    { "LenientReader/20", "SimdjsonOnDemand/20", bench::GoalKind::TimeRatio, 1e9, "far reference, no goal" },
+    { "StrictReader/20", "SimdjsonOnDemand/20", bench::GoalKind::TimeRatio, 1e9, "far reference, no goal" },
+#endif
+};
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
+}

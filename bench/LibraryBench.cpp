@@ -1,24 +1,26 @@
 // The library store's two hot paths, each beside the same statement run through the bare
-// SQLite C API (prepared once, columns read but not copied) as the floor:
-//  - search as you type: one query per keystroke over 10,000 records spread over the four
-//    tables;
+// SQLite C API (prepared once, columns read but not copied):
+//  - search as you type: one query per keystroke over 10,000 and 100,000 records spread over
+//    the four tables, beside the plain LIKE statement that defines its results (the two
+//    must give equal lists for every keystroke, or the benchmark fails);
 //  - record inserts, each its own transaction as the application writes them.
+
+#include "BenchSupport.h"
 
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kRecords = 10000;
 constexpr const char* kLibraryName = ".bench-library.sqlite";
 
 // What a user types, one keystroke at a time.
@@ -119,11 +121,64 @@ constexpr const char* kInsert =
     "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"
     "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
+// The plain LIKE statement's rows for `text`, as (key, title) pairs.
+std::vector<std::pair<int, std::string>> likeResults(sqlite3_stmt* statement, const std::string& text)
+{
+    std::vector<std::pair<int, std::string>> rows;
+    sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* title = sqlite3_column_text(statement, 1);
+        rows.emplace_back(sqlite3_column_int(statement, 0), title ? reinterpret_cast<const char*>(title) : "");
+    }
+    sqlite3_reset(statement);
+    return rows;
+}
+
+class LikeStatement {
+public:
+    explicit LikeStatement(const std::string& path)
+    {
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(m_db, kSearch, -1, &m_statement, nullptr);
+    }
+    ~LikeStatement()
+    {
+        sqlite3_finalize(m_statement);
+        sqlite3_close(m_db);
+    }
+    sqlite3_stmt* handle() const { return m_statement; }
+
+private:
+    sqlite3* m_db { nullptr };
+    sqlite3_stmt* m_statement { nullptr };
+};
+
+// The keystroke whose results differ from the LIKE statement's, or nothing.
+std::optional<std::string> firstDifference(DbManager& store, const LikeStatement& like)
+{
+    for (const std::string& text : keystrokes()) {
+        std::vector<std::pair<int, std::string>> expected = likeResults(like.handle(), text);
+        std::vector<std::pair<int, std::string>> found;
+        for (const LumoItem& item : store.getSearchAsYouTypeResults(text))
+            found.emplace_back(item.pk, item.title.value_or(""));
+        if (found != expected)
+            return text;
+    }
+    return std::nullopt;
+}
+
 void SearchAsYouTypeStore(benchmark::State& state)
 {
-    BenchLibrary library(kRecords);
+    BenchLibrary library(static_cast<int>(state.range(0)));
     DbManager store;
     store.initDb(kLibraryName);
+    {
+        LikeStatement like(library.path());
+        if (auto differs = firstDifference(store, like)) {
+            state.SkipWithError(("the search differs from the LIKE statement for \"" + *differs + "\"").c_str());
+            return;
+        }
+    }
     const std::vector<std::string>& typed = keystrokes();
     std::size_t key = 0;
     std::size_t found = 0;
@@ -136,15 +191,12 @@ void SearchAsYouTypeStore(benchmark::State& state)
     state.counters["results/keystroke"] = benchmark::Counter(static_cast<double>(found) / state.iterations());
     state.SetLabel("one keystroke per iteration");
 }
-BENCHMARK(SearchAsYouTypeStore)->Unit(benchmark::kMicrosecond);
 
-void SearchAsYouTypeBareSQLite(benchmark::State& state)
+void SearchAsYouTypeLikeStatement(benchmark::State& state)
 {
-    BenchLibrary library(kRecords);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(library.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, kSearch, -1, &statement, nullptr);
+    BenchLibrary library(static_cast<int>(state.range(0)));
+    LikeStatement like(library.path());
+    sqlite3_stmt* statement = like.handle();
     const std::vector<std::string>& typed = keystrokes();
     std::size_t key = 0;
     for (auto _ : state) {
@@ -157,11 +209,8 @@ void SearchAsYouTypeBareSQLite(benchmark::State& state)
         sqlite3_reset(statement);
         key = (key + 1) % typed.size();
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
     state.SetLabel("one keystroke per iteration");
 }
-BENCHMARK(SearchAsYouTypeBareSQLite)->Unit(benchmark::kMicrosecond);
 
 void InsertStore(benchmark::State& state)
 {
@@ -176,7 +225,6 @@ void InsertStore(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(InsertStore)->Unit(benchmark::kMicrosecond);
 
 void InsertBareSQLite(benchmark::State& state)
 {
@@ -226,8 +274,29 @@ void InsertBareSQLite(benchmark::State& state)
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(InsertBareSQLite)->Unit(benchmark::kMicrosecond);
+
+void registerBenchmarks()
+{
+    const int small = bench::quick() ? 1000 : 10000;
+    const int large = bench::quick() ? 2000 : 100000;
+    for (auto* search : { SearchAsYouTypeStore, SearchAsYouTypeLikeStatement }) {
+        const char* name = search == SearchAsYouTypeStore ? "SearchAsYouTypeStore" : "SearchAsYouTypeLikeStatement";
+        benchmark::RegisterBenchmark(name, search)->Arg(small)->Arg(large)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("InsertStore", InsertStore)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("InsertBareSQLite", InsertBareSQLite)->Unit(benchmark::kMicrosecond);
+}
+
+const std::vector<bench::Goal> kGoals {
+    { "SearchAsYouTypeStore/10000", "", bench::GoalKind::Seconds, 0.001, "10,000 records: under 1 ms a keystroke" },
+    { "SearchAsYouTypeStore/100000", "", bench::GoalKind::Seconds, 0.005, "100,000 records: under 5 ms a keystroke" },
+    { "SearchAsYouTypeStore/10000", "SearchAsYouTypeLikeStatement/10000", bench::GoalKind::TimeRatio, 1e9, "the LIKE statement alone, for scale" },
+    { "SearchAsYouTypeStore/100000", "SearchAsYouTypeLikeStatement/100000", bench::GoalKind::TimeRatio, 1e9, "the LIKE statement alone, for scale" },
+};
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
+}

@@ -4,6 +4,8 @@
 // WAV file. The goal: the first sound within 1.5 times the synthesiser's time; the
 // "ratio" counter of ReadRequestToFirstSoundBuffer says where it stands.
 
+#include "BenchSupport.h"
+
 #include "speech/AudioStreamer.h"
 #include "speech/LocalSpeechService.h"
 #include "speech/ReadAloudText.h"
@@ -17,7 +19,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
-#include <benchmark/benchmark.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
@@ -173,7 +174,6 @@ void ReadRequestToFirstSoundBuffer(benchmark::State& state)
     state.counters["wav_seconds"] = wav;
     state.counters["ratio"] = (total / double(state.iterations())) / wav;
 }
-BENCHMARK(ReadRequestToFirstSoundBuffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void SynthesiserAloneToWav(benchmark::State& state)
 {
@@ -184,8 +184,27 @@ void SynthesiserAloneToWav(benchmark::State& state)
         state.SetIterationTime(synthesiseToWav(text, folder + "/alone.wav"));
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(SynthesiserAloneToWav)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void registerBenchmarks()
+{
+    const int reads = bench::quick() ? 1 : 5;
+    benchmark::RegisterBenchmark("ReadRequestToFirstSoundBuffer", ReadRequestToFirstSoundBuffer)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(reads);
+    benchmark::RegisterBenchmark("SynthesiserAloneToWav", SynthesiserAloneToWav)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(reads);
+}
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const std::vector<bench::Goal> goals {
+        { "ReadRequestToFirstSoundBuffer/iterations:5/manual_time", "ratio", bench::GoalKind::Counter, 1.5,
+            "first sound within 1.5x the synthesiser alone" },
+    };
+    return bench::run(argc, argv, registerBenchmarks, goals);
+}

@@ -1,9 +1,9 @@
 // Throughput of the run loop's timers and delayed calls under the virtual clock.
 
+#include "BenchSupport.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -25,7 +25,6 @@ void TimersFiredInOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     platform::Clock::install(nullptr);
 }
-BENCHMARK(TimersFiredInOrder)->Arg(100)->Arg(10000);
 
 void DelayedCallsScheduledAndCancelled(benchmark::State& state)
 {
@@ -46,8 +45,16 @@ void DelayedCallsScheduledAndCancelled(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
     platform::Clock::install(nullptr);
 }
-BENCHMARK(DelayedCallsScheduledAndCancelled)->Arg(100)->Arg(1000);
+
+void registerBenchmarks()
+{
+    benchmark::RegisterBenchmark("TimersFiredInOrder", TimersFiredInOrder)->Arg(100)->Arg(10000);
+    benchmark::RegisterBenchmark("DelayedCallsScheduledAndCancelled", DelayedCallsScheduledAndCancelled)->Arg(100)->Arg(1000);
+}
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return bench::run(argc, argv, registerBenchmarks, {});
+}

@@ -14,6 +14,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Settings.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WindowGtk.h"
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
 
@@ -80,12 +81,13 @@ int main(int argc, char** argv)
     }
     auto& application = platform::Application::shared();
     application.launch();
+    platform::gtk::WindowGtk* shownWindow = nullptr;
     if (desktop) {
         if (auto key = application.keyWindow())
-            desktop->show(key);
+            shownWindow = &desktop->show(key);
         else
             for (const auto& window : application.windows())
-                desktop->show(window);
+                shownWindow = &desktop->show(window);
     }
 
     int signals = blockTerminationSignals();
@@ -97,6 +99,18 @@ int main(int argc, char** argv)
             loop->stop();
         });
     }
+    // Start-up milestones, one line each, for anyone timing the start (bench/StartupBench).
+    loop->post([] { platform::log("Main loop running."); });
+    platform::Timer firstFrameWatch;
+    if (shownWindow) {
+        firstFrameWatch.start(0.002, platform::RunLoop::Repeats::Yes, [shownWindow, &firstFrameWatch] {
+            if (shownWindow->framesDrawn() == 0)
+                return;
+            platform::log("First frame drawn.");
+            firstFrameWatch.stop();
+        }, loop);
+    }
+
     platform::Timer exitTimer;
     if (line.exitAfterSeconds)
         exitTimer.start(*line.exitAfterSeconds, platform::RunLoop::Repeats::No, [loop] { loop->stop(); }, loop);

@@ -1,5 +1,7 @@
 #include "cloudstore/CSJsonParser.h"
 
+#include "utilities/JSONStringRun.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
@@ -53,8 +55,9 @@ std::optional<Value> CSJsonParser::fragmentWithString(std::optional<std::string_
     m_depth = 0;
     m_text = *text;
     m_c = 0;
-    auto value = scanValue();
-    if (!value)
+    m_elements.clear();
+    Value value;
+    if (!scanValue(value))
         return std::nullopt;
     skipWhitespace();
     if (!atEnd()) {
@@ -82,52 +85,62 @@ void CSJsonParser::skipWhitespace()
         ++m_c;
 }
 
-std::optional<Value> CSJsonParser::scanValue()
+bool CSJsonParser::scanValue(Value& out)
 {
     skipWhitespace();
     if (atEnd()) {
         addErrorWithCode_description(11, "Unexpected end of string");
-        return std::nullopt;
+        return false;
     }
     unsigned char ch = peek();
     ++m_c;
     switch (ch) {
-    case '"':
-        if (auto string = scanRestOfString())
-            return Value(std::move(*string));
-        return std::nullopt;
+    case '"': {
+        std::string string;
+        if (!scanRestOfString(string))
+            return false;
+        out = Value(std::move(string));
+        return true;
+    }
     case '[':
-        return scanRestOfArray();
+        return scanRestOfArray(out);
     case '{':
-        return scanRestOfObject();
+        return scanRestOfObject(out);
     case 't':
-        if (scanRestOfLiteral("rue", "Expected 'true'"))
-            return Value(true);
-        return std::nullopt;
+        if (!scanRestOfLiteral("rue", "Expected 'true'"))
+            return false;
+        out = Value(true);
+        return true;
     case 'f':
-        if (scanRestOfLiteral("alse", "Expected 'false'"))
-            return Value(false);
-        return std::nullopt;
+        if (!scanRestOfLiteral("alse", "Expected 'false'"))
+            return false;
+        out = Value(false);
+        return true;
     case 'n':
-        if (scanRestOfLiteral("ull", "Expected 'null'"))
-            return Value(nullptr);
-        return std::nullopt;
+        if (!scanRestOfLiteral("ull", "Expected 'null'"))
+            return false;
+        out = Value(nullptr);
+        return true;
     case '+':
         addErrorWithCode_description(2, "Leading + disallowed in number");
-        return std::nullopt;
+        return false;
     default:
         if (ch == '-' || isDigit(ch)) {
             --m_c;
-            return scanNumber();
+            return scanNumber(out);
         }
         addErrorWithCode_description(3, "Unrecognised leading character");
-        return std::nullopt;
+        return false;
     }
 }
 
 bool CSJsonParser::scanRestOfLiteral(std::string_view rest, const char* message)
 {
-    if (m_text.substr(m_c, rest.size()) == rest) {
+    // Compared byte by byte: a library call costs more than these three or four bytes.
+    bool matches = m_text.size() - m_c >= rest.size();
+    for (std::size_t i = 0; matches && i < rest.size(); ++i)
+        matches = m_text[m_c + i] == rest[i];
+    if (matches) {
         m_c += rest.size();
         return true;
     }
@@ -135,94 +148,116 @@ bool CSJsonParser::scanRestOfLiteral(std::string_view rest, const char* message)
     return false;
 }
 
-std::optional<Value> CSJsonParser::scanRestOfArray()
+bool CSJsonParser::scanRestOfArray(Value& out)
 {
     if (!enterLevel())
-        return std::nullopt;
-    platform::Array array;
-    array.reserve(8);
+        return false;
+    const std::size_t base = m_elements.size();
+    auto fail = [&](long code, const char* message) {
+        m_elements.resize(base);
+        addErrorWithCode_description(code, message);
+        return false;
+    };
     for (;;) {
-        if (atEnd()) {
-            addErrorWithCode_description(11, "End of input while parsing array");
-            return std::nullopt;
-        }
+        if (atEnd())
+            return fail(11, "End of input while parsing array");
         skipWhitespace();
         if (peek() == ']') {
             ++m_c;
             leaveLevel();
-            return Value(std::move(array));
+            auto first = m_elements.begin() + std::ptrdiff_t(base);
+            out = Value(platform::Array(std::make_move_iterator(first), std::make_move_iterator(m_elements.end())));
+            m_elements.erase(first, m_elements.end());
+            return true;
         }
-        auto value = scanValue();
-        if (!value) {
-            addErrorWithCode_description(3, "Expected value while parsing array");
-            return std::nullopt;
-        }
-        array.push_back(std::move(*value));
+        Value value;
+        if (!scanValue(value))
+            return fail(3, "Expected value while parsing array");
+        m_elements.push_back(std::move(value));
         skipWhitespace();
         if (peek() == ',') {
             ++m_c;
             skipWhitespace();
-            if (peek() == ']') {
-                addErrorWithCode_description(9, "Trailing comma disallowed in array");
-                return std::nullopt;
-            }
+            if (peek() == ']')
+                return fail(9, "Trailing comma disallowed in array");
         }
     }
 }
 
-std::optional<Value> CSJsonParser::scanRestOfObject()
+bool CSJsonParser::scanRestOfObject(Value& out)
 {
     if (!enterLevel())
-        return std::nullopt;
-    platform::Dictionary object;
+        return false;
+    out = Value(platform::Dictionary());
+    platform::Dictionary& object = out.asDictionary();
+    std::string key;
     for (;;) {
         if (atEnd()) {
             addErrorWithCode_description(11, "End of input while parsing object");
-            return std::nullopt;
+            return false;
         }
         skipWhitespace();
         if (peek() == '}') {
             ++m_c;
             leaveLevel();
-            return Value(std::move(object));
+            return true;
         }
-        std::optional<std::string> key;
+        bool haveKey = false;
         if (peek() == '"') {
             ++m_c;
-            key = scanRestOfString();
+            haveKey = scanRestOfString(key);
         }
-        if (!key) {
+        if (!haveKey) {
             addErrorWithCode_description(3, "Object key string expected");
-            return std::nullopt;
+            return false;
         }
         skipWhitespace();
         if (peek() != ':') {
             addErrorWithCode_description(3, "Expected ':' separating key and value");
-            return std::nullopt;
+            return false;
         }
         ++m_c;
-        auto value = scanValue();
-        if (!value) {
-            addErrorWithCode_description(3, platform::format("Object value expected for key: %@", *key));
-            return std::nullopt;
+        // Read straight into the member's entry; a later member of the same name
+        // replaces the earlier one.
+        auto entry = object.try_emplace(std::move(key)).first;
+        if (!scanValue(entry->second)) {
+            addErrorWithCode_description(3, platform::format("Object value expected for key: %@", entry->first));
+            return false;
         }
-        object.insert_or_assign(std::move(*key), std::move(*value));
         skipWhitespace();
         if (peek() == ',') {
             ++m_c;
             skipWhitespace();
             if (peek() == '}') {
                 addErrorWithCode_description(9, "Trailing comma disallowed in object");
-                return std::nullopt;
+                return false;
             }
         }
     }
 }
 
-std::optional<std::string> CSJsonParser::scanRestOfString()
+bool CSJsonParser::scanRestOfString(std::string& out)
 {
+    // Most strings hold no escape and are plain ASCII: they are made from their bytes in
+    // one go. Anything else takes the full reading below from the same place.
+    const std::size_t start = m_c;
+    std::uint8_t high = 0;
+    const std::size_t end
+        = json::stringRunEnd(reinterpret_cast<const std::uint8_t*>(m_text.data()), start, m_text.size(), true, high);
+    if (end < m_text.size() && m_text[end] == '"' && high < 0x80) {
+        out.assign(m_text.data() + start, end - start);
+        m_c = end + 1;
+        return true;
+    }
     std::string string;
-    string.reserve(16);
+    if (!scanEscapedString(string))
+        return false;
+    out = std::move(string);
+    return true;
+}
+
+bool CSJsonParser::scanEscapedString(std::string& string)
+{
     for (;;) {
         std::size_t start = m_c;
         while (!atEnd()) {
@@ -235,7 +270,7 @@ std::optional<std::string> CSJsonParser::scanRestOfString()
             std::string_view run = m_text.substr(start, m_c - start);
             if (!platform::text::isValidUTF8(run)) {
                 addErrorWithCode_description(6, "Broken unicode character");
-                return std::nullopt;
+                return false;
             }
             string.append(run);
         }
@@ -243,14 +278,14 @@ std::optional<std::string> CSJsonParser::scanRestOfString()
         unsigned char byte = peek();
         if (!atEnd() && byte == '"') {
             ++m_c;
-            return string;
+            return true;
         }
         if (!atEnd() && byte == '\\') {
             ++m_c;
             unsigned char escape = peek();
             if (atEnd()) {
                 addErrorWithCode_description(11, "Unexpected EOF while parsing string");
-                return std::nullopt;
+                return false;
             }
             ++m_c;
             switch (escape) {
@@ -277,22 +312,22 @@ std::optional<std::string> CSJsonParser::scanRestOfString()
             case 'u':
                 if (!scanUnicodeChar(string)) {
                     addErrorWithCode_description(6, "Broken unicode character");
-                    return std::nullopt;
+                    return false;
                 }
                 break;
             default:
                 addErrorWithCode_description(8, platform::format("Illegal escape sequence '0x%x'", static_cast<unsigned>(escape)));
-                return std::nullopt;
+                return false;
             }
             if (atEnd()) {
                 addErrorWithCode_description(11, "Unexpected EOF while parsing string");
-                return std::nullopt;
+                return false;
             }
             continue;
         }
         // A raw control byte, or the end of the text (reported as byte 0).
         addErrorWithCode_description(5, platform::format("Unescaped control character '0x%x'", static_cast<unsigned>(atEnd() ? 0 : byte)));
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -351,7 +386,7 @@ bool CSJsonParser::scanUnicodeChar(std::string& out)
     return true;
 }
 
-std::optional<Value> CSJsonParser::scanNumber()
+bool CSJsonParser::scanNumber(Value& out)
 {
     std::size_t start = m_c;
     bool integral = true;
@@ -359,14 +394,14 @@ std::optional<Value> CSJsonParser::scanNumber()
         ++m_c;
         if (atEnd() || !isDigit(peek())) {
             addErrorWithCode_description(2, "No digits after initial minus");
-            return std::nullopt;
+            return false;
         }
     }
     if (peek() == '0') {
         ++m_c;
         if (!atEnd() && isDigit(peek())) {
             addErrorWithCode_description(2, "Leading 0 disallowed in number");
-            return std::nullopt;
+            return false;
         }
     } else {
         while (!atEnd() && isDigit(peek()))
@@ -377,7 +412,7 @@ std::optional<Value> CSJsonParser::scanNumber()
         ++m_c;
         if (atEnd() || !isDigit(peek())) {
             addErrorWithCode_description(2, "No digits after decimal point");
-            return std::nullopt;
+            return false;
         }
         while (!atEnd() && isDigit(peek()))
             ++m_c;
@@ -389,7 +424,7 @@ std::optional<Value> CSJsonParser::scanNumber()
             ++m_c;
         if (atEnd() || !isDigit(peek())) {
             addErrorWithCode_description(2, "No digits after exponent");
-            return std::nullopt;
+            return false;
         }
         while (!atEnd() && isDigit(peek()))
             ++m_c;
@@ -400,17 +435,20 @@ std::optional<Value> CSJsonParser::scanNumber()
     if (integral) {
         std::int64_t integer = 0;
         auto [end, ec] = std::from_chars(first, last, integer);
-        if (ec == std::errc() && end == last)
-            return Value(static_cast<long long>(integer));
+        if (ec == std::errc() && end == last) {
+            out = Value(static_cast<long long>(integer));
+            return true;
+        }
     }
     // Fractions, exponents and whole numbers beyond 64 bits are kept as reals.
     double real = 0;
     auto [end, ec] = std::from_chars(first, last, real);
     if (ec != std::errc() || end != last) {
         addErrorWithCode_description(2, "Failed creating decimal instance");
-        return std::nullopt;
+        return false;
     }
-    return Value(real);
+    out = Value(real);
+    return true;
 }
 
 std::optional<Value> JSONValue(std::optional<std::string_view> text)

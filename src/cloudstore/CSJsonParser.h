@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CSJsonParser : public CSJsonBase {
 public:
@@ -35,17 +36,23 @@ private:
     unsigned char peek() const { return atEnd() ? 0 : static_cast<unsigned char>(m_text[m_c]); }
     void skipWhitespace();
 
-    std::optional<platform::Value> scanValue();
-    std::optional<platform::Value> scanRestOfArray();
-    std::optional<platform::Value> scanRestOfObject();
-    std::optional<std::string> scanRestOfString();
-    std::optional<platform::Value> scanNumber();
+    // Each scan reads into `out` in place and answers false on error; the caller then
+    // drops whatever `out` holds.
+    bool scanValue(platform::Value& out);
+    bool scanRestOfArray(platform::Value& out);
+    bool scanRestOfObject(platform::Value& out);
+    bool scanRestOfString(std::string& out);
+    bool scanEscapedString(std::string& out);
+    bool scanNumber(platform::Value& out);
     bool scanRestOfLiteral(std::string_view rest, const char* message);
     bool scanUnicodeChar(std::string& out);
     std::optional<unsigned> scanHexQuad();
 
     std::string_view m_text;
     std::size_t m_c { 0 };
+    // The elements of the arrays being read, innermost array's last: each array is built
+    // once at its full size instead of growing element by element.
+    std::vector<platform::Value> m_elements;
 };
 
 // The string category: a fresh parser per call, the trace logged on failure.

@@ -11,6 +11,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "editor/MarkdownPreviewPage.h"
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
@@ -72,7 +74,12 @@ void LumorandeViewController::previewMarkDownHTML_webView(const std::string& tex
 {
     if (webView.isLoading())
         webView.stopLoading();
-    std::string html = markdownHTML(text);
+    webView.loadHTMLString_baseURL(markdownPreviewPage(text), std::nullopt);
+}
+
+std::string markdownPreviewPage(const std::string& text)
+{
+    std::string html = LumorandeViewController::markdownHTML(text);
     auto path = Folders::guardedPath(Folders::temporary(), kPreviewFileName);
     if (path.ok()) {
         auto written = FileManager::writeData(path.value(), html);
@@ -85,7 +92,7 @@ void LumorandeViewController::previewMarkDownHTML_webView(const std::string& tex
     }
     if (!text::isValidUTF8(html))
         html.clear();
-    webView.loadHTMLString_baseURL(previewPage(html), std::nullopt);
+    return LumorandeViewController::previewPage(html);
 }
 
 void LumorandeViewController::previewHTMLScribel()

@@ -16,17 +16,36 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t kFileChunkSize = 262144;
-constexpr std::size_t kMinimumStep = 64;
+// Output is inflated this much at a time.
+constexpr std::size_t kWindowSize = 262144;
 
 Error decompressionError(const std::string& description, const Error* underlying = nullptr)
 {
     return NetHTTPRequest::errorWithCode(NetCompressionError, description, underlying);
 }
 
+// How large a whole gzip body will be once inflated, from the size its trailer states,
+// so that the result is made once at its size. The trailer comes from outside: the guess
+// is held to 64 times the body (far more than text or markup expands; a body that expands
+// further just grows as it inflates) and to the output bound, and a wrong one only costs
+// the reallocation it was meant to spare.
+std::size_t expectedSize(const Data& data, std::uint64_t maximumOutput)
+{
+    if (data.size() < 18 || data[0] != 0x1f || data[1] != 0x8b)
+        return 0;
+    const std::uint8_t* trailer = data.data() + data.size() - 4;
+    std::uint64_t stated = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8 | std::uint64_t(trailer[2]) << 16
+        | std::uint64_t(trailer[3]) << 24;
+    constexpr std::uint64_t kMostExpected = 64;
+    constexpr std::uint64_t kLargestGuess = 1ull << 30;
+    return std::size_t(std::min({ stated, std::uint64_t(data.size()) * kMostExpected, maximumOutput, kLargestGuess }));
+}
+
 }
 
 struct NetDataDecompressor::Stream {
     z_stream z {};
+    std::vector<std::uint8_t> window;
 };
 
 NetDataDecompressor::NetDataDecompressor(std::uint64_t maximumOutput)
@@ -86,47 +105,68 @@ std::optional<Data> NetDataDecompressor::uncompressBytes_length_error(const std:
             return std::nullopt;
         }
     }
-    const std::size_t step = std::max(length / 2, kMinimumStep);
-    Data output(length + step);
-    std::size_t produced = 0;
+    Data output;
+    if (!inflateInto(bytes, length, output, error))
+        return std::nullopt;
+    return output;
+}
+
+bool NetDataDecompressor::inflateInto(const std::uint8_t* bytes, std::size_t length, Data& output, Error* error)
+{
+    // Inflated through a fixed window and appended to the result, as zlib's own loop does:
+    // the result grows geometrically and is written once, never cleared first.
+    if (m_stream->window.empty())
+        m_stream->window.resize(kWindowSize);
+    std::uint8_t* window = m_stream->window.data();
+    const std::size_t before = output.size();
     z_stream& z = m_stream->z;
     z.next_in = const_cast<Bytef*>(bytes);
     z.avail_in = static_cast<uInt>(length);
-    while (z.avail_in > 0) {
-        if (produced == output.size())
-            output.resize(output.size() + step);
-        z.next_out = output.data() + produced;
-        z.avail_out = static_cast<uInt>(output.size() - produced);
+    // Until the input is used up and a window came back with room to spare: a full window
+    // may leave more output waiting inside zlib.
+    do {
+        z.next_out = window;
+        z.avail_out = static_cast<uInt>(kWindowSize);
         int status = inflate(&z, Z_NO_FLUSH);
-        std::size_t before = produced;
-        produced = output.size() - z.avail_out;
-        if (m_produced + produced > m_maximumOutput) {
+        std::size_t made = kWindowSize - z.avail_out;
+        if (m_produced + (output.size() - before) + made > m_maximumOutput) {
             if (error)
                 *error = decompressionError(format("Decompression of data failed: the data inflates to more than %llu bytes",
                     static_cast<unsigned long long>(m_maximumOutput)));
-            return std::nullopt;
+            return false;
         }
+        output.insert(output.end(), window, window + made);
         if (status == Z_STREAM_END) {
             m_reachedEnd = true;
             break; // What follows the end of the compressed stream is ignored.
         }
-        if (status == Z_BUF_ERROR && produced == before && z.avail_out > 0)
+        if (status == Z_BUF_ERROR && made == 0)
             break; // No progress possible with this input.
         if (status != Z_OK && status != Z_BUF_ERROR) {
             if (error)
                 *error = inflateErrorWithCode(status);
-            return std::nullopt;
+            return false;
         }
-    }
-    output.resize(produced);
-    m_produced += produced;
-    return output;
+    } while (z.avail_in > 0 || z.avail_out == 0);
+    m_produced += output.size() - before;
+    return true;
 }
 
 std::optional<Data> NetDataDecompressor::uncompressData_error(const Data& data, Error* error, std::uint64_t maximumOutput)
 {
     auto decompressor = NetDataDecompressor::decompressor(maximumOutput);
-    auto result = decompressor->uncompressBytes_length_error(data.data(), data.size(), error);
+    std::optional<Data> result;
+    if (!data.empty()) {
+        if (auto failed = decompressor->setupStream()) {
+            if (error)
+                *error = *failed;
+            return std::nullopt;
+        }
+        result.emplace();
+        result->reserve(expectedSize(data, maximumOutput));
+        if (!decompressor->inflateInto(data.data(), data.size(), *result, error))
+            result.reset();
+    }
     if (result && !decompressor->reachedEnd()) {
         // A cut stream is no success: its end and check sum are missing.
         if (error)

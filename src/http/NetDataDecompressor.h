@@ -43,6 +43,8 @@ public:
 
 private:
     explicit NetDataDecompressor(std::uint64_t maximumOutput);
+    // Appends what `bytes` inflate to to `output`; false (with `error`) as above.
+    bool inflateInto(const std::uint8_t* bytes, std::size_t length, platform::Data& output, platform::Error* error);
 
     struct Stream;
     std::unique_ptr<Stream> m_stream;

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <string>
 
 using library::LibraryTable;
 using platform::Error;
@@ -69,10 +70,60 @@ constexpr const char* kSearchAsYouType =
     "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
     "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
     "ORDER BY visits DESC LIMIT 10";
+// The same search in two shapes that use the search index and give the same list in the
+// same order. SQLite orders a UNION with an ORDER BY by visits, most first, then by every
+// other column in row order; the ten first of the union are therefore among the ten first
+// of each table in that order, so each table hands over only its own ten and the union
+// sorts at most forty rows instead of every match.
+//  - By visits: each table's rows are walked from the most visited on, their titles tested
+//    from the index, until its ten are found; quick whenever the text is common.
+//  - From hits: the trigram index names the rows whose titles hold the text's trigrams and
+//    only those are read; quick whenever the text is rare.
+constexpr int kFewHits = 100;
+constexpr const char* kCountHits =
+    "SELECT count(*) FROM (SELECT 1 FROM library_search WHERE title LIKE '%' || ?1 || '%' LIMIT ?2)";
+
+std::string searchStatement(bool fromHits)
+{
+    std::string order = "visits DESC";
+    for (const char* column : library::columnNames()) {
+        if (std::string_view(column) != "visits")
+            order += std::string(", ") + column;
+    }
+    std::string sql = fromHits ? "WITH hits(id) AS (SELECT rowid FROM library_search WHERE title LIKE '%' || ?1 || '%') " : "";
+    for (LibraryTable table : library::kLibraryTables) {
+        const std::string name = library::tableName(table);
+        const std::string number = std::to_string(static_cast<int>(table));
+        if (table != LibraryTable::Bookmarks)
+            sql += " UNION ";
+        sql += "SELECT * FROM (SELECT * FROM " + name;
+        if (fromHits)
+            sql += " WHERE rowid IN (SELECT (id - " + number + ") / 4 FROM hits WHERE (id - " + number + ") % 4 = 0) AND ";
+        else
+            sql += " INDEXED BY " + name + "_search_visits WHERE ";
+        sql += "title LIKE '%' || ?1 || '%' ORDER BY " + order + " LIMIT 10)";
+    }
+    return sql + " ORDER BY visits DESC LIMIT 10";
+}
+
 constexpr const char* kUpdateScribel =
     "UPDATE scribels_table SET title=?,url1=?,url2=?,url3=?,dragbarPosY1=?, dragbarPosY2=?, dragbarPosY3=?,"
     "triViewActivated=?,date=?,scribelContent=?, scribelOriginX=?,scribelOriginY=?,scribelMaximized=? "
     "WHERE bookmarkId=?";
+
+// The index can only narrow a search whose text holds three characters in a row that are
+// not wildcards; for anything shorter it would read every row of its own.
+bool indexCanNarrow(std::string_view text)
+{
+    int run = 0;
+    for (unsigned char byte : text) {
+        if (byte == '%' || byte == '_')
+            run = 0;
+        else if ((byte & 0xC0) != 0x80 && ++run >= 3)
+            return true;
+    }
+    return false;
+}
 
 const TableStatements* statementsFor(std::string_view table)
 {
@@ -269,6 +320,7 @@ void DbManager::initDbFile(const std::string& fileName)
 void DbManager::initDb(const std::string& fileName)
 {
     closeDb();
+    m_searchIndexed = false;
     Result<std::string> path = platform::Folders::guardedPath(platform::Folders::documents(), fileName);
     if (!path) {
         platform::log("Failed to open db with error - " + path.error().localizedDescription());
@@ -276,7 +328,8 @@ void DbManager::initDb(const std::string& fileName)
     }
     if (!FileManager::fileExists(*path)) {
         rebuild(*path, "the file is missing", false);
-        openFile(*path);
+        if (openFile(*path))
+            prepareSearchIndex();
         return;
     }
     if (!openFile(*path))
@@ -285,6 +338,7 @@ void DbManager::initDb(const std::string& fileName)
     library::SchemaCheck check = library::checkSchema(m_db);
     switch (check.state) {
     case library::SchemaState::Usable:
+        prepareSearchIndex();
         return;
     case library::SchemaState::MissingTables:
     case library::SchemaState::Empty: {
@@ -296,8 +350,10 @@ void DbManager::initDb(const std::string& fileName)
             for (const std::string& sql : library::schemaStatements(table))
                 added = added && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
-        if (added && commitTransaction())
+        if (added && commitTransaction()) {
+            prepareSearchIndex();
             return;
+        }
         platform::log(std::string("Failed to add the missing tables with error - ") + sqlite3_errmsg(m_db));
         rollbackTransaction();
         return;
@@ -309,9 +365,24 @@ void DbManager::initDb(const std::string& fileName)
     case library::SchemaState::Unusable:
         closeDb();
         rebuild(*path, check.reason, true);
-        openFile(*path);
+        if (openFile(*path))
+            prepareSearchIndex();
         return;
     }
+}
+
+void DbManager::prepareSearchIndex()
+{
+    m_searchIndexed = library::hasSearchIndex(m_db);
+    if (m_searchIndexed)
+        return;
+    // A file from before the index, or one whose index was damaged: the index is made in
+    // place from the rows the file holds, which stay as they are.
+    if (Result<void> added = library::addSearchIndex(m_db); !added) {
+        platform::log("Could not add the search index: " + added.error().localizedDescription());
+        return;
+    }
+    m_searchIndexed = true;
 }
 
 bool DbManager::openFile(const std::string& path)
@@ -429,7 +500,20 @@ std::vector<LumoItem> DbManager::getTabTopVisits()
 
 std::vector<LumoItem> DbManager::getSearchAsYouTypeResults(std::string_view text)
 {
-    Statement statement(m_db, kSearchAsYouType);
+    static const std::string byVisits = searchStatement(false);
+    static const std::string fromHits = searchStatement(true);
+    const char* sql = kSearchAsYouType;
+    if (m_searchIndexed) {
+        sql = byVisits.c_str();
+        if (indexCanNarrow(text)) {
+            Statement count(m_db, kCountHits);
+            count.bind(1, text);
+            count.bind(2, kFewHits);
+            if (count.step() == SQLITE_ROW && sqlite3_column_int(count.handle(), 0) < kFewHits)
+                sql = fromHits.c_str();
+        }
+    }
+    Statement statement(m_db, sql);
     statement.bind(1, text);
     std::vector<LumoItem> records = readRecords(statement);
     // Search results are shown read-only and never name an open document.

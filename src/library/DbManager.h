@@ -91,7 +91,11 @@ public:
 private:
     bool openFile(const std::string& path);
     void rebuild(const std::string& path, const std::string& reason, bool setAside);
+    // Adds the search index to the open file when it lacks it; without it the search reads
+    // every row.
+    void prepareSearchIndex();
 
     sqlite3* m_db { nullptr };
+    bool m_searchIndexed { false };
     int m_transactionDepth { 0 };
 };

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -149,6 +150,102 @@ Result<void> createSchema(sqlite3* db)
         }
     }
     return exec(db, "COMMIT");
+}
+
+namespace {
+
+// The triggers of one table: an inserted row is indexed, a deleted one dropped, and a
+// changed title (or key) re-indexed.
+#define LIBRARY_SEARCH_TRIGGERS(table, number)                                                             \
+    "CREATE TRIGGER " table "_search_insert AFTER INSERT ON " table " BEGIN "                               \
+    "INSERT INTO library_search (rowid, title) VALUES (new.rowid * 4 + " number ", new.title); END",        \
+    "CREATE TRIGGER " table "_search_delete AFTER DELETE ON " table " BEGIN "                               \
+    "DELETE FROM library_search WHERE rowid = old.rowid * 4 + " number "; END",                             \
+    "CREATE TRIGGER " table "_search_update AFTER UPDATE OF title, bookmarkId ON " table " BEGIN "          \
+    "DELETE FROM library_search WHERE rowid = old.rowid * 4 + " number "; "                                 \
+    "INSERT INTO library_search (rowid, title) VALUES (new.rowid * 4 + " number ", new.title); END"
+
+// Each table's rows by visits, most first, with their titles, so that the most visited
+// matching rows are found without reading whole rows or sorting the table.
+#define LIBRARY_SEARCH_VISITS(table) "CREATE INDEX " table "_search_visits ON " table " (visits DESC, title)"
+
+constexpr const char* kSearchIndexDDL[] = {
+    "CREATE VIRTUAL TABLE library_search USING fts5(title, tokenize = 'trigram')",
+    LIBRARY_SEARCH_VISITS("bookmarks_table"),
+    LIBRARY_SEARCH_VISITS("RSS_table"),
+    LIBRARY_SEARCH_VISITS("readlater_table"),
+    LIBRARY_SEARCH_VISITS("scribels_table"),
+    LIBRARY_SEARCH_TRIGGERS("bookmarks_table", "0"),
+    LIBRARY_SEARCH_TRIGGERS("RSS_table", "1"),
+    LIBRARY_SEARCH_TRIGGERS("readlater_table", "2"),
+    LIBRARY_SEARCH_TRIGGERS("scribels_table", "3"),
+};
+
+constexpr const char* kSearchIndexFill =
+    "INSERT INTO library_search (rowid, title) "
+    "SELECT rowid * 4 + 0, title FROM bookmarks_table UNION ALL SELECT rowid * 4 + 1, title FROM RSS_table "
+    "UNION ALL SELECT rowid * 4 + 2, title FROM readlater_table UNION ALL SELECT rowid * 4 + 3, title FROM scribels_table";
+
+// Every object of the index by name, to test for and to drop.
+std::vector<std::string> searchIndexNames()
+{
+    std::vector<std::string> names { kSearchIndexTable };
+    for (LibraryTable table : kLibraryTables) {
+        for (const char* action : { "_search_insert", "_search_delete", "_search_update", "_search_visits" })
+            names.push_back(std::string(tableName(table)) + action);
+    }
+    return names;
+}
+
+}
+
+std::vector<std::string> searchIndexStatements()
+{
+    return { std::begin(kSearchIndexDDL), std::end(kSearchIndexDDL) };
+}
+
+bool hasSearchIndex(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger', 'index')", -1, &statement, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return false;
+    }
+    std::vector<std::string> found;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(statement, 0);
+        found.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    sqlite3_finalize(statement);
+    for (const std::string& name : searchIndexNames()) {
+        if (std::find(found.begin(), found.end(), name) == found.end())
+            return false;
+    }
+    return true;
+}
+
+Result<void> addSearchIndex(sqlite3* db)
+{
+    TRY(exec(db, "SAVEPOINT add_search_index"));
+    Result<void> added;
+    for (const std::string& name : searchIndexNames()) {
+        const char* kind = name == kSearchIndexTable ? "TABLE" : name.ends_with("_visits") ? "INDEX" : "TRIGGER";
+        if (added)
+            added = exec(db, std::string("DROP ") + kind + " IF EXISTS " + name);
+    }
+    for (const char* statement : kSearchIndexDDL) {
+        if (added)
+            added = exec(db, statement);
+    }
+    if (added)
+        added = exec(db, kSearchIndexFill);
+    if (!added) {
+        (void)exec(db, "ROLLBACK TO add_search_index");
+        (void)exec(db, "RELEASE add_search_index");
+        return added;
+    }
+    return exec(db, "RELEASE add_search_index");
 }
 
 Result<void> insertSeedRecord(sqlite3* db, LibraryTable table, const LumoItem& record)

@@ -55,6 +55,20 @@ struct SeedRow {
 };
 platform::Result<void> writeLibraryFile(const std::string& path, const std::vector<SeedRow>& seed);
 
+// The search index: a trigram full-text index of the four tables' titles, kept in step
+// with them by triggers, and an index of each table by visits and title ("<table>_search_
+// visits"), so that finding the most visited titles that contain a typed text need not
+// read every row. It is not part of the base schema above (the bundle's files are made without
+// it); the store adds it in place to any file it opens that lacks it. A row of table number
+// t (its place in kLibraryTables) and rowid r is the index's row r * 4 + t.
+inline constexpr const char* kSearchIndexTable = "library_search";
+std::vector<std::string> searchIndexStatements();
+// True when the index table and every one of its triggers are there.
+bool hasSearchIndex(sqlite3*);
+// Drops whatever part of the index is there and makes it afresh from the four tables' rows,
+// in one transaction; on failure the file is left as it was.
+platform::Result<void> addSearchIndex(sqlite3*);
+
 // What the store finds when it opens a library file.
 enum class SchemaState {
     Usable,         // all four tables with their 27 columns

@@ -1,9 +1,10 @@
 #include "utilities/CDataScanner.h"
 
+#include "platform/foundation/NumberText.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstring>
 
 CDataScanner::CDataScanner()
@@ -24,38 +25,15 @@ void CDataScanner::setData(platform::Data data)
     m_current = 0;
 }
 
-void CDataScanner::skipWhitespace()
-{
-    while (m_current < m_data.size() && std::isspace(m_data[m_current]))
-        ++m_current;
-}
-
-std::uint8_t CDataScanner::currentCharacter() const
-{
-    return m_current < m_data.size() ? m_data[m_current] : 0;
-}
-
-std::uint8_t CDataScanner::scanCharacter()
-{
-    if (m_current >= m_data.size())
-        return 0;
-    return m_data[m_current++];
-}
-
-bool CDataScanner::scanCharacter(std::uint8_t character)
-{
-    if (m_current >= m_data.size() || m_data[m_current] != character)
-        return false;
-    ++m_current;
-    return true;
-}
-
 bool CDataScanner::scanUTF8String_intoString(std::string_view text, std::string* intoString)
 {
     if (m_data.size() - m_current < text.size())
         return false;
-    if (std::memcmp(m_data.data() + m_current, text.data(), text.size()) != 0)
-        return false;
+    // Compared byte by byte: the texts are a few bytes long, shorter than a library call.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (m_data[m_current + i] != static_cast<std::uint8_t>(text[i]))
+            return false;
+    }
     m_current += text.size();
     if (intoString)
         *intoString = std::string(text);
@@ -75,9 +53,16 @@ bool CDataScanner::scanNumber(double& outValue)
     }
     if (end == m_current)
         return false;
-    // The run holds no blank, so this reads exactly its longest valid prefix.
-    auto* first = reinterpret_cast<const char*>(m_data.data() + m_current);
-    outValue = platform::text::doubleValue(std::string_view(first, end - m_current));
+    // The run holds no blank, so this reads exactly its longest valid prefix: the C
+    // library's reading, which the exact conversion below gives without a copy for every
+    // number in range.
+    std::string_view run(reinterpret_cast<const char*>(m_data.data() + m_current), end - m_current);
+    std::size_t numberEnd = platform::decimalNumberEnd(run, 0);
+    auto [last, failure] = std::from_chars(run.data(), run.data() + numberEnd, outValue);
+    if (numberEnd == 0)
+        outValue = 0;
+    else if (failure != std::errc() || last != run.data() + numberEnd)
+        outValue = platform::decimalToDouble(run.substr(0, numberEnd));
     m_current = end;
     return true;
 }

@@ -57,16 +57,31 @@ public:
     // counted by and that end a // comment.
     static const ByteSet& linebreakCharacters();
 
-    // Skips every byte the C library's space test accepts (blank, \t, \n, \v, \f, \r).
-    void skipWhitespace();
+    // These few run once or more per input byte, so they are defined here to be inlined.
+
+    // Skips every byte the C library's space test accepts in the C locale (blank, \t, \n,
+    // \v, \f, \r).
+    void skipWhitespace()
+    {
+        while (m_current < m_data.size() && isSpaceByte(m_data[m_current]))
+            ++m_current;
+    }
     // The byte at the scan location, or 0 at the end.
-    std::uint8_t currentCharacter() const;
+    std::uint8_t currentCharacter() const { return m_current < m_data.size() ? m_data[m_current] : 0; }
     // Reads one byte and advances; 0 (and no move) at the end.
-    std::uint8_t scanCharacter();
+    std::uint8_t scanCharacter() { return m_current < m_data.size() ? m_data[m_current++] : 0; }
     // Advances over `character` when it is the current byte.
-    bool scanCharacter(std::uint8_t character);
+    bool scanCharacter(std::uint8_t character)
+    {
+        if (m_current >= m_data.size() || m_data[m_current] != character)
+            return false;
+        ++m_current;
+        return true;
+    }
     // Advances over `text` when the bytes at the scan location spell it.
     bool scanUTF8String_intoString(std::string_view text, std::string* intoString = nullptr);
+
+    static bool isSpaceByte(std::uint8_t byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
     // The longest run of number bytes (and of "+" signs right after an exponent's "e"),
     // read as a double the lenient way (the longest valid prefix, 0 when there is none).
     // False, without a move, when the run is empty.

@@ -1,5 +1,7 @@
 #include "utilities/LJSONScanner.h"
 
+#include "utilities/JSONStringRun.h"
+
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/NumberText.h"
 #include "platform/foundation/Text.h"
@@ -168,13 +170,21 @@ bool LJSONScanner::scanJSONObject_error(std::optional<Value>& outValue, Error* e
 bool LJSONScanner::scanJSONDictionary_error(Dictionary& outDictionary, Error* error)
 {
     m_failure.reset();
-    return report(scanDictionary(outDictionary), error);
+    Dictionary dictionary;
+    bool ok = scanDictionary(dictionary);
+    if (ok)
+        outDictionary = std::move(dictionary);
+    return report(ok, error);
 }
 
 bool LJSONScanner::scanJSONArray_error(Array& outArray, Error* error)
 {
     m_failure.reset();
-    return report(scanArray(outArray), error);
+    Array array;
+    bool ok = scanArray(array);
+    if (ok)
+        outArray = std::move(array);
+    return report(ok, error);
 }
 
 bool LJSONScanner::scanJSONStringConstant_error(std::string& outString, Error* error)
@@ -192,29 +202,33 @@ bool LJSONScanner::scanJSONNumberConstant_error(double& outNumber, Error* error)
 bool LJSONScanner::scanValue(std::optional<Value>& outValue)
 {
     outValue.reset();
+    Value value;
+    bool present = false;
+    if (!readValue(value, present))
+        return false;
+    if (present)
+        outValue = std::move(value);
+    return true;
+}
+
+bool LJSONScanner::readValue(Value& out, bool& present)
+{
+    present = false;
     skipWhitespace();
     switch (currentCharacter()) {
-    case '{': {
-        Dictionary dictionary;
-        bool ok = scanDictionary(dictionary);
-        if (ok)
-            outValue = Value(std::move(dictionary));
-        return ok;
-    }
-    case '[': {
-        Array array;
-        bool ok = scanArray(array);
-        if (ok)
-            outValue = Value(std::move(array));
-        return ok;
-    }
+    case '{':
+        out = Value(Dictionary());
+        return present = scanDictionary(out.asDictionary());
+    case '[':
+        out = Value(Array());
+        return present = scanArray(out.asArray());
     case '"':
     case '\'': {
         std::string string;
         if (!scanString(string))
             return false;
-        outValue = Value(std::move(string));
-        return true;
+        out = Value(std::move(string));
+        return present = true;
     }
     case '-':
     case '0':
@@ -230,27 +244,33 @@ bool LJSONScanner::scanValue(std::optional<Value>& outValue)
         double number = 0;
         if (!scanNumberValue(number))
             return false;
-        outValue = Value(number);
-        return true;
+        out = Value(number);
+        return present = true;
     }
     case 't':
-        if (scanUTF8String_intoString("true"))
-            outValue = Value(true);
+        if (scanUTF8String_intoString("true")) {
+            out = Value(true);
+            present = true;
+        }
         return true;
     case 'f':
-        if (scanUTF8String_intoString("false"))
-            outValue = Value(false);
+        if (scanUTF8String_intoString("false")) {
+            out = Value(false);
+            present = true;
+        }
         return true;
     case 'n':
-        if (scanUTF8String_intoString("null"))
-            outValue = Value(nullptr);
+        if (scanUTF8String_intoString("null")) {
+            out = Value(nullptr);
+            present = true;
+        }
         return true;
     default:
         return true;
     }
 }
 
-bool LJSONScanner::scanDictionary(Dictionary& outDictionary)
+bool LJSONScanner::scanDictionary(Dictionary& dictionary)
 {
     LocationGuard start(*this);
     auto failWith = [&](long code, const char* message) {
@@ -264,25 +284,24 @@ bool LJSONScanner::scanDictionary(Dictionary& outDictionary)
     if (!scanCharacter('{'))
         return failWith(-1, "Could not scan dictionary. Dictionary that does not start with '{' character.");
 
-    Dictionary dictionary;
+    std::string key;
     while (currentCharacter() != '}') {
         skipWhitespace();
         if (currentCharacter() == '}')
             break;
-        std::string key;
         if (!scanString(key))
             return failWith(-2, "Could not scan dictionary. Failed to scan a key.");
         skipWhitespace();
         if (!scanCharacter(':'))
             return failWith(-3, "Could not scan dictionary. Key was not terminated with a ':' character.");
-        std::optional<Value> value;
-        if (!scanValue(value))
+        // The value is read straight into its entry; a later value for the same key
+        // replaces it, and a missing value removes the key, as setting nil for a key does.
+        auto entry = dictionary.try_emplace(std::move(key)).first;
+        bool present = false;
+        if (!readValue(entry->second, present))
             return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
-        // A missing value removes the key, as setting nil for a key does.
-        if (value)
-            dictionary.insert_or_assign(std::move(key), std::move(*value));
-        else
-            dictionary.erase(key);
+        if (!present)
+            dictionary.erase(entry);
         skipWhitespace();
         if (!scanCharacter(',')) {
             if (currentCharacter() != '}')
@@ -295,14 +314,15 @@ bool LJSONScanner::scanDictionary(Dictionary& outDictionary)
     }
     if (!scanCharacter('}'))
         return failWith(-6, "Could not scan dictionary. Dictionary not terminated by a '}' character.");
-    outDictionary = std::move(dictionary);
     return true;
 }
 
-bool LJSONScanner::scanArray(Array& outArray)
+bool LJSONScanner::scanArray(Array& array)
 {
     LocationGuard start(*this);
+    const std::size_t base = m_elements.size();
     auto failWith = [&](long code, const char* message) {
+        m_elements.resize(base);
         start.reset();
         return fail(code, message);
     };
@@ -315,14 +335,14 @@ bool LJSONScanner::scanArray(Array& outArray)
         return failWith(-7, "Could not scan array. Array not started by a '{' character.");
     skipWhitespace();
 
-    Array array;
     while (currentCharacter() != ']') {
-        std::optional<Value> value;
-        if (!scanValue(value))
+        Value value;
+        bool present = false;
+        if (!readValue(value, present))
             return failWith(-8, "Could not scan array. Could not scan a value.");
-        if (!value)
+        if (!present)
             return failWith(-9, "Could not scan array. Value is NULL.");
-        array.push_back(std::move(*value));
+        m_elements.push_back(std::move(value));
         skipWhitespace();
         bool comma = scanCharacter(',');
         skipWhitespace();
@@ -332,7 +352,9 @@ bool LJSONScanner::scanArray(Array& outArray)
     skipWhitespace();
     if (!scanCharacter(']'))
         return failWith(-10, "Could not scan array. Array not terminated by a ']' character.");
-    outArray = std::move(array);
+    auto first = m_elements.begin() + std::ptrdiff_t(base);
+    array.assign(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
+    m_elements.erase(first, m_elements.end());
     return true;
 }
 
@@ -355,16 +377,38 @@ bool LJSONScanner::scanUnicodeEscape(std::uint32_t& unit)
 bool LJSONScanner::scanString(std::string& outString)
 {
     skipWhitespace();
-    LocationGuard start(*this);
+    if (!scanCharacter('"'))
+        return fail(-11, "Could not scan string constant. String not started by a '\"' character.");
+    // Most strings hold no escape: they are made from their bytes in one go.
+    const std::uint8_t* p = bytes();
+    const std::size_t begin = scanLocation();
+    std::uint8_t high = 0;
+    const std::size_t end = json::stringRunEnd(p, begin, length(), false, high);
+    if (end < length() && p[end] == '"') {
+        if (high < 0x80)
+            outString.assign(reinterpret_cast<const char*>(p + begin), end - begin);
+        else {
+            outString.clear();
+            appendBytesAsUTF8(outString, p + begin, end - begin);
+        }
+        setScanLocation(end + 1);
+        return true;
+    }
+    std::string string;
+    if (!scanEscapedString(string, begin - 1))
+        return false;
+    outString = std::move(string);
+    return true;
+}
+
+// The rest of a string that holds escapes (or is not closed), from just after its opening
+// quote; a failure moves back to the quote at `quote` and is recorded there.
+bool LJSONScanner::scanEscapedString(std::string& string, std::size_t quote)
+{
     auto failWith = [&](long code, const char* message) {
-        start.reset();
+        setScanLocation(quote);
         return fail(code, message);
     };
-
-    if (!scanCharacter('"'))
-        return failWith(-11, "Could not scan string constant. String not started by a '\"' character.");
-
-    std::string string;
     while (!scanCharacter('"')) {
         if (scanNotQuoteCharactersIntoString(string))
             continue;
@@ -427,7 +471,6 @@ bool LJSONScanner::scanString(std::string& outString)
             break;
         }
     }
-    outString = std::move(string);
     return true;
 }
 
@@ -442,9 +485,8 @@ bool LJSONScanner::scanNotQuoteCharactersIntoString(std::string& intoString)
 {
     std::size_t begin = scanLocation();
     const std::uint8_t* p = bytes();
-    std::size_t end = begin;
-    while (end < length() && p[end] != '"' && p[end] != '\\')
-        ++end;
+    std::uint8_t high = 0;
+    std::size_t end = json::stringRunEnd(p, begin, length(), false, high);
     if (end == begin)
         return false;
     appendBytesAsUTF8(intoString, p + begin, end - begin);

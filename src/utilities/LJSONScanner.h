@@ -18,6 +18,7 @@
 #include "platform/foundation/Error.h"
 
 #include <optional>
+#include <vector>
 
 inline constexpr const char* kLJSONScannerErrorDomain = "LJSONScannerErrorDomain";
 
@@ -49,10 +50,15 @@ private:
     // construct inside it recorded; the public scan that started it all turns the last
     // record into an error once, so a failure deep in a large document locates itself
     // once rather than once per enclosing level.
+    //
+    // Values are read in place: readValue() fills `out` and says whether there was a value
+    // at all; a dictionary or array scan fills `out`, which the caller drops on failure.
     bool scanValue(std::optional<platform::Value>& outValue);
-    bool scanDictionary(platform::Dictionary& outDictionary);
-    bool scanArray(platform::Array& outArray);
+    bool readValue(platform::Value& out, bool& present);
+    bool scanDictionary(platform::Dictionary& out);
+    bool scanArray(platform::Array& out);
     bool scanString(std::string& outString);
+    bool scanEscapedString(std::string& string, std::size_t quote);
     bool scanNumberValue(double& outNumber);
     bool scanUnicodeEscape(std::uint32_t& unit);
 
@@ -66,6 +72,9 @@ private:
         std::size_t location;
     };
     std::optional<Failure> m_failure;
+    // The elements of the arrays being read, innermost array's last: each array is built
+    // once at its full size instead of growing element by element.
+    std::vector<platform::Value> m_elements;
     bool m_strictEscapeCodes { false };
     int m_depth { 0 };
 };

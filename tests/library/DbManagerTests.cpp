@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 using librarytest::LogCatcher;
@@ -208,6 +210,75 @@ TEST_F(DbManagerTest, SearchGivesTheTenMostVisitedAndClearsSessionLink)
         EXPECT_EQ(results[static_cast<std::size_t>(i)].title, "match " + std::to_string(13 - i));
     for (const LumoItem& item : m_store.getSearchAsYouTypeResults("session"))
         EXPECT_EQ(item.scribelIDLastSession, 0);
+}
+
+// The search runs through an index the store keeps beside the four tables; whichever way it
+// takes, its list must be the one the plain LIKE statement gives, in the same order (ties in
+// visits included), before and after rows are renamed and deleted.
+TEST_F(DbManagerTest, IndexedSearchGivesThePlainStatementsListInItsOrder)
+{
+    const char* const words[] = { "river", "Café", "notes", "weather", "guide", "a_b", "100%", "Bob's" };
+    const std::pair<const char*, const char*> tables[] = { { kBookmarks, "bookmark" }, { kRSS, "RSS" },
+        { kReadLater, "readLater" }, { kScribels, "scribel" } };
+    int n = 0;
+    for (const auto& [table, type] : tables) {
+        std::vector<std::string> titles;
+        for (int i = 0; i < 40; ++i, ++n)
+            titles.push_back(std::string(words[n % 8]) + " " + words[(n * 3 + 1) % 8] + " page " + std::to_string(n));
+        fill(table, type, titles);
+    }
+    // Few distinct visit counts, so that most of the ten places are decided among ties.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(librarytest::documentsPath(m_name).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (const auto& [table, type] : tables) {
+        std::string sql = std::string("UPDATE ") + table + " SET visits = (rowid * 7) % 3";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    auto plainSearch = [&](const std::string& typed) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db,
+                      "SELECT title FROM (SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
+                      "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
+                      "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
+                      "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
+                      "ORDER BY visits DESC LIMIT 10)",
+                      -1, &statement, nullptr),
+            SQLITE_OK);
+        sqlite3_bind_text(statement, 1, typed.c_str(), int(typed.size()), SQLITE_TRANSIENT);
+        std::vector<std::string> titles;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return titles;
+    };
+    // Short texts, texts most rows hold and texts few rows hold, wildcards, case and quotes.
+    const std::vector<std::string> typed { "r", "ri", "page", "PAGE", "river", "e g", "page 1", "page 77", "age 15",
+        "caf", "Café", "CAFÉ", "café", "a_b", "a_", "_b", "100%", "%", "%iv%", "Bob's", "'", "no such title" };
+    auto compareAll = [&] {
+        for (const std::string& text : typed) {
+            SCOPED_TRACE(text);
+            std::vector<std::string> found;
+            for (const LumoItem& item : m_store.getSearchAsYouTypeResults(text))
+                found.push_back(item.title.value_or(""));
+            EXPECT_EQ(found, plainSearch(text));
+        }
+    };
+    compareAll();
+
+    // Renamed and deleted rows leave the index with the tables.
+    for (int position : { 3, 17, 29 }) {
+        LumoItem record = m_store.getLumoRecordAt_tableName(position, kRSS);
+        record.title = "renamed river " + std::to_string(position);
+        ASSERT_TRUE(m_store.updateLumoRecord_tableName(record, kRSS));
+    }
+    ASSERT_TRUE(m_store.deleteLumoRecordClosingGap_tableName(m_store.getLumoRecordAt_tableName(5, kScribels), kScribels));
+    ASSERT_TRUE(m_store.deleteLumoRecordClosingGap_tableName(m_store.getLumoRecordAt_tableName(0, kBookmarks), kBookmarks));
+    compareAll();
+    std::vector<std::string> renamed;
+    for (const LumoItem& item : m_store.getSearchAsYouTypeResults("renamed"))
+        renamed.push_back(item.title.value_or(""));
+    EXPECT_EQ(renamed.size(), 3u);
+    sqlite3_close(db);
 }
 
 TEST_F(DbManagerTest, TopVisitListsLeaveOutTheirExcludedTables)
