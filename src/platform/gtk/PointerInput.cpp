@@ -123,6 +123,7 @@ void PointerInput::fingerEnded(Point point, bool cancelled)
 
 bool PointerInput::pressed(Point point, unsigned button)
 {
+    m_engineHoldsStalePress = false;
     const bool overWeb = isOverWebView(point);
     if (button != kPrimaryButton)
         return !overWeb;
@@ -172,7 +173,7 @@ void PointerInput::selectTo(Point point)
 bool PointerInput::moved(Point point)
 {
     if (!m_finger && !(m_selecting && m_selecting->dragging))
-        return false;
+        return m_engineHoldsStalePress && isOverWebView(point);
     if (m_selecting) {
         if (!m_selecting->dragging
             && std::hypot(point.x - m_selecting->start.x, point.y - m_selecting->start.y) >= kDragSlop) {
@@ -200,6 +201,13 @@ bool PointerInput::released(Point point, unsigned button)
     const bool passedThrough = m_passesThrough;
     fingerEnded(selecting ? selecting->start : point, false);
     m_passesThrough = false;
+    // Something the finger's touches brought up (a menu over the page) now covers the
+    // point: the release is its, not the engine's, so the press makes no click there. The
+    // engine still holds the press; its pointer motion waits until the next press.
+    if (passedThrough && !isOverWebView(point)) {
+        m_engineHoldsStalePress = true;
+        return true;
+    }
     // The input's own touch handling runs first; the pointer's caret or selection stands.
     if (selecting) {
         if (auto input = selecting->input.lock(); input && input->isFirstResponder()) {

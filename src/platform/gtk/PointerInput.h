@@ -8,11 +8,12 @@
 // ended, sent through Window::sendEvent as the touch synthesiser builds them, with the tap
 // count of quick repeated clicks at one place. Every finger reaches the window (which
 // watches all touches); where the view tree's own hit-test finds a web view, the event also
-// goes on to the engine, and everywhere else it stops. On a text field or text view the
-// press places the caret (a double click takes the word, a triple click everything) and a
-// drag selects: the finger's touch is cancelled as the drag starts. The wheel and the
-// touchpad scroll the innermost scroll view under the pointer that can move that way (a
-// row that only scrolls sideways takes the vertical wheel sideways).
+// goes on to the engine, and everywhere else it stops (a release over a view that came up
+// over the page meanwhile, such as a menu the hold opened, stays with the tree). On a text
+// field or text view the press places the caret (a double click takes the word, a triple
+// click everything) and a drag selects: the finger's touch is cancelled as the drag starts.
+// The wheel and the touchpad scroll the innermost scroll view under the pointer that can
+// move that way (a row that only scrolls sideways takes the vertical wheel sideways).
 
 #include "platform/graphics/Geometry.h"
 
@@ -70,6 +71,7 @@ private:
 
     std::shared_ptr<Touch> m_finger;
     bool m_passesThrough { false };
+    bool m_engineHoldsStalePress { false };
     double m_lastTapTime { -1 };
     Point m_lastTapPoint;
     int m_lastTapCount { 0 };

@@ -4,6 +4,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/KeyboardInput.h"
+#include "platform/gtk/ModalPanels.h"
 #include "platform/gtk/PointerInput.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/TileLayerWidget.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace platform::gtk {
@@ -86,9 +88,12 @@ struct WindowGtk::Impl {
 
     PointerInput pointer;
     std::unique_ptr<KeyboardInput> keyboard;
+    std::unique_ptr<ModalPanels> panels;
     // The shape the application refused to turn to, until the window changes shape again.
     std::optional<bool> refusedLandscape;
     bool updating { false };
+    // Where the pointer was last seen, in the window's surface.
+    std::optional<Point> lastPointer;
 
     Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop)
         : model(std::move(window))
@@ -182,6 +187,9 @@ struct WindowGtk::Impl {
         showLayers(painted);
         placeWebViews();
         stackWidgets();
+        // Alerts and action sheets belong to the application's window.
+        if (auto key = Application::shared().keyWindow(); !key || key == model)
+            panels->update();
         updating = false;
     }
 
@@ -261,6 +269,7 @@ struct WindowGtk::Impl {
             auto* engineView = WEBKIT_WEB_VIEW(holder.widget);
             if (std::abs(webkit_web_view_get_zoom_level(engineView) - fit) > 1e-6)
                 webkit_web_view_set_zoom_level(engineView, fit);
+            gtk_widget_set_opacity(holder.clip, native.alpha);
             gtk_widget_set_visible(holder.clip, x1 > x0 && y1 > y0);
         }
     }
@@ -307,11 +316,18 @@ struct WindowGtk::Impl {
         }
         if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
             return false;
+        if (panels->blocksWindow())
+            return true;
         // Events of the engine's own pop-ups (a page's drop-down list) are theirs.
         if (gdk_event_get_surface(event) != gtk_native_get_surface(GTK_NATIVE(window)))
             return false;
+        // Wheel events carry no position of their own: they happen where the pointer last was.
         double x = 0, y = 0;
-        if (!gdk_event_get_position(event, &x, &y))
+        if (gdk_event_get_position(event, &x, &y))
+            lastPointer = { x, y };
+        else if (lastPointer)
+            std::tie(x, y) = std::pair(lastPointer->x, lastPointer->y);
+        else
             return false;
         double surfaceX = 0, surfaceY = 0;
         gtk_native_get_surface_transform(GTK_NATIVE(window), &surfaceX, &surfaceY);
@@ -372,9 +388,17 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
     gtk_overlay_set_child(GTK_OVERLAY(overlay), impl.backdrop);
     impl.stage = gtk_fixed_new();
     gtk_widget_set_focusable(impl.stage, TRUE);
-    gtk_widget_set_halign(impl.stage, GTK_ALIGN_FILL);
-    gtk_widget_set_valign(impl.stage, GTK_ALIGN_FILL);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), impl.stage);
+    // The stage's children are as large as the screen shown; a scroller that never
+    // scrolls keeps them from holding the window at that size while it shrinks.
+    GtkWidget* scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_kinetic_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), impl.stage);
+    if (auto* viewport = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(scroller)); viewport && GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), FALSE);
+    gtk_widget_set_halign(scroller, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(scroller, GTK_ALIGN_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), scroller);
     gtk_window_set_child(impl.window, overlay);
 
     // Impl outlives every callback below: the window, its controllers and these
@@ -387,6 +411,9 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
 
     impl.keyboard = std::make_unique<KeyboardInput>(impl.stage, driver, [&impl](const View& view, const Rect& rect) { return impl.toStage(view, rect); });
     impl.pointer.setFocusHandler([&impl] { gtk_widget_grab_focus(impl.stage); });
+    impl.panels = std::make_unique<ModalPanels>(impl.window, impl.stage, driver, [&impl](const Rect& rect) {
+        return Rect(impl.offset.x + rect.minX() * impl.fit, impl.offset.y + rect.minY() * impl.fit, rect.width() * impl.fit, rect.height() * impl.fit);
+    });
 
     impl.events = GObjectPtr<GtkEventController>::retain(gtk_event_controller_legacy_new());
     gtk_event_controller_set_propagation_phase(impl.events.get(), GTK_PHASE_CAPTURE);
@@ -426,6 +453,7 @@ WindowGtk::~WindowGtk()
     }
     impl.holders.clear();
     impl.layers.clear();
+    impl.panels.reset();
     impl.keyboard.reset();
     gtk_window_destroy(impl.window);
 }
@@ -519,6 +547,14 @@ Point WindowGtk::contentOrigin() const
 double WindowGtk::contentScale() const
 {
     return m_impl->fit;
+}
+
+std::vector<void*> WindowGtk::shownPanels() const
+{
+    std::vector<void*> panels;
+    for (GtkWidget* panel : m_impl->panels->shownPanels())
+        panels.push_back(panel);
+    return panels;
 }
 
 void* WindowGtk::nativeWindow() const

@@ -16,13 +16,15 @@
 // Input: pointer events go where the view tree's hit-test says (see PointerInput): onto a
 // web view they go on to the engine, everywhere else they are touches of the tree. Keys go
 // to the engine when it has the keyboard focus and otherwise to the first responder (see
-// KeyboardInput).
+// KeyboardInput). The application's alerts and action sheets show as the desktop's dialogs
+// and popovers over the window (see ModalPanels).
 
 #include "platform/graphics/Geometry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class Image;
@@ -63,6 +65,8 @@ public:
     double contentScale() const;
     // The GTK window (a GtkWindow), for dialogs placed over it.
     void* nativeWindow() const;
+    // The alerts' dialogs and action sheets' popovers shown now (GtkWidgets).
+    std::vector<void*> shownPanels() const;
 
     // True while a window paints its tree: engine views draw nothing of their own then,
     // since their widget shows on top.

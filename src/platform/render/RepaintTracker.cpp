@@ -204,7 +204,7 @@ struct RepaintTracker::Walk {
     std::uint32_t layer { 0 };
 
     // Returns the view's subtree box (empty when it paints nothing).
-    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, double alpha, const View* parent, std::size_t index)
+    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, double alpha, const View* parent, const View* below)
     {
         if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
             return {};
@@ -216,8 +216,9 @@ struct RepaintTracker::Walk {
         print.add(clip);
         print.add(alpha);
         print.add(bounds);
+        // Its place among its siblings: what it paints over changes when the one below it does.
         print.add(static_cast<const void*>(parent));
-        print.add(std::uint64_t(index));
+        print.add(static_cast<const void*>(below));
         print.add(view.hasCustomDrawing());
 
         Rect extent = bounds;
@@ -244,7 +245,7 @@ struct RepaintTracker::Walk {
         if (isNative(view)) {
             const Rect visible = frameInWindow.intersection(clip);
             if (!visible.isEmpty()) {
-                natives.push_back({ view.sharedAs<View>(), frameInWindow, visible });
+                natives.push_back({ view.sharedAs<View>(), frameInWindow, visible, alpha });
                 ++layer;
             }
         }
@@ -261,7 +262,7 @@ struct RepaintTracker::Walk {
                                                       .concat(child.transform())
                                                       .concat(AffineTransform::makeTranslation(center.x, center.y))
                                                       .concat(toWindow);
-            subtree = subtree.united(visit(child, childToWindow, childClip, alpha, &view, i));
+            subtree = subtree.united(visit(child, childToWindow, childClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
         }
         record.subtreeBox = subtree;
         record.endLayer = layer;
@@ -327,7 +328,7 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
     const Rect bounds = root.bounds();
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);
-    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, 1, nullptr, 0);
+    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, 1, nullptr, nullptr);
 
     Changes changes;
     changes.dirty.resize(natives.size() + 1);

@@ -35,6 +35,8 @@ public:
         // Its frame and the part of it its ancestors' clipping leaves, in window coordinates.
         Rect frame;
         Rect visible;
+        // Its alpha with its ancestors'.
+        double alpha { 1 };
     };
 
     struct Changes {

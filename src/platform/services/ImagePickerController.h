@@ -3,12 +3,15 @@
 // The image picker: a view controller (presented modally or in a popover) that lists the
 // photo library's pictures and reports the one the person chooses, or that they
 // cancelled. The camera is not available here. pickImageAt() and cancel() are the
-// person's taps.
+// person's taps; in the window the desktop backend's presentation handler shows the
+// desktop's file chooser in the photo library's folder instead, which picks with
+// pickImageFile().
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +60,13 @@ public:
     // The person picks the picture at `index`. A picture that cannot be read is reported
     // as an error and the picker stays open.
     Result<void> pickImageAt(std::size_t index);
+    // The person picks a picture file (from the desktop's file chooser).
+    Result<void> pickImageFile(const std::string& path);
     void cancel();
+
+    // Runs for every picker once it has appeared (the desktop backend's).
+    static void setPresentationHandler(std::function<void(ImagePickerController&)> handler);
+    void viewDidAppear(bool animated) override;
 
 private:
     std::weak_ptr<ImagePickerDelegate> m_delegate;

@@ -226,12 +226,15 @@ bool TextView::performAction(const std::string& action, Responder* sender)
     }
     if (!textediting::canPerformEditAction(action, m_text, m_selection, m_editable, true))
         return ScrollView::performAction(action, sender);
+    // A cut, paste or delete is an undo step of its own, apart from the typing around it.
+    closeTypingGroup();
     if (action == "copy:" || action == "cut:")
         textediting::setPasteboardText(selectedText());
     if (action == "cut:" || action == "delete:")
         replaceRange(m_selection, {});
     if (action == "paste:")
         replaceRange(m_selection, textediting::pasteboardText().value_or(std::string()));
+    closeTypingGroup();
     if (action == "select:")
         setSelectedRange(textediting::wordRange(m_text, m_selection.location));
     if (action == "selectAll:")
