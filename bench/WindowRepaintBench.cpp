@@ -1,7 +1,8 @@
 // What the window costs to keep on screen, on the application's real view tree (the main
-// interface launched with the headless web): a whole-window repaint (every tile of every
-// layer, as after a resize), the repaint after one label's text changed, and the repaint
-// after one avatar frame (a new face picture in the avatar's image view). The ratio
+// interface launched with the headless web, its web views left to the engine as in the
+// window): a whole-window repaint (every tile of every layer, as after a resize), the
+// repaint after one label's text changed, and the repaint after one avatar frame (a new
+// face picture in the avatar's image view). The ratio
 // benchmark reports the one-label repaint over the whole-window repaint ("label_share",
 // goal: at most 0.2) and the avatar frame's share ("avatar_share").
 
@@ -21,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -34,9 +36,27 @@ using namespace platform;
 
 namespace {
 
-bool noNativeViews(const View&)
+// As in the window, the web views are the engine's widgets: the painter leaves holes for them.
+bool isWebView(const View& view)
 {
-    return false;
+    return dynamic_cast<const WebView*>(&view) != nullptr;
+}
+
+// The first label on the screen: it and its ancestors shown, inside the window.
+std::shared_ptr<Label> shownLabel(View& view, const Window& window)
+{
+    if (view.isHidden() || view.alpha() < 0.01)
+        return nullptr;
+    if (auto label = std::dynamic_pointer_cast<Label>(view.sharedAs<View>())) {
+        const Rect frame = label->convertRectToView(label->bounds(), nullptr);
+        if (frame.width() > 20 && window.bounds().intersects(frame))
+            return label;
+    }
+    for (const auto& subview : view.subviews()) {
+        if (auto found = shownLabel(*subview, window))
+            return found;
+    }
+    return nullptr;
 }
 
 struct Screen {
@@ -63,8 +83,7 @@ struct Screen {
             loop->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         window = Application::shared().keyWindow();
         auto controller = delegate->viewController();
-        label = controller->editor.scribelCharsWordsCounter;
-        label->setHidden(false);
+        label = shownLabel(*window, *window);
         if (auto& project = controller->speech.prj) {
             project->showAvatar();
             face = project->rgbOutImageView;
@@ -96,7 +115,7 @@ void BM_WholeWindowRepaint(benchmark::State& state)
     auto& s = screen();
     for (auto _ : state) {
         WindowPainter painter;
-        benchmark::DoNotOptimize(painter.update(*s.window, 1, noNativeViews));
+        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
     }
 }
 BENCHMARK(BM_WholeWindowRepaint)->Unit(benchmark::kMillisecond);
@@ -104,19 +123,34 @@ BENCHMARK(BM_WholeWindowRepaint)->Unit(benchmark::kMillisecond);
 void BM_RepaintAfterOneLabelChange(benchmark::State& state)
 {
     auto& s = screen();
+    if (!s.label) {
+        state.SkipWithError("no label on the screen");
+        return;
+    }
     WindowPainter painter;
-    painter.update(*s.window, 1, noNativeViews);
+    painter.update(*s.window, 1, isWebView);
     int n = 0;
     std::uint64_t tiles = 0;
     for (auto _ : state) {
         s.label->setText("chars: " + std::to_string(++n) + " words: 1 lines: 1");
         const auto before = painter.tilesPainted();
-        benchmark::DoNotOptimize(painter.update(*s.window, 1, noNativeViews));
+        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
         tiles += painter.tilesPainted() - before;
     }
     state.counters["tiles"] = benchmark::Counter(double(tiles), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RepaintAfterOneLabelChange)->Unit(benchmark::kMillisecond);
+
+// A look at the tree that finds nothing changed: what every turn of the loop costs.
+void BM_UpdateWithNothingChanged(benchmark::State& state)
+{
+    auto& s = screen();
+    WindowPainter painter;
+    painter.update(*s.window, 1, isWebView);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
+}
+BENCHMARK(BM_UpdateWithNothingChanged)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintPerAvatarFrame(benchmark::State& state)
 {
@@ -126,13 +160,13 @@ void BM_RepaintPerAvatarFrame(benchmark::State& state)
         return;
     }
     WindowPainter painter;
-    painter.update(*s.window, 1, noNativeViews);
+    painter.update(*s.window, 1, isWebView);
     int n = 0;
     std::uint64_t tiles = 0;
     for (auto _ : state) {
         s.face->setImage(s.faces[++n % 2]);
         const auto before = painter.tilesPainted();
-        benchmark::DoNotOptimize(painter.update(*s.window, 1, noNativeViews));
+        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
         tiles += painter.tilesPainted() - before;
     }
     state.counters["tiles"] = benchmark::Counter(double(tiles), benchmark::Counter::kAvgIterations);
@@ -145,20 +179,20 @@ void BM_RepaintShares(benchmark::State& state)
     auto& s = screen();
     constexpr int kTimes = 10;
     WindowPainter painter;
-    painter.update(*s.window, 1, noNativeViews);
+    painter.update(*s.window, 1, isWebView);
     int n = 0;
     for (auto _ : state) {
         const double whole = secondsFor([&] {
             WindowPainter fresh;
-            fresh.update(*s.window, 1, noNativeViews);
+            fresh.update(*s.window, 1, isWebView);
         }, kTimes);
-        const double label = secondsFor([&] {
+        const double label = !s.label ? 0 : secondsFor([&] {
             s.label->setText("chars: " + std::to_string(++n) + " words: 2 lines: 1");
-            painter.update(*s.window, 1, noNativeViews);
+            painter.update(*s.window, 1, isWebView);
         }, kTimes);
         const double avatar = s.face ? secondsFor([&] {
             s.face->setImage(s.faces[++n % 2]);
-            painter.update(*s.window, 1, noNativeViews);
+            painter.update(*s.window, 1, isWebView);
         }, kTimes)
                                      : 0;
         state.counters["label_share"] = label / whole;

@@ -244,6 +244,7 @@ struct RepaintTracker::Walk {
         const Rect frameInWindow = toWindow.apply(bounds);
         if (isNative(view)) {
             const Rect visible = frameInWindow.intersection(clip);
+            record.native = true;
             if (!visible.isEmpty()) {
                 natives.push_back({ view.sharedAs<View>(), frameInWindow, visible, alpha });
                 ++layer;
@@ -289,7 +290,7 @@ public:
     bool paintsOwnContent(const View& view) const override
     {
         auto it = m_records.find(&view);
-        return it != m_records.end() && it->second.ownLayer == m_layer && it->second.box.intersects(m_area);
+        return it != m_records.end() && !it->second.native && it->second.ownLayer == m_layer && it->second.box.intersects(m_area);
     }
     bool paintsBorder(const View& view) const override
     {

@@ -11,7 +11,8 @@
 //
 // Native views (the engine's web widgets, decided by a predicate) split the painting into
 // layers: layer 0 holds what paints before the first native view, layer n what paints
-// after the n-th one. Dirty boxes are reported per layer, in window coordinates.
+// after the n-th one (a native view's own look is its widget's; its subviews and border
+// are painted above it). Dirty boxes are reported per layer, in window coordinates.
 
 #include "platform/graphics/Geometry.h"
 #include "platform/render/ViewRenderer.h"
@@ -63,6 +64,8 @@ public:
         Rect subtreeBox;
         std::uint32_t ownLayer { 0 };
         std::uint32_t endLayer { 0 };
+        // A native view shows its own widget: the painter draws nothing of its own for it.
+        bool native { false };
     };
 
 private:

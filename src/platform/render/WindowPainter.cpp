@@ -12,11 +12,31 @@ namespace platform {
 
 namespace {
 
-bool isTransparent(const BitmapImage& pixels)
+bool isTransparent(const std::vector<std::uint8_t>& bytes)
 {
-    const auto& bytes = pixels.argb32();
     // Premultiplied: a pixel with no alpha is all zero.
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
+bool isTransparent(const BitmapImage& pixels)
+{
+    return isTransparent(pixels.argb32());
+}
+
+// One tile's pixels cut out of a whole layer's picture; null when they are all clear.
+std::shared_ptr<const BitmapImage> cut(const BitmapImage& whole, const WindowPainter::Tile& tile)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(tile.width) * std::size_t(tile.height) * 4);
+    const auto& source = whole.argb32();
+    const std::size_t rowBytes = std::size_t(tile.width) * 4;
+    for (int row = 0; row < tile.height; ++row) {
+        const std::size_t from = (std::size_t(tile.y + row) * std::size_t(whole.width()) + std::size_t(tile.x)) * 4;
+        std::copy(source.begin() + std::ptrdiff_t(from), source.begin() + std::ptrdiff_t(from + rowBytes),
+            pixels.begin() + std::ptrdiff_t(std::size_t(row) * rowBytes));
+    }
+    if (isTransparent(pixels))
+        return nullptr;
+    return BitmapImage::fromARGB32(tile.width, tile.height, PixelFormat {}, std::move(pixels));
 }
 
 }
@@ -58,8 +78,17 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
     const int columns = (width + kTileSize - 1) / kTileSize;
     const int rows = (height + kTileSize - 1) / kTileSize;
     if (update.everything) {
+        // Each layer painted whole in one pass, then cut into its tiles.
         m_layers.assign(layers, {});
         for (std::size_t layer = 0; layer < layers; ++layer) {
+            std::shared_ptr<const BitmapImage> whole;
+            if (width > 0 && height > 0) {
+                if (auto context = BitmapContext::createForImage(size, false, scale)) {
+                    auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()));
+                    ViewRenderer::renderInContext(root, *context, plan.get());
+                    whole = context->makeImage();
+                }
+            }
             for (int row = 0; row < rows; ++row) {
                 for (int column = 0; column < columns; ++column) {
                     Tile tile;
@@ -67,7 +96,9 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
                     tile.y = row * kTileSize;
                     tile.width = std::min(kTileSize, width - tile.x);
                     tile.height = std::min(kTileSize, height - tile.y);
-                    paintTile(root, layer, tile);
+                    ++m_tilesPainted;
+                    if (whole && whole->width() >= tile.x + tile.width && whole->height() >= tile.y + tile.height)
+                        tile.pixels = cut(*whole, tile);
                     update.repainted[layer].push_back(m_layers[layer].size());
                     m_layers[layer].push_back(std::move(tile));
                 }

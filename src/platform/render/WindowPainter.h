@@ -20,7 +20,7 @@ class View;
 
 class WindowPainter {
 public:
-    static constexpr int kTileSize = 256;
+    static constexpr int kTileSize = 128;
 
     struct Tile {
         // Its place in pixels.
