@@ -350,12 +350,14 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
     launcher.editing = true;
 
     if (isIconName(*this, field)) {
-        // FIXME: the launcher moves up out of the keyboard's way here once it lands.
+        // The launcher moves up out of the keyboard's way.
+        moveUpLauncherWithKeyboard();
         return;
     }
     if (&field == launcher.launcherURLSearchInput.get()) {
         launcher.editing = false;
         launcher.isLauncherSearching = true;
+        moveUpLauncherSearchResults();
         for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView,
                  &launcher.scribelsScrollView, &launcher.topScrollView })
             browser::setHidden(*row, true);
@@ -404,8 +406,18 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     launcher.editing = false;
     const int own = paneOfURLField(*this, field);
     // A name field left without Return gets its stored name back.
-    if (!browser.returnKeyPressed && own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field))
+    const bool iconName = own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field);
+    if (!browser.returnKeyPressed && iconName) {
         restoreIconNames(field);
+    } else if (iconName && isPad()) {
+        // Renamed through Return: the launcher goes back down once the keyboard is away
+        // (restoring the names does the same).
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        RunLoop::main()->performAfter(0.1, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
+            if (auto self = weak.lock())
+                self->moveDownLauncherDimissKeyboard();
+        });
+    }
     browser.returnKeyPressed = false;
 
     if (&field == launcher.launcherURLSearchInput.get()) {

@@ -7,6 +7,7 @@
 #include "platform/gtk/ModalPanels.h"
 #include "platform/gtk/PointerInput.h"
 #include "platform/gtk/RunLoopGLib.h"
+#include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/TileLayerWidget.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/render/WindowPainter.h"
@@ -66,6 +67,7 @@ struct WindowGtk::Impl {
     GtkWidget* stage { nullptr };
     GObjectPtr<GtkEventController> events;
     GObjectPtr<GtkEventController> focus;
+    std::unique_ptr<SelectionMenuGtk> selectionMenu;
     std::vector<SignalConnection> signals;
     SourceHandle pendingUpdate;
     std::function<void()> onClose;
@@ -338,6 +340,12 @@ struct WindowGtk::Impl {
         const Point unclamped { (stageX - offset.x) / fit, (stageY - offset.y) / fit };
         switch (type) {
         case GDK_BUTTON_PRESS:
+            // A secondary click on the tree raises the text-selection menu; on a page the
+            // engine's own context menu comes.
+            if (point && gdk_button_event_get_button(event) == GDK_BUTTON_SECONDARY && !pointer.isOverWebView(*point)) {
+                selectionMenu->secondaryClick(*point, { stageX, stageY });
+                return true;
+            }
             return point ? pointer.pressed(*point, gdk_button_event_get_button(event)) : true;
         case GDK_BUTTON_RELEASE:
             return pointer.released(unclamped, gdk_button_event_get_button(event));
@@ -430,6 +438,8 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
     impl.signals.push_back(connectSignal(impl.focus.get(), "leave",
         std::function<void(GtkEventControllerFocus*)>([&impl](GtkEventControllerFocus*) { impl.keyboard->focusOut(); })));
 
+    impl.selectionMenu = std::make_unique<SelectionMenuGtk>(impl.stage, impl.model, [&impl] { impl.driver.notifyTurn(); });
+
     impl.signals.push_back(connectSignal(impl.window, "close-request", std::function<gboolean(GtkWindow*)>([&impl](GtkWindow*) -> gboolean {
         if (impl.onClose)
             impl.onClose();
@@ -446,6 +456,7 @@ WindowGtk::~WindowGtk()
     impl.driver.removeTurnObserver(impl.observer);
     impl.pendingUpdate.remove();
     impl.signals.clear();
+    impl.selectionMenu.reset();
     // The engine widgets belong to their web views, which may outlive this window.
     for (auto& [key, holder] : impl.holders) {
         if (gtk_widget_get_parent(holder.widget) == holder.clip)
@@ -483,6 +494,16 @@ void WindowGtk::setCloseHandler(std::function<void()> handler)
 void WindowGtk::resize(int width, int height)
 {
     gtk_window_set_default_size(m_impl->window, width, height);
+}
+
+const SelectionMenuGtk& WindowGtk::selectionMenu() const
+{
+    return *m_impl->selectionMenu;
+}
+
+SelectionMenuGtk& WindowGtk::selectionMenu()
+{
+    return *m_impl->selectionMenu;
 }
 
 std::uint64_t WindowGtk::framesDrawn() const

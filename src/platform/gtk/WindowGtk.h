@@ -16,8 +16,9 @@
 // Input: pointer events go where the view tree's hit-test says (see PointerInput): onto a
 // web view they go on to the engine, everywhere else they are touches of the tree. Keys go
 // to the engine when it has the keyboard focus and otherwise to the first responder (see
-// KeyboardInput). The application's alerts and action sheets show as the desktop's dialogs
-// and popovers over the window (see ModalPanels).
+// KeyboardInput); a secondary click on a text view or field raises the text-selection menu
+// there (SelectionMenuGtk). The application's alerts and action sheets show as the
+// desktop's dialogs and popovers over the window (see ModalPanels).
 
 #include "platform/graphics/Geometry.h"
 
@@ -34,6 +35,7 @@ class Window;
 namespace platform::gtk {
 
 class RunLoopGLib;
+class SelectionMenuGtk;
 
 class WindowGtk {
 public:
@@ -50,6 +52,9 @@ public:
     void setCloseHandler(std::function<void()> handler);
     // Resizes the GTK window, as a person dragging its edge would.
     void resize(int width, int height);
+    // The text-selection menu shown in this window.
+    const SelectionMenuGtk& selectionMenu() const;
+    SelectionMenuGtk& selectionMenu();
 
     // Frames drawn so far.
     std::uint64_t framesDrawn() const;

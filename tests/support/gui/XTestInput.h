@@ -16,6 +16,7 @@ class WindowGtk;
 namespace guitest {
 
 void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent);
+// Button 1 is the primary button, 3 the secondary one.
 void mouseButton(bool down, unsigned button = 1);
 // A press and release of the left button where the mouse is.
 void click();
@@ -23,6 +24,7 @@ void click();
 void scrollWheel(int notches);
 // Presses and releases the key with this X keysym name ("a", "BackSpace", "Multi_key");
 // a keysym the keyboard map lacks is put on a free key first.
+tests/platform/gtk/XTestInput.h
 void pressKey(const std::string& keysymName);
 // Presses the keys in order and releases them in reverse ({"Control_L", "c"}).
 void pressKeys(const std::vector<std::string>& keysymNames);
