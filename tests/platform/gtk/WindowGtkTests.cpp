@@ -413,6 +413,7 @@ TEST_F(WindowGtkTest, TheWheelScrollsTheScrollViewUnderThePointer)
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return row->contentOffset().x == gtk::PointerInput::kWheelStep; }, kWait))
         << row->contentOffset().x;
     EXPECT_EQ(row->contentOffset().y, 0);
+}
 
 namespace {
 // Offers "SAY" for the text selected in its text view or its page, and says it.

@@ -24,7 +24,6 @@ void click();
 void scrollWheel(int notches);
 // Presses and releases the key with this X keysym name ("a", "BackSpace", "Multi_key");
 // a keysym the keyboard map lacks is put on a free key first.
-tests/platform/gtk/XTestInput.h
 void pressKey(const std::string& keysymName);
 // Presses the keys in order and releases them in reverse ({"Control_L", "c"}).
 void pressKeys(const std::vector<std::string>& keysymNames);
