@@ -9,8 +9,11 @@
 #include "peers/OriginServer.h"
 #include "platform/net/CookieJar.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 
 #include <gtk/gtk.h>
@@ -155,6 +158,68 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return !popover->isPopoverVisible(); }));
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(window.downs || 0)"), "0");
+}
+
+// Dragging with the mouse is one touch that moves: on pane 3's bar it moves the pane with
+// the pointer; with the sketch on, it draws a stroke over the page, above it and without
+// the page seeing the mouse.
+TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
+{
+    auto& pane = loadIntoPane(3, server->url("/page"));
+    auto web = pane.webView;
+    const Rect page = shownPageOf(*web);
+    ASSERT_FALSE(page.isEmpty());
+
+    // A point of the bar itself, beside its buttons.
+    Point onBar;
+    const Rect bar = pane.toolBar->convertRectToView(pane.toolBar->bounds(), nullptr);
+    for (double x = bar.minX() + 4; x < bar.maxX() && onBar == Point(); x += 4) {
+        auto hit = window->hitTest({ x, bar.midY() }, nullptr);
+        if (hit == pane.toolBar || hit == pane.barbkg)
+            onBar = { x, bar.midY() };
+    }
+    ASSERT_NE(onBar, Point()) << "the bar has room beside its buttons";
+    const double paneTop = pane.browserView->frame().minY();
+    guitest::moveMouse(*shown, onBar);
+    guitest::mouseButton(true);
+    for (double up : { 20.0, 60.0, 100.0 }) {
+        guitest::moveMouse(*shown, { onBar.x, onBar.y - up });
+        EXPECT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - up + 30; }))
+            << "the pane follows the pointer up by " << up << ": " << pane.browserView->frame().minY();
+    }
+    guitest::mouseButton(false);
+    ASSERT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - 60; }));
+
+    // The sketch on, the red pen chosen with a click on its button.
+    RunLoop::main()->post([&] { controller->toggleSkecthEditor(); });
+    ASSERT_TRUE(waitFor([&] { return controller->sketch.isPaintingMode && !controller->sketch.sketchToolBar->isHidden(); }));
+    guitest::moveMouse(*shown, centreInWindow(*controller->sketch.redPainterButton));
+    guitest::click();
+    ASSERT_TRUE(waitFor([&] { return controller->sketch.redPainterButton->isSelected(); }));
+
+    const Rect shownNow = shownPageOf(*web);
+    ASSERT_FALSE(shownNow.isEmpty());
+    const double y = shownNow.midY();
+    const Point from { shownNow.minX() + 40, y };
+    const Point to { shownNow.maxX() - 40, y };
+    auto& sketchView = *controller->sketch.sketchView;
+    guitest::moveMouse(*shown, from);
+    guitest::mouseButton(true);
+    for (int step = 1; step <= 8; ++step) {
+        const Point at { from.x + (to.x - from.x) * step / 8, y };
+        guitest::moveMouse(*shown, at);
+        const Point inSketch = sketchView.convertPointFromView(at, nullptr);
+        EXPECT_TRUE(waitFor([&] { return std::abs(controller->sketch.lastPaintPoint.x - inSketch.x) < 2; }))
+            << "the stroke reaches step " << step;
+    }
+    guitest::mouseButton(false);
+    ASSERT_TRUE(sketchView.image()) << "the stroke is drawn into the sketch";
+
+    constexpr std::uint32_t kPenRed = 0xFFFF0000u;
+    const Rect alongTheStroke(from.x + 20, y - 2, to.x - from.x - 40, 4);
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(alongTheStroke, kPenRed) < 0.1; })) << "the stroke shows red over the page";
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(from.x, y + 30, to.x - from.x, 10), kPageGreen) == 0; })) << "the page shows beside it";
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(window.downs || 0)"), "0") << "the page saw no press";
 }
 
 // Making the window wider than tall turns the screen to landscape; taller turns it back.
