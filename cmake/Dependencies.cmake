@@ -28,8 +28,9 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
 # The local speech platform: speech synthesis and MP3 encoding.
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
-# The desktop backend: GTK 4 on X11 (XTest lets its tests press keys and buttons) and WebKit.
-pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4 gtk4-x11 x11 xtst)
+# The desktop backend: GTK 4 on X11 (XTest lets its tests press keys and buttons), its print
+# dialog, and WebKit.
+pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4 gtk4-x11 gtk4-unix-print x11 xtst)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 
 # discount ships no pkg-config file.

@@ -6,7 +6,8 @@ namespace app {
 
 const char* CommandLine::usage()
 {
-    return "usage: tellora [--headless] [--exit-after SECONDS] [--home DIR] [--idiom tablet|phone] [--set KEY=VALUE]...\n";
+    return "usage: tellora [--headless] [--exit-after SECONDS] [--home DIR] [--idiom tablet|phone] [--set KEY=VALUE]... [URL|FILE]...\n"
+           "       tellora --desktop-entry\n";
 }
 
 platform::Result<CommandLine> CommandLine::parse(const std::vector<std::string>& arguments)
@@ -23,6 +24,8 @@ platform::Result<CommandLine> CommandLine::parse(const std::vector<std::string>&
             line.headless = true;
         } else if (argument == "--help" || argument == "-h") {
             line.showHelp = true;
+        } else if (argument == "--desktop-entry") {
+            line.printDesktopEntry = true;
         } else if (argument == "--exit-after") {
             auto value = next();
             char* end = nullptr;
@@ -46,6 +49,8 @@ platform::Result<CommandLine> CommandLine::parse(const std::vector<std::string>&
             if (equals == std::string::npos || equals == 0)
                 return platform::Error::withDescription("--set needs KEY=VALUE");
             line.settings.emplace_back(value->substr(0, equals), value->substr(equals + 1));
+        } else if (!argument.empty() && argument.front() != '-') {
+            line.open.push_back(argument);
         } else {
             return platform::Error::withDescription("unknown option " + argument);
         }

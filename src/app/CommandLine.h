@@ -6,6 +6,10 @@
 //   --home DIR             keep documents, caches, configuration and temporary files under DIR
 //   --idiom tablet|phone   the device the interface is laid out for (default tablet)
 //   --set KEY=VALUE        override one setting for this run
+//   --desktop-entry        print the desktop entry that registers the application (its URL
+//                          schemes and the document types it opens) and exit
+//   URL or FILE ...        addresses and files to open, handed to the application as the
+//                          desktop hands them over (to the instance already running, if any)
 
 #include "platform/foundation/Result.h"
 
@@ -22,7 +26,9 @@ struct CommandLine {
     std::string home;
     std::string idiom { "tablet" };
     std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> open;
     bool showHelp { false };
+    bool printDesktopEntry { false };
 
     static platform::Result<CommandLine> parse(const std::vector<std::string>& arguments);
     static const char* usage();

@@ -2,8 +2,13 @@
 // the application delegate and the main screen from the main interface, launch, then hand
 // control to the main run loop until a signal or --exit-after ends it; the application
 // then resigns, goes to the background and terminates as it would on the device.
+//
+// With a window there is one running instance per data folder: a later start hands its
+// addresses and files to it and ends. Addresses and files, given on the command line or
+// handed over by the desktop, reach the application delegate's URL hand-over.
 
 #include "app/CommandLine.h"
+#include "app/DesktopEntry.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/MainInterface.h"
@@ -14,6 +19,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Settings.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/SingleInstance.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
@@ -22,6 +28,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +63,18 @@ int main(int argc, char** argv)
     for (const auto& [key, value] : line.settings)
         platform::Settings::set(key, value);
 
+    if (line.printDesktopEntry) {
+        std::error_code failed;
+        auto executable = std::filesystem::canonical("/proc/self/exe", failed);
+        std::fputs(app::desktopEntry(failed ? std::string(argv[0]) : executable.string()).c_str(), stdout);
+        return 0;
+    }
+
     platform::DeviceInfo::setIdiom(line.idiom == "phone" ? platform::DeviceIdiom::Phone : platform::DeviceIdiom::Tablet);
+
+    std::vector<std::string> handedOver;
+    for (const auto& argument : line.open)
+        handedOver.push_back(platform::gtk::SingleInstance::uriForArgument(argument));
 
     platform::RunLoop::makeCurrentThreadMain();
     auto loop = platform::RunLoop::main();
@@ -64,11 +82,22 @@ int main(int argc, char** argv)
     // With a display the window and the web panes are real; without one (or with
     // --headless) the panes show the headless web, where pages load nothing.
     std::unique_ptr<platform::gtk::DesktopBackend> desktop;
+    std::unique_ptr<platform::gtk::SingleInstance> instance;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool hasDisplay = (x11 && *x11) || (wayland && *wayland);
-    if (!line.headless && hasDisplay && platform::gtk::DesktopBackend::initialize())
+    if (!line.headless && hasDisplay && platform::gtk::DesktopBackend::initialize()) {
+        instance = std::make_unique<platform::gtk::SingleInstance>(platform::gtk::SingleInstance::idForHome(line.home));
+        if (!instance->isPrimary()) {
+            // The instance that runs takes what this start was given.
+            if (!instance->handOver(handedOver)) {
+                std::fprintf(stderr, "tellora: the running instance could not be reached\n");
+                return 1;
+            }
+            return 0;
+        }
         desktop = std::make_unique<platform::gtk::DesktopBackend>();
+    }
     auto web = std::make_shared<platform::headless::WebViewWorld>();
     std::unique_ptr<platform::headless::WebViewWorld::Installation> webInstallation;
     if (!desktop)
@@ -82,13 +111,32 @@ int main(int argc, char** argv)
     auto& application = platform::Application::shared();
     application.launch();
     platform::gtk::WindowGtk* shownWindow = nullptr;
-    if (desktop) {
+    auto showWindows = [&application, &desktop, &shownWindow] {
+        if (!desktop)
+            return;
         if (auto key = application.keyWindow())
             shownWindow = &desktop->show(key);
         else
             for (const auto& window : application.windows())
                 shownWindow = &desktop->show(window);
+    };
+    showWindows();
+    auto openAll = [&application](const std::vector<std::string>& uris) {
+        for (const auto& uri : uris)
+            application.openURL(uri);
+    };
+    if (instance) {
+        // Handed over from outside the loop's turns; taken on the next turn.
+        instance->setOpenHandler([&](const std::vector<std::string>& uris) {
+            loop->post([&openAll, &showWindows, uris] {
+                openAll(uris);
+                showWindows();
+            });
+        });
+        instance->setActivateHandler([&] { loop->post(showWindows); });
     }
+    if (!handedOver.empty())
+        loop->post([&openAll, handedOver] { openAll(handedOver); });
 
     int signals = blockTerminationSignals();
     if (signals >= 0) {

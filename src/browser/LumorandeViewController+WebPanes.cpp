@@ -190,9 +190,9 @@ void LumorandeViewController::deactivateDesktopAgent()
 
 void LumorandeViewController::delCookies()
 {
-    auto& jar = net::CookieJar::shared();
-    for (const auto& cookie : jar.cookies())
-        jar.deleteCookie(cookie);
+    // One store for the application and its pages: clearing it clears the pages' cookies
+    // too, also those the pages set a moment ago.
+    net::CookieJar::shared().removeAll();
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Web Browser Cookies deleted", 5.0);
 }
 

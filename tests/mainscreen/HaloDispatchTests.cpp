@@ -18,6 +18,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -486,7 +487,8 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
         // The finger that made the selection went down on the view.
         controller->browser.locationTapWeb = c.view->convertPointToView(Point(20, 20), controller->view().get());
         ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
-        EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "lumorandeContextMenu" }));
+        // Beside the text view's own editing actions, SAY is the one the controller adds.
+        EXPECT_THAT(menu.visibleActions(), ::testing::Contains("lumorandeContextMenu"));
         EXPECT_EQ(menu.titleForAction("lumorandeContextMenu"), "SAY");
         EXPECT_TRUE(menu.performAction("lumorandeContextMenu"));
         ASSERT_TRUE(spoke(c.spoken));

@@ -190,3 +190,122 @@ TextLayoutResult layoutText(std::string_view text, const Font& font, const TextL
 }
 
 }
+
+namespace platform {
+
+namespace {
+
+double pangoUnits(int value)
+{
+    return static_cast<double>(value) / PANGO_SCALE;
+}
+
+// The line that holds the byte offset; the last line for an offset past the end.
+std::size_t lineHolding(const TextLayoutResult& result, std::size_t byteOffset)
+{
+    for (std::size_t i = 0; i < result.lines.size(); ++i) {
+        const TextLine& line = result.lines[i];
+        if (byteOffset < line.start + line.length || i + 1 == result.lines.size())
+            return i;
+        // A line break belongs to the line it ends; the next line starts after it.
+        if (byteOffset == line.start + line.length && (i + 1 == result.lines.size() || result.lines[i + 1].start > byteOffset))
+            return i;
+    }
+    return 0;
+}
+
+}
+
+Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t byteOffset)
+{
+    auto laid = textengine::layOut(text, font, options, options.width);
+    byteOffset = std::min(byteOffset, text.size());
+    if (laid.result.lines.empty())
+        return Rect(0, 0, 1, font.pointSize() * 1.2);
+    const std::size_t index = lineHolding(laid.result, byteOffset);
+    const TextLine& line = laid.result.lines[index];
+    PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(index));
+    int x = 0;
+    if (pangoLine)
+        pango_layout_line_index_to_x(pangoLine, static_cast<int>(std::min(byteOffset, line.start + line.length)), FALSE, &x);
+    return Rect(laid.lineOffsets[index] + pangoUnits(x), line.frame.minY(), 1, line.frame.height());
+}
+
+std::vector<Rect> selectionRectsInText(std::string_view text, const Font& font, const TextLayoutOptions& options,
+    std::size_t startByte, std::size_t endByte)
+{
+    std::vector<Rect> rects;
+    if (endByte <= startByte)
+        return rects;
+    auto laid = textengine::layOut(text, font, options, options.width);
+    for (std::size_t i = 0; i < laid.result.lines.size(); ++i) {
+        const TextLine& line = laid.result.lines[i];
+        const std::size_t from = std::max(startByte, line.start);
+        const std::size_t to = std::min(endByte, line.start + line.length);
+        // A selection that runs on past the line's end shows a sliver for the line break.
+        const bool runsOn = endByte > line.start + line.length && startByte <= line.start + line.length;
+        if (from >= to && !runsOn)
+            continue;
+        PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(i));
+        if (!pangoLine)
+            break;
+        double left = 0, right = 0;
+        bool any = false;
+        if (from < to) {
+            int* ranges = nullptr;
+            int count = 0;
+            pango_layout_line_get_x_ranges(pangoLine, static_cast<int>(from), static_cast<int>(to), &ranges, &count);
+            for (int r = 0; r < count; ++r) {
+                double x1 = pangoUnits(ranges[2 * r]), x2 = pangoUnits(ranges[2 * r + 1]);
+                left = any ? std::min(left, x1) : x1;
+                right = any ? std::max(right, x2) : x2;
+                any = true;
+            }
+            g_free(ranges);
+        }
+        if (!any) {
+            int x = 0;
+            pango_layout_line_index_to_x(pangoLine, static_cast<int>(std::min(from, line.start + line.length)), FALSE, &x);
+            left = right = pangoUnits(x);
+        }
+        if (runsOn)
+            right += font.pointSize() / 3;
+        rects.emplace_back(laid.lineOffsets[i] + left, line.frame.minY(), std::max(1.0, right - left), line.frame.height());
+    }
+    return rects;
+}
+
+std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const TextLayoutOptions& options, Point point)
+{
+    auto laid = textengine::layOut(text, font, options, options.width);
+    if (laid.result.lines.empty())
+        return 0;
+    std::size_t index = laid.result.lines.size() - 1;
+    for (std::size_t i = 0; i < laid.result.lines.size(); ++i) {
+        if (point.y < laid.result.lines[i].frame.maxY()) {
+            index = i;
+            break;
+        }
+    }
+    const TextLine& line = laid.result.lines[index];
+    PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(index));
+    if (!pangoLine)
+        return line.start;
+    int byte = 0, trailing = 0;
+    pango_layout_line_x_to_index(pangoLine, static_cast<int>(std::lround((point.x - laid.lineOffsets[index]) * PANGO_SCALE)), &byte, &trailing);
+    std::size_t offset = static_cast<std::size_t>(std::max(byte, 0));
+    // Past the middle of a character: the boundary after it.
+    for (; trailing > 0 && offset < text.size(); --trailing) {
+        const auto lead = static_cast<unsigned char>(text[offset]);
+        offset += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    }
+    // A line that ends in a break keeps the caret before it.
+    const std::size_t lineEnd = line.start + line.length;
+    if (offset > lineEnd)
+        offset = lineEnd;
+    if (offset == lineEnd && offset > line.start && offset <= text.size() && text[offset - 1] == '\n')
+        --offset;
+    return std::min(offset, text.size());
+}
+
+}

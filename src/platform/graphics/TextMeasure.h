@@ -57,3 +57,17 @@ Size measureText(std::string_view text, const Font& font, Size constraint, LineB
 TextLayoutResult layoutText(std::string_view text, const Font& font, const TextLayoutOptions& options);
 
 }
+
+namespace platform {
+
+// Positions inside laid-out text, for carets, selections and pointer hits in text inputs.
+// The layout is the one drawing makes with the same options (lines aligned within
+// options.width); offsets are byte offsets into the UTF-8 text, rectangles and points are
+// in the layout's coordinates (origin at the top left of the text).
+Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t byteOffset);
+std::vector<Rect> selectionRectsInText(std::string_view text, const Font& font, const TextLayoutOptions& options,
+    std::size_t startByte, std::size_t endByte);
+// The offset of the character boundary nearest to the point (on the nearest line).
+std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const TextLayoutOptions& options, Point point);
+
+}

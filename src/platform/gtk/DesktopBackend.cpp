@@ -1,9 +1,14 @@
 #include "platform/gtk/DesktopBackend.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/gtk/ClipboardGtk.h"
+#include "platform/gtk/CookieSyncWebKit.h"
+#include "platform/gtk/DesktopServices.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/ui/WebView.h"
+#include "platform/net/CookieJar.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/Window.h"
 
 #include <gtk/gtk.h>
@@ -21,6 +26,9 @@ DesktopBackend* currentBackend = nullptr;
 struct DesktopBackend::Impl {
     WebView::Factory previousFactory;
     std::vector<std::unique_ptr<WindowGtk>> windows;
+    std::unique_ptr<ClipboardGtk> clipboard;
+    std::unique_ptr<CookieSyncWebKit> cookies;
+    std::unique_ptr<DesktopServices> services;
 };
 
 bool DesktopBackend::initialize()
@@ -40,6 +48,12 @@ DesktopBackend::DesktopBackend()
     , m_impl(std::make_unique<Impl>())
 {
     m_impl->previousFactory = WebView::setFactory([](Rect frame) -> std::shared_ptr<WebView> { return WebViewWebKit::create(frame); });
+    m_impl->clipboard = std::make_unique<ClipboardGtk>(Pasteboard::general());
+    m_impl->cookies = std::make_unique<CookieSyncWebKit>(net::CookieJar::shared());
+    // Dialogs go over the first window shown (the application's); the services are let go
+    // before the windows, so the raw pointer stays good.
+    Impl* impl = m_impl.get();
+    m_impl->services = std::make_unique<DesktopServices>([impl]() -> void* { return impl->windows.empty() ? nullptr : impl->windows.front()->nativeWindow(); });
     currentBackend = this;
 }
 
@@ -47,6 +61,9 @@ DesktopBackend::~DesktopBackend()
 {
     if (currentBackend == this)
         currentBackend = nullptr;
+    m_impl->services.reset();
+    m_impl->cookies.reset();
+    m_impl->clipboard.reset();
     m_impl->windows.clear();
     WebView::setFactory(std::move(m_impl->previousFactory));
 }
@@ -69,6 +86,20 @@ WindowGtk& DesktopBackend::show(const std::shared_ptr<Window>& window)
     shown->present();
     m_impl->windows.push_back(std::move(shown));
     return *m_impl->windows.back();
+}
+
+WindowGtk* DesktopBackend::windowFor(const std::shared_ptr<Window>& window) const
+{
+    for (const auto& shown : m_impl->windows) {
+        if (shown->window() == window)
+            return shown.get();
+    }
+    return nullptr;
+}
+
+bool DesktopBackend::cookiesSettled() const
+{
+    return m_impl->cookies && m_impl->cookies->isSettled();
 }
 
 void DesktopBackend::run()

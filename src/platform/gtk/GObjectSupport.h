@@ -167,6 +167,7 @@ public:
     }
     // For a handler that ends its own source by answering false.
     void forget() { m_id = 0; }
+    bool active() const { return m_id != 0; }
 
 private:
     guint m_id { 0 };

@@ -53,15 +53,13 @@ struct SelectionMenuGtk::Impl {
     GtkWidget* canvas { nullptr };
     std::shared_ptr<Window> window;
     std::function<void()> changed;
-    GObjectPtr<GtkGesture> click;
-    std::vector<SignalConnection> signals;
 
     GtkWidget* popover { nullptr };
     std::vector<SignalConnection> popoverSignals;
     std::vector<std::pair<std::string, std::string>> shown; // title, action
     bool chosen { false };
 
-    void pressed(Point point)
+    void pressed(Point point, Point onCanvas)
     {
         auto holder = textHolderAt(*window, point);
         if (!holder)
@@ -69,7 +67,7 @@ struct SelectionMenuGtk::Impl {
         auto& menu = MenuController::shared();
         const Point inView = holder->convertPointFromView(point, nullptr);
         if (menu.showMenuFromView(holder, Rect(inView, Size { 1, 1 })))
-            present(point, menu.visibleActions());
+            present(onCanvas, menu.visibleActions());
         changed();
     }
 
@@ -137,20 +135,16 @@ SelectionMenuGtk::SelectionMenuGtk(void* canvas, std::shared_ptr<Window> window,
     impl.canvas = static_cast<GtkWidget*>(canvas);
     impl.window = std::move(window);
     impl.changed = std::move(changed);
-    impl.click = GObjectPtr<GtkGesture>::retain(gtk_gesture_click_new());
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(impl.click.get()), GDK_BUTTON_SECONDARY);
-    gtk_widget_add_controller(impl.canvas, GTK_EVENT_CONTROLLER(impl.click.get()));
-    // Impl outlives the connection: it is cleared first in the destructor.
-    impl.signals.push_back(connectSignal(impl.click.get(), "pressed",
-        std::function<void(GtkGestureClick*, int, double, double)>(
-            [&impl](GtkGestureClick*, int, double x, double y) { impl.pressed({ x, y }); })));
 }
 
 SelectionMenuGtk::~SelectionMenuGtk()
 {
-    m_impl->signals.clear();
     m_impl->discardPopover();
-    gtk_widget_remove_controller(m_impl->canvas, GTK_EVENT_CONTROLLER(m_impl->click.get()));
+}
+
+void SelectionMenuGtk::secondaryClick(Point inWindow, Point onCanvas)
+{
+    m_impl->pressed(inWindow, onCanvas);
 }
 
 std::vector<std::string> SelectionMenuGtk::shownTitles() const

@@ -7,6 +7,8 @@
 // on a selection. A chosen item is performed through the menu; a menu closed without a
 // choice hides it.
 
+#include "platform/graphics/Geometry.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,9 +23,12 @@ namespace platform::gtk {
 
 class SelectionMenuGtk {
 public:
-    // Watches secondary clicks on `canvas` (the GtkWidget that shows `window`'s tree);
-    // `changed` runs after the model changed.
+    // Shows its popover on `canvas` (the GtkWidget that shows `window`'s tree); `changed`
+    // runs after the model changed.
     SelectionMenuGtk(void* canvas, std::shared_ptr<Window> window, std::function<void()> changed);
+
+    // A secondary click at a point of the window (and the same point on the canvas).
+    void secondaryClick(Point inWindow, Point onCanvas);
     ~SelectionMenuGtk();
     SelectionMenuGtk(const SelectionMenuGtk&) = delete;
     SelectionMenuGtk& operator=(const SelectionMenuGtk&) = delete;

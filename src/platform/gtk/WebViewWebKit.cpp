@@ -8,6 +8,7 @@
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SelectionMenuGtk.h"
+#include "platform/gtk/WebKitSession.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/net/NetErrors.h"
 
@@ -20,21 +21,6 @@
 namespace platform::gtk {
 
 namespace {
-
-// One network session for every view: its data and cache live in the application's caches
-// folder, so the engine writes nothing elsewhere.
-WebKitNetworkSession* sharedSession()
-{
-    static GObjectPtr<WebKitNetworkSession> session = [] {
-        const std::string base = Folders::caches() + "/WebKit";
-        auto made = GObjectPtr<WebKitNetworkSession>::adopt(
-            webkit_network_session_new((base + "/data").c_str(), (base + "/cache").c_str()));
-        // The default already; stated so that no later change can weaken it.
-        webkit_network_session_set_tls_errors_policy(made.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
-        return made;
-    }();
-    return session.get();
-}
 
 WebViewNavigationType navigationTypeFor(WebKitNavigationType type)
 {
@@ -344,7 +330,7 @@ WebViewWebKit::WebViewWebKit(Rect frame)
 {
     m_impl->owner = this;
     m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sharedSession(), nullptr);
+    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sharedNetworkSession(), nullptr);
     m_impl->view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
     m_impl->applyUserAgent();
 
@@ -406,7 +392,8 @@ void WebViewWebKit::loadRequest(const net::URLRequest& request)
         auto* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
         if (auto* headers = webkit_uri_request_get_http_headers(engineRequest)) {
             for (const auto& [name, value] : request.allHTTPHeaderFields().fields()) {
-                // The engine sets these itself from the process-wide agent and its own jar.
+                // The engine sets these itself from the process-wide agent and the cookies it
+                // shares with the cookie jar.
                 if (net::HTTPHeaders::namesEqual(name, "User-Agent") || net::HTTPHeaders::namesEqual(name, "Cookie"))
                     continue;
                 soup_message_headers_replace(headers, name.c_str(), value.c_str());

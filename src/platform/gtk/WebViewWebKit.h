@@ -12,9 +12,10 @@
 // without a message. Script evaluation waits for the engine in a nested GLib loop (with the
 // run loop suspended) for at most kScriptTimeout seconds.
 //
+// The engine's cookies are the shared cookie jar's (see CookieSyncWebKit).
+//
 // NOTE: the engine tells nothing about sub-frame loads to this process, so a page's frames
-// are asked about but send no start or finish of their own; and the engine keeps cookies of
-// its own, apart from the shared cookie jar.
+// are asked about but send no start or finish of their own.
 
 #include "platform/ui/WebView.h"
 

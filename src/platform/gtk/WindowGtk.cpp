@@ -1,26 +1,29 @@
 #include "platform/gtk/WindowGtk.h"
 
-#include "platform/foundation/Clock.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/KeyboardInput.h"
+#include "platform/gtk/ModalPanels.h"
+#include "platform/gtk/PointerInput.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SelectionMenuGtk.h"
+#include "platform/gtk/TileLayerWidget.h"
 #include "platform/gtk/WebViewWebKit.h"
-#include "platform/render/ViewRenderer.h"
-#include "platform/ui/Event.h"
+#include "platform/render/WindowPainter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <cmath>
 #include <map>
-#include <string_view>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace platform::gtk {
@@ -29,78 +32,26 @@ namespace {
 
 bool painting = false;
 
-// Clicks closer than this in time and place continue one another's tap count.
-constexpr double kMultiTapInterval = 0.35;
-constexpr double kMultiTapSlop = 10;
+// The first size of a phone's window: its small screen shown at twice its points.
+constexpr int kPhoneWindowFactor = 2;
 
-// UTF-16 widths of the text's code points, in order.
-std::vector<std::size_t> utf16Widths(std::string_view text)
+bool isNativeView(const View& view)
 {
-    std::vector<std::size_t> widths;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        widths.push_back(length == 4 ? 2 : 1);
-        i += length;
-    }
-    return widths;
+    return dynamic_cast<const WebViewWebKit*>(&view) != nullptr;
 }
 
-// The caret one character to the left or right of `location` (never inside a pair).
-std::size_t stepCaret(std::string_view text, std::size_t location, int direction)
+void collectWebViews(View& view, std::vector<std::shared_ptr<WebViewWebKit>>& out)
 {
-    std::size_t offset = 0;
-    for (std::size_t width : utf16Widths(text)) {
-        if (direction > 0 && offset >= location)
-            return offset + width;
-        if (direction < 0 && offset + width >= location)
-            return offset;
-        offset += width;
-    }
-    return direction > 0 ? offset : 0;
-}
-
-// The caret on the line above or below, at the same column where the line is long enough.
-std::size_t lineCaret(std::string_view text, std::size_t location, int direction)
-{
-    std::vector<std::size_t> lineStarts { 0 };
-    std::size_t offset = 0;
-    const auto widths = utf16Widths(text);
-    std::size_t byte = 0;
-    for (std::size_t width : widths) {
-        const auto lead = static_cast<unsigned char>(text[byte]);
-        byte += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        offset += width;
-        if (lead == '\n')
-            lineStarts.push_back(offset);
-    }
-    const std::size_t total = offset;
-    std::size_t line = 0;
-    while (line + 1 < lineStarts.size() && lineStarts[line + 1] <= location)
-        ++line;
-    const std::size_t column = location - lineStarts[line];
-    if (direction < 0 && line == 0)
-        return 0;
-    if (direction > 0 && line + 1 == lineStarts.size())
-        return total;
-    const std::size_t target = direction < 0 ? line - 1 : line + 1;
-    const std::size_t end = target + 1 < lineStarts.size() ? lineStarts[target + 1] - 1 : total;
-    return std::min(lineStarts[target] + column, end);
-}
-
-struct Placement {
-    std::shared_ptr<WebViewWebKit> view;
-    bool visible;
-    Rect frame;
-};
-
-void collectWebViews(View& view, bool visible, std::vector<Placement>& out)
-{
-    visible = visible && !view.isHidden() && view.alpha() >= 0.01;
     if (auto* web = dynamic_cast<WebViewWebKit*>(&view))
-        out.push_back({ std::static_pointer_cast<WebViewWebKit>(web->shared_from_this()), visible, view.convertRectToView(view.bounds(), nullptr) });
+        out.push_back(std::static_pointer_cast<WebViewWebKit>(web->shared_from_this()));
     for (const auto& subview : view.subviews())
-        collectWebViews(*subview, visible, out);
+        collectWebViews(*subview, out);
+}
+
+void removeFromFixed(GtkWidget* widget)
+{
+    if (auto* parent = gtk_widget_get_parent(widget); parent && GTK_IS_FIXED(parent))
+        gtk_fixed_remove(GTK_FIXED(parent), widget);
 }
 
 }
@@ -110,197 +61,314 @@ struct WindowGtk::Impl {
     RunLoopGLib& driver;
     RunLoopGLib::ObserverId observer { 0 };
     GtkWindow* window { nullptr };
-    GtkWidget* fixed { nullptr };
-    GtkWidget* canvas { nullptr };
-    GObjectPtr<GtkGesture> drag;
-    GObjectPtr<GtkEventController> keys;
+    GtkWidget* backdrop { nullptr };
+    // The window's own widget for its views: it holds the layers and the web view clips,
+    // takes the keyboard focus for the tree, and is the input method's client.
+    GtkWidget* stage { nullptr };
+    GObjectPtr<GtkEventController> events;
+    GObjectPtr<GtkEventController> focus;
     std::unique_ptr<SelectionMenuGtk> selectionMenu;
     std::vector<SignalConnection> signals;
+    SourceHandle pendingUpdate;
     std::function<void()> onClose;
     std::uint64_t frames { 0 };
-    Size shownSize;
 
-    std::shared_ptr<Touch> finger;
-    Point dragStart;
-    double lastTapTime { -1 };
-    Point lastTapPoint;
-    int lastTapCount { 0 };
+    // The stage's size, the scale from points to stage units and the screen's place.
+    Size area;
+    double fit { 1 };
+    Point offset;
+    int pixelScale { 1 };
 
-    std::map<const WebViewWebKit*, std::weak_ptr<WebViewWebKit>> placed;
+    WindowPainter painter;
+    std::vector<std::unique_ptr<TileLayerWidget>> layers;
+    struct Holder {
+        std::weak_ptr<WebViewWebKit> view;
+        GtkWidget* clip { nullptr };
+        GtkWidget* widget { nullptr };
+    };
+    std::map<const WebViewWebKit*, Holder> holders;
 
-    Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop) : model(std::move(window)), driver(runLoop) { }
+    PointerInput pointer;
+    std::unique_ptr<KeyboardInput> keyboard;
+    std::unique_ptr<ModalPanels> panels;
+    // The shape the application refused to turn to, until the window changes shape again.
+    std::optional<bool> refusedLandscape;
+    bool updating { false };
+    // Where the pointer was last seen, in the window's surface.
+    std::optional<Point> lastPointer;
+
+    Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop)
+        : model(std::move(window))
+        , driver(runLoop)
+        , pointer(model, runLoop)
+    {
+    }
+
+    // Stage units to the tree's points; nothing outside the screen.
+    std::optional<Point> toModel(double x, double y) const
+    {
+        const Size content = model->bounds().size;
+        const Point point { (x - offset.x) / fit, (y - offset.y) / fit };
+        if (point.x < 0 || point.y < 0 || point.x >= content.width || point.y >= content.height)
+            return std::nullopt;
+        return point;
+    }
+
+    Rect toStage(const View& view, const Rect& rect) const
+    {
+        const Rect inWindow = view.convertRectToView(rect, nullptr);
+        return Rect(offset.x + inWindow.minX() * fit, offset.y + inWindow.minY() * fit, inWindow.width() * fit, inWindow.height() * fit);
+    }
+
+    void scheduleUpdate()
+    {
+        if (pendingUpdate.active())
+            return;
+        // Raw `this`: the source is removed with the Impl.
+        pendingUpdate = addTimeout(0, [this] {
+            pendingUpdate.forget();
+            update();
+            return false;
+        });
+    }
+
+    // Turns the application's interface to the window's shape.
+    void followWindowShape()
+    {
+        if (area.width <= 0 || area.height <= 0 || model != Application::shared().keyWindow())
+            return;
+        const bool wantLandscape = area.width > area.height;
+        if (wantLandscape == isLandscape(Device::current().orientation())) {
+            refusedLandscape.reset();
+            return;
+        }
+        if (refusedLandscape && *refusedLandscape == wantLandscape)
+            return;
+        const Rect portrait = Screen::main().bounds();
+        const Rect target = wantLandscape ? Rect(0, 0, portrait.height(), portrait.width()) : portrait;
+        const Rect before = model->frame();
+        // The controllers lay out their own views for the turn; the window only takes the
+        // screen's new shape.
+        auto setWindowFrame = [this](const Rect& frame) {
+            const bool autoresizes = model->autoresizesSubviews();
+            model->setAutoresizesSubviews(false);
+            model->setFrame(frame);
+            model->setAutoresizesSubviews(autoresizes);
+        };
+        setWindowFrame(target);
+        if (!Application::shared().rotateTo(wantLandscape ? InterfaceOrientation::LandscapeLeft : InterfaceOrientation::Portrait)) {
+            setWindowFrame(before);
+            refusedLandscape = wantLandscape;
+        }
+    }
+
+    void computeFit()
+    {
+        const Size content = model->bounds().size;
+        if (area.width <= 0 || area.height <= 0 || content.width <= 0 || content.height <= 0) {
+            fit = 1;
+            offset = {};
+            return;
+        }
+        fit = std::min(area.width / content.width, area.height / content.height);
+        offset = { std::floor((area.width - content.width * fit) / 2), std::floor((area.height - content.height * fit) / 2) };
+    }
 
     void update()
     {
-        const Size wanted = Screen::main().boundsForOrientation().size;
-        if (wanted.width != shownSize.width || wanted.height != shownSize.height) {
-            shownSize = wanted;
-            gtk_widget_set_size_request(canvas, int(std::lround(wanted.width)), int(std::lround(wanted.height)));
-            gtk_window_set_default_size(window, int(std::lround(wanted.width)), int(std::lround(wanted.height)));
-        }
+        if (updating)
+            return;
+        updating = true;
+        followWindowShape();
         model->layoutIfNeeded();
+        computeFit();
+        pixelScale = std::max(1, gtk_widget_get_scale_factor(stage));
+        painting = true;
+        auto painted = painter.update(*model, fit * pixelScale, isNativeView);
+        painting = false;
+        showLayers(painted);
         placeWebViews();
-        gtk_widget_queue_draw(canvas);
+        stackWidgets();
+        // Alerts and action sheets belong to the application's window.
+        if (auto key = Application::shared().keyWindow(); !key || key == model)
+            panels->update();
+        updating = false;
+    }
+
+    void showLayers(const WindowPainter::Update& painted)
+    {
+        const std::size_t count = painter.layerCount();
+        while (layers.size() < count) {
+            auto layer = std::make_unique<TileLayerWidget>();
+            gtk_fixed_put(GTK_FIXED(stage), layer->widget(), offset.x, offset.y);
+            if (layers.empty())
+                layer->setSnapshotObserver([this] { ++frames; });
+            layers.push_back(std::move(layer));
+        }
+        while (layers.size() > count)
+            layers.pop_back();
+        const int width = int(std::ceil(double(painter.pixelWidth()) / pixelScale));
+        const int height = int(std::ceil(double(painter.pixelHeight()) / pixelScale));
+        for (std::size_t i = 0; i < count; ++i) {
+            GtkWidget* widget = layers[i]->widget();
+            gtk_fixed_move(GTK_FIXED(stage), widget, offset.x, offset.y);
+            gtk_widget_set_size_request(widget, width, height);
+            static const std::vector<std::size_t> none;
+            layers[i]->takeTiles(painter.tiles(i), i < painted.repainted.size() ? painted.repainted[i] : none, painted.everything,
+                pixelScale);
+        }
     }
 
     void placeWebViews()
     {
-        std::vector<Placement> placements;
-        collectWebViews(*model, true, placements);
-        std::map<const WebViewWebKit*, std::weak_ptr<WebViewWebKit>> nowPlaced;
-        for (const auto& placement : placements) {
-            auto* widget = static_cast<GtkWidget*>(placement.view->nativeWidget());
-            const Rect& frame = placement.frame;
-            const int width = int(std::lround(frame.width()));
-            const int height = int(std::lround(frame.height()));
-            GtkWidget* parent = gtk_widget_get_parent(widget);
-            if (parent != fixed) {
-                if (parent && GTK_IS_FIXED(parent))
-                    gtk_fixed_remove(GTK_FIXED(parent), widget);
-                gtk_fixed_put(GTK_FIXED(fixed), widget, frame.origin.x, frame.origin.y);
+        std::vector<std::shared_ptr<WebViewWebKit>> present;
+        collectWebViews(*model, present);
+        std::map<const WebViewWebKit*, Holder> kept;
+        for (const auto& view : present) {
+            auto found = holders.find(view.get());
+            Holder holder;
+            if (found != holders.end()) {
+                holder = found->second;
+                holders.erase(found);
             } else {
-                gtk_fixed_move(GTK_FIXED(fixed), widget, frame.origin.x, frame.origin.y);
+                holder.view = view;
+                holder.widget = static_cast<GtkWidget*>(view->nativeWidget());
+                holder.clip = gtk_fixed_new();
+                gtk_widget_set_overflow(holder.clip, GTK_OVERFLOW_HIDDEN);
+                removeFromFixed(holder.widget);
+                gtk_fixed_put(GTK_FIXED(holder.clip), holder.widget, 0, 0);
+                gtk_fixed_put(GTK_FIXED(stage), holder.clip, 0, 0);
             }
-            gtk_widget_set_size_request(widget, std::max(width, 0), std::max(height, 0));
-            gtk_widget_set_visible(widget, placement.visible && width > 0 && height > 0);
-            nowPlaced.emplace(placement.view.get(), placement.view);
+            kept.emplace(view.get(), holder);
         }
-        // Web views that left this window's tree leave its widget too.
-        for (const auto& [key, weak] : placed) {
-            if (nowPlaced.count(key))
+        // Web views that left the tree leave the window too.
+        for (auto& [key, holder] : holders) {
+            if (gtk_widget_get_parent(holder.widget) == holder.clip)
+                gtk_fixed_remove(GTK_FIXED(holder.clip), holder.widget);
+            gtk_fixed_remove(GTK_FIXED(stage), holder.clip);
+        }
+        holders = std::move(kept);
+
+        for (auto& [key, holder] : holders)
+            gtk_widget_set_visible(holder.clip, FALSE);
+        for (const auto& native : painter.tracker().nativeViews()) {
+            auto view = std::dynamic_pointer_cast<WebViewWebKit>(native.view.lock());
+            auto found = view ? holders.find(view.get()) : holders.end();
+            if (found == holders.end())
                 continue;
-            if (auto view = weak.lock()) {
-                auto* widget = static_cast<GtkWidget*>(view->nativeWidget());
-                if (gtk_widget_get_parent(widget) == fixed)
-                    gtk_fixed_remove(GTK_FIXED(fixed), widget);
+            const Holder& holder = found->second;
+            const double x0 = std::round(offset.x + native.visible.minX() * fit);
+            const double y0 = std::round(offset.y + native.visible.minY() * fit);
+            const double x1 = std::round(offset.x + native.visible.maxX() * fit);
+            const double y1 = std::round(offset.y + native.visible.maxY() * fit);
+            const double frameX = std::round(offset.x + native.frame.minX() * fit);
+            const double frameY = std::round(offset.y + native.frame.minY() * fit);
+            gtk_fixed_move(GTK_FIXED(stage), holder.clip, x0, y0);
+            gtk_widget_set_size_request(holder.clip, int(x1 - x0), int(y1 - y0));
+            gtk_fixed_move(GTK_FIXED(holder.clip), holder.widget, frameX - x0, frameY - y0);
+            gtk_widget_set_size_request(holder.widget, int(std::round(native.frame.width() * fit)), int(std::round(native.frame.height() * fit)));
+            // The page keeps its layout in points; the engine zooms it to the window.
+            auto* engineView = WEBKIT_WEB_VIEW(holder.widget);
+            if (std::abs(webkit_web_view_get_zoom_level(engineView) - fit) > 1e-6)
+                webkit_web_view_set_zoom_level(engineView, fit);
+            gtk_widget_set_opacity(holder.clip, native.alpha);
+            gtk_widget_set_visible(holder.clip, x1 > x0 && y1 > y0);
+        }
+    }
+
+    // Layer 0, the first visible web view, layer 1, the next one, ...; hidden web views last.
+    void stackWidgets()
+    {
+        std::vector<GtkWidget*> order;
+        const auto& natives = painter.tracker().nativeViews();
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            order.push_back(layers[i]->widget());
+            if (i < natives.size()) {
+                auto view = std::dynamic_pointer_cast<WebViewWebKit>(natives[i].view.lock());
+                if (auto found = view ? holders.find(view.get()) : holders.end(); found != holders.end())
+                    order.push_back(found->second.clip);
             }
         }
-        placed = std::move(nowPlaced);
-    }
-
-    void draw(cairo_t* cr)
-    {
-        ++frames;
-        const int scale = std::max(1, gtk_widget_get_scale_factor(canvas));
-        painting = true;
-        auto image = ViewRenderer::renderImage(*model, scale, true);
-        painting = false;
-        if (!image || !image->bitmap())
-            return;
-        const auto& bitmap = *image->bitmap();
-        auto* data = const_cast<unsigned char*>(bitmap.argb32().data());
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height(), bitmap.width() * 4);
-        cairo_save(cr);
-        cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(surface);
-    }
-
-    // The mouse finger, sent as the touch synthesiser sends touches.
-    void send()
-    {
-        Event event(TouchSet { finger }, finger->timestamp());
-        model->sendEvent(event);
-        driver.notifyTurn();
-    }
-
-    void fingerDown(Point point)
-    {
-        if (finger)
-            fingerEnded(finger->locationInWindow(), TouchPhase::Cancelled);
-        gtk_widget_grab_focus(canvas);
-        const double now = Clock::current().now();
-        int taps = 1;
-        if (lastTapTime >= 0 && now - lastTapTime < kMultiTapInterval && std::hypot(point.x - lastTapPoint.x, point.y - lastTapPoint.y) < kMultiTapSlop)
-            taps = lastTapCount + 1;
-        finger = std::make_shared<Touch>(model, point, taps, now);
-        finger->update(TouchPhase::Began, point, now);
-        dragStart = point;
-        send();
-    }
-
-    void fingerMoved(Point point)
-    {
-        if (!finger)
-            return;
-        const Point last = finger->locationInWindow();
-        if (last.x == point.x && last.y == point.y)
-            return;
-        finger->update(TouchPhase::Moved, point, Clock::current().now());
-        send();
-    }
-
-    void fingerEnded(Point point, TouchPhase phase)
-    {
-        if (!finger)
-            return;
-        if (phase == TouchPhase::Ended)
-            fingerMoved(point);
-        const double now = Clock::current().now();
-        finger->update(phase, finger->locationInWindow(), now);
-        auto touch = finger;
-        send();
-        finger.reset();
-        if (phase == TouchPhase::Ended) {
-            lastTapTime = now;
-            lastTapPoint = touch->locationInWindow();
-            lastTapCount = touch->tapCount();
-        } else {
-            lastTapTime = -1;
+        for (auto& [key, holder] : holders) {
+            if (!gtk_widget_get_visible(holder.clip))
+                order.push_back(holder.clip);
+        }
+        GtkWidget* previous = nullptr;
+        for (GtkWidget* widget : order) {
+            if (gtk_widget_get_prev_sibling(widget) != previous)
+                gtk_widget_insert_after(widget, stage, previous);
+            previous = widget;
         }
     }
 
-    bool keyPressed(guint keyval, GdkModifierType state)
+    // Pointer and key events of the whole window, before any widget sees them.
+    bool event(GdkEvent* event)
     {
-        auto responder = Responder::firstResponder();
-        auto field = std::dynamic_pointer_cast<TextField>(responder);
-        auto textView = std::dynamic_pointer_cast<TextView>(responder);
-        if (!field && !textView)
-            return false;
-        if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK))
-            return false;
-        const std::string& text = field ? field->text() : textView->text();
-        const TextRange selection = field ? field->selectedRange() : textView->selectedRange();
-        auto select = [&](std::size_t location) {
-            if (field)
-                field->setSelectedRange({ location, 0 });
-            else
-                textView->setSelectedRange({ location, 0 });
-        };
-        switch (keyval) {
-        case GDK_KEY_BackSpace:
-            field ? field->deleteBackward() : textView->deleteBackward();
-            break;
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-            field ? field->pressReturn() : textView->insertText("\n");
-            break;
-        case GDK_KEY_Left:
-            select(selection.length ? selection.location : stepCaret(text, selection.location, -1));
-            break;
-        case GDK_KEY_Right:
-            select(selection.length ? selection.end() : stepCaret(text, selection.location, 1));
-            break;
-        case GDK_KEY_Up:
-            select(field ? 0 : lineCaret(text, selection.location, -1));
-            break;
-        case GDK_KEY_Down:
-            select(field ? text::utf16Length(text) : lineCaret(text, selection.end(), 1));
-            break;
-        default: {
-            const gunichar character = gdk_keyval_to_unicode(keyval);
-            if (!character || g_unichar_iscntrl(character))
+        const GdkEventType type = gdk_event_get_event_type(event);
+        if (type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE) {
+            // The engine has the keyboard while one of its widgets holds the focus.
+            GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+            if (focused && focused != stage)
                 return false;
-            char bytes[8];
-            const int length = g_unichar_to_utf8(character, bytes);
-            field ? field->insertText(std::string(bytes, std::size_t(length))) : textView->insertText(std::string(bytes, std::size_t(length)));
-            break;
+            return keyboard->keyEvent(event);
         }
+        if (type == GDK_GRAB_BROKEN) {
+            pointer.cancel();
+            return false;
         }
-        driver.notifyTurn();
-        return true;
+        if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY && type != GDK_SCROLL)
+            return false;
+        if (panels->blocksWindow())
+            return true;
+        // Events of the engine's own pop-ups (a page's drop-down list) are theirs.
+        if (gdk_event_get_surface(event) != gtk_native_get_surface(GTK_NATIVE(window)))
+            return false;
+        // Wheel events carry no position of their own: they happen where the pointer last was.
+        double x = 0, y = 0;
+        if (gdk_event_get_position(event, &x, &y))
+            lastPointer = { x, y };
+        else if (lastPointer)
+            std::tie(x, y) = std::pair(lastPointer->x, lastPointer->y);
+        else
+            return false;
+        double surfaceX = 0, surfaceY = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(window), &surfaceX, &surfaceY);
+        double stageX = 0, stageY = 0;
+        if (!gtk_widget_translate_coordinates(GTK_WIDGET(window), stage, x - surfaceX, y - surfaceY, &stageX, &stageY))
+            return false;
+        const auto point = toModel(stageX, stageY);
+        const Point unclamped { (stageX - offset.x) / fit, (stageY - offset.y) / fit };
+        switch (type) {
+        case GDK_BUTTON_PRESS:
+            // A secondary click on the tree raises the text-selection menu; on a page the
+            // engine's own context menu comes.
+            if (point && gdk_button_event_get_button(event) == GDK_BUTTON_SECONDARY && !pointer.isOverWebView(*point)) {
+                selectionMenu->secondaryClick(*point, { stageX, stageY });
+                return true;
+            }
+            return point ? pointer.pressed(*point, gdk_button_event_get_button(event)) : true;
+        case GDK_BUTTON_RELEASE:
+            return pointer.released(unclamped, gdk_button_event_get_button(event));
+        case GDK_MOTION_NOTIFY:
+            return pointer.moved(unclamped);
+        case GDK_SCROLL: {
+            if (!point)
+                return true;
+            double dx = 0, dy = 0;
+            switch (gdk_scroll_event_get_direction(event)) {
+            case GDK_SCROLL_UP: dy = -1; break;
+            case GDK_SCROLL_DOWN: dy = 1; break;
+            case GDK_SCROLL_LEFT: dx = -1; break;
+            case GDK_SCROLL_RIGHT: dx = 1; break;
+            case GDK_SCROLL_SMOOTH: gdk_scroll_event_get_deltas(event, &dx, &dy); break;
+            }
+            if ((gdk_event_get_modifier_state(event) & GDK_SHIFT_MASK) && dx == 0)
+                std::swap(dx, dy);
+            return pointer.scrolled(*point, dx, dy);
+        }
+        default:
+            return false;
+        }
     }
 };
 
@@ -310,43 +378,67 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
     Impl& impl = *m_impl;
     impl.window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_title(impl.window, "Tellora");
-    gtk_window_set_resizable(impl.window, FALSE);
-    impl.fixed = gtk_fixed_new();
-    impl.canvas = gtk_drawing_area_new();
-    gtk_widget_set_focusable(impl.canvas, TRUE);
-    gtk_fixed_put(GTK_FIXED(impl.fixed), impl.canvas, 0, 0);
-    gtk_window_set_child(impl.window, impl.fixed);
+    gtk_window_set_resizable(impl.window, TRUE);
+    const Size content = impl.model->bounds().size;
+    const int factor = Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Phone ? kPhoneWindowFactor : 1;
+    gtk_window_set_default_size(impl.window, int(std::lround(content.width)) * factor, int(std::lround(content.height)) * factor);
+
+    // The backdrop fills the window (and decides its size, which nothing else holds up);
+    // the stage lies over it and keeps the screen centred in it.
+    GtkWidget* overlay = gtk_overlay_new();
+    impl.backdrop = gtk_drawing_area_new();
+    gtk_widget_set_hexpand(impl.backdrop, TRUE);
+    gtk_widget_set_vexpand(impl.backdrop, TRUE);
+    setDrawFunction(GTK_DRAWING_AREA(impl.backdrop), [](cairo_t* cr, int, int) {
+        cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
+        cairo_paint(cr);
+    });
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), impl.backdrop);
+    impl.stage = gtk_fixed_new();
+    gtk_widget_set_focusable(impl.stage, TRUE);
+    // The stage's children are as large as the screen shown; a scroller that never
+    // scrolls keeps them from holding the window at that size while it shrinks.
+    GtkWidget* scroller = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_kinetic_scrolling(GTK_SCROLLED_WINDOW(scroller), FALSE);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scroller), impl.stage);
+    if (auto* viewport = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(scroller)); viewport && GTK_IS_VIEWPORT(viewport))
+        gtk_viewport_set_scroll_to_focus(GTK_VIEWPORT(viewport), FALSE);
+    gtk_widget_set_halign(scroller, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(scroller, GTK_ALIGN_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), scroller);
+    gtk_window_set_child(impl.window, overlay);
 
     // Impl outlives every callback below: the window, its controllers and these
     // connections are torn down in the destructor first.
-    setDrawFunction(GTK_DRAWING_AREA(impl.canvas), [&impl](cairo_t* cr, int, int) { impl.draw(cr); });
+    impl.signals.push_back(connectSignal(impl.backdrop, "resize", std::function<void(GtkDrawingArea*, int, int)>([&impl](GtkDrawingArea*, int width, int height) {
+        impl.area = { double(width), double(height) };
+        // Not inside GTK's own layout pass: the stage's children move on the next idle.
+        impl.scheduleUpdate();
+    })));
 
-    impl.drag = GObjectPtr<GtkGesture>::retain(gtk_gesture_drag_new());
-    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(impl.drag.get()), GDK_BUTTON_PRIMARY);
-    gtk_widget_add_controller(impl.canvas, GTK_EVENT_CONTROLLER(impl.drag.get()));
-    impl.signals.push_back(connectSignal(impl.drag.get(), "drag-begin",
-        std::function<void(GtkGestureDrag*, double, double)>([&impl](GtkGestureDrag*, double x, double y) { impl.fingerDown({ x, y }); })));
-    impl.signals.push_back(connectSignal(impl.drag.get(), "drag-update",
-        std::function<void(GtkGestureDrag*, double, double)>([&impl](GtkGestureDrag*, double dx, double dy) {
-            impl.fingerMoved({ impl.dragStart.x + dx, impl.dragStart.y + dy });
-        })));
-    impl.signals.push_back(connectSignal(impl.drag.get(), "drag-end",
-        std::function<void(GtkGestureDrag*, double, double)>([&impl](GtkGestureDrag*, double dx, double dy) {
-            impl.fingerEnded({ impl.dragStart.x + dx, impl.dragStart.y + dy }, TouchPhase::Ended);
-        })));
-    impl.signals.push_back(connectSignal(impl.drag.get(), "cancel",
-        std::function<void(GtkGesture*, GdkEventSequence*)>([&impl](GtkGesture*, GdkEventSequence*) {
-            if (impl.finger)
-                impl.fingerEnded(impl.finger->locationInWindow(), TouchPhase::Cancelled);
+    impl.keyboard = std::make_unique<KeyboardInput>(impl.stage, driver, [&impl](const View& view, const Rect& rect) { return impl.toStage(view, rect); });
+    impl.pointer.setFocusHandler([&impl] { gtk_widget_grab_focus(impl.stage); });
+    impl.panels = std::make_unique<ModalPanels>(impl.window, impl.stage, driver, [&impl](const Rect& rect) {
+        return Rect(impl.offset.x + rect.minX() * impl.fit, impl.offset.y + rect.minY() * impl.fit, rect.width() * impl.fit, rect.height() * impl.fit);
+    });
+
+    impl.events = GObjectPtr<GtkEventController>::retain(gtk_event_controller_legacy_new());
+    gtk_event_controller_set_propagation_phase(impl.events.get(), GTK_PHASE_CAPTURE);
+    gtk_widget_add_controller(GTK_WIDGET(impl.window), impl.events.get());
+    impl.signals.push_back(connectSignal(impl.events.get(), "event",
+        std::function<gboolean(GtkEventControllerLegacy*, GdkEvent*)>([&impl](GtkEventControllerLegacy*, GdkEvent* event) -> gboolean {
+            return impl.event(event);
         })));
 
-    impl.selectionMenu = std::make_unique<SelectionMenuGtk>(impl.canvas, impl.model, [&impl] { impl.driver.notifyTurn(); });
+    impl.focus = GObjectPtr<GtkEventController>::retain(gtk_event_controller_focus_new());
+    gtk_widget_add_controller(impl.stage, impl.focus.get());
+    impl.signals.push_back(connectSignal(impl.focus.get(), "enter",
+        std::function<void(GtkEventControllerFocus*)>([&impl](GtkEventControllerFocus*) { impl.keyboard->focusIn(); })));
+    impl.signals.push_back(connectSignal(impl.focus.get(), "leave",
+        std::function<void(GtkEventControllerFocus*)>([&impl](GtkEventControllerFocus*) { impl.keyboard->focusOut(); })));
 
-    impl.keys = GObjectPtr<GtkEventController>::retain(gtk_event_controller_key_new());
-    gtk_widget_add_controller(GTK_WIDGET(impl.window), impl.keys.get());
-    impl.signals.push_back(connectSignal(impl.keys.get(), "key-pressed",
-        std::function<gboolean(GtkEventControllerKey*, guint, guint, GdkModifierType)>(
-            [&impl](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state) -> gboolean { return impl.keyPressed(keyval, state); })));
+    impl.selectionMenu = std::make_unique<SelectionMenuGtk>(impl.stage, impl.model, [&impl] { impl.driver.notifyTurn(); });
 
     impl.signals.push_back(connectSignal(impl.window, "close-request", std::function<gboolean(GtkWindow*)>([&impl](GtkWindow*) -> gboolean {
         if (impl.onClose)
@@ -360,17 +452,21 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
 
 WindowGtk::~WindowGtk()
 {
-    m_impl->driver.removeTurnObserver(m_impl->observer);
-    m_impl->signals.clear();
-    m_impl->selectionMenu.reset();
-    for (const auto& [key, weak] : m_impl->placed) {
-        if (auto view = weak.lock()) {
-            auto* widget = static_cast<GtkWidget*>(view->nativeWidget());
-            if (gtk_widget_get_parent(widget) == m_impl->fixed)
-                gtk_fixed_remove(GTK_FIXED(m_impl->fixed), widget);
-        }
+    Impl& impl = *m_impl;
+    impl.driver.removeTurnObserver(impl.observer);
+    impl.pendingUpdate.remove();
+    impl.signals.clear();
+    impl.selectionMenu.reset();
+    // The engine widgets belong to their web views, which may outlive this window.
+    for (auto& [key, holder] : impl.holders) {
+        if (gtk_widget_get_parent(holder.widget) == holder.clip)
+            gtk_fixed_remove(GTK_FIXED(holder.clip), holder.widget);
     }
-    gtk_window_destroy(m_impl->window);
+    impl.holders.clear();
+    impl.layers.clear();
+    impl.panels.reset();
+    impl.keyboard.reset();
+    gtk_window_destroy(impl.window);
 }
 
 const std::shared_ptr<Window>& WindowGtk::window() const
@@ -382,6 +478,7 @@ void WindowGtk::present()
 {
     m_impl->update();
     gtk_window_present(m_impl->window);
+    gtk_widget_grab_focus(m_impl->stage);
 }
 
 void WindowGtk::update()
@@ -392,6 +489,11 @@ void WindowGtk::update()
 void WindowGtk::setCloseHandler(std::function<void()> handler)
 {
     m_impl->onClose = std::move(handler);
+}
+
+void WindowGtk::resize(int width, int height)
+{
+    gtk_window_set_default_size(m_impl->window, width, height);
 }
 
 const SelectionMenuGtk& WindowGtk::selectionMenu() const
@@ -409,22 +511,30 @@ std::uint64_t WindowGtk::framesDrawn() const
     return m_impl->frames;
 }
 
+std::uint64_t WindowGtk::tilesPainted() const
+{
+    return m_impl->painter.tilesPainted();
+}
+
 std::shared_ptr<Image> WindowGtk::capture() const
 {
-    GtkWidget* content = m_impl->fixed;
-    const int width = gtk_widget_get_width(content);
-    const int height = gtk_widget_get_height(content);
-    GtkNative* native = gtk_widget_get_native(content);
+    const Impl& impl = *m_impl;
+    GtkWidget* stage = impl.stage;
+    const int width = gtk_widget_get_width(stage);
+    const int height = gtk_widget_get_height(stage);
+    GtkNative* native = gtk_widget_get_native(stage);
     GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
     if (width <= 0 || height <= 0 || !renderer)
         return nullptr;
-    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(content));
+    auto paintable = GObjectPtr<GdkPaintable>::adopt(gtk_widget_paintable_new(stage));
     GtkSnapshot* snapshot = gtk_snapshot_new();
     gdk_paintable_snapshot(paintable.get(), snapshot, width, height);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     if (!node)
         return nullptr;
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    const Size content = impl.model->bounds().size;
+    graphene_rect_t viewport = GRAPHENE_RECT_INIT(float(impl.offset.x), float(impl.offset.y), float(std::round(content.width * impl.fit)),
+        float(std::round(content.height * impl.fit)));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
     gsk_render_node_unref(node);
     if (!texture)
@@ -451,8 +561,26 @@ Point WindowGtk::contentOrigin() const
     double surfaceX = 0, surfaceY = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(m_impl->window), &surfaceX, &surfaceY);
     double x = 0, y = 0;
-    gtk_widget_translate_coordinates(m_impl->canvas, GTK_WIDGET(m_impl->window), 0, 0, &x, &y);
+    gtk_widget_translate_coordinates(m_impl->stage, GTK_WIDGET(m_impl->window), m_impl->offset.x, m_impl->offset.y, &x, &y);
     return { x + surfaceX, y + surfaceY };
+}
+
+double WindowGtk::contentScale() const
+{
+    return m_impl->fit;
+}
+
+std::vector<void*> WindowGtk::shownPanels() const
+{
+    std::vector<void*> panels;
+    for (GtkWidget* panel : m_impl->panels->shownPanels())
+        panels.push_back(panel);
+    return panels;
+}
+
+void* WindowGtk::nativeWindow() const
+{
+    return m_impl->window;
 }
 
 bool WindowGtk::isPainting()

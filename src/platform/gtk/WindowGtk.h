@@ -1,24 +1,31 @@
 #pragma once
 
-// WindowGtk: one platform Window shown in a GTK window the size of the device screen
-// (1024 x 768 or 768 x 1024 on a tablet by orientation, 320 x 480 on a phone). The view
-// tree is painted by the cairo ViewRenderer after every run loop turn that ran something and
-// after every input event (GTK folds repeated requests into one frame). Web views of the
-// WebKit backend in the tree are real engine widgets laid over their frames and hidden with
-// their views.
+// WindowGtk: one platform Window shown in a resizable GTK window. The window's view tree
+// (the device screen) is scaled to fit the GTK window and centred in it; when the person
+// makes the application's window wider than tall the interface turns to landscape, and
+// back to portrait when it is taller than wide, through the application's rotation (the
+// controllers' rotation handlers lay the screen out again).
 //
-// The left mouse button is a finger: press, drag and release become touches sent through
-// Window::sendEvent, built exactly as the touch synthesiser builds them, with the tap count
-// of quick repeated clicks at one place. Keys go to the first responder when it is a text
-// field or text view: text is inserted, Backspace deletes backward, Return presses return (a
-// new line in a text view) and the arrow keys move the caret. A secondary click on a text
-// view or field raises the text-selection menu there (SelectionMenuGtk.h).
+// Drawing: the tree is painted in layers between the engine widgets of its web views (see
+// RepaintTracker and WindowPainter), so that a view standing above a web view in the tree
+// is drawn above the page and one below it beneath; each layer shows its tiles as
+// textures, and after each run loop turn or input event only the tiles where something
+// changed are painted again. A web view's widget is clipped to what its ancestors leave of
+// it and zoomed with the window's scale.
+//
+// Input: pointer events go where the view tree's hit-test says (see PointerInput): onto a
+// web view they go on to the engine, everywhere else they are touches of the tree. Keys go
+// to the engine when it has the keyboard focus and otherwise to the first responder (see
+// KeyboardInput); a secondary click on a text view or field raises the text-selection menu
+// there (SelectionMenuGtk). The application's alerts and action sheets show as the
+// desktop's dialogs and popovers over the window (see ModalPanels).
 
 #include "platform/graphics/Geometry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class Image;
@@ -39,22 +46,32 @@ public:
 
     const std::shared_ptr<Window>& window() const;
     void present();
-    // Follows the model now: size, web view placement, and a redraw on the next frame.
+    // Follows the model now: orientation, layout, changed tiles, web view placement.
     void update();
     // Called when the person closes the window.
     void setCloseHandler(std::function<void()> handler);
+    // Resizes the GTK window, as a person dragging its edge would.
+    void resize(int width, int height);
     // The text-selection menu shown in this window.
     const SelectionMenuGtk& selectionMenu() const;
     SelectionMenuGtk& selectionMenu();
 
-    // Frames painted so far.
+    // Frames drawn so far.
     std::uint64_t framesDrawn() const;
-    // The window's content as GTK renders it now (engine widgets included), in pixels.
+    // Tiles the window painted again so far (all layers).
+    std::uint64_t tilesPainted() const;
+    // The screen's content as GTK shows it now (engine widgets included), in pixels.
     std::shared_ptr<Image> capture() const;
-    // The X11 window and the content's origin in it, for input from outside the process;
-    // 0 when the display is not X11 or the window is not mapped yet.
+    // The X11 window and the screen's origin in it, and the screen's scale (pixels of the
+    // window per point of the tree), for input from outside the process; 0 when the
+    // display is not X11 or the window is not mapped yet.
     unsigned long x11Window() const;
     Point contentOrigin() const;
+    double contentScale() const;
+    // The GTK window (a GtkWindow), for dialogs placed over it.
+    void* nativeWindow() const;
+    // The alerts' dialogs and action sheets' popovers shown now (GtkWidgets).
+    std::vector<void*> shownPanels() const;
 
     // True while a window paints its tree: engine views draw nothing of their own then,
     // since their widget shows on top.

@@ -341,27 +341,38 @@ std::string CookieJar::requestHeaderValue(const std::vector<Cookie>& cookies)
 
 void CookieJar::setCookies(const std::vector<Cookie>& cookies)
 {
-    std::lock_guard lock(m_mutex);
-    double at = now();
-    bool persistentChange = false;
-    for (Cookie cookie : cookies) {
-        if (cookie.name.empty() || cookie.domain.empty())
-            continue;
-        auto existing = std::find_if(m_cookies.begin(), m_cookies.end(), [&](const Cookie& c) { return c.sameIdentity(cookie); });
-        if (existing != m_cookies.end()) {
-            persistentChange |= !existing->isSessionOnly();
-            cookie.created = existing->created;
-            m_cookies.erase(existing);
-        } else if (cookie.created == 0) {
-            cookie.created = at;
+    Change change;
+    {
+        std::lock_guard lock(m_mutex);
+        double at = now();
+        bool persistentChange = false;
+        for (Cookie cookie : cookies) {
+            if (cookie.name.empty() || cookie.domain.empty())
+                continue;
+            auto existing = std::find_if(m_cookies.begin(), m_cookies.end(), [&](const Cookie& c) { return c.sameIdentity(cookie); });
+            const bool existed = existing != m_cookies.end();
+            if (existed) {
+                persistentChange |= !existing->isSessionOnly();
+                cookie.created = existing->created;
+                m_cookies.erase(existing);
+            } else if (cookie.created == 0) {
+                cookie.created = at;
+            }
+            if (cookie.expires && *cookie.expires <= at) {
+                // An expiry in the past only deletes.
+                if (existed)
+                    change.deleted.push_back(cookie);
+                continue;
+            }
+            persistentChange |= !cookie.isSessionOnly();
+            change.stored.push_back(cookie);
+            m_cookies.push_back(std::move(cookie));
         }
-        if (cookie.expires && *cookie.expires <= at)
-            continue; // An expiry in the past only deletes.
-        persistentChange |= !cookie.isSessionOnly();
-        m_cookies.push_back(std::move(cookie));
+        if (persistentChange)
+            (void)save();
     }
-    if (persistentChange)
-        (void)save();
+    if (!change.stored.empty() || !change.deleted.empty())
+        notify(change);
 }
 
 std::vector<Cookie> CookieJar::storeResponseCookies(const HTTPHeaders& headers, const URL& url)
@@ -373,18 +384,55 @@ std::vector<Cookie> CookieJar::storeResponseCookies(const HTTPHeaders& headers, 
 
 void CookieJar::deleteCookie(const Cookie& cookie)
 {
-    std::lock_guard lock(m_mutex);
-    auto before = m_cookies.size();
-    std::erase_if(m_cookies, [&](const Cookie& c) { return c.sameIdentity(cookie); });
-    if (m_cookies.size() != before)
+    {
+        std::lock_guard lock(m_mutex);
+        auto before = m_cookies.size();
+        std::erase_if(m_cookies, [&](const Cookie& c) { return c.sameIdentity(cookie); });
+        if (m_cookies.size() == before)
+            return;
         (void)save();
+    }
+    Change change;
+    change.deleted.push_back(cookie);
+    notify(change);
 }
 
 void CookieJar::removeAll()
 {
-    std::lock_guard lock(m_mutex);
-    m_cookies.clear();
-    (void)save();
+    {
+        std::lock_guard lock(m_mutex);
+        m_cookies.clear();
+        (void)save();
+    }
+    Change change;
+    change.removedAll = true;
+    notify(change);
+}
+
+CookieJar::ObserverId CookieJar::addObserver(std::function<void(const Change&)> observer)
+{
+    std::lock_guard lock(m_observersMutex);
+    const ObserverId id = m_nextObserver++;
+    m_observers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void CookieJar::removeObserver(ObserverId id)
+{
+    std::lock_guard lock(m_observersMutex);
+    std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+}
+
+void CookieJar::notify(const Change& change)
+{
+    std::vector<std::function<void(const Change&)>> observers;
+    {
+        std::lock_guard lock(m_observersMutex);
+        for (const auto& [id, observer] : m_observers)
+            observers.push_back(observer);
+    }
+    for (const auto& observer : observers)
+        observer(change);
 }
 
 void CookieJar::dropExpired(double at)

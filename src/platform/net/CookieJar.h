@@ -7,13 +7,15 @@
 // Max-Age wins over Expires; an expiry in the past deletes), answers the cookies for a
 // URL (domain, path and secure matched, longest path first), and keeps the cookies that
 // outlive the session in a file under the configuration folder, written atomically after
-// every change. It may be used from any thread.
+// every change. It may be used from any thread. Observers hear of every change (the
+// desktop backend keeps the web engine's cookies the same as the jar's through them).
 
 #include "platform/foundation/Result.h"
 #include "platform/net/Cookie.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/URL.h"
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -48,6 +50,18 @@ public:
     std::vector<Cookie> cookies() const;
     std::vector<Cookie> cookiesForURL(const URL& url) const;
 
+    // What one change did: cookies stored (new or replaced), cookies deleted (by name,
+    // domain and path), or everything removed.
+    struct Change {
+        std::vector<Cookie> stored;
+        std::vector<Cookie> deleted;
+        bool removedAll { false };
+    };
+    using ObserverId = std::uint64_t;
+    // Observers are called after the change, outside the jar's lock, on the changing thread.
+    ObserverId addObserver(std::function<void(const Change&)> observer);
+    void removeObserver(ObserverId id);
+
     // Reads the storage file again (for tests of persistence across runs).
     Result<void> reload();
 
@@ -58,10 +72,14 @@ public:
 private:
     void dropExpired(double now);
     Result<void> save() const;
+    void notify(const Change& change);
 
     std::string m_storagePath;
     mutable std::mutex m_mutex;
     std::vector<Cookie> m_cookies;
+    std::mutex m_observersMutex;
+    ObserverId m_nextObserver { 1 };
+    std::vector<std::pair<ObserverId, std::function<void(const Change&)>>> m_observers;
 };
 
 }

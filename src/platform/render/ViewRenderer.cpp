@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/render/TableViewRendering.h"
+#include "platform/render/TextInputGeometry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -169,6 +170,36 @@ void drawImageView(ImageView& view, GraphicsContext& context, const Rect& bounds
     context.drawImage(*image, placeImage(image->size(), bounds, view.contentMode()));
 }
 
+const Color kSelectionColor = Color::rgb(0.69, 0.80, 0.96);
+const Color kCaretColor = Color::rgb(0.2, 0.35, 0.85);
+
+// The first responder's selection behind its text.
+void drawSelection(View& view, GraphicsContext& context)
+{
+    if (!view.isFirstResponder())
+        return;
+    auto rects = textinput::selectionRects(view);
+    if (rects.empty())
+        return;
+    context.saveState();
+    context.setFillColor(kSelectionColor);
+    for (const Rect& rect : rects)
+        context.fillRect(rect);
+    context.restoreState();
+}
+
+// The first responder's caret in front of its text, when nothing is selected.
+void drawCaret(View& view, GraphicsContext& context, TextRange selection)
+{
+    if (!view.isFirstResponder() || selection.length > 0)
+        return;
+    Rect caret = textinput::caretRect(view);
+    context.saveState();
+    context.setFillColor(kCaretColor);
+    context.fillRect(Rect(caret.minX() - 1, caret.minY(), 2, caret.height()));
+    context.restoreState();
+}
+
 // What the view itself shows, between its background and its subviews.
 void drawOwnContent(View& view, GraphicsContext& context, const Rect& bounds)
 {
@@ -177,9 +208,13 @@ void drawOwnContent(View& view, GraphicsContext& context, const Rect& bounds)
     } else if (auto* label = dynamic_cast<Label*>(&view)) {
         drawLabel(*label, context, bounds);
     } else if (auto* field = dynamic_cast<TextField*>(&view)) {
+        drawSelection(view, context);
         drawTextField(*field, context, bounds);
+        drawCaret(view, context, field->selectedRange());
     } else if (auto* textView = dynamic_cast<TextView*>(&view)) {
+        drawSelection(view, context);
         drawTextView(*textView, context, bounds);
+        drawCaret(view, context, textView->selectedRange());
     } else if (auto* button = dynamic_cast<Button*>(&view)) {
         if (auto background = button->currentBackgroundImage())
             context.drawImage(*background, bounds);
@@ -221,8 +256,15 @@ std::shared_ptr<const BitmapImage> maskPicture(Layer& mask, Size size)
 // The parts every layer shares: shadow, alpha group, background, mask and clipping,
 // contents, then `inside` (own content, sublayers, subviews), then the border. The
 // context is in the layer's bounds coordinates.
+struct OwnParts {
+    bool content { true };
+    bool border { true };
+    // Off for views that paint their background themselves (table cells' selection).
+    bool background { true };
+};
+
 template<typename Inside>
-void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, Inside inside, bool paintBackground = true)
+void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, Inside inside, OwnParts own = {})
 {
     context.saveState();
     bool shadowed = layer.shadowColor() && layer.shadowOpacity() > 0;
@@ -237,7 +279,7 @@ void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, I
         context.beginTransparencyLayer();
     }
 
-    if (paintBackground && layer.backgroundColor() && layer.backgroundColor()->alpha() > 0) {
+    if (own.content && own.background && layer.backgroundColor() && layer.backgroundColor()->alpha() > 0) {
         context.setFillColor(*layer.backgroundColor());
         addBoundsPath(context, bounds, layer.cornerRadius());
         context.fillPath();
@@ -251,12 +293,12 @@ void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, I
         addBoundsPath(context, bounds, layer.cornerRadius());
         context.clip();
     }
-    if (auto contents = layer.contents())
+    if (auto contents = layer.contents(); contents && own.content)
         context.drawImage(*contents, bounds);
     inside();
     context.restoreState();
 
-    if (layer.borderWidth() > 0 && layer.borderColor()) {
+    if (own.border && layer.borderWidth() > 0 && layer.borderColor()) {
         context.setStrokeColor(*layer.borderColor());
         context.setLineWidth(layer.borderWidth());
         double half = layer.borderWidth() / 2;
@@ -296,24 +338,31 @@ void drawSublayers(Layer& layer, GraphicsContext& context)
         drawPlacedLayer(*sublayer, context);
 }
 
-void drawView(View& view, GraphicsContext& context);
+using PaintPlan = ViewRenderer::PaintPlan;
 
-void drawViewContents(View& view, GraphicsContext& context)
+void drawView(View& view, GraphicsContext& context, const PaintPlan* plan);
+
+void drawViewContents(View& view, GraphicsContext& context, const PaintPlan* plan)
 {
     Rect bounds = view.bounds();
     context.translate(-bounds.minX(), -bounds.minY());
+    OwnParts own { !plan || plan->paintsOwnContent(view), !plan || plan->paintsBorder(view), !render::paintsOwnBackground(view) };
     drawLayerTree(view.layer(), context, bounds, [&] {
-        drawOwnContent(view, context, bounds);
-        drawSublayers(view.layer(), context);
+        if (own.content) {
+            drawOwnContent(view, context, bounds);
+            drawSublayers(view.layer(), context);
+        }
         for (auto& subview : view.subviews())
-            drawView(*subview, context);
-    }, !render::paintsOwnBackground(view));
+            drawView(*subview, context, plan);
+    }, own);
 }
 
 // A subview placed by its center, bounds and transform in its superview's coordinates.
-void drawView(View& view, GraphicsContext& context)
+void drawView(View& view, GraphicsContext& context, const PaintPlan* plan)
 {
     if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
+        return;
+    if (plan && plan->skipsSubtree(view))
         return;
     Rect bounds = view.bounds();
     Point center = view.center();
@@ -321,7 +370,7 @@ void drawView(View& view, GraphicsContext& context)
     context.translate(center.x, center.y);
     context.concat(view.transform());
     context.translate(-bounds.width() / 2, -bounds.height() / 2);
-    drawViewContents(view, context);
+    drawViewContents(view, context, plan);
     context.restoreState();
 }
 
@@ -340,13 +389,15 @@ void ViewRenderer::renderLayer(Layer& layer, GraphicsContext& context)
     });
 }
 
-void ViewRenderer::renderInContext(View& view, GraphicsContext& context)
+void ViewRenderer::renderInContext(View& view, GraphicsContext& context, const PaintPlan* plan)
 {
     if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
         return;
+    if (plan && plan->skipsSubtree(view))
+        return;
     view.layoutIfNeeded();
     context.saveState();
-    drawViewContents(view, context);
+    drawViewContents(view, context, plan);
     context.restoreState();
 }
 

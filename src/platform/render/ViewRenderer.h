@@ -14,6 +14,10 @@
 // skipped; clipsToBounds (masksToBounds) clips the contents and subviews to the bounds,
 // rounded by the corner radius; a layer shadow is cast by the whole group; a mask layer
 // clips by its alpha. A web view draws its last snapshot (blank in the headless backend).
+// The text field or text view that is the first responder shows its selection and caret.
+//
+// A paint plan narrows a rendering to part of the tree: the desktop window paints in
+// layers between its engine widgets and only where something changed.
 
 #include "platform/graphics/Geometry.h"
 
@@ -28,10 +32,21 @@ class View;
 
 class ViewRenderer {
 public:
+    class PaintPlan {
+    public:
+        virtual ~PaintPlan() = default;
+        // Whether nothing of the view and its subviews is painted.
+        virtual bool skipsSubtree(const View& view) const = 0;
+        // Whether the view's own drawing before its subviews (background, contents, what
+        // it shows, sublayers) and after them (its border) is painted.
+        virtual bool paintsOwnContent(const View& view) const = 0;
+        virtual bool paintsBorder(const View& view) const = 0;
+    };
+
     // Draws `view` and its subviews into the context with the view's bounds origin at the
     // context's current origin (the view's own position and transform are not applied;
     // its alpha and hidden flag are). The context is expected in y-down coordinates.
-    static void renderInContext(View& view, GraphicsContext& context);
+    static void renderInContext(View& view, GraphicsContext& context, const PaintPlan* plan = nullptr);
     // A picture of the view at its bounds' size; null for an empty view.
     static std::shared_ptr<Image> renderImage(View& view, double scale = 1, bool opaque = false);
     // Draws a free-standing layer and its sublayers in its bounds' coordinates.

@@ -29,14 +29,41 @@ void ImagePickerController::viewWillAppear(bool animated)
         table->reloadData();
 }
 
+namespace {
+
+std::function<void(ImagePickerController&)>& presentationHandler()
+{
+    static std::function<void(ImagePickerController&)> handler;
+    return handler;
+}
+
+}
+
+void ImagePickerController::setPresentationHandler(std::function<void(ImagePickerController&)> handler)
+{
+    presentationHandler() = std::move(handler);
+}
+
+void ImagePickerController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (presentationHandler())
+        presentationHandler()(*this);
+}
+
 Result<void> ImagePickerController::pickImageAt(std::size_t index)
 {
     if (index >= m_paths.size())
         return Error::withDescription("No picture at that place");
-    auto image = TRY(Image::load(m_paths[index]));
+    return pickImageFile(m_paths[index]);
+}
+
+Result<void> ImagePickerController::pickImageFile(const std::string& path)
+{
+    auto image = TRY(Image::load(path));
     ImagePickerMediaInfo info;
     info.originalImage = image;
-    info.referenceURL = "file://" + m_paths[index];
+    info.referenceURL = "file://" + path;
     auto keepAlive = weak_from_this().lock();
     if (auto delegate = m_delegate.lock())
         delegate->imagePickerController_didFinishPickingMediaWithInfo(*this, info);

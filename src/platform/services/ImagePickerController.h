@@ -3,12 +3,15 @@
 // The image picker: a table screen (presented modally or in a popover) that lists the
 // photo library's pictures and reports the one the person chooses, or that they
 // cancelled. The camera is not available here. A tap on a row picks its picture;
-// pickImageAt() and cancel() are the person's taps.
+// pickImageAt() and cancel() are the person's taps. In the window the desktop backend's
+// presentation handler shows the desktop's file chooser in the photo library's folder
+// instead, which picks with pickImageFile().
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
 #include "platform/ui/TableViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +60,8 @@ public:
     // The person picks the picture at `index`. A picture that cannot be read is reported
     // as an error and the picker stays open.
     Result<void> pickImageAt(std::size_t index);
+    // The person picks a picture file (from the desktop's file chooser).
+    Result<void> pickImageFile(const std::string& path);
     void cancel();
 
     // One row a picture: a small copy of it and its file name. A tap on a picture that
@@ -64,6 +69,10 @@ public:
     int tableView_numberOfRowsInSection(TableView& tableView, int section) override;
     std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+
+    // Runs for every picker once it has appeared (the desktop backend's).
+    static void setPresentationHandler(std::function<void(ImagePickerController&)> handler);
+    void viewDidAppear(bool animated) override;
 
 private:
     std::weak_ptr<ImagePickerDelegate> m_delegate;

@@ -4,9 +4,31 @@
 
 namespace platform {
 
+namespace {
+
+std::function<void(MailComposeViewController&)>& presentationHandler()
+{
+    static std::function<void(MailComposeViewController&)> handler;
+    return handler;
+}
+
+}
+
 bool MailComposeViewController::canSendMail()
 {
     return MailTransport::current()->canSend();
+}
+
+void MailComposeViewController::setPresentationHandler(std::function<void(MailComposeViewController&)> handler)
+{
+    presentationHandler() = std::move(handler);
+}
+
+void MailComposeViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (presentationHandler() && !m_finished && !m_sending)
+        presentationHandler()(*this);
 }
 
 void MailComposeViewController::send()
@@ -57,6 +79,8 @@ void MailComposeViewController::finish(MailComposeResult result, std::optional<E
     // The delegate usually dismisses the composer, which may release it: keep it alive
     // for the call.
     auto keepAlive = weak_from_this().lock();
+    if (m_finishObserver)
+        m_finishObserver(result, error);
     if (auto delegate = m_delegate.lock())
         delegate->mailComposeController_didFinishWithResult_error(*this, result, error);
 }

@@ -5,13 +5,15 @@
 // choices reported to its delegate: cancelled, saved (a draft), sent, or failed with the
 // error. Where the mail goes is the MailTransport's business (the outbox, or a recording
 // transport in tests). The model has no on-screen form of its own here; send(),
-// saveDraft() and cancel() are the person's taps (the desktop backend wires its form to
-// them, tests call them).
+// saveDraft() and cancel() are the person's taps. In the window the desktop backend
+// installs a presentation handler: a composer that appears is handed to the person's mail
+// program (the transport's send), whose own window is the form. Tests call the taps.
 
 #include "platform/foundation/Error.h"
 #include "platform/services/MailMessage.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +63,12 @@ public:
     bool isFinished() const { return m_finished; }
     std::optional<MailComposeResult> result() const { return m_result; }
 
+    // Runs for every composer once it has appeared (the desktop backend's).
+    static void setPresentationHandler(std::function<void(MailComposeViewController&)> handler);
+    void viewDidAppear(bool animated) override;
+    // Hears the result before the delegate does (the presentation handler's).
+    void setFinishObserver(std::function<void(MailComposeResult, const std::optional<Error>&)> observer) { m_finishObserver = std::move(observer); }
+
 private:
     void finish(MailComposeResult result, std::optional<Error> error);
 
@@ -69,6 +77,7 @@ private:
     bool m_finished { false };
     bool m_sending { false };
     std::optional<MailComposeResult> m_result;
+    std::function<void(MailComposeResult, const std::optional<Error>&)> m_finishObserver;
 };
 
 }

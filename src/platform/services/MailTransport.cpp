@@ -8,7 +8,10 @@
 #include "platform/foundation/UUID.h"
 #include "platform/services/ProcessLauncher.h"
 
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 
@@ -36,6 +39,26 @@ std::string applicationDataFolder()
 double wallClock()
 {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::atomic<bool>& mailProgramUsed()
+{
+    static std::atomic<bool> used { false };
+    return used;
+}
+
+// An address handed to the mail program as an argument of its own; one that could be read
+// as an option is left out.
+bool isPassableAddress(const std::string& address)
+{
+    return !address.empty() && address.front() != '-' && address.find_first_of("\r\n") == std::string::npos;
+}
+
+std::string lowerASCII(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 }
@@ -85,6 +108,123 @@ Result<std::string> OutboxMailTransport::writeMessage(const MailMessage& message
     return path;
 }
 
+void OutboxMailTransport::setUsesMailProgram(bool uses)
+{
+    mailProgramUsed() = uses;
+}
+
+bool OutboxMailTransport::usesMailProgram()
+{
+    return mailProgramUsed();
+}
+
+std::string OutboxMailTransport::plainBody(const MailMessage& message)
+{
+    if (!message.bodyIsHTML)
+        return message.body;
+    std::string text;
+    const std::string& html = message.body;
+    for (std::size_t i = 0; i < html.size();) {
+        if (html[i] == '<') {
+            const std::size_t end = html.find('>', i);
+            if (end == std::string::npos)
+                break;
+            const std::string tag = lowerASCII(html.substr(i + 1, end - i - 1));
+            const bool closing = !tag.empty() && tag.front() == '/';
+            const std::string rest = tag.substr(closing ? 1 : 0);
+            const std::string name = rest.substr(0, rest.find_first_of(" /\t\n"));
+            // Line breaks, and the ends of blocks, end a line of the text.
+            if (name == "br" || (closing && (name == "p" || name == "div" || name == "li" || name == "tr" || name == "h1" || name == "h2" || name == "h3")))
+                text += '\n';
+            i = end + 1;
+            continue;
+        }
+        if (html[i] == '&') {
+            static const std::pair<const char*, const char*> entities[] = {
+                { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&#39;", "'" }, { "&apos;", "'" }, { "&nbsp;", " " },
+            };
+            bool matched = false;
+            for (const auto& [entity, character] : entities) {
+                if (html.compare(i, std::strlen(entity), entity) == 0) {
+                    text += character;
+                    i += std::strlen(entity);
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched)
+                continue;
+        }
+        text += html[i++];
+    }
+    // Markup's own line breaks and indentation carry no meaning.
+    std::string tidy;
+    bool lineStart = true;
+    for (char c : text) {
+        if (c == '\n') {
+            while (!tidy.empty() && tidy.back() == ' ')
+                tidy.pop_back();
+            tidy += c;
+            lineStart = true;
+        } else if (!(lineStart && c == ' ')) {
+            tidy += c;
+            lineStart = false;
+        }
+    }
+    while (!tidy.empty() && (tidy.front() == '\n' || tidy.front() == ' '))
+        tidy.erase(tidy.begin());
+    return tidy;
+}
+
+Result<std::vector<std::string>> OutboxMailTransport::mailProgramArguments(const MailMessage& message, const std::string& outboxPath)
+{
+    auto arguments = splitCommand(Settings::string("mail.program", "xdg-email"));
+    if (arguments.empty())
+        return Error::withDescription("No mail program is set");
+    arguments.push_back("--utf8");
+    for (const auto& address : message.ccRecipients) {
+        if (isPassableAddress(address)) {
+            arguments.push_back("--cc");
+            arguments.push_back(address);
+        }
+    }
+    for (const auto& address : message.bccRecipients) {
+        if (isPassableAddress(address)) {
+            arguments.push_back("--bcc");
+            arguments.push_back(address);
+        }
+    }
+    if (!message.subject.empty()) {
+        arguments.push_back("--subject");
+        arguments.push_back(message.subject);
+    }
+    if (const std::string body = plainBody(message); !body.empty()) {
+        arguments.push_back("--body");
+        arguments.push_back(body);
+    }
+    if (!message.attachments.empty()) {
+        const std::string folder = std::filesystem::path(outboxPath).replace_extension().string() + "-attachments";
+        TRY(FileManager::createDirectory(folder, Intermediates::Create));
+        int index = 0;
+        for (const auto& attachment : message.attachments) {
+            ++index;
+            // The name comes from the message: it stays inside the attachments' folder.
+            std::string name = std::filesystem::path(attachment.fileName).filename().string();
+            if (name.empty() || name == "." || name == "..")
+                name = "attachment-" + std::to_string(index);
+            std::string path = TRY(Folders::guardedPath(folder, name));
+            TRY(FileManager::writeData(path, attachment.data));
+            arguments.push_back("--attach");
+            arguments.push_back(path);
+        }
+    }
+    for (const auto& address : message.toRecipients) {
+        if (isPassableAddress(address))
+            arguments.push_back(address);
+    }
+    return arguments;
+}
+
 void OutboxMailTransport::send(const MailMessage& message, std::function<void(Result<void>)> done)
 {
     auto written = writeMessage(message, outboxFolder());
@@ -93,6 +233,33 @@ void OutboxMailTransport::send(const MailMessage& message, std::function<void(Re
         return;
     }
     auto command = splitCommand(Settings::string("mail.handoff"));
+    if (command.empty() && usesMailProgram()) {
+        const std::string kept = *written;
+        auto noProgram = [kept](const std::string& why) {
+            return Error::withDescription("No mail program could take the message (" + why + "). It was kept in the outbox: " + kept);
+        };
+        auto arguments = mailProgramArguments(message, kept);
+        if (!arguments.ok()) {
+            done(noProgram(arguments.error().localizedDescription()));
+            return;
+        }
+        const std::string program = arguments.value().front();
+        auto launched = launchProcess(arguments.value(), [done, program, noProgram](Result<int> status) {
+            if (!status.ok()) {
+                done(noProgram(status.error().localizedDescription()));
+                return;
+            }
+            if (*status != 0) {
+                log("Mail program " + program + " exited with status " + std::to_string(*status));
+                done(noProgram(program + " ended with status " + std::to_string(*status)));
+                return;
+            }
+            done(Ok {});
+        });
+        if (!launched.ok())
+            done(noProgram(launched.error().localizedDescription()));
+        return;
+    }
     if (command.empty()) {
         done(Ok {});
         return;

@@ -4,10 +4,15 @@
 // outbox: the message is written as an RFC 5322 file into the outbox folder (the setting
 // "mail.outbox", or Outbox next to the documents folder) and, when the setting
 // "mail.handoff" names a command, that command is started with the file's path as its
-// last argument (or in place of a "%f" argument): an argument vector, never a shell. The
-// send counts as sent when the file is written and the hand-off, if any, exits with 0.
-// Drafts go to a Drafts folder beside the outbox. The sender is the setting "mail.from".
-// The setting "mail.enabled" (default true) answers whether mail can be sent at all.
+// last argument (or in place of a "%f" argument): an argument vector, never a shell.
+// Without a hand-off command, and once the desktop backend has turned it on, the message
+// goes to the person's mail program (the setting "mail.program", "xdg-email" by default)
+// as a composition: recipients, subject, the body as plain text and the attachments
+// (written beside the outbox copy). The send counts as sent when the file is written and
+// the hand-off or mail program, if any, exits with 0; otherwise the error says where the
+// outbox copy is. Drafts go to a Drafts folder beside the outbox. The sender is the
+// setting "mail.from". The setting "mail.enabled" (default true) answers whether mail can
+// be sent at all.
 //
 // Tests install a RecordingMailTransport instead: it keeps every message in memory and
 // answers what the test tells it to.
@@ -48,6 +53,16 @@ public:
     static std::string draftsFolder();
     // Writes the message into `folder` and answers the file's path.
     static Result<std::string> writeMessage(const MailMessage& message, const std::string& folder);
+
+    // Whether messages without a hand-off command go to the mail program (off until the
+    // desktop backend turns it on).
+    static void setUsesMailProgram(bool uses);
+    static bool usesMailProgram();
+    // The mail program's arguments for a message whose outbox copy is at `outboxPath`;
+    // attachments are written into a folder beside it.
+    static Result<std::vector<std::string>> mailProgramArguments(const MailMessage& message, const std::string& outboxPath);
+    // The body as the mail program takes it: HTML becomes plain text.
+    static std::string plainBody(const MailMessage& message);
 };
 
 class RecordingMailTransport final : public MailTransport {

@@ -1,6 +1,7 @@
 #include "platform/services/Pasteboard.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/TextEditing.h"
 
 namespace platform {
 
@@ -16,7 +17,20 @@ bool isTextType(const std::string& type)
 Pasteboard& Pasteboard::general()
 {
     static Pasteboard pasteboard;
+    // Text inputs cut, copy and paste through the general pasteboard.
+    static const bool serving = [] {
+        textediting::setTextPasteboard({ [] { return general().string(); }, [](const std::string& text) { general().setString(text); } });
+        return true;
+    }();
+    (void)serving;
     return pasteboard;
+}
+
+namespace {
+
+// Made at start, so that the text inputs use it before anything else asks for it.
+[[maybe_unused]] const bool generalPasteboardAtStart = (Pasteboard::general(), true);
+
 }
 
 std::vector<PasteboardItem> Pasteboard::items() const
@@ -200,10 +214,17 @@ void Pasteboard::setChangeHandler(std::function<void()> handler)
     m_changeHandler = std::move(handler);
 }
 
-void Pasteboard::changed(std::unique_lock<std::mutex>& lock)
+void Pasteboard::setItemsFromSystem(std::vector<PasteboardItem> items)
+{
+    std::unique_lock lock(m_mutex);
+    m_items = std::move(items);
+    changed(lock, false);
+}
+
+void Pasteboard::changed(std::unique_lock<std::mutex>& lock, bool notify)
 {
     ++m_changeCount;
-    auto handler = m_changeHandler;
+    auto handler = notify ? m_changeHandler : nullptr;
     lock.unlock();
     if (handler)
         handler();

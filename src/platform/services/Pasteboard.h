@@ -2,9 +2,10 @@
 
 // The general pasteboard: a list of items, each holding one value per representation type
 // ("public.utf8-plain-text" for text, "public.png" for an image, "public.url" for an
-// address, or any other type with raw bytes). Kept in memory; the desktop backend mirrors
-// it to the system clipboard through the change handler. The change count grows with
-// every change, as the original's did.
+// address, or any other type with raw bytes). Kept in memory; in the window the desktop
+// backend keeps the general one and the desktop clipboard the same both ways (through the
+// change handler and setItemsFromSystem). Text inputs cut, copy and paste through the
+// general one. The change count grows with every change, as the original's did.
 
 #include "platform/foundation/Value.h"
 
@@ -64,9 +65,11 @@ public:
 
     // Called after every change, outside the lock.
     void setChangeHandler(std::function<void()> handler);
+    // Takes what the desktop clipboard holds now, without calling the change handler.
+    void setItemsFromSystem(std::vector<PasteboardItem> items);
 
 private:
-    void changed(std::unique_lock<std::mutex>& lock);
+    void changed(std::unique_lock<std::mutex>& lock, bool notify = true);
     std::optional<PasteboardValue> lookUp(const PasteboardItem& item, const std::string& type) const;
 
     mutable std::mutex m_mutex;

@@ -78,6 +78,17 @@ std::string PrintInteractionController::printFolder()
     return Settings::string("print.folder", std::filesystem::path(Folders::documents()).parent_path().string() + "/Printed");
 }
 
+PrintInteractionController::Presenter& PrintInteractionController::presenter()
+{
+    static Presenter installed;
+    return installed;
+}
+
+void PrintInteractionController::setPresenter(Presenter presenter)
+{
+    PrintInteractionController::presenter() = std::move(presenter);
+}
+
 Result<std::string> PrintInteractionController::render()
 {
     if (!m_formatter && !m_item)
@@ -93,7 +104,14 @@ Result<std::string> PrintInteractionController::render()
     std::string folder = printFolder();
     TRY(FileManager::createDirectory(folder, Intermediates::Create));
     std::string path = TRY(Folders::guardedPath(folder, name + ".pdf"));
+    TRY(writePDF(path));
+    return path;
+}
 
+Result<void> PrintInteractionController::writePDF(const std::string& path)
+{
+    if (!m_formatter && !m_item)
+        return Error::withDescription("Nothing to print");
     Rect paper(0, 0, m_paper.width, m_paper.height);
     Rect printable = paper.insetBy(kMargin, kMargin);
     auto pdf = TRY(PDFContext::create(path, paper, { m_printInfo.jobName, "Tellora", "", "" }, BaseOrientation::YDown));
@@ -112,11 +130,13 @@ Result<std::string> PrintInteractionController::render()
         pdf->drawImage(*m_item, Rect(printable.minX() + (printable.width() - drawn.width) / 2, printable.minY(), drawn.width, drawn.height));
     }
     TRY(pdf->close());
-    return path;
+    return Ok {};
 }
 
 bool PrintInteractionController::presentAnimated(bool, Completion completion)
 {
+    if (presenter() && (m_formatter || m_item))
+        return presenter()(*this, std::move(completion));
     auto printed = render();
     std::optional<Error> error;
     if (printed.ok())

@@ -1,12 +1,13 @@
 #pragma once
 
 // Printing. The shared print controller takes print information (output type, job name)
-// and either a formatter that lays out pages or a picture, and "presents" the print panel.
-// Without a print dialog (the headless backend) presenting prints at once: the pages are
-// rendered into a PDF file named after the job in the print folder (the setting
-// "print.folder", or Printed next to the documents folder), and the completion reports
-// completed, or not completed with the error, on the run loop. The desktop backend will
-// show a print dialog instead.
+// and either a formatter that lays out pages or a picture, and presents the print panel.
+// In the window the desktop backend installs a presenter that shows the desktop's print
+// dialog and prints the pages on the printer chosen there. Without one (headless runs and
+// tests) presenting prints at once: the pages are rendered into a PDF file named after the
+// job in the print folder (the setting "print.folder", or Printed next to the documents
+// folder). Either way the completion reports completed, or not completed (with the error
+// when something failed rather than being cancelled), on the run loop.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
@@ -80,12 +81,20 @@ public:
     bool presentFromRect(const Rect& rect, const std::shared_ptr<View>& view, bool animated, Completion completion);
     void dismissAnimated(bool animated);
 
+    // Shows a print dialog for the controller and calls the completion when it is done;
+    // answers whether it could be shown.
+    using Presenter = std::function<bool(PrintInteractionController&, Completion)>;
+    static void setPresenter(Presenter presenter);
+    // The pages as a PDF file at `path` (the presenter's print job).
+    Result<void> writePDF(const std::string& path);
+
     // Where the last print went.
     const std::string& lastOutputPath() const { return m_lastOutput; }
     static std::string printFolder();
 
 private:
     Result<std::string> render();
+    static Presenter& presenter();
 
     PrintInfo m_printInfo;
     std::shared_ptr<PrintFormatter> m_formatter;

@@ -120,6 +120,10 @@ bool Application::rotateTo(InterfaceOrientation orientation)
 {
     auto key = keyWindow();
     auto root = key ? key->rootViewController() : nullptr;
+    // A window without a root controller turns the controller whose view is its first
+    // such subview, as the platform's windows did before they had root controllers.
+    for (std::size_t i = 0; key && !root && i < key->subviews().size(); ++i)
+        root = key->subviews()[i]->viewController();
     if (!root)
         return false;
     // The topmost presented controller has the last word, as on the device.

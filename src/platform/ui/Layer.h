@@ -72,6 +72,9 @@ public:
     // Redrawing: a renderer asks needsDisplay and calls display(), which runs drawInContext.
     bool needsDisplay() const { return m_needsDisplay; }
     void setNeedsDisplay() { m_needsDisplay = true; }
+    // A renderer that shows the layer's current look without calling display() (a view's
+    // own layer) says so here.
+    void markDisplayed() { m_needsDisplay = false; }
     void display(GraphicsContext& context);
     // Custom drawing; the default draws nothing (the contents image is drawn by the renderer).
     virtual void drawInContext(GraphicsContext&) { }

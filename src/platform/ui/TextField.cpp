@@ -132,6 +132,36 @@ bool TextField::resignFirstResponder()
     return true;
 }
 
+bool TextField::canPerformAction_withSender(const std::string& action, Responder* sender)
+{
+    if (textediting::canPerformEditAction(action, m_text, m_selection, isEnabled(), !m_secure))
+        return true;
+    return Control::canPerformAction_withSender(action, sender);
+}
+
+bool TextField::performAction(const std::string& action, Responder* sender)
+{
+    if (!textediting::canPerformEditAction(action, m_text, m_selection, isEnabled(), !m_secure))
+        return Control::performAction(action, sender);
+    if (action == "copy:" || action == "cut:")
+        textediting::setPasteboardText(text::substring(m_text, m_selection));
+    if (action == "cut:" || action == "delete:")
+        replaceRange(m_selection, {});
+    if (action == "paste:") {
+        // One line: line breaks in the pasted text become spaces.
+        std::string pasted = textediting::pasteboardText().value_or(std::string());
+        std::replace(pasted.begin(), pasted.end(), '\n', ' ');
+        std::replace(pasted.begin(), pasted.end(), '\r', ' ');
+        replaceRange(m_selection, pasted);
+    }
+    if (action == "select:")
+        setSelectedRange(textediting::wordRange(m_text, m_selection.location));
+    if (action == "selectAll:")
+        setSelectedRange({ 0, text::utf16Length(m_text) });
+    setNeedsDisplay();
+    return true;
+}
+
 void TextField::didTouchUpInside()
 {
     becomeFirstResponder();

@@ -98,6 +98,11 @@ public:
     bool resignFirstResponder() override;
     bool usesKeyboard() const override { return true; }
 
+    // The standard edit actions (cut, copy, paste, select, select all, delete); a secure
+    // field never gives its text away.
+    bool canPerformAction_withSender(const std::string& action, Responder* sender) override;
+    bool performAction(const std::string& action, Responder* sender) override;
+
 protected:
     void didTouchUpInside() override;
 

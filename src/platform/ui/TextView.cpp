@@ -200,6 +200,50 @@ bool TextView::resignFirstResponder()
     return true;
 }
 
+bool TextView::canPerformAction_withSender(const std::string& action, Responder* sender)
+{
+    if (textediting::canPerformEditAction(action, m_text, m_selection, m_editable, true))
+        return true;
+    if (action == "undo:")
+        return m_editable && m_undoManager->canUndo();
+    if (action == "redo:")
+        return m_editable && m_undoManager->canRedo();
+    return ScrollView::canPerformAction_withSender(action, sender);
+}
+
+bool TextView::performAction(const std::string& action, Responder* sender)
+{
+    if (action == "undo:" || action == "redo:") {
+        if (!canPerformAction_withSender(action, sender))
+            return ScrollView::performAction(action, sender);
+        closeTypingGroup();
+        if (action == "undo:")
+            m_undoManager->undo();
+        else
+            m_undoManager->redo();
+        scrollRangeToVisible(m_selection);
+        return true;
+    }
+    if (!textediting::canPerformEditAction(action, m_text, m_selection, m_editable, true))
+        return ScrollView::performAction(action, sender);
+    // A cut, paste or delete is an undo step of its own, apart from the typing around it.
+    closeTypingGroup();
+    if (action == "copy:" || action == "cut:")
+        textediting::setPasteboardText(selectedText());
+    if (action == "cut:" || action == "delete:")
+        replaceRange(m_selection, {});
+    if (action == "paste:")
+        replaceRange(m_selection, textediting::pasteboardText().value_or(std::string()));
+    closeTypingGroup();
+    if (action == "select:")
+        setSelectedRange(textediting::wordRange(m_text, m_selection.location));
+    if (action == "selectAll:")
+        setSelectedRange({ 0, length() });
+    scrollRangeToVisible(m_selection);
+    setNeedsDisplay();
+    return true;
+}
+
 void TextView::touchesEnded(const TouchSet& touches, const Event& event)
 {
     bool wasDragging = isDragging();

@@ -83,6 +83,11 @@ public:
     bool resignFirstResponder() override;
     bool usesKeyboard() const override { return true; }
 
+    // The standard edit actions (cut, copy, paste, select, select all, delete) and
+    // "undo:" and "redo:" through the undo manager.
+    bool canPerformAction_withSender(const std::string& action, Responder* sender) override;
+    bool performAction(const std::string& action, Responder* sender) override;
+
     void setFrame(const Rect& frame) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
 

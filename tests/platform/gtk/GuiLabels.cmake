@@ -1,5 +1,10 @@
-# Read by CTest after the desktop backend's tests were listed: every one of them opens
-# windows on an X server of its own (started by the test) and carries the "gui" label.
-if(DEFINED platform_gtk_tests_TESTS)
-    set_tests_properties(${platform_gtk_tests_TESTS} PROPERTIES LABELS "platform_gtk_tests;gui")
-endif()
+# Read by CTest after the desktop tests were listed: every one of them opens windows on an
+# X server of its own (started by the test) and carries the "gui" label. Each runs an X
+# server, the engine's web and network processes and the test itself, so it counts as four
+# processors: at most two of them share the machine with the other tests, and their waits
+# stay well inside their limits on a loaded machine.
+foreach(program platform_gtk_tests desktop_tests)
+    if(DEFINED ${program}_TESTS)
+        set_tests_properties(${${program}_TESTS} PROPERTIES LABELS "${program};gui" PROCESSORS 4 TIMEOUT 300)
+    endif()
+endforeach()

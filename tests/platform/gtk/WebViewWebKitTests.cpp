@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include "peers/OriginServer.h"
 #include "platform/gtk/DesktopBackend.h"

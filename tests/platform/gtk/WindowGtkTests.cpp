@@ -1,17 +1,24 @@
-#include "GuiTestSupport.h"
-#include "XTestInput.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/XTestInput.h"
 
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/PointerInput.h"
 #include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WindowGtk.h"
+#include "platform/render/TextInputGeometry.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include "support/TestSupport.h"
@@ -200,6 +207,212 @@ TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
     // Hiding an ancestor hides the engine's widget too.
     RunLoop::main()->post([&] { pane->setHidden(true); });
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWait));
+}
+
+namespace {
+
+// Where the caret sits before the character at `offset`, in window points.
+Point caretPoint(View& input, std::size_t offset)
+{
+    const TextRange kept = std::dynamic_pointer_cast<TextField>(input.sharedAs<View>()) ? std::static_pointer_cast<TextField>(input.sharedAs<View>())->selectedRange()
+                                                                                         : std::static_pointer_cast<TextView>(input.sharedAs<View>())->selectedRange();
+    auto select = [&](TextRange range) {
+        if (auto field = std::dynamic_pointer_cast<TextField>(input.sharedAs<View>()))
+            field->setSelectedRange(range);
+        else
+            std::static_pointer_cast<TextView>(input.sharedAs<View>())->setSelectedRange(range);
+    };
+    select({ offset, 0 });
+    const Rect caret = textinput::caretRect(input);
+    select(kept);
+    return input.convertPointToView({ caret.minX() + 0.5, caret.midY() }, nullptr);
+}
+
+class TurningController : public ViewController {
+public:
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation) override { return true; }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation) override { ++turns; }
+    int turns { 0 };
+};
+
+}
+
+// A view the tree puts above a web view is drawn over the page and takes the click there;
+// the rest of the page stays the engine's.
+TEST_F(WindowGtkTest, AViewAboveAPageCoversItAndTakesItsClicks)
+{
+    auto web = WebView::create(Rect(100, 400, 400, 300));
+    window->addSubview(web);
+    web->loadHTMLString_baseURL("<html><body style='margin:0; background:#00ff00'>"
+                                "<script>document.addEventListener('mousedown', () => { window.downs = (window.downs || 0) + 1; });</script>"
+                                "</body></html>",
+        std::nullopt);
+    auto halo = std::make_shared<Button>(Rect(150, 450, 100, 100));
+    halo->setBackgroundColor(Color::rgb(1, 0, 0));
+    int pressed = 0;
+    auto owner = std::make_shared<int>(0);
+    halo->addTarget(owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    window->addSubview(halo);
+    auto& shown = showAndWaitForFrame();
+    auto pixel = [&](Point point) {
+        auto picture = shown.capture();
+        return picture ? pixelAt(*picture, int(point.x), int(point.y)) : 0u;
+    };
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 400, 600 }) == 0xFF00FF00u; }, kWait));
+    EXPECT_EQ(pixel({ 200, 500 }), 0xFFFF0000u) << "the button is drawn above the page";
+
+    moveMouse(shown, { 200, 500 });
+    guitest::click();
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pressed > 0; }, kWait));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("String(window.downs || 0)"), "0") << "the page saw nothing";
+
+    moveMouse(shown, { 400, 600 });
+    guitest::click();
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return web->stringByEvaluatingJavaScriptFromString("String(window.downs || 0)") == "1"; }, kWait));
+    EXPECT_EQ(pressed, 1);
+
+    // Moved away, the button uncovers the page.
+    RunLoop::main()->post([&] { halo->setFrame(Rect(10, 10, 50, 50)); });
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 200, 500 }) == 0xFF00FF00u; }, kWait));
+}
+
+// The screen is scaled to any window size; a window wider than tall turns the interface to
+// landscape and a taller one back to portrait, and clicks land where the tree says.
+TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
+{
+    auto controller = std::make_shared<TurningController>();
+    window->setRootViewController(controller);
+    window->makeKeyAndVisible();
+    auto corner = std::make_shared<Button>(Rect(0, 0, 80, 80));
+    corner->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleTopMargin);
+    int pressed = 0;
+    auto owner = std::make_shared<int>(0);
+    corner->addTarget(owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    auto& shown = showAndWaitForFrame();
+
+    shown.resize(1200, 800);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return isLandscape(Device::current().orientation()); }, kWait));
+    EXPECT_EQ(window->bounds().size, (Size { 1024, 768 }));
+    EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 1024, 768));
+    EXPECT_EQ(controller->turns, 1);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 800.0 / 768) < 1e-6; }, kWait));
+    RunLoop::main()->post([&] {
+        corner->setFrame(Rect(944, 688, 80, 80));
+        controller->view()->addSubview(corner);
+    });
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return corner->window() != nullptr; }, kWait));
+    moveMouse(shown, { 984, 728 });
+    guitest::click();
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pressed == 1; }, kWait)) << "a click in the scaled corner";
+    // The screen shows at its new scale once GTK has laid the window out again.
+    std::shared_ptr<Image> picture;
+    EXPECT_TRUE(backend->runLoop().runUntil([&] {
+        picture = shown.capture();
+        return picture && std::abs(picture->pixelWidth() - 1024 * 800.0 / 768) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
+    }, kWait));
+
+    shown.resize(600, 900);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return isPortrait(Device::current().orientation()); }, kWait));
+    EXPECT_EQ(window->bounds().size, (Size { 768, 1024 }));
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 600.0 / 768) < 1e-6; }, kWait));
+    EXPECT_EQ(controller->turns, 2);
+    Application::shared().reset();
+    Device::current().reset();
+}
+
+// Text comes through the input method: a compose sequence and a dead key each type one
+// character.
+TEST_F(WindowGtkTest, ComposeSequencesAndDeadKeysTypeOneCharacter)
+{
+    auto field = TextField::create(Rect(20, 20, 300, 40));
+    window->addSubview(field);
+    auto& shown = showAndWaitForFrame();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    guitest::focusKeyboard(shown);
+    const std::pair<std::vector<const char*>, const char*> cases[] = {
+        { { "Multi_key", "apostrophe", "e" }, "\u00e9" },
+        { { "dead_grave", "a" }, "\u00e0" },
+        { { "x" }, "x" },
+    };
+    for (const auto& [keys, typed] : cases) {
+        RunLoop::main()->post([&] { field->setText(""); });
+        ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text().empty(); }, kWait));
+        for (const char* key : keys)
+            guitest::pressKey(key);
+        EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->text() == typed; }, kWait)) << typed << " came as " << field->text();
+    }
+}
+
+// The mouse selects in text inputs (a drag, a double click for a word), and the editing
+// keys with Control reach the first responder.
+TEST_F(WindowGtkTest, TheMouseSelectsTextAndEditKeysReachTheResponder)
+{
+    auto field = TextField::create(Rect(20, 20, 400, 40));
+    field->setText("hello world");
+    window->addSubview(field);
+    auto notes = TextView::create(Rect(20, 100, 400, 200));
+    window->addSubview(notes);
+    auto& shown = showAndWaitForFrame();
+    guitest::focusKeyboard(shown);
+
+    moveMouse(shown, caretPoint(*field, 0));
+    guitest::mouseButton(true);
+    moveMouse(shown, caretPoint(*field, 2));
+    moveMouse(shown, caretPoint(*field, 5));
+    guitest::mouseButton(false);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->isFirstResponder() && field->selectedRange() == TextRange { 0, 5 }; }, kWait))
+        << field->selectedRange().location << "+" << field->selectedRange().length;
+
+    guitest::pressKeys({ "Control_L", "c" });
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return Pasteboard::general().string() == "hello"; }, kWait));
+    guitest::pressKey("End");
+    guitest::pressKeys({ "Control_L", "v" });
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "hello worldhello"; }, kWait)) << field->text();
+
+    // A double click takes the word.
+    moveMouse(shown, caretPoint(*field, 8));
+    guitest::click();
+    guitest::click();
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->selectedRange() == TextRange { 6, 10 }; }, kWait))
+        << field->selectedRange().location << "+" << field->selectedRange().length;
+
+    // Typing in the text view, then undoing it.
+    moveMouse(shown, { 200, 200 });
+    guitest::click();
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return notes->isFirstResponder(); }, kWait));
+    for (const char* key : { "a", "b", "Return", "c" })
+        guitest::pressKey(key);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return notes->text() == "ab\nc"; }, kWait)) << notes->text();
+    guitest::pressKeys({ "Control_L", "z" });
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return notes->text().empty(); }, kWait)) << notes->text();
+    guitest::pressKeys({ "Control_L", "Shift_L", "z" });
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return notes->text() == "ab\nc"; }, kWait)) << notes->text();
+}
+
+// The wheel scrolls the scroll view under the pointer; a row that only scrolls sideways
+// takes the wheel sideways.
+TEST_F(WindowGtkTest, TheWheelScrollsTheScrollViewUnderThePointer)
+{
+    auto column = std::make_shared<ScrollView>(Rect(0, 0, 300, 300));
+    column->setContentSize({ 300, 1000 });
+    window->addSubview(column);
+    auto row = std::make_shared<ScrollView>(Rect(0, 400, 300, 100));
+    row->setContentSize({ 1000, 100 });
+    window->addSubview(row);
+    auto& shown = showAndWaitForFrame();
+
+    moveMouse(shown, { 150, 150 });
+    guitest::scrollWheel(2);
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return column->contentOffset().y == 2 * gtk::PointerInput::kWheelStep; }, kWait))
+        << column->contentOffset().y;
+    guitest::scrollWheel(-5);
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return column->contentOffset().y == 0; }, kWait)) << "not past the top";
+
+    moveMouse(shown, { 150, 450 });
+    guitest::scrollWheel(1);
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return row->contentOffset().x == gtk::PointerInput::kWheelStep; }, kWait))
+        << row->contentOffset().x;
+    EXPECT_EQ(row->contentOffset().y, 0);
 }
 
 namespace {

@@ -153,3 +153,35 @@ TEST(CookieJar, KeepsLastingCookiesAcrossRuns)
     EXPECT_EQ(names(reopened.cookies()), "lasting");
     CookieJar::setWallClockForTesting(nullptr);
 }
+
+// Observers hear what each change stored or deleted, and no more once removed.
+TEST(CookieJar, ObserversHearStoresDeletionsAndClearing)
+{
+    CookieJar jar("");
+    std::vector<std::string> heard;
+    auto id = jar.addObserver([&](const CookieJar::Change& change) {
+        heard.push_back("stored " + names(change.stored) + " deleted " + names(change.deleted) + (change.removedAll ? " all" : ""));
+    });
+    Cookie a;
+    a.name = "a";
+    a.value = "1";
+    a.domain = "h.example.com";
+    Cookie b = a;
+    b.name = "b";
+    b.value = "2";
+    jar.setCookies({ a, b });
+    a.value = "changed";
+    jar.setCookie(a);
+    Cookie expired = b;
+    expired.expires = CookieJar::now() - 10;
+    jar.setCookie(expired);
+    jar.setCookie(expired); // nothing left to delete: nothing heard
+    jar.deleteCookie(a);
+    jar.deleteCookie(a);
+    jar.setCookie(b);
+    jar.removeAll();
+    jar.removeObserver(id);
+    jar.setCookie(a);
+    EXPECT_EQ(heard, (std::vector<std::string> { "stored a,b deleted ", "stored a deleted ", "stored  deleted b", "stored  deleted a",
+                         "stored b deleted ", "stored  deleted  all" }));
+}

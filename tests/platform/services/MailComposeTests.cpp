@@ -274,3 +274,103 @@ TEST_F(MailCompose, TextMessagesCannotBeSentHere)
     message->cancel();
     EXPECT_EQ(delegate->messageResults, std::vector<MessageComposeResult> { MessageComposeResult::Failed });
 }
+
+// Without a hand-off command the desktop gives the message to the person's mail program,
+// each part as an argument of its own; the outbox keeps its copy, and a mail program that
+// cannot take it is reported with where that copy is.
+TEST_F(MailCompose, TheMailProgramGetsTheMessageAsAComposition)
+{
+    const std::string folder = Folders::temporary() + "/mailer";
+    ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
+    const std::string script = folder + "/fake-mailer";
+    const std::string argumentsFile = folder + "/arguments";
+    ASSERT_TRUE(FileManager::writeText(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + argumentsFile + "'\n").ok());
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    Settings::set("mail.program", script);
+    OutboxMailTransport::setUsesMailProgram(true);
+
+    auto mail = composer();
+    mail->setToRecipients({ "reader@example.com", "--help" });
+    mail->setCcRecipients({ "copy@example.com" });
+    mail->setSubject("Notes");
+    mail->setMessageBody(" <br/><br/> Sent from <b>Tellora</b> &amp; more", true);
+    mail->addAttachmentData({ 'a', 'b', 'c' }, "text/plain", "../../escape.txt");
+    mail->send();
+    ASSERT_TRUE(runUntil([&] { return !delegate->finishes.empty(); }));
+    EXPECT_EQ(delegate->finishes[0].result, MailComposeResult::Sent);
+    auto written = FileManager::readText(argumentsFile);
+    ASSERT_TRUE(written.ok());
+    std::vector<std::string> arguments;
+    for (std::size_t start = 0, end; (end = written->find('\0', start)) != std::string::npos; start = end + 1)
+        arguments.push_back(written->substr(start, end - start));
+    ASSERT_EQ(arguments.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 7),
+        (std::vector<std::string> { "--utf8", "--cc", "copy@example.com", "--subject", "Notes", "--body", "Sent from Tellora & more" }));
+    EXPECT_EQ(arguments[7], "--attach");
+    std::string outboxCopy;
+    for (const auto& file : outboxFiles()) {
+        if (std::filesystem::path(file).extension() == ".eml")
+            outboxCopy = file;
+    }
+    EXPECT_EQ(std::filesystem::path(arguments[8]).parent_path().string(),
+        std::filesystem::path(outboxCopy).replace_extension().string() + "-attachments")
+        << "the attachment stays in its folder beside the outbox copy";
+    EXPECT_EQ(*FileManager::readText(arguments[8]), "abc");
+    EXPECT_EQ(arguments[9], "reader@example.com") << "an address that reads as an option is left out";
+
+    // No mail program at all, or one that fails: the error says where the copy is.
+    for (const char* program : { "/nonexistent/mailer", "false" }) {
+        Settings::set("mail.program", program);
+        auto failing = composer();
+        failing->setToRecipients({ "reader@example.com" });
+        failing->send();
+        ASSERT_TRUE(runUntil([&] { return delegate->finishes.size() == 2; })) << program;
+        EXPECT_EQ(delegate->finishes[1].result, MailComposeResult::Failed) << program;
+        ASSERT_TRUE(delegate->finishes[1].error);
+        const std::string text = delegate->finishes[1].error->localizedDescription();
+        EXPECT_NE(text.find("No mail program could take the message"), std::string::npos) << text;
+        EXPECT_NE(text.find(OutboxMailTransport::outboxFolder()), std::string::npos) << text;
+        delegate->finishes.pop_back();
+    }
+    OutboxMailTransport::setUsesMailProgram(false);
+    Settings::remove("mail.program");
+}
+
+TEST(MailTransport, HTMLBodiesBecomePlainTextForTheMailProgram)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { " <br/><br/> Sent from Tellora App", "Sent from Tellora App" },
+        { "<p>One</p><p>Two &lt;3&gt;</p>", "One\nTwo <3>\n" },
+        { "a&nbsp;b &quot;c&quot; &#39;d&#39; &unknown;", "a b \"c\" 'd' &unknown;" },
+        { "<div>\n   indented\n</div>", "indented\n\n" },
+        { "no markup at all", "no markup at all" },
+    };
+    for (const auto& [html, text] : cases) {
+        MailMessage message;
+        message.body = html;
+        message.bodyIsHTML = true;
+        EXPECT_EQ(OutboxMailTransport::plainBody(message), text) << html;
+    }
+    MailMessage plain;
+    plain.body = "<b>kept</b>";
+    EXPECT_EQ(OutboxMailTransport::plainBody(plain), "<b>kept</b>");
+}
+
+// A composer that appears goes to the presentation handler (the desktop's mail program).
+TEST_F(MailCompose, AnAppearingComposerGoesToThePresentationHandler)
+{
+    int handled = 0;
+    MailComposeViewController::setPresentationHandler([&](MailComposeViewController& shown) {
+        ++handled;
+        shown.cancel();
+    });
+    auto mail = composer();
+    std::vector<MailComposeResult> observed;
+    mail->setFinishObserver([&](MailComposeResult result, const std::optional<Error>&) { observed.push_back(result); });
+    mail->viewDidAppear(false);
+    mail->viewDidAppear(false); // finished: not handed over again
+    MailComposeViewController::setPresentationHandler({});
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(observed, (std::vector<MailComposeResult> { MailComposeResult::Cancelled }));
+    ASSERT_EQ(delegate->finishes.size(), 1u);
+}

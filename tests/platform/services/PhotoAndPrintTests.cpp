@@ -134,3 +134,54 @@ TEST(PrintInteractionController, PrintsTextPagesToAPDFNamedAfterTheJob)
     EXPECT_EQ(completed, false);
     Settings::remove("print.folder");
 }
+
+// In the window a presenter shows the print dialog instead of printing at once, and prints
+// the same pages; a picker that appears hands over to its presentation handler, which picks
+// a file by its path.
+TEST(PrintInteractionController, APresenterShowsTheDialogAndWritesTheSamePages)
+{
+    auto& printer = PrintInteractionController::shared();
+    printer.setPrintInfo({ PrintOutputType::General, "Shown" });
+    printer.setPrintFormatter(std::make_shared<SimpleTextPrintFormatter>("One short page.", Font("Helvetica", 12)));
+    printer.setPrintingItem(nullptr);
+    int shown = 0;
+    PrintInteractionController::Completion kept;
+    PrintInteractionController::setPresenter([&](PrintInteractionController&, PrintInteractionController::Completion completion) {
+        ++shown;
+        kept = std::move(completion);
+        return true;
+    });
+    const std::string before = printer.lastOutputPath();
+    bool completed = false;
+    EXPECT_TRUE(printer.presentAnimated(true, [&](PrintInteractionController&, bool done, const std::optional<Error>&) { completed = done; }));
+    PrintInteractionController::setPresenter({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(printer.lastOutputPath(), before) << "nothing printed without the dialog";
+    ASSERT_TRUE(kept);
+    kept(printer, true, std::nullopt);
+    EXPECT_TRUE(completed);
+
+    const std::string path = Folders::temporary() + "/job.pdf";
+    ASSERT_TRUE(printer.writePDF(path).ok());
+    EXPECT_EQ(pdfPages(path), 1u);
+}
+
+TEST(PhotoLibrary, APresentedPickerPicksTheFileTheHandlerChose)
+{
+    auto picker = std::make_shared<ImagePickerController>();
+    auto delegate = std::make_shared<PickerDelegate>();
+    picker->setDelegate(delegate);
+    std::string picture = Folders::temporary() + "/chosen.png";
+    ASSERT_TRUE(FileManager::writeData(picture, *square(Color::redColor())->pngData()).ok());
+    std::string notPicture = Folders::temporary() + "/chosen.txt";
+    ASSERT_TRUE(FileManager::writeData(notPicture, std::string_view("text")).ok());
+    ImagePickerController::setPresentationHandler([&](ImagePickerController& shown) {
+        EXPECT_FALSE(shown.pickImageFile(notPicture).ok());
+        EXPECT_TRUE(shown.pickImageFile(picture).ok());
+    });
+    picker->viewDidAppear(false);
+    ImagePickerController::setPresentationHandler({});
+    ASSERT_EQ(delegate->picked.size(), 1u) << "the unreadable file picked nothing";
+    EXPECT_EQ(delegate->picked[0].referenceURL, "file://" + picture);
+    EXPECT_EQ(delegate->picked[0].originalImage->bitmap()->pixelAt(3, 3), (RGBA8 { 255, 0, 0, 255 }));
+}

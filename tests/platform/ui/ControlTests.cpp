@@ -7,6 +7,7 @@
 #include "platform/ui/MenuController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/TouchSynthesizer.h"
@@ -176,13 +177,16 @@ TEST(Controls, MenuControllerValidatesItemsAndPostsItsNotifications)
     auto view = std::make_shared<SayingTextView>(Rect(0, 0, 300, 300));
     view->setText("hello world");
     ASSERT_TRUE(view->becomeFirstResponder());
+    // Nothing to paste: the text view's own edit actions leave paste out.
+    textediting::setTextPasteboard({});
+    textediting::setPasteboardText("");
 
     menu.setMenuVisible(true);
-    EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "copy:" }));
+    EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "copy:", "select:", "selectAll:" }));
     menu.setMenuVisible(false);
     view->setSelectedRange({ 6, 5 });
     menu.setMenuVisible(true);
-    EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "copy:", "lumorandeContextMenu" }));
+    EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "cut:", "copy:", "selectAll:", "delete:", "lumorandeContextMenu" }));
     EXPECT_TRUE(menu.performAction("lumorandeContextMenu"));
     EXPECT_EQ(view->said, "world");
     EXPECT_FALSE(menu.isMenuVisible());

@@ -1,4 +1,5 @@
 #include "platform/ui/KeyboardNotifications.h"
+#include "platform/ui/TextEditing.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchSynthesizer.h"
@@ -209,4 +210,75 @@ TEST(UndoManager, GroupsUndoTogetherAndWhatUndoRegistersBecomesRedo)
     target.reset();
     undo.undo();
     EXPECT_EQ(value, 2);
+}
+
+namespace {
+
+// A pasteboard for the text inputs that a test can see into.
+struct TestPasteboard {
+    std::optional<std::string> text;
+    TestPasteboard()
+    {
+        textediting::setTextPasteboard({ [this] { return text; }, [this](const std::string& value) { text = value; } });
+    }
+    ~TestPasteboard() { textediting::setTextPasteboard({}); }
+};
+
+}
+
+TEST(TextInputs, EditActionsCutCopyPasteAndSelect)
+{
+    struct Case {
+        const char* action;
+        bool secure;
+        TextRange selection;
+        std::optional<std::string> pasteboardBefore;
+        bool performed;
+        const char* textAfter;
+        TextRange selectionAfter;
+        std::optional<std::string> pasteboardAfter;
+    };
+    const Case cases[] = {
+        { "copy:", false, { 0, 5 }, std::nullopt, true, "hello world", { 0, 5 }, "hello" },
+        { "cut:", false, { 0, 6 }, std::nullopt, true, "world", { 0, 0 }, "hello " },
+        { "delete:", false, { 5, 6 }, "kept", true, "hello", { 5, 0 }, "kept" },
+        { "paste:", false, { 5, 0 }, ",\nthen", true, "hello, then world", { 11, 0 }, ",\nthen" },
+        { "paste:", false, { 0, 5 }, "", false, "hello world", { 0, 5 }, "" },
+        { "select:", false, { 8, 0 }, std::nullopt, true, "hello world", { 6, 5 }, std::nullopt },
+        { "selectAll:", false, { 2, 0 }, std::nullopt, true, "hello world", { 0, 11 }, std::nullopt },
+        { "copy:", false, { 3, 0 }, "kept", false, "hello world", { 3, 0 }, "kept" },
+        { "copy:", true, { 0, 5 }, "kept", false, "hello world", { 0, 5 }, "kept" },
+        { "cut:", true, { 0, 5 }, "kept", false, "hello world", { 0, 5 }, "kept" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.secure ? " secure" : ""));
+        TestPasteboard pasteboard;
+        pasteboard.text = c.pasteboardBefore;
+        auto field = TextField::create(Rect(0, 0, 200, 30));
+        field->setText("hello world");
+        field->setSecureTextEntry(c.secure);
+        field->setSelectedRange(c.selection);
+        EXPECT_EQ(field->canPerformAction_withSender(c.action, nullptr), c.performed);
+        EXPECT_EQ(field->performAction(c.action, nullptr), c.performed);
+        EXPECT_EQ(field->text(), c.textAfter);
+        EXPECT_EQ(field->selectedRange(), c.selectionAfter);
+        EXPECT_EQ(pasteboard.text, c.pasteboardAfter);
+    }
+
+    // A text view keeps pasted line breaks, and undoes and redoes through its manager.
+    TestPasteboard pasteboard;
+    pasteboard.text = "one\ntwo";
+    auto view = TextView::create(Rect(0, 0, 200, 200));
+    EXPECT_FALSE(view->canPerformAction_withSender("undo:", nullptr));
+    ASSERT_TRUE(view->becomeFirstResponder());
+    view->insertText("x");
+    EXPECT_TRUE(view->performAction("paste:", nullptr));
+    EXPECT_EQ(view->text(), "xone\ntwo");
+    EXPECT_TRUE(view->performAction("undo:", nullptr));
+    EXPECT_EQ(view->text(), "x");
+    EXPECT_TRUE(view->performAction("undo:", nullptr));
+    EXPECT_EQ(view->text(), "");
+    EXPECT_TRUE(view->performAction("redo:", nullptr));
+    EXPECT_EQ(view->text(), "x");
+    view->resignFirstResponder();
 }

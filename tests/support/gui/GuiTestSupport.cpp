@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include "platform/foundation/Folders.h"
 #include "platform/gtk/DesktopBackend.h"
@@ -17,7 +17,7 @@
 extern char** environ;
 
 // GTK, WebKit and fontconfig keep process-wide caches that live until exit; leak checking
-// would report them all. Only this test program turns it off.
+// would report them all. Only the desktop test programs turn it off.
 extern "C" const char* __asan_default_options()
 {
     return "detect_leaks=0";

@@ -3,7 +3,7 @@
 // help document in the document window, the tool bars with their pictures and pane 3.
 // When it does not, the window's picture is written to the build tree's artifacts folder.
 
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/LumorandeViewController.h"

@@ -2,11 +2,12 @@
 
 // Real mouse and keyboard input for the desktop tests, given to the X server through its
 // XTest extension so that it reaches GTK exactly as a person's would. Points are in the
-// window's content coordinates.
+// screen's content coordinates (the view tree's points).
 
 #include "platform/graphics/Geometry.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::gtk {
 class WindowGtk;
@@ -17,8 +18,15 @@ namespace guitest {
 void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent);
 // Button 1 is the primary button, 3 the secondary one.
 void mouseButton(bool down, unsigned button = 1);
-// Presses and releases the key with this X keysym name ("a", "BackSpace", "Left").
+// A press and release of the left button where the mouse is.
+void click();
+// Turns the wheel by notches (negative is up).
+void scrollWheel(int notches);
+// Presses and releases the key with this X keysym name ("a", "BackSpace", "Multi_key");
+// a keysym the keyboard map lacks is put on a free key first.
 void pressKey(const std::string& keysymName);
+// Presses the keys in order and releases them in reverse ({"Control_L", "c"}).
+void pressKeys(const std::vector<std::string>& keysymNames);
 void focusKeyboard(const platform::gtk::WindowGtk& window);
 
 }

@@ -1,0 +1,202 @@
+#include "platform/gtk/ClipboardGtk.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/gtk/GObjectSupport.h"
+#include "platform/services/Pasteboard.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::gtk {
+
+struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
+    Pasteboard& pasteboard;
+    GdkClipboard* clipboard { nullptr };
+    GObjectPtr<GCancellable> cancellable;
+    GObjectPtr<GdkContentProvider> ours;
+    SignalConnection changedSignal;
+    // Reads started for older clipboard contents are dropped when they finish.
+    std::uint64_t generation { 0 };
+
+    explicit Impl(Pasteboard& board) : pasteboard(board) { }
+
+    // The pasteboard's first item as a clipboard content provider.
+    GObjectPtr<GdkContentProvider> providerFor(const std::vector<PasteboardItem>& items)
+    {
+        if (items.empty())
+            return {};
+        std::vector<GdkContentProvider*> parts;
+        const PasteboardItem& item = items.front();
+        auto textOf = [&](const char* type) -> std::optional<std::string> {
+            auto it = item.find(type);
+            if (it == item.end())
+                return std::nullopt;
+            if (auto* text = std::get_if<std::string>(&it->second))
+                return *text;
+            if (auto* bytes = std::get_if<Data>(&it->second))
+                return std::string(bytes->begin(), bytes->end());
+            return std::nullopt;
+        };
+        if (auto url = textOf(kPasteboardTypeURL)) {
+            const std::string list = *url + "\r\n";
+            GBytes* bytes = g_bytes_new(list.data(), list.size());
+            parts.push_back(gdk_content_provider_new_for_bytes("text/uri-list", bytes));
+            g_bytes_unref(bytes);
+        }
+        std::optional<std::string> text = textOf(kPasteboardTypeUTF8PlainText);
+        if (!text)
+            text = textOf(kPasteboardTypePlainText);
+        if (!text)
+            text = textOf(kPasteboardTypeURL);
+        if (text) {
+            GValue value = G_VALUE_INIT;
+            g_value_init(&value, G_TYPE_STRING);
+            g_value_set_string(&value, text->c_str());
+            parts.push_back(gdk_content_provider_new_for_value(&value));
+            g_value_unset(&value);
+        }
+        for (const auto& [type, stored] : item) {
+            auto* image = std::get_if<std::shared_ptr<const Image>>(&stored);
+            if (!image || !*image)
+                continue;
+            auto png = (*image)->pngData();
+            if (!png.ok())
+                continue;
+            GBytes* bytes = g_bytes_new(png.value().data(), png.value().size());
+            GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
+            g_bytes_unref(bytes);
+            if (!texture)
+                continue;
+            GValue value = G_VALUE_INIT;
+            g_value_init(&value, GDK_TYPE_TEXTURE);
+            g_value_take_object(&value, texture);
+            parts.push_back(gdk_content_provider_new_for_value(&value));
+            g_value_unset(&value);
+            break;
+        }
+        if (parts.empty())
+            return {};
+        return GObjectPtr<GdkContentProvider>::adopt(gdk_content_provider_new_union(parts.data(), parts.size()));
+    }
+
+    void publish()
+    {
+        ours = providerFor(pasteboard.items());
+        ++generation;
+        gdk_clipboard_set_content(clipboard, ours.get());
+    }
+
+    void take(std::uint64_t forGeneration, std::vector<PasteboardItem> items)
+    {
+        if (forGeneration == generation)
+            pasteboard.setItemsFromSystem(std::move(items));
+    }
+
+    // Another program's content, read by kind.
+    void adopt()
+    {
+        if (ours && gdk_clipboard_get_content(clipboard) == ours.get())
+            return;
+        ours.reset();
+        const std::uint64_t expected = ++generation;
+        GdkContentFormats* formats = gdk_clipboard_get_formats(clipboard);
+        std::weak_ptr<Impl> weak = weak_from_this();
+        if (gdk_content_formats_contain_mime_type(formats, "text/uri-list")) {
+            auto completion = asyncCompletion([weak, expected](GObject* source, GAsyncResult* result) {
+                ErrorHolder error;
+                const GValue* value = gdk_clipboard_read_value_finish(GDK_CLIPBOARD(source), result, error.out());
+                auto self = weak.lock();
+                if (!self || isCancelled(error.error))
+                    return;
+                std::vector<PasteboardItem> items;
+                if (value && G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) {
+                    GSList* files = static_cast<GSList*>(g_value_get_boxed(value));
+                    if (files) {
+                        char* uri = g_file_get_uri(G_FILE(files->data));
+                        items.push_back({ { kPasteboardTypeURL, std::string(uri) }, { kPasteboardTypeUTF8PlainText, std::string(uri) } });
+                        g_free(uri);
+                    }
+                }
+                self->take(expected, std::move(items));
+            });
+            gdk_clipboard_read_value_async(clipboard, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, cancellable.get(), completion.callback,
+                completion.data);
+        } else if (gdk_content_formats_contain_gtype(formats, GDK_TYPE_TEXTURE) || gdk_content_formats_contain_mime_type(formats, "image/png")) {
+            auto completion = asyncCompletion([weak, expected](GObject* source, GAsyncResult* result) {
+                ErrorHolder error;
+                GdkTexture* texture = gdk_clipboard_read_texture_finish(GDK_CLIPBOARD(source), result, error.out());
+                auto self = weak.lock();
+                if (!self || isCancelled(error.error)) {
+                    if (texture)
+                        g_object_unref(texture);
+                    return;
+                }
+                std::vector<PasteboardItem> items;
+                if (texture) {
+                    GBytes* png = gdk_texture_save_to_png_bytes(texture);
+                    gsize size = 0;
+                    const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(png, &size));
+                    auto image = Image::decode(Data(data, data + size));
+                    g_bytes_unref(png);
+                    g_object_unref(texture);
+                    if (image.ok())
+                        items.push_back({ { kPasteboardTypePNG, std::shared_ptr<const Image>(image.value()) } });
+                }
+                self->take(expected, std::move(items));
+            });
+            gdk_clipboard_read_texture_async(clipboard, cancellable.get(), completion.callback, completion.data);
+        } else if (gdk_content_formats_contain_gtype(formats, G_TYPE_STRING) || gdk_content_formats_contain_mime_type(formats, "text/plain")
+            || gdk_content_formats_contain_mime_type(formats, "text/plain;charset=utf-8")) {
+            auto completion = asyncCompletion([weak, expected](GObject* source, GAsyncResult* result) {
+                ErrorHolder error;
+                char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, error.out());
+                auto self = weak.lock();
+                if (self && !isCancelled(error.error)) {
+                    std::vector<PasteboardItem> items;
+                    if (text)
+                        items.push_back({ { kPasteboardTypeUTF8PlainText, std::string(text) } });
+                    self->take(expected, std::move(items));
+                }
+                g_free(text);
+            });
+            gdk_clipboard_read_text_async(clipboard, cancellable.get(), completion.callback, completion.data);
+        } else {
+            take(expected, {});
+        }
+    }
+};
+
+ClipboardGtk::ClipboardGtk(Pasteboard& pasteboard)
+    : m_impl(std::make_shared<Impl>(pasteboard))
+{
+    Impl& impl = *m_impl;
+    impl.clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+    impl.cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+    std::weak_ptr<Impl> weak = m_impl;
+    impl.changedSignal = connectSignal(impl.clipboard, "changed", std::function<void(GdkClipboard*)>([weak](GdkClipboard*) {
+        if (auto self = weak.lock())
+            self->adopt();
+    }));
+    pasteboard.setChangeHandler([weak] {
+        // The pasteboard may change on any thread; the clipboard is the main thread's.
+        RunLoop::main()->post([weak] {
+            if (auto self = weak.lock())
+                self->publish();
+        });
+    });
+    impl.adopt();
+}
+
+ClipboardGtk::~ClipboardGtk()
+{
+    m_impl->pasteboard.setChangeHandler({});
+    m_impl->changedSignal.disconnect();
+    g_cancellable_cancel(m_impl->cancellable.get());
+}
+
+}

@@ -1,0 +1,385 @@
+#include "platform/render/RepaintTracker.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace platform {
+
+namespace {
+
+constexpr double kMinimumVisibleAlpha = 0.01;
+// Antialiased edges and carets reach a little past a view's bounds.
+constexpr double kEdgeAllowance = 2;
+
+// FNV-1a over the bytes of what is added.
+class Fingerprint {
+public:
+    void add(const void* bytes, std::size_t length)
+    {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < length; ++i) {
+            m_value ^= p[i];
+            m_value *= 1099511628211ull;
+        }
+    }
+    void add(double value) { add(&value, sizeof value); }
+    void add(std::uint64_t value) { add(&value, sizeof value); }
+    void add(bool value) { add(std::uint64_t(value)); }
+    void add(const void* pointer) { add(reinterpret_cast<std::uintptr_t>(pointer)); }
+    void add(std::string_view text)
+    {
+        add(std::uint64_t(text.size()));
+        add(text.data(), text.size());
+    }
+    void add(const Rect& rect)
+    {
+        add(rect.origin.x);
+        add(rect.origin.y);
+        add(rect.size.width);
+        add(rect.size.height);
+    }
+    void add(Size size)
+    {
+        add(size.width);
+        add(size.height);
+    }
+    void add(const AffineTransform& t)
+    {
+        for (double v : { t.a, t.b, t.c, t.d, t.tx, t.ty })
+            add(v);
+    }
+    void add(const Color& color)
+    {
+        add(std::uint64_t(color.space()));
+        for (double v : { color.red(), color.green(), color.blue(), color.alpha() })
+            add(v);
+    }
+    void add(const std::optional<Color>& color)
+    {
+        add(color.has_value());
+        if (color)
+            add(*color);
+    }
+    void add(const Font& font)
+    {
+        add(std::string_view(font.name()));
+        add(font.pointSize());
+    }
+    void add(TextRange range)
+    {
+        add(std::uint64_t(range.location));
+        add(std::uint64_t(range.length));
+    }
+    std::uint64_t value() const { return m_value; }
+
+private:
+    std::uint64_t m_value { 14695981039346656037ull };
+};
+
+// How a sublayer sits in its superlayer: by its frame's centre and its transform.
+AffineTransform sublayerPlacement(const Layer& layer)
+{
+    const Rect frame = layer.frame();
+    return AffineTransform::makeTranslation(-frame.width() / 2, -frame.height() / 2)
+        .concat(layer.affineTransform())
+        .concat(AffineTransform::makeTranslation(frame.midX(), frame.midY()));
+}
+
+double shadowReach(const Layer& layer)
+{
+    if (!layer.shadowColor() || layer.shadowOpacity() <= 0)
+        return 0;
+    return layer.shadowRadius() * 2 + std::max(std::abs(layer.shadowOffset().width), std::abs(layer.shadowOffset().height)) + 1;
+}
+
+// A layer's look (its sublayers included) and the box its sublayers reach, in its
+// own coordinates. `redisplay` is set when one of them asked to be displayed again.
+void addLayerLook(Fingerprint& print, const Layer& layer, bool sublayerOnly, Rect& reach, bool& redisplay)
+{
+    if (sublayerOnly) {
+        print.add(layer.frame());
+        print.add(layer.affineTransform());
+        print.add(layer.zPosition());
+        print.add(layer.isHidden());
+        print.add(layer.opacity());
+        if (layer.needsDisplay())
+            redisplay = true;
+    }
+    print.add(layer.backgroundColor());
+    print.add(layer.cornerRadius());
+    print.add(layer.masksToBounds());
+    print.add(layer.borderWidth());
+    print.add(layer.borderColor());
+    print.add(layer.shadowColor());
+    print.add(layer.shadowOffset());
+    print.add(layer.shadowOpacity());
+    print.add(layer.shadowRadius());
+    print.add(static_cast<const void*>(layer.contents().get()));
+    if (const auto& mask = layer.mask()) {
+        print.add(static_cast<const void*>(mask.get()));
+        print.add(mask->frame());
+        print.add(static_cast<const void*>(mask->contents().get()));
+        if (mask->needsDisplay())
+            redisplay = true;
+    }
+    print.add(std::uint64_t(layer.sublayers().size()));
+    for (const auto& sublayer : layer.sublayersInDrawingOrder()) {
+        Rect inner = sublayer->bounds().insetBy(-shadowReach(*sublayer), -shadowReach(*sublayer));
+        addLayerLook(print, *sublayer, true, inner, redisplay);
+        if (!sublayer->isHidden())
+            reach = reach.united(sublayerPlacement(*sublayer).apply(inner));
+    }
+}
+
+// What the view itself shows, as the renderer draws it; `textSize` is the point size of
+// text it draws (text may reach past the bounds).
+void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect& extent)
+{
+    if (auto* imageView = dynamic_cast<const ImageView*>(&view)) {
+        print.add(static_cast<const void*>(imageView->image().get()));
+        print.add(static_cast<const void*>(imageView->highlightedImage().get()));
+        print.add(imageView->isHighlighted());
+        print.add(std::uint64_t(imageView->contentMode()));
+    } else if (auto* label = dynamic_cast<const Label*>(&view)) {
+        print.add(std::string_view(label->text()));
+        print.add(label->font());
+        print.add(label->textColor());
+        print.add(std::uint64_t(label->textAlignment()));
+        print.add(std::uint64_t(label->numberOfLines()));
+        print.add(std::uint64_t(label->lineBreakMode()));
+        print.add(label->isEnabled());
+        print.add(label->shadowColor());
+        print.add(label->shadowOffset());
+        print.add(label->adjustsFontSizeToFitWidth());
+        print.add(label->minimumFontSize());
+        if (!label->text().empty())
+            textSize = label->font().pointSize();
+        if (label->shadowColor())
+            extent = extent.united(extent.offsetBy(label->shadowOffset().width, label->shadowOffset().height));
+    } else if (auto* field = dynamic_cast<const TextField*>(&view)) {
+        print.add(std::string_view(field->text()));
+        print.add(std::string_view(field->placeholder()));
+        print.add(field->isSecureTextEntry());
+        print.add(field->font());
+        print.add(field->textColor());
+        print.add(std::uint64_t(field->textAlignment()));
+        print.add(std::uint64_t(field->borderStyle()));
+        print.add(field->isFirstResponder());
+        print.add(field->selectedRange());
+        textSize = field->font().pointSize();
+    } else if (auto* textView = dynamic_cast<const TextView*>(&view)) {
+        print.add(std::string_view(textView->text()));
+        print.add(textView->font());
+        print.add(textView->textColor());
+        print.add(std::uint64_t(textView->textAlignment()));
+        print.add(textView->isFirstResponder());
+        print.add(textView->selectedRange());
+        textSize = textView->font().pointSize();
+        // The text runs on below the bounds (the scrolled content).
+        const Size content = textView->contentSize();
+        extent = extent.united(Rect(0, 0, std::max(content.width, extent.width()), content.height + textSize));
+    } else if (auto* button = dynamic_cast<const Button*>(&view)) {
+        print.add(static_cast<const void*>(button->currentBackgroundImage().get()));
+    }
+}
+
+}
+
+struct RepaintTracker::Walk {
+    const NativePredicate& isNative;
+    std::unordered_map<const View*, Record>& records;
+    std::vector<NativeView>& natives;
+    std::vector<const View*> redisplayed;
+    std::uint32_t layer { 0 };
+
+    // Returns the view's subtree box (empty when it paints nothing).
+    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, double alpha, const View* parent, const View* below)
+    {
+        if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
+            return {};
+        alpha *= view.alpha();
+        const Rect bounds = view.bounds();
+
+        Fingerprint print;
+        print.add(toWindow);
+        print.add(clip);
+        print.add(alpha);
+        print.add(bounds);
+        // Its place among its siblings: what it paints over changes when the one below it does.
+        print.add(static_cast<const void*>(parent));
+        print.add(static_cast<const void*>(below));
+        print.add(view.hasCustomDrawing());
+
+        Rect extent = bounds;
+        bool redisplay = view.needsDisplay();
+        addLayerLook(print, view.layer(), false, extent, redisplay);
+        double textSize = 0;
+        addOwnContent(print, view, textSize, extent);
+        if (textSize > 0) {
+            // Glyphs overhang, and a first line taller than the view runs on below it.
+            extent = extent.united(Rect(bounds.minX() - textSize, bounds.minY(), bounds.width() + 2 * textSize,
+                std::max(bounds.height(), 1.6 * textSize)));
+        }
+        const double shadow = shadowReach(view.layer());
+        extent = extent.insetBy(-shadow - kEdgeAllowance, -shadow - kEdgeAllowance);
+
+        Record record;
+        record.fingerprint = print.value();
+        record.box = toWindow.apply(extent).intersection(clip);
+        record.ownLayer = layer;
+        if (redisplay)
+            redisplayed.push_back(&view);
+
+        const Rect frameInWindow = toWindow.apply(bounds);
+        if (isNative(view)) {
+            const Rect visible = frameInWindow.intersection(clip);
+            record.native = true;
+            if (!visible.isEmpty()) {
+                natives.push_back({ view.sharedAs<View>(), frameInWindow, visible, alpha });
+                ++layer;
+            }
+        }
+
+        const Rect childClip = view.clipsToBounds() ? clip.intersection(frameInWindow) : clip;
+        Rect subtree = record.box;
+        const auto& subviews = view.subviews();
+        for (std::size_t i = 0; i < subviews.size(); ++i) {
+            View& child = *subviews[i];
+            const Rect childBounds = child.bounds();
+            const Point center = child.center();
+            const AffineTransform childToWindow = AffineTransform::makeTranslation(-childBounds.minX() - childBounds.width() / 2,
+                -childBounds.minY() - childBounds.height() / 2)
+                                                      .concat(child.transform())
+                                                      .concat(AffineTransform::makeTranslation(center.x, center.y))
+                                                      .concat(toWindow);
+            subtree = subtree.united(visit(child, childToWindow, childClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
+        }
+        record.subtreeBox = subtree;
+        record.endLayer = layer;
+        records[&view] = record;
+        return subtree;
+    }
+};
+
+namespace {
+
+class LayerPlan final : public ViewRenderer::PaintPlan {
+public:
+    LayerPlan(const std::unordered_map<const View*, RepaintTracker::Record>& records, std::uint32_t layer, Rect area)
+        : m_records(records), m_layer(layer), m_area(area) { }
+
+    bool skipsSubtree(const View& view) const override
+    {
+        auto it = m_records.find(&view);
+        if (it == m_records.end())
+            return true;
+        const auto& record = it->second;
+        return m_layer < record.ownLayer || m_layer > record.endLayer || !record.subtreeBox.intersects(m_area);
+    }
+    bool paintsOwnContent(const View& view) const override
+    {
+        auto it = m_records.find(&view);
+        return it != m_records.end() && !it->second.native && it->second.ownLayer == m_layer && it->second.box.intersects(m_area);
+    }
+    bool paintsBorder(const View& view) const override
+    {
+        auto it = m_records.find(&view);
+        return it != m_records.end() && it->second.endLayer == m_layer && it->second.box.intersects(m_area);
+    }
+
+private:
+    const std::unordered_map<const View*, RepaintTracker::Record>& m_records;
+    std::uint32_t m_layer;
+    Rect m_area;
+};
+
+void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record)
+{
+    if (record.box.isEmpty())
+        return;
+    for (std::uint32_t layer : { record.ownLayer, record.endLayer }) {
+        if (changes.dirty.size() <= layer)
+            changes.dirty.resize(layer + 1);
+        auto& list = changes.dirty[layer];
+        if (list.empty() || !(list.back() == record.box))
+            list.push_back(record.box);
+        if (record.ownLayer == record.endLayer)
+            break;
+    }
+}
+
+}
+
+RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate& isNative)
+{
+    std::unordered_map<const View*, Record> records;
+    std::vector<NativeView> natives;
+    Walk walk { isNative, records, natives, {}, 0 };
+    const Rect bounds = root.bounds();
+    // The whole plane: a window does not clip what its views paint outside it.
+    const Rect everywhere(-1e7, -1e7, 2e7, 2e7);
+    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, 1, nullptr, nullptr);
+
+    Changes changes;
+    changes.dirty.resize(natives.size() + 1);
+    bool sameNatives = !m_fresh && natives.size() == m_natives.size();
+    for (std::size_t i = 0; sameNatives && i < natives.size(); ++i)
+        sameNatives = natives[i].view.lock() == m_natives[i].view.lock();
+    changes.layersChanged = !sameNatives;
+
+    if (!changes.layersChanged) {
+        for (const auto& [view, record] : records) {
+            auto before = m_records.find(view);
+            if (before == m_records.end()) {
+                markDirty(changes, record);
+                continue;
+            }
+            const Record& old = before->second;
+            if (old.fingerprint != record.fingerprint || !(old.box == record.box) || old.ownLayer != record.ownLayer
+                || old.endLayer != record.endLayer) {
+                markDirty(changes, old);
+                markDirty(changes, record);
+            }
+        }
+        for (const auto& [view, old] : m_records) {
+            if (!records.count(view))
+                markDirty(changes, old);
+        }
+        for (const View* view : walk.redisplayed)
+            markDirty(changes, records[view]);
+    }
+    // Asked-for redisplays are served by this look.
+    for (const View* view : walk.redisplayed)
+        const_cast<View*>(view)->layer().markDisplayed();
+
+    changes.dirty.resize(natives.size() + 1);
+    m_records = std::move(records);
+    m_natives = std::move(natives);
+    m_fresh = false;
+    return changes;
+}
+
+void RepaintTracker::reset()
+{
+    m_records.clear();
+    m_natives.clear();
+    m_fresh = true;
+}
+
+std::unique_ptr<ViewRenderer::PaintPlan> RepaintTracker::planFor(std::size_t layer, const Rect& area) const
+{
+    return std::make_unique<LayerPlan>(m_records, static_cast<std::uint32_t>(layer), area);
+}
+
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// RepaintTracker: what changed on screen between two looks at a view tree, so that a
+// window repaints only there. Each look walks the visible tree in painting order and
+// keeps, per view, a fingerprint of everything that decides its pixels (its place and
+// transform in the window, the clip and alpha it inherits, its layer's look and sublayers,
+// what it shows: text, font, colours, pictures, the caret of a text input) and the box
+// it paints into. A view whose fingerprint or box changed, or that came or went, marks
+// its old and new boxes dirty; a view that asked to be redisplayed (setNeedsDisplay) marks
+// its box dirty once.
+//
+// Native views (the engine's web widgets, decided by a predicate) split the painting into
+// layers: layer 0 holds what paints before the first native view, layer n what paints
+// after the n-th one (a native view's own look is its widget's; its subviews and border
+// are painted above it). Dirty boxes are reported per layer, in window coordinates.
+
+#include "platform/graphics/Geometry.h"
+#include "platform/render/ViewRenderer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class View;
+
+class RepaintTracker {
+public:
+    using NativePredicate = std::function<bool(const View&)>;
+
+    struct NativeView {
+        std::weak_ptr<View> view;
+        // Its frame and the part of it its ancestors' clipping leaves, in window coordinates.
+        Rect frame;
+        Rect visible;
+        // Its alpha with its ancestors'.
+        double alpha { 1 };
+    };
+
+    struct Changes {
+        // The layers themselves changed (a native view came, went or moved in the order):
+        // every layer is to be painted again.
+        bool layersChanged { false };
+        // Per layer, the window areas to paint again.
+        std::vector<std::vector<Rect>> dirty;
+    };
+
+    Changes update(View& root, const NativePredicate& isNative);
+    const std::vector<NativeView>& nativeViews() const { return m_natives; }
+    std::size_t layerCount() const { return m_natives.size() + 1; }
+    // Forgets the last look: the next update reports every layer changed.
+    void reset();
+
+    // Paints one layer within an area of the window (window coordinates), skipping the
+    // subtrees that paint nothing there; valid until the next update.
+    std::unique_ptr<ViewRenderer::PaintPlan> planFor(std::size_t layer, const Rect& area) const;
+
+    struct Record {
+        std::uint64_t fingerprint { 0 };
+        Rect box;
+        Rect subtreeBox;
+        std::uint32_t ownLayer { 0 };
+        std::uint32_t endLayer { 0 };
+        // A native view shows its own widget: the painter draws nothing of its own for it.
+        bool native { false };
+    };
+
+private:
+    struct Walk;
+
+    std::unordered_map<const View*, Record> m_records;
+    std::vector<NativeView> m_natives;
+    bool m_fresh { true };
+};
+
+}

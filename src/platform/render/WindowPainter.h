@@ -1,0 +1,63 @@
+#pragma once
+
+// WindowPainter: a window's picture kept as layers of square tiles, brought up to date by
+// painting again only the tiles that a RepaintTracker reports changed. Layers are split
+// at native views (see RepaintTracker); a tile that nothing paints into stays empty. The
+// desktop window shows each layer's tiles as textures between its engine widgets; the
+// pixels are premultiplied ARGB at `scale` pixels per point.
+
+#include "platform/graphics/Geometry.h"
+#include "platform/render/RepaintTracker.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class BitmapImage;
+class View;
+
+class WindowPainter {
+public:
+    static constexpr int kTileSize = 128;
+
+    struct Tile {
+        // Its place in pixels.
+        int x { 0 }, y { 0 }, width { 0 }, height { 0 };
+        // Null while nothing is painted there.
+        std::shared_ptr<const BitmapImage> pixels;
+    };
+
+    struct Update {
+        // Every tile of every layer was painted again (first paint, new size or scale,
+        // native views changed).
+        bool everything { false };
+        // Per layer, the indices of the tiles painted again.
+        std::vector<std::vector<std::size_t>> repainted;
+    };
+
+    // Paints what changed in the tree since the last update into a picture of `pixelSize`
+    // (the root's bounds at `scale` pixels per point).
+    Update update(View& root, double scale, const RepaintTracker::NativePredicate& isNative);
+
+    const RepaintTracker& tracker() const { return m_tracker; }
+    std::size_t layerCount() const { return m_layers.size(); }
+    const std::vector<Tile>& tiles(std::size_t layer) const { return m_layers.at(layer); }
+    int pixelWidth() const { return m_pixelWidth; }
+    int pixelHeight() const { return m_pixelHeight; }
+    // Tiles painted since the painter was made.
+    std::uint64_t tilesPainted() const { return m_tilesPainted; }
+
+private:
+    void paintTile(View& root, std::size_t layer, Tile& tile);
+
+    RepaintTracker m_tracker;
+    std::vector<std::vector<Tile>> m_layers;
+    int m_pixelWidth { 0 };
+    int m_pixelHeight { 0 };
+    double m_scale { 0 };
+    std::uint64_t m_tilesPainted { 0 };
+};
+
+}

@@ -1,0 +1,348 @@
+#include "support/gui/GuiTestSupport.h"
+
+#include "peers/OriginServer.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/DesktopServices.h"
+#include "platform/gtk/WindowGtk.h"
+#include "platform/net/CookieJar.h"
+#include "platform/services/ImagePickerController.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MailTransport.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/services/PrintInteractionController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+#include "support/TestSupport.h"
+
+#include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace platform;
+using platform::gtk::DesktopBackend;
+
+namespace {
+
+constexpr double kWait = 20;
+
+class DesktopServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        backend = std::make_unique<DesktopBackend>();
+        window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+        window->setBackgroundColor(Color::white());
+        root = std::make_shared<ViewController>();
+        window->addSubview(root->view());
+    }
+
+    gtk::WindowGtk& show()
+    {
+        auto& shown = backend->show(window);
+        EXPECT_TRUE(waitFor([&] { return shown.framesDrawn() > 0; }));
+        return shown;
+    }
+
+    bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
+
+    std::optional<std::string> clipboardText()
+    {
+        struct Read {
+            bool done { false };
+            std::optional<std::string> text;
+        };
+        auto read = std::make_shared<Read>();
+        gdk_clipboard_read_text_async(gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* target = static_cast<std::shared_ptr<Read>*>(data);
+                if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+                    (*target)->text = text;
+                    g_free(text);
+                }
+                (*target)->done = true;
+                delete target;
+            },
+            new std::shared_ptr<Read>(read));
+        waitFor([&] { return read->done; });
+        return read->text;
+    }
+
+    std::unique_ptr<DesktopBackend> backend;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> root;
+};
+
+GdkContentProvider* bytesProvider(const char* mimeType, const std::string& bytes)
+{
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GdkContentProvider* provider = gdk_content_provider_new_for_bytes(mimeType, data);
+    g_bytes_unref(data);
+    return provider;
+}
+
+}
+
+// The pasteboard is the desktop clipboard both ways: what the application copies another
+// program can paste, and what another program copies (text, an address, a picture) the
+// application pastes; content of an unknown kind is ignored.
+TEST_F(DesktopServicesTest, ThePasteboardIsTheDesktopClipboard)
+{
+    auto& pasteboard = Pasteboard::general();
+    pasteboard.setString("from the application");
+    EXPECT_TRUE(waitFor([&] { return clipboardText() == std::optional<std::string>("from the application"); }));
+    pasteboard.setURL("https://example.org/shared");
+    EXPECT_TRUE(waitFor([&] { return clipboardText() == std::optional<std::string>("https://example.org/shared"); }));
+
+    struct Case {
+        const char* kind;
+        std::function<GdkContentProvider*()> provider;
+        std::function<bool()> arrived;
+    };
+    const Case cases[] = {
+        { "text", [] { return gdk_content_provider_new_typed(G_TYPE_STRING, "from elsewhere"); },
+            [&] { return pasteboard.string() == std::optional<std::string>("from elsewhere"); } },
+        { "address", [] { return bytesProvider("text/uri-list", "https://example.org/page\r\n"); },
+            [&] { return pasteboard.url() == std::optional<std::string>("https://example.org/page"); } },
+        { "picture",
+            [] {
+                auto context = BitmapContext::createForImage({ 4, 3 });
+                context->setFillColor(Color::redColor());
+                context->fillRect(Rect(0, 0, 4, 3));
+                auto png = context->makeUIImage()->pngData();
+                GBytes* bytes = g_bytes_new(png->data(), png->size());
+                GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
+                g_bytes_unref(bytes);
+                GdkContentProvider* provider = gdk_content_provider_new_typed(GDK_TYPE_TEXTURE, texture);
+                g_object_unref(texture);
+                return provider;
+            },
+            [&] {
+                auto image = pasteboard.image();
+                return image && image->size() == Size { 4, 3 };
+            } },
+        { "unknown kind", [] { return bytesProvider("application/x-unknown-kind", "\x01\x02"); },
+            [&] { return pasteboard.numberOfItems() == 0; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        pasteboard.setString("stale");
+        ASSERT_TRUE(waitFor([&] { return clipboardText() == std::optional<std::string>("stale"); }));
+        GdkContentProvider* provider = c.provider();
+        gdk_clipboard_set_content(gdk_display_get_clipboard(gdk_display_get_default()), provider);
+        g_object_unref(provider);
+        EXPECT_TRUE(waitFor(c.arrived));
+    }
+}
+
+// One cookie store: what a page's server and its script set is in the jar, what the
+// application stores there the page sees, and deleting the jar's cookies empties the page's.
+TEST_F(DesktopServicesTest, PagesAndTheApplicationShareOneCookieStore)
+{
+    auto& jar = net::CookieJar::shared();
+    jar.removeAll();
+    peers::OriginServer server;
+    server.route("/set", peers::Answer::text("<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>", "text/html")
+                             .header("Set-Cookie", "fromServer=1; Path=/"));
+    auto web = WebView::create(Rect(0, 0, 400, 300));
+    root->view()->addSubview(web);
+    show();
+    ASSERT_TRUE(waitFor([&] { return backend->cookiesSettled(); }));
+
+    web->loadRequest(net::URLRequest(*net::URL::parse(server.url("/set"))));
+    auto jarHas = [&](const std::string& name) {
+        auto cookies = jar.cookies();
+        return std::any_of(cookies.begin(), cookies.end(), [&](const net::Cookie& c) { return c.name == name; });
+    };
+    EXPECT_TRUE(waitFor([&] { return jarHas("fromServer") && jarHas("fromScript"); })) << "the page's cookies reach the jar";
+
+    net::Cookie fromApplication;
+    fromApplication.name = "fromApp";
+    fromApplication.value = "3";
+    fromApplication.domain = "127.0.0.1";
+    jar.setCookie(fromApplication);
+    auto pageCookies = [&] { return web->stringByEvaluatingJavaScriptFromString("document.cookie"); };
+    EXPECT_TRUE(waitFor([&] { return pageCookies().find("fromApp=3") != std::string::npos; })) << pageCookies();
+
+    jar.removeAll();
+    EXPECT_TRUE(waitFor([&] { return backend->cookiesSettled() && pageCookies().empty(); })) << pageCookies();
+    EXPECT_TRUE(jar.cookies().empty()) << "nothing came back from the page";
+}
+
+// Printing shows the desktop's print dialog over the window: cancelled it prints nothing,
+// and with the file printer the pages become the file chosen there.
+TEST_F(DesktopServicesTest, PrintingShowsThePrintDialog)
+{
+    show();
+    auto& printer = PrintInteractionController::shared();
+    printer.setPrintInfo({ PrintOutputType::General, "Notes" });
+    printer.setPrintFormatter(std::make_shared<SimpleTextPrintFormatter>("A page to print.", Font("Helvetica", 14)));
+    printer.setPrintingItem(nullptr);
+
+    std::optional<std::pair<bool, bool>> reported; // completed, with an error
+    auto completion = [&](PrintInteractionController&, bool completed, const std::optional<Error>& error) {
+        reported = std::pair(completed, error.has_value());
+    };
+    ASSERT_TRUE(printer.presentAnimated(true, completion));
+    auto* dialog = static_cast<GObject*>(gtk::DesktopServices::currentDialog());
+    ASSERT_TRUE(dialog && GTK_IS_PRINT_UNIX_DIALOG(dialog));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), backend->windowFor(window)->nativeWindow());
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(waitFor([&] { return reported.has_value(); }));
+    EXPECT_EQ(*reported, std::pair(false, false));
+    EXPECT_FALSE(gtk::DesktopServices::currentDialog());
+
+    const std::string output = Folders::temporary() + "/printed-by-dialog.pdf";
+    (void)FileManager::removeItem(output);
+    reported.reset();
+    ASSERT_TRUE(printer.presentAnimated(true, completion));
+    dialog = static_cast<GObject*>(gtk::DesktopServices::currentDialog());
+    ASSERT_TRUE(dialog);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    char* uri = g_filename_to_uri(output.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
+    g_object_unref(settings);
+    ASSERT_TRUE(waitFor([&] {
+        GtkPrinter* chosen = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+        return chosen && std::string(gtk_printer_get_name(chosen)) == "Print to File";
+    })) << "the file printer is offered";
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    ASSERT_TRUE(waitFor([&] { return reported.has_value(); }));
+    EXPECT_EQ(*reported, std::pair(true, false));
+    auto written = FileManager::readText(output);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written->rfind("%PDF", 0), 0u);
+}
+
+// A picker that appears opens the desktop's file chooser; the file chosen there is the
+// picture picked.
+TEST_F(DesktopServicesTest, ThePhotoPickerIsTheDesktopFileChooser)
+{
+    show();
+    auto picture = PhotoLibrary::writeImage(*[] {
+        auto context = BitmapContext::createForImage({ 5, 5 });
+        context->setFillColor(Color::blueColor());
+        context->fillRect(Rect(0, 0, 5, 5));
+        return context->makeUIImage();
+    }());
+    ASSERT_TRUE(picture.ok());
+    struct Delegate final : ImagePickerDelegate {
+        void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo& info) override { picked = info.referenceURL; }
+        void imagePickerControllerDidCancel(ImagePickerController&) override { cancelled = true; }
+        std::string picked;
+        bool cancelled { false };
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto picker = std::make_shared<ImagePickerController>();
+    picker->setDelegate(delegate);
+    root->presentModalViewController(picker, false);
+    ASSERT_TRUE(waitFor([&] { return gtk::DesktopServices::currentDialog() != nullptr; }));
+    auto* chooser = static_cast<GObject*>(gtk::DesktopServices::currentDialog());
+    ASSERT_TRUE(GTK_IS_FILE_CHOOSER_NATIVE(chooser));
+    GFile* file = g_file_new_for_path(picture->c_str());
+    gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
+    g_object_unref(file);
+    g_signal_emit_by_name(chooser, "response", GTK_RESPONSE_ACCEPT);
+    EXPECT_TRUE(waitFor([&] { return !delegate->picked.empty(); }));
+    EXPECT_EQ(delegate->picked, "file://" + *picture);
+    EXPECT_FALSE(delegate->cancelled);
+}
+
+// Alerts are dialogs over the window and action sheets popovers at their place; a click on
+// a button is the model's tap, and closing a sheet's popover elsewhere its tap outside.
+TEST_F(DesktopServicesTest, AlertsAndActionSheetsShowOverTheWindow)
+{
+    auto& shown = show();
+    struct Delegate final : AlertViewDelegate, ActionSheetDelegate {
+        void alertView_clickedButtonAtIndex(AlertView&, int index) override { log.push_back("alert " + std::to_string(index)); }
+        void actionSheet_clickedButtonAtIndex(ActionSheet&, int index) override { log.push_back("sheet " + std::to_string(index)); }
+        std::vector<std::string> log;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto alert = AlertView::create("Tellora Alert", "Not connected to the Internet.", delegate, std::string("OK"), { "Retry" });
+    RunLoop::main()->post([&] { alert->show(); });
+    ASSERT_TRUE(waitFor([&] { return shown.shownPanels().size() == 1; }));
+    auto* dialog = static_cast<GtkWidget*>(shown.shownPanels()[0]);
+    EXPECT_TRUE(GTK_IS_WINDOW(dialog) && gtk_widget_get_visible(dialog));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), shown.nativeWindow());
+    // The dialog's second button is "Retry".
+    std::vector<GtkWidget*> buttons;
+    std::function<void(GtkWidget*)> collect = [&](GtkWidget* widget) {
+        if (GTK_IS_BUTTON(widget))
+            buttons.push_back(widget);
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            collect(child);
+    };
+    collect(dialog);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(buttons[1])), "Retry");
+    gtk_widget_activate(buttons[1]);
+    EXPECT_TRUE(waitFor([&] { return shown.shownPanels().empty(); }));
+    EXPECT_EQ(delegate->log, (std::vector<std::string> { "alert 1" }));
+    EXPECT_FALSE(alert->isVisible());
+
+    auto sheet = ActionSheet::create("Link", delegate);
+    sheet->addButtonWithTitle("Open");
+    sheet->addButtonWithTitle("Copy");
+    RunLoop::main()->post([&] { sheet->showFromRect(Rect(100, 100, 50, 20), window, true); });
+    ASSERT_TRUE(waitFor([&] { return shown.shownPanels().size() == 1; }));
+    auto* popover = static_cast<GtkWidget*>(shown.shownPanels()[0]);
+    ASSERT_TRUE(GTK_IS_POPOVER(popover));
+    GdkRectangle pointing {};
+    ASSERT_TRUE(gtk_popover_get_pointing_to(GTK_POPOVER(popover), &pointing));
+    EXPECT_EQ(pointing.x, 100);
+    EXPECT_EQ(pointing.y, 100);
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    EXPECT_TRUE(waitFor([&] { return !sheet->isVisible() && shown.shownPanels().empty(); }));
+    EXPECT_EQ(delegate->log.back(), "sheet -1") << "closed elsewhere: the tap outside";
+}
+
+// A composer that appears goes to the mail program; when none can take it a pop-up says
+// so and where the message was kept.
+TEST_F(DesktopServicesTest, MailGoesToTheMailProgramOrAPopUpSaysWhyNot)
+{
+    show();
+    MailTransport::install(std::make_shared<OutboxMailTransport>());
+    Settings::set("mail.outbox", Folders::temporary() + "/DesktopOutbox");
+    Settings::set("mail.program", "/nonexistent/mail-program");
+    struct Delegate final : MailComposeDelegate {
+        void mailComposeController_didFinishWithResult_error(MailComposeViewController& composer, MailComposeResult result, const std::optional<Error>&) override
+        {
+            results.push_back(result);
+            composer.dismissModalViewControllerAnimated(false);
+        }
+        std::vector<MailComposeResult> results;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto composer = std::make_shared<MailComposeViewController>();
+    composer->setMailComposeDelegate(delegate);
+    composer->setToRecipients({ "reader@example.com" });
+    composer->setSubject("Hello");
+    root->presentModalViewController(composer, false);
+    ASSERT_TRUE(waitFor([&] { return !delegate->results.empty(); }));
+    EXPECT_EQ(delegate->results, (std::vector<MailComposeResult> { MailComposeResult::Failed }));
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    const std::string message = AlertView::visibleAlerts()[0]->message();
+    EXPECT_NE(message.find("No mail program could take the message"), std::string::npos) << message;
+    EXPECT_NE(message.find(Folders::temporary() + "/DesktopOutbox"), std::string::npos) << message;
+    AlertView::visibleAlerts()[0]->tapButton(0);
+    Settings::remove("mail.program");
+    Settings::remove("mail.outbox");
+}

@@ -1,0 +1,225 @@
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
+#include "platform/render/TextInputGeometry.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/render/WindowPainter.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+using namespace platform;
+
+namespace {
+
+// Stands for an engine widget: the painter leaves a hole in the layers there.
+class NativeView final : public View {
+public:
+    using View::View;
+};
+
+bool isNative(const View& view)
+{
+    return dynamic_cast<const NativeView*>(&view) != nullptr;
+}
+
+std::shared_ptr<Image> solidImage(Size size, Color colour)
+{
+    auto context = BitmapContext::createForImage(size);
+    context->setFillColor(colour);
+    context->fillRect(Rect(0, 0, size.width, size.height));
+    return context->makeUIImage();
+}
+
+// A window-sized tree: a header label, a picture, a field, a block of colour low down.
+struct Screen {
+    std::shared_ptr<View> root = View::create(Rect(0, 0, 540, 600));
+    std::shared_ptr<Label> title = Label::create(Rect(20, 20, 200, 30));
+    std::shared_ptr<ImageView> picture = std::make_shared<ImageView>(Rect(300, 300, 100, 100));
+    std::shared_ptr<TextField> field = TextField::create(Rect(20, 460, 300, 32));
+    std::shared_ptr<View> block = View::create(Rect(380, 500, 150, 80));
+
+    Screen()
+    {
+        root->setBackgroundColor(Color::white());
+        title->setText("Untitled");
+        picture->setImage(solidImage({ 100, 100 }, Color::redColor()));
+        field->setText("some text");
+        field->setBorderStyle(TextBorderStyle::RoundedRect);
+        block->setBackgroundColor(Color::blueColor());
+        for (auto view : std::vector<std::shared_ptr<View>> { title, picture, field, block })
+            root->addSubview(view);
+    }
+};
+
+// The layer's tiles put together into one picture.
+std::shared_ptr<const BitmapImage> composite(const WindowPainter& painter, std::size_t layer)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(painter.pixelWidth()) * std::size_t(painter.pixelHeight()) * 4, 0);
+    for (const auto& tile : painter.tiles(layer)) {
+        if (!tile.pixels)
+            continue;
+        for (int row = 0; row < tile.height; ++row) {
+            const auto* from = tile.pixels->argb32().data() + std::size_t(row) * std::size_t(tile.width) * 4;
+            std::copy(from, from + std::size_t(tile.width) * 4,
+                pixels.begin() + std::ptrdiff_t((std::size_t(tile.y + row) * std::size_t(painter.pixelWidth()) + std::size_t(tile.x)) * 4));
+        }
+    }
+    return BitmapImage::fromARGB32(painter.pixelWidth(), painter.pixelHeight(), PixelFormat {}, std::move(pixels));
+}
+
+std::size_t differingPixels(const BitmapImage& a, const BitmapImage& b)
+{
+    const auto& left = a.argb32();
+    const auto& right = b.argb32();
+    if (left.size() != right.size())
+        return std::max(left.size(), right.size()) / 4;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < left.size(); i += 4)
+        count += !std::equal(left.begin() + std::ptrdiff_t(i), left.begin() + std::ptrdiff_t(i + 4), right.begin() + std::ptrdiff_t(i));
+    return count;
+}
+
+// The tiles (as indices) that cover a rectangle of points.
+std::set<std::size_t> tilesOver(const WindowPainter& painter, const Rect& area, double scale)
+{
+    std::set<std::size_t> result;
+    const auto& tiles = painter.tiles(0);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const Rect tile(tiles[i].x / scale, tiles[i].y / scale, tiles[i].width / scale, tiles[i].height / scale);
+        if (tile.intersects(area))
+            result.insert(i);
+    }
+    return result;
+}
+
+}
+
+// After each change the tiles where it shows are painted again and none far from it, and
+// the tiles together always show exactly what a whole repaint would.
+TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
+{
+    struct Case {
+        const char* change;
+        std::function<void(Screen&)> apply;
+        // Where the pixels change, and how far the repaint may reach around it.
+        Rect changed;
+        Rect reach;
+    };
+    const Case cases[] = {
+        { "nothing", [](Screen&) { }, Rect(), Rect() },
+        { "label text", [](Screen& s) { s.title->setText("A longer title"); }, Rect(20, 20, 200, 30), Rect(0, 0, 250, 80) },
+        { "picture", [](Screen& s) { s.picture->setImage(solidImage({ 100, 100 }, Color::greenColor())); }, Rect(300, 300, 100, 100),
+            Rect(296, 296, 108, 108) },
+        { "hidden", [](Screen& s) { s.block->setHidden(true); }, Rect(380, 500, 150, 80), Rect(376, 496, 158, 88) },
+        { "moved", [](Screen& s) { s.block->setFrame(Rect(20, 500, 150, 80)); }, Rect(20, 500, 150, 80), Rect(16, 496, 518, 88) },
+        { "caret", [](Screen& s) { s.field->becomeFirstResponder(); }, Rect(20, 465, 100, 20), Rect(0, 450, 350, 60) },
+        { "inserted below",
+            [](Screen& s) {
+                auto under = View::create(Rect(280, 280, 60, 60));
+                under->setBackgroundColor(Color::yellowColor());
+                s.root->insertSubviewBelow(under, s.picture);
+            },
+            Rect(280, 280, 60, 60), Rect(276, 276, 128, 128) },
+    };
+    for (double scale : { 1.0, 1.5 }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + " at scale " + std::to_string(scale));
+            Screen screen;
+            WindowPainter painter;
+            auto first = painter.update(*screen.root, scale, isNative);
+            EXPECT_TRUE(first.everything);
+            c.apply(screen);
+            auto second = painter.update(*screen.root, scale, isNative);
+            EXPECT_FALSE(second.everything);
+            ASSERT_EQ(second.repainted.size(), 1u);
+            const std::set<std::size_t> repainted(second.repainted[0].begin(), second.repainted[0].end());
+            for (std::size_t tile : tilesOver(painter, c.changed, scale))
+                EXPECT_TRUE(repainted.count(tile)) << "tile " << tile << " shows the change";
+            const auto allowed = tilesOver(painter, c.reach, scale);
+            for (std::size_t tile : repainted)
+                EXPECT_TRUE(allowed.count(tile)) << "tile " << tile << " is far from the change";
+
+            auto whole = ViewRenderer::renderImage(*screen.root, scale, true);
+            auto tiles = composite(painter, 0);
+            ASSERT_TRUE(whole && tiles);
+            EXPECT_EQ(differingPixels(*whole->bitmap(), *tiles), 0u);
+            screen.field->resignFirstResponder();
+        }
+    }
+}
+
+// A native view splits the picture: what the tree paints after it lies in the layer above
+// it, and a change there repaints that layer only.
+TEST(WindowPainter, ViewsAboveANativeViewPaintInTheLayerAboveIt)
+{
+    Screen screen;
+    auto page = std::make_shared<NativeView>(Rect(0, 100, 540, 300));
+    page->setBackgroundColor(Color::grayColor());
+    screen.root->insertSubviewBelow(page, screen.picture);
+    auto popup = Label::create(Rect(100, 200, 200, 40));
+    popup->setText("Over the page");
+    popup->setBackgroundColor(Color::yellowColor());
+    screen.root->addSubview(popup);
+
+    WindowPainter painter;
+    auto first = painter.update(*screen.root, 1, isNative);
+    ASSERT_EQ(painter.layerCount(), 2u);
+    ASSERT_EQ(painter.tracker().nativeViews().size(), 1u);
+    EXPECT_EQ(painter.tracker().nativeViews()[0].frame, Rect(0, 100, 540, 300));
+    auto below = composite(painter, 0);
+    auto above = composite(painter, 1);
+    EXPECT_EQ(below->pixelAt(150, 220), (RGBA8 { 255, 255, 255, 255 })) << "the page's own look is its widget's, not painted";
+    EXPECT_EQ(above->pixelAt(150, 220).a, 255) << "the pop-up is above the page";
+    EXPECT_EQ(above->pixelAt(350, 350), (RGBA8 { 255, 0, 0, 255 })) << "the picture was added after the page";
+    EXPECT_EQ(above->pixelAt(50, 150).a, 0) << "nothing above the page there";
+    EXPECT_EQ(below->pixelAt(30, 30).a, 255) << "the title is below";
+
+    popup->setText("Changed");
+    auto second = painter.update(*screen.root, 1, isNative);
+    EXPECT_FALSE(second.everything);
+    EXPECT_TRUE(second.repainted[0].empty());
+    EXPECT_FALSE(second.repainted[1].empty());
+
+    // Hiding the page joins the layers again.
+    page->setHidden(true);
+    auto third = painter.update(*screen.root, 1, isNative);
+    EXPECT_TRUE(third.everything);
+    EXPECT_EQ(painter.layerCount(), 1u);
+}
+
+TEST(TextInputGeometry, PointsAndCaretsAgreeAlongTheText)
+{
+    auto field = TextField::create(Rect(0, 0, 300, 30));
+    field->setText("abcdef");
+    std::size_t previous = 0;
+    double previousX = -1;
+    for (std::size_t offset = 0; offset <= 6; ++offset) {
+        field->setSelectedRange({ offset, 0 });
+        const Rect caret = textinput::caretRect(*field);
+        EXPECT_GT(caret.minX(), previousX) << offset;
+        previousX = caret.minX();
+        // A point just right of the caret finds the same boundary.
+        EXPECT_EQ(textinput::offsetAtPoint(*field, { caret.minX() + 0.5, caret.midY() }), offset);
+        previous = offset;
+    }
+    EXPECT_EQ(textinput::offsetAtPoint(*field, { 290, 15 }), 6u) << "past the end";
+    EXPECT_EQ(textinput::offsetAtPoint(*field, { -5, 15 }), 0u) << "before the start";
+
+    field->setSelectedRange({ 1, 3 });
+    auto rects = textinput::selectionRects(*field);
+    ASSERT_EQ(rects.size(), 1u);
+    field->setSelectedRange({ 1, 0 });
+    const double from = textinput::caretRect(*field).minX();
+    field->setSelectedRange({ 4, 0 });
+    EXPECT_NEAR(rects[0].minX(), from, 0.5);
+    EXPECT_NEAR(rects[0].maxX(), textinput::caretRect(*field).minX(), 0.5);
+    (void)previous;
+}

@@ -1,0 +1,101 @@
+#include "support/gui/XTestInput.h"
+
+#include "platform/gtk/WindowGtk.h"
+
+#include <gdk/x11/gdkx.h>
+#include <X11/extensions/XTest.h>
+
+namespace guitest {
+
+namespace {
+
+Display* display()
+{
+    return gdk_x11_display_get_xdisplay(gdk_display_get_default());
+}
+
+KeyCode codeFor(const std::string& name)
+{
+    const KeySym symbol = XStringToKeysym(name.c_str());
+    if (KeyCode code = XKeysymToKeycode(display(), symbol))
+        return code;
+    // Put the keysym on the highest key that has none.
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(display(), &low, &high);
+    KeySym* map = XGetKeyboardMapping(display(), KeyCode(low), high - low + 1, &perCode);
+    KeyCode free = 0;
+    for (int code = high; code >= low && !free; --code) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+            empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+        if (empty)
+            free = KeyCode(code);
+    }
+    XFree(map);
+    if (!free)
+        return 0;
+    KeySym symbols[2] = { symbol, symbol };
+    XChangeKeyboardMapping(display(), free, 2, symbols, 1);
+    XSync(display(), False);
+    return free;
+}
+
+}
+
+void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent)
+{
+    const platform::Point origin = window.contentOrigin();
+    const double scale = window.contentScale();
+    int rootX = 0, rootY = 0;
+    ::Window child;
+    XTranslateCoordinates(display(), window.x11Window(), DefaultRootWindow(display()), int(origin.x + inContent.x * scale),
+        int(origin.y + inContent.y * scale), &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display(), -1, rootX, rootY, CurrentTime);
+    XFlush(display());
+}
+
+void mouseButton(bool down, unsigned button)
+{
+    XTestFakeButtonEvent(display(), button, down ? True : False, CurrentTime);
+    XFlush(display());
+}
+
+void click()
+{
+    mouseButton(true);
+    mouseButton(false);
+}
+
+void scrollWheel(int notches)
+{
+    const unsigned button = notches < 0 ? 4 : 5;
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        mouseButton(true, button);
+        mouseButton(false, button);
+    }
+}
+
+void pressKey(const std::string& keysymName)
+{
+    pressKeys({ keysymName });
+}
+
+void pressKeys(const std::vector<std::string>& keysymNames)
+{
+    std::vector<KeyCode> codes;
+    for (const auto& name : keysymNames)
+        codes.push_back(codeFor(name));
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(display(), code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(display(), *it, False, CurrentTime);
+    XFlush(display());
+}
+
+void focusKeyboard(const platform::gtk::WindowGtk& window)
+{
+    XSetInputFocus(display(), window.x11Window(), RevertToParent, CurrentTime);
+    XFlush(display());
+}
+
+}
