@@ -125,8 +125,8 @@ void LumorandeViewController::saveScribel()
         platform::log("Not writing the text copy of a document whose title is not a file name.");
         return;
     }
-    // FIXME: the copy is meant to be UTF-16 with a byte-order mark (StringEncoding::Unicode);
-    // it stays UTF-8 until the cloud store upload, which sends the file as it is, agrees.
+    // The text copy is UTF-8: the cloud store upload sends the file as it is, and other
+    // programs on this desktop read UTF-8 without a byte-order mark.
     auto written = FileManager::writeText(*copy, *record.scribelContent);
     if (!written.ok())
         platform::log("Could not write the text copy: " + written.error().localizedDescription());

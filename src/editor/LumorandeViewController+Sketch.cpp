@@ -197,18 +197,14 @@ void LumorandeViewController::emailSketch(const std::shared_ptr<const Image>& im
 
 void LumorandeViewController::copySketch()
 {
-    if (!editor.browsersView)
-        return;
-    if (auto image = ViewRenderer::renderImage(*editor.browsersView))
+    if (auto image = sketchImage(SketchImageUse::Copy))
         Pasteboard::general().setImage(image);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Sketch copied to Pasteboard. You can paste it in other Apps", 5.0);
 }
 
 void LumorandeViewController::saveSketchInPhotos()
 {
-    if (!views.browsersRootView)
-        return;
-    if (auto image = ViewRenderer::renderImage(*views.browsersRootView))
+    if (auto image = sketchImage(SketchImageUse::SaveInPhotos))
         PhotoLibrary::saveImage(*image);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Sketch saved in your Photos Library", 5.0);
 }

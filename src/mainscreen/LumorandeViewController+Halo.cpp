@@ -239,11 +239,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "copyScribelKey", [](Controller& c, Context&) { c.copyScribel(); } },
         { "firstLanguageScribelKey", [](Controller& c, Context&) { c.makeRemoteTTS_lang(editorText(c), std::string("EnglishUs")); } },
         { "secondLanguageScribelKey", [](Controller& c, Context&) { c.makeRemoteTTS_lang(editorText(c), std::string("EnglishGb")); } },
-        { "copySketchKey", [](Controller& c, Context&) {
-             if (auto image = c.sketchImage(Controller::SketchImageUse::Copy))
-                 Pasteboard::general().setImage(image);
-             notify(c, "Sketch copied to Pasteboard. You can paste it in other Apps");
-         } },
+        { "copySketchKey", [](Controller& c, Context&) { c.copySketch(); } },
         { "emailSketchKey", [](Controller& c, Context&) {
              c.emailSketch(c.sketchImage(Controller::SketchImageUse::Mail));
          } },
@@ -251,11 +247,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
              if (Controller::isPad())
                  c.loadSketchFromPhotos();
          } },
-        { "saveSketchInPhotosKey", [](Controller& c, Context&) {
-             if (auto image = c.sketchImage(Controller::SketchImageUse::SaveInPhotos))
-                 PhotoLibrary::saveImage(*image);
-             notify(c, "Sketch saved in your Photos Library");
-         } },
+        { "saveSketchInPhotosKey", [](Controller& c, Context&) { c.saveSketchInPhotos(); } },
         { "savePDFKey", [](Controller& c, Context&) {
              auto* pane = c.pane(c.shell.currentLumorandeViewId);
              if (!pane)

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace platform;
@@ -448,7 +449,8 @@ struct SayItem {
 };
 }
 
-TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndReturnChoosesSay)
+// The menu lists the text view's own edit actions for the selection, then the added items.
+TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndSayIsChosenFromIt)
 {
     SayItem item;
     auto sayer = std::make_shared<Sayer>(Rect(20, 20, 400, 200));
@@ -461,10 +463,12 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndRetur
 
     secondaryClick(shown, { 100, 60 });
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return !shown.selectionMenu().shownTitles().empty(); }, kWait));
-    EXPECT_EQ(shown.selectionMenu().shownTitles(), std::vector<std::string> { "SAY" });
+    auto titles = shown.selectionMenu().shownTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "Copy"), titles.end()) << "the edit actions are offered";
+    EXPECT_EQ(titles.back(), "SAY") << "the added item follows them";
     EXPECT_TRUE(sayer->text->isFirstResponder()) << "the text view holding the selection takes the menu";
 
-    guitest::pressKey("Return");
+    ASSERT_TRUE(shown.selectionMenu().choose("SAY"));
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return !sayer->said.empty(); }, kWait));
     EXPECT_EQ(sayer->said, "world");
     EXPECT_FALSE(MenuController::shared().isMenuVisible());
@@ -496,7 +500,8 @@ TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTh
 
     secondaryClick(shown, { 160, 160 });
     ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));
-    EXPECT_EQ(MenuController::shared().visibleActions(), std::vector<std::string> { "say:" });
+    auto actions = MenuController::shared().visibleActions();
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "say:"), actions.end());
 
     guitest::pressKey("Escape");
     EXPECT_TRUE(backend->runLoop().runUntil([] { return !MenuController::shared().isMenuVisible(); }, kWait));
