@@ -11,6 +11,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/BrowserRules.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
@@ -94,8 +95,10 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         int target = isLauncherSearch ? 1 : ownPane;
         PaneState* state = pane(target);
         auto url = net::URL::parse(typed);
-        if (state && state->webView && url)
+        if (state && state->webView && url) {
+            browser::expectOwnCommandLoad(*state, url->absoluteString());
             state->webView->loadRequest(net::URLRequest(*url));
+        }
         return true;
     }
     if (isLauncherSearch)

@@ -168,6 +168,10 @@ struct PaneState {
     bool isTranslated { false };
     // A translation waits for the page's "ready to translate" command.
     bool mustTranslatePage { false };
+    // The commands the pane takes (browser/PageCommandGate.h): the completions its bundle
+    // scripts are to report ("readerFinished=4"), and a command URL it loads itself.
+    std::vector<std::string> awaitedCompletions;
+    std::optional<std::string> ownCommandLoad;
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };
@@ -714,6 +718,8 @@ public:
     void updateTabs();
     void showSearchToolbar();
     void readerWebsite1_Thread();
+    // The scripts every page of a pane starts with: the bundle's utility script.
+    std::vector<std::string> pageScripts() const;
     // The user agents the panes send.
     static const char* desktopUserAgent();
     static std::string deviceUserAgent();
@@ -793,6 +799,8 @@ public:
     static void downloadImages(const std::vector<std::string>& arguments);
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
+    // The bundle scripts' completions, posted to a pane's web view.
+    void webView_didReceiveScriptMessage(platform::WebView& webView, const std::string& message) override;
     bool processURL(const std::string& urlText);
     // "shortenFinished": the micro-blog's share page in the pane beside the current one.
     void shareShortLink(const std::string& urlText, const std::string& text, const std::string& link);
