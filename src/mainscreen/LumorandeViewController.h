@@ -1046,8 +1046,9 @@ public:
     void wikiContextMenu();
     void dictionaryContextMenu();
     // The address prefix, the path and query format with one "%@" for the escaped text,
-    // and whether the remembered selection is emptied afterwards.
-    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection);
+    // whether the remembered selection is emptied afterwards, and the service's own site,
+    // which opens instead when nothing is selected.
+    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
     // ---- Action sheet commands (browser/+ActionSheets.cpp) ----
     void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int index);
