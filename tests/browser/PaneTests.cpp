@@ -156,10 +156,14 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
             asked.push_back(call.text());
     // The command puts the New Tab page into the current pane, whose own load passes its
     // filter with the documents folder as address.
-    const std::string newTabPage = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString() + " no";
+    const std::string newTabPage = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString() + " yes";
     EXPECT_EQ(asked, (std::vector<std::string> { "ask 5 lumorande://TopSites no", newTabPage }));
     EXPECT_EQ(screen.web(2)->delegateCalls(), std::vector<std::string> { "ask 5 lumorande://TopSites no" });
-    EXPECT_EQ(screen.web(screen.c().shell.currentLumorandeViewId)->delegateCalls(), std::vector<std::string> { newTabPage });
+    // The page loads there.
+    auto shownIn = screen.web(screen.c().shell.currentLumorandeViewId)->delegateCalls();
+    ASSERT_FALSE(shownIn.empty());
+    EXPECT_EQ(shownIn.front(), newTabPage);
+    EXPECT_TRUE(shownIn.back().starts_with("finish ")) << shownIn.back();
     EXPECT_EQ(field.text(), "lumorande://TopSites");
 }
 
