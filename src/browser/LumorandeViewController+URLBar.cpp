@@ -104,14 +104,13 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     if (isLauncherSearch)
         return true;
     if (window.findOnPage.get() == &field) {
+        cancelTypedFind(shell.currentLumorandeViewId, field.text());
         findOnPage_keywords(shell.currentLumorandeViewId, field.text());
         return true;
     }
-    for (const auto& paneField : finding.findOnPage) {
-        if (paneField.get() == &field) {
-            field.resignFirstResponder();
-            return true;
-        }
+    if (paneOfFindField(field)) {
+        field.resignFirstResponder();
+        return true;
     }
 
     const bool isURLBar = views.URLToolBarTextField.get() == &field;
@@ -339,6 +338,10 @@ void LumorandeViewController::searchToolBarDone()
 
 std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextField& field)
 {
+    if (&field == window.findOnPage.get()) {
+        beginFindOnPage();
+        return true;
+    }
     if (isIn(field, launcher.topScrollView) || isIn(field, launcher.searchScrollView))
         return false;
     if (!isPad())
@@ -371,7 +374,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         (void)own;
         return;
     }
-    if (&field == editor.scribelTitle.get())
+    if (&field == editor.scribelTitle.get() || &field == window.findOnPage.get() || paneOfFindField(field))
         return;
 
     // The URL bar: pane 1 stops and comes to rest, and the rest of the screen goes inert
@@ -411,6 +414,13 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         restoreIconNames(field);
     browser.returnKeyPressed = false;
 
+    if (&field == window.findOnPage.get()) {
+        // The find bar goes and the page's marks with it.
+        searchToolBarDone();
+        return;
+    }
+    if (paneOfFindField(field))
+        return;
     if (&field == launcher.launcherURLSearchInput.get()) {
         browser::setHidden(launcher.noResultsLabel, true);
         hideLauncher(true);
@@ -443,6 +453,15 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
 {
+    if (&field == window.findOnPage.get()) {
+        findOnPage_keywords(shell.currentLumorandeViewId, "");
+        halo.selectedWebText.clear();
+        return true;
+    }
+    if (int number = paneOfFindField(field)) {
+        findOnPage_keywords(number, "");
+        return true;
+    }
     if (&field == launcher.launcherURLSearchInput.get() && launcher.searchScrollView) {
         auto results = launcher.searchScrollView->subviews();
         for (auto& icon : results)

@@ -239,4 +239,5 @@ void LumorandeViewController::connectWebPanes()
     }
     if (browser.URLToolBarGoogleSearchBar)
         browser.URLToolBarGoogleSearchBar->setDelegate(std::static_pointer_cast<SearchBarDelegate>(self));
+    connectFindBar();
 }

@@ -892,6 +892,14 @@ public:
     void closeSearchToolBar(const platform::Button* sender);
     void findOnPageThread(int pane);
     void resetFindOnPage();
+    // The find bar: its fields' delegate, the pane of a pane's own find field (0 for any
+    // other field), the start of a search when the shared field begins editing, and the
+    // search that follows typing.
+    void connectFindBar();
+    int paneOfFindField(const platform::TextField& field) const;
+    void beginFindOnPage();
+    void findFieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);
+    void cancelTypedFind(int pane, const std::string& keywords);
     void insertHTMLTopVisits(int pane);
     // The New Tab page for these records, most visited first.
     static std::string topVisitsHTML(const std::vector<LumoItem>& records);
