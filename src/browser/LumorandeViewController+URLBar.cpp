@@ -3,10 +3,8 @@
 // in front when it has no scheme) loads with a 60-second time-out, anything else becomes
 // a search on the search engine's page, the text travelling as one escaped query value.
 // The controller is the delegate of every text field of the main screen; this file routes
-// their Return key and editing messages and owns the URL-bar side of them.
-//
-// FIXME: moving the launcher out of the keyboard's way is not wired here yet; its branches
-// below do only what needs none of it.
+// their Return key and editing messages and owns the URL-bar side of them; the launcher
+// moves out of the keyboard's way while one of its fields edits.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -36,6 +34,7 @@ namespace {
 constexpr double kBarAnimation = 0.3;
 constexpr double kOffScreenY = 1000;
 constexpr double kAddressTimeout = 60;
+constexpr double kLauncherDownDelay = 0.1;
 
 }
 
@@ -83,6 +82,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     launcher.editing = false;
     browser.isOfflineHTML = false;
     browser.returnKeyPressed = true;
+    browser::setHidden(launcher.editIconsLauncherHelp, false);
+    browser::setHidden(launcher.savedDocumentsLabel, false);
 
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
@@ -356,12 +357,21 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
     launcher.editing = true;
 
     if (isIconName(*this, field)) {
-        // FIXME: the launcher moves up out of the keyboard's way here once it lands.
+        // The top-visits row's names never edit; the bookmarks and documents rows stay
+        // where they are while the launcher fills the screen.
+        if (isIn(field, launcher.topScrollView))
+            return;
+        const bool bigRow = isIn(field, launcher.bookmarksScrollView) || isIn(field, launcher.scribelsScrollView);
+        if (!bigRow || !launcher.isLauncherMaximized)
+            moveUpLauncherWithKeyboard();
         return;
     }
     if (&field == launcher.launcherURLSearchInput.get()) {
+        browser::setHidden(launcher.editIconsLauncherHelp, true);
+        browser::setHidden(launcher.savedDocumentsLabel, true);
         launcher.editing = false;
         launcher.isLauncherSearching = true;
+        moveUpLauncherSearchResults();
         for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView,
                  &launcher.scribelsScrollView, &launcher.topScrollView })
             browser::setHidden(*row, true);
@@ -402,6 +412,8 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 std::optional<bool> LumorandeViewController::textFieldShouldEndEditing(TextField&)
 {
     launcher.editing = false;
+    browser::setHidden(launcher.editIconsLauncherHelp, false);
+    browser::setHidden(launcher.savedDocumentsLabel, false);
     return true;
 }
 
@@ -436,10 +448,26 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
         saveScribel();
         return;
+    } else if (isIconName(*this, field)) {
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        RunLoop::main()->performAfter(kLauncherDownDelay, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
+            if (auto self = weak.lock())
+                self->moveDownLauncherDimissKeyboard();
+        });
     }
 
+    // The row of the selected segment comes back with the launcher's controls.
+    const int segment = launcher.launcherControl ? launcher.launcherControl->selectedSegmentIndex() : 0;
+    const std::shared_ptr<ScrollView>* rows[] = { &launcher.bookmarksScrollView, &launcher.readLaterScrollView,
+        &launcher.RSSScrollView, &launcher.topScrollView };
+    if (segment >= 0 && segment < 4)
+        browser::setHidden(*rows[segment], false);
     if (isPad())
         browser::setHidden(launcher.launcherURLSearchInput, false);
+    browser::setHidden(launcher.closeIcon, false);
+    browser::setHidden(launcher.resizeLauncherButton, false);
+    browser::setHidden(launcher.editIconsLauncherHelp, false);
+    browser::setHidden(launcher.savedDocumentsLabel, false);
     if (views.mainToolBar)
         views.mainToolBar->setUserInteractionEnabled(true);
     for (int n = 1; n <= 3; ++n) {
