@@ -200,16 +200,18 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         hideCortain();
         if (offline())
             return;
-        // FIXME: the link-shortening script (bitlyJS) and maximizeMinimizeScribel have not
-        // landed; the tweet page opens once the page's script answers "shortenFinished".
+        // FIXME [editor-speech-rest]: pane 1 leaves the maximized document first
+        // (maximizeMinimizeScribel).
+        // FIXME [web-rest]: the link-shortening script (bitlyJS) asks for the short link here;
+        // the tweet page opens once it answers "shortenFinished".
     } else if (title == "Share Link to Facebook") {
         hideCortain();
         if (offline())
             return;
-        // FIXME: maximizeMinimizeScribel and facebookPostLink_textLink(link, linkText) once
-        // the document layout and sharing operations land.
+        // FIXME [editor-speech-rest]: leave the maximized document first (maximizeMinimizeScribel).
+        // FIXME [share-ui]: facebookPostLink_textLink(link, linkText).
     } else if (title == "Send Link by email") {
-        // FIXME: emailLinkContextMenu_textLink(link, linkText) once the sharing operation lands.
+        // FIXME [share-ui]: emailLinkContextMenu_textLink(link, linkText).
     } else if (title == "Copy Link") {
         hideCortain();
         copyText(pressed.link);
@@ -231,10 +233,10 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         copyText(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string());
     } else if (title == "Toggle Full Screen") {
         hideCortain();
-        // FIXME: maximizeMinimizeScribel once the document layout operation lands.
+        // FIXME [editor-speech-rest]: maximizeMinimizeScribel.
     } else if (title == "Minimize Scribel") {
         hideCortain();
-        // FIXME: minimizeScribelToolbar once the document toolbar operation lands.
+        // FIXME [editor-speech-rest]: minimizeScribelToolbar.
     }
 
     finish();

@@ -170,8 +170,8 @@ void LumorandeViewController::saveReadLaterOffline(int number)
         return;
     fileHelper->createDirectory(*folder);
 
-    // FIXME: the icon thumbnail is the pane's snapshot until the launcher's thumbnail
-    // drawing with the favicon is used here.
+    // FIXME [web-rest]: the icon thumbnail is the pane's snapshot until the thumbnail drawn
+    // with the site's favicon (getThumbnailImg_faviconURL) is used here.
     if (auto snapshot = state->webView->snapshot()) {
         auto thumbnail = library::thumbnailPath(identifier);
         auto full = Folders::guardedPath(Folders::documents(), *thumbnail);
@@ -213,7 +213,8 @@ void LumorandeViewController::saveReadLaterOffline(int number)
 
     record.scribelIDLastSession = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
     dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, "readlater_table");
-    // FIXME: the read-later row is rebuilt whole instead of adding the one icon.
+    // FIXME [web-rest]: the read-later row is rebuilt whole instead of laying out the one new
+    // icon the capture adds.
     addIconsToScrollView("readlater_table");
 
     state->isReaderActivated = !pdf;
