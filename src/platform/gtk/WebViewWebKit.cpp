@@ -116,6 +116,18 @@ long loadErrorCode(const GError* error, bool timedOut)
     return net::URLErrorUnknown;
 }
 
+// The engine hands script results out in one shared script context, which it drops after a
+// second without evaluations and builds anew (a whole script VM) for the next one. Holding
+// the context for the life of the process keeps that VM, so a pause in the evaluations
+// costs nothing and the VM's teardown never runs inside our process (where, with the
+// sanitizer builds, it trips over the standard library's shared pointer code).
+void keepScriptContext(JSCValue* value)
+{
+    static JSCContext* kept = nullptr;
+    if (!kept && value)
+        kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+}
+
 ScriptValue scriptValueOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value))
@@ -495,6 +507,7 @@ std::string WebViewWebKit::stringByEvaluatingJavaScriptFromString(const std::str
     auto completion = asyncCompletion([evaluation](GObject* source, GAsyncResult* result) {
         ErrorHolder error;
         if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
+            keepScriptContext(value);
             evaluation->value = scriptValueOf(value);
             g_object_unref(value);
         }

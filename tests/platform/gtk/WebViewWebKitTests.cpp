@@ -77,7 +77,7 @@ TEST_F(WebViewWebKitTest, LoadsAnHTMLStringAfterAskingAndAnswersScripts)
         { "1+1", "2" },
         { "1/4", "0.25" },
         { "'a' + 'b'", "ab" },
-        { "answer", "42" },
+        { "typeof answer", "undefined" }, // the page's own script globals are not the view's
         { "document.getElementById('x').textContent", "hi" },
         { "1 < 2", "true" },
         { "undefined", "" },

@@ -1,0 +1,5 @@
+# Read by CTest after the tests were listed: the panes' tests in the real window open it on
+# an X server of their own and carry the "gui" label.
+if(DEFINED browser_gui_tests_TESTS)
+    set_tests_properties(${browser_gui_tests_TESTS} PROPERTIES LABELS "browser_gui_tests;gui")
+endif()
