@@ -12,6 +12,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/URL.h"
@@ -55,7 +56,9 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 }
 
 // The link, its text and the image source of the page elements under the long press; the
-// last entry of each kind wins.
+// last entry of each kind wins. The page sends the link percent-escaped (so that its own
+// escapes and no separator get lost on the way), and it is unescaped once here, as the
+// halo does.
 struct PressedElements {
     std::string link;
     std::string linkText;
@@ -68,7 +71,7 @@ PressedElements pressedElements(const std::string& tags)
     for (const auto& entry : split(tags, "::")) {
         if (entry.find("A||") != std::string::npos) {
             auto fields = split(entry, "||");
-            found.link = fields.size() > 1 ? fields[1] : std::string();
+            found.link = fields.size() > 1 ? unescape(fields[1]).value_or(fields[1]) : std::string();
             if (found.link.find("newWindow:") != std::string::npos)
                 found.link = found.link.size() > 10 ? found.link.substr(10) : std::string();
             found.linkText = fields.size() > 2 ? fields[2] : std::string();

@@ -78,6 +78,8 @@ TEST(ActionSheets, LinkEntriesGiveTheLinkAndItsTextToTheLinkRows)
         { "link inside a picture", "IMG||http://i.test/p.png::A||http://c.test/||C", "http://c.test/" },
         { "the last link wins", "A||http://first.test/||1::A||http://last.test/", "http://last.test/" },
         { "no link copies nothing", "IMG||http://i.test/p.png", "" },
+        // As the page sends it: escaped once, with the address's own escapes inside.
+        { "escaped link", "A||http%3A%2F%2Fd.test%2Fa%2520b%252Fc%3Fq%3D%2526||D", "http://d.test/a%20b%2Fc?q=%26" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
