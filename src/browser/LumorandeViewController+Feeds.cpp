@@ -34,11 +34,6 @@ namespace {
 constexpr std::size_t kSummaryCharacters = 1000;
 constexpr double kFeedFailureNoticeTime = 5.0;
 
-const char* paneNoticeTitle(int number)
-{
-    return number == 1 ? "Lumorande Tab 1" : number == 2 ? "Lumorande Tab 2" : LumorandeViewController::kTellAlertTitle;
-}
-
 // Text as HTML character data or attribute value: nothing in it is markup.
 std::string escapeText(std::string_view text, bool keepEntities)
 {
@@ -154,7 +149,7 @@ void LumorandeViewController::readRSS(int number)
     }
     reading.RSSitems[index].clear();
 
-    popupToastNotification_desc_displaytime(paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
 
     if (!reading.feedParserDelegate) {
         // The parsers hold their delegate weakly and the controller owns both; each call
@@ -254,7 +249,7 @@ void LumorandeViewController::feedParser_didFailWithError(FPFeedParser& parser, 
     browser::setTitle(state, browser::evaluate(state, "document.title"));
     if (state.isRSSable)
         browser::setHidden(browser.RSSButton, false);
-    popupToastNotification_desc_displaytime(paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
 }
 
 void LumorandeViewController::feedParserDidFinish(FPFeedParser& parser)

@@ -30,18 +30,6 @@ constexpr double kTypingPause = 2.0;
 
 const char* const kFindSelectors[] = { "findOnPage1", "findOnPage2", "findOnPage3" };
 
-const char* noticeTitle(int pane)
-{
-    switch (pane) {
-    case 1:
-        return "Lumorande Tab 1";
-    case 2:
-        return "Lumorande Tab 2";
-    default:
-        return LumorandeViewController::kTellAlertTitle;
-    }
-}
-
 void resign(const std::shared_ptr<TextField>& field)
 {
     if (field)
@@ -82,12 +70,12 @@ void LumorandeViewController::findOnPage_keywords(int number, const std::string&
     const int count = browser::integerValue(finding.nTotalResults[index]);
     if (count == 0) {
         if (isPad())
-            popupToastNotification_desc_displaytime(noticeTitle(number), "Text not found on page", kFindNoticeTime);
+            popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
         showCount(finding.sharedControl, format("0/%d", count));
         enable(finding.sharedControl, false);
         browser::evaluate(*state, "JSL.close();");
     } else if (count == kMostMatches) {
-        popupToastNotification_desc_displaytime(noticeTitle(number), "More than 100 matches found", kFindNoticeTime);
+        popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
         showCount(finding.sharedControl, "+100");
     } else {
         showCount(finding.sharedControl, format("1/%d", count));
