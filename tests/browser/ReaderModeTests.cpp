@@ -131,6 +131,8 @@ TEST(ReaderMode, CompletionsThatReadAloudReachTheSpeechFeature)
         screen.controller->processURL(c.command);
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), n == c.readPane ? 1 : 0) << "pane " << n;
+        // The notices run their course.
+        screen.env.time.advance(10);
     }
 
     // The talk command speaks its text.
@@ -139,6 +141,8 @@ TEST(ReaderMode, CompletionsThatReadAloudReachTheSpeechFeature)
     screen.controller->processURL("lumorande://ktalk::hello::EnglishGb");
     EXPECT_EQ(screen.controller->speech.TTSLang, "EnglishUs");
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
+    screen.controller->stopTTS();
+    screen.env.time.advance(10);
 }
 
 TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)
