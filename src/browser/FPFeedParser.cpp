@@ -97,7 +97,7 @@ void FPFeedParser::reset()
         m_state->aborted = true;
         if (m_state->xml)
             xmlStopParser(m_state->xml);
-        m_retired = std::move(m_state);
+        m_retired.push_back(std::move(m_state));
     }
     m_state = std::make_unique<Private>();
     m_state->owner = this;
@@ -197,9 +197,27 @@ void FPFeedParser::startParsingData(const Data& data)
 {
     if (!m_state)
         reset();
-    if (m_parsing || m_state->xml)
+    if (m_parsing) {
+        // Started again from a callback of the run in progress: the new document is read
+        // once that run has returned (the latest restart wins).
+        m_restartData = data;
+        return;
+    }
+    if (m_state->xml)
         return;
     auto keepAlive = weak_from_this().lock();
+    runDocument(data);
+    while (m_restartData) {
+        Data next = std::move(*m_restartData);
+        m_restartData.reset();
+        if (m_stopped)
+            break;
+        runDocument(next);
+    }
+}
+
+void FPFeedParser::runDocument(const Data& data)
+{
     m_state->info = FPFeedInfo {};
 
     xmlSAXHandler sax {};
@@ -244,7 +262,7 @@ void FPFeedParser::startParsingData(const Data& data)
         xmlFreeDoc(context->myDoc);
     context->myDoc = nullptr;
     xmlFreeParserCtxt(context);
-    m_retired.reset();
+    m_retired.clear();
 }
 
 void FPFeedParser::failWithCode(long code, const std::string& description)
@@ -256,6 +274,9 @@ void FPFeedParser::failWithCode(long code, const std::string& description)
 
 void FPFeedParser::stopParsing()
 {
+    // Stopping twice tells the delegate once (a finish callback may stop again).
+    if (m_stopped)
+        return;
     auto keepAlive = weak_from_this().lock();
     m_stopped = true;
     dropConnection();

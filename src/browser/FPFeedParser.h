@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FPFeedParser;
 
@@ -34,7 +35,9 @@ enum FPFeedParserErrorCode : long {
     FPFeedParserErrorFeedValidationError = 4,
 };
 
-// The delegate's callbacks; one that is left empty is not sent.
+// The delegate's callbacks; one that is left empty is not sent. A callback may start the
+// parser again (parse or parseData, as a retry does) as often as it likes: the run in
+// progress ends, and a document given while it ran is read after it returns.
 struct FPFeedParserDelegate {
     std::function<void(FPFeedParser&)> feedParserDidStart;
     std::function<void(FPFeedParser&, const FPFeedInfo&)> feedParser_didParseFeedInfo;
@@ -90,6 +93,7 @@ private:
     FPFeedParser() = default;
     void reset();
     void startParsingData(const platform::Data& data);
+    void runDocument(const platform::Data& data);
     void failWithCode(long code, const std::string& description);
     void dropConnection();
 
@@ -102,6 +106,9 @@ private:
     bool m_stopped { false };
     bool m_parsing { false };
     std::unique_ptr<Private> m_state;
-    // A run's state that a callback replaced by starting again; freed when the run returns.
-    std::unique_ptr<Private> m_retired;
+    // The states that callbacks replaced by starting again, however often; the XML parser
+    // may still call into them, so they are freed only when the run returns.
+    std::vector<std::unique_ptr<Private>> m_retired;
+    // A document that a callback asked to read while a run was in progress.
+    std::optional<platform::Data> m_restartData;
 };

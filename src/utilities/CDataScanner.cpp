@@ -65,11 +65,17 @@ bool CDataScanner::scanUTF8String_intoString(std::string_view text, std::string*
 bool CDataScanner::scanNumber(double& outValue)
 {
     std::size_t end = m_current;
-    while (end < m_data.size() && m_doubleCharacters.contains(m_data[end]))
+    while (end < m_data.size()) {
+        std::uint8_t byte = m_data[end];
+        // A "+" belongs to the run only as an exponent's sign ("1e+2"); it never starts one.
+        bool exponentSign = byte == '+' && end > m_current && (m_data[end - 1] == 'e' || m_data[end - 1] == 'E');
+        if (!m_doubleCharacters.contains(byte) && !exponentSign)
+            break;
         ++end;
+    }
     if (end == m_current)
         return false;
-    // The run holds no blank and no "+", so this reads exactly its longest valid prefix.
+    // The run holds no blank, so this reads exactly its longest valid prefix.
     auto* first = reinterpret_cast<const char*>(m_data.data() + m_current);
     outValue = platform::text::doubleValue(std::string_view(first, end - m_current));
     m_current = end;

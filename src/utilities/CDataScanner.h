@@ -67,8 +67,9 @@ public:
     bool scanCharacter(std::uint8_t character);
     // Advances over `text` when the bytes at the scan location spell it.
     bool scanUTF8String_intoString(std::string_view text, std::string* intoString = nullptr);
-    // The longest run of number bytes, read as a double the lenient way (the longest
-    // valid prefix, 0 when there is none). False, without a move, when the run is empty.
+    // The longest run of number bytes (and of "+" signs right after an exponent's "e"),
+    // read as a double the lenient way (the longest valid prefix, 0 when there is none).
+    // False, without a move, when the run is empty.
     bool scanNumber(double& outValue);
     // The longest run of bytes from `set`, as text; false when the run is empty.
     bool scanCharactersFromSet_intoString(const ByteSet& set, std::string* intoString);

@@ -95,9 +95,15 @@ bool LJSONDataSerializer::writeValue(std::string& out, const Value& value, Error
         double real = value.asReal();
         if (!std::isfinite(real))
             return unsupported(error, "non-finite number");
+        // A whole number is written as one (100000, not 1e+05); any other in the
+        // shortest form that reads back to the same double.
         char buffer[32];
-        auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, real);
-        out.append(buffer, status == std::errc() ? end : buffer);
+        std::to_chars_result written;
+        if (std::trunc(real) == real && std::fabs(real) < 0x1p53)
+            written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(real));
+        else
+            written = std::to_chars(buffer, buffer + sizeof buffer, real);
+        out.append(buffer, written.ec == std::errc() ? written.ptr : buffer);
         return true;
     }
     case Value::Kind::String:

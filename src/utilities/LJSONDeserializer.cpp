@@ -53,5 +53,12 @@ std::optional<platform::Value> LJSONDeserializer::deserialize_error(const Data& 
     std::optional<platform::Value> value;
     if (!scanner->scanJSONObject_error(value, error))
         return std::nullopt;
+    // A bare word, a stray byte or nothing but white space reads as no value at all: as
+    // with empty data, that is a failure and says so.
+    if (!value && error) {
+        platform::Dictionary info;
+        info[platform::kLocalizedDescriptionKey] = platform::Value("No value to read.");
+        *error = Error(kLJSONDeserializerErrorDomain, -1, std::move(info));
+    }
     return value;
 }

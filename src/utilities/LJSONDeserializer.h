@@ -1,9 +1,10 @@
 #pragma once
 
-// LJSONDeserializer: reads JSON data with the lenient scanner. Empty data fails in the
-// "LJSONDeserializerErrorDomain" with code -1; scan failures come back with the
-// scanner's error. Bytes after the top-level value are not looked at. A top-level
-// dictionary or array must start at the first byte (no white space is skipped before it).
+// LJSONDeserializer: reads JSON data with the lenient scanner. Empty data, and data that
+// holds no value, fail in the "LJSONDeserializerErrorDomain" with code -1; scan failures
+// come back with the scanner's error. Bytes after the top-level value are not looked at.
+// A top-level dictionary or array must start at the first byte (no white space is skipped
+// before it).
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"

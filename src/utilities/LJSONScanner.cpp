@@ -5,6 +5,8 @@
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 using platform::Array;
 using platform::Data;
@@ -16,8 +18,27 @@ namespace {
 
 using platform::StringEncoding;
 
-// The encoding rule of RFC 4627, section 3: the pattern of zero bytes among the first
-// four tells UTF-32 and UTF-16 of either byte order from UTF-8.
+// A byte-order mark names the encoding outright; it is not part of the text.
+std::optional<std::pair<StringEncoding, std::size_t>> byteOrderMark(const Data& data)
+{
+    auto startsWith = [&](std::initializer_list<std::uint8_t> mark) {
+        return data.size() >= mark.size() && std::equal(mark.begin(), mark.end(), data.begin());
+    };
+    if (startsWith({ 0x00, 0x00, 0xFE, 0xFF }))
+        return std::pair { StringEncoding::UTF32BigEndian, std::size_t(4) };
+    if (startsWith({ 0xFF, 0xFE, 0x00, 0x00 }))
+        return std::pair { StringEncoding::UTF32LittleEndian, std::size_t(4) };
+    if (startsWith({ 0xEF, 0xBB, 0xBF }))
+        return std::pair { StringEncoding::UTF8, std::size_t(3) };
+    if (startsWith({ 0xFE, 0xFF }))
+        return std::pair { StringEncoding::UTF16BigEndian, std::size_t(2) };
+    if (startsWith({ 0xFF, 0xFE }))
+        return std::pair { StringEncoding::UTF16LittleEndian, std::size_t(2) };
+    return std::nullopt;
+}
+
+// Without a mark, the encoding rule of RFC 4627, section 3: the pattern of zero bytes
+// among the first four tells UTF-32 and UTF-16 of either byte order from UTF-8.
 StringEncoding detectEncoding(const Data& data)
 {
     if (data.size() < 4)
@@ -81,7 +102,13 @@ std::unique_ptr<LJSONScanner> LJSONScanner::scannerWithData(Data data)
 
 void LJSONScanner::setData(Data data)
 {
-    StringEncoding encoding = detectEncoding(data);
+    StringEncoding encoding;
+    if (auto mark = byteOrderMark(data)) {
+        encoding = mark->first;
+        data.erase(data.begin(), data.begin() + std::ptrdiff_t(mark->second));
+    } else {
+        encoding = detectEncoding(data);
+    }
     if (encoding == StringEncoding::UTF8) {
         CDataScanner::setData(std::move(data));
         return;

@@ -27,8 +27,9 @@ public:
 
     static std::unique_ptr<LJSONScanner> scannerWithData(platform::Data data);
 
-    // Detects UTF-32 and UTF-16 (either byte order) from the first four bytes and keeps
-    // the text as UTF-8; undecodable input leaves the scanner without data.
+    // Detects UTF-32 and UTF-16 (either byte order) from a byte-order mark or else from
+    // the first four bytes, and keeps the text as UTF-8 without the mark; undecodable
+    // input leaves the scanner without data.
     void setData(platform::Data data) override;
 
     bool strictEscapeCodes() const { return m_strictEscapeCodes; }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace platform;
 
 namespace {
@@ -282,4 +284,53 @@ TEST(FeedParser, FailuresReachTheDelegateOnce)
     for (int turn = 0; turn < 10; ++turn)
         RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.02, true);
     EXPECT_EQ(stopped.events, (std::vector<std::string> { "finish" }));
+}
+
+TEST(FeedParser, CallbacksMayStartTheParserAgainAnyNumberOfTimes)
+{
+    // A retry from the failure callback, on an address that fails at once: every retry
+    // fails again from inside the run of the broken document.
+    Recorder retries;
+    int retriesLeft = 3;
+    auto failed = retries.delegate->feedParser_didFailWithError;
+    retries.delegate->feedParser_didFailWithError = [&](FPFeedParser& parser, const Error& error) {
+        failed(parser, error);
+        if (retriesLeft-- > 0)
+            parser.parse();
+    };
+    auto parser = FPFeedParser::initWithFeedURL("no address");
+    parser->setDelegate(retries.delegate);
+    std::string broken = "<rss><channel><item><title>cut</item>";
+    parser->parseData(Data(broken.begin(), broken.end()));
+    EXPECT_EQ(retries.events, (std::vector<std::string> { "start", "info", "fail 3", "fail 2", "fail 2", "fail 2" }));
+
+    // A restart with another document from every entry: each run ends at its first entry,
+    // and the last document asked for is read in full after the run that asked.
+    Recorder restarts;
+    int restartsLeft = 3;
+    auto item = restarts.delegate->feedParser_didParseFeedItem;
+    restarts.delegate->feedParser_didParseFeedItem = [&](FPFeedParser& p, const FPFeedItem& entry) {
+        item(p, entry);
+        if (restartsLeft-- > 0)
+            p.parseData(Data(kAtom, kAtom + std::strlen(kAtom)));
+    };
+    restarts.parse(kRSS2);
+    std::vector<std::string> titles;
+    for (const auto& entry : restarts.items)
+        titles.push_back(entry.title.value_or("-"));
+    EXPECT_EQ(titles, (std::vector<std::string> { "High tide", "First", "First", "First", "Second" }));
+    EXPECT_EQ(restarts.events.back(), "finish");
+
+    // Stopping from the finish callback that a stop sends ends there.
+    Recorder stops;
+    auto finished = stops.delegate->feedParserDidFinish;
+    stops.delegate->feedParserDidFinish = [&](FPFeedParser& p) {
+        finished(p);
+        p.stopParsing();
+    };
+    auto stopped = FPFeedParser::initWithFeedURL("no address");
+    stopped->setDelegate(stops.delegate);
+    stopped->stopParsing();
+    stopped->stopParsing();
+    EXPECT_EQ(stops.events, (std::vector<std::string> { "finish" }));
 }

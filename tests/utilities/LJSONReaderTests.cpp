@@ -284,3 +284,85 @@ TEST(LJSONReader, DeepFailureLocatesTheOutermostConstructLikeAShallowOne)
     EXPECT_EQ(array, Array { 3.0 });
     EXPECT_TRUE(untouched.domain().empty());
 }
+
+TEST(LJSONReader, ExponentSignsAndByteOrderMarksRead)
+{
+    const std::string object = R"({"n":[1e+2,2.5E+1,0e+1,-1e-2]})";
+    const Value expected = Dictionary { { "n", Array { 100.0, 25.0, 0.0, -0.01 } } };
+    auto marked = [&](Data mark, int width, bool bigEndian) {
+        Data text = width == 1 ? bytesOf(object) : widen(object, width, bigEndian);
+        mark.insert(mark.end(), text.begin(), text.end());
+        return mark;
+    };
+    struct Case {
+        const char* name;
+        Data data;
+    };
+    const Case cases[] = {
+        { "no mark", marked({}, 1, false) },
+        { "UTF-8 mark", marked({ 0xEF, 0xBB, 0xBF }, 1, false) },
+        { "UTF-16 LE mark", marked({ 0xFF, 0xFE }, 2, false) },
+        { "UTF-16 BE mark", marked({ 0xFE, 0xFF }, 2, true) },
+        { "UTF-32 LE mark", marked({ 0xFF, 0xFE, 0, 0 }, 4, false) },
+        { "UTF-32 BE mark", marked({ 0, 0, 0xFE, 0xFF }, 4, true) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Error error;
+        auto read = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(c.data, &error);
+        ASSERT_TRUE(read) << error.localizedDescription();
+        EXPECT_EQ(Value(*read), expected);
+    }
+
+    // A mark in UTF-16 text read in the other byte order is a different character and
+    // the text does not read as the object.
+    Data wrongOrder = marked({ 0xFF, 0xFE }, 2, true);
+    EXPECT_FALSE(LJSONDeserializer::deserializer()->deserializeAsDictionary_error(wrongOrder));
+    // "+" still never starts a number.
+    Error error;
+    EXPECT_FALSE(LJSONDeserializer::deserializer()->deserializeAsArray_error(bytesOf("[+1]"), &error));
+    EXPECT_EQ(error.code(), -9);
+}
+
+TEST(LJSONReader, EveryRefusalFillsTheErrorHolder)
+{
+    for (const char* text : { " ", "*", "]", "tru", "\xEF\xBB\xBF", "\xEF\xBB\xBF " }) {
+        SCOPED_TRACE(text);
+        Error error;
+        EXPECT_FALSE(readValue(text, &error));
+        EXPECT_EQ(error.domain(), kLJSONDeserializerErrorDomain);
+        EXPECT_EQ(error.code(), -1);
+        EXPECT_FALSE(error.localizedDescription().empty());
+    }
+}
+
+TEST(LJSONWriter, NumbersAreWrittenSoTheyReadBackEqual)
+{
+    struct Case {
+        double number;
+        const char* written; // nullptr: any form that reads back
+    };
+    const Case cases[] = {
+        { 100000, "100000" },
+        { -123456789012, "-123456789012" },
+        { 9007199254740991, "9007199254740991" },
+        { -0.0, nullptr },
+        { 0.1, "0.1" },
+        { 1e21, nullptr },
+        { 1.5e-7, nullptr },
+        { 9007199254740994, nullptr },
+        { 1.7976931348623157e308, nullptr },
+        { 5e-324, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        auto written = LJSONSerializer::serializer()->serializeObject_error(Value(Array { c.number }));
+        ASSERT_TRUE(written);
+        if (c.written) {
+            EXPECT_EQ(*written, "[" + std::string(c.written) + "]");
+        }
+        auto read = readValue(*written);
+        ASSERT_TRUE(read) << *written;
+        EXPECT_EQ(read->asArray().at(0).asReal(), c.number) << *written;
+    }
+}

@@ -28,6 +28,7 @@ OSStatus AudioFileStream::open(FourCharCode fileType, PropertyListener listener,
 OSStatus AudioFileStream::close()
 {
     m_closed = true;
+    m_deferred.clear();
     m_pending.clear();
     m_pending.shrink_to_fit();
     return noErr;
@@ -72,12 +73,34 @@ OSStatus AudioFileStream::parseBytes(const void* data, std::size_t length, std::
         return kAudioParamError;
     if (length && !data)
         return kAudioParamError;
+    auto bytes = static_cast<const std::uint8_t*>(data);
+    // Bytes fed from inside a callback wait until the piece being parsed is done with: the
+    // parser is still reading the pending buffer that they would grow.
+    if (m_parsing) {
+        m_deferred.push_back({ std::vector<std::uint8_t>(bytes, bytes + length), flags });
+        return noErr;
+    }
+    m_parsing = true;
+    OSStatus status = parsePiece(bytes, length, flags);
+    while (status == noErr && !m_deferred.empty() && !m_closed) {
+        Piece piece = std::move(m_deferred.front());
+        m_deferred.pop_front();
+        status = parsePiece(piece.bytes.data(), piece.bytes.size(), piece.flags);
+    }
+    m_deferred.clear();
+    m_parsing = false;
+    return status;
+}
+
+OSStatus AudioFileStream::parsePiece(const std::uint8_t* bytes, std::size_t length, std::uint32_t flags)
+{
+    if (m_closed)
+        return noErr;
     // The parser finds its way back to frame boundaries on its own, so a discontinuity only
     // drops the partial frame that the new bytes do not continue.
     if (flags & kAudioFileStreamParseFlag_Discontinuity)
         m_pending.clear();
 
-    auto bytes = static_cast<const std::uint8_t*>(data);
     // An ID3v2 tag is skipped by counting, so that a large picture in it costs nothing.
     if (m_tagRemaining) {
         std::size_t skip = std::min<std::uint64_t>(m_tagRemaining, length);

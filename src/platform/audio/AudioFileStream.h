@@ -12,13 +12,15 @@
 // kMaxJunkBytes in a row: past that the data is not a sound and parsing fails. The parser
 // holds at most one partial frame between calls. Other file types are refused at open().
 //
-// Callbacks run on the thread that calls parseBytes, before it returns.
+// Callbacks run on the thread that calls parseBytes, before it returns. A callback may feed
+// more bytes: they are parsed after the piece in hand, before the outer call returns.
 
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/MpegFrameHeader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,12 +59,19 @@ public:
 
 private:
     AudioFileStream(PropertyListener listener, PacketsCallback packets);
+    struct Piece {
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t flags { 0 };
+    };
+    OSStatus parsePiece(const std::uint8_t* bytes, std::size_t length, std::uint32_t flags);
     OSStatus parseBuffered(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs);
     bool isMetadataFrame(const std::uint8_t* frame, const MpegFrameHeader& header) const;
 
     PropertyListener m_listener;
     PacketsCallback m_packets;
     std::vector<std::uint8_t> m_pending;
+    bool m_parsing { false };
+    std::deque<Piece> m_deferred;
     std::optional<MpegFrameHeader> m_first;
     bool m_ready { false };
     bool m_atStart { true };

@@ -256,8 +256,7 @@ std::optional<Cookie> CookieJar::parseSetCookie(std::string_view field, const UR
     if (cookie.name.empty() || hasControlCharacters(cookie.name) || hasControlCharacters(cookie.value) || cookie.name.find('\t') != std::string::npos
         || cookie.value.find('\t') != std::string::npos)
         return std::nullopt;
-    if (cookie.value.size() >= 2 && cookie.value.front() == '"' && cookie.value.back() == '"')
-        cookie.value = cookie.value.substr(1, cookie.value.size() - 2);
+    // Quotes around the value are part of it and go back to the server as they came.
 
     std::optional<std::string> domainAttribute;
     std::optional<std::string> pathAttribute;
@@ -271,9 +270,13 @@ std::optional<Cookie> CookieJar::parseSetCookie(std::string_view field, const UR
         std::string name = text::toLowerASCII(trim(attribute.substr(0, attributeEquals)));
         std::string value = attributeEquals == std::string_view::npos ? std::string() : trim(attribute.substr(attributeEquals + 1));
         if (name == "domain") {
+            // One leading dot is allowed and means nothing; a domain that still starts
+            // with one ("..example.org") names no host and the cookie is ignored.
             std::string domain = text::toLowerASCII(value);
-            while (!domain.empty() && domain.front() == '.')
+            if (!domain.empty() && domain.front() == '.')
                 domain.erase(0, 1);
+            if (!domain.empty() && domain.front() == '.')
+                return std::nullopt;
             if (!domain.empty())
                 domainAttribute = domain;
         } else if (name == "path") {

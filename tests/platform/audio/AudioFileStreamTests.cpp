@@ -127,6 +127,36 @@ TEST(AudioFileStream, FindsLayerThreePacketsAcrossTagsJunkAndPieces)
     }
 }
 
+TEST(AudioFileStream, BytesFedFromInsideACallbackFollowThePieceInHand)
+{
+    const Bytes f128 = silentFrame(9);
+    const Bytes f64 = silentFrame(5);
+    // Enough to make the pending buffer grow while the outer call still reads it.
+    const Bytes more = repeat(f64, 40);
+    std::vector<std::uint32_t> packets;
+    std::unique_ptr<AudioFileStream> stream;
+    ASSERT_EQ(AudioFileStream::open(
+                  kAudioFileMP3Type,
+                  [&](AudioFileStream& s, FourCharCode property) {
+                      if (property == kAudioFileStreamProperty_ReadyToProducePackets) {
+                          EXPECT_EQ(s.parseBytes(more.data(), more.size()), noErr);
+                      }
+                  },
+                  [&](std::uint32_t, std::uint32_t count, const void*, const AudioStreamPacketDescription* descs) {
+                      for (std::uint32_t i = 0; i < count; ++i)
+                          packets.push_back(descs[i].mDataByteSize);
+                  },
+                  stream),
+        noErr);
+    Bytes first = repeat(f128, 3);
+    EXPECT_EQ(stream->parseBytes(first.data(), first.size()), noErr);
+
+    // The frames in hand come first, then the fed ones.
+    std::vector<std::uint32_t> expected(3, 417);
+    expected.insert(expected.end(), 40, 208);
+    EXPECT_EQ(packets, expected);
+}
+
 TEST(AudioFileStream, RefusesWhatIsNoSound)
 {
     Bytes badTag { 'I', 'D', '3', 3, 0, 0, 0x80, 0, 0, 0 };

@@ -37,6 +37,8 @@ TEST(CookieJar, ParsesSetCookieUnderTheDomainAndPathRules)
         { "http://www.example.com/docs/", "a=1; Path=relative", "www.example.com", "/docs" },
         { "http://www.example.com/", "a=1; Domain=.Example.COM", ".example.com", "/" },
         { "http://www.example.com/", "a=1; Domain=example.com", ".example.com", "/" },
+        { "http://www.example.com/", "a=1; Domain=..example.com", nullptr, nullptr },
+        { "http://www.example.com/", "a=1; Domain=...www.example.com", nullptr, nullptr },
         { "http://www.example.com/", "a=1; Domain=other.com", nullptr, nullptr },
         { "http://www.example.com/", "a=1; Domain=ample.com", nullptr, nullptr },
         { "http://www.example.co.uk/", "a=1; Domain=co.uk", nullptr, nullptr },
@@ -59,12 +61,36 @@ TEST(CookieJar, ParsesSetCookieUnderTheDomainAndPathRules)
     }
     auto full = CookieJar::parseSetCookie("id=\"q\"; Secure; HttpOnly; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=60", url("https://h/"), 1000);
     ASSERT_TRUE(full);
-    EXPECT_EQ(full->value, "q");
+    EXPECT_EQ(full->value, "\"q\"");
     EXPECT_TRUE(full->secure);
     EXPECT_TRUE(full->httpOnly);
     EXPECT_EQ(full->expires, 1060.0); // Max-Age wins over Expires.
     EXPECT_EQ(CookieJar::parseSetCookie("id=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT", url("https://h/"), 0)->expires, 1623233894.0);
     EXPECT_EQ(CookieJar::parseSetCookie("id=1; Expires=garbage", url("https://h/"), 0)->expires, std::nullopt);
+}
+
+TEST(CookieJar, ValueIsEverythingUpToTheFirstSemicolonTrimmed)
+{
+    struct Row {
+        const char* field;
+        const char* value;
+        const char* sentBack;
+    };
+    const Row rows[] = {
+        { "foo=\"bar\"", "\"bar\"", "foo=\"bar\"" },
+        { "foo=\"  bar \"", "\"  bar \"", "foo=\"  bar \"" },
+        { "foo=  a b  ; Path=/", "a b", "foo=a b" },
+        { "foo=\"", "\"", "foo=\"" },
+        { "foo=x=y", "x=y", "foo=x=y" },
+        { "foo=", "", "foo=" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        auto cookie = CookieJar::parseSetCookie(row.field, url("http://h/"), 1000);
+        ASSERT_TRUE(cookie);
+        EXPECT_EQ(cookie->value, row.value);
+        EXPECT_EQ(CookieJar::requestHeaderValue({ *cookie }), row.sentBack);
+    }
 }
 
 TEST(CookieJar, AnswersCookiesScopedByDomainPathAndSecure)
