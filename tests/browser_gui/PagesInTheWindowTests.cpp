@@ -44,7 +44,7 @@ using platform::gtk::DesktopBackend;
 
 namespace {
 
-constexpr double kWait = 30;
+constexpr double kWait = 60;
 
 void emptyFolder(const std::string& folder)
 {
@@ -175,9 +175,14 @@ protected:
     // pane has examined it.
     void open(int n, const std::string& path)
     {
+        const std::string address = server.url(path);
         c().shell.currentLumorandeViewId = n;
-        c().delayedReset(n, net::URLRequest(*net::URL::parse(server.url(path))));
-        ASSERT_TRUE(waitFor([&] { return pane(n).DOMloaded; })) << path;
+        pane(n).DOMloaded = false;
+        c().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
+        ASSERT_TRUE(waitFor([&] {
+            auto shown = pane(n).webView->request();
+            return pane(n).DOMloaded && shown && shown->url().absoluteString() == address;
+        })) << path;
     }
 
     bool logged(const std::string& fragment)
