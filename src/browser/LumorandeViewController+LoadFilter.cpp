@@ -315,9 +315,6 @@ bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
     state->testedDOM = false;
     state->detectedRSS = false;
     state->webViewLoads = 0;
-    // Nothing of the old document can report any more.
-    state->awaitedCompletions.clear();
-    state->ownCommandLoad.reset();
     browser::setHidden(state->logoGoogle, true);
     return true;
 }
