@@ -20,6 +20,9 @@ pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
 # Sound: MP3 decoding and the desktop sound server.
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
+# The local speech platform: speech synthesis and MP3 encoding.
+pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 # The desktop backend: GTK 4 on X11 (XTest lets its tests press keys and buttons) and WebKit.
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4 gtk4-x11 x11 xtst)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)

@@ -88,7 +88,8 @@ void UploaderThread::complete()
 
 std::optional<URL> UploaderThread::uploadURL(const std::string& applicationKey)
 {
-    std::string scheme = text::toLowerASCII(Settings::string(kSchemeSetting, "http"));
+    // The records and the application key travel encrypted unless plain http is asked for.
+    std::string scheme = text::toLowerASCII(Settings::string(kSchemeSetting, "https"));
     std::string host = Settings::string(kHostSetting);
     if ((scheme != "http" && scheme != "https") || host.empty() || applicationKey.empty())
         return std::nullopt;

@@ -5,8 +5,8 @@
 // thread: the connection runs on the calling thread's run loop (the main thread's) and its
 // answers arrive there. One upload runs at a time.
 //
-// Where the upload goes is configured: the settings "analytics.scheme" (http or https) and
-// "analytics.host" (host, optionally with ":port"). Without a host nothing is sent and the
+// Where the upload goes is configured: the settings "analytics.scheme" (https unless http
+// is set) and "analytics.host" (host, optionally with ":port"). Without a host nothing is sent and the
 // rows stay queued. Redirects are not followed, so the application key and the records
 // reach only the configured service; a redirect counts as a failed upload and keeps the
 // rows. The answer's body is not used, and one that grows beyond kMaxAnswerBytes ends the

@@ -160,9 +160,12 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
             if (square.ok())
                 background = square.value();
         }
-        if (launcher.launcherBackground)
-            launcher.launcherBackground->setImage(background);
-        if (background) {
+        if (!background) {
+            // The old background stays; the user learns why nothing changed.
+            popupToastNotification_desc_displaytime(kTellAlertTitle, "The picture could not be downloaded.", 5.0);
+        } else {
+            if (launcher.launcherBackground)
+                launcher.launcherBackground->setImage(background);
             auto png = background->pngData();
             if (!png.ok() || !FileManager::writeData(path::appendingPathComponent(Folders::documents(), "background.png"), png.value()).ok())
                 platform::log("The launcher background could not be written.");

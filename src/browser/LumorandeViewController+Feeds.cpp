@@ -135,6 +135,8 @@ void LumorandeViewController::readRSS(int number)
     browser::setHidden(state->title, true);
     browser::setHidden(state->haloBrowserMenuButton, true);
     browser::setHidden(browser.RSSButton, true);
+    if (number == 3 && browser.readerButton)
+        showButtonAnimation(*browser.readerButton);
     browser::setHidden(browser.readerButton, true);
     browser::setHidden(state->webStop, false);
     if (state->activityInd)

@@ -10,6 +10,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/BodyDownload.h"
 #include "browser/PaneControls.h"
 
 #include "library/DbManager.h"
@@ -122,7 +123,7 @@ void LumorandeViewController::downloadImages(const std::vector<std::string>& arg
 void LumorandeViewController::saveReadLaterOffline(int number)
 {
     PaneState* state = pane(number);
-    if (!state || !state->webView || !dbManager)
+    if (!state || !state->webView || !dbManager || !fileHelper)
         return;
     for (int n = 1; n <= 3; ++n) {
         PaneState& other = *pane(n);
@@ -132,7 +133,6 @@ void LumorandeViewController::saveReadLaterOffline(int number)
             other.title->setText(" ");
     }
 
-    int orderIndex = dbManager->getLumoRecordsCount("readlater_table");
     LumoItem record;
     auto request = state->webView->request();
     std::string address = request ? request->url().absoluteString() : std::string();
@@ -164,67 +164,133 @@ void LumorandeViewController::saveReadLaterOffline(int number)
     record.scribelContent = "";
     record.date = currentDate();
     record.kUUID = identifier;
-    record.orderIndex = orderIndex;
     auto folder = library::itemFolderPath(identifier);
-    if (!folder || !fileHelper)
+    if (!folder)
         return;
     fileHelper->createDirectory(*folder);
 
-    // FIXME [web-rest]: the icon thumbnail is the pane's snapshot until the thumbnail drawn
-    // with the site's favicon (getThumbnailImg_faviconURL) is used here.
-    if (auto snapshot = state->webView->snapshot()) {
-        auto thumbnail = library::thumbnailPath(identifier);
-        auto full = Folders::guardedPath(Folders::documents(), *thumbnail);
-        if (auto png = snapshot->pngData(); png && full)
-            (void)FileManager::writeData(full.value(), png.value());
+    // The icon: the panes as they show now.
+    std::shared_ptr<Image> picture;
+    if (views.browsersRootView)
+        picture = getThumbnailImg_faviconURL(*views.browsersRootView, false);
+    if (!picture)
+        picture = state->webView->snapshot();
+    if (picture)
+        saveImageBackup_name(*picture, *library::thumbnailPath(identifier));
+
+    if (pdf) {
+        // The PDF arrives without holding up the main thread; the copy is kept only when
+        // it came whole and could be written.
+        record.offlineHTMLURL = library::offlineHTMLURL(identifier, library::OfflineCopy::PDF);
+        auto url = net::URL::parse(address);
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        std::shared_ptr<BodyDownload> download;
+        if (url && url->isHTTPFamily()) {
+            download = BodyDownload::start(net::URLRequest(*url), kMaxDownloadBytes, [weak, record, number](std::optional<Data> bytes) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                auto path = library::offlineCopyPath(*record.kUUID, library::OfflineCopy::PDF);
+                auto full = path ? Folders::guardedPath(Folders::documents(), *path) : Result<std::string>(Error::withDescription("no path"));
+                bool written = bytes && full && FileManager::writeData(full.value(), *bytes).ok();
+                if (written)
+                    self->finishReadLaterCopy(record, number, std::nullopt);
+                else
+                    self->abandonReadLaterCopy(*record.kUUID, number);
+                self->dropFinishedReadLaterDownloads();
+            });
+        }
+        if (!download) {
+            abandonReadLaterCopy(identifier, number);
+            return;
+        }
+        reading.readLaterDownloads.push_back(download);
+        return;
     }
 
-    if (!pdf) {
-        browser::evaluate(*state, kImageListScript);
-        std::string imageList = browser::evaluate(*state, format("changeImg(%d)", orderIndex));
+    browser::evaluate(*state, kImageListScript);
+    std::string imageList = browser::evaluate(*state, format("changeImg(%d)", dbManager->getLumoRecordsCount("readlater_table")));
+    browser::evaluate(*state, kRewriteScript);
+    browser::evaluate(*state, "changeSrc()");
+    browser::evaluate(*state, "absolutizeLinks()");
+    std::string pageTitle = browser::evaluate(*state, "document.title");
+    std::string body = browser::evaluate(*state, "document.getElementsByTagName('body')[0].innerHTML");
+    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, pageTitle, body);
+    auto path = library::offlineCopyPath(identifier, library::OfflineCopy::HTML);
+    auto full = Folders::guardedPath(Folders::documents(), *path);
+    if (!full || !FileManager::writeText(full.value(), html, StringEncoding::Unicode).ok()) {
+        abandonReadLaterCopy(identifier, number);
+        return;
+    }
+    record.offlineHTMLURL = library::offlineHTMLURL(identifier, library::OfflineCopy::HTML);
+    finishReadLaterCopy(record, number, imageList);
+}
+
+void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, const std::optional<std::string>& imageList)
+{
+    PaneState* state = pane(number);
+    if (!state || !dbManager)
+        return;
+    record.orderIndex = dbManager->getLumoRecordsCount("readlater_table");
+    record.scribelIDLastSession = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
+    if (!dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, "readlater_table")) {
+        abandonReadLaterCopy(*record.kUUID, number);
+        return;
+    }
+    showNewRecordIcon("readlater_table", false);
+
+    if (imageList) {
+        // The copy opens from its files at once; once the images are in, it is shown
+        // again if the pane still shows it.
+        openLibraryRecordInPane(record, number);
         std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        std::vector<std::string> arguments { imageList, identifier, std::to_string(number) };
-        Thread::detach("readLaterImages", [weak, arguments, number] {
+        auto copy = offlineCopyURL(record);
+        std::string shown = copy ? copy->absoluteString() : std::string();
+        std::vector<std::string> arguments { *imageList, *record.kUUID, std::to_string(number) };
+        Thread::detach("readLaterImages", [weak, arguments, number, shown] {
             LumorandeViewController::downloadImages(arguments);
-            RunLoop::performOnMain([weak, number] {
-                if (auto self = weak.lock()) {
-                    self->pane(number)->isReaderActivated = true;
+            RunLoop::performOnMain([weak, number, shown] {
+                auto self = weak.lock();
+                if (!self || shown.empty())
+                    return;
+                PaneState* pane = self->pane(number);
+                if (pane && pane->isReaderActivated && pane->currentURL == shown)
                     self->reload_webView(number);
-                }
             });
         });
-        browser::evaluate(*state, kRewriteScript);
-        browser::evaluate(*state, "changeSrc()");
-        browser::evaluate(*state, "absolutizeLinks()");
-        std::string pageTitle = browser::evaluate(*state, "document.title");
-        std::string body = browser::evaluate(*state, "document.getElementsByTagName('body')[0].innerHTML");
-        std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, pageTitle, body);
-        auto path = library::offlineCopyPath(identifier, library::OfflineCopy::HTML);
-        if (auto full = Folders::guardedPath(Folders::documents(), *path))
-            (void)FileManager::writeText(full.value(), html, StringEncoding::Unicode);
-        record.offlineHTMLURL = library::offlineHTMLURL(identifier, library::OfflineCopy::HTML);
     } else {
-        auto path = library::offlineCopyPath(identifier, library::OfflineCopy::PDF);
-        auto full = Folders::guardedPath(Folders::documents(), *path);
-        if (auto bytes = fetch(address); bytes && full)
-            (void)FileManager::writeData(full.value(), *bytes);
-        record.offlineHTMLURL = library::offlineHTMLURL(identifier, library::OfflineCopy::PDF);
+        state->isReaderActivated = false;
+        browser::showResting(*state, number);
     }
+    endReadLaterCopy();
+}
 
-    record.scribelIDLastSession = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
-    dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, "readlater_table");
-    // FIXME [web-rest]: the read-later row is rebuilt whole instead of laying out the one new
-    // icon the capture adds.
-    addIconsToScrollView("readlater_table");
+void LumorandeViewController::abandonReadLaterCopy(const std::string& identifier, int number)
+{
+    if (auto folder = library::itemFolderPath(identifier); folder && fileHelper)
+        fileHelper->deleteFile(*folder);
+    popupToastNotification_desc_displaytime(kTellAlertTitle, "The page could not be saved for reading offline.", 5.0);
+    if (PaneState* state = pane(number))
+        browser::showResting(*state, number);
+    endReadLaterCopy();
+}
 
-    state->isReaderActivated = !pdf;
-    if (!pdf)
-        browser::setTitle(*state, browser::evaluate(*state, "document.title"));
-    browser::showResting(*state, number);
+void LumorandeViewController::endReadLaterCopy()
+{
     resizeWebViews();
     for (int n = 1; n <= 3; ++n) {
         if (pane(n)->webView)
             pane(n)->webView->setDelegate(browser::webDelegate(*this));
     }
+    hideFrontalWhiteCortain();
     enableBrowsersMainToolBar();
+}
+
+void LumorandeViewController::dropFinishedReadLaterDownloads()
+{
+    // A finished download has cancelled its connection; the list keeps the running ones.
+    auto& downloads = reading.readLaterDownloads;
+    downloads.erase(std::remove_if(downloads.begin(), downloads.end(),
+                        [](const std::shared_ptr<BodyDownload>& download) { return !download || !download->isRunning(); }),
+        downloads.end());
 }

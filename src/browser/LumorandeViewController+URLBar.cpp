@@ -422,8 +422,18 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     launcher.editing = false;
     const int own = paneOfURLField(*this, field);
     // A name field left without Return gets its stored name back.
-    if (!browser.returnKeyPressed && own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field))
+    const bool iconName = own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field);
+    if (!browser.returnKeyPressed && iconName) {
         restoreIconNames(field);
+    } else if (iconName && isPad()) {
+        // Renamed through Return: the launcher goes back down once the keyboard is away
+        // (restoring the names does the same).
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        RunLoop::main()->performAfter(kLauncherDownDelay, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
+            if (auto self = weak.lock())
+                self->moveDownLauncherDimissKeyboard();
+        });
+    }
     browser.returnKeyPressed = false;
 
     if (&field == window.findOnPage.get()) {
@@ -448,12 +458,6 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
         saveScribel();
         return;
-    } else if (isIconName(*this, field)) {
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        RunLoop::main()->performAfter(kLauncherDownDelay, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
-            if (auto self = weak.lock())
-                self->moveDownLauncherDimissKeyboard();
-        });
     }
 
     // The row of the selected segment comes back with the launcher's controls.

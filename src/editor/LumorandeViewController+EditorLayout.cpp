@@ -177,7 +177,7 @@ bool LumorandeViewController::textViewShouldBeginEditing()
     editor.isEditingScribel = true;
     if (editor.scribelsView && editor.scribelsView->tag() == kNoOpenDocumentTag)
         createNewScribelNoUser();
-    editor.editing = true;
+    launcher.editing = true;
     if (!editor.isEditorFullScreen) {
         resizeTextEditor();
         refreshCounters();

@@ -50,6 +50,9 @@ static void presentDocumentMail(LumorandeViewController& controller, const std::
             platform::log("Could not attach the document: " + bytes.error().localizedDescription());
     }
     composer->setSubject(title);
+    // Set only while a composer is really up: its finish clears it again, and page loads
+    // are refused meanwhile.
+    controller.sharing.isEditingMail = true;
     controller.presentModalViewController(composer, true);
 }
 
@@ -62,7 +65,6 @@ void LumorandeViewController::emailScribel()
     if (textView->text().empty())
         return;
     saveScribel();
-    sharing.isEditingMail = true;
     MenuController::shared().setMenuVisible(false, false);
     std::string title = editor.scribelTitle ? editor.scribelTitle->text() : std::string();
     presentDocumentMail(*this, title, documentFilePath(title, "txt"), "application/plain", "%@.txt");
@@ -88,7 +90,6 @@ void LumorandeViewController::emailPDFScribel()
             pdf.reset();
         }
     }
-    sharing.isEditingMail = true;
     MenuController::shared().setMenuVisible(false, false);
     presentDocumentMail(*this, title, pdf, "application/pdf", "%@.pdf");
 }

@@ -2,6 +2,12 @@
 // "scribelpreview.html" in the temporary folder (replaced atomically at every preview) and
 // is loaded as a string without a base address, so the page can reach no local file and
 // its relative links resolve against nothing.
+//
+// A document may hold text from anywhere (pasted pages, imported files), so the preview
+// shows it as text: HTML written into the document is not passed through, links keep
+// only web and relative addresses, and the page the preview loads runs no script of its
+// own (its content security policy forbids them; the application's own scripts still
+// reach it).
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -26,7 +32,23 @@ extern "C" {
 using namespace platform;
 
 namespace {
+
 constexpr const char* kPreviewFileName = "scribelpreview.html";
+// No raw HTML, no link whose address is neither a web nor a relative one, no
+// pseudo-protocols.
+constexpr int kMarkdownFlags = MKD_NOHTML | MKD_SAFELINK | MKD_NO_EXT;
+
+}
+
+const char* LumorandeViewController::previewPagePolicy()
+{
+    return "script-src 'none'; object-src 'none'; frame-src 'none'; form-action 'none'; base-uri 'none'";
+}
+
+std::string LumorandeViewController::previewPage(const std::string& body)
+{
+    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"")
+        + previewPagePolicy() + "\"></head><body>" + body + "</body></html>";
 }
 
 std::string LumorandeViewController::markdownHTML(const std::string& text)
@@ -38,8 +60,8 @@ std::string LumorandeViewController::markdownHTML(const std::string& text)
     FILE* out = open_memstream(&buffer, &size);
     if (!out)
         return {};
-    if (MMIOT* document = mkd_string(text.data(), static_cast<int>(text.size()), 0))
-        markdown(document, out, 0); // releases the document
+    if (MMIOT* document = mkd_string(text.data(), static_cast<int>(text.size()), kMarkdownFlags))
+        markdown(document, out, kMarkdownFlags); // releases the document
     std::fclose(out);
     std::string html = buffer ? std::string(buffer, size) : std::string();
     std::free(buffer);
@@ -63,7 +85,7 @@ void LumorandeViewController::previewMarkDownHTML_webView(const std::string& tex
     }
     if (!text::isValidUTF8(html))
         html.clear();
-    webView.loadHTMLString_baseURL(html, std::nullopt);
+    webView.loadHTMLString_baseURL(previewPage(html), std::nullopt);
 }
 
 void LumorandeViewController::previewHTMLScribel()

@@ -27,6 +27,9 @@ namespace {
 
 constexpr const char* kNewDocumentTitle = "New Document Title";
 constexpr const char* kScribelsTable = "scribels_table";
+constexpr const char* kRecordMissingText = "Your document was no longer in the library. It has been saved as a new document.";
+constexpr const char* kNotSavedText = "Your document could not be saved in the library.";
+constexpr double kNoticeTime = 5.0;
 
 // Hands the text view's callbacks to the controller while it lives.
 class EditorTextViewDelegate final : public TextViewDelegate {
@@ -89,6 +92,15 @@ void LumorandeViewController::saveScribel()
         return;
 
     LumoItem record = dbManager->getLumoRecordAt_tableName(static_cast<int>(editor.scribelsView->tag()), kScribelsTable);
+    if (!record.kType) {
+        // The open document's record is gone (deleted or damaged meanwhile): the text is
+        // kept as a new document rather than written nowhere.
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kRecordMissingText, kNoticeTime);
+        updateLumorandeDB(kScribelsTable);
+        record = dbManager->getLumoRecordAt_tableName(static_cast<int>(editor.scribelsView->tag()), kScribelsTable);
+        if (!record.kType)
+            return;
+    }
     std::string title = editor.scribelTitle ? editor.scribelTitle->text() : record.title.value_or(std::string());
     record.scribelContent = editor.scribelContentTextView->text();
     record.title = title;
@@ -101,11 +113,12 @@ void LumorandeViewController::saveScribel()
         if (state->browserView)
             *positions[n - 1] = static_cast<std::int32_t>(state->browserView->frame().origin.y);
     }
-    record.triViewActivated = pane(3)->browserView && !pane(3)->browserView->isHidden() ? 1 : 0;
+    record.triViewActivated = browser.isTriViewActivated ? 1 : 0;
     record.scribelOriginX = static_cast<std::int32_t>(editor.scribelsView->frame().origin.x);
     record.scribelOriginY = static_cast<std::int32_t>(editor.scribelsView->frame().origin.y);
     record.scribelMaximized = editor.isscribelMaximized ? 1 : 0;
-    dbManager->updateScribelRecord(record);
+    if (!dbManager->updateScribelRecord(record))
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNotSavedText, kNoticeTime);
 
     auto copy = documentFilePath(title, "txt");
     if (!copy) {
@@ -130,7 +143,11 @@ void LumorandeViewController::createNewScribelDelayed()
 
 void LumorandeViewController::createNewScribelNoUser()
 {
-    createNewScribelDelayed();
+    // Made without the user asking (editing or a save with no document open): whatever
+    // the editor holds becomes the new document's text, and a title typed stays.
+    if (editor.scribelTitle && editor.scribelTitle->text().empty())
+        editor.scribelTitle->setText(kNewDocumentTitle);
+    updateLumorandeDB(kScribelsTable);
     refreshCounters();
 }
 

@@ -169,7 +169,6 @@ void LumorandeViewController::sketchTouchEnded()
 
 void LumorandeViewController::emailSketch(const std::shared_ptr<const Image>& image)
 {
-    sharing.isEditingMail = true;
     if (!image || !MailComposeViewController::canSendMail())
         return;
     auto composer = std::make_shared<MailComposeViewController>();
@@ -179,6 +178,7 @@ void LumorandeViewController::emailSketch(const std::shared_ptr<const Image>& im
         composer->addAttachmentData(jpeg.value(), "image/jpg", "lumorandeSketch.jpg");
     composer->setSubject("Lumorande Sketch for your interest!");
     composer->setMessageBody(format("<br/><br/>%@", "Sent from Tellora App"), true);
+    sharing.isEditingMail = true;
     presentModalViewController(composer, true);
 }
 

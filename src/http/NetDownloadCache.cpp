@@ -252,14 +252,23 @@ bool NetDownloadCache::serverAllowsResponseCachingForRequest(NetHTTPRequest& req
     auto headers = request.responseHeaders();
     if (!headers)
         return false;
-    if (auto control = headers->get("Cache-Control")) {
-        std::string value = text::toLowerASCII(*control);
-        if (value == "no-cache" || value == "no-store")
+    // Any one directive of the list decides: an answer meant for no store, or only for
+    // the user it was made for, is not written to a shared disk cache.
+    auto hasDirective = [&](const char* header, std::initializer_list<const char*> refused) {
+        auto value = headers->get(header);
+        if (!value)
             return false;
-    }
-    if (auto pragma = headers->get("Pragma"); pragma && text::toLowerASCII(*pragma) == "no-cache")
+        for (const std::string& part : text::components(text::toLowerASCII(*value), ",")) {
+            std::string directive = text::trimWhitespaceAndNewlines(part);
+            directive = directive.substr(0, directive.find('='));
+            for (const char* name : refused) {
+                if (text::trimWhitespaceAndNewlines(directive) == name)
+                    return true;
+            }
+        }
         return false;
-    return true;
+    };
+    return !hasDirective("Cache-Control", { "no-cache", "no-store", "private" }) && !hasDirective("Pragma", { "no-cache" });
 }
 
 std::optional<Date> NetDownloadCache::expiryDateForRequest_maxAge(NetHTTPRequest& request, double maxAge)

@@ -6,6 +6,29 @@
 
 using namespace platform;
 
+namespace {
+
+// A field or file name inside its quotes: a quote or a line break would end the quoted
+// name or the header line early, so they are escaped the way browsers escape them in
+// form bodies.
+std::string quotedFormName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return "\"" + out + "\"";
+}
+
+}
+
 NetFormDataRequest::NetFormDataRequest(std::optional<URL> url)
     : NetHTTPRequest(std::move(url))
 {
@@ -156,14 +179,14 @@ void NetFormDataRequest::buildMultipartFormDataPostBody()
     appendPostString(std::string("--") + kBoundary + "\r\n");
     for (std::size_t i = 0; i < m_postData.size(); ++i) {
         const auto& entry = m_postData[i];
-        appendPostString("Content-Disposition: form-data; name=\"" + entry.key + "\"\r\n\r\n");
+        appendPostString("Content-Disposition: form-data; name=" + quotedFormName(entry.key) + "\r\n\r\n");
         appendPostString(entry.value);
         if (i + 1 < m_postData.size() || !m_fileData.empty())
             appendPostString(separator);
     }
     for (std::size_t i = 0; i < m_fileData.size(); ++i) {
         const auto& file = m_fileData[i];
-        appendPostString("Content-Disposition: form-data; name=\"" + file.key + "\"; filename=\"" + file.fileName + "\"\r\n");
+        appendPostString("Content-Disposition: form-data; name=" + quotedFormName(file.key) + "; filename=" + quotedFormName(file.fileName) + "\r\n");
         appendPostString("Content-Type: " + file.contentType + "\r\n\r\n");
         if (const auto* path = std::get_if<std::string>(&file.data))
             appendPostDataFromFile(*path);

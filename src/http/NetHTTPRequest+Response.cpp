@@ -127,7 +127,8 @@ void NetHTTPRequest::readResponseHeaders()
         auto target = m_mainRequest.lock();
         NetHTTPRequest& measured = target ? *target : *this;
         if (auto length = m_responseHeaders->get("Content-Length")) {
-            std::uint64_t value = std::strtoull(length->c_str(), nullptr, 0);
+            // Always decimal: "010" is ten bytes.
+            std::uint64_t value = std::strtoull(length->c_str(), nullptr, 10);
             if (target && m_allowCompressedResponse && value == 20 && m_showAccurateProgress && m_shouldResetDownloadProgress) {
                 // A HEAD answer of exactly 20 bytes is the length of an empty gzip
                 // body: the real size is unknown.

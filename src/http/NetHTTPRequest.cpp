@@ -719,7 +719,9 @@ void NetHTTPRequest::cancelLoad()
             std::fclose(m_inflatedFileDownloadOutputStream);
             m_inflatedFileDownloadOutputStream = nullptr;
         }
-        if (!m_complete) {
+        // A cancel or a time-out has marked the request complete already (failWithError
+        // does), so whether the body arrived decides: a partial download is removed.
+        if (!m_downloadComplete) {
             if (!m_allowResumeForFileDownloads)
                 removeTemporaryDownloadFile();
             removeTemporaryUncompressedDownloadFile();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The session record's scribelIDLastSession when no document was open.
 inline constexpr std::int32_t NoOpenScribelTag = 555555;
@@ -22,6 +23,20 @@ inline constexpr const char* kTypeBookmark = "bookmark";
 inline constexpr const char* kTypeRSS = "RSS";
 inline constexpr const char* kTypeReadLater = "readLater";
 inline constexpr const char* kTypeScribel = "scribel";
+
+// The table that keeps the records of a type, or null for any other type.
+inline const char* tableForRecordType(std::string_view type)
+{
+    if (type == kTypeBookmark)
+        return "bookmarks_table";
+    if (type == kTypeScribel)
+        return "scribels_table";
+    if (type == kTypeRSS)
+        return "RSS_table";
+    if (type == kTypeReadLater)
+        return "readlater_table";
+    return nullptr;
+}
 
 // Title of the record that keeps the last session in bookmarks_table.
 inline constexpr const char* kLastSessionTitle = "Last Session";

@@ -14,6 +14,7 @@
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
@@ -386,8 +387,13 @@ void LumorandeViewController::viewDidLoad()
 
     shell.bootingLumorande = true;
 
-    // FIXME: the ambient audio session (with the interruption listener, which only logs)
-    // is set up here once the stand-in has an audio session; neither result is checked.
+    // The ambient audio session with the interruption listener, which only logs; neither
+    // result is checked.
+    auto& audioSession = platform::audio::AudioSession::shared();
+    (void)audioSession.initialize([](platform::audio::InterruptionState state) {
+        audioSessionInterruptionListener(state == platform::audio::InterruptionState::Begin);
+    });
+    (void)audioSession.setCategory(platform::audio::kAudioSessionCategory_AmbientSound);
 
     shell.isDeviceConnected = true;
 
@@ -457,7 +463,9 @@ void LumorandeViewController::viewDidLoad()
     if (!fileHelper->fileExists(library::kItemFoldersRoot))
         library::installItemFolderTemplate();
 
-    addIconsToScrollView("scribels_table");
+    // Every row shows what its table holds, including what earlier runs stored.
+    for (const char* table : { "scribels_table", "bookmarks_table", "RSS_table", "readlater_table" })
+        addIconsToScrollView(table);
 
     if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
         editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));

@@ -93,23 +93,33 @@ std::shared_ptr<Image> downloadPicture(const std::string& address)
     return image.ok() ? image.value() : nullptr;
 }
 
-void setFeatureSpeed(Controller& c, const char* speed, const char* text)
+// The main screen's share operations are not built yet; their keys keep their places in
+// the table so that the order of comparison stays as it is.
+void shareNotBuilt(Controller&, Context&)
 {
-    c.speech.TTSSpeed = speed;
-    notify(c, text);
+    // FIXME [share-ui]: the share, e-mail, tell-a-friend, feedback and social operations.
 }
 
-void missing(Controller&, Context& context)
+// The text of a hold on a link, or else the selection, read aloud in one of the two reading
+// languages; the selection is forgotten afterwards.
+void readSelectedWords(Controller& c, Context& context, void (Controller::*read)())
 {
-    // FIXME: the operation this command sends is not part of the controller yet; the
-    // command stays in the table so that its place in the order is kept.
-    (void)context;
+    if (!context.text.empty())
+        c.halo.selectedWebText = context.text;
+    if (!c.halo.selectedWebText.empty())
+        (c.*read)();
+    c.halo.selectedWebText.clear();
+}
+
+void setSpeed(Controller& c, Context& context)
+{
+    c.setTTSSpeedFromHaloKey(context.key);
 }
 
 const std::vector<Controller::HaloCommand>& featureCommands()
 {
     static const std::vector<Controller::HaloCommand> table {
-        { "talkKey", missing }, // FIXME: talkContextMenu (read the selected web text aloud).
+        { "talkKey", [](Controller& c, Context&) { c.talkContextMenu(); } },
         { "favoritesKey", [](Controller& c, Context&) { c.toggleLauncher(); } },
         { "goBackKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserBack(n); }); } },
         { "goForwardKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserForward(n); }); } },
@@ -121,26 +131,26 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "RSSKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readRSS(n); }); } },
         { "readerKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::Keep); }); } },
         { "emailKey", [](Controller& c, Context& context) {
-             // FIXME: emailContextMenu and emailWebsite are not part of the controller yet;
-             // the selected text is prepared as the mail would take it.
+             // FIXME [share-ui]: emailContextMenu with the selection, else emailWebsite with
+             // the current pane; the selection is prepared as the mail takes it.
              if (c.editor.isEditingScribel)
                  return;
              if (!context.href.empty() && !text::hasPrefix(context.href, "file:"))
                  c.halo.selectedWebText = linkMarkup(context);
          } },
-        { "emailKeyL1", missing }, // FIXME: emailWebsite with the current pane.
-        { "emailKeyTell", missing }, // FIXME: sendTellAFriendEmail.
-        { "feedbackKey", missing }, // FIXME: sendFeedbackEmail.
-        { "twitterKeyTell", missing }, // FIXME: postTellAFriendTwitter.
-        { "twitterKey", missing }, // FIXME: twitterContextMenu or twitterWebsite.
-        { "twitterKeyL1", missing }, // FIXME: twitterWebsite.
-        { "facebookKeyTell", missing }, // FIXME: postTellAFriendFacebook.
-        { "facebookKey", missing }, // FIXME: facebookWebsite.
-        { "facebookKeyL1", missing }, // FIXME: facebookWebsite.
-        { "shareDocumentTextWithKey", missing }, // FIXME: shareDocumentTextWith.
+        { "emailKeyL1", shareNotBuilt },
+        { "emailKeyTell", shareNotBuilt },
+        { "feedbackKey", shareNotBuilt },
+        { "twitterKeyTell", shareNotBuilt },
+        { "twitterKey", shareNotBuilt },
+        { "twitterKeyL1", shareNotBuilt },
+        { "facebookKeyTell", shareNotBuilt },
+        { "facebookKey", shareNotBuilt },
+        { "facebookKeyL1", shareNotBuilt },
+        { "shareDocumentTextWithKey", shareNotBuilt },
         { "undoKey", [](Controller& c, Context&) { c.undoTextView(); } },
         { "redoKey", [](Controller& c, Context&) { c.redoTextView(); } },
-        { "shareSelectedTextWithKey", missing }, // FIXME: shareSelectedTextWith.
+        { "shareSelectedTextWithKey", shareNotBuilt },
         { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
         { "findOnPageKey", [](Controller& c, Context& context) {
              context.skipClosingStep = true;
@@ -170,16 +180,10 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "scribelKey", [](Controller& c, Context&) { c.createNewScribel(); } },
         { "sketchKey", [](Controller& c, Context&) { c.toggleSkecthEditor(); } },
         { "firstLanguageWordsKey", [](Controller& c, Context& context) {
-             if (!context.text.empty())
-                 c.halo.selectedWebText = context.text;
-             // FIXME: readFirstLanguageContextMenu with the selected text.
-             c.halo.selectedWebText.clear();
+             readSelectedWords(c, context, &Controller::readFirstLanguageContextMenu);
          } },
         { "secondLanguageWordsKey", [](Controller& c, Context& context) {
-             if (!context.text.empty())
-                 c.halo.selectedWebText = context.text;
-             // FIXME: readSecondLanguageContextMenu with the selected text.
-             c.halo.selectedWebText.clear();
+             readSelectedWords(c, context, &Controller::readSecondLanguageContextMenu);
          } },
         { "firstLanguageKey", [](Controller& c, Context& context) {
              context.skipClosingStep = true;
@@ -194,10 +198,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
                  forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
                  return;
              }
-             if (!context.text.empty())
-                 c.halo.selectedWebText = context.text;
-             // FIXME: readSecondLanguageContextMenu with the selected text.
-             c.halo.selectedWebText.clear();
+             readSelectedWords(c, context, &Controller::readSecondLanguageContextMenu);
          } },
         { "newWindowKey", [](Controller& c, Context& context) {
              if (!context.href.empty())
@@ -227,20 +228,17 @@ const std::vector<Controller::HaloCommand>& featureCommands()
          } },
         { "unlinkCloudStoreKey", [](Controller& c, Context&) { c.unlinkCloudStore(); } },
         { "emailPDFKey", [](Controller& c, Context&) { c.emailPDFScribel(); } },
-        { "exportMP3Key", missing }, // FIXME: exportMP3file with NO.
-        { "emailMP3Key", missing }, // FIXME: exportMP3file with YES.
+        { "exportMP3Key", [](Controller& c, Context&) { c.exportMP3file(false); } },
+        { "emailMP3Key", [](Controller& c, Context&) { c.exportMP3file(true); } },
         { "printScribelKey", [](Controller& c, Context&) { c.printScribel(); } },
         { "htmlPreviewKey", [](Controller& c, Context&) {
-             c.halo.TTSLang_TRANS = c.speech.TTSLang;
-             c.halo.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
+             c.speech.TTSLang_TRANS = c.speech.TTSLang;
+             c.speech.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
              c.previewHTMLScribel();
          } },
-        { "copyScribelKey", [](Controller& c, Context&) {
-             Pasteboard::general().setValue(editorText(c), kPlainTextType);
-             notify(c, "Document copied to Pasteboard. You can paste it in other Apps");
-         } },
-        { "firstLanguageScribelKey", missing }, // FIXME: makeRemoteTTS_lang with the text and "EnglishUs".
-        { "secondLanguageScribelKey", missing }, // FIXME: makeRemoteTTS_lang with the text and "EnglishGb".
+        { "copyScribelKey", [](Controller& c, Context&) { c.copyScribel(); } },
+        { "firstLanguageScribelKey", [](Controller& c, Context&) { c.makeRemoteTTS_lang(editorText(c), std::string("EnglishUs")); } },
+        { "secondLanguageScribelKey", [](Controller& c, Context&) { c.makeRemoteTTS_lang(editorText(c), std::string("EnglishGb")); } },
         { "copySketchKey", [](Controller& c, Context&) {
              if (auto image = c.sketchImage(Controller::SketchImageUse::Copy))
                  Pasteboard::general().setImage(image);
@@ -249,7 +247,9 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "emailSketchKey", [](Controller& c, Context&) {
              c.emailSketch(c.sketchImage(Controller::SketchImageUse::Mail));
          } },
-        { "loadSketchFromPhotosKey", missing }, // FIXME: loadSketchFromPhotos (tablet only).
+        { "loadSketchFromPhotosKey", [](Controller&, Context&) {
+             // FIXME [editor-speech-rest]: loadSketchFromPhotos, on the tablet only.
+         } },
         { "saveSketchInPhotosKey", [](Controller& c, Context&) {
              if (auto image = c.sketchImage(Controller::SketchImageUse::SaveInPhotos))
                  PhotoLibrary::saveImage(*image);
@@ -268,11 +268,11 @@ const std::vector<Controller::HaloCommand>& featureCommands()
                  pane->title->setHidden(true);
              c.saveReadLaterOffline(c.shell.currentLumorandeViewId);
          } },
-        { "voiceVerySlowKey", [](Controller& c, Context&) { setFeatureSpeed(c, "5", "Voice speed changed to Very Slow"); } },
-        { "voiceSlowKey", [](Controller& c, Context&) { setFeatureSpeed(c, "25", "Voice speed changed to Slow"); } },
-        { "voiceNormalKey", [](Controller& c, Context&) { setFeatureSpeed(c, "40", "Voice speed changed to Normal"); } },
-        { "voiceFastKey", [](Controller& c, Context&) { setFeatureSpeed(c, "55", "Voice speed changed to Fast"); } },
-        { "voiceVeryFastKey", [](Controller& c, Context&) { setFeatureSpeed(c, "85", "Voice speed changed to Very Fast"); } },
+        { "voiceVerySlowKey", setSpeed },
+        { "voiceSlowKey", setSpeed },
+        { "voiceNormalKey", setSpeed },
+        { "voiceFastKey", setSpeed },
+        { "voiceVeryFastKey", setSpeed },
     };
     return table;
 }
@@ -388,12 +388,15 @@ void LumorandeViewController::showAboutScreen()
 
 void LumorandeViewController::showFindOnPage()
 {
-    // FIXME: the find field is not part of the controller yet; the find layout moves its
-    // toolbar and the panes as the field's text is taken from the selection.
+    auto& field = window.findOnPage;
+    if (field)
+        field->setText(halo.selectedWebText);
     launcher.editing = true;
     auto& bar = browser.searchToolBar;
     if (bar)
         bar->setHidden(false);
+    if (field)
+        field->becomeFirstResponder();
     bool landscape = shell.isOrientationLandscape;
     double webHeight = landscape ? 266 : 608;
     Animation::beginAnimations();
@@ -449,12 +452,10 @@ void LumorandeViewController::showFindOnPage()
 std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
 {
     auto& root = views.browsersRootView;
-    // FIXME: the panes' container view is not an outlet of the controller yet; until it
-    // is, the panes' root view stands in for it.
-    auto& panes = views.browsersRootView;
-    auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
-    if (!root || !rendered)
+    auto& panes = editor.browsersView;
+    if (!root || !panes)
         return nullptr;
+    auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
     Size rootSize = root->frame().size;
     Size size;
     if (shell.isOrientationLandscape)

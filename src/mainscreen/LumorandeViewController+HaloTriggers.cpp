@@ -53,8 +53,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
         }
         if (browser.readAloudButton)
             browser.readAloudButton->setEnabled(false);
-        // FIXME: readAloudScribel (read the open document aloud) is not part of the
-        // controller yet.
+        readAloudScribel();
         return;
     }
     if (isSender(browser.searchButton)) {
@@ -74,8 +73,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
             return;
         }
         browser.readAloudButton->setEnabled(false);
-        // FIXME: readAloudWebPage (read the current page aloud) is not part of the
-        // controller yet.
+        readAloudWebPage();
         resignEditor();
         return;
     }
@@ -127,12 +125,10 @@ void LumorandeViewController::didPressLumorandeContextTextMenu()
         halo.haloMenuVC->displayLumorandeContextTextMenu_isEditingScribel(browser.locationTap, true);
         return;
     }
-    // FIXME: talkContextMenu (read the selected web text aloud) is not part of the
-    // controller yet.
+    talkContextMenu();
 }
 
 void LumorandeViewController::didPressScribelContextTextMenu()
 {
-    // FIXME: talkContextMenu (read the selected web text aloud) is not part of the
-    // controller yet.
+    talkContextMenu();
 }

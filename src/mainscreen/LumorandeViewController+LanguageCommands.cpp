@@ -146,8 +146,8 @@ void transCommand(Controller& c, Context&)
     const auto& language = kTranslateLanguages[Index];
     lumorandeGlobals().firstTranslationLanguage = language.code;
     if (language.ttsLang) {
-        c.halo.TTSLang_TRANS = language.ttsLang;
-        c.halo.AVATAR_VOICE1_TRANS = language.voice;
+        c.speech.TTSLang_TRANS = language.ttsLang;
+        c.speech.AVATAR_VOICE1_TRANS = language.voice;
     }
     // Japanese, Bulgarian and Korean outside the browser's halos would ask for a document
     // translation that nothing provides; they translate the current pane like the others,
@@ -155,7 +155,7 @@ void transCommand(Controller& c, Context&)
     int pane = c.shell.currentLumorandeViewId;
     if (pane < 1 || pane > 3)
         return;
-    // FIXME: translateWebsite1..3 for the current pane is not part of the controller yet.
+    // FIXME [web-rest]: translateWebsite1..3 for the current pane.
 }
 
 void setTTSLangCommand(Controller& c, Context&)

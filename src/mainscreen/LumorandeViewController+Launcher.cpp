@@ -1,6 +1,6 @@
 // The launcher: rows of library icons, one per table, a segmented control that picks the
-// row shown, the panel's show, hide and keyboard positions, and opening an item from its
-// icon.
+// row shown, and the panel's show, hide and keyboard positions. Opening an item from its
+// icon is in +LauncherOpening.cpp.
 //
 // An icon's tag is its record's order index, and the records of a table are addressed by
 // it. A record whose thumbnail is missing keeps its row (the store's rule: nothing is
@@ -261,6 +261,11 @@ void LumorandeViewController::updateScribelsScrollView()
 
 // ---- Segments ----
 
+std::vector<std::string> LumorandeViewController::launcherSegmentTitles()
+{
+    return { "Bookmarks", "Read Later", "RSS", "Top" };
+}
+
 void LumorandeViewController::launcherControlAction()
 {
     switch (launcher.launcherControl ? launcher.launcherControl->selectedSegmentIndex() : -1) {
@@ -397,116 +402,6 @@ void LumorandeViewController::showIcon_table(int orderIndex, const std::string& 
     });
 }
 
-// ---- Opening an item ----
-
-void LumorandeViewController::thumbImageViewWasTapped(ThumbImageView& icon)
-{
-    if (launcher.editing)
-        return;
-    if (auto row = rowForIconType(icon.type()))
-        launcher.iconScrollView = row;
-    if (launcher.iconScrollView && icon.superview() == launcher.iconScrollView)
-        launcher.iconScrollView->bringSubviewToFront(icon.sharedAs<View>());
-    if (shell.closingIcon) {
-        shell.closingIcon = false;
-        return;
-    }
-    const Point lifted = icon.touchLocation();
-    if (lifted.x <= 40 && lifted.y <= 40)
-        return;
-    if (shell.isEditingLauncher)
-        return;
-    didPressIconButton_type(static_cast<int>(icon.tag()), icon.type());
-}
-
-void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
-{
-    if (!shell.isDeviceConnected && type != kTypeReadLater && type != kTypeScribel && !shell.bootingLumorande) {
-        hide(pane(3)->browserView, true);
-        noNetworkAlert();
-        return;
-    }
-    if (shell.isEditingLauncher || type.empty())
-        return;
-    if (launcher.launcherURLSearchInput)
-        launcher.launcherURLSearchInput->resignFirstResponder();
-    if (shell.closingIcon) {
-        platform::log("closing Scribel!!! try again");
-        return;
-    }
-    browser.isOfflineHTML = false;
-    hideFrontalWhiteCortain();
-    if (type == kTypeScribel && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
-        RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
-        saveScribel();
-    }
-    showBrowsersContent_type_browserID(orderIndex, type, 1);
-    if (!shell.bootingLumorande)
-        hideLauncher(true);
-}
-
-void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int)
-{
-    hide(launcher.searchScrollView, true);
-    if (shell.closingIcon) {
-        platform::log("closing Scribel!!! try again");
-        return;
-    }
-    if (!dbManager)
-        return;
-
-    const char* table = nullptr;
-    bool countVisit = true;
-    if (type == kTypeBookmark) {
-        table = "bookmarks_table";
-        countVisit = !shell.bootingLumorande;
-    } else if (type == kTypeScribel) {
-        table = "scribels_table";
-    } else if (type == kTypeRSS) {
-        table = "RSS_table";
-    } else if (type == kTypeReadLater) {
-        table = "readlater_table";
-    }
-    if (!table)
-        return;
-    LumoItem record = dbManager->getLumoRecordAt_tableName(orderIndex, table);
-    if (countVisit && record.kType)
-        dbManager->updateVisits_tableName(record, table);
-    if (!record.kType)
-        return;
-
-    auto showDocument = [this](const LumoItem& document) {
-        const std::string text = document.scribelContent.value_or(std::string());
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->setText(text);
-        if (editor.scribelTitle)
-            editor.scribelTitle->setText(document.title.value_or(std::string()));
-        if (editor.scribelsView)
-            editor.scribelsView->setTag(document.orderIndex);
-        if (editor.scribelCharsWordsCounter)
-            editor.scribelCharsWordsCounter->setText(counterText(text));
-    };
-
-    if (*record.kType != kTypeScribel && shell.bootingLumorande) {
-        LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, "scribels_table");
-        editor.isscribelMaximized = document.scribelMaximized != 0;
-        if (document.title) {
-            showDocument(document);
-            resizeTextEditor();
-        }
-    }
-
-    if (*record.kType == kTypeScribel) {
-        if (editor.isEditorFullScreen)
-            didPressMinimizeEditorScreenNoAnimation();
-        showDocument(record);
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->setContentOffset(Point { 0, 0 }, true);
-        if (editor.scribelsView)
-            Animation::transition(editor.scribelsView, 0.8, AnimationOptionTransitionCurlDown | AnimationOptionCurveEaseIn, [] { });
-    }
-}
-
 // ---- Show, hide and layout ----
 
 namespace {
@@ -531,6 +426,9 @@ static double positionFor(const PanelPositions& positions, bool pad, bool landsc
 
 void LumorandeViewController::toggleLauncher()
 {
+    // The user's own show or hide ends the brief show of a new icon.
+    RunLoop::main()->cancelPrevious(this, "showLauncher", Value());
+    RunLoop::main()->cancelPrevious(this, "hideLauncher", Value());
     if (shell.isLauncherVisible)
         hideLauncher(true);
     else
@@ -574,7 +472,7 @@ void LumorandeViewController::showLauncher()
 
     const double y = positionFor(kShow, isPad(), shell.isOrientationLandscape);
     if (!isPad())
-        hide(views.mainToolBar, true);
+        hide(browser.browsersMainToolbar, true);
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
         setY(launcher.launcherView, y);
         if (!isPad() && launcher.launcherControl) {
@@ -604,6 +502,10 @@ void LumorandeViewController::hideLauncher(bool animated)
     hideCortain();
     hide(launcher.scribelsScrollView, true);
     hide(launcher.launcherControl, false);
+    // The phone hides the panes' toolbar under the panel; it comes back with the panes
+    // (the sketch editor keeps it hidden while it draws).
+    if (!isPad())
+        hide(browser.browsersMainToolbar, sketch.isPaintingMode);
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
     shell.isLauncherVisible = false;
@@ -659,7 +561,7 @@ void LumorandeViewController::showSavedDocuments()
 
     const double y = positionFor(kSavedDocuments, isPad(), shell.isOrientationLandscape);
     if (!isPad())
-        hide(views.mainToolBar, true);
+        hide(browser.browsersMainToolbar, true);
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(launcher.launcherView, y); });
     shell.isLauncherVisible = true;
 }

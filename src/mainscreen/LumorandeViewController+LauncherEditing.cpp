@@ -39,19 +39,6 @@ bool mostVisitedSelected(const LumorandeViewController::LauncherState& launcher)
     return launcher.launcherControl && launcher.launcherControl->selectedSegmentIndex() == 3;
 }
 
-const char* tableForType(const std::string& type)
-{
-    if (type == kTypeBookmark)
-        return "bookmarks_table";
-    if (type == kTypeScribel)
-        return "scribels_table";
-    if (type == kTypeRSS)
-        return "RSS_table";
-    if (type == kTypeReadLater)
-        return "readlater_table";
-    return nullptr;
-}
-
 const char* tableForRow(const LumorandeViewController::LauncherState& launcher, const std::shared_ptr<View>& row)
 {
     if (!row)
@@ -222,7 +209,7 @@ void LumorandeViewController::thumbImageViewStoppedTracking(ThumbImageView& icon
         launcher.iconScrollView = row;
     if (!launcher.dragged)
         return;
-    if (const char* table = tableForType(icon.type()))
+    if (const char* table = tableForRecordType(icon.type()))
         reIndexIconsRecords(table);
     launcher.dragged = false;
 }

@@ -3,9 +3,17 @@
 //
 // Exactly three monitors run while monitoring is on: starting again first stops and drops
 // the monitors already running.
+//
+// Each monitor has one use. The internet monitor (the default route) says whether the
+// network can be used at all, so it alone sets isDeviceConnected: Wi-Fi going away while
+// the cellular network stays leaves the device connected, and one well-known host being
+// out of reach does not take the device offline. The host and Wi-Fi monitors only report
+// their changes in the log. When the network comes back, the shares queued while it was
+// gone are sent; they are also sent when monitoring starts with the network up.
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "sharing/SHR.h"
 #include "utilities/Reachability.h"
 
 #include "platform/foundation/DeviceInfo.h"
@@ -32,6 +40,7 @@ void LumorandeViewController::startReachabilityMonitor()
     network.wifiReach = Reachability::reachabilityForLocalWiFi();
     if (network.wifiReach)
         network.wifiReach->startNotifier();
+    SHR::flushOfflineQueue();
 }
 
 void LumorandeViewController::stopReachabilityMonitor()
@@ -65,27 +74,34 @@ void LumorandeViewController::reachabilityChanged(const Notification& notificati
 void LumorandeViewController::networkMonitorAlert(Reachability& monitor)
 {
     bool required = monitor.connectionRequired();
+    const NetworkStatus reachability = monitor.currentReachabilityStatus();
     std::string status;
-    switch (monitor.currentReachabilityStatus()) {
+    switch (reachability) {
     case NotReachable:
-        shell.isDeviceConnected = false;
-        updateBrowsersUINoNetwork();
         status = "Access Not Available";
         // Not reachable never says that a connection is required.
         required = false;
         break;
     case ReachableViaWiFi:
-        shell.isDeviceConnected = true;
         status = "Reachable WiFi";
         break;
     case ReachableViaWWAN:
-        shell.isDeviceConnected = true;
         status = "Reachable WWAN";
         break;
     }
     if (required)
         status = format("%@, Connection Required", status);
     platform::log(format("Connection Change: %@", status));
+
+    if (&monitor != network.internetReach.get())
+        return;
+    shell.isDeviceConnected = reachability != NotReachable;
+    // The monitor speaks only on a change: a reachable report is the network coming back
+    // (or moving to another route), when the queued shares can go.
+    if (shell.isDeviceConnected)
+        SHR::flushOfflineQueue();
+    else
+        updateBrowsersUINoNetwork();
 }
 
 unsigned LumorandeViewController::memoryAvailable()

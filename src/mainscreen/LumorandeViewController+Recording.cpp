@@ -7,11 +7,14 @@
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "utilities/FileHelper.h"
 #include "utilities/UIImageResize.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
@@ -28,6 +31,9 @@
 using namespace platform;
 
 namespace {
+
+constexpr double kNewIconShowDelay = 0.1;
+constexpr double kNewIconHideDelay = 4.0;
 
 std::string requestURLText(const PaneState& state)
 {
@@ -111,8 +117,10 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     };
 
     auto count = static_cast<std::int32_t>(dbManager->getLumoRecords_filter(table, "").size());
+    // The session record; a document made while the session is saved stays a document.
+    const bool isSession = shell.isAppFinishing && !isDocument;
     LumoItem item;
-    if (shell.isAppFinishing) {
+    if (isSession) {
         item.title = kLastSessionTitle;
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
         for (int n = 1; n <= 3; ++n) {
@@ -134,7 +142,7 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     std::string identifier = makeUUIDString();
     item.kUUID = identifier;
     item.offlineHTMLURL = std::string();
-    if (shell.isAppFinishing && !item.url3->empty()) {
+    if (isSession && !item.url3->empty()) {
         std::string first = requestURLText(*pane(1));
         if (first.size() >= 8) {
             auto at = first.find("/lumorande_docs");
@@ -148,7 +156,7 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
                                              : (state->browserView ? state->browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
     }
-    item.triViewActivated = pane(3)->browserView && !pane(3)->browserView->isHidden() ? 1 : 0;
+    item.triViewActivated = browser.isTriViewActivated ? 1 : 0;
     item.GPSLocation = "Unused";
     item.tags = "Unused";
     item.likeit = 0;
@@ -162,16 +170,9 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     item.kType = type;
     item.orderIndex = count;
 
-    auto folder = library::itemFolderPath(identifier);
-    if (folder) {
-        auto made = FileManager::createDirectory(*folder, Intermediates::Create);
-        if (!made.ok())
-            platform::log("Could not make the item folder: " + made.error().localizedDescription());
-    }
-
     if (table == "readlater_table") {
-        // The read-later copy stores its own record; here the pane only shows that the
-        // copy is under way.
+        // The read-later copy stores its own record in its own item folder; here the pane
+        // only shows that the copy is under way.
         reattach();
         int number = shell.currentLumorandeViewId;
         PaneState* state = pane(number);
@@ -189,6 +190,10 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
         saveReadLaterOffline(number);
         return;
     }
+
+    auto folder = library::itemFolderPath(identifier);
+    if (folder && fileHelper)
+        fileHelper->createDirectory(*folder);
 
     if (isDocument) {
         if (editor.scribelsView)
@@ -208,19 +213,60 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     // The icon picture; a failed write leaves the record without one.
     std::shared_ptr<View> source = isDocument ? std::static_pointer_cast<View>(editor.scribelsView) : views.browsersRootView;
     auto icon = library::thumbnailPath(identifier);
-    if (source && icon && !shell.isAppFinishing) {
-        if (auto image = getThumbnailImg_faviconURL(*source, isDocument)) {
-            auto png = image->pngData();
-            if (png.ok()) {
-                auto written = FileManager::writeData(*icon, png.value());
-                if (!written.ok())
-                    platform::log("Could not write the icon: " + written.error().localizedDescription());
-            }
-        }
+    if (source && icon) {
+        if (auto image = getThumbnailImg_faviconURL(*source, isDocument))
+            saveImageBackup_name(*image, *icon);
     }
     reattach();
-    if (shell.isLauncherVisible && !shell.isAppFinishing)
-        addIconsToScrollView(table);
+    if (!shell.isAppFinishing)
+        showNewRecordIcon(table, isDocument);
     if (views.frontalCortain)
         views.frontalCortain->setHidden(true);
+}
+
+bool LumorandeViewController::saveImageBackup_name(const Image& image, const std::string& relativePath)
+{
+    auto path = Folders::guardedPath(Folders::documents(), relativePath);
+    if (!path.ok()) {
+        platform::log("Could not write the icon: " + path.error().localizedDescription());
+        return false;
+    }
+    auto png = image.pngData();
+    if (!png.ok()) {
+        platform::log("Could not write the icon: " + png.error().localizedDescription());
+        return false;
+    }
+    auto written = FileManager::writeData(path.value(), png.value());
+    if (!written.ok()) {
+        platform::log("Could not write the icon: " + written.error().localizedDescription());
+        return false;
+    }
+    return true;
+}
+
+void LumorandeViewController::showNewRecordIcon(const std::string& table, bool isDocument)
+{
+    // The row is rebuilt from its table, so the new icon takes its place after the others
+    // whether or not the launcher is up.
+    addIconsToScrollView(table);
+    if (isDocument)
+        return;
+    if (table == "bookmarks_table")
+        showBookmarksIcons();
+    else if (table == "RSS_table")
+        showRSSIcons();
+    else if (table == "readlater_table")
+        showReadLaterIcons();
+    if (!isPad() || shell.isLauncherVisible)
+        return;
+    // On the tablet the launcher comes up for a moment to show where the icon went.
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kNewIconShowDelay, weak, "showLauncher", Value(), [weak] {
+        if (auto self = weak.lock(); self && !self->shell.isLauncherVisible)
+            self->showLauncher();
+    });
+    RunLoop::main()->performAfter(kNewIconHideDelay, weak, "hideLauncher", Value(), [weak] {
+        if (auto self = weak.lock(); self && self->shell.isLauncherVisible)
+            self->hideLauncher(true);
+    });
 }

@@ -105,8 +105,7 @@ void LumorandeViewController::firstTimeLaunchWelcome()
         if (auto self = weak.lock(); self && self->speech.prj)
             self->speech.prj->hideAvatar(true);
     });
-    // FIXME: read the welcome aloud ("Welcome to Tellora! Please, read this document if you
-    // want to learn how to use this App. Thank you!", language "EnglishUs") once the
-    // controller's remote read-aloud is in the tree.
+    makeRemoteTTS_lang("Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!",
+        std::string("EnglishUs"));
     updateURLTextField();
 }

@@ -48,10 +48,16 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
         slide->setFrame(frame);
         main->addSubview(slide);
         auto moving = slide;
+        // The shield covers the panes while the picture slides away, and only then: it
+        // never waits for a page that may not come.
+        std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
         Animation::animate(0.5, 0, AnimationOptionCurveLinear, [moving, direction] {
             Rect moved = moving->frame();
             moved.origin.x = direction == Direction::Previous ? 1024 : -1024;
             moving->setFrame(moved);
+        }, [weak](bool) {
+            if (auto self = weak.lock())
+                self->hideFrontalWhiteCortain();
         });
         if (controller.views.frontalCortain)
             controller.views.frontalCortain->setHidden(false);
@@ -76,18 +82,13 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
         if (position < 0)
             position = 0;
     } else {
-        if (count == 1) {
-            // Nothing opens, so no page load will lift the shield.
-            controller.hideFrontalWhiteCortain();
+        if (count == 1)
             return;
-        }
         if (position > count - 1)
             position = 0;
     }
-    if (count == 0) {
-        controller.hideFrontalWhiteCortain();
+    if (count == 0)
         return;
-    }
     controller.showIcon_table(position, table);
     controller.showBrowsersContent_type_browserID(position, type, 1);
 }

@@ -1,8 +1,9 @@
 // The main screen's reactions to the device rather than to a command: the rotation handler,
 // which accepts every orientation and lays the shell out for it; the keyboard observers,
 // which follow the on-screen keyboard and re-lay the editor and the panes; and the main
-// view's touch-down handler, which closes what the tap curtain covers, remembers where the
-// finger went down and turns double taps into twoTaps. Main thread only.
+// view's touch handlers: touch-down closes what the tap curtain covers, remembers where the
+// finger went down and turns double taps into twoTaps; moves drag the panes by their bars
+// or draw on the sketch, and a lift without a move leaves a dot. Main thread only.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -31,6 +32,7 @@ constexpr double kParkedToolbarY = 1005;
 constexpr double kDoubleTapDelay = 0.1;
 constexpr const char* kResizeSelector = "resizeWebViews";
 constexpr const char* kTwoTapsSelector = "twoTaps";
+constexpr const char* kHaloToolbarSelector = "didPressBrowserToolBar";
 
 void moveTo(const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y)
 {
@@ -66,6 +68,16 @@ bool isInside(const View* view, const std::shared_ptr<View>& ancestor)
         return false;
     for (const View* v = view; v; v = v->superview().get()) {
         if (v == ancestor.get())
+            return true;
+    }
+    return false;
+}
+
+// Whether the touched view lies on a pane's bar (its toolbar or the bar's background).
+bool isOnPaneBar(LumorandeViewController& controller, const View* touched)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (isInside(touched, controller.pane(n)->toolBar) || isInside(touched, controller.pane(n)->barbkg))
             return true;
     }
     return false;
@@ -283,10 +295,9 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     }
     case 1:
         if (onAvatar) {
-            if (!speech.prj->isSpeaking()) {
+            if (!speech.prj->isSpeaking())
                 speech.prj->eyesLookAt_with_and("center", 0, 0);
-                speech.prj->playRandomScn(-1);
-            }
+            playAvatarRandomEmotion();
         } else {
             loop->cancelPrevious(this, kResizeSelector, Value());
             if (!onDocumentToolbar)
@@ -296,4 +307,35 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     default:
         break;
     }
+}
+
+void LumorandeViewController::touchesMoved(const TouchSet& touches, const Event&)
+{
+    if (touches.empty() || !view())
+        return;
+    const auto& touch = touches.front();
+    const Point location = touch->locationInView(view().get());
+    // A finger moving on a pane's bar drags the panes; anywhere else it draws while the
+    // sketch is on.
+    if (isOnPaneBar(*this, touch->view().get())) {
+        auto loop = RunLoop::current();
+        loop->cancelPrevious(this, kResizeSelector, Value());
+        loop->cancelPrevious(this, kHaloToolbarSelector, Value());
+        dragBrowsersView(location);
+        return;
+    }
+    if (!sketch.isPaintingMode || (speech.prj && speech.prj->isAvatarDragging(location)))
+        return;
+    sketchTouchMoved(sketch.sketchView ? touch->locationInView(sketch.sketchView.get()) : location);
+}
+
+void LumorandeViewController::touchesEnded(const TouchSet& touches, const Event&)
+{
+    if (touches.empty() || !view() || !sketch.isPaintingMode)
+        return;
+    const auto& touch = touches.front();
+    if (isOnPaneBar(*this, touch->view().get()) || (speech.prj && speech.prj->isAvatarDragging(touch->locationInView(view().get()))))
+        return;
+    // A touch that never moved leaves a dot.
+    sketchTouchEnded();
 }

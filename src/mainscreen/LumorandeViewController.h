@@ -2,24 +2,54 @@
 
 // LumorandeViewController: the one controller of the main screen. Every feature of the
 // application is an operation of this class; its state is grouped by feature below. The
-// implementation is split by feature, each file in the subsystem that owns the feature:
+// implementation is split by feature, each file (LumorandeViewController+<name>.cpp) in
+// the subsystem that owns the feature. A state struct has one owner file, named where the
+// struct is declared; other files read and write its fields but the owner says what they
+// mean.
 //
-//   mainscreen/LumorandeViewController+Construction.cpp   state, outlets, viewDidLoad
-//   mainscreen/LumorandeViewController+LifeCycle.cpp      life cycle, URLs handed over, memory
-//   mainscreen/LumorandeViewController+Toast.cpp          pop-up notifications
-//   mainscreen/LumorandeViewController+Session.cpp        session save and restore
-//   mainscreen/LumorandeViewController+Launcher.cpp       the launcher's icon rows
-//   mainscreen/LumorandeViewController+Halo.cpp           halo menu delegate
-//   mainscreen/LumorandeViewController+Popover.cpp        drawn popovers' look and delegate
-//   mainscreen/LumorandeViewController+Network.cpp        reachability and free memory
-//   browser/LumorandeViewController+WebPanes.cpp          pane web views, user agent, cookies
-//   browser/LumorandeViewController+LoadFilter.cpp        load filter and page-load events
-//   browser/LumorandeViewController+URLBar.cpp            URL bar, web search, text fields
-//   browser/LumorandeViewController+Navigation.cpp        stop, blank page, pane 3 loads, offline
-//   editor/LumorandeViewController+Editor.cpp             document editor and sketch
-//   speech/LumorandeViewController+Speech.cpp             read-aloud and avatar
-//   sharing/LumorandeViewController+Sharing.cpp           mail and share
-//   cloudstore/LumorandeViewController+CloudStore.cpp     cloud store commands
+//   mainscreen/ +Construction    construction, outlets, shell operations    ShellState, ShellViews,
+//                                                                             ScriptState, globals
+//               +LifeCycle       life cycle, URLs handed over, memory warnings
+//               +Toast           pop-up notifications
+//               +Session         session save and restore
+//               +Recording       recording the current state as a library item
+//               +Launcher        the launcher's rows, show and hide          LauncherState
+//               +LauncherAddIcon adding the current page to the library
+//               +LauncherEditing reordering, deleting and renaming icons
+//               +LauncherSearch  search as you type
+//               +WebsitesStrip   the previous and next websites strip
+//               +Halo            halo command dispatch                       HaloState
+//               +HaloTriggers    which halo opens from which control
+//               +LanguageCommands the halo's read and translate languages
+//               +Popover         drawn popovers' look and delegate           PopoverState
+//               +Network         reachability and free memory                NetworkState
+//               +Window          rotation, keyboard, main-view touches       WindowState
+//   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
+//               +LoadFilter      load filter and page-load events
+//               +Commands        in-page command URLs
+//               +URLBar          URL bar, web search, text fields' editing
+//               +Navigation      pane 3 loads, stop, blank page, offline
+//               +Tabs            toolbar buttons, history, reload, current pane
+//               +Layout          stacked and three-pane layout, dragging
+//               +PageGestures    holds, taps and the text-selection menu
+//               +LookUps         look-ups of the selected web text
+//               +ActionSheets    the action sheets' buttons
+//               +FindOnPage      find on page                                FindState
+//               +TopSites        the New Tab page
+//               +Feeds           feed pages                                  ReadingState
+//               +Reader          reader mode
+//               +ReadLater       read-later copies
+//   editor/     +Scribel         the open document and saving                EditorState
+//               +EditorKeys      counters, key buttons, caret moves, undo
+//               +EditorLayout    the editor's layouts
+//               +MarkdownPreview Markdown preview in pane 3
+//               +Export          mail, PDF, print, copy; web text into the document
+//               +TextStyle       the text style picker's choices
+//               +Sketch          the sketch layer                            SketchState
+//   speech/     +Speech          read-aloud road, voices, MP3 export         SpeechState
+//               +ReadAloud       playback, speech controls, avatar switches
+//   sharing/    +Sharing         mail composers' results                     SharingState
+//   cloudstore/ +CloudStore      cloud store commands                        CloudStoreState
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
@@ -58,6 +88,7 @@
 class DbManager;
 class TSTextStylePickerViewController;
 class FeedProbe;
+class BodyDownload;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;
@@ -118,6 +149,7 @@ class CSRestClient;
 class CSRestClientDelegate;
 
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
+// Owner: browser/+WebPanes.cpp.
 struct PaneState {
     std::shared_ptr<platform::WebView> webView;
     std::shared_ptr<platform::View> browserView;
@@ -156,7 +188,6 @@ struct PaneState {
 
     std::string RSSHTMLPage;
     std::string RSSfeeds;
-    platform::Array RSSitems;
     bool isDownloadingArticleDone { false };
     bool DOMloaded { false };
     // Loads started minus loads finished in the page on show.
@@ -207,7 +238,7 @@ public:
     LumorandeViewController();
     ~LumorandeViewController() override;
 
-    // ---- Shared state (read and written by most features) ----
+    // ---- Shared state (read and written by most features; owner +Construction.cpp) ----
     struct ShellState {
         int currentLumorandeViewId { 0 };
         bool bootingLumorande { false };
@@ -224,7 +255,6 @@ public:
         bool isOrientationLandscapeLeft { false };
         bool isOrientationPortraitUpDown { false };
         bool isSoftKeyboardActived { false };
-        bool consoleEnabled { false };
         bool isAboutLumorandeViewVisible { false };
         int startingLumorandeTip { 0 };
         int idxLumorandeTip { 0 };
@@ -235,7 +265,7 @@ public:
     };
     ShellState shell;
 
-    // The shell's views.
+    // The shell's views (owner +Construction.cpp).
     struct ShellViews {
         std::shared_ptr<platform::AdBanner> bannerView;
         std::shared_ptr<platform::View> frontalCortain;
@@ -257,7 +287,7 @@ public:
     PaneState* pane(int number);
     const PaneState* pane(int number) const;
 
-    // ---- Halo menus ----
+    // ---- Halo menus (owner +Halo.cpp) ----
     struct HaloState {
         std::shared_ptr<HaloMenuViewController> haloMenuVC;
         std::string selectedWebText;
@@ -269,15 +299,12 @@ public:
         // The last touch-down lay on the document's toolbar: the halo button then opens
         // the document halo.
         bool scribelToolBarTapped { false };
-        // The language and voice that read a translated page.
-        std::string TTSLang_TRANS;
-        std::string AVATAR_VOICE1_TRANS;
         // The about picture while it is up.
         std::shared_ptr<platform::ImageView> aboutLumorandeView;
     };
     HaloState halo;
 
-    // ---- Launcher ----
+    // ---- Launcher (owner +Launcher.cpp) ----
     struct LauncherState {
         std::shared_ptr<platform::View> launcherView;
         std::shared_ptr<platform::Toolbar> launcherToolbar;
@@ -321,7 +348,7 @@ public:
     };
     LauncherState launcher;
 
-    // ---- Document editor ----
+    // ---- Document editor (owner editor/+Scribel.cpp) ----
     struct EditorState {
         std::shared_ptr<platform::View> scribelsView;
         std::shared_ptr<platform::TextView> scribelContentTextView;
@@ -347,7 +374,6 @@ public:
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
         float lineHeightSize { 0 };
-        bool editing { false };
         // Counters update and save shortly after the last change.
         static constexpr double kCounterDelay = 2.0;
         // The text style picker in use, while it is shown.
@@ -355,7 +381,7 @@ public:
     };
     EditorState editor;
 
-    // ---- Sketch ----
+    // ---- Sketch (owner editor/+Sketch.cpp) ----
     struct SketchState {
         bool isPaintingMode { false };
         float paintingRed { 0 };
@@ -381,7 +407,7 @@ public:
     };
     SketchState sketch;
 
-    // ---- Speech and avatar ----
+    // ---- Speech and avatar (owner speech/+Speech.cpp) ----
     struct SpeechState {
         std::string TTSLang;
         std::string TTSSpeed;
@@ -394,7 +420,8 @@ public:
         bool sessionsCreated { false };
         int audioFormat { -1 };
         bool dialogMode { false };
-        // Read-aloud: the translation pair, the split text, the parts' sound URLs and the
+        // Read-aloud: the language and voice that read a translated page (chosen by the
+        // halo's translate and preview keys), the split text, the parts' sound URLs and the
         // two-part counter; the sessions and the controller's side of their listener roles.
         std::string TTSLang_TRANS;
         std::string AVATAR_VOICE1_TRANS;
@@ -415,6 +442,10 @@ public:
         std::shared_ptr<platform::Button> stopDownloadingMP3;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+        // The running export's download lands in a temporary file first; only an MP3
+        // answer replaces the file in the documents folder.
+        std::string mp3DownloadPath;
+        std::string mp3DestinationPath;
         // Playback: the streamer of the part that plays, its observation and the viseme
         // timer (speech/SpeechPlayback.h); the speech toolbar and its buttons.
         std::shared_ptr<SpeechPlayback> playback;
@@ -430,14 +461,14 @@ public:
     };
     SpeechState speech;
 
-    // ---- In-page scripts ----
+    // ---- In-page scripts (owner +Construction.cpp, which reads them) ----
     struct ScriptState {
         std::string readerJS;
         std::string utilsJS;
     };
     ScriptState scripts;
 
-    // ---- Web panes: shared browser state ----
+    // ---- Web panes: shared browser state (owner browser/+WebPanes.cpp) ----
     struct BrowserState {
         // Page-action buttons of the shared tool bar; the interface may leave them out.
         std::shared_ptr<platform::Button> browserAddFavoriteButton;
@@ -483,7 +514,7 @@ public:
     };
     BrowserState browser;
 
-    // ---- Sharing and cloud store ----
+    // ---- Sharing (owner sharing/+Sharing.cpp) ----
     struct SharingState {
         bool isEditingMail { false };
         // The link of the last uploaded sketch, shared with the micro-blog.
@@ -491,7 +522,7 @@ public:
     };
     SharingState sharing;
 
-    // ---- Cloud store ----
+    // ---- Cloud store (owner cloudstore/+CloudStore.cpp) ----
     struct CloudStoreState {
         // Made at the first upload and kept; it signs for the user linked then.
         std::shared_ptr<CSRestClient> restClient;
@@ -500,7 +531,7 @@ public:
     };
     CloudStoreState cloudStore;
 
-    // ---- Network ----
+    // ---- Network (owner +Network.cpp) ----
     struct NetworkState {
         std::shared_ptr<Reachability> hostReach;
         std::shared_ptr<Reachability> internetReach;
@@ -508,7 +539,7 @@ public:
     };
     NetworkState network;
 
-    // ---- Library ----
+    // ---- Library (made by +Construction.cpp) ----
     std::unique_ptr<FileHelper> fileHelper;
     std::unique_ptr<DbManager> dbManager;
 
@@ -568,7 +599,9 @@ public:
     void firstTimeLaunchWelcome();
 
     // ---- Launcher (+Launcher.cpp, +LauncherEditing.cpp, +LauncherSearch.cpp, +WebsitesStrip.cpp) ----
-    // Rows and segments.
+    // Rows and segments. The segmented control's titles, in segment order: bookmarks, read
+    // later, feeds, most visited.
+    static std::vector<std::string> launcherSegmentTitles();
     virtual void addIconsToScrollView(const std::string& table);
     void updateScribelsScrollView();
     void launcherControlAction();
@@ -591,6 +624,11 @@ public:
     void thumbImageViewWasTapped(ThumbImageView& icon);
     void didPressIconButton_type(int orderIndex, const std::string& type);
     void showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int pane);
+    // Shows a bookmark's page, a feed's entries or a read-later copy in the pane
+    // (+LauncherOpening.cpp); a missing copy or address is told to the user.
+    void openLibraryRecordInPane(const LumoItem& record, int pane);
+    // The file URL of a read-later record's offline copy, or nothing when it is missing.
+    static std::optional<platform::net::URL> offlineCopyURL(const LumoItem& record);
     // Show, hide and layout.
     void toggleLauncher();
     void toggleLauncher1();
@@ -670,7 +708,7 @@ public:
     void didPressScribelContextTextMenu();
     void didPressLumorandeContextTextMenu();
 
-    // ---- Popovers (+Popover.cpp) ----
+    // ---- Popovers (+Popover.cpp, owner of PopoverState) ----
     struct PopoverState {
         // The popover shown now (the read-aloud voice list).
         std::shared_ptr<PVPopoverController> popoverController;
@@ -750,7 +788,7 @@ public:
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
     // ---- Feed pages (browser/+Feeds.cpp), reader mode (browser/+Reader.cpp) and read-later
-    // copies (browser/+ReadLater.cpp) ----
+    // copies (browser/+ReadLater.cpp); ReadingState's owner is browser/+Feeds.cpp ----
     struct ReadingState {
         // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it
         // delivered so far, the feed's title and the page's host name.
@@ -762,6 +800,8 @@ public:
         std::string RSSHTMLtheme;
         // The controller's side of the parsers' delegate role.
         std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
+        // The PDF downloads of read-later copies under way.
+        std::vector<std::shared_ptr<BodyDownload>> readLaterDownloads;
     };
     ReadingState reading;
     void readRSS(int pane);
@@ -797,6 +837,13 @@ public:
     // list, the identifier and the pane number as text).
     void saveReadLaterOffline(int pane);
     static void downloadImages(const std::vector<std::string>& arguments);
+    // The copy's files are complete: its record and icon are stored, and an HTML copy
+    // (given its image list) opens from its files in the pane.
+    void finishReadLaterCopy(LumoItem record, int pane, const std::optional<std::string>& imageList);
+    // The copy could not be made: its folder goes, no record is kept, the user is told.
+    void abandonReadLaterCopy(const std::string& identifier, int pane);
+    void endReadLaterCopy();
+    void dropFinishedReadLaterDownloads();
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     // The bundle scripts' completions, posted to a pane's web view.
@@ -869,7 +916,8 @@ public:
     // The search engine's page for a text.
     static std::string searchPageAddress(const std::string& text);
 
-    // ---- Find on page (browser/+FindOnPage.cpp) and the New Tab page (browser/+TopSites.cpp) ----
+    // ---- Find on page (browser/+FindOnPage.cpp, owner of FindState) and the New Tab page
+    // (browser/+TopSites.cpp) ----
     struct FindState {
         // Per-pane find fields, counters and close buttons (index 0 is pane 1); the
         // interface may leave any of them out. The shared find field is window.findOnPage.
@@ -917,6 +965,12 @@ public:
     // ---- Library recording (mainscreen/+Recording.cpp) ----
     void updateLumorandeDB(const std::string& table);
     std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument);
+    // Writes the image as PNG at a path relative to the documents folder; false (and a log
+    // line) when it cannot.
+    bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
+    // A record added while the program runs: its row is rebuilt and, for a web record on
+    // the tablet, the launcher comes up for a moment to show it.
+    void showNewRecordIcon(const std::string& table, bool isDocument);
     // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
@@ -948,8 +1002,12 @@ public:
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
     void previewHTMLScribel();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // The preview's HTML for a Markdown text.
+    // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
+    // only web and relative addresses.
     static std::string markdownHTML(const std::string& text);
+    // The page the preview loads around that HTML, with scripts forbidden by its policy.
+    static std::string previewPage(const std::string& body);
+    static const char* previewPagePolicy();
     // ---- Document export (editor/+Export.cpp) ----
     void emailScribel();
     void emailPDFScribel();
@@ -985,7 +1043,11 @@ public:
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();
+    // A conversion that ended without a sound (`reason` empty: it was cancelled).
+    void conversionFailed(const std::optional<std::string>& reason);
     // Playback, controls and entries (speech/+ReadAloud.cpp).
+    void finishReadAloud();
+    void endReadAloudWithoutSound();
     void playFirstPart(const platform::net::URL& url);
     void secondPartArrived();
     void startPlaying();
@@ -1002,6 +1064,7 @@ public:
     void readAloud2() { readAloud(2); }
     void readAloud3() { readAloud(3); }
     void readAloudScribel();
+    void readAloudWebPage();
     void talkContextMenu();
     void readFirstLanguageContextMenu();
     void readSecondLanguageContextMenu();
@@ -1032,7 +1095,8 @@ public:
         const CSMetadata& metadata);
     void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
-    // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp) ----
+    // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp, owner of
+    // WindowState) ----
     struct WindowState {
         // The document's keyboard toolbar, the phone's keyboard-close button and the
         // find-on-page field; the interface may leave them out, every use checks them.
@@ -1046,6 +1110,8 @@ public:
     void keyboardWillHide(const platform::Notification& notification);
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesBegan_withEvent(const platform::TouchSet& touches, const platform::Event& event);
+    void touchesMoved(const platform::TouchSet& touches, const platform::Event& event) override;
+    void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
 
     // ---- Look-ups of the selected web text (browser/+LookUps.cpp) ----
     void googleContextMenu();

@@ -146,7 +146,7 @@ Result<void> defineController(InterfaceBuilder& builder)
     auto launcherToolbar = tree.add("launcherToolbar", Toolbar::create(Rect(0, 0, W, kBarHeight)), launcherView);
     launcherToolbar->setBarStyle(BarStyle::Black);
     tree.add("launcherControl",
-        std::make_shared<SegmentedControl>(std::vector<std::string> { "Documents", "Bookmarks", "Read Later", "RSS", "Top" },
+        std::make_shared<SegmentedControl>(LumorandeViewController::launcherSegmentTitles(),
             Rect(10, 7, std::round(W * 0.55), 30)),
         launcherToolbar);
     tree.add("launcherURLSearchInput", TextField::create(Rect(std::round(W * 0.6), 7, std::round(W * 0.4) - 10, 30)), launcherToolbar);

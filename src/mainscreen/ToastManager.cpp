@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -14,9 +15,6 @@
 using namespace platform;
 
 namespace {
-
-// The application object's memory-warning broadcast.
-constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 
 constexpr const char* kFadeOutSelector = "fadeOutButton";
 constexpr const char* kRemoveSelector = "removeButton";
@@ -72,9 +70,8 @@ ToastManager::ToastManager()
     // The boxes hold their delegate weakly and lock it for the call, so the manager is
     // alive whenever this runs.
     didTapOnCloseButton = [this](const std::shared_ptr<ToastNotificationButton>& button) { closeButtonTapped(button); };
-    // FIXME: the application object does not broadcast memory warnings on the notification
-    // centre yet; until it does, only a direct didReceiveMemoryWarning empties the boxes.
-    // The token ends the observation in the destructor, so `this` outlives every call.
+    // The application's memory warnings empty the boxes kept for reuse. The token ends the
+    // observation in the destructor, so `this` outlives every call.
     m_memoryWarningObservation = NotificationCenter::defaultCenter().addObserver(kApplicationDidReceiveMemoryWarningNotification,
         [this](const Notification&) { didReceiveMemoryWarning(); });
 }

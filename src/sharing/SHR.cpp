@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/security/Keychain.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/ui/Application.h"
@@ -270,21 +271,31 @@ std::optional<Array> SHR::getOfflineQueueList()
     return std::nullopt;
 }
 
-void SHR::saveOfflineQueueList(const Array& list)
+bool SHR::saveOfflineQueueList(const Array& list)
 {
-    if (auto written = PropertyList::writeFile(offlineQueueListPath(), Value(list)); !written.ok())
+    if (auto written = PropertyList::writeFile(offlineQueueListPath(), Value(list)); !written.ok()) {
         log(format("Sharing: the offline queue cannot be written: %@", written.error().localizedDescription()));
+        return false;
+    }
+    return true;
 }
 
 bool SHR::addToOfflineQueue_forSharer(const SHRItem& item, const std::string& sharerId)
 {
     std::string uid = format("%@-%i-%lld-%u", sharerId, item.shareType, static_cast<long long>(std::time(nullptr)), random32());
     std::string bodyPath = offlineQueuePath() + "/" + uid;
+    // The body goes first; an entry whose body or list entry could not be written is not
+    // queued, and the caller hears so.
+    Result<void> body;
     if (item.shareType == SHRShareTypeImage && item.picture) {
-        if (auto jpeg = item.picture->jpegData(1.0); jpeg.ok())
-            (void)FileManager::writeData(bodyPath, jpeg.value());
+        auto jpeg = item.picture->jpegData(1.0);
+        body = jpeg.ok() ? FileManager::writeData(bodyPath, jpeg.value()) : Result<void>(jpeg.error());
     } else if (item.shareType == SHRShareTypeFile && item.data) {
-        (void)FileManager::writeData(bodyPath, *item.data);
+        body = FileManager::writeData(bodyPath, *item.data);
+    }
+    if (!body.ok()) {
+        log(format("Sharing: the item cannot be kept for later: %@", body.error().localizedDescription()));
+        return false;
     }
     Array list = getOfflineQueueList().value_or(Array {});
     list.emplace_back(Dictionary {
@@ -292,7 +303,10 @@ bool SHR::addToOfflineQueue_forSharer(const SHRItem& item, const std::string& sh
         { "sharer", Value(sharerId) },
         { "uid", Value(uid) },
     });
-    saveOfflineQueueList(list);
+    if (!saveOfflineQueueList(list)) {
+        (void)FileManager::removeItem(bodyPath);
+        return false;
+    }
     return true;
 }
 
@@ -320,10 +334,15 @@ void SHR::flushOfflineQueue()
 
 // MARK: Credentials
 
-void SHR::setAuthValue_forKey_forSharer(const std::string& value, const std::string& key, const std::string& sharerId)
+bool SHR::setAuthValue_forKey_forSharer(const std::string& value, const std::string& key, const std::string& sharerId)
 {
-    SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(key, value,
-        kSHRAuthServicePrefix + sharerId, true);
+    std::optional<Error> error;
+    if (SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(key, value,
+            kSHRAuthServicePrefix + sharerId, true, &error))
+        return true;
+    // The value itself is never logged.
+    log(format("Sharing: the login field %@ of %@ cannot be stored (%ld)", key, sharerId, error ? error->code() : 0L));
+    return false;
 }
 
 std::optional<std::string> SHR::getAuthValueForKey_forSharer(const std::string& key, const std::string& sharerId)
@@ -331,9 +350,16 @@ std::optional<std::string> SHR::getAuthValueForKey_forSharer(const std::string& 
     return SHRKeychainUtils::getPasswordForUsername_andServiceName_error(key, kSHRAuthServicePrefix + sharerId);
 }
 
-void SHR::removeAuthValueForKey_forSharer(const std::string& key, const std::string& sharerId)
+bool SHR::removeAuthValueForKey_forSharer(const std::string& key, const std::string& sharerId)
 {
-    SHRKeychainUtils::deleteItemForUsername_andServiceName_error(key, kSHRAuthServicePrefix + sharerId);
+    std::optional<Error> error;
+    if (SHRKeychainUtils::deleteItemForUsername_andServiceName_error(key, kSHRAuthServicePrefix + sharerId, &error))
+        return true;
+    // Nothing stored under the key is nothing to remove.
+    if (error && error->code() == errSecItemNotFound)
+        return true;
+    log(format("Sharing: the login field %@ of %@ cannot be removed (%ld)", key, sharerId, error ? error->code() : 0L));
+    return false;
 }
 
 // MARK: Presentation

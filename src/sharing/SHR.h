@@ -71,13 +71,18 @@ public:
     static std::string offlineQueuePath();
     static std::string offlineQueueListPath();
     static std::optional<platform::Array> getOfflineQueueList();
-    static void saveOfflineQueueList(const platform::Array& list);
+    // False (and a log line) when the list cannot be written.
+    static bool saveOfflineQueueList(const platform::Array& list);
+    // False when the item's body or its entry could not be written: nothing is queued then.
     static bool addToOfflineQueue_forSharer(const SHRItem& item, const std::string& sharerId);
+    // Replays every queued share when the device is online, and empties the queue.
     static void flushOfflineQueue();
 
-    static void setAuthValue_forKey_forSharer(const std::string& value, const std::string& key, const std::string& sharerId);
+    // Keychain failures are logged (without the value) and answered false; removing what
+    // was never stored is no failure.
+    static bool setAuthValue_forKey_forSharer(const std::string& value, const std::string& key, const std::string& sharerId);
     static std::optional<std::string> getAuthValueForKey_forSharer(const std::string& key, const std::string& sharerId);
-    static void removeAuthValueForKey_forSharer(const std::string& key, const std::string& sharerId);
+    static bool removeAuthValueForKey_forSharer(const std::string& key, const std::string& sharerId);
 
     void showViewController(const std::shared_ptr<platform::ViewController>& controller);
     void hideCurrentViewController() { hideCurrentViewControllerAnimated(true); }

@@ -95,7 +95,7 @@ bool SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_e
         item.data = std::move(bytes);
         status = Keychain::add(item);
     }
-    if (status != errSecSuccess && error) {
+    if (status != errSecSuccess) {
         report(error, status);
         return false;
     }
@@ -112,7 +112,7 @@ bool SHRKeychainUtils::deleteItemForUsername_andServiceName_error(const std::str
         return false;
     }
     OSStatus status = Keychain::remove(queryFor(username, serviceName));
-    if (status != errSecSuccess && error) {
+    if (status != errSecSuccess) {
         report(error, status);
         return false;
     }

@@ -4,7 +4,8 @@
 // Items carry the user name as account, the service name as service and label, and the
 // password as UTF-8 bytes. Errors are in "SHRKeychainUtilsErrorDomain": -2000 for a
 // missing argument, -1999 for an item that exists without readable data, otherwise the
-// keychain's own status. The error holder may be left out.
+// keychain's own status. The error holder may be left out; a failure still answers
+// false (or nothing) then.
 
 #include "platform/foundation/Error.h"
 

@@ -25,21 +25,29 @@ SHROfflineSharer::SHROfflineSharer(std::shared_ptr<SHRItem> item, std::string sh
 
 void SHROfflineSharer::share()
 {
+    // The uid names the body file; one that would leave the queue folder names none.
+    auto body = Folders::guardedPath(SHR::offlineQueuePath(), m_uid);
+    const bool hasBody = !m_uid.empty() && body.ok() && FileManager::fileExists(body.value());
+    // An entry that cannot be replayed (no such sharer, or its login is gone) is dropped
+    // whole, its body file included.
+    auto drop = [&] {
+        if (hasBody)
+            (void)FileManager::removeItem(body.value());
+        finish();
+    };
     m_sharer = SHRSharer::sharerNamed(m_sharerId);
     if (!m_sharer) {
-        finish();
+        drop();
         return;
     }
     m_sharer->item = m_item;
     m_sharer->quiet = true;
     m_sharer->setShareDelegate(weak_from_this());
     if (!m_sharer->isAuthorized()) {
-        finish();
+        drop();
         return;
     }
-    // The uid names the body file; one that would leave the queue folder names none.
-    auto body = Folders::guardedPath(SHR::offlineQueuePath(), m_uid);
-    if (!m_uid.empty() && body.ok() && FileManager::fileExists(body.value())) {
+    if (hasBody) {
         if (m_item->shareType == SHRShareTypeImage) {
             if (auto image = Image::load(body.value()); image.ok())
                 m_item->picture = image.value();

@@ -148,12 +148,19 @@ void SHRSharer::authorizationFormShow()
 void SHRSharer::authorizationFormSave(SHRFormController& form)
 {
     auto values = form.formValues();
+    bool stored = true;
     if (!form.sections().empty()) {
         for (auto& field : form.sections().front().rows) {
             auto found = values.find(field.key);
             if (found != values.end() && found->second.isString())
-                SHR::setAuthValue_forKey_forSharer(found->second.asString(), field.key, sharerId());
+                stored = SHR::setAuthValue_forKey_forSharer(found->second.asString(), field.key, sharerId()) && stored;
         }
+    }
+    if (!stored) {
+        // Sharing on would only ask for the login again.
+        if (!quiet)
+            showAlert(shrLocalizedFormat("Error"), shrLocalizedFormat("Your login for %@ could not be saved.", sharerTitle()));
+        return;
     }
     share();
 }
@@ -233,8 +240,14 @@ void SHRSharer::setShouldAutoShare(bool flag)
 bool SHRSharer::tryToSend()
 {
     if (shareRequiresInternetConnection() && !SHR::connected()) {
-        if (canShareOffline())
-            return SHR::addToOfflineQueue_forSharer(*item, sharerId());
+        if (canShareOffline()) {
+            if (SHR::addToOfflineQueue_forSharer(*item, sharerId()))
+                return true;
+            if (quiet)
+                return false;
+            showAlert(shrLocalizedFormat("Offline"), shrLocalizedFormat("You are offline, and the share with %@ could not be kept to send later.", sharerTitle()));
+            return true;
+        }
         if (quiet)
             return false;
         showAlert(shrLocalizedFormat("Offline"), shrLocalizedFormat("You must be online in order to share with %@", sharerTitle()));

@@ -28,6 +28,11 @@ std::optional<std::string> ASRSession::recognisedText(const std::string& reply)
     return reply.substr(start, end - start);
 }
 
+bool ASRSession::needsLocalService() const
+{
+    return SessionBase::needsLocalService() || SpeechPlatform::isLocal("speech.recognition_host");
+}
+
 void ASRSession::sessionPreparedSuccessfully()
 {
     SessionBase::sessionPreparedSuccessfully();

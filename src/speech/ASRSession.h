@@ -31,6 +31,7 @@ public:
     static std::optional<std::string> recognisedText(const std::string& reply);
 
 protected:
+    bool needsLocalService() const override;
     void sessionPreparedSuccessfully() override;
     void sessionPreparedWithError(const std::string& error) override;
 

@@ -308,14 +308,12 @@ void AudioStreamer::enqueueBuffer()
         m_failed = true;
         return;
     }
-    if (!m_started) {
-        status = m_audioQueue->start();
-        if (status != noErr) {
-            platform::log(statusLine("AudioQueueStart", status));
-            m_failed = true;
+    {
+        // A pause that came before the sound holds the start until resume().
+        std::lock_guard lock(m_mutex2);
+        m_hasQueuedBuffer = true;
+        if (!m_started && !m_pausedBeforeStart && !startQueue())
             return;
-        }
-        m_started = true;
     }
     m_fillBufferIndex = (m_fillBufferIndex + 1) % kNumAQBufs;
     m_bytesFilled = 0;
@@ -371,10 +369,24 @@ void AudioStreamer::handleEnd()
         enqueueBuffer();
     if (m_failed || m_finished)
         return;
+    {
+        std::lock_guard lock(m_mutex2);
+        if (!m_started && m_hasQueuedBuffer && m_pausedBeforeStart) {
+            // Held by a pause: it plays out once resumed.
+            m_endWhilePaused = true;
+            closeStream();
+            return;
+        }
+    }
     if (!m_started) {
         m_failed = true;
         return;
     }
+    playOut();
+}
+
+void AudioStreamer::playOut()
+{
     OSStatus status = m_audioQueue->flush();
     if (status != noErr) {
         platform::log(statusLine("AudioQueueFlush", status));
@@ -385,7 +397,19 @@ void AudioStreamer::handleEnd()
         platform::log(statusLine("AudioQueueStop", status));
         return;
     }
-    closeStream();
+    closeStreamFromAnyThread();
+}
+
+bool AudioStreamer::startQueue()
+{
+    OSStatus status = m_audioQueue->start();
+    if (status != noErr) {
+        platform::log(statusLine("AudioQueueStart", status));
+        m_failed = true;
+        return false;
+    }
+    m_started = true;
+    return true;
 }
 
 void AudioStreamer::handleError()
@@ -456,12 +480,13 @@ void AudioStreamer::pause()
 {
     if (m_finished)
         return;
-    if (!m_started) {
-        endBeforeStart();
-        return;
-    }
     {
         std::lock_guard lock(m_mutex2);
+        if (!m_started) {
+            // Nothing plays yet: the sound goes on loading and waits for resume().
+            m_pausedBeforeStart = true;
+            return;
+        }
         OSStatus status = m_audioQueue->pause();
         if (status != noErr)
             platform::log(statusLine("AudioQueuePause", status));
@@ -474,12 +499,16 @@ void AudioStreamer::resume()
 {
     if (m_finished)
         return;
-    if (!m_started) {
-        endBeforeStart();
-        return;
-    }
     {
         std::lock_guard lock(m_mutex2);
+        if (!m_started) {
+            m_pausedBeforeStart = false;
+            // Buffers already wait in the queue: start it now, and let it play out when the
+            // download has already ended.
+            if (m_hasQueuedBuffer && startQueue() && m_endWhilePaused)
+                playOut();
+            return;
+        }
         OSStatus status = m_audioQueue->start();
         if (status != noErr)
             platform::log(statusLine("AudioQueueStart", status));

@@ -58,7 +58,9 @@ public:
 
     // Detaches the download thread. A second call does nothing.
     void start();
-    // Each acts only while playback is not finished.
+    // Each acts only while playback is not finished. A pause before the first buffer
+    // reached the queue holds the start: the sound goes on loading, and resume() starts
+    // it.
     void stop();
     void pause();
     void resume();
@@ -95,6 +97,8 @@ private:
     void handleRunningChanged();
     void handleBytes(const std::uint8_t* bytes, std::size_t length);
     void handleEnd();
+    void playOut();
+    bool startQueue();
     void handleError();
     void closeStream();
     void closeStreamFromAnyThread();
@@ -119,6 +123,11 @@ private:
     std::atomic<bool> m_finished { false };
     std::atomic<bool> m_discontinuous { false };
     std::atomic<bool> m_threadStarted { false };
+    // Guarded by m_mutex2: a pause came before the queue started, a buffer waits in the
+    // queue, the download ended while the start was held.
+    bool m_pausedBeforeStart { false };
+    bool m_hasQueuedBuffer { false };
+    bool m_endWhilePaused { false };
 
     mutable std::mutex m_mutex; // guards m_inuse and the flags; m_cond wakes the filler
     std::condition_variable m_cond;

@@ -16,6 +16,11 @@ void DialogSession::startDialog_delegate(const std::string& question, std::weak_
     startPreparingSession();
 }
 
+bool DialogSession::needsLocalService() const
+{
+    return SessionBase::needsLocalService() || SpeechPlatform::isLocal("speech.dialog_host");
+}
+
 void DialogSession::sessionPreparedSuccessfully()
 {
     SessionBase::sessionPreparedSuccessfully();

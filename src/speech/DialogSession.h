@@ -29,6 +29,7 @@ public:
     const char* className() const override { return "DialogSession"; }
 
 protected:
+    bool needsLocalService() const override;
     void sessionPreparedSuccessfully() override;
     void sessionPreparedWithError(const std::string& error) override;
 

@@ -17,6 +17,11 @@ void FastDialogSession::startSession_format_delegate(const platform::Data& audio
     startPreparingSession();
 }
 
+bool FastDialogSession::needsLocalService() const
+{
+    return SessionBase::needsLocalService() || SpeechPlatform::isLocal("speech.dialog_host");
+}
+
 void FastDialogSession::sessionPreparedSuccessfully()
 {
     SessionBase::sessionPreparedSuccessfully();

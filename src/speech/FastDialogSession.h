@@ -34,6 +34,7 @@ public:
     const char* className() const override { return "FastDialogSession"; }
 
 protected:
+    bool needsLocalService() const override;
     void sessionPreparedSuccessfully() override;
     void sessionPreparedWithError(const std::string& error) override;
 

@@ -178,26 +178,55 @@ void LumorandeViewController::streamerDidStopPlaying(const AudioStreamer* stream
     visemeTimerStop();
 }
 
+void LumorandeViewController::finishReadAloud()
+{
+    speech.isReplayingTTS = false;
+    enable(editor.scribelReadAloudButton, true);
+    enable(speech.replaySpeech, true);
+    enable(speech.pauseSpeech, false);
+    if (speech.prj) {
+        speech.prj->stopExpressions();
+        if (!speech.prj->isAvatarHidden())
+            speech.prj->playAU("happiness_1");
+    }
+    setAudioSessionActive(false);
+    if (speech.prj)
+        speech.prj->setSpeaking(false);
+    speech.speaking = false;
+    platform::Application::shared().setIdleTimerDisabled(false);
+    syncVisemeTimer(*this);
+}
+
+void LumorandeViewController::endReadAloudWithoutSound()
+{
+    // Nothing came to play: the busy state ends, and nothing of this read is left to
+    // replay or to send as a second part.
+    if (speech.generatingTTSAudio)
+        speech.generatingTTSAudio->stopAnimating();
+    speech.secondPartTTSText.clear();
+    speech.existSecondTTSPart = false;
+    speech.isTTSPaused = false;
+    speech.isSpeaking = false;
+    enable(speech.pauseSpeech, false);
+    hide(speech.pauseSpeech, false);
+    hide(speech.playSpeech, true);
+    hide(speech.saySpeech, false);
+    enable(editor.scribelReadAloudButton, true);
+    if (speech.prj) {
+        speech.prj->enableAvatarIndicator(false);
+        speech.prj->setSpeaking(false);
+        speech.prj->setPaused(false);
+    }
+    setAudioSessionActive(false);
+    speech.speaking = false;
+    platform::Application::shared().setIdleTimerDisabled(false);
+    syncVisemeTimer(*this);
+}
+
 void LumorandeViewController::visemeTimerStop()
 {
     speech.nTTSpart += 1;
-    auto finish = [this] {
-        speech.isReplayingTTS = false;
-        enable(editor.scribelReadAloudButton, true);
-        enable(speech.replaySpeech, true);
-        enable(speech.pauseSpeech, false);
-        if (speech.prj) {
-            speech.prj->stopExpressions();
-            if (!speech.prj->isAvatarHidden())
-                speech.prj->playAU("happiness_1");
-        }
-        setAudioSessionActive(false);
-        if (speech.prj)
-            speech.prj->setSpeaking(false);
-        speech.speaking = false;
-        platform::Application::shared().setIdleTimerDisabled(false);
-        syncVisemeTimer(*this);
-    };
+    auto finish = [this] { finishReadAloud(); };
     if (speech.isReplayingTTS) {
         if (speech.existSecondTTSPart)
             startPlaying2Part();
@@ -417,6 +446,12 @@ void LumorandeViewController::readAloudScribel()
             textView->resignFirstResponder();
     }
     makeRemoteTTS_lang(text, speech.TTSLang);
+}
+
+void LumorandeViewController::readAloudWebPage()
+{
+    // Pane 3 is cleaned first; the cleaned page is then read through readAloud3.
+    readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
 }
 
 void LumorandeViewController::talkContextMenu()

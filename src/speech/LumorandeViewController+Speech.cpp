@@ -7,6 +7,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "speech/DialogSession.h"
+#include "speech/MP3Frames.h"
 #include "speech/FastDialogSession.h"
 #include "speech/ReadAloudText.h"
 #include "speech/SpeechPlayback.h"
@@ -18,10 +19,12 @@
 #include "analytics/AnalyticsSession.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UUID.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressView.h"
@@ -160,8 +163,10 @@ void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part
         speech.speaking = true;
         speech.isTTSPaused = false;
     }
+    // A selection in a page marks pane 3 as translated too; before any translation
+    // language has been chosen it is read in the reading language, not in none.
     const PaneState* pane3 = pane(3);
-    const bool translated = pane3 && pane3->isTranslated;
+    const bool translated = pane3 && pane3->isTranslated && !speech.TTSLang_TRANS.empty();
     const auto& globals = lumorandeGlobals();
     ReadAloudText::Message message = ReadAloudText::message(part, speech.TTSLang,
         translated ? speech.TTSLang_TRANS : speech.TTSLang, translated ? speech.AVATAR_VOICE1_TRANS : globals.voiceName, speech.TTSSpeed);
@@ -195,6 +200,7 @@ void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(T
     if (status != 0) {
         if (speech.prj)
             speech.prj->enableAvatarIndicator(false);
+        conversionFailed(status == -1 ? std::nullopt : std::optional<std::string>(text));
         return;
     }
     // The reply is outside input: only a sound on the platform's own host is used.
@@ -203,6 +209,7 @@ void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(T
         platform::log("The speech platform named a sound that is not on its own host; it is not used.");
         if (speech.prj)
             speech.prj->enableAvatarIndicator(false);
+        conversionFailed(std::string("the speech platform named a sound elsewhere"));
         return;
     }
     if (speech.isGeneratingMP3) {
@@ -229,6 +236,31 @@ void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(T
     playFirstPart(*url);
 }
 
+void LumorandeViewController::conversionFailed(const std::optional<std::string>& reason)
+{
+    // Whatever the conversion was for ends here, so nothing is left spinning, marked as
+    // speaking or waiting to be downloaded. A cancel says nothing more: whoever cancelled
+    // has set the state already.
+    if (speech.isGeneratingMP3) {
+        speech.isGeneratingMP3 = false;
+        // FIXME [editor-speech-rest]: stop the creeping progress timer and swap the export bar back.
+        popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
+        return;
+    }
+    if (speech.existSecondTTSPart && speech.nTTSpart >= 1) {
+        // The second part: the first one plays on, and the read ends with it (or now, when
+        // it already ended while waiting for this part).
+        speech.existSecondTTSPart = false;
+        const bool firstPartOver = speech.nTTSpart >= 2 && !(speech.playback && speech.playback->streamer);
+        if (firstPartOver && speech.speaking)
+            finishReadAloud();
+    } else if (reason) {
+        endReadAloudWithoutSound();
+    }
+    if (reason)
+        popupToastNotification_desc_displaytime(kTellAlertTitle, format("Text to Speech failed: %@", *reason), kNotificationTime);
+}
+
 // ---- MP3 export ----
 
 void LumorandeViewController::exportMP3file(bool emailAfterwards)
@@ -246,7 +278,7 @@ void LumorandeViewController::exportMP3file(bool emailAfterwards)
         speech.prj->hideAvatar(true);
     if (speech.downloadingProgressIndicator)
         speech.downloadingProgressIndicator->setProgress(0.0f);
-    // FIXME: the creeping progress timer and the swap to the export bar.
+    // FIXME [editor-speech-rest]: the creeping progress timer and the swap to the export bar.
     speech.isGeneratingMP3 = true;
     speech.sendMP3ViaEmail = emailAfterwards;
     ReadAloudText::Message message = ReadAloudText::message(documentText, speech.TTSLang, speech.TTSLang,
@@ -272,12 +304,14 @@ void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::UR
         popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
         return;
     }
+    speech.mp3DestinationPath = *destination;
+    speech.mp3DownloadPath = platform::Folders::temporary() + "/" + platform::makeUUIDString() + ".mp3";
     auto request = NetHTTPRequest::requestWithURL(url);
     request->setDelegate(std::weak_ptr<NetHTTPRequestDelegate>(sharedAs<LumorandeViewController>()));
     request->setShowAccurateProgress(true);
     if (speech.downloadingProgressIndicator)
         request->setDownloadProgressDelegate(std::weak_ptr<platform::ProgressView>(speech.downloadingProgressIndicator));
-    request->setDownloadDestinationPath(*destination);
+    request->setDownloadDestinationPath(speech.mp3DownloadPath);
     speech.downloadMP3Request = request;
     request->startAsynchronous();
     if (editor.scribelReadAloudButton)
@@ -289,11 +323,42 @@ bool LumorandeViewController::respondsToSelector(std::string_view selector) cons
     return selector == NetSelector::requestFinished || selector == NetSelector::requestFailed;
 }
 
-void LumorandeViewController::requestFinished(NetHTTPRequest&)
+namespace {
+
+// Moves a downloaded export over the titled file, when it is a sound: an error page, an
+// empty answer or anything else that is not MP3 leaves the old file as it was.
+bool keepExportedSound(const NetHTTPRequest& request, const std::string& downloaded, const std::string& destination)
+{
+    const int status = request.responseStatusCode();
+    if (status < 200 || status > 299) {
+        platform::log(format("The speech platform answered the sound with HTTP %d; nothing was exported.", static_cast<long long>(status)));
+        return false;
+    }
+    auto bytes = platform::FileManager::readData(downloaded);
+    if (!bytes.ok() || !holdsMP3Frames(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size()))) {
+        platform::log("The speech platform's sound is not MP3; nothing was exported.");
+        return false;
+    }
+    if (auto written = platform::FileManager::writeData(destination, bytes.value()); !written.ok()) {
+        platform::log(format("Unable to write the exported sound: %@", written.error().localizedDescription()));
+        return false;
+    }
+    return true;
+}
+
+}
+
+void LumorandeViewController::requestFinished(NetHTTPRequest& request)
 {
     speech.downloadMP3Request.reset();
     speech.isGeneratingMP3 = false;
-    // FIXME: the e-mail hand-off (sendMP3ViaEmail) lands with the export bar.
+    const bool kept = keepExportedSound(request, speech.mp3DownloadPath, speech.mp3DestinationPath);
+    (void)platform::FileManager::removeItem(speech.mp3DownloadPath);
+    if (!kept) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
+        return;
+    }
+    // FIXME [editor-speech-rest]: the e-mail hand-off (sendMP3ViaEmail) lands with the export bar.
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Audio file exported succesfully to your iTunes App Documents directory",
         kNotificationTime);
 }
@@ -301,13 +366,22 @@ void LumorandeViewController::requestFinished(NetHTTPRequest&)
 void LumorandeViewController::requestFailed(NetHTTPRequest&)
 {
     speech.downloadMP3Request.reset();
+    (void)platform::FileManager::removeItem(speech.mp3DownloadPath);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);
     speech.isGeneratingMP3 = false;
 }
 
 void LumorandeViewController::cancelDownloadingMP3()
 {
-    speech.isGeneratingMP3 = false;
-    if (auto request = speech.downloadMP3Request)
+    if (auto request = speech.downloadMP3Request) {
+        speech.isGeneratingMP3 = false;
+        // Its failure callback reports the cancel.
         request->cancel();
+        return;
+    }
+    // Still being converted: the conversion stops, so its sound is neither downloaded
+    // nor played as a read.
+    if (speech.isGeneratingMP3 && speech.ttsSession && speech.ttsSession->isInProgress())
+        speech.ttsSession->cancelTTS();
+    speech.isGeneratingMP3 = false;
 }

@@ -1,5 +1,6 @@
 #include "speech/SessionBase.h"
 
+#include "speech/LocalSpeechService.h"
 #include "speech/SpeechPlatform.h"
 
 #include "platform/foundation/Bundle.h"
@@ -18,6 +19,9 @@ namespace {
 struct PlatformSession {
     std::string connectionId;
     bool prepared { false };
+    // The local service's start this session was made with; a restarted service knows
+    // nothing of an earlier one's connection id.
+    unsigned serviceGeneration { 0 };
 };
 
 PlatformSession& platformSession()
@@ -67,9 +71,55 @@ std::string SessionBase::messagePage()
     return url ? url->absoluteString() : std::string();
 }
 
+bool SessionBase::needsLocalService() const
+{
+    return SpeechPlatform::isLocal("speech.host");
+}
+
 void SessionBase::startPreparingSession()
 {
     m_canceled = false;
+    if (!needsLocalService()) {
+        continuePreparing();
+        return;
+    }
+    auto& service = LocalSpeechService::shared();
+    if (service.isRunning()) {
+        localServiceAnswered(0);
+        return;
+    }
+    m_waitingForService = true;
+    const unsigned wait = ++m_serviceWait;
+    std::weak_ptr<SessionBase> weak = shared_from_this();
+    service.whenReady([weak, wait](const platform::Result<int>& outcome) {
+        auto self = weak.lock();
+        // A cancel, or a later preparation, has taken this wait's place.
+        if (!self || !self->m_waitingForService || self->m_serviceWait != wait)
+            return;
+        self->m_waitingForService = false;
+        self->localServiceAnswered(outcome);
+    });
+}
+
+void SessionBase::localServiceAnswered(const platform::Result<int>& outcome)
+{
+    if (!outcome.ok()) {
+        std::string description = outcome.error().localizedDescription();
+        showServerErrorAlert(description);
+        sessionPreparedWithError(format("Unable to get a connection id: %@", description));
+        return;
+    }
+    auto& session = platformSession();
+    const unsigned generation = LocalSpeechService::shared().generation();
+    if (session.serviceGeneration != generation) {
+        session = {};
+        session.serviceGeneration = generation;
+    }
+    continuePreparing();
+}
+
+void SessionBase::continuePreparing()
+{
     if (platformSession().prepared)
         sessionPreparedSuccessfully();
     else
@@ -120,6 +170,13 @@ void SessionBase::startRequestToUrl_method_withData_andDelegate(const std::strin
 
 void SessionBase::cancel()
 {
+    if (m_waitingForService) {
+        platform::log(format("Cancelling session %@", className()));
+        m_canceled = true;
+        m_waitingForService = false;
+        sessionPreparedWithError(std::string(kCancelled));
+        return;
+    }
     if (!m_connection)
         return;
     platform::log(format("Cancelling session %@", className()));

@@ -10,7 +10,12 @@
 // one, or an error text. Replies are bounded (SpeechPlatform::kMaxReplyBytes); a longer
 // one fails its step. Sessions live in shared pointers: the connection holds its
 // delegate weakly, so a session that goes away simply stops hearing.
+//
+// Where the platform is the application's own service (a host setting of "local"), the
+// preparation first waits for that service to answer; when it cannot start, the step
+// fails as a connection failure would (the "Server error" alert, then the error).
 
+#include "platform/foundation/Result.h"
 #include "platform/net/URLConnection.h"
 
 #include <functional>
@@ -35,8 +40,8 @@ public:
     void startRequestToUrl_method_withData_andDelegate(const std::string& url, const std::string& method,
         const std::string& bytes, Completion completion);
 
-    // Stops the running exchange; its completion hears "_cancel". Nothing happens when
-    // no exchange is open.
+    // Stops the running exchange (or the wait for the local service); its completion
+    // hears "_cancel". Nothing happens when no exchange is open.
     void cancel();
     bool isInProgress() const { return m_inProgress; }
     bool isCanceled() const { return m_canceled; }
@@ -60,6 +65,9 @@ public:
     void didFailWithError(platform::net::URLConnection&, const platform::Error&) override;
 
 protected:
+    // Whether this session's requests go to the local service; the base looks at the
+    // message page's host, sessions with servlets add theirs.
+    virtual bool needsLocalService() const;
     virtual void sessionPreparedSuccessfully();
     virtual void sessionPreparedWithError(const std::string& error);
 
@@ -70,6 +78,8 @@ protected:
     void finishStep(const std::optional<std::string>& argument);
 
 private:
+    void continuePreparing();
+    void localServiceAnswered(const platform::Result<int>& outcome);
     void startGettingConnectionId();
     void gotConnectionId(const std::optional<std::string>& error);
     void startSettingLanguage();
@@ -83,4 +93,6 @@ private:
     std::optional<std::string> m_lastResponseString;
     int m_lastHttpStatusCode { 0 };
     bool m_inProgress { false };
+    bool m_waitingForService { false };
+    unsigned m_serviceWait { 0 };
 };

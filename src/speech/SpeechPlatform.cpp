@@ -1,5 +1,7 @@
 #include "speech/SpeechPlatform.h"
 
+#include "speech/LocalSpeechService.h"
+
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
@@ -28,12 +30,26 @@ std::string clientCode()
     return Settings::string("speech.client_code");
 }
 
+bool isLocal(std::string_view hostKey)
+{
+    return Settings::string(hostKey) == LocalSpeechService::kHostSettingValue;
+}
+
+// The host[:port] a host setting names; the local service's address while it runs.
+static std::string resolvedHost(std::string_view hostKey)
+{
+    if (isLocal(hostKey))
+        return LocalSpeechService::shared().hostAndPort().value_or(std::string());
+    return Settings::string(hostKey);
+}
+
 static std::optional<URL> serverURL(const std::string& hostKey, std::string_view pathAndQuery)
 {
-    std::string scheme = platform::text::toLowerASCII(Settings::string("speech.scheme", "http"));
+    // The local service speaks plain HTTP on loopback.
+    std::string scheme = isLocal(hostKey) ? "http" : platform::text::toLowerASCII(Settings::string("speech.scheme", "http"));
     if (scheme != "http" && scheme != "https")
         return std::nullopt;
-    std::string host = Settings::string(hostKey);
+    std::string host = resolvedHost(hostKey);
     if (host.empty() || host.find_first_of("/?#@ ") != std::string::npos)
         return std::nullopt;
     std::string text = scheme + "://" + host;
@@ -78,7 +94,7 @@ std::optional<URL> acceptedSoundURL(std::string_view replyText)
     std::string host = platform::text::toLowerASCII(url->host());
     if (host.empty())
         return std::nullopt;
-    std::string allowed = hostPart(Settings::string("speech.host"));
+    std::string allowed = hostPart(resolvedHost("speech.host"));
     std::string soundHost = Settings::string("speech.sound_host");
     if (host == allowed || (!soundHost.empty() && host == hostPart(soundHost)))
         return url;

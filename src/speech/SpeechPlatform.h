@@ -3,7 +3,9 @@
 // SpeechPlatform: where the remote speech platform lives and how its messages look.
 // Every exchange is a short text "_<operation>_<payload>_<trailer>_" posted to the
 // platform's message page. The hosts, the page name, the client code and the trailer
-// token come from the settings ("speech.*"); nothing about the platform is built in.
+// token come from the settings ("speech.*"); nothing about the platform is built in. A
+// host setting of "local" names the application's own service (LocalSpeechService),
+// reached on loopback at the port it answered with.
 
 #include "platform/net/URL.h"
 
@@ -27,6 +29,10 @@ inline constexpr const char* kSessionLanguage = "es-es-midp";
 
 // Replies are short texts; a longer body is refused rather than kept in memory.
 inline constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+
+// A host setting ("speech.host", "speech.dialog_host", "speech.recognition_host") that
+// says "local": the application's own service answers there.
+bool isLocal(std::string_view hostKey);
 
 // The message body for one operation: "_", code, "_", payload, "_", trailer, "_".
 // Nothing in the payload is escaped.

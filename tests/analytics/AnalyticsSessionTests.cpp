@@ -58,6 +58,30 @@ TEST(AnalyticsSession, KeyCheckAcceptsOnlyDashesLettersAndDigits)
     }
 }
 
+TEST(AnalyticsSession, UploadsGoOverHTTPSUnlessPlainHTTPIsAskedFor)
+{
+    struct Case {
+        std::optional<std::string> scheme;
+        std::optional<std::string> address;
+    };
+    const Case cases[] = {
+        { std::nullopt, "https://stats.test/api/v2/applications/k-1/uploads" },
+        { "HTTPS", "https://stats.test/api/v2/applications/k-1/uploads" },
+        { "http", "http://stats.test/api/v2/applications/k-1/uploads" },
+        { "ftp", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme.value_or("(none)"));
+        Settings::reset();
+        Settings::set(UploaderThread::kHostSetting, "stats.test");
+        if (c.scheme)
+            Settings::set(UploaderThread::kSchemeSetting, *c.scheme);
+        auto url = UploaderThread::uploadURL("k-1");
+        EXPECT_EQ(url ? std::optional<std::string>(url->absoluteString()) : std::nullopt, c.address);
+    }
+    Settings::reset();
+}
+
 TEST(AnalyticsSession, FirstUploadSendsTheHeaderAndStartRecordCompressedToTheConfiguredService)
 {
     struct Case {

@@ -10,12 +10,14 @@
 #include "analytics/UploaderThread.h"
 
 #include "peers/OriginServer.h"
+#include "peers/TestCertificates.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/Settings.h"
 #include "platform/net/NetTestSupport.h"
+#include "platform/net/TLSSettings.h"
 #include "support/TestSupport.h"
 
 #include <sqlite3.h>
@@ -133,7 +135,9 @@ public:
         (void)platform::FileManager::removeItem(AnalyticsDatabase::analyticsDirectoryPath());
         (void)platform::FileManager::removeItem(platform::path::appendingPathComponent(platform::Folders::documents(), ".analytics"));
         platform::Settings::reset();
+        // The service answers over TLS, as the uploads go by default.
         platform::Settings::set(UploaderThread::kHostSetting, "127.0.0.1:" + std::to_string(server.port()));
+        platform::Settings::set(platform::net::kExtraCAFileSetting, peers::TestCertificates::shared().authorityFile());
     }
 
     ~AnalyticsEnvironment()
@@ -160,8 +164,15 @@ public:
         return lines(gunzip(requests[n - 1].body));
     }
 
+    static peers::OriginServer::Options tls()
+    {
+        peers::OriginServer::Options options;
+        options.tls = peers::TestCertificates::shared().localhost();
+        return options;
+    }
+
     testsupport::VirtualTime time;
-    peers::OriginServer server;
+    peers::OriginServer server { tls() };
 };
 
 }

@@ -4,6 +4,7 @@
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
 
 #include "platform/foundation/FileManager.h"
@@ -173,10 +174,18 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
     ASSERT_TRUE(FileManager::fileExists(written));
     EXPECT_TRUE(Image::load(written).ok());
 
-    // A picture that cannot be fetched clears the background and writes nothing new.
-    ASSERT_TRUE(FileManager::removeItem(written).ok());
+    // A picture that cannot be fetched keeps the old background, on screen and on disk,
+    // and says so.
+    auto before = FileManager::readData(written);
+    ASSERT_TRUE(before.ok());
     screen.c().halo.selectedWebTagsString = "IMG||" + server.url("/missing.png");
     screen.choose("Lumorande Wallpaper");
-    EXPECT_FALSE(screen.c().launcher.launcherBackground->image());
-    EXPECT_FALSE(FileManager::fileExists(written));
+    EXPECT_EQ(screen.c().launcher.launcherBackground->image(), shown);
+    auto after = FileManager::readData(written);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.value(), before.value());
+    bool told = false;
+    for (auto& button : ToastManager::sharedManager().shownButtons())
+        told = told || button->notification()->description() == "The picture could not be downloaded.";
+    EXPECT_TRUE(told);
 }

@@ -5,6 +5,8 @@
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "library/DbManager.h"
+#include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotificationButton.h"
 
 #include "peers/OriginServer.h"
 
@@ -12,6 +14,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/ui/ScrollView.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,15 @@
 using namespace platform;
 
 namespace {
+
+// How often a load of the address started in any pane.
+int startsOf(const headless::WebViewWorld& world, const std::string& address)
+{
+    int starts = 0;
+    for (auto& text : world.journalTexts())
+        starts += text == "start " + address;
+    return starts;
+}
 
 std::string fileBytes(const std::string& path)
 {
@@ -70,9 +82,15 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     EXPECT_EQ(record.kType, "readLater");
     ASSERT_TRUE(record.kUUID && Folders::isUUIDForm(*record.kUUID));
     EXPECT_EQ(record.offlineHTMLURL, "/.lumorande_docs/" + *record.kUUID + "/readLaterHTML.html");
-    EXPECT_TRUE(third.isReaderActivated);
 
+    // The pane now reads the copy from its files, not the live page.
     std::string folder = Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/";
+    env.time.advance(1);
+    auto shown = third.webView->request();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
+    EXPECT_TRUE(third.isReaderActivated);
+    EXPECT_TRUE(controller->browser.isOfflineHTML);
     std::string html = fileBytes(folder + "readLaterHTML.html");
     ASSERT_GE(html.size(), 2u);
     EXPECT_EQ(html.substr(0, 2), "\xFF\xFE");
@@ -94,4 +112,89 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     EXPECT_FALSE(FileManager::fileExists(folder + "readLaterIMG-1.png"));
     EXPECT_FALSE(FileManager::fileExists(folder + "readLaterIMG-3.png"));
     EXPECT_EQ(server.requestCount(), 2u);
+    // With its images in, the copy is shown again from its files; the live page was
+    // loaded once, before the copy was made.
+    env.time.advance(1);
+    EXPECT_EQ(startsOf(*env.world, "http://site.test/article"), 1);
+    EXPECT_EQ(startsOf(*env.world, net::URL::fileURL(folder + "readLaterHTML.html").absoluteString()), 2);
+}
+
+TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
+{
+    peers::OriginServer server;
+    server.route("/paper.pdf", peers::Answer::text("%PDF-1.4 tiny", "application/pdf"));
+    server.route("/gone.pdf", peers::Answer::statusOnly(404, "missing"));
+    peers::Answer stalled = peers::Answer::text("%PDF-1.4 never whole", "application/pdf");
+    stalled.cut = peers::Answer::Cut::Stall;
+    stalled.cutAfter = 4;
+    server.route("/stalled.pdf", stalled);
+    struct Case {
+        const char* name;
+        std::string address;
+        // The page text the copy is written from; text that is not UTF-8 cannot be written.
+        std::string body;
+        bool kept;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "PDF", server.url("/paper.pdf"), "", true, "doc.pdf" },
+        { "PDF answered 404", server.url("/gone.pdf"), "", false, "doc.pdf" },
+        { "PDF that stops coming", server.url("/stalled.pdf"), "", false, "doc.pdf" },
+        { "page that cannot be written", "http://site.test/odd", "<p>\xff\xfe</p>", false, "readLaterHTML.html" },
+    };
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    controller->shell.isDeviceConnected = true;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ToastManager::resetSharedManager();
+        std::string body = test.body;
+        env.world->page(test.address).scriptHandler = [body](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+            if (call.script == "document.getElementsByTagName('body')[0].innerHTML")
+                return headless::ScriptReply(body);
+            return std::nullopt;
+        };
+        PaneState& third = *controller->pane(3);
+        third.webView->loadRequest(net::URLRequest(*net::URL::parse(test.address)));
+        env.time.advance(1);
+        const int before = controller->dbManager->getLumoRecordsCount("readlater_table");
+        auto folders = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");
+        ASSERT_TRUE(folders.ok());
+
+        controller->saveReadLaterOffline(3);
+        const bool pdf = test.address.ends_with(".pdf");
+        if (pdf) {
+            // The PDF is fetched without holding up the main thread: nothing is stored yet.
+            EXPECT_EQ(controller->reading.readLaterDownloads.size(), 1u);
+            EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before);
+        }
+        for (int turn = 0; turn < 100 && controller->reading.readLaterDownloads.size(); ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        // A download that stops coming ends with the request's time-out.
+        if (!controller->reading.readLaterDownloads.empty())
+            env.time.advance(61);
+        EXPECT_TRUE(controller->reading.readLaterDownloads.empty());
+
+        EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before + (test.kept ? 1 : 0));
+        auto after = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");
+        ASSERT_TRUE(after.ok());
+        EXPECT_EQ(after.value().size(), folders.value().size() + (test.kept ? 1 : 0));
+        bool hasIcon = false;
+        for (auto& child : controller->launcher.readLaterScrollView->subviews())
+            hasIcon = hasIcon || child->tag() == before;
+        EXPECT_EQ(hasIcon, test.kept);
+        if (test.kept) {
+            LumoItem record = controller->dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+            ASSERT_TRUE(record.kUUID);
+            auto copy = FileManager::readText(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/" + test.file);
+            ASSERT_TRUE(copy.ok());
+            EXPECT_EQ(copy.value(), "%PDF-1.4 tiny");
+        } else {
+            bool told = false;
+            for (auto& button : ToastManager::sharedManager().shownButtons())
+                told = told || button->notification()->description() == "The page could not be saved for reading offline.";
+            EXPECT_TRUE(told);
+        }
+    }
+    server.releaseStalls();
 }

@@ -4,7 +4,9 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/services/MailComposeViewController.h"
@@ -66,6 +68,39 @@ TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
     editor.text().setText("");
     editor.c().previewHTMLScribel();
     EXPECT_EQ(FileManager::readText(Folders::temporary() + "/scribelpreview.html").value(), "");
+}
+
+TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
+{
+    struct Case {
+        const char* markdown;
+        const char* absent;
+        const char* present;
+    };
+    const Case cases[] = {
+        { "<script>alert(1)</script>", "<script>", "&lt;script>" },
+        { "a <img src=x onerror=alert(2)> b", "<img src=x", "&lt;img" },
+        { "[link](javascript:alert(3))", "href=\"javascript:", "[link](javascript:alert(3))" },
+        { "[web](https://a.test/) and [here](notes/page)", "javascript:", "<a href=\"https://a.test/\">web</a>" },
+        { "[here](notes/page)", "javascript:", "<a href=\"notes/page\">here</a>" },
+    };
+    Editor editor;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.markdown);
+        editor.text().setText(test.markdown);
+        editor.c().previewHTMLScribel();
+        editor.env.time.advance(1);
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.c().pane(3)->webView);
+        ASSERT_TRUE(web);
+        const std::string page = web->documentHTML();
+        EXPECT_EQ(page.find(test.absent), std::string::npos) << page;
+        EXPECT_NE(page.find(test.present), std::string::npos) << page;
+        // The page's policy, in its head before any of the document, forbids scripts.
+        auto policy = page.find(std::string("content=\"") + LumorandeViewController::previewPagePolicy() + "\"");
+        ASSERT_NE(policy, std::string::npos) << page;
+        EXPECT_LT(policy, page.find("</head>"));
+        EXPECT_NE(std::string(LumorandeViewController::previewPagePolicy()).find("script-src 'none'"), std::string::npos);
+    }
 }
 
 TEST(PDFLayout, PagesEndAtTheLastWordThatFits)
@@ -134,6 +169,42 @@ TEST(DocumentExport, MailsCarryTheSavedTextAndThePDF)
     ASSERT_EQ(composer->message().attachments.size(), 1u);
     EXPECT_EQ(composer->message().attachments[0].fileName, "Trip.pdf");
     EXPECT_EQ(pdfPages(Folders::documents() + "/Trip.pdf"), 1);
+}
+
+TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
+{
+    struct Case {
+        const char* name;
+        void (*mail)(LumorandeViewController&);
+    };
+    const Case cases[] = {
+        { "text mail", [](LumorandeViewController& c) { c.emailScribel(); } },
+        { "PDF mail", [](LumorandeViewController& c) { c.emailPDFScribel(); } },
+        { "sketch mail", [](LumorandeViewController& c) { c.emailSketch(Image::withBitmap(BitmapContext::createForImage(Size { 8, 8 }, true)->makeImage())); } },
+    };
+    MailOn mail;
+    Editor editor;
+    editor.c().createNewScribel();
+    editor.c().editor.scribelTitle->setText("Note");
+    editor.text().setText("some text");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        // A device that cannot send mail shows nothing, and the panes keep loading.
+        mail.transport->setCanSend(false);
+        test.mail(editor.c());
+        EXPECT_FALSE(editor.c().modalViewController());
+        EXPECT_FALSE(editor.c().sharing.isEditingMail);
+        auto& web = *editor.c().pane(3)->webView;
+        EXPECT_TRUE(editor.c().webView_shouldStartLoadWithRequest_navigationType(web,
+            net::URLRequest(*net::URL::parse("http://site.test/")), WebViewNavigationType::Other));
+
+        mail.transport->setCanSend(true);
+        test.mail(editor.c());
+        EXPECT_TRUE(editor.c().modalViewController());
+        EXPECT_TRUE(editor.c().sharing.isEditingMail);
+        editor.c().dismissModalViewControllerAnimated(false);
+        editor.c().sharing.isEditingMail = false;
+    }
 }
 
 TEST(DocumentExport, EmptyDocumentIsNotMailedAndCopyFillsThePasteboard)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace platform;
 using editortest::Editor;
 
@@ -46,17 +48,62 @@ TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
     EXPECT_EQ(copy.value(), "Hello you");
 }
 
-TEST(Scribel, SaveWithNoDocumentOpenMakesAnEmptyOne)
+TEST(Scribel, TextTypedWithNoDocumentOpenBecomesADocument)
+{
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string storedTitle;
+        // How the document comes about: the delayed save after typing, or editing starting.
+        bool byEditing;
+    };
+    const Case cases[] = {
+        { "delayed save, no title", "", "New Document Title", false },
+        { "delayed save, a typed title", "Shopping", "Shopping", false },
+        { "editing starts", "", "New Document Title", true },
+    };
+    Editor editor;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        editor.closeDocument();
+        editor.c().editor.scribelTitle->setText(test.title);
+        editor.type("typed before any document");
+        if (test.byEditing)
+            editor.c().textViewShouldBeginEditing();
+        else
+            editor.env.time.advance(2.1);
+        ASSERT_NE(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
+        EXPECT_EQ(editor.text().text(), "typed before any document");
+        editor.c().saveScribel();
+        LumoItem record = editor.record(editor.tag());
+        EXPECT_EQ(record.kType, "scribel");
+        EXPECT_EQ(record.title, test.storedTitle);
+        EXPECT_EQ(record.scribelContent, "typed before any document");
+    }
+}
+
+TEST(Scribel, SavingADocumentWhoseRecordIsGoneKeepsTheTextAndSaysSo)
 {
     Editor editor;
-    editor.closeDocument();
-    editor.text().setText("left over");
-    editor.c().saveScribel();
-    ASSERT_NE(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
-    LumoItem record = editor.record(editor.tag());
-    EXPECT_EQ(record.title, "New Document Title");
-    EXPECT_EQ(record.kType, "scribel");
-    EXPECT_EQ(record.scribelContent, "");
+    editor.c().createNewScribel();
+    long open = editor.tag();
+    editor.c().editor.scribelTitle->setText("Orphan");
+    LumoItem record = editor.record(open);
+    ASSERT_TRUE(editor.c().dbManager->deleteLumoRecord_tableName(record, "scribels_table"));
+    int count = editor.c().dbManager->getLumoRecordsCount("scribels_table");
+
+    editor.type("still here");
+    editor.env.time.advance(2.1);
+    EXPECT_EQ(editor.c().dbManager->getLumoRecordsCount("scribels_table"), count + 1);
+    LumoItem kept = editor.record(editor.tag());
+    EXPECT_EQ(kept.title, "Orphan");
+    EXPECT_EQ(kept.scribelContent, "still here");
+    auto copy = FileManager::readText(documentFile("Orphan.txt"));
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(copy.value(), "still here");
+    auto told = editor.toastTexts();
+    EXPECT_NE(std::find(told.begin(), told.end(), "Your document was no longer in the library. It has been saved as a new document."),
+        told.end());
 }
 
 TEST(Scribel, SaveDuringStartUpOrUnderTheLauncherChangesNothing)

@@ -7,6 +7,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Settings.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,53 @@ TEST_F(NetHTTPResponseTest, DownloadsToAFileReplaceWhatWasThereAndEmptyBodiesMak
     ASSERT_TRUE(run(empty, delegate));
     EXPECT_EQ(delegate->count("finished"), 1);
     EXPECT_FALSE(platform::FileManager::fileExists(emptyDestination));
+}
+
+TEST_F(NetHTTPResponseTest, ACancelledOrTimedOutDownloadLeavesNoTemporaryFile)
+{
+    for (bool timeOut : { false, true }) {
+        SCOPED_TRACE(timeOut ? "timed out" : "cancelled");
+        testsupport::VirtualTime time;
+        OriginServer server;
+        Answer stalled = Answer::text(std::string(5000, 'x'));
+        stalled.cut = Answer::Cut::Stall;
+        stalled.cutAfter = 2000;
+        server.route("/slow", stalled);
+        std::string destination = platform::Folders::documents() + "/slow.bin";
+
+        auto request = get(server.url("/slow"));
+        request->setDownloadDestinationPath(destination);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        request->setDelegate(delegate);
+        request->startAsynchronous();
+        ASSERT_TRUE(nettest::runUntil([&] {
+            auto path = request->temporaryFileDownloadPath();
+            return path && platform::FileManager::fileExists(*path);
+        }));
+        const std::string partial = *request->temporaryFileDownloadPath();
+        if (timeOut)
+            advance(time, 10.5);
+        else
+            request->cancel();
+        ASSERT_TRUE(nettest::runUntil([&] { return delegate->ended(); }));
+        EXPECT_EQ(delegate->errorCode, timeOut ? NetRequestTimedOutErrorType : NetRequestCancelledErrorType);
+        EXPECT_FALSE(platform::FileManager::fileExists(partial));
+        EXPECT_FALSE(platform::FileManager::fileExists(destination));
+        server.releaseStalls();
+    }
+}
+
+TEST_F(NetHTTPResponseTest, ContentLengthIsReadAsADecimalNumber)
+{
+    OriginServer server;
+    Answer padded;
+    padded.raw = std::string("HTTP/1.1 200 OK\r\nContent-Length: 010\r\nContent-Type: text/plain\r\n\r\n0123456789");
+    server.route("/padded", padded);
+    auto request = get(server.url("/padded"));
+    request->setShowAccurateProgress(true);
+    ASSERT_TRUE(run(request, std::make_shared<RecordingDelegate>()));
+    EXPECT_EQ(request->responseString(), "0123456789");
+    EXPECT_EQ(request->contentLength(), 10u);
 }
 
 TEST_F(NetHTTPResponseTest, ResumedDownloadStartsAgainWhenTheServerIgnoresTheRange)

@@ -233,6 +233,17 @@ TEST_F(NetHTTPServicesTest, FormsAreURLEncodedOrMultipart)
         EXPECT_EQ(server.requests().back().header("Content-Type"), "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY");
     }
 
+    // Quotes and line breaks in names stay inside their quoted names.
+    auto awkward = NetFormDataRequest::requestWithURL(url(server.url("/form")));
+    awkward->setPostFormat(NetFormDataRequest::MultipartFormDataPostFormat);
+    awkward->addPostValue_forKey("v", "a\"b\r\nX-Injected: 1");
+    awkward->addData_withFileName_andContentType_forKey(Data { 'd' }, "f\".txt\n", "text/plain", "up\"load");
+    ASSERT_TRUE(run(awkward, std::make_shared<RecordingDelegate>()));
+    EXPECT_EQ(server.requests().back().body,
+        "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"a%22b%0D%0AX-Injected: 1\"\r\n\r\nv\r\n--0xKhTmLbOuNdArY\r\n"
+        "Content-Disposition: form-data; name=\"up%22load\"; filename=\"f%22.txt%0A\"\r\nContent-Type: text/plain\r\n\r\n"
+        "d\r\n--0xKhTmLbOuNdArY--\r\n");
+
     auto missing = NetFormDataRequest::requestWithURL(url(server.url("/form")));
     auto delegate = std::make_shared<RecordingDelegate>();
     missing->setDelegate(delegate);
@@ -305,7 +316,9 @@ TEST_F(NetHTTPServicesTest, CacheControlValuesDecideWhatIsStored)
         bool stored;
     } cases[] = {
         { "Cache-Control", "no-cache", false }, { "Cache-Control", "NO-STORE", false }, { "Pragma", "no-cache", false },
-        { "Cache-Control", "private, no-cache", true }, { "X-None", "", true },
+        { "Cache-Control", "private, no-cache", false }, { "Cache-Control", "private", false },
+        { "Cache-Control", "max-age=60, no-store", false }, { "Cache-Control", "Private=\"Set-Cookie\", max-age=60", false },
+        { "Cache-Control", "public, max-age=60", true }, { "Cache-Control", "max-age=60", true }, { "X-None", "", true },
     };
     int index = 0;
     for (const auto& testCase : cases) {

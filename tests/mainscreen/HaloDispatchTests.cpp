@@ -1,15 +1,27 @@
 #include "StartUpEnvironment.h"
 
+#include "speech/SpeechTestSupport.h"
+
+#include "library/DbManager.h"
+
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/headless/WebViewDouble.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/PrintInteractionController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -53,7 +65,32 @@ protected:
         env.time.advance(0.1);
     }
 
+    // The texts that reached the speech platform to be spoken, waiting for it a little.
+    bool spoke(const std::string& text)
+    {
+        auto sent = [&] {
+            for (const auto& body : peer->bodies()) {
+                auto message = speechtest::parseMessage(body);
+                if (message && message->code == kSpeakCode && message->payload.ends_with(" " + text + " "))
+                    return true;
+            }
+            return false;
+        };
+        return speechtest::runUntil(sent, 5);
+    }
+
+    std::string lastRequestOf(int n)
+    {
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(controller->pane(n)->webView);
+        auto urls = web ? web->requestURLs() : std::vector<std::string>();
+        return urls.empty() ? std::string() : urls.back();
+    }
+
+    static constexpr const char* kSpeakCode = "7972882937251";
+
     StartUpEnvironment env;
+    // The speech platform, for the tests whose commands speak.
+    std::optional<speechtest::PlatformPeer> peer;
     std::shared_ptr<LumorandeViewController> controller;
 };
 
@@ -96,44 +133,192 @@ TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
     EXPECT_FALSE(controller->halo.haloMenuVC->view()->superview());
 }
 
-// Each command reaches its operation: observed through what that operation changes.
+// Each command reaches its operation: observed through what that operation changes. The
+// commands that speak are last, checked by what reaches the speech platform.
 TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
 {
+    using C = LumorandeViewController;
+    peer.emplace();
+    auto toast = [](const char* text) { return [text](C&) { EXPECT_EQ(lastToast(), text); }; };
+    auto speaks = [this](const std::string& text) { return [this, text](C&) { EXPECT_TRUE(spoke(text)) << text; }; };
+    auto withHistory = [](int index) {
+        return [index](C& c) {
+            c.pane(1)->history = { "http://a.test/1", "http://a.test/2" };
+            c.pane(1)->historyIdx = index;
+        };
+    };
+    auto select = [](const char* text) { return [text](C& c) { c.halo.selectedWebText = text; }; };
+    auto document = [](const char* text) {
+        return [text](C& c) {
+            c.editor.scribelContentTextView->setText(text);
+            c.editor.scribelTitle->setText("Halo Notes");
+            c.sharing.isEditingMail = false;
+        };
+    };
+    auto paneLoads = [this](int n, std::function<std::string()> fragment) {
+        return [this, n, fragment](C&) {
+            EXPECT_NE(lastRequestOf(n).find(fragment()), std::string::npos) << lastRequestOf(n) << " lacks " << fragment();
+        };
+    };
+    auto host = [](const std::string& url) { return [url] { return url.substr(url.find("//") + 2); }; };
+    auto setting = [](const char* key) { return [key] { return Settings::string(key); }; };
+    auto fixed = [](const char* text) { return [text] { return std::string(text); }; };
+    int readLaterCount = 0;
+
     struct Case {
         const char* key;
-        std::function<void(LumorandeViewController&)> prepare;
-        std::function<void(LumorandeViewController&)> check;
+        std::function<void(C&)> prepare;
+        std::function<void(C&)> check;
     } cases[] = {
-        { "voiceVerySlowKey", {}, [](LumorandeViewController& c) {
+        { "voiceVerySlowKey", {}, [](C& c) {
              EXPECT_EQ(c.speech.TTSSpeed, "5");
              EXPECT_EQ(lastToast(), "Voice speed changed to Very Slow");
              EXPECT_EQ(UserDefaults::standard().string("TTSSpeed").value_or(""), "40");
          } },
-        { "voiceVeryFastKey", {}, [](LumorandeViewController& c) { EXPECT_EQ(c.speech.TTSSpeed, "85"); } },
-        { "copyLinkKey", [](LumorandeViewController& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fa||X"; },
-            [](LumorandeViewController&) {
+        { "voiceSlowKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "25"); } },
+        { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "40"); } },
+        { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "55"); } },
+        { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "85"); } },
+        { "copyLinkKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fa||X"; },
+            [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "http://x.test/a");
                 EXPECT_EQ(lastToast(), "Link copied to Pasteboard. You can paste it in other Apps");
             } },
-        { "copyScribelKey", [](LumorandeViewController& c) { c.editor.scribelContentTextView->setText("my document"); },
-            [](LumorandeViewController&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
-        { "favoritesKey", [](LumorandeViewController& c) { c.shell.isLauncherVisible = false; },
-            [](LumorandeViewController& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
-        { "htmlPreviewKey", [](LumorandeViewController& c) { c.speech.TTSLang = "German"; },
-            [](LumorandeViewController& c) {
-                EXPECT_EQ(c.halo.TTSLang_TRANS, "German");
-                EXPECT_EQ(c.halo.AVATAR_VOICE1_TRANS, lumorandeGlobals().voiceName);
+        { "copyImageKey", [](C& c) { c.halo.selectedWebTagsString = "IMG||pic.png"; },
+            [](C&) {
+                EXPECT_EQ(Pasteboard::general().string().value_or(""), "pic.png");
+                EXPECT_EQ(lastToast(), "Image copied to Pasteboard. You can paste it in other Apps");
             } },
-        { "firstLanguageKey", {}, [](LumorandeViewController& c) {
+        { "saveImageKey", [](C& c) { c.halo.selectedWebTagsString = "IMG||pic.png"; }, toast("Image saved in your Photos Library") },
+        { "copyScribelKey", document("my document"),
+            [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
+        { "favoritesKey", [](C& c) { c.shell.isLauncherVisible = false; }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
+        { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
+        { "htmlPreviewKey", [](C& c) { c.speech.TTSLang = "German"; },
+            [](C& c) {
+                EXPECT_EQ(c.speech.TTSLang_TRANS, "German");
+                EXPECT_EQ(c.speech.AVATAR_VOICE1_TRANS, lumorandeGlobals().voiceName);
+            } },
+        { "firstLanguageKey", {}, [](C& c) {
              EXPECT_EQ(c.speech.TTSLang, "EnglishUs");
              // The reader started for the current pane takes the halo flag.
              EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
          } },
+        { "readerKey", {}, toast("Cleaning current Web page...") },
+        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; }, [](C& c) {
+             EXPECT_EQ(c.speech.TTSLang, "EnglishGb");
+             EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
+         } },
+        { "RSSKey", [](C& c) { c.pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
+        { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 0); } },
+        { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 1); } },
+        { "reloadKey", [](C& c) { c.pane(1)->isReloading = false; }, [](C& c) { EXPECT_TRUE(c.pane(1)->isReloading); } },
+        { "deleteHistoryKey", withHistory(1), [](C& c) {
+             EXPECT_TRUE(c.pane(1)->history.empty());
+             EXPECT_EQ(lastToast(), "Web Browser History deleted");
+         } },
+        { "deleteCookiesKey", {}, toast("Web Browser Cookies deleted") },
+        { "addNewIconKey", [](C& c) { c.hideLauncher(); }, toast("Current Web Page added to your favorites") },
+        { "aboutKey", {}, [](C& c) {
+             EXPECT_TRUE(c.shell.isAboutLumorandeViewVisible);
+             ASSERT_TRUE(c.halo.aboutLumorandeView);
+             EXPECT_EQ(c.halo.aboutLumorandeView->superview(), c.view());
+         } },
+        { "newURLKey", [](C& c) { c.launcher.editing = false; }, [](C& c) { EXPECT_TRUE(c.launcher.editing); } },
+        { "findOnPageKey", [](C& c) {
+             c.halo.selectedWebText = "needle";
+             c.launcher.editing = false;
+             if (!c.window.findOnPage) {
+                 c.window.findOnPage = std::make_shared<TextField>();
+                 c.view()->addSubview(c.window.findOnPage);
+                 c.window.findOnPage->setDelegate(c.sharedAs<C>());
+             }
+             if (!c.browser.searchToolBar) {
+                 c.browser.searchToolBar = std::make_shared<View>();
+                 c.view()->addSubview(c.browser.searchToolBar);
+             }
+             c.browser.searchToolBar->setHidden(true);
+         },
+            [](C& c) {
+                EXPECT_EQ(c.window.findOnPage->text(), "needle");
+                EXPECT_TRUE(c.window.findOnPage->isFirstResponder());
+                EXPECT_FALSE(c.browser.searchToolBar->isHidden());
+                EXPECT_TRUE(c.launcher.editing);
+                c.window.findOnPage->resignFirstResponder();
+            } },
+        // Look-ups of the selection open the neighbouring pane; the sites open in pane 3.
+        { "googleKey", select("kitten"), paneLoads(2, fixed("q=kitten")) },
+        { "bingKey", select("puppy"), paneLoads(2, fixed("q=puppy")) },
+        { "yahooKey", select("parrot"), paneLoads(2, fixed("p=parrot")) },
+        { "wikipediaKey", select("otter"), paneLoads(2, fixed("search=otter")) },
+        { "dictionaryKey", select("badger"), paneLoads(2, fixed("badger")) },
+        { "googleKeyL1", {}, paneLoads(3, host(lumorandeGlobals().searchEngineSiteURL)) },
+        { "wikipediaKeyL1", {}, paneLoads(3, host(lumorandeGlobals().encyclopediaSiteURL)) },
+        { "dictionaryKeyL1", {}, paneLoads(3, host(lumorandeGlobals().dictionarySiteURL)) },
+        { "yahooKeyL1", {}, paneLoads(3, setting("lookup.yahoo_host")) },
+        { "bingKeyL1", {}, paneLoads(3, setting("lookup.bing_host")) },
+        { "newWindowKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fnew||New"; },
+            paneLoads(3, fixed("http://x.test/new")) },
+        { "toScribelKey", [](C& c) { c.halo.selectedWebText = "quoted words"; },
+            [](C& c) { EXPECT_NE(c.editor.scribelContentTextView->text().find("quoted words"), std::string::npos); } },
+        { "toScribelKeyL", [](C& c) { c.pane(1)->title->setText("Pane Title"); },
+            [](C& c) {
+                EXPECT_NE(c.editor.scribelContentTextView->text().find("Pane Title"), std::string::npos);
+                EXPECT_EQ(c.editor.scribelCharsWordsCounter->text(), c.counterText(c.editor.scribelContentTextView->text()));
+            } },
+        { "undoKey", [](C& c) {
+             c.editor.scribelContentTextView->setText("");
+             c.editor.scribelContentTextView->insertText("typed");
+         },
+            [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
+        { "redoKey", {}, [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), "typed"); } },
+        { "scribelKey", document("an old text"), [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
+        { "sketchKey", [](C& c) { c.sketch.isPaintingMode = false; }, [](C& c) { EXPECT_TRUE(c.sketch.isPaintingMode); } },
+        { "copySketchKey", {}, toast("Sketch copied to Pasteboard. You can paste it in other Apps") },
+        { "saveSketchInPhotosKey", {}, toast("Sketch saved in your Photos Library") },
+        { "emailSketchKey", [](C& c) { c.sharing.isEditingMail = false; }, [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
+        { "emailScribelKey", document("Mail me"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
+        { "emailPDFKey", document("Mail me as PDF"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
+        { "printScribelKey", document("Print me"),
+            [](C&) { EXPECT_NE(PrintInteractionController::shared().lastOutputPath().find("Halo Notes"), std::string::npos); } },
+        { "unlinkCloudStoreKey", {}, toast("Already Unlinked!") },
+        { "savePDFKey", [&](C& c) { readLaterCount = c.dbManager->getLumoRecordsCount("readlater_table"); },
+            [&](C& c) { EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), readLaterCount + 1); } },
+        // The e-mail of a link prepares it as the mail takes it.
+        { "emailKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fm||Mail link"; },
+            [](C& c) { EXPECT_EQ(c.halo.selectedWebText, "<a href='http://x.test/m'>Mail link</a>"); } },
+        { "exportMP3Key", document("Export me"), [](C& c) {
+             EXPECT_TRUE(c.speech.isGeneratingMP3);
+             EXPECT_FALSE(c.speech.sendMP3ViaEmail);
+             c.speech.isGeneratingMP3 = false;
+         } },
+        { "emailMP3Key", document("Export and mail me"), [](C& c) {
+             EXPECT_TRUE(c.speech.isGeneratingMP3);
+             EXPECT_TRUE(c.speech.sendMP3ViaEmail);
+             c.speech.isGeneratingMP3 = false;
+         } },
+        { "talkKey", select("Say the selection"), speaks("Say the selection") },
+        { "firstLanguageWordsKey", [](C& c) { c.halo.selectedWebTagsString = "A||x.html||The link words"; },
+            [this](C& c) {
+                EXPECT_TRUE(spoke("The link words"));
+                EXPECT_EQ(c.halo.selectedWebText, "");
+            } },
+        { "secondLanguageWordsKey", select("Second words"), speaks("Second words") },
+        { "secondLanguageKey", [](C& c) {
+             c.pane(1)->isReaderActivated = false;
+             c.pane(1)->isRSSActivated = false;
+             c.halo.selectedWebText = "Outside reader mode";
+         },
+            speaks("Outside reader mode") },
+        { "firstLanguageScribelKey", document("First language document"), speaks("First language document") },
+        { "secondLanguageScribelKey", document("Second language document"), speaks("Second language document") },
     };
+    controller->shell.isDeviceConnected = true;
     for (auto& c : cases) {
         SCOPED_TRACE(c.key);
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
+        controller->shell.currentLumorandeViewId = 1;
         if (c.prepare)
             c.prepare(*controller);
         choose(c.key);
@@ -230,15 +415,84 @@ TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGive
 {
     choose("transDEKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "de");
-    EXPECT_EQ(controller->halo.TTSLang_TRANS, "German");
-    EXPECT_EQ(controller->halo.AVATAR_VOICE1_TRANS, "Katrin");
+    EXPECT_EQ(controller->speech.TTSLang_TRANS, "German");
+    EXPECT_EQ(controller->speech.AVATAR_VOICE1_TRANS, "Katrin");
     choose("transJAKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "ja");
-    EXPECT_EQ(controller->halo.TTSLang_TRANS, "German");
+    EXPECT_EQ(controller->speech.TTSLang_TRANS, "German");
     EXPECT_FALSE(controller->halo.didPressedBrowsertHaloMenu);
 }
 
+// The language chosen for a translation is the one a translated page is read in.
+TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
+{
+    peer.emplace();
+    controller->shell.currentLumorandeViewId = 3;
+    choose("transDEKey");
+    // What the translation's completion leaves behind in pane 3.
+    controller->pane(3)->isTranslated = true;
+    controller->halo.selectedWebText = "Guten Tag";
+    choose("talkKey");
+    ASSERT_TRUE(spoke("Guten Tag"));
+    bool german = false;
+    for (const auto& body : peer->bodies()) {
+        auto message = speechtest::parseMessage(body);
+        if (message && message->code == kSpeakCode)
+            german = message->payload.starts_with("c42|\\language=German  \\voice=Katrin \\speed=");
+    }
+    EXPECT_TRUE(german) << "the translated page is read with the translation's language and voice";
+}
+
 // ---- Triggers ----
+
+// "SAY" on a selection, as the desktop raises the menu over the view that holds it: the
+// selection is read aloud in the reading language.
+TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
+{
+    peer.emplace();
+    auto& page = env.world->pagesMatching("http://site.test/*");
+    page.html = "<html><body><p>words on the page</p></body></html>";
+    page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "getWebSelection()")
+            return headless::ScriptReply("words on the page");
+        return std::nullopt;
+    };
+    controller->shell.isDeviceConnected = true;
+    controller->pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
+    env.time.advance(2);
+    auto& editorView = controller->editor.scribelContentTextView;
+    editorView->setText("a document with a selected part");
+    editorView->setSelectedRange({ 18, 13 });
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<View> view;
+        const char* spoken;
+    } cases[] = {
+        { "page", controller->pane(1)->webView, "words on the page" },
+        { "document", editorView, "selected part" },
+    };
+    auto& menu = MenuController::shared();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->shell.currentLumorandeViewId = 1;
+        // The finger that made the selection went down on the view.
+        controller->browser.locationTapWeb = c.view->convertPointToView(Point(20, 20), controller->view().get());
+        ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
+        EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "lumorandeContextMenu" }));
+        EXPECT_EQ(menu.titleForAction("lumorandeContextMenu"), "SAY");
+        EXPECT_TRUE(menu.performAction("lumorandeContextMenu"));
+        ASSERT_TRUE(spoke(c.spoken));
+        std::string header;
+        for (const auto& body : peer->bodies()) {
+            auto message = speechtest::parseMessage(body);
+            if (message && message->code == kSpeakCode && message->payload.ends_with(std::string(" ") + c.spoken + " "))
+                header = message->payload.substr(0, message->payload.find("\\speed"));
+        }
+        EXPECT_EQ(header, "c42|\\language=EnglishUs  \\voice=Susan ") << "read in the reading language";
+        editorView->resignFirstResponder();
+    }
+}
 
 TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {

@@ -1,6 +1,8 @@
 #include "StartUpEnvironment.h"
 
 #include "mainscreen/ThumbImageView.h"
+#include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotificationButton.h"
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
@@ -9,7 +11,9 @@
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -29,7 +33,8 @@ namespace {
 // A started main screen in a window, over a library whose four tables hold only what the
 // test adds (each record with a 230 x 240 thumbnail unless told otherwise).
 struct Launcher {
-    Launcher()
+    explicit Launcher(DeviceIdiom idiom = DeviceIdiom::Tablet)
+        : env(idiom)
     {
         controller = env.buildController();
         window->addSubview(controller->view());
@@ -40,10 +45,16 @@ struct Launcher {
         controller->view()->bringSubviewToFront(controller->launcher.launcherView);
     }
 
+    static std::string libraryFile()
+    {
+        return path::appendingPathComponent(Folders::documents(),
+            LumorandeViewController::isPad() ? ".lumorande.sqlite" : ".lumorande_iPhone.sqlite");
+    }
+
     void sql(const std::string& statement)
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path::appendingPathComponent(Folders::documents(), ".lumorande.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(libraryFile().c_str(), &db), SQLITE_OK);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
         sqlite3_free(error);
@@ -53,7 +64,7 @@ struct Launcher {
     int visits(const std::string& table, const std::string& title)
     {
         sqlite3* db = nullptr;
-        sqlite3_open(path::appendingPathComponent(Folders::documents(), ".lumorande.sqlite").c_str(), &db);
+        sqlite3_open(libraryFile().c_str(), &db);
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, ("SELECT COALESCE(visits,0) FROM " + table + " WHERE title=?").c_str(), -1, &statement, nullptr);
         sqlite3_bind_text(statement, 1, title.c_str(), -1, SQLITE_TRANSIENT);
@@ -64,7 +75,7 @@ struct Launcher {
     }
 
     void add(const std::string& table, const std::string& type, const std::string& title, bool thumbnail = true,
-        const std::string& content = {})
+        const std::string& content = {}, const std::function<void(LumoItem&)>& fill = {})
     {
         LumoItem record;
         record.title = title;
@@ -73,6 +84,8 @@ struct Launcher {
         record.isEditable = true;
         record.scribelContent = content;
         record.orderIndex = controller->dbManager->getLumoRecordsCount(table);
+        if (fill)
+            fill(record);
         if (thumbnail) {
             auto folder = path::appendingPathComponent(Folders::documents(), *library::itemFolderPath(*record.kUUID));
             ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
@@ -100,6 +113,13 @@ struct Launcher {
         for (auto& record : controller->dbManager->getLumoRecords_filter(table, ""))
             result.push_back(record.title.value_or("") + "@" + std::to_string(record.orderIndex));
         return result;
+    }
+
+    // The addresses pane n's current web view was asked to load.
+    std::vector<std::string> loadsOf(int n)
+    {
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(controller->pane(n)->webView);
+        return web ? web->requestURLs() : std::vector<std::string>();
     }
 
     // The centre of an icon in window coordinates, below its delete corner.
@@ -363,21 +383,160 @@ TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
     EXPECT_EQ(launcher.icons(row).size(), 10u);
 }
 
-TEST(Launcher, WebsitesStripWrapsAroundTheBookmarks)
+TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
 {
     Launcher launcher;
     for (const char* title : { "A", "B", "C" })
-        launcher.add("bookmarks_table", kTypeBookmark, title);
+        launcher.add("bookmarks_table", kTypeBookmark, title, true, {}, [title](LumoItem& record) {
+            record.url1 = std::string("http://") + title + ".test/";
+        });
     auto& c = *launcher.controller;
     c.previousWebsites();
     EXPECT_EQ(c.shell.previousNextWebsitesIdx, 2);
     EXPECT_EQ(launcher.visits("bookmarks_table", "C"), 1);
+    // The shield covers the slide only; the record's page loads in pane 1.
+    EXPECT_FALSE(c.views.frontalCortain->isHidden());
+    launcher.env.time.advance(0.6);
+    EXPECT_TRUE(c.views.frontalCortain->isHidden());
+    EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://C.test/" }));
     c.nextWebsites();
     EXPECT_EQ(c.shell.previousNextWebsitesIdx, 0);
     EXPECT_EQ(launcher.visits("bookmarks_table", "A"), 1);
+    launcher.env.time.advance(0.6);
+    EXPECT_TRUE(c.views.frontalCortain->isHidden());
+    EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://A.test/" }));
 
     c.shell.isDeviceConnected = false;
     c.nextWebsites();
     EXPECT_EQ(c.shell.previousNextWebsitesIdx, 0);
 }
 
+
+TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
+{
+    Launcher launcher;
+    auto& c = *launcher.controller;
+    auto& control = *c.launcher.launcherControl;
+    const std::map<std::string, std::shared_ptr<ScrollView>> rowOfTitle = {
+        { "Bookmarks", c.launcher.bookmarksScrollView },
+        { "Read Later", c.launcher.readLaterScrollView },
+        { "RSS", c.launcher.RSSScrollView },
+        { "Top", c.launcher.topScrollView },
+    };
+    c.showLauncher();
+    ASSERT_EQ(control.numberOfSegments(), rowOfTitle.size());
+    for (std::size_t segment = 0; segment < control.numberOfSegments(); ++segment) {
+        const std::string title = control.titleForSegment(segment);
+        control.setSelectedSegmentIndex(static_cast<int>(segment));
+        c.launcherControlAction();
+        ASSERT_TRUE(rowOfTitle.count(title)) << title;
+        for (auto& [name, row] : rowOfTitle)
+            EXPECT_EQ(row->isHidden(), name != title) << "segment " << segment << " titled " << title << ", row " << name;
+    }
+}
+
+TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
+{
+    Launcher launcher;
+    auto& c = *launcher.controller;
+    launcher.add("bookmarks_table", kTypeBookmark, "Site", true, {}, [](LumoItem& record) { record.url1 = "http://site.test/page"; });
+    launcher.add("RSS_table", kTypeRSS, "News", true, {}, [](LumoItem& record) { record.url1 = "http://127.0.0.1:9/news.rss"; });
+    std::string copy;
+    launcher.add("readlater_table", kTypeReadLater, "Kept", true, {}, [&copy](LumoItem& record) {
+        record.url1 = "http://site.test/article";
+        record.offlineHTMLURL = *library::offlineHTMLURL(*record.kUUID, library::OfflineCopy::HTML);
+        copy = path::appendingPathComponent(Folders::documents(), *library::offlineCopyPath(*record.kUUID, library::OfflineCopy::HTML));
+    });
+    launcher.add("readlater_table", kTypeReadLater, "Lost", true, {}, [](LumoItem& record) {
+        record.offlineHTMLURL = *library::offlineHTMLURL(*record.kUUID, library::OfflineCopy::HTML);
+    });
+    ASSERT_TRUE(FileManager::writeText(copy, "<html><body>kept</body></html>").ok());
+    for (const char* table : { "bookmarks_table", "RSS_table", "readlater_table" })
+        c.addIconsToScrollView(table);
+
+    struct Case {
+        const char* name;
+        void (LumorandeViewController::*showRow)();
+        std::shared_ptr<ScrollView> row;
+        std::size_t icon;
+        bool connected;
+        std::string loaded;
+    };
+    const Case cases[] = {
+        { "bookmark", &LumorandeViewController::showBookmarksIcons, c.launcher.bookmarksScrollView, 0, true, "http://site.test/page" },
+        { "feed", &LumorandeViewController::showRSSIcons, c.launcher.RSSScrollView, 0, true, "" },
+        { "read-later copy, offline", &LumorandeViewController::showReadLaterIcons, c.launcher.readLaterScrollView, 0, false,
+            net::URL::fileURL(copy).absoluteString() },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        c.shell.isDeviceConnected = test.connected;
+        c.showLauncher();
+        (c.*test.showRow)();
+        auto icons = launcher.icons(test.row);
+        ASSERT_GT(icons.size(), test.icon);
+        launcher.touches.tap(launcher.centreOf(icons[test.icon]));
+        launcher.env.time.advance(1);
+        EXPECT_FALSE(c.shell.isLauncherVisible);
+        if (!test.loaded.empty()) {
+            EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { test.loaded });
+        } else {
+            // The feed is read in pane 1.
+            EXPECT_EQ(c.pane(1)->RSSfeeds, "http://127.0.0.1:9/news.rss");
+        }
+    }
+    // The copy shows as an offline copy, not the live page.
+    EXPECT_TRUE(c.browser.isOfflineHTML);
+    EXPECT_TRUE(c.pane(1)->isReaderActivated);
+
+    // A copy whose files are gone opens nothing and says so.
+    c.showLauncher();
+    c.showReadLaterIcons();
+    launcher.touches.tap(launcher.centreOf(launcher.icons(c.launcher.readLaterScrollView).at(1)));
+    launcher.env.time.advance(1);
+    EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { net::URL::fileURL(copy).absoluteString() });
+    bool told = false;
+    for (auto& button : ToastManager::sharedManager().shownButtons())
+        told = told || button->notification()->description() == "The offline copy of this page is missing.";
+    EXPECT_TRUE(told);
+}
+
+TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
+{
+    Launcher launcher(DeviceIdiom::Phone);
+    auto& c = *launcher.controller;
+    auto& toolbar = c.views.mainToolBar;
+    ASSERT_TRUE(toolbar);
+    c.browser.browsersMainToolbar = View::create(Rect(0, 0, 320, 44));
+    for (void (LumorandeViewController::*show)() : { &LumorandeViewController::showLauncher, &LumorandeViewController::showSavedDocuments }) {
+        (c.*show)();
+        EXPECT_TRUE(c.browser.browsersMainToolbar->isHidden());
+        c.hideLauncher(true);
+        EXPECT_FALSE(toolbar->isHidden());
+        EXPECT_FALSE(c.browser.browsersMainToolbar->isHidden());
+    }
+}
+
+TEST(Launcher, EditingAnIconNameLiftsThePanelAndReturnBringsItDown)
+{
+    Launcher launcher;
+    launcher.add("bookmarks_table", kTypeBookmark, "Old name");
+    auto& c = *launcher.controller;
+    c.addIconsToScrollView("bookmarks_table");
+    c.showLauncher();
+    launcher.env.time.advance(0.5);
+    std::shared_ptr<TextField> name;
+    for (auto& child : launcher.icons(c.launcher.bookmarksScrollView).at(0)->subviews())
+        if (auto field = std::dynamic_pointer_cast<TextField>(child))
+            name = field;
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(name->becomeFirstResponder());
+    launcher.env.time.advance(0.5);
+    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 385);
+
+    name->setText("New name");
+    c.textFieldShouldReturn(*name);
+    launcher.env.time.advance(0.5);
+    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 635);
+    EXPECT_EQ(launcher.titles("bookmarks_table"), std::vector<std::string> { "New name@0" });
+}

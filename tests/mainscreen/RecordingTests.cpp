@@ -3,7 +3,15 @@
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 
+#include "mainscreen/ThumbImageView.h"
+
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/PathString.h"
+#include "platform/foundation/UUID.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -11,10 +19,39 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace platform;
+
+namespace {
+
+// Runs the test from an empty working folder of its own, so that anything written
+// relative to the working folder instead of the documents folder shows.
+struct OwnWorkingFolder {
+    OwnWorkingFolder()
+    {
+        previous = std::filesystem::current_path();
+        folder = Folders::temporary() + "/working-" + makeUUIDString();
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    ~OwnWorkingFolder() { std::filesystem::current_path(previous); }
+    bool isEmpty() const { return std::filesystem::is_empty(folder); }
+
+    std::filesystem::path previous;
+    std::string folder;
+};
+
+std::string documentsPath(const std::string& relative)
+{
+    return path::appendingPathComponent(Folders::documents(), relative);
+}
+
+}
 
 TEST(Recording, DocumentRecordBecomesTheOpenDocumentWithItsFolderAndIcon)
 {
+    OwnWorkingFolder working;
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
     auto& db = *controller->dbManager;
@@ -35,7 +72,87 @@ TEST(Recording, DocumentRecordBecomesTheOpenDocumentWithItsFolderAndIcon)
     EXPECT_EQ(second.scribelIDLastSession, before + 1);
     ASSERT_TRUE(first.kUUID && second.kUUID);
     EXPECT_NE(*first.kUUID, *second.kUUID);
-    EXPECT_TRUE(FileManager::fileExists(*library::thumbnailPath(*second.kUUID)));
+    // The item folder and its picture live in the documents folder, whatever the working
+    // folder is.
+    EXPECT_TRUE(Image::load(documentsPath(*library::thumbnailPath(*second.kUUID))).ok());
+    EXPECT_TRUE(working.isEmpty());
+}
+
+TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    struct Case {
+        const char* table;
+        std::shared_ptr<ScrollView> row;
+        int segment;
+        const char* type;
+        bool feed;
+    };
+    const Case cases[] = {
+        { "bookmarks_table", c.launcher.bookmarksScrollView, 0, kTypeBookmark, false },
+        { "RSS_table", c.launcher.RSSScrollView, 2, kTypeRSS, true },
+        { "bookmarks_table", c.launcher.bookmarksScrollView, 0, kTypeBookmark, false },
+    };
+    c.shell.currentLumorandeViewId = 1;
+    PaneState& first = *c.pane(1);
+    first.title->setText("Tides");
+    first.currentURL = "http://site.test/tides";
+    first.RSSfeeds = "http://site.test/tides.rss";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.table);
+        first.isRSSActivated = test.feed;
+        const int count = c.dbManager->getLumoRecordsCount(test.table);
+        c.updateLumorandeDB(test.table);
+        ASSERT_EQ(c.dbManager->getLumoRecordsCount(test.table), count + 1);
+        LumoItem stored = c.dbManager->getLumoRecordAt_tableName(count, test.table);
+        ASSERT_TRUE(stored.kUUID);
+        EXPECT_TRUE(FileManager::fileExists(documentsPath(*library::thumbnailPath(*stored.kUUID))));
+
+        // The new icon ends the row, tagged with the record's place.
+        std::shared_ptr<ThumbImageView> last;
+        for (auto& child : test.row->subviews()) {
+            auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+            if (icon && (!last || icon->frame().origin.x > last->frame().origin.x))
+                last = icon;
+        }
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->tag(), count);
+        EXPECT_EQ(last->type(), test.type);
+        EXPECT_EQ(last->imageName(), *stored.kUUID);
+
+        // The launcher comes up on its row, then goes again.
+        env.time.advance(0.2);
+        EXPECT_TRUE(c.shell.isLauncherVisible);
+        EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), test.segment);
+        EXPECT_FALSE(test.row->isHidden());
+        env.time.advance(4.0);
+        EXPECT_FALSE(c.shell.isLauncherVisible);
+    }
+}
+
+TEST(Recording, TheTriViewFlagStoresTheLayoutNotWhetherPaneThreeShows)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    auto& db = *c.dbManager;
+    struct Case {
+        bool triView;
+        bool paneThreeShown;
+    };
+    for (const Case test : { Case { true, false }, Case { false, true } }) {
+        c.browser.isTriViewActivated = test.triView;
+        c.pane(3)->browserView->setHidden(!test.paneThreeShown);
+        c.updateLumorandeDB("bookmarks_table");
+        EXPECT_EQ(db.getLumoRecordAt_tableName(db.getLumoRecordsCount("bookmarks_table") - 1, "bookmarks_table").triViewActivated,
+            test.triView ? 1 : 0);
+        // A document saved from the editor stores the same.
+        c.saveScribel();
+        EXPECT_EQ(db.getLumoRecordAt_tableName(static_cast<int>(c.editor.scribelsView->tag()), "scribels_table").triViewActivated,
+            test.triView ? 1 : 0);
+    }
 }
 
 TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
@@ -153,6 +154,9 @@ TEST(ToastManager, APhoneShowsOneBoxAtATimeInArrivalOrderWithTheGivenTiming)
     EXPECT_TRUE(f.shownTitles().empty());
     EXPECT_EQ(f.manager().displayedNotifications(), 0);
     EXPECT_EQ(f.manager().reusableButtonCount(), 1u) << "one box served all five messages";
+
+    Application::shared().receiveMemoryWarning();
+    EXPECT_EQ(f.manager().reusableButtonCount(), 0u) << "the application's memory warning empties the kept boxes";
 }
 
 TEST(ToastManager, TouchesHoldFadeAndTapABoxAndItIsRemovedExactlyOnce)

@@ -1,12 +1,16 @@
-// Rotation and the on-screen keyboard on a built main screen, on the virtual clock.
+// Rotation, the on-screen keyboard and the main view's touches on a built main screen, on
+// the virtual clock.
 
 #include "mainscreen/StartUpEnvironment.h"
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +97,38 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     c->keyboardWillHide(Notification {});
     EXPECT_FALSE(c->shell.isSoftKeyboardActived);
     EXPECT_FALSE(c->launcher.editing);
+}
+
+// The main view's moves: a finger on pane 3's bar drags the pane's top edge; on the sketch
+// it draws, and a lift without a move leaves a dot.
+TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto c = env.buildController();
+    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    window->addSubview(c->view());
+    TouchSynthesizer fingers(window);
+
+    auto& third = *c->pane(3);
+    ASSERT_TRUE(third.toolBar && third.browserView);
+    third.browserView->setHidden(false);
+    c->shell.currentLumorandeViewId = 3;
+    const Point onBar = third.toolBar->convertPointToView(Point(300, 20), nullptr);
+    ASSERT_EQ(window->hitTest(onBar, nullptr).get(), third.toolBar.get()) << "pane 3's bar is under the finger";
+    fingers.drag(onBar, Point(onBar.x, 500));
+    EXPECT_EQ(third.browserView->frame().origin.y, 500 - 44);
+
+    auto sketch = std::make_shared<ImageView>(c->view()->bounds());
+    sketch->setUserInteractionEnabled(true);
+    c->view()->addSubview(sketch);
+    c->sketch.sketchView = sketch;
+    c->sketch.isPaintingMode = true;
+    fingers.drag(Point(100, 600), Point(300, 650));
+    EXPECT_TRUE(sketch->image()) << "the stroke is drawn into the sketch";
+    EXPECT_EQ(third.browserView->frame().origin.y, 500 - 44) << "a stroke does not move the panes";
+
+    sketch->setImage(nullptr);
+    fingers.tap(Point(400, 700));
+    EXPECT_TRUE(sketch->image()) << "a tap leaves a dot";
 }

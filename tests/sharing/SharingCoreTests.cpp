@@ -1,5 +1,6 @@
 #include "SharingTestSupport.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Image.h"
@@ -186,4 +187,40 @@ TEST(SharingTexts, PercentEncodingAndStyles)
     EXPECT_EQ(SHR::barStyle(), SHRBarStyle::Black);
     EXPECT_EQ(SHR::modalPresentationStyleNamed("other"), ModalPresentationStyle::CurrentContext);
     EXPECT_EQ(SHR::barStyleNamed("UIBarStyleBlackTranslucent"), SHRBarStyle::BlackTranslucent);
+}
+
+TEST_F(SharingTest, KeychainFailuresAreAnsweredEvenWithoutAnErrorHolder)
+{
+    installUnwritableKeychain();
+
+    EXPECT_FALSE(SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error("me", "pw", "service", true));
+    std::optional<Error> error;
+    EXPECT_FALSE(SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error("me", "pw", "service", true, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), kSHRKeychainUtilsErrorDomain);
+
+    // The sharing core hears of it and logs it, never the value.
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_FALSE(SHR::setAuthValue_forKey_forSharer("s3cret-value", "password", "SHRTwitter"));
+    setLogSink({});
+    ASSERT_FALSE(lines.empty());
+    for (auto& line : lines)
+        EXPECT_EQ(line.find("s3cret-value"), std::string::npos) << line;
+    EXPECT_FALSE(SHR::getAuthValueForKey_forSharer("password", "SHRTwitter"));
+
+    // A delete that finds nothing fails, with or without a holder; for the sharing core
+    // removing what was never stored is no failure.
+    Keychain::installStore(std::make_shared<MemoryKeychainStore>());
+    EXPECT_FALSE(SHRKeychainUtils::deleteItemForUsername_andServiceName_error("nobody", "service"));
+    EXPECT_TRUE(SHR::removeAuthValueForKey_forSharer("username", "SHRTwitter"));
+}
+
+TEST_F(SharingTest, AnOfflineQueueThatCannotBeWrittenQueuesNothing)
+{
+    blockOfflineQueue();
+    auto file = SHRItem::file_filename_mimeType_title(Data { 1, 2, 3 }, "f.bin", "application/octet-stream", std::nullopt);
+    EXPECT_FALSE(SHR::addToOfflineQueue_forSharer(*file, "SHRMail"));
+    EXPECT_FALSE(SHR::addToOfflineQueue_forSharer(*SHRItem::text("hello"), "SHRMail"));
+    EXPECT_FALSE(SHR::getOfflineQueueList());
 }

@@ -45,6 +45,20 @@ struct Recorder {
     std::vector<std::string> names;
 };
 
+// Offline, a quiet sharer answers no and shows nothing; otherwise it answers yes with
+// one alert.
+void expectRefusedOffline(TestSharer& sharer, const std::string& message)
+{
+    sharer.quiet = true;
+    EXPECT_FALSE(sharer.tryToSend());
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    sharer.quiet = false;
+    EXPECT_TRUE(sharer.tryToSend());
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(AlertView::visibleAlerts().front()->message(), message);
+    AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+}
+
 std::shared_ptr<TestSharer> sharerFor(std::shared_ptr<SHRItem> item)
 {
     auto sharer = SHRSharer::make<TestSharer>();
@@ -126,13 +140,66 @@ TEST_F(SharingTest, OfflineSharesAreQueuedOrRefused)
     EXPECT_EQ(SHR::getOfflineQueueList()->size(), 1u);
 
     sharer->offlineCapable = false;
-    sharer->quiet = true;
-    EXPECT_FALSE(sharer->tryToSend());
-    EXPECT_TRUE(AlertView::visibleAlerts().empty());
-    sharer->quiet = false;
-    EXPECT_TRUE(sharer->tryToSend());
+    expectRefusedOffline(*sharer, "You must be online in order to share with Test");
+
+    // A share that cannot be kept for later is told, not dropped in silence.
+    sharer->offlineCapable = true;
+    ASSERT_TRUE(FileManager::removeItem(SHR::offlineQueuePath()).ok());
+    blockOfflineQueue();
+    expectRefusedOffline(*sharer, "You are offline, and the share with Test could not be kept to send later.");
+    EXPECT_EQ(sharer->sends, 0);
+}
+
+TEST_F(SharingTest, ALoginThatCannotBeStoredIsToldAndAskedNoFurther)
+{
+    installUnwritableKeychain();
+    auto sharer = sharerFor(SHRItem::URL_title(*URL::parse("http://example.com/"), "Page"));
+    sharer->share();
+    time.advance(0.5);
+    auto login = std::dynamic_pointer_cast<SHRNavigationController>(SHR::currentHelper().currentView());
+    ASSERT_TRUE(login);
+    auto form = std::dynamic_pointer_cast<SHRFormController>(login->topViewController());
+    ASSERT_TRUE(form);
+    form->tableView_cellForRowAtIndexPath(0, 0)->getTextField()->setText("me");
+    form->saveForm();
+    time.advance(1.0);
     ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
-    EXPECT_EQ(AlertView::visibleAlerts().front()->message(), "You must be online in order to share with Test");
+    EXPECT_EQ(AlertView::visibleAlerts().front()->message(), "Your login for Test could not be saved.");
+    EXPECT_NE(SHR::currentHelper().currentView(), sharer) << "no share form follows";
+    EXPECT_EQ(sharer->sends, 0);
+}
+
+TEST_F(SharingTest, QueuedSharesAreReplayedAndEntriesWithoutALoginLeaveNothing)
+{
+    SHRSharer::registerSharerClass("TestSharer", [] { return SHRSharer::make<TestSharer>(); });
+    Recorder recorder;
+    SHR::setAuthValue_forKey_forSharer("me", "username", "TestSharer");
+    setConnected(false);
+    EXPECT_TRUE(sharerFor(SHRItem::text("queued"))->tryToSend());
+
+    // Back online: the replay sends quietly and the queue is emptied.
+    setConnected(true);
+    SHR::flushOfflineQueue();
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish }));
+    EXPECT_FALSE(SHR::getOfflineQueueList());
+
+    // A file share whose sharer lost its login by then is dropped with its body file.
+    setConnected(false);
+    auto file = SHRItem::file_filename_mimeType_title(Data { 1, 2, 3 }, "f.bin", "application/octet-stream", std::nullopt);
+    auto withFile = sharerFor(file);
+    withFile->offlineCapable = true;
+    EXPECT_TRUE(withFile->tryToSend());
+    auto queued = FileManager::contentsOfDirectory(SHR::offlineQueuePath());
+    ASSERT_TRUE(queued.ok());
+    EXPECT_EQ(queued.value().size(), 2u) << "the list and the body";
+    withFile->logout();
+    setConnected(true);
+    SHR::flushOfflineQueue();
+    EXPECT_EQ(recorder.names.size(), 2u);
+    auto left = FileManager::contentsOfDirectory(SHR::offlineQueuePath());
+    ASSERT_TRUE(left.ok());
+    EXPECT_TRUE(left.value().empty());
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
 TEST_F(SharingTest, FailureShowsTheErrorAndAsksForLoginAgain)

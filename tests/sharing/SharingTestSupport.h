@@ -4,6 +4,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/FakeReachabilityMonitor.h"
+#include "platform/security/EncryptedFileKeychainStore.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/MemoryKeychainStore.h"
 #include "platform/services/MailTransport.h"
@@ -52,6 +53,22 @@ protected:
             alert->dismissWithClickedButtonIndex(0, false);
         platform::net::FakeReachabilityMonitor::uninstall();
         platform::Application::shared().reset();
+    }
+
+    // A real keychain file store whose folder cannot be made: every write fails.
+    static void installUnwritableKeychain()
+    {
+        std::string blocked = platform::Folders::configuration() + "/keychain-blocked";
+        ASSERT_TRUE(platform::FileManager::createDirectory(platform::Folders::configuration(), platform::Intermediates::Create).ok());
+        ASSERT_TRUE(platform::FileManager::writeText(blocked, "a file, not a folder").ok());
+        platform::Keychain::installStore(std::make_shared<platform::EncryptedFileKeychainStore>(blocked));
+    }
+
+    // A file where the offline queue's folder belongs: nothing can be queued.
+    static void blockOfflineQueue()
+    {
+        ASSERT_TRUE(platform::FileManager::createDirectory(platform::Folders::caches(), platform::Intermediates::Create).ok());
+        ASSERT_TRUE(platform::FileManager::writeText(platform::Folders::caches() + "/SHR", "in the way").ok());
     }
 
     static void setConnected(bool connected)

@@ -45,10 +45,11 @@ struct PlayingLog {
             changed.notify_all();
         });
     }
-    bool waitForCount(std::size_t count)
+    bool waitForCount(std::size_t count) { return waitForCountWithin(count, std::chrono::seconds(20)); }
+    bool waitForCountWithin(std::size_t count, std::chrono::milliseconds limit)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return values.size() >= count; });
+        return changed.wait_for(lock, limit, [&] { return values.size() >= count; });
     }
     std::vector<bool> seen()
     {
@@ -107,6 +108,13 @@ TEST_F(AudioStreamerTest, PlaysADownloadedSoundToTheEnd)
     EXPECT_EQ(record->sampleRate(), 44100u);
     EXPECT_GE(record->samples().size(), 30u * 1152u);
     EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+    // The download thread lets go once it has cleaned up; the test ends after it.
+    std::weak_ptr<AudioStreamer> weak = streamer;
+    streamer.reset();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!weak.expired() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 TEST_F(AudioStreamerTest, StopMidStreamSilencesAndReportsTheStop)
@@ -128,23 +136,18 @@ TEST_F(AudioStreamerTest, StopMidStreamSilencesAndReportsTheStop)
     EXPECT_EQ(record->writes(), 1u);
 }
 
-TEST_F(AudioStreamerTest, EndsWithoutPlayingOnPauseBeforeSoundOrABadDownload)
+TEST_F(AudioStreamerTest, EndsWithoutPlayingOnABadDownload)
 {
     struct Case {
         const char* name;
         peers::Answer answer;
-        bool pauseAtOnce;
     };
     auto cut = peers::Answer::text(silentMp3(3), "audio/mpeg");
     cut.cut = peers::Answer::Cut::Close;
     cut.cutAfter = 300;
-    auto stall = peers::Answer::text(silentMp3(3), "audio/mpeg");
-    stall.cut = peers::Answer::Cut::Stall;
-    stall.cutAfter = 10;
     Case cases[] = {
-        { "an error page instead of a sound", peers::Answer::statusOnly(404, "<html>not found</html>"), false },
-        { "body cut before one buffer filled", cut, false },
-        { "pause before the first buffer", stall, true },
+        { "an error page instead of a sound", peers::Answer::statusOnly(404, "<html>not found</html>") },
+        { "body cut before one buffer filled", cut },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,12 +155,43 @@ TEST_F(AudioStreamerTest, EndsWithoutPlayingOnPauseBeforeSoundOrABadDownload)
         auto streamer = streamerFor("/x.mp3");
         PlayingLog log(*streamer);
         streamer->start();
-        if (c.pauseAtOnce)
-            streamer->pause();
         ASSERT_TRUE(log.waitForCount(2));
         EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
         EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+    }
+}
+
+TEST_F(AudioStreamerTest, PauseBeforeTheFirstBufferHoldsTheSoundUntilResume)
+{
+    struct Case {
+        const char* name;
+        bool stallDownload; // resumed while the sound still loads, or after it has loaded
+    };
+    const Case cases[] = { { "resumed after the sound has loaded", false }, { "resumed while it still loads", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = peers::Answer::text(silentMp3(40), "audio/mpeg");
+        if (c.stallDownload) {
+            answer.cut = peers::Answer::Cut::Stall;
+            answer.cutAfter = 3000;
+        }
+        server.route("/x.mp3", answer);
+        auto streamer = streamerFor("/x.mp3");
+        PlayingLog log(*streamer);
+        streamer->start();
+        streamer->pause();
+        // Long enough for the whole sound to arrive; nothing plays and nothing ends.
+        EXPECT_FALSE(log.waitForCountWithin(1, std::chrono::milliseconds(400)));
+        EXPECT_EQ(record->writes(), 0u);
+        EXPECT_FALSE(streamer->isFinished());
+        streamer->resume();
         server.releaseStalls();
+        ASSERT_TRUE(log.waitForCount(2));
+        EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
+        EXPECT_FALSE(streamer->hasFailed());
+        EXPECT_GE(record->samples().size(), 30u * 1152u) << "the whole sound played";
+        record = std::make_shared<RecordingSink::Record>();
+        setOutputSinkFactory([record = record] { return std::make_unique<RecordingSink>(record); });
     }
 }
 

@@ -128,6 +128,27 @@ TEST(ReadAloudPlayback, PauseBeforeTheSoundArrivesStartsTheStreamerOnResume)
     EXPECT_EQ(f.soundFetches(), 1u);
 }
 
+TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
+{
+    PlaybackFixture f;
+    auto& speech = f.controller->speech;
+    auto slow = peers::Answer::text(silentSound(40), "audio/mpeg");
+    slow.cut = peers::Answer::Cut::Stall;
+    slow.cutAfter = 10;
+    f.peer.server.route("/sounds/one.mp3", slow);
+    f.controller->makeRemoteTTS_lang("short", std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return f.soundFetches() == 1; }));
+    f.controller->pauseTTS();
+    f.peer.server.releaseStalls();
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(speech.nTTSpart, 1) << "the paused read is not over";
+    EXPECT_TRUE(speech.isTTSPaused);
+    f.controller->pauseTTS();
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 2; }, 20));
+    EXPECT_GE(f.record->samples().size(), 30u * 1152u) << "the whole sound played after the resume";
+    EXPECT_EQ(f.soundFetches(), 1u);
+}
+
 TEST(ReadAloudPlayback, EntriesWithNoTextShowTheNotificationAndSendNothing)
 {
     PlaybackFixture f;

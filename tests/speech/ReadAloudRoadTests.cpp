@@ -1,6 +1,15 @@
 #include "SpeechTestSupport.h"
 
 #include "mainscreen/StartUpEnvironment.h"
+#include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
+#include "speech/SpeechPlayback.h"
+
+#include "platform/audio/MpegFrameHeader.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -9,15 +18,54 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace speechtest;
 using peers::Answer;
 
 namespace {
 
+// `count` silent MPEG-1 layer III frames at 64 kbit/s.
+std::string mp3Frames(int count)
+{
+    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
+    std::string frame(platform::audio::MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
+    std::memcpy(frame.data(), header, 4);
+    std::string sound;
+    for (int i = 0; i < count; ++i)
+        sound += frame;
+    return sound;
+}
+
 struct RoadFixture {
+    enum class Welcome { Due, AlreadyGiven };
+    explicit RoadFixture(Welcome welcome = Welcome::Due)
+    {
+        // Without the first-run welcome, the virtual clock can move on without a read of
+        // its own.
+        if (welcome == Welcome::AlreadyGiven)
+            platform::UserDefaults::standard().set("AlreadyRan", true);
+        controller = env.buildController();
+    }
+
+    // One notification shows at a time: the last one fades before the next case.
+    void letNotificationsFade()
+    {
+        env.time.advance(6.0);
+        runUntil([] { return ToastManager::sharedManager().shownButtons().empty(); }, 1);
+    }
+
     mainscreentest::StartUpEnvironment env;
     PlatformPeer peer;
-    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+    std::shared_ptr<LumorandeViewController> controller;
+
+    std::vector<std::string> toastTexts() const
+    {
+        std::vector<std::string> texts;
+        for (auto& button : ToastManager::sharedManager().shownButtons())
+            texts.push_back(button->notification()->description());
+        return texts;
+    }
 
     std::vector<std::string> ttsPayloads() const
     {
@@ -65,20 +113,148 @@ TEST(ReadAloudRoad, EmptyTextAndForeignSoundHostsSendOrPlayNothing)
     EXPECT_FALSE(f.controller->speech.urlFirstTTSPart.has_value());
 }
 
-TEST(MP3Export, TheSoundIsDownloadedToTheTitledFileInTheDocumentsFolder)
+TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+    };
+    const Case cases[] = {
+        { "the platform answers an error", Answer::statusOnly(500, "oops") },
+        { "the reply names no sound", Answer::text("no sound here") },
+        { "the sound is on another host", Answer::text("1|||http://elsewhere.test/evil.mp3") },
+    };
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
+    auto& speech = f.controller->speech;
+    // The speech toolbar's spinner, as the interface gives it.
+    if (!speech.generatingTTSAudio)
+        speech.generatingTTSAudio = std::make_shared<platform::ActivityIndicator>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.peer.setTTSAnswer(c.answer);
+        f.controller->halo.selectedWebText = "Hello there";
+        f.controller->talkContextMenu();
+        ASSERT_TRUE(speech.generatingTTSAudio->isAnimating());
+        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
+        EXPECT_TRUE(f.toastTexts().back().starts_with("Text to Speech failed: ")) << f.toastTexts().back();
+        EXPECT_FALSE(speech.generatingTTSAudio->isAnimating());
+        EXPECT_FALSE(speech.speaking);
+        EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
+        EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+        EXPECT_FALSE(speech.urlFirstTTSPart.has_value());
+        f.letNotificationsFade();
+    }
+}
+
+TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
 {
     RoadFixture f;
-    f.peer.server.route("/sounds/one.mp3", Answer::text("ID3 fake mp3 bytes", "audio/mpeg"));
-    ASSERT_TRUE(f.controller->editor.scribelContentTextView && f.controller->editor.scribelTitle);
-    f.controller->editor.scribelContentTextView->setText("Read me");
-    f.controller->editor.scribelTitle->setText("../Notes/Today");
-    EXPECT_TRUE(f.controller->respondsToSelector("requestFinished:"));
-    EXPECT_TRUE(f.controller->respondsToSelector("requestFailed:"));
-    EXPECT_FALSE(f.controller->respondsToSelector("requestStarted:"));
+    f.peer.server.route("/sounds/one.mp3", Answer::text(mp3Frames(10), "audio/mpeg"));
+    auto& speech = f.controller->speech;
+    int conversions = 0;
+    f.peer.server.setHandler([&](const peers::RecordedRequest& request) {
+        if (request.path() == "/sounds/one.mp3")
+            return Answer::text(mp3Frames(10), "audio/mpeg");
+        auto message = parseMessage(request.body);
+        if (message && message->code == "9627500482794")
+            return Answer::text("c42|||ok");
+        if (message && message->code == "7972882937251" && ++conversions > 1)
+            return Answer::statusOnly(500);
+        return Answer::text(message && message->code == "7972882937251" ? "1|||" + f.peer.soundURL("one.mp3") : "ok");
+    });
+    f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart >= 2 && !speech.speaking; }, 20));
+    EXPECT_FALSE(speech.existSecondTTSPart);
+    EXPECT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
+    EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
+}
 
+TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
+{
+    struct Case {
+        const char* name;
+        Answer sound;
+        bool replaced;
+    };
+    const Case cases[] = {
+        { "an MP3 sound", Answer::text(mp3Frames(5), "audio/mpeg"), true },
+        { "an error page", Answer::statusOnly(404, "<html><body>Not Found</body></html>"), false },
+        { "an error page that calls itself MP3", [] {
+             Answer answer = Answer::text(mp3Frames(5), "audio/mpeg");
+             answer.status = 500;
+             return answer;
+         }(), false },
+        { "a 200 answer that is no sound", Answer::text("<html>sorry</html>", "text/html"), false },
+        { "an empty answer", Answer::text("", "audio/mpeg"), false },
+    };
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.peer.server.route("/sounds/one.mp3", c.sound);
+        ASSERT_TRUE(f.controller->editor.scribelContentTextView && f.controller->editor.scribelTitle);
+        f.controller->editor.scribelContentTextView->setText("Read me");
+        f.controller->editor.scribelTitle->setText("../Notes/Today");
+        const std::string file = platform::Folders::documents() + "/..-Notes-Today.mp3";
+        ASSERT_TRUE(platform::FileManager::writeData(file, std::string_view("the old export")).ok());
+        EXPECT_TRUE(f.controller->respondsToSelector("requestFinished:"));
+        EXPECT_TRUE(f.controller->respondsToSelector("requestFailed:"));
+        EXPECT_FALSE(f.controller->respondsToSelector("requestStarted:"));
+
+        f.controller->exportMP3file(false);
+        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty() && f.controller->speech.downloadMP3Request == nullptr; }));
+        auto contents = platform::FileManager::readData(file);
+        ASSERT_TRUE(contents.ok());
+        const std::string now(contents.value().begin(), contents.value().end());
+        if (c.replaced) {
+            EXPECT_EQ(now, c.sound.body);
+            EXPECT_EQ(f.toastTexts().back(), "Audio file exported succesfully to your iTunes App Documents directory");
+        } else {
+            EXPECT_EQ(now, "the old export");
+            EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
+        }
+        EXPECT_FALSE(f.controller->speech.isGeneratingMP3);
+        EXPECT_FALSE(platform::FileManager::fileExists(f.controller->speech.mp3DownloadPath)) << "no download is left behind";
+        f.letNotificationsFade();
+    }
+    EXPECT_EQ(f.ttsPayloads().size(), std::size(cases)) << "an export is never split";
+}
+
+TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
+{
+    RoadFixture f;
+    f.peer.setTTSAnswer(Answer::statusOnly(500));
+    f.controller->editor.scribelContentTextView->setText("Read me");
+    f.controller->editor.scribelTitle->setText("Notes");
     f.controller->exportMP3file(false);
-    const std::string expected = platform::Folders::documents() + "/..-Notes-Today.mp3";
-    ASSERT_TRUE(runUntil([&] { return platform::FileManager::fileExists(expected) && f.controller->speech.downloadMP3Request == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
+    EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
     EXPECT_FALSE(f.controller->speech.isGeneratingMP3);
-    EXPECT_EQ(f.ttsPayloads().size(), 1u) << "an export is never split";
+
+    f.peer.setTTSAnswer(Answer::text("2|||" + f.peer.soundURL("one.mp3")));
+    f.controller->makeRemoteTTS_lang("Now read this", std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return f.controller->speech.urlFirstTTSPart.has_value(); }));
+    EXPECT_EQ(f.controller->speech.downloadMP3Request, nullptr) << "played, not downloaded";
+    EXPECT_TRUE(f.controller->speech.playback && f.controller->speech.playback->streamer);
+}
+
+TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
+{
+    RoadFixture f;
+    Answer slow = Answer::text(mp3Frames(200), "audio/mpeg");
+    slow.cut = Answer::Cut::Stall;
+    slow.cutAfter = 4000;
+    f.peer.server.route("/sounds/one.mp3", slow);
+    f.controller->editor.scribelContentTextView->setText("Read me");
+    f.controller->editor.scribelTitle->setText("Notes");
+    auto temporaryFiles = [] { return platform::FileManager::contentsOfDirectory(platform::Folders::temporary()).value(); };
+    const auto before = temporaryFiles();
+    f.controller->exportMP3file(false);
+    // The download has begun to fill its temporary file.
+    ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request && temporaryFiles().size() > before.size(); }));
+    f.controller->cancelDownloadingMP3();
+    f.peer.server.releaseStalls();
+    ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr; }));
+    EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
+    EXPECT_FALSE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3"));
+    EXPECT_EQ(temporaryFiles(), before) << "the partial download is gone";
 }

@@ -78,6 +78,8 @@ public:
     }
     ~PlatformPeer()
     {
+        // The server's threads read the answers: they stop before the answers go.
+        server.stop();
         SessionBase::resetPlatformSession();
         platform::Settings::remove("speech.host");
     }

@@ -1,12 +1,15 @@
 #include "platform/foundation/Folders.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +20,23 @@ std::string rootOverride;
 bool rootRead = false;
 std::string resourcesOverride;
 std::string temporaryFolder;
+// Every private temporary folder this process made; all go when it exits.
+std::vector<std::string>* madeTemporaryFolders = nullptr;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return std::remove(path);
+}
+
+void removeMadeTemporaryFolders()
+{
+    std::lock_guard lock(foldersMutex);
+    if (!madeTemporaryFolders)
+        return;
+    for (const auto& folder : *madeTemporaryFolders)
+        ::nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    madeTemporaryFolders->clear();
+}
 
 std::string environment(const char* name)
 {
@@ -104,9 +124,16 @@ std::string Folders::temporary()
         std::string base = root.empty() ? (environment("TMPDIR").empty() ? "/tmp" : environment("TMPDIR")) : root + "/tmp";
         makeTree(base);
         std::string pattern = base + "/tellora-XXXXXX";
-        if (::mkdtemp(pattern.data()))
+        if (::mkdtemp(pattern.data())) {
             temporaryFolder = pattern;
-        else
+            if (!madeTemporaryFolders) {
+                // Never destroyed, so the exit handler finds it whatever order the
+                // process's own objects go in.
+                madeTemporaryFolders = new std::vector<std::string>();
+                std::atexit(removeMadeTemporaryFolders);
+            }
+            madeTemporaryFolders->push_back(pattern);
+        } else
             temporaryFolder = ensured(base + "/tellora");
     }
     return temporaryFolder;

@@ -4,7 +4,8 @@
 //   documents      $XDG_DATA_HOME/tellora/Documents
 //   caches         $XDG_CACHE_HOME/tellora
 //   configuration  $XDG_CONFIG_HOME/tellora
-//   temporary      a private mkdtemp folder made on first use
+//   temporary      a private mkdtemp folder made on first use, removed with everything
+//                  in it when the process exits
 // One root moves all of them (the --home option, or the TELLORA_HOME environment
 // variable): <root>/Documents, <root>/Caches, <root>/Config, <root>/tmp. Every test
 // runs under a fresh root.

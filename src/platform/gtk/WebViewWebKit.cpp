@@ -7,6 +7,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/RunLoopGLib.h"
+#include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/net/NetErrors.h"
 
@@ -407,6 +408,15 @@ WebViewWebKit::WebViewWebKit(Rect frame)
         std::function<void(WebKitUserContentManager*, JSCValue*)>([&impl](WebKitUserContentManager*, JSCValue* value) { impl.scriptMessageReceived(value); })));
     impl.signals.push_back(connectSignal(instance, "notify::uri",
         std::function<void(WebKitWebView*, GParamSpec*)>([&impl](WebKitWebView*, GParamSpec*) { impl.uriChanged(); })));
+    // A selection's context menu carries the text-selection menu's own items.
+    impl.signals.push_back(connectSignal(instance, "context-menu",
+        std::function<gboolean(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*)>(
+            [&impl](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit) -> gboolean {
+                SelectionMenuGtk::extendPageMenu(menu, hit, impl.owner->sharedAs<View>());
+                return FALSE;
+            })));
+    impl.signals.push_back(connectSignal(instance, "context-menu-dismissed",
+        std::function<void(WebKitWebView*)>([](WebKitWebView*) { SelectionMenuGtk::pageMenuDismissed(); })));
 }
 
 WebViewWebKit::~WebViewWebKit()

@@ -5,6 +5,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/RunLoopGLib.h"
+#include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Event.h"
@@ -113,6 +114,7 @@ struct WindowGtk::Impl {
     GtkWidget* canvas { nullptr };
     GObjectPtr<GtkGesture> drag;
     GObjectPtr<GtkEventController> keys;
+    std::unique_ptr<SelectionMenuGtk> selectionMenu;
     std::vector<SignalConnection> signals;
     std::function<void()> onClose;
     std::uint64_t frames { 0 };
@@ -338,6 +340,8 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
                 impl.fingerEnded(impl.finger->locationInWindow(), TouchPhase::Cancelled);
         })));
 
+    impl.selectionMenu = std::make_unique<SelectionMenuGtk>(impl.canvas, impl.model, [&impl] { impl.driver.notifyTurn(); });
+
     impl.keys = GObjectPtr<GtkEventController>::retain(gtk_event_controller_key_new());
     gtk_widget_add_controller(GTK_WIDGET(impl.window), impl.keys.get());
     impl.signals.push_back(connectSignal(impl.keys.get(), "key-pressed",
@@ -358,6 +362,7 @@ WindowGtk::~WindowGtk()
 {
     m_impl->driver.removeTurnObserver(m_impl->observer);
     m_impl->signals.clear();
+    m_impl->selectionMenu.reset();
     for (const auto& [key, weak] : m_impl->placed) {
         if (auto view = weak.lock()) {
             auto* widget = static_cast<GtkWidget*>(view->nativeWidget());
@@ -387,6 +392,16 @@ void WindowGtk::update()
 void WindowGtk::setCloseHandler(std::function<void()> handler)
 {
     m_impl->onClose = std::move(handler);
+}
+
+const SelectionMenuGtk& WindowGtk::selectionMenu() const
+{
+    return *m_impl->selectionMenu;
+}
+
+SelectionMenuGtk& WindowGtk::selectionMenu()
+{
+    return *m_impl->selectionMenu;
 }
 
 std::uint64_t WindowGtk::framesDrawn() const

@@ -11,7 +11,8 @@
 // Window::sendEvent, built exactly as the touch synthesiser builds them, with the tap count
 // of quick repeated clicks at one place. Keys go to the first responder when it is a text
 // field or text view: text is inserted, Backspace deletes backward, Return presses return (a
-// new line in a text view) and the arrow keys move the caret.
+// new line in a text view) and the arrow keys move the caret. A secondary click on a text
+// view or field raises the text-selection menu there (SelectionMenuGtk.h).
 
 #include "platform/graphics/Geometry.h"
 
@@ -27,6 +28,7 @@ class Window;
 namespace platform::gtk {
 
 class RunLoopGLib;
+class SelectionMenuGtk;
 
 class WindowGtk {
 public:
@@ -41,6 +43,9 @@ public:
     void update();
     // Called when the person closes the window.
     void setCloseHandler(std::function<void()> handler);
+    // The text-selection menu shown in this window.
+    const SelectionMenuGtk& selectionMenu() const;
+    SelectionMenuGtk& selectionMenu();
 
     // Frames painted so far.
     std::uint64_t framesDrawn() const;

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -81,6 +82,7 @@ void Application::receiveMemoryWarning()
 {
     if (auto delegate = m_delegate)
         delegate->applicationDidReceiveMemoryWarning(*this);
+    NotificationCenter::defaultCenter().post(kApplicationDidReceiveMemoryWarningNotification, sharedPointer());
     for (auto& controller : ViewController::loadedControllers())
         controller->didReceiveMemoryWarning();
 }

@@ -5,7 +5,7 @@
 // it is where life-cycle events enter: the run loop's owner (the desktop backend, or a
 // test through ApplicationHarness) calls launch, resignActive, enterBackground, ...,
 // and the application tells its delegate and, for memory warnings, every view controller
-// whose view is loaded.
+// whose view is loaded and every observer of the memory-warning notification.
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/Device.h"
@@ -19,6 +19,10 @@ namespace platform {
 
 class Application;
 class Window;
+
+// Posted on the default notification centre, with the application as sender, at every
+// memory warning.
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 
 // The delegate hears the life-cycle events. Every message has a do-nothing default: the
 // application behaves the same whether or not a delegate handles one.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -110,6 +111,25 @@ TEST_F(FoldersTest, OneRootMovesEveryFolder)
 
     Folders::setRoot(m_root);
     EXPECT_NE(Folders::temporary(), temporary) << "a new root gets its own temporary folder";
+}
+
+TEST_F(FoldersTest, TheTemporaryFolderGoesWhenTheProcessExits)
+{
+    const std::string root = m_root + "/exiting";
+    Folders::setRoot(root);
+    // The child makes its temporary folder, fills it and exits as the application does.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            std::string temporary = Folders::temporary();
+            (void)FileManager::createDirectory(temporary + "/inside", platform::Intermediates::Create);
+            (void)FileManager::writeData(temporary + "/inside/partial.download", std::string_view("bytes"));
+            std::exit(FileManager::fileExists(temporary + "/inside/partial.download") ? 0 : 1);
+        },
+        [](int status) { return WIFEXITED(status); }, "");
+    auto left = FileManager::contentsOfDirectory(root + "/tmp");
+    ASSERT_TRUE(left.ok());
+    EXPECT_TRUE(left.value().empty()) << left.value().front();
 }
 
 TEST_F(FoldersTest, WithoutARootFoldersFollowXDG)

@@ -4,11 +4,14 @@
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 #include "support/TestSupport.h"
@@ -77,6 +80,12 @@ protected:
 
     void moveMouse(WindowGtk& shown, Point inWindow) { guitest::moveMouse(shown, inWindow); }
     void button(bool down) { guitest::mouseButton(down); }
+    void secondaryClick(WindowGtk& shown, Point inWindow)
+    {
+        moveMouse(shown, inWindow);
+        guitest::mouseButton(true, 3);
+        guitest::mouseButton(false, 3);
+    }
 
     std::unique_ptr<DesktopBackend> backend;
     std::shared_ptr<Window> window;
@@ -191,4 +200,92 @@ TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
     // Hiding an ancestor hides the engine's widget too.
     RunLoop::main()->post([&] { pane->setHidden(true); });
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWait));
+}
+
+namespace {
+// Offers "SAY" for the text selected in its text view or its page, and says it.
+class Sayer : public View {
+public:
+    using View::View;
+    std::shared_ptr<TextView> text;
+    std::shared_ptr<WebView> page;
+    std::string said;
+
+    std::string selection() const
+    {
+        if (text)
+            return text->selectedText();
+        return page ? page->stringByEvaluatingJavaScriptFromString("window.getSelection().toString()") : std::string();
+    }
+    bool canPerformAction_withSender(const std::string& action, Responder*) override { return action == "say:" && !selection().empty(); }
+    bool performAction(const std::string& action, Responder*) override
+    {
+        said = action == "say:" ? selection() : said;
+        return true;
+    }
+};
+
+struct SayItem {
+    SayItem() { MenuController::shared().setMenuItems({ { "SAY", "say:" } }); }
+    ~SayItem()
+    {
+        MenuController::shared().setMenuVisible(false);
+        MenuController::shared().setMenuItems({});
+    }
+};
+}
+
+TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndReturnChoosesSay)
+{
+    SayItem item;
+    auto sayer = std::make_shared<Sayer>(Rect(20, 20, 400, 200));
+    window->addSubview(sayer);
+    sayer->text = TextView::create(Rect(0, 0, 400, 200));
+    sayer->addSubview(sayer->text);
+    sayer->text->setText("hello world");
+    sayer->text->setSelectedRange({ 6, 5 });
+    auto& shown = showAndWaitForFrame();
+
+    secondaryClick(shown, { 100, 60 });
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !shown.selectionMenu().shownTitles().empty(); }, kWait));
+    EXPECT_EQ(shown.selectionMenu().shownTitles(), std::vector<std::string> { "SAY" });
+    EXPECT_TRUE(sayer->text->isFirstResponder()) << "the text view holding the selection takes the menu";
+
+    guitest::pressKey("Return");
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !sayer->said.empty(); }, kWait));
+    EXPECT_EQ(sayer->said, "world");
+    EXPECT_FALSE(MenuController::shared().isMenuVisible());
+    EXPECT_TRUE(shown.selectionMenu().shownTitles().empty());
+
+    // Without a selection there is nothing to offer and no menu.
+    sayer->said.clear();
+    sayer->text->setSelectedRange({ 0, 0 });
+    secondaryClick(shown, { 100, 60 });
+    backend->runLoop().runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(shown.selectionMenu().shownTitles().empty());
+    EXPECT_FALSE(MenuController::shared().isMenuVisible());
+}
+
+TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTheMenu)
+{
+    SayItem item;
+    auto sayer = std::make_shared<Sayer>(Rect(100, 100, 400, 300));
+    window->addSubview(sayer);
+    sayer->page = WebView::create(Rect(0, 0, 400, 300));
+    sayer->addSubview(sayer->page);
+    sayer->page->loadHTMLString_baseURL("<html><body style='margin:0; font-size:40px'><p id='t'>spoken words</p></body></html>", std::nullopt);
+    auto& shown = showAndWaitForFrame();
+    ASSERT_TRUE(backend->runLoop().runUntil(
+        [&] { return sayer->page->stringByEvaluatingJavaScriptFromString("document.getElementById('t') ? 'yes' : ''") == "yes"; }, kWait));
+    sayer->page->stringByEvaluatingJavaScriptFromString(
+        "var r = document.createRange(); r.selectNodeContents(document.getElementById('t'));"
+        "getSelection().removeAllRanges(); getSelection().addRange(r); 'ok'");
+
+    secondaryClick(shown, { 160, 160 });
+    ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));
+    EXPECT_EQ(MenuController::shared().visibleActions(), std::vector<std::string> { "say:" });
+
+    guitest::pressKey("Escape");
+    EXPECT_TRUE(backend->runLoop().runUntil([] { return !MenuController::shared().isMenuVisible(); }, kWait));
+    EXPECT_TRUE(sayer->said.empty()) << "closed without a choice";
 }

@@ -27,9 +27,9 @@ void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent
     XFlush(display());
 }
 
-void mouseButton(bool down)
+void mouseButton(bool down, unsigned button)
 {
-    XTestFakeButtonEvent(display(), 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent(display(), button, down ? True : False, CurrentTime);
     XFlush(display());
 }
 

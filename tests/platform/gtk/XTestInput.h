@@ -15,7 +15,8 @@ class WindowGtk;
 namespace guitest {
 
 void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent);
-void mouseButton(bool down);
+// Button 1 is the primary button, 3 the secondary one.
+void mouseButton(bool down, unsigned button = 1);
 // Presses and releases the key with this X keysym name ("a", "BackSpace", "Left").
 void pressKey(const std::string& keysymName);
 void focusKeyboard(const platform::gtk::WindowGtk& window);

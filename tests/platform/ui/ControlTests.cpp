@@ -174,6 +174,52 @@ TEST(Controls, MenuControllerValidatesItemsAndPostsItsNotifications)
     menu.setMenuItems({});
 }
 
+namespace {
+// A view that cannot be the first responder but holds a selection, as a page does.
+class SelectionHolder : public View {
+public:
+    using View::View;
+    bool canPerformAction_withSender(const std::string& action, Responder*) override { return action == "say:" && !selection.empty(); }
+    bool performAction(const std::string& action, Responder*) override
+    {
+        said = action == "say:" ? selection : said;
+        return true;
+    }
+    std::string selection;
+    std::string said;
+};
+}
+
+TEST(Controls, MenuShownFromAViewAsksThatViewAndStopsTheEditing)
+{
+    auto& menu = MenuController::shared();
+    menu.setMenuItems({ { "SAY", "say:" } });
+    auto editor = std::make_shared<SayingTextView>(Rect(0, 0, 300, 300));
+    ASSERT_TRUE(editor->becomeFirstResponder());
+    auto page = std::make_shared<SelectionHolder>(Rect(0, 300, 300, 300));
+
+    EXPECT_FALSE(menu.showMenuFromView(page, Rect(10, 10, 1, 1))) << "nothing selected, nothing offered";
+    EXPECT_FALSE(editor->isFirstResponder()) << "the editing stops";
+    page->selection = "from the page";
+    ASSERT_TRUE(menu.showMenuFromView(page, Rect(10, 10, 1, 1)));
+    EXPECT_EQ(menu.visibleActions(), (std::vector<std::string> { "say:" }));
+    EXPECT_EQ(menu.titleForAction("say:"), "SAY");
+    EXPECT_EQ(menu.titleForAction("copy:"), "Copy");
+    EXPECT_TRUE(menu.performAction("say:"));
+    EXPECT_EQ(page->said, "from the page");
+
+    // A view that can be the first responder becomes it and answers itself.
+    menu.setMenuItems({ { "SAY", "lumorandeContextMenu" } });
+    editor->setText("hello world");
+    editor->setSelectedRange({ 0, 5 });
+    ASSERT_TRUE(menu.showMenuFromView(editor, Rect(0, 0, 1, 1)));
+    EXPECT_TRUE(editor->isFirstResponder());
+    EXPECT_TRUE(menu.performAction("lumorandeContextMenu"));
+    EXPECT_EQ(editor->said, "hello");
+    editor->resignFirstResponder();
+    menu.setMenuItems({});
+}
+
 TEST(Controls, AdBannerNeverLoadsAndTellsItsDelegate)
 {
     testsupport::VirtualTime time;

@@ -1,0 +1,74 @@
+#pragma once
+
+// LocalSpeechService: the application's own speech platform, the program tellora-speech,
+// used wherever a speech host setting says "local". It is started on first use: the
+// configuration (message page, client code, trailer token, sounds folder under the
+// caches) goes to the program's standard input, and the service counts as running once
+// the program has answered "ready <port>" on its standard output. Whoever waits hears
+// the outcome on the main run loop: the port, or why the service could not start (the
+// program is missing, the synthesiser has no voices, no answer within kStartTimeout).
+//
+// The program ends when the application ends (its standard input closes, and it is
+// sent SIGTERM); a program that ended on its own is started again by the next use,
+// which also makes a new platform session (generation() changes).
+//
+// Main thread only.
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class LocalSpeechService {
+public:
+    using ReadyHandler = std::function<void(const platform::Result<int>&)>;
+
+    static constexpr const char* kHostSettingValue = "local";
+    static constexpr double kStartTimeout = 20.0;
+
+    static LocalSpeechService& shared();
+    ~LocalSpeechService();
+
+    // Runs `handler` once the service answers (on the next turn of the main run loop when
+    // it already runs), or with the error when it cannot start.
+    void whenReady(ReadyHandler handler);
+    // The service answered and its program still runs.
+    bool isRunning();
+    // "127.0.0.1:<port>" while it runs.
+    std::optional<std::string> hostAndPort();
+    // Counts the starts that succeeded.
+    unsigned generation() const { return m_generation; }
+    // Ends the program (bounded wait); the next use starts it again.
+    void stop();
+
+    // The program: the "speech.local_program" setting, else tellora-speech beside the
+    // running executable, else the build tree's.
+    static std::string programPath();
+
+private:
+    LocalSpeechService() = default;
+    void start();
+    void readFromService(unsigned events);
+    void failStart(const std::string& reason);
+    void finishWaiters(const platform::Result<int>& outcome);
+    void closeDescriptors();
+
+    enum class State { Stopped, Starting, Running };
+    State m_state { State::Stopped };
+    pid_t m_pid { -1 };
+    int m_toService { -1 };
+    int m_fromService { -1 };
+    platform::RunLoop::SourceId m_source { 0 };
+    // The start's time-out counts real time (a timer descriptor), whatever clock the run
+    // loop follows: a program starts in the real world.
+    int m_timeoutFd { -1 };
+    platform::RunLoop::SourceId m_timeoutSource { 0 };
+    std::string m_received;
+    int m_port { 0 };
+    unsigned m_generation { 0 };
+    std::vector<ReadyHandler> m_waiting;
+};

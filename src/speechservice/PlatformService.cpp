@@ -1,0 +1,322 @@
+#include "speechservice/PlatformService.h"
+
+#include "platform/foundation/Text.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace speechservice {
+
+namespace {
+
+constexpr std::string_view kGetConnectionId = "9627500482794";
+constexpr std::string_view kSetLanguage = "3523538974664";
+constexpr std::string_view kTextToSpeechFormat0 = "7972882937251";
+constexpr std::string_view kTextToSpeechFormat1 = "7292358627517";
+constexpr std::string_view kFastDialogResult = "2681105102274";
+constexpr std::string_view kRecognitionResult = "7152346476278";
+constexpr std::size_t kCodeLength = 13;
+
+constexpr std::string_view kSoundsPath = "/sounds/";
+constexpr std::string_view kSoundExtension = ".mp3";
+constexpr std::string_view kNotRecognized = "Not Recognized";
+
+struct Message {
+    std::string_view code;
+    std::string_view payload;
+    std::string_view trailer;
+};
+
+// "_" code "_" payload "_" trailer "_": the code is the first 13 characters and the
+// trailer the last ones, so a payload may hold "_" itself.
+std::optional<Message> parseMessage(std::string_view body, std::size_t trailerLength)
+{
+    const std::size_t framing = 1 + kCodeLength + 1 + 1 + trailerLength + 1;
+    if (body.size() < framing || body.front() != '_' || body.back() != '_' || body[1 + kCodeLength] != '_'
+        || body[body.size() - trailerLength - 2] != '_')
+        return std::nullopt;
+    Message message;
+    message.code = body.substr(1, kCodeLength);
+    message.trailer = body.substr(body.size() - trailerLength - 1, trailerLength);
+    message.payload = body.substr(2 + kCodeLength, body.size() - framing);
+    return message;
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+std::string queryValue(std::string_view query, std::string_view name)
+{
+    while (!query.empty()) {
+        std::size_t end = query.find('&');
+        std::string_view pair = query.substr(0, end);
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+        if (pair.starts_with(name) && pair.size() > name.size() && pair[name.size()] == '=')
+            return std::string(pair.substr(name.size() + 1));
+    }
+    return {};
+}
+
+}
+
+PlatformService::PlatformService(ServiceConfig config, SoundStore& sounds, Synthesizer& synthesizer)
+    : m_config(std::move(config))
+    , m_sounds(sounds)
+    , m_synthesizer(synthesizer)
+{
+}
+
+void PlatformService::handle(const HttpRequest& request, HttpResponder& responder)
+{
+    const std::string& path = request.path;
+    if (path == "/" + m_config.messagePage) {
+        if (request.method != "POST")
+            responder.send(405, "text/plain", "POST only\n");
+        else
+            handleMessage(request, responder);
+        return;
+    }
+    if (path.starts_with(kSoundsPath)) {
+        if (request.method != "GET" && request.method != "HEAD")
+            responder.send(405, "text/plain", "GET only\n");
+        else
+            streamSound(request, responder);
+        return;
+    }
+    if (path == "/quendaPlatica/servlet/quendaPlatica" || path == "/quendaServer/servlet/quendaServer"
+        || path == "/RecServer/servlet/recservlet") {
+        refuseServlet(request, responder);
+        return;
+    }
+    responder.send(404, "text/plain", "not found\n");
+}
+
+void PlatformService::handleMessage(const HttpRequest& request, HttpResponder& responder)
+{
+    auto message = parseMessage(request.body, m_config.trailerToken.size());
+    if (!message) {
+        responder.send(400, "text/plain", "malformed message\n");
+        return;
+    }
+    if (!constantTimeEquals(message->trailer, m_config.trailerToken)) {
+        responder.send(403, "text/plain", "wrong trailer token\n");
+        return;
+    }
+    const std::string_view code = message->code;
+    const std::string_view payload = message->payload;
+    if (code == kGetConnectionId) {
+        if (!constantTimeEquals(payload, m_config.clientCode)) {
+            responder.send(403, "text/plain", "unknown client\n");
+            return;
+        }
+        std::string identifier = issueConnectionId();
+        if (identifier.empty())
+            responder.send(503, "text/plain", "no connection id\n");
+        else
+            responder.send(200, "text/plain", identifier + "|||ready");
+        return;
+    }
+    if (code == kSetLanguage) {
+        std::size_t bar = payload.find('|');
+        if (bar == std::string_view::npos || !isIssued(payload.substr(0, bar)))
+            responder.send(403, "text/plain", "unknown connection id\n");
+        else
+            responder.send(200, "text/plain", "language set");
+        return;
+    }
+    if (code == kTextToSpeechFormat0 || code == kTextToSpeechFormat1) {
+        handleTextToSpeech(payload, responder);
+        return;
+    }
+    if (code == kFastDialogResult || code == kRecognitionResult) {
+        if (!payload.starts_with('A') || !isIssued(payload.substr(1)))
+            responder.send(403, "text/plain", "unknown connection id\n");
+        else
+            responder.send(200, "text/plain", kNotRecognized);
+        return;
+    }
+    responder.send(400, "text/plain", "unknown operation\n");
+}
+
+void PlatformService::handleTextToSpeech(std::string_view payload, HttpResponder& responder)
+{
+    std::size_t bar = payload.find('|');
+    if (bar == std::string_view::npos || !isIssued(payload.substr(0, bar))) {
+        responder.send(403, "text/plain", "unknown connection id\n");
+        return;
+    }
+    std::string_view message = payload.substr(bar + 1);
+    if (platform::text::utf16Length(message) > kMaxTextLength) {
+        responder.send(413, "text/plain", "text longer than 30000 characters\n");
+        return;
+    }
+    VoiceHeader header = parseVoiceHeader(message);
+    auto sound = m_sounds.create();
+    if (!sound) {
+        responder.send(503, "text/plain", "no room for another sound\n");
+        return;
+    }
+    if (!m_synthesizer.enqueue(sound, std::string(header.text), chooseVoice(header.language, header.voice, header.speed))) {
+        sound->finish(false);
+        responder.send(503, "text/plain", "too many texts waiting\n");
+        return;
+    }
+    unsigned long number;
+    {
+        std::lock_guard lock(m_mutex);
+        number = ++m_conversions;
+    }
+    std::string url = "http://127.0.0.1:" + std::to_string(m_port.load()) + std::string(kSoundsPath) + sound->identifier()
+        + std::string(kSoundExtension);
+    responder.send(200, "text/plain", std::to_string(number) + "|||" + url);
+}
+
+void PlatformService::streamSound(const HttpRequest& request, HttpResponder& responder)
+{
+    std::string_view name = std::string_view(request.path).substr(kSoundsPath.size());
+    std::shared_ptr<Sound> sound;
+    if (name.ends_with(kSoundExtension) && SoundStore::isIdentifierForm(name.substr(0, name.size() - kSoundExtension.size())))
+        sound = m_sounds.find(name.substr(0, name.size() - kSoundExtension.size()));
+    if (!sound) {
+        responder.send(404, "text/plain", "no such sound\n");
+        return;
+    }
+    const bool withBody = request.method != "HEAD";
+    sound->listenerStarted();
+    bool heardToTheEnd = false;
+    // Said when the listener leaves, however it leaves.
+    struct Leave {
+        Sound& sound;
+        bool& heard;
+        ~Leave() { sound.listenerEnded(heard, Sound::Clock::now()); }
+    } leave { *sound, heardToTheEnd };
+
+    // Nothing is promised before the first bytes exist: a sound that fails at once is an
+    // error, not an empty answer.
+    Sound::Progress progress;
+    do {
+        progress = sound->waitBeyond(0, std::chrono::milliseconds(500));
+        if (m_stopping) {
+            responder.send(503, "text/plain", "stopping\n");
+            return;
+        }
+    } while (progress.size == 0 && !progress.complete);
+    if (progress.failed && progress.size == 0) {
+        responder.send(500, "text/plain", "the sound could not be made\n");
+        return;
+    }
+
+    int fd = ::open(sound->path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        responder.send(500, "text/plain", "the sound is gone\n");
+        return;
+    }
+    struct CloseFile {
+        int fd;
+        ~CloseFile() { ::close(fd); }
+    } closeFile { fd };
+
+    auto readRange = [fd](std::size_t from, std::size_t to, std::string& out) {
+        out.resize(to - from);
+        std::size_t done = 0;
+        while (done < out.size()) {
+            ssize_t count = ::pread(fd, out.data() + done, out.size() - done, off_t(from + done));
+            if (count <= 0)
+                return false;
+            done += std::size_t(count);
+        }
+        return true;
+    };
+
+    std::string bytes;
+    if (progress.complete && !progress.failed) {
+        if (!withBody) {
+            heardToTheEnd = responder.sendHead(200, "audio/mpeg", progress.size);
+            return;
+        }
+        if (!readRange(0, progress.size, bytes)) {
+            responder.send(500, "text/plain", "the sound could not be read\n");
+            return;
+        }
+        heardToTheEnd = responder.send(200, "audio/mpeg", bytes);
+        return;
+    }
+    if (!responder.beginChunked(200, "audio/mpeg"))
+        return;
+    if (!withBody) {
+        heardToTheEnd = true;
+        return;
+    }
+    std::size_t sent = 0;
+    for (;;) {
+        if (progress.size > sent) {
+            if (!readRange(sent, progress.size, bytes) || !responder.writeChunk(bytes))
+                return;
+            sent = progress.size;
+        }
+        if (progress.complete) {
+            // A sound that broke off ends without the closing chunk, so the listener
+            // sees a cut answer rather than a whole one.
+            if (!progress.failed)
+                heardToTheEnd = responder.endChunked();
+            return;
+        }
+        if (m_stopping)
+            return;
+        progress = sound->waitBeyond(sent, std::chrono::milliseconds(500));
+    }
+}
+
+void PlatformService::refuseServlet(const HttpRequest& request, HttpResponder& responder)
+{
+    if (request.method != "POST") {
+        responder.send(405, "text/plain", "POST only\n");
+        return;
+    }
+    // The connection id travels differently to each servlet.
+    std::string connectionId;
+    if (request.path == "/quendaPlatica/servlet/quendaPlatica")
+        connectionId = queryValue(request.body, "ID");
+    else if (request.path == "/quendaServer/servlet/quendaServer")
+        connectionId = request.body.substr(0, request.body.find('&'));
+    else
+        connectionId = queryValue(request.query, "name");
+    if (!isIssued(connectionId)) {
+        responder.send(403, "text/plain", "unknown connection id\n");
+        return;
+    }
+    responder.send(501, "text/plain", "this speech platform offers no dialog and no recognition\n");
+}
+
+std::string PlatformService::issueConnectionId()
+{
+    std::string identifier = freshHexIdentifier(8);
+    if (identifier.empty())
+        return {};
+    std::lock_guard lock(m_mutex);
+    m_issued.insert(identifier);
+    m_issueOrder.push_back(identifier);
+    // The oldest ids are forgotten first; an application keeps one for its whole life.
+    while (m_issueOrder.size() > kMaxConnectionIds) {
+        m_issued.erase(m_issueOrder.front());
+        m_issueOrder.pop_front();
+    }
+    return identifier;
+}
+
+bool PlatformService::isIssued(std::string_view connectionId) const
+{
+    std::lock_guard lock(m_mutex);
+    return !connectionId.empty() && m_issued.contains(connectionId);
+}
+
+}
