@@ -16,6 +16,8 @@ pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf cairo-png)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pango pangocairo pangoft2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+# SVG pictures: the desktop icon theme's icons.
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
 # Sound: MP3 decoding and the desktop sound server.
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)

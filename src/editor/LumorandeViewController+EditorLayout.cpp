@@ -172,12 +172,26 @@ void LumorandeViewController::didPressMinimizeEditorScreenNoAnimation()
     resizeTextEditor();
 }
 
+void LumorandeViewController::closeiPhoneKeyboarAction()
+{
+    if (editor.scribelTitle)
+        editor.scribelTitle->setHidden(false);
+    if (window.hideKeyboardButton)
+        window.hideKeyboardButton->setHidden(true);
+    editor.isEditingScribel = false;
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    resizeTextEditor();
+}
+
 bool LumorandeViewController::textViewShouldBeginEditing()
 {
     editor.isEditingScribel = true;
     if (editor.scribelsView && editor.scribelsView->tag() == kNoOpenDocumentTag)
         createNewScribelNoUser();
     launcher.editing = true;
+    if (!isPad() && window.hideKeyboardButton)
+        window.hideKeyboardButton->setHidden(false);
     if (!editor.isEditorFullScreen) {
         resizeTextEditor();
         refreshCounters();

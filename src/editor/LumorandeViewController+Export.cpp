@@ -7,6 +7,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "platform/ui/Button.h"
+
 #include "editor/PDFHelper.h"
 
 #include "platform/foundation/FileManager.h"
@@ -109,8 +111,8 @@ void LumorandeViewController::printScribel()
         if (!completed && error)
             platform::log(format("Print failed - domain: %@ error code %u", error->domain(), static_cast<unsigned>(error->code())));
     };
-    if (isPad() && editor.haloBrowserMenu && editor.scribelsView)
-        printer.presentFromRect(editor.haloBrowserMenu->frame(), editor.scribelsView, true, completion);
+    if (auto& halo = browser.haloBrowserMenu; isPad() && halo && editor.scribelsView)
+        printer.presentFromRect(halo->convertRectToView(halo->bounds(), editor.scribelsView.get()), editor.scribelsView, true, completion);
     else
         printer.presentAnimated(true, completion);
 }

@@ -5,6 +5,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "mainscreen/HaloMenuViewController.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
@@ -64,8 +66,18 @@ void LumorandeViewController::toggleSkecthEditor()
         sketch.sketchView->setHidden(!sketch.isPaintingMode);
         sketch.sketchView->setUserInteractionEnabled(sketch.isPaintingMode);
     }
-    if (sketch.browsersMainToolbar)
-        sketch.browsersMainToolbar->setHidden(sketch.isPaintingMode);
+    if (browser.browsersMainToolbar)
+        browser.browsersMainToolbar->setHidden(sketch.isPaintingMode);
+}
+
+void LumorandeViewController::shareSketch()
+{
+    if (shell.isHaloMenuVisible || !halo.haloMenuVC || !view())
+        return;
+    double x = sketch.shareSketchButton ? sketch.shareSketchButton->convertRectToView(sketch.shareSketchButton->bounds(), view().get()).origin.x : 0;
+    shell.isHaloMenuVisible = true;
+    view()->addSubview(halo.haloMenuVC->view());
+    halo.haloMenuVC->displayLumorandeSketchMenu(Point { x + 42, 176 });
 }
 
 void LumorandeViewController::eraseAllSketch()

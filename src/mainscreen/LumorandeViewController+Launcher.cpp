@@ -263,7 +263,7 @@ void LumorandeViewController::updateScribelsScrollView()
 
 std::vector<std::string> LumorandeViewController::launcherSegmentTitles()
 {
-    return { "Bookmarks", "Read Later", "RSS", "Top" };
+    return { "Bookmarks", "Read Later", "Feeds", "Most Visited" };
 }
 
 void LumorandeViewController::launcherControlAction()

@@ -42,7 +42,7 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
             if (cropped.ok())
                 picture = cropped.value();
         }
-        slide = std::make_shared<ImageView>(picture);
+        controller.launcher.vtmpp = std::make_shared<ImageView>(picture);
         Rect frame = slide->frame();
         frame.origin = Point { 0, 88 };
         slide->setFrame(frame);

@@ -7,13 +7,15 @@
 // struct is declared; other files read and write its fields but the owner says what they
 // mean.
 //
-//   mainscreen/ +Construction    construction, outlets, shell operations    ShellState, ShellViews,
+//   mainscreen/ +Construction    construction, shell operations             ShellState, ShellViews,
 //                                                                             ScriptState, globals
+//               +Outlets         the interface's outlets and actions
 //               +LifeCycle       life cycle, URLs handed over, memory warnings
 //               +Toast           pop-up notifications
 //               +Session         session save and restore
 //               +Recording       recording the current state as a library item
 //               +Launcher        the launcher's rows, show and hide          LauncherState
+//               +LauncherOpening opening a library item from its icon
 //               +LauncherAddIcon adding the current page to the library
 //               +LauncherEditing reordering, deleting and renaming icons
 //               +LauncherSearch  search as you type
@@ -329,8 +331,6 @@ public:
         std::shared_ptr<platform::Button> editingIconsDone;
         std::shared_ptr<platform::Button> closeIcon;
         std::shared_ptr<platform::Button> resizeLauncherButton;
-        std::shared_ptr<platform::View> editIconsLauncherHelp;
-        std::shared_ptr<platform::View> savedDocumentsLabel;
         // The row the current icon operation works on, and the records of its table.
         std::shared_ptr<platform::ScrollView> iconScrollView;
         std::vector<LumoItem> lumoRecords;
@@ -368,8 +368,8 @@ public:
         std::shared_ptr<platform::View> scribelToolBar;
         std::shared_ptr<platform::Button> maximizeEditor;
         std::shared_ptr<platform::Button> minimizeEditor;
+        // The panes' area inside browsersRootView, which the sketch lies in.
         std::shared_ptr<platform::View> browsersView;
-        std::shared_ptr<platform::View> haloBrowserMenu;
         // The text view's delegate: forwards its callbacks to the controller.
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
@@ -391,7 +391,6 @@ public:
         int paintingLineWidth { 0 };
         std::shared_ptr<platform::ImageView> sketchView;
         std::shared_ptr<platform::View> sketchToolBar;
-        std::shared_ptr<platform::View> browsersMainToolbar;
         std::shared_ptr<platform::Button> yellowPainterButton;
         std::shared_ptr<platform::Button> redPainterButton;
         std::shared_ptr<platform::Button> bluePainterButton;
@@ -570,9 +569,13 @@ public:
     // The counter label's text for a document text.
     std::string counterText(const std::string& text);
 
-    // Bindable: the interface definition fills outlets by name.
+    // Bindable: the interface definition fills outlets by name and connects its controls
+    // to the actions named here.
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
+    // Sets the outlet when `object` is given; answers what it holds, or nothing for a name
+    // that is no outlet (mainscreen/ControllerOutlets.h lists the names).
+    std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
 
     // ---- Life cycle and URLs handed over (+LifeCycle.cpp) ----
     void applicationWillEnterForeground();
@@ -997,6 +1000,8 @@ public:
     void didPressFullEditorScreen();
     void didPressMinimizeEditorScreen();
     void didPressMinimizeEditorScreenNoAnimation();
+    // The phone's keyboard-close button.
+    void closeiPhoneKeyboarAction();
     bool textViewShouldBeginEditing();
     void textViewDidEndEditing();
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
@@ -1022,6 +1027,8 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(const platform::Font& font);
     // ---- Sketch (editor/+Sketch.cpp) ----
     void toggleSkecthEditor();
+    // The sketch toolbar's share button: the sketch halo beside it.
+    void shareSketch();
     void eraseAllSketch();
     void changeSketchPaintingColor(platform::Button& sender);
     void sketchTouchMoved(platform::Point location);
@@ -1162,7 +1169,6 @@ private:
     void readBackSettings();
     void readInPageScripts();
     void setUpLauncherBackground();
-    bool setPaneOutlet(const std::string& name, const platform::InterfaceObject& object);
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;

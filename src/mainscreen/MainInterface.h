@@ -29,7 +29,8 @@ void registerInterfaces();
 // Builds the main interface and installs its delegate as the application's delegate.
 platform::Result<std::shared_ptr<LumorandeAppDelegate>> loadMainInterface();
 
-// The main view's frame for the device and orientation now.
+// The main view's frame for the device and orientation now: the screen under the status
+// bar, as the window holds it.
 platform::Rect mainViewFrame();
 
 }

@@ -6,6 +6,7 @@
 #include "library/LibrarySeed.h"
 #include "utilities/Reachability.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/PathString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -103,6 +104,9 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_TRUE(controller->speech.prj->isAvatarHidden());
     EXPECT_TRUE(controller->speech.sessionsCreated);
     EXPECT_TRUE(controller->views.bannerView->isHidden());
+    audio::FourCharCode category = 0;
+    EXPECT_EQ(audio::AudioSession::shared().category(category), 0);
+    EXPECT_EQ(category, audio::kAudioSessionCategory_AmbientSound) << "the ambient audio session is set up";
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 768 - 60);
     EXPECT_EQ(controller->pane(2)->toolMark->frame().origin.x, 1025);
     EXPECT_DOUBLE_EQ(controller->pane(1)->title->alpha(), 0.85);
@@ -133,7 +137,7 @@ TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
     EXPECT_FALSE(documentsHas(".lumorande.sqlite"));
     EXPECT_TRUE(controller->dbManager->isOpen());
     EXPECT_EQ(controller->editor.scribelFontSize, 14.0f);
-    EXPECT_EQ(controller->view()->frame().size, (Size { 320, 480 }));
+    EXPECT_EQ(controller->view()->frame().size, (Size { 320, 460 }));
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
 }
 
@@ -201,9 +205,11 @@ TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
     ASSERT_EQ(haloView->superview(), controller->view());
     ASSERT_FALSE(haloView->isHidden());
 
-    // The document title field sits under the halo view; a tap there reaches it.
-    controller->editor.scribelsView->setFrame(Rect(0, 44, 768, 980));
-    auto hit = window->hitTest(Point { 300, 44 + 20 }, nullptr);
+    // The document title field sits under the halo view and the panes' area; a tap there
+    // reaches it.
+    auto& title = controller->editor.scribelTitle;
+    Rect place = title->convertRectToView(title->bounds(), nullptr);
+    auto hit = window->hitTest(Point { place.midX(), place.midY() }, nullptr);
     ASSERT_TRUE(hit);
     EXPECT_FALSE(hit == haloView || hit->isDescendantOfView(haloView.get()));
     EXPECT_EQ(hit, controller->editor.scribelTitle);
@@ -233,7 +239,7 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     auto controller = env.buildController();
     EXPECT_TRUE(controller->shell.isOrientationLandscape);
     EXPECT_TRUE(controller->shell.isOrientationLandscapeLeft);
-    EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 768 }));
+    EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 748 }));
     EXPECT_EQ(controller->views.mainToolBar->frame().width(), 1024);
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);
     EXPECT_EQ(controller->halo.haloMenuVC->view()->frame().size, (Size { 1024, 768 }));

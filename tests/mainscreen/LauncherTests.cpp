@@ -420,8 +420,8 @@ TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
     const std::map<std::string, std::shared_ptr<ScrollView>> rowOfTitle = {
         { "Bookmarks", c.launcher.bookmarksScrollView },
         { "Read Later", c.launcher.readLaterScrollView },
-        { "RSS", c.launcher.RSSScrollView },
-        { "Top", c.launcher.topScrollView },
+        { "Feeds", c.launcher.RSSScrollView },
+        { "Most Visited", c.launcher.topScrollView },
     };
     c.showLauncher();
     ASSERT_EQ(control.numberOfSegments(), rowOfTitle.size());

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the main screen's bundle pictures: the pop-up box (normal and highlighted), its
-close button, the launch pictures for tablet and phone, and the launcher background.
+close button, the launch pictures for tablet and phone, the launcher background, the
+launcher icons' delete corner, and the sketch bar's pens and white-background button (at
+twice their size in points, as "@2x" pictures).
 
     tools/images/make_images.py [RESOURCES_DIR]
 
@@ -70,6 +72,32 @@ def launcher_background(width, height):
     return png(width, height, pixel)
 
 
+def pen(side, colour):
+    """A round drop of ink with a light rim, the pen's colour."""
+    def pixel(x, y):
+        c = side / 2
+        d = math.hypot(x + 0.5 - c, y + 0.5 - c)
+        r = c - 2
+        if d > r + 0.5:
+            return (0, 0, 0, 0)
+        coverage = min(1.0, r + 0.5 - d)
+        if d > r - 2.5:
+            return (240, 240, 240, int(255 * coverage))
+        return (colour[0], colour[1], colour[2], 255)
+    return png(side, side, pixel)
+
+
+def white_sheet(side):
+    """A white sheet with a grey edge: the sketch's white background."""
+    def pixel(x, y):
+        inset = side * 0.18
+        if inset <= x < side - inset and inset * 0.7 <= y < side - inset * 0.7:
+            edge = x < inset + 2 or x >= side - inset - 2 or y < inset * 0.7 + 2 or y >= side - inset * 0.7 - 2
+            return (150, 150, 150, 255) if edge else (255, 255, 255, 255)
+        return (0, 0, 0, 0)
+    return png(side, side, pixel)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "resources")
     pictures = {
@@ -79,6 +107,12 @@ def main():
         "Default-Portrait.png": launch_picture(768, 1024),
         "Default.png": launch_picture(320, 480),
         "bkglauncher.png": launcher_background(256, 256),
+        "iconClose@2x.png": close_button(80),
+        "sketchPenYellow@2x.png": pen(44, (250, 215, 40)),
+        "sketchPenRed@2x.png": pen(44, (220, 40, 40)),
+        "sketchPenBlue@2x.png": pen(44, (40, 90, 220)),
+        "sketchPenGreen@2x.png": pen(44, (40, 170, 70)),
+        "sketchWhiteBackground@2x.png": white_sheet(44),
     }
     for name, data in pictures.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -1,5 +1,7 @@
 #include "platform/render/ViewRenderer.h"
 
+#include "platform/render/ControlPainter.h"
+
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
@@ -177,6 +179,8 @@ void drawOwnContent(View& view, GraphicsContext& context, const Rect& bounds)
     } else if (auto* button = dynamic_cast<Button*>(&view)) {
         if (auto background = button->currentBackgroundImage())
             context.drawImage(*background, bounds);
+    } else {
+        paintControl(view, context, bounds);
     }
     if (view.hasCustomDrawing()) {
         context.saveState();

@@ -40,10 +40,14 @@ std::optional<T> Button::lookup(const std::map<unsigned, T>& map, unsigned state
 
 void Button::setTitle(std::optional<std::string> title, unsigned state)
 {
+    bool shown = title && !title->empty();
     if (title)
         m_titles[state] = std::move(*title);
     else
         m_titles.erase(state);
+    // A title to show needs its label, as the platform makes it when one is set.
+    if (shown)
+        titleLabel();
     refresh();
 }
 
@@ -62,10 +66,13 @@ std::optional<Color> Button::titleColorForState(unsigned state) const { return l
 
 void Button::setImage(std::shared_ptr<const Image> image, unsigned state)
 {
+    bool shown = image != nullptr;
     if (image)
         m_images[state] = std::move(image);
     else
         m_images.erase(state);
+    if (shown)
+        imageView();
     refresh();
 }
 
@@ -134,9 +141,18 @@ void Button::refresh()
         m_titleLabel->setText(currentTitle().value_or(""));
         if (auto color = titleColorForState(state()))
             m_titleLabel->setTextColor(*color);
+        m_titleLabel->setEnabled(isEnabled());
     }
-    if (m_imageView)
+    if (m_imageView) {
         m_imageView->setImage(currentImage());
+        // A disabled or pressed button dims its picture unless told not to.
+        double alpha = 1;
+        if (!isEnabled() && m_adjustsWhenDisabled)
+            alpha = 0.35;
+        else if (isHighlighted() && m_adjustsWhenHighlighted)
+            alpha = 0.6;
+        m_imageView->setAlpha(alpha);
+    }
     setNeedsDisplay();
     setNeedsLayout();
 }

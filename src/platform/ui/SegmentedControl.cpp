@@ -77,7 +77,8 @@ void SegmentedControl::touchesEnded(const TouchSet& touches, const Event& event)
         return;
     if (index == m_selected && !m_momentary)
         return;
-    m_selected = m_momentary ? kNoSegment : index;
+    // A momentary control shows the tapped segment to its action and forgets it after.
+    m_selected = index;
     sendActionsForControlEvents(ControlEventValueChanged);
     if (m_momentary)
         m_selected = kNoSegment;

@@ -2,13 +2,18 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/ViewRenderer.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "support/TestSupport.h"
 
@@ -219,4 +224,51 @@ TEST(ViewRenderer, LayerShadowFallsBehindTheView)
     EXPECT_EQ(at(image, 20, 20), kRed);
     EXPECT_EQ(at(image, 35, 35), (RGBA8 { 0, 0, 0, 255 }));
     EXPECT_EQ(at(image, 45, 45), kWhite);
+}
+
+TEST(ViewRenderer, PaintsTheControlsAndAButtonsPictureDimmedWhenDisabled)
+{
+    auto root = coloured(Rect(0, 0, 300, 200), Color::white());
+    auto bar = Toolbar::create(Rect(0, 0, 300, 44));
+    bar->setBarStyle(BarStyle::Black);
+    root->addSubview(bar);
+    auto segments = std::make_shared<SegmentedControl>(std::vector<std::string> { "A", "B" }, Rect(0, 50, 200, 30));
+    segments->setSelectedSegmentIndex(1);
+    root->addSubview(segments);
+    auto progress = std::make_shared<ProgressView>(ProgressViewStyle::Bar, Rect(0, 90, 200, 10));
+    progress->setProgress(0.5f);
+    root->addSubview(progress);
+    auto spinner = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::Gray, Rect(220, 50, 20, 20));
+    root->addSubview(spinner);
+    auto button = Button::create(ButtonType::Custom, Rect(0, 110, 40, 40));
+    button->setImage(solidImage({ 20, 20 }, Color::redColor()), ControlStateNormal);
+    root->addSubview(button);
+
+    // A search bar's shading stays inside it.
+    auto search = std::make_shared<SearchBar>(Rect(250, 150, 50, 44));
+    root->addSubview(search);
+
+    auto image = ViewRenderer::renderImage(*root);
+    EXPECT_LT(at(image, 150, 20).r, 100) << "a black bar is dark";
+    EXPECT_EQ(at(image, 150, 170), kWhite);
+    // The selected segment is filled; the other is light.
+    EXPECT_LT(at(image, 150, 65).r, 100);
+    EXPECT_GT(at(image, 50, 72).r, 200);
+    // The progress bar fills its first half.
+    EXPECT_NE(at(image, 50, 95), at(image, 150, 95));
+    EXPECT_EQ(at(image, 230, 52), kWhite) << "a stopped spinner that hides shows nothing";
+    // A picture set on a button shows without asking for its image view first.
+    EXPECT_EQ(at(image, 20, 130), kRed);
+    button->setEnabled(false);
+    image = ViewRenderer::renderImage(*root);
+    EXPECT_GT(at(image, 20, 130).g, 100) << "a disabled button's picture is dimmed";
+
+    spinner->startAnimating();
+    image = ViewRenderer::renderImage(*root);
+    int inked = 0;
+    for (int y = 50; y < 70; ++y) {
+        for (int x = 220; x < 240; ++x)
+            inked += at(image, x, y) != kWhite;
+    }
+    EXPECT_GT(inked, 20) << "a spinning indicator shows its spokes";
 }

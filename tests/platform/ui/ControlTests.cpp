@@ -85,6 +85,24 @@ TEST(Controls, SegmentedControlSelectsEnabledSegmentsAndAllowsNone)
     EXPECT_EQ(changes, 2);
 }
 
+TEST(Controls, MomentarySegmentsShowTheTappedSegmentToTheActionEveryTime)
+{
+    testsupport::VirtualTime time;
+    auto window = std::make_shared<Window>(Rect(0, 0, 500, 500));
+    auto steps = std::make_shared<SegmentedControl>(std::vector<std::string> { "Previous", "0/0", "Next" }, Rect(0, 0, 300, 30));
+    steps->setMomentary(true);
+    window->addSubview(steps);
+    std::vector<int> seen;
+    steps->addTarget({}, "step", [&](Control& sender) { seen.push_back(static_cast<SegmentedControl&>(sender).selectedSegmentIndex()); },
+        ControlEventValueChanged);
+    TouchSynthesizer fingers(window);
+    fingers.tap({ 250, 15 });
+    fingers.tap({ 250, 15 });
+    fingers.tap({ 50, 15 });
+    EXPECT_EQ(seen, (std::vector<int> { 2, 2, 0 }));
+    EXPECT_EQ(steps->selectedSegmentIndex(), SegmentedControl::kNoSegment);
+}
+
 namespace {
 struct SheetDelegate : ActionSheetDelegate, AlertViewDelegate {
     std::vector<std::string> log;

@@ -1,0 +1,369 @@
+// The controller's side of the interface definition: the outlets it fills by name and the
+// actions its controls are connected to. Per-pane outlets carry the pane's number where
+// "%" stands in their name ("webView%" is webView1..webView3, "addTab%Button" is
+// addTab1Button..addTab3Button).
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "mainscreen/ControllerOutlets.h"
+
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
+
+#include <map>
+
+using namespace platform;
+
+namespace {
+
+using Controller = LumorandeViewController;
+
+// Sets the field from the object when one is given; answers what the field holds.
+template<typename T>
+std::shared_ptr<Responder> take(std::shared_ptr<T>& field, const InterfaceObject* object)
+{
+    if (object)
+        field = object->as<T>();
+    return field;
+}
+
+using OutletBinder = std::shared_ptr<Responder> (*)(Controller&, const InterfaceObject*);
+using PaneOutletBinder = std::shared_ptr<Responder> (*)(Controller&, int, const InterfaceObject*);
+using PaneStateBinder = std::shared_ptr<Responder> (*)(PaneState&, const InterfaceObject*);
+
+#define OUTLET(name, field) { name, [](Controller& c, const InterfaceObject* o) { return take(c.field, o); } }
+
+const std::map<std::string, OutletBinder>& outletTable()
+{
+    static const std::map<std::string, OutletBinder> table = {
+        // Shell.
+        OUTLET("bannerView", views.bannerView),
+        OUTLET("frontalCortain", views.frontalCortain),
+        OUTLET("transparentCortain", views.transparentCortain),
+        OUTLET("mainToolBar", views.mainToolBar),
+        OUTLET("URLToolBar", views.URLToolBar),
+        OUTLET("URLToolBarTextField", views.URLToolBarTextField),
+        OUTLET("memoryMonitor", views.memoryMonitor),
+        OUTLET("browsersRootView", views.browsersRootView),
+        OUTLET("webViewBkg1", views.webViewBkg1),
+        OUTLET("webViewBkg2", views.webViewBkg2),
+        // Launcher.
+        OUTLET("launcherView", launcher.launcherView),
+        OUTLET("launcherToolbar", launcher.launcherToolbar),
+        OUTLET("launcherControl", launcher.launcherControl),
+        OUTLET("launcherBackground", launcher.launcherBackground),
+        OUTLET("launcherURLSearchInput", launcher.launcherURLSearchInput),
+        OUTLET("noResultsLabel", launcher.noResultsLabel),
+        OUTLET("scribelsScrollView", launcher.scribelsScrollView),
+        OUTLET("bookmarksScrollView", launcher.bookmarksScrollView),
+        OUTLET("RSSScrollView", launcher.RSSScrollView),
+        OUTLET("readLaterScrollView", launcher.readLaterScrollView),
+        OUTLET("topScrollView", launcher.topScrollView),
+        OUTLET("searchScrollView", launcher.searchScrollView),
+        OUTLET("historyScrollView", launcher.historyScrollView),
+        OUTLET("editLauncherButton", launcher.editLauncherButton),
+        OUTLET("editingIconsDone", launcher.editingIconsDone),
+        OUTLET("closeIcon", launcher.closeIcon),
+        OUTLET("resizeLauncherButton", launcher.resizeLauncherButton),
+        // Document editor.
+        OUTLET("scribelsView", editor.scribelsView),
+        OUTLET("scribelContentTextView", editor.scribelContentTextView),
+        OUTLET("scribelTitle", editor.scribelTitle),
+        OUTLET("scribelCharsWordsCounter", editor.scribelCharsWordsCounter),
+        OUTLET("scribelReadAloudButton", editor.scribelReadAloudButton),
+        OUTLET("scribelToolBar", editor.scribelToolBar),
+        OUTLET("maximizeEditor", editor.maximizeEditor),
+        OUTLET("minimizeEditor", editor.minimizeEditor),
+        OUTLET("browsersView", editor.browsersView),
+        OUTLET("scribelKeyboardToolBar", window.scribelKeyboardToolBar),
+        OUTLET("hideKeyboardButton", window.hideKeyboardButton),
+        // Sketch.
+        OUTLET("sketchView", sketch.sketchView),
+        OUTLET("sketchToolBar", sketch.sketchToolBar),
+        OUTLET("yellowPainterButton", sketch.yellowPainterButton),
+        OUTLET("redPainterButton", sketch.redPainterButton),
+        OUTLET("bluePainterButton", sketch.bluePainterButton),
+        OUTLET("greenPainterButton", sketch.greenPainterButton),
+        OUTLET("deletePainterButton", sketch.deletePainterButton),
+        OUTLET("browserModeButton", sketch.browserModeButton),
+        OUTLET("whiteBkgPainterButton", sketch.whiteBkgPainterButton),
+        OUTLET("shareSketchButton", sketch.shareSketchButton),
+        // Speech.
+        OUTLET("stopDownloadingMP3", speech.stopDownloadingMP3),
+        OUTLET("downloadingProgressIndicator", speech.downloadingProgressIndicator),
+        OUTLET("speechToolbar", speech.speechToolbar),
+        OUTLET("generatingTTSAudio", speech.generatingTTSAudio),
+        OUTLET("replaySpeech", speech.replaySpeech),
+        OUTLET("pauseSpeech", speech.pauseSpeech),
+        OUTLET("playSpeech", speech.playSpeech),
+        OUTLET("saySpeech", speech.saySpeech),
+        OUTLET("toggleAvatar", speech.toggleAvatar),
+        // The shared browser tool bar, the URL bar's search field and the find bar.
+        OUTLET("browsersMainToolbar", browser.browsersMainToolbar),
+        OUTLET("browserBackButton", browser.browserBackButton),
+        OUTLET("browserForwardButton", browser.browserForwardButton),
+        OUTLET("browserReloadButton", browser.browserReloadButton),
+        OUTLET("browserAddFavoriteButton", browser.browserAddFavoriteButton),
+        OUTLET("browserShowLauncher", browser.browserShowLauncher),
+        OUTLET("browserNewURLButton", browser.browserNewURLButton),
+        OUTLET("readAloudButton", browser.readAloudButton),
+        OUTLET("readerButton", browser.readerButton),
+        OUTLET("RSSButton", browser.RSSButton),
+        OUTLET("searchButton", browser.searchButton),
+        OUTLET("haloBrowserMenu", browser.haloBrowserMenu),
+        OUTLET("haloExtensionsMenu", browser.haloExtensionsMenu),
+        OUTLET("currentBrowserIdLabel", browser.currentBrowserIdLabel),
+        OUTLET("dragButton2", browser.dragButton2),
+        OUTLET("URLToolBarGoogleSearchBar", browser.URLToolBarGoogleSearchBar),
+        OUTLET("searchToolBar", browser.searchToolBar),
+        OUTLET("findOnPage", window.findOnPage),
+        { "findOnPageControl", [](Controller& c, const InterfaceObject* o) { return take(c.finding.sharedControl, o); } },
+    };
+    return table;
+}
+
+#undef OUTLET
+
+struct PaneOutlet {
+    const char* pattern;
+    PaneStateBinder bindPane;
+    PaneOutletBinder bindFind;
+    int firstPane { 1 };
+
+    std::shared_ptr<Responder> bind(Controller& c, int n, const InterfaceObject* o) const
+    {
+        return bindPane ? bindPane(*c.pane(n), o) : bindFind(c, n, o);
+    }
+};
+
+std::size_t at(int pane) { return static_cast<std::size_t>(pane - 1); }
+
+const std::vector<PaneOutlet>& paneOutletTable()
+{
+    static const std::vector<PaneOutlet> table = {
+        { "webView%", [](PaneState& p, const InterfaceObject* o) { return take(p.webView, o); }, nullptr },
+        { "browserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.browserView, o); }, nullptr },
+        { "title%", [](PaneState& p, const InterfaceObject* o) { return take(p.title, o); }, nullptr },
+        { "activityInd%", [](PaneState& p, const InterfaceObject* o) { return take(p.activityInd, o); }, nullptr },
+        { "toolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.toolBar, o); }, nullptr },
+        { "barbkg%", [](PaneState& p, const InterfaceObject* o) { return take(p.barbkg, o); }, nullptr },
+        { "URLSearchInput%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchInput, o); }, nullptr },
+        { "URLSearchButton%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchButton, o); }, nullptr },
+        { "webStop%", [](PaneState& p, const InterfaceObject* o) { return take(p.webStop, o); }, nullptr },
+        { "addTab%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.addTabButton, o); }, nullptr },
+        { "closeTab%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.closeTabButton, o); }, nullptr },
+        { "haloBrowserMenu%Button", [](PaneState& p, const InterfaceObject* o) { return take(p.haloBrowserMenuButton, o); }, nullptr },
+        { "minimizeBrowserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.minimizeBrowserView, o); }, nullptr },
+        { "maximizeBrowserView%", [](PaneState& p, const InterfaceObject* o) { return take(p.maximizeBrowserView, o); }, nullptr },
+        { "toolMark%", [](PaneState& p, const InterfaceObject* o) { return take(p.toolMark, o); }, nullptr },
+        { "selTab%", [](PaneState& p, const InterfaceObject* o) { return take(p.selTab, o); }, nullptr },
+        { "dragBrowser%", [](PaneState& p, const InterfaceObject* o) { return take(p.dragBrowser, o); }, nullptr },
+        { "logoGoogle%", [](PaneState& p, const InterfaceObject* o) { return take(p.logoGoogle, o); }, nullptr },
+        { "download%", [](PaneState& p, const InterfaceObject* o) { return take(p.download, o); }, nullptr },
+        { "URLSearchToolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchToolBar, o); }, nullptr },
+        { "titleBkgTriView%", [](PaneState& p, const InterfaceObject* o) { return take(p.titleBkgTriView, o); }, nullptr, 2 },
+        { "findOnPage%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPage[at(n)], o); } },
+        { "findOnPageControl%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPageControl[at(n)], o); } },
+        { "closeSearchToolBar%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.closeSearchToolBar[at(n)], o); } },
+    };
+    return table;
+}
+
+
+std::string paneOutletName(const char* pattern, int pane)
+{
+    std::string name = pattern;
+    name.replace(name.find('%'), 1, std::to_string(pane));
+    return name;
+}
+
+}
+
+std::optional<std::shared_ptr<Responder>> LumorandeViewController::bindOutlet(const std::string& name, const InterfaceObject* object)
+{
+    auto& table = outletTable();
+    if (auto it = table.find(name); it != table.end())
+        return it->second(*this, object);
+    for (const auto& outlet : paneOutletTable()) {
+        for (int n = outlet.firstPane; n <= 3; ++n) {
+            if (paneOutletName(outlet.pattern, n) == name)
+                return outlet.bind(*this, n, object);
+        }
+    }
+    return std::nullopt;
+}
+
+bool LumorandeViewController::setOutlet(const std::string& name, const InterfaceObject& object)
+{
+    if (name == "view") {
+        setView(object.as<View>());
+        return true;
+    }
+    return bindOutlet(name, &object).has_value();
+}
+
+std::vector<std::string> mainscreen::controllerOutletNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bind] : outletTable())
+        names.push_back(name);
+    for (const auto& outlet : paneOutletTable()) {
+        for (int n = outlet.firstPane; n <= 3; ++n)
+            names.push_back(paneOutletName(outlet.pattern, n));
+    }
+    return names;
+}
+
+std::shared_ptr<Responder> mainscreen::controllerOutlet(LumorandeViewController& controller, const std::string& name)
+{
+    return controller.bindOutlet(name, nullptr).value_or(nullptr);
+}
+
+// ---- Actions ----
+
+namespace {
+
+using Action = Bindable::Action;
+using ActionMaker = Action (*)(const std::weak_ptr<Controller>&);
+
+// An action that takes no sender.
+template<void (Controller::*method)()>
+Action plain(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject&) {
+        if (auto self = weak.lock())
+            ((*self).*method)();
+    };
+}
+
+// An action that is handed its sender, a control of the given kind; any other sender
+// does nothing.
+template<typename Sender, void (Controller::*method)(Sender&)>
+Action withSender(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject& sender) {
+        auto self = weak.lock();
+        auto control = sender.as<Sender>();
+        if (self && control)
+            ((*self).*method)(*control);
+    };
+}
+
+template<typename Function>
+Action call(const std::weak_ptr<Controller>& weak, Function function)
+{
+    return [weak, function](const InterfaceObject& sender) {
+        if (auto self = weak.lock())
+            function(*self, sender);
+    };
+}
+
+const std::map<std::string, ActionMaker>& actionTable()
+{
+    static const std::map<std::string, ActionMaker> table = {
+        // Shell.
+        { "hideCortain", plain<&Controller::hideCortain> },
+        { "showCortain", plain<&Controller::showCortain> },
+        { "lumorandeContextMenu", plain<&Controller::lumorandeContextMenu> },
+        // The halo buttons: the sender decides which halo opens.
+        { "didPressHaloMenuButton", withSender<Button, &Controller::didPressHaloMenuButton> },
+        // The shared browser tool bar and its page actions.
+        { "browserActions", withSender<const Button, &Controller::browserActions> },
+        { "readerButton", [](const std::weak_ptr<Controller>& w) {
+             return call(w, [](Controller& c, const InterfaceObject&) { c.readerWebsite3(false); });
+         } },
+        { "loadRSS", plain<&Controller::loadRSS> },
+        { "toggleTriView", plain<&Controller::toggleTriView> },
+        { "showBrowser3", plain<&Controller::showBrowser3> },
+        // The panes' bars.
+        { "toggleBrowserView1", plain<&Controller::toggleBrowserView1> },
+        { "toggleBrowserView2", plain<&Controller::toggleBrowserView2> },
+        { "toggleBrowserView3", plain<&Controller::toggleBrowserView3> },
+        { "stop_webView1", plain<&Controller::stop_webView1> },
+        { "stop_webView2", plain<&Controller::stop_webView2> },
+        { "stop_webView3", plain<&Controller::stop_webView3> },
+        { "newURL1", [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(1); }); } },
+        { "newURL2", [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(2); }); } },
+        { "newURL3", [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(3); }); } },
+        { "addNewIcon1", plain<&Controller::addNewIcon1> },
+        { "addNewIcon2", plain<&Controller::addNewIcon2> },
+        { "addNewIcon3", plain<&Controller::addNewIcon3> },
+        { "toggleLauncher1", plain<&Controller::toggleLauncher1> },
+        { "toggleLauncher2", plain<&Controller::toggleLauncher2> },
+        { "toggleLauncher3", plain<&Controller::toggleLauncher3> },
+        { "addNewTab", plain<&Controller::addNewTab> },
+        { "previousWebsites", plain<&Controller::previousWebsites> },
+        { "nextWebsites", plain<&Controller::nextWebsites> },
+        // The URL bar and the find bars.
+        { "loadBlankPagePressed", plain<&Controller::loadBlankPagePressed> },
+        { "hideURLKeyboard", plain<&Controller::hideURLKeyboard> },
+        { "nextprevResultsFindOnPage", withSender<SegmentedControl, &Controller::nextprevResultsFindOnPage> },
+        { "searchToolBarDone", plain<&Controller::searchToolBarDone> },
+        { "closeSearchToolBar", [](const std::weak_ptr<Controller>& w) {
+             return call(w, [](Controller& c, const InterfaceObject& sender) { c.closeSearchToolBar(sender.as<Button>().get()); });
+         } },
+        // The launcher.
+        { "launcherControlAction", plain<&Controller::launcherControlAction> },
+        { "editLauncherIcons", plain<&Controller::editLauncherIcons> },
+        { "toggleLauncher", plain<&Controller::toggleLauncher> },
+        // Read-aloud and the MP3 export.
+        { "pauseTTS", plain<&Controller::pauseTTS> },
+        { "replayTTS", plain<&Controller::replayTTS> },
+        { "talkContextMenu", plain<&Controller::talkContextMenu> },
+        { "toggleAvatar", plain<&Controller::toggleAvatar> },
+        { "hideSpeechToolbar", plain<&Controller::hideSpeechToolbar> },
+        { "cancelDownloadingMP3", plain<&Controller::cancelDownloadingMP3> },
+        // The document's tool bars and keys.
+        { "scribelHash_key", plain<&Controller::scribelHash_key> },
+        { "scribelPuntoComa_key", plain<&Controller::scribelPuntoComa_key> },
+        { "scribelDosPuntos_key", plain<&Controller::scribelDosPuntos_key> },
+        { "scribelAsterisco_key", plain<&Controller::scribelAsterisco_key> },
+        { "scribelMenos_key", plain<&Controller::scribelMenos_key> },
+        { "scribelTilde_key", plain<&Controller::scribelTilde_key> },
+        { "scribelComillas_key", plain<&Controller::scribelComillas_key> },
+        { "scribelCursorBack", plain<&Controller::scribelCursorBack> },
+        { "scribelCursorForward", plain<&Controller::scribelCursorForward> },
+        { "scribelWordBackCursor", plain<&Controller::scribelWordBackCursor> },
+        { "scribelWordForwardCursor", plain<&Controller::scribelWordForwardCursor> },
+        { "undoTextView", plain<&Controller::undoTextView> },
+        { "redoTextView", plain<&Controller::redoTextView> },
+        { "didPressFullEditorScreen", plain<&Controller::didPressFullEditorScreen> },
+        { "didPressMinimizeEditorScreen", plain<&Controller::didPressMinimizeEditorScreen> },
+        { "closeiPhoneKeyboarAction", plain<&Controller::closeiPhoneKeyboarAction> },
+        // The sketch tool bar.
+        { "changeSketchPaintingColor", withSender<Button, &Controller::changeSketchPaintingColor> },
+        { "eraseAllSketch", plain<&Controller::eraseAllSketch> },
+        { "shareSketch", plain<&Controller::shareSketch> },
+        { "toggleSkecthEditor", plain<&Controller::toggleSkecthEditor> },
+    };
+    return table;
+}
+
+}
+
+Bindable::Action LumorandeViewController::actionNamed(const std::string& name)
+{
+    auto& table = actionTable();
+    auto it = table.find(name);
+    if (it == table.end())
+        return {};
+    return it->second(sharedAs<LumorandeViewController>());
+}
+
+std::vector<std::string> mainscreen::controllerActionNames()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, make] : actionTable())
+        names.push_back(name);
+    return names;
+}

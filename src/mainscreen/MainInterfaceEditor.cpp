@@ -1,0 +1,149 @@
+// The document's part of the main screen: the document window under the panes (its tool
+// bar with the read-aloud, undo and redo buttons, the title, the counters and the
+// full-screen switch, then the text), and the tablet's key-button bar that rises above the
+// keyboard while the document is edited.
+
+#include "mainscreen/MainInterfaceAreas.h"
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "platform/graphics/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+
+using namespace platform;
+
+namespace mainscreen {
+
+namespace {
+
+constexpr double kBar = InterfaceLayout::kBarHeight;
+// Parked bars wait below the screen (in every orientation the main view is shorter).
+constexpr double kParkedY = 1005;
+
+}
+
+void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
+{
+    const auto& layout = tree.layout();
+    const double W = layout.width;
+    const double H = layout.height;
+    const double b = layout.pad ? 40 : 26;
+    const Color tint = palette::onLight();
+
+    auto document = tree.outlet("scribelsView", View::create(Rect(0, 0, W, H)), root);
+    document->setBackgroundColor(Color::white());
+    document->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    document->setTag(LumorandeViewController::kNoOpenDocumentTag);
+
+    // The document tool bar, under the main tool bar.
+    auto bar = tree.outlet("scribelToolBar", View::create(Rect(0, kBar, W, kBar)), document);
+    bar->setBackgroundColor(palette::paper());
+    bar->setAutoresizingMask(AutoresizingFlexibleWidth);
+    auto line = tree.plain(View::create(Rect(0, kBar - 1, W, 1)), bar);
+    line->setBackgroundColor(Color::grey(0.75));
+    line->setAutoresizingMask(AutoresizingFlexibleWidth);
+
+    auto readAloud = tree.outlet("scribelReadAloudButton", tree.iconButton(Rect(4, 0, b, kBar), "audio-volume-high", "Say", tint), bar);
+    tree.connect(readAloud, "didPressHaloMenuButton");
+    auto undo = tree.plain(tree.iconButton(Rect(4 + b, 0, b, kBar), "edit-undo", "Undo", tint), bar);
+    tree.connect(undo, "undoTextView");
+    auto redo = tree.plain(tree.iconButton(Rect(4 + 2 * b, 0, b, kBar), "edit-redo", "Redo", tint), bar);
+    tree.connect(redo, "redoTextView");
+
+    auto enlarge = tree.outlet("maximizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-fullscreen", "Full", tint), bar);
+    tree.connect(enlarge, "didPressFullEditorScreen");
+    auto shrink = tree.outlet("minimizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-restore", "Back", tint), bar,
+        Visibility::Hidden);
+    tree.connect(shrink, "didPressMinimizeEditorScreen");
+
+    // The title in the middle; the counters at the right on the tablet, under the title
+    // on the phone.
+    Rect titleFrame;
+    Rect counterFrame;
+    if (layout.pad) {
+        titleFrame = layout.landscape ? Rect(312, 7, 400, 30) : Rect(184, 7, 400, 30);
+        counterFrame = Rect(titleFrame.maxX() + 4, 2, W - b - 8 - titleFrame.maxX() - 4, 40);
+    } else {
+        double left = 4 + 3 * b + 4;
+        titleFrame = Rect(left, 2, W - b - 8 - left, 26);
+        counterFrame = Rect(left, 28, titleFrame.width(), 14);
+    }
+    auto title = tree.outlet("scribelTitle", TextField::create(titleFrame), bar);
+    title->setFont(Font::boldSystemFont(layout.pad ? 18 : 14));
+    title->setTextAlignment(TextAlignment::Center);
+    title->setPlaceholder("New Document Title");
+    title->setReturnKeyType(ReturnKeyType::Done);
+    auto counter = tree.outlet("scribelCharsWordsCounter", Label::create(counterFrame), bar);
+    counter->setBackgroundColor(Color::clear());
+    counter->setOpaque(false);
+    counter->setFont(Font::systemFont(layout.pad ? 11 : 9));
+    counter->setNumberOfLines(layout.pad ? 2 : 1);
+    counter->setTextColor(Color::grey(0.4));
+    counter->setTextAlignment(layout.pad ? TextAlignment::Right : TextAlignment::Center);
+    counter->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+
+    // The phone closes its keyboard from the tool bar, where the title was.
+    if (!layout.pad) {
+        auto close = tree.outlet("hideKeyboardButton", tree.titleButton(Rect(layout.landscape ? 415 : 125, 3, 60, 38), "Done", tint), bar,
+            Visibility::Hidden);
+        tree.connect(close, "closeiPhoneKeyboarAction");
+    }
+
+    // The text, from under the tool bars down; the layout operations size it.
+    const double margin = layout.pad ? (layout.landscape ? 22 : 25) : 4;
+    double top = layout.pad ? 90 : 91;
+    double height = layout.pad ? (layout.landscape ? 658 : 872) : (layout.landscape ? 300 : 348);
+    auto text = tree.outlet("scribelContentTextView", TextView::create(Rect(margin, top, W - 2 * margin, height)), document);
+    text->setBackgroundColor(Color::white());
+    text->setAutoresizingMask(AutoresizingFlexibleWidth);
+}
+
+void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<View>& root)
+{
+    const auto& layout = tree.layout();
+    if (!layout.pad)
+        return;
+    const double W = layout.width;
+    const Color tint = palette::onLight();
+    auto bar = tree.outlet("scribelKeyboardToolBar", Toolbar::create(Rect(0, kParkedY, W, kBar)), root);
+    bar->setAutoresizingMask(AutoresizingFlexibleWidth);
+
+    struct Key {
+        const char* title;
+        const char* icon;
+        const char* action;
+    };
+    const Key keys[] = {
+        { "#", nullptr, "scribelHash_key" },
+        { ";", nullptr, "scribelPuntoComa_key" },
+        { ":", nullptr, "scribelDosPuntos_key" },
+        { "*", nullptr, "scribelAsterisco_key" },
+        { "-", nullptr, "scribelMenos_key" },
+        { "'", nullptr, "scribelTilde_key" },
+        { "\"", nullptr, "scribelComillas_key" },
+        { "<<", "go-first", "scribelWordBackCursor" },
+        { "<", "go-previous", "scribelCursorBack" },
+        { ">", "go-next", "scribelCursorForward" },
+        { ">>", "go-last", "scribelWordForwardCursor" },
+    };
+    const double width = 52;
+    double x = 8;
+    for (const auto& key : keys) {
+        Rect frame(x, 5, width - 6, kBar - 10);
+        auto button = key.icon ? tree.iconButton(frame, key.icon, key.title, tint) : tree.titleButton(frame, key.title, tint);
+        button->setBackgroundColor(Color::white());
+        button->layer().setCornerRadius(6);
+        if (!key.icon)
+            button->titleLabel()->setFont(Font::boldSystemFont(20));
+        tree.plain(button, bar);
+        tree.connect(button, key.action);
+        x += width;
+    }
+}
+
+}

@@ -1,0 +1,60 @@
+// The speech tool bar, which waits above the screen and comes down over the main tool bar
+// while a text is read aloud (close, the spinner while the sound is made, replay, pause and
+// play, say the selection, the talking face), and the MP3 export's stop button and
+// progress bar.
+
+#include "mainscreen/MainInterfaceAreas.h"
+
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Toolbar.h"
+
+using namespace platform;
+
+namespace mainscreen {
+
+void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root)
+{
+    const auto& layout = tree.layout();
+    const double W = layout.width;
+    const double bar = InterfaceLayout::kBarHeight;
+    const double b = layout.pad ? 48 : 36;
+    const Color tint = palette::onDark();
+
+    auto toolbar = tree.outlet("speechToolbar", Toolbar::create(Rect(0, -60, W, bar)), root);
+    toolbar->setBarStyle(BarStyle::Black);
+    toolbar->setAutoresizingMask(AutoresizingFlexibleWidth);
+    auto close = tree.plain(tree.iconButton(Rect(4, 0, b, bar), "window-close", "x", tint), toolbar);
+    tree.connect(close, "hideSpeechToolbar");
+    tree.outlet("generatingTTSAudio", std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(4 + b + 10, 12, 20, 20)),
+        toolbar);
+
+    const double middle = std::round(W / 2);
+    auto replay = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint),
+        toolbar);
+    tree.connect(replay, "replayTTS");
+    auto pause = tree.outlet("pauseSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-pause", "Pause", tint),
+        toolbar);
+    tree.connect(pause, "pauseTTS");
+    auto play = tree.outlet("playSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-start", "Play", tint),
+        toolbar, Visibility::Hidden);
+    tree.connect(play, "pauseTTS");
+    auto say = tree.outlet("saySpeech", tree.iconButton(Rect(middle + 0.5 * b, 0, b, bar), "audio-volume-medium", "Say", tint), toolbar,
+        Visibility::Hidden);
+    tree.connect(say, "talkContextMenu");
+    auto face = tree.outlet("toggleAvatar", tree.iconButton(Rect(W - 4 - b, 0, b, bar), "avatar-default", "Face", tint), toolbar);
+    face->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    tree.connect(face, "toggleAvatar");
+
+    auto stop = tree.outlet("stopDownloadingMP3", tree.titleButton(Rect(W - 160, bar + 6, 150, 30), "Stop MP3 export", palette::onLight()),
+        root, Visibility::Hidden);
+    stop->setBackgroundColor(Color::white());
+    stop->layer().setCornerRadius(8);
+    tree.connect(stop, "cancelDownloadingMP3");
+    tree.outlet("downloadingProgressIndicator", std::make_shared<ProgressView>(ProgressViewStyle::Bar, Rect(W - 310, bar + 46, 300, 10)),
+        root, Visibility::Hidden);
+}
+
+}

@@ -1,0 +1,139 @@
+// The first start in the real window: the application built from its main interface and
+// shown by the desktop backend (GTK and WebKit on an X server of the test's own) shows the
+// help document in the document window, the tool bars with their pictures and pane 3.
+// When it does not, the window's picture is written to the build tree's artifacts folder.
+
+#include "GuiTestSupport.h"
+
+#include "mainscreen/LumorandeAppDelegate.h"
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/MainInterface.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/graphics/Image.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WindowGtk.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace platform;
+using platform::gtk::DesktopBackend;
+
+namespace {
+
+constexpr double kWait = 30;
+
+struct Pixel {
+    int r, g, b;
+    int brightness() const { return (r + g + b) / 3; }
+};
+
+Pixel pixelAt(const Image& image, Point point)
+{
+    const auto& bitmap = *image.bitmap();
+    int x = static_cast<int>(point.x * image.scale());
+    int y = static_cast<int>(point.y * image.scale());
+    std::uint32_t value = 0;
+    std::memcpy(&value, bitmap.argb32().data() + (std::size_t(y) * std::size_t(bitmap.width()) + std::size_t(x)) * 4, 4);
+    return { int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff) };
+}
+
+// How many pixels inside `rect` (window points) differ from its corner's colour by more
+// than `threshold`: a picture, a title or text drawn there.
+int markedPixels(const Image& image, Rect rect, int threshold = 60)
+{
+    Pixel corner = pixelAt(image, { rect.minX() + 1, rect.minY() + 1 });
+    int marked = 0;
+    for (double y = rect.minY() + 1; y < rect.maxY() - 1; y += 1) {
+        for (double x = rect.minX() + 1; x < rect.maxX() - 1; x += 1) {
+            Pixel p = pixelAt(image, { x, y });
+            if (std::abs(p.brightness() - corner.brightness()) > threshold)
+                ++marked;
+        }
+    }
+    return marked;
+}
+
+Rect inWindow(const std::shared_ptr<View>& view)
+{
+    return view->convertRectToView(view->bounds(), nullptr);
+}
+
+void keepPicture(const Image& picture, const std::string& name)
+{
+    std::string folder = TELLORA_ARTIFACTS_DIR;
+    (void)FileManager::createDirectory(folder, Intermediates::Create);
+    if (auto png = picture.pngData(); png.ok())
+        (void)FileManager::writeData(folder + "/" + name, png.value());
+}
+
+}
+
+TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
+{
+    REQUIRE_DISPLAY();
+    DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+    Device::current().reset();
+    Screen::main().reset();
+    auto backend = std::make_unique<DesktopBackend>();
+    auto delegate = mainscreen::loadMainInterface();
+    ASSERT_TRUE(delegate.ok()) << delegate.error().localizedDescription();
+    auto& application = Application::shared();
+    application.launch();
+    auto window = application.keyWindow();
+    ASSERT_TRUE(window);
+    auto& shown = backend->show(window);
+    auto controller = delegate.value()->viewController();
+    ASSERT_TRUE(controller);
+    // The splash screen goes on the turn after the launch; then the screen settles.
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 2 && !controller->shell.bootingLumorande; }, kWait));
+    backend->runLoop().runUntil([] { return false; }, 1.0);
+    auto picture = shown.capture();
+    ASSERT_TRUE(picture);
+    bool ok = true;
+    auto check = [&](bool condition, const char* what) {
+        EXPECT_TRUE(condition) << what;
+        ok = ok && condition;
+    };
+
+    auto& text = controller->editor.scribelContentTextView;
+    check(text->text().find("Tellora puts a writing desk") != std::string::npos, "the help document is in the editor");
+    check(controller->editor.scribelTitle->text() == "How to use Tellora", "the help document's title is shown");
+    check(markedPixels(*picture, inWindow(text).intersection(Rect(0, 0, 768, 300))) > 500, "the document's text is drawn");
+    check(markedPixels(*picture, inWindow(controller->editor.scribelTitle)) > 100, "the title is drawn");
+
+    // The main tool bar is dark with light pictures on its buttons.
+    Rect bar = inWindow(controller->views.mainToolBar);
+    check(pixelAt(*picture, { bar.minX() + 300, bar.minY() + 3 }).brightness() < 90, "the main tool bar is drawn");
+    for (const auto& button : { controller->browser.browserBackButton, controller->browser.browserReloadButton, controller->browser.haloBrowserMenu,
+             controller->editor.scribelReadAloudButton, controller->pane(3)->minimizeBrowserView }) {
+        check(button->currentImage() != nullptr, "a tool bar button has its picture");
+        check(markedPixels(*picture, inWindow(button)) > 20, "a tool bar button's picture is drawn");
+    }
+
+    // Pane 3 lies below the document with its bar; panes 1 and 2 are folded to their bars
+    // below it.
+    auto& pane3 = controller->pane(3)->browserView;
+    check(!pane3->isHidden() && inWindow(pane3).minY() > inWindow(text).minY() + 200, "pane 3 is open below the document");
+    Rect paneBar = inWindow(controller->pane(3)->toolBar);
+    check(pixelAt(*picture, { paneBar.minX() + 200, paneBar.minY() + 10 }).brightness() > 180, "pane 3's bar is drawn");
+    for (int n : { 2, 1 }) {
+        Rect folded = inWindow(controller->pane(n)->toolBar);
+        check(folded.minY() > paneBar.maxY() && folded.maxY() <= 1024, "a folded pane's bar shows under pane 3");
+        check(pixelAt(*picture, { folded.minX() + 200, folded.minY() + 10 }).brightness() > 180, "a folded pane's bar is drawn");
+    }
+
+    if (!ok || ::testing::Test::HasFailure())
+        keepPicture(*picture, "first-start.png");
+}

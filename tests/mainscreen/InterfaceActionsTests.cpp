@@ -1,0 +1,146 @@
+// The main screen's controls reach their operations: a finger taps each control where the
+// interface put it (through the window, the halo view and the panes' area above it), and
+// the operation's effect shows in the controller.
+
+#include "StartUpEnvironment.h"
+
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
+#include "speech/avatar/MVMorphProject.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/TouchSynthesizer.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+using Controller = LumorandeViewController;
+
+struct ControlCase {
+    const char* name;
+    // The control to tap, after `prepare` has run.
+    std::function<std::shared_ptr<View>(Controller&)> control;
+    std::function<void(Controller&)> prepare;
+    std::function<bool(Controller&)> effect;
+};
+
+std::string lastToast()
+{
+    auto shown = ToastManager::sharedManager().shownButtons();
+    return shown.empty() ? std::string() : shown.back()->notification()->description();
+}
+
+// The document tool bar's button that sends the action, found by its place: read aloud,
+// undo and redo come first, left to right.
+std::shared_ptr<View> documentButton(Controller& c, std::size_t index)
+{
+    std::vector<std::shared_ptr<View>> buttons;
+    for (const auto& subview : c.editor.scribelToolBar->subviews()) {
+        if (std::dynamic_pointer_cast<Button>(subview))
+            buttons.push_back(subview);
+    }
+    return index < buttons.size() ? buttons[index] : nullptr;
+}
+
+void bringIn(const std::shared_ptr<View>& bar, double y)
+{
+    bar->setHidden(false);
+    Rect frame = bar->frame();
+    frame.origin.y = y;
+    bar->setFrame(frame);
+}
+
+const ControlCase kCases[] = {
+    { "the shared launcher button shows the launcher", [](Controller& c) { return c.browser.browserShowLauncher; }, {},
+        [](Controller& c) { return c.shell.isLauncherVisible; } },
+    { "the new address button brings the URL bar up", [](Controller& c) { return c.browser.browserNewURLButton; }, {},
+        [](Controller& c) { return !c.views.URLToolBar->isHidden() && c.views.URLToolBar->frame().origin.y < 900; } },
+    { "a closed pane's tab opens it", [](Controller& c) { return c.pane(1)->maximizeBrowserView; },
+        [](Controller& c) { c.toggleBrowserView1(); }, [](Controller& c) { return !c.pane(1)->browserView->isHidden(); } },
+    { "pane 3's minimize button closes it", [](Controller& c) { return c.pane(3)->minimizeBrowserView; }, {},
+        [](Controller& c) { return c.pane(3)->browserView->isHidden(); } },
+    { "the halo button opens the main halo", [](Controller& c) { return c.browser.haloBrowserMenu; }, {},
+        [](Controller& c) { return c.shell.isHaloMenuVisible; } },
+    { "the full-screen button sends the panes away", [](Controller& c) { return c.editor.maximizeEditor; }, {},
+        [](Controller& c) { return c.editor.isEditorFullScreen && c.pane(3)->browserView->frame().origin.y >= 1000; } },
+    { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 2); }, {},
+        [](Controller&) { return lastToast() == "No actions Redo!"; } },
+    { "the hash key types a hash into the document",
+        [](Controller& c) { return c.window.scribelKeyboardToolBar->subviews().front(); },
+        [](Controller& c) {
+            c.editor.scribelContentTextView->setSelectedRange({ 0, 0 });
+            bringIn(c.window.scribelKeyboardToolBar, 600);
+        },
+        [](Controller& c) { return c.editor.scribelContentTextView->text().rfind("## How", 0) == 0; } },
+    { "the launcher's edit button starts icon edit mode", [](Controller& c) { return c.launcher.editLauncherButton; },
+        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.shell.isEditingLauncher; } },
+    { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.speech.toggleAvatar; },
+        [](Controller& c) { bringIn(c.speech.speechToolbar, 0); }, [](Controller& c) { return !c.speech.prj->isAvatarHidden(); } },
+    { "the green pen takes the green ink", [](Controller& c) { return c.sketch.greenPainterButton; }, [](Controller& c) { c.toggleSkecthEditor(); },
+        [](Controller& c) { return c.sketch.paintingGreen == 1 && c.sketch.paintingRed == 0 && c.sketch.paintingLineWidth == 15; } },
+};
+
+}
+
+// One process per control, as each case builds the whole screen.
+class InterfaceControl : public ::testing::TestWithParam<ControlCase> { };
+
+TEST_P(InterfaceControl, ReachesItsOperationThroughTheWindow)
+{
+    const ControlCase& testCase = GetParam();
+    SCOPED_TRACE(testCase.name);
+    StartUpEnvironment env;
+    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+    auto controller = env.buildController();
+    window->addSubview(controller->view());
+    env.time.advance(1);
+    if (testCase.prepare)
+        testCase.prepare(*controller);
+    env.time.advance(1);
+    auto control = testCase.control(*controller);
+    ASSERT_TRUE(control);
+    Rect place = control->convertRectToView(control->bounds(), nullptr);
+    Point centre { place.midX(), place.midY() };
+    auto hit = window->hitTest(centre, nullptr);
+    ASSERT_TRUE(hit && (hit == control || hit->isDescendantOfView(control.get()))) << "something covers the control";
+    TouchSynthesizer(window).tap(centre);
+    env.time.advance(1);
+    EXPECT_TRUE(testCase.effect(*controller));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachArea, InterfaceControl, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return "Control" + std::to_string(info.index); });
+
+TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
+{
+    StartUpEnvironment env;
+    auto controller = env.buildController();
+    env.time.advance(1);
+
+    // The segments choose the row; the launcher's operation hides the others.
+    auto& segments = controller->launcher.launcherControl;
+    segments->setSelectedSegmentIndex(2);
+    segments->sendActionsForControlEvents(ControlEventValueChanged);
+    EXPECT_FALSE(controller->launcher.RSSScrollView->isHidden());
+    EXPECT_TRUE(controller->launcher.bookmarksScrollView->isHidden());
+
+    // The shared find bar's next segment steps the current pane's match, and Done parks it.
+    controller->shell.currentLumorandeViewId = 3;
+    controller->finding.nTotalResults[2] = "3";
+    auto& steps = controller->finding.sharedControl;
+    steps->setSelectedSegmentIndex(2);
+    steps->sendActionsForControlEvents(ControlEventValueChanged);
+    EXPECT_EQ(controller->finding.resultsIndex[2], 1);
+    EXPECT_EQ(steps->titleForSegment(1), "2/3");
+}

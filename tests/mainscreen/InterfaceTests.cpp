@@ -1,0 +1,136 @@
+#include "StartUpEnvironment.h"
+
+#include "mainscreen/ControllerOutlets.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace platform;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+struct Screen {
+    const char* name;
+    DeviceIdiom idiom;
+    InterfaceOrientation orientation;
+};
+
+const Screen kScreens[] = {
+    { "tablet portrait", DeviceIdiom::Tablet, InterfaceOrientation::Portrait },
+    { "tablet landscape", DeviceIdiom::Tablet, InterfaceOrientation::LandscapeLeft },
+    { "phone portrait", DeviceIdiom::Phone, InterfaceOrientation::Portrait },
+    { "phone landscape", DeviceIdiom::Phone, InterfaceOrientation::LandscapeRight },
+};
+
+// Outlets one device does not have, and why.
+const std::map<std::string, std::pair<DeviceIdiom, const char*>> kAbsent = {
+    { "scribelKeyboardToolBar", { DeviceIdiom::Phone, "the key-button bar is the tablet's, shown over its keyboard" } },
+    { "hideKeyboardButton", { DeviceIdiom::Tablet, "the keyboard-close button is the phone's" } },
+};
+
+bool isInside(const View& view, const View& root)
+{
+    for (const View* v = &view; v; v = v->superview().get()) {
+        if (v == &root)
+            return true;
+    }
+    return false;
+}
+
+}
+
+TEST(Interface, EveryOutletIsBuiltInTheMainViewForEachDeviceAndOrientation)
+{
+    for (const auto& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        StartUpEnvironment env(screen.idiom);
+        Device::current().setOrientation(screen.orientation);
+        auto controller = env.buildController();
+        auto root = controller->view();
+        ASSERT_TRUE(root);
+        for (const auto& name : mainscreen::controllerOutletNames()) {
+            auto value = mainscreen::controllerOutlet(*controller, name);
+            auto absent = kAbsent.find(name);
+            if (absent != kAbsent.end() && absent->second.first == screen.idiom) {
+                EXPECT_FALSE(value) << name << " is absent: " << absent->second.second;
+                continue;
+            }
+            ASSERT_TRUE(value) << name << " is not built";
+            if (auto view = std::dynamic_pointer_cast<View>(value)) {
+                EXPECT_TRUE(isInside(*view, *root)) << name << " is not in the main view";
+            }
+        }
+    }
+}
+
+TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars)
+{
+    for (const auto& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        StartUpEnvironment env(screen.idiom);
+        Device::current().setOrientation(screen.orientation);
+        auto controller = env.buildController();
+        auto root = controller->view();
+        auto& text = controller->editor.scribelContentTextView;
+        ASSERT_TRUE(text);
+        EXPECT_EQ(controller->editor.scribelTitle->text(), "How to use Tellora");
+        EXPECT_NE(text->text().find("Tellora puts a writing desk"), std::string::npos);
+        EXPECT_NE(controller->editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
+
+        // The document lies on screen, its first lines above pane 3; the tool bars on top.
+        Rect textFrame = text->convertRectToView(text->bounds(), root.get());
+        Rect paneFrame = controller->pane(3)->browserView->convertRectToView(controller->pane(3)->browserView->bounds(), root.get());
+        Rect barFrame = controller->views.mainToolBar->frame();
+        EXPECT_GE(textFrame.minX(), 0);
+        EXPECT_LE(textFrame.maxX(), root->bounds().width());
+        EXPECT_GE(textFrame.minY(), barFrame.maxY());
+        EXPECT_LT(textFrame.minY() + 40, paneFrame.minY());
+        EXPECT_FALSE(controller->pane(3)->browserView->isHidden());
+        EXPECT_LE(paneFrame.maxY(), root->bounds().height() + 1);
+
+        // A tap on the document's text reaches the text view, not the panes' area over it.
+        Point inText { textFrame.midX(), textFrame.minY() + 20 };
+        EXPECT_EQ(root->hitTest(inText, nullptr), text);
+        // Nothing parked off the screen spills onto it: pane 3's empty page paints white
+        // down to the folded bars of panes 2 and 1.
+        auto picture = ViewRenderer::renderImage(*root, 1, true);
+        ASSERT_TRUE(picture);
+        Rect folded = controller->pane(2)->browserView->convertRectToView(controller->pane(2)->browserView->bounds(), root.get());
+        EXPECT_GE(folded.minY(), paneFrame.minY() + 44) << "pane 3's bar shows above the folded ones";
+        if (folded.minY() > paneFrame.minY() + 60) {
+            EXPECT_EQ(picture->bitmap()->pixelAt(4, static_cast<int>(folded.minY()) - 4), (RGBA8 { 255, 255, 255, 255 }));
+        }
+        EXPECT_FALSE(controller->pane(1)->browserView->isHidden() || controller->pane(2)->browserView->isHidden());
+        // The parked bars wait out of sight.
+        for (const auto& parked : { controller->launcher.launcherView, controller->speech.speechToolbar }) {
+            Rect frame = parked->frame();
+            EXPECT_TRUE(frame.minY() >= root->bounds().height() || frame.maxY() <= 0) << frame.minY();
+        }
+    }
+}
+
+TEST(Interface, EveryConnectedActionIsOneTheControllerHas)
+{
+    // A definition that names an unknown action or outlet fails to load; a load that
+    // succeeds has every control connected.
+    StartUpEnvironment env;
+    auto controller = env.buildController();
+    std::set<std::string> names;
+    for (const auto& name : mainscreen::controllerActionNames()) {
+        EXPECT_TRUE(controller->actionNamed(name)) << name;
+        names.insert(name);
+    }
+    EXPECT_FALSE(controller->actionNamed("noSuchAction"));
+    EXPECT_FALSE(controller->setOutlet("noSuchOutlet", InterfaceObject {}));
+}
