@@ -5,6 +5,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/LinkShortening.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 #include "utilities/UIImageResize.h"
 
@@ -208,8 +210,11 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
             return;
         // FIXME [editor-speech-rest]: pane 1 leaves the maximized document first
         // (maximizeMinimizeScribel).
-        // FIXME [web-rest]: the link-shortening script (bitlyJS) asks for the short link here;
-        // the tweet page opens once it answers "shortenFinished".
+        if (PaneState* state = pane(current); state && !pressed.link.empty()) {
+            browser::awaitCompletion(*state, browser::PageCommandKind::ShortenFinished);
+            browser::evaluate(*state, scripts.bitlyJS);
+            browser::evaluate(*state, browser::shortLinkCall(pressed.link, pressed.linkText));
+        }
     } else if (title == "Share Link to Facebook") {
         hideCortain();
         if (offline())

@@ -10,8 +10,10 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/BrowserRules.h"
+#include "browser/LinkShortening.h"
 #include "browser/PageCommand.h"
 #include "browser/PageCommandGate.h"
+#include "browser/PageTranslation.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
@@ -60,6 +62,14 @@ void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, 
 {
     // Only a pane's current web view, and only the completions the pane waits for.
     PaneState* state = pane(paneNumberOf(webView));
+    if (state && browser::isTranslationBatchMessage(message)) {
+        translateBatch(paneNumberOf(webView), message);
+        return;
+    }
+    if (state && browser::isShortenMessage(message)) {
+        shortenLink(paneNumberOf(webView), message);
+        return;
+    }
     if (!state || !(browser::isSystemCommand(message) || browser::isEditionCommand(message)))
         return;
     browser::CommandOrigin origin;
@@ -88,8 +98,8 @@ bool LumorandeViewController::processURL(const std::string& urlText)
             PaneState& state = *pane(n);
             if (!state.mustTranslatePage)
                 continue;
-            // FIXME [web-rest]: translateAfterClean(n) once page translation lands.
             state.mustTranslatePage = false;
+            translateAfterClean(n);
         }
         break;
 
@@ -106,8 +116,8 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         // Reader mode ready in pane 1 or 2 keeps the page as a read-later item.
         if (command.number == 4 || command.number == 5)
             addNewIcon();
-        // FIXME [web-rest]: readerFinished 1 and 2 translate the cleaned page
-        // (translateAfterClean) once page translation lands.
+        if (command.number == 1 || command.number == 2)
+            translateAfterClean(command.number);
         if (command.number == 3)
             readAloud3();
         break;

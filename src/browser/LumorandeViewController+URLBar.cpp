@@ -82,8 +82,6 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     launcher.editing = false;
     browser.isOfflineHTML = false;
     browser.returnKeyPressed = true;
-    browser::setHidden(launcher.editIconsLauncherHelp, false);
-    browser::setHidden(launcher.savedDocumentsLabel, false);
 
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
@@ -367,8 +365,6 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         return;
     }
     if (&field == launcher.launcherURLSearchInput.get()) {
-        browser::setHidden(launcher.editIconsLauncherHelp, true);
-        browser::setHidden(launcher.savedDocumentsLabel, true);
         launcher.editing = false;
         launcher.isLauncherSearching = true;
         moveUpLauncherSearchResults();
@@ -412,8 +408,6 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 std::optional<bool> LumorandeViewController::textFieldShouldEndEditing(TextField&)
 {
     launcher.editing = false;
-    browser::setHidden(launcher.editIconsLauncherHelp, false);
-    browser::setHidden(launcher.savedDocumentsLabel, false);
     return true;
 }
 
@@ -470,8 +464,6 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         browser::setHidden(launcher.launcherURLSearchInput, false);
     browser::setHidden(launcher.closeIcon, false);
     browser::setHidden(launcher.resizeLauncherButton, false);
-    browser::setHidden(launcher.editIconsLauncherHelp, false);
-    browser::setHidden(launcher.savedDocumentsLabel, false);
     if (views.mainToolBar)
         views.mainToolBar->setUserInteractionEnabled(true);
     for (int n = 1; n <= 3; ++n) {

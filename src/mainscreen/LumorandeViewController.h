@@ -36,6 +36,7 @@
 //               +PageGestures    holds, taps and the text-selection menu
 //               +LookUps         look-ups of the selected web text
 //               +ActionSheets    the action sheets' buttons
+//               +Translation     page and document translation, link shortening
 //               +FindOnPage      find on page                                FindState
 //               +TopSites        the New Tab page
 //               +Feeds           feed pages                                  ReadingState
@@ -201,6 +202,8 @@ struct PaneState {
     bool isTranslated { false };
     // A translation waits for the page's "ready to translate" command.
     bool mustTranslatePage { false };
+    // The translation service requests of the page's translation still under way.
+    std::vector<std::shared_ptr<BodyDownload>> translationBatches;
     // The commands the pane takes (browser/PageCommandGate.h): the completions its bundle
     // scripts are to report ("readerFinished=4"), and a command URL it loads itself.
     std::vector<std::string> awaitedCompletions;
@@ -464,6 +467,11 @@ public:
     struct ScriptState {
         std::string readerJS;
         std::string utilsJS;
+        // The page translation: the system's jQuery and our plug-in adding $.fn.translate.
+        std::string jQuery;
+        std::string tr146;
+        // The link-shortening script of the micro-blog share.
+        std::string bitlyJS;
     };
     ScriptState scripts;
 
@@ -510,6 +518,8 @@ public:
 
         // The free-memory label's refresh runs, started by an in-page command.
         bool memoryMonitorRunning { false };
+        // The shortening service's answer for the micro-blog share, while it is awaited.
+        std::shared_ptr<BodyDownload> shortenDownload;
     };
     BrowserState browser;
 
@@ -827,6 +837,24 @@ public:
     void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
+    // Page translation (browser/+Translation.cpp): panes 1 and 2 translated in place, a
+    // cleaned page translated and then read aloud, the document translated in pane 3, and the
+    // language of a text.
+    void translateWebsite1();
+    void translateWebsite2();
+    void translateWebsite3();
+    void translateWebsite1_Thread() { translatePane(1, 1); }
+    void translateWebsite2_Thread() { translatePane(2, 2); }
+    void translateWebsite3_Thread() { translatePane(3, 3); }
+    void translateAfterClean(int pane);
+    void copyToGoogleTranslateSourceTextArea(int pane);
+    std::string langDetect(const std::string& text);
+    // One batch of page text the translation plug-in asks the application to translate.
+    void translateBatch(int pane, const std::string& message);
+    void translatePane(int pane, int command);
+    // The micro-blog share's link: the page's shortening script hands it over, the
+    // shortening service shortens it, and the share page opens with it.
+    void shortenLink(int pane, const std::string& message);
     enum class ReaderZoom { In, Out };
     void readerZoom(int pane, ReaderZoom zoom);
     void readerZoomIn1() { readerZoom(1, ReaderZoom::In); }

@@ -13,6 +13,7 @@
 
 #include "analytics/AnalyticsSession.h"
 #include "browser/PageCommandGate.h"
+#include "browser/TranslationPeer.h"
 #include "cloudstore/CSSession.h"
 #include "library/DbManager.h"
 #include "peers/OriginServer.h"
@@ -27,12 +28,14 @@
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/net/FakeReachabilityMonitor.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +92,14 @@ std::string pageNamed(const std::string& path)
                "window.addEventListener('load', function () { setTimeout(attempt, 300); });"
                "</script></head><body><p>Nothing to see.</p>"
                "<iframe src='/frame.html'></iframe><iframe src='lumorande://readerFinished=4'></iframe></body></html>";
+    if (path == "/greeting.html")
+        return "<html><head><title>Greeting</title><style>.gone{display:none}</style></head><body>"
+               "<p>Good morning</p><div>Fair <b>winds</b> today</div><p class='gone'>Hidden words</p>"
+               "<script>var untouched = 'keep me';</script></body></html>";
+    if (path == "/translate_t")
+        return "<html><head><title>Translate</title></head><body><form onsubmit='return false'>"
+               "<textarea id='source'></textarea><button id='gt-submit' onclick=\"document.title='sent'\">Translate</button>"
+               "</form></body></html>";
     if (path == "/frame.html")
         return "<html><body><script>"
                "setTimeout(function () {"
@@ -124,6 +135,8 @@ protected:
         });
 
         server.setHandler([this](const peers::RecordedRequest& request) {
+            if (request.path() == "/translate")
+                return translationtest::translateAnswer(request);
             std::string body = pageNamed(request.path());
             std::string type = request.path().ends_with(".rss") ? "application/rss+xml" : "text/html";
             const std::string marker = "LINK";
@@ -189,6 +202,14 @@ protected:
     {
         std::lock_guard lock(logMutex);
         return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+    }
+
+    int requestsFor(const std::string& path)
+    {
+        int count = 0;
+        for (const auto& request : server.requests())
+            count += request.path() == path ? 1 : 0;
+        return count;
     }
 
     bool requested(const std::string& target)
@@ -298,4 +319,43 @@ TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
     EXPECT_FALSE(waitFor([&] { return pane(1).isReaderActivated || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
     EXPECT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before);
     EXPECT_EQ(evaluate(1, "document.title"), "Hostile");
+}
+
+TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    Settings::set("speech.host", translationtest::hostOf(server));
+    open(1, "/greeting.html");
+    c().shell.currentLumorandeViewId = 1;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
+    std::string text = evaluate(1, "document.body.innerText");
+    EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fair"), std::string::npos) << "each text node is translated on its own: " << text;
+    EXPECT_EQ(evaluate(1, "document.getElementsByClassName('gone')[0].textContent"), "Hidden words");
+    EXPECT_EQ(evaluate(1, "document.getElementsByTagName('script')[0].textContent"), "var untouched = 'keep me';");
+    EXPECT_EQ(requestsFor("/translate"), 1) << "one batch for a short page";
+    EXPECT_FALSE(Application::shared().isIdleTimerDisabled()) << "a page translated in place is not read aloud";
+
+    // Reader mode first, then the translation, then the read-aloud.
+    open(2, "/article.html");
+    c().readerWebsite2(true);
+    ASSERT_TRUE(waitFor([&] { return Application::shared().isIdleTimerDisabled(); }));
+    EXPECT_TRUE(pane(2).awaitedCompletions.empty());
+    EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
+}
+
+TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    c().editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    c().shell.currentLumorandeViewId = 3;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
+    EXPECT_TRUE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
+    EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "He said \"hi\" and it's\nnext line");
+    EXPECT_NE(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
 }
