@@ -287,13 +287,15 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         // The e-mail of a link prepares it as the mail takes it.
         { "emailKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fm||Mail link"; },
             [](C& c) { EXPECT_EQ(c.halo.selectedWebText, "<a href='http://x.test/m'>Mail link</a>"); } },
-        { "exportMP3Key", document("Export me"), [](C& c) {
-             EXPECT_TRUE(c.speech.isGeneratingMP3);
+        // The export goes out to the platform; how soon it ends depends on the peer, so
+        // the request is what is checked, not the busy flag.
+        { "exportMP3Key", document("Export me"), [this](C& c) {
+             EXPECT_TRUE(spoke("Export me"));
              EXPECT_FALSE(c.speech.sendMP3ViaEmail);
              c.speech.isGeneratingMP3 = false;
          } },
-        { "emailMP3Key", document("Export and mail me"), [](C& c) {
-             EXPECT_TRUE(c.speech.isGeneratingMP3);
+        { "emailMP3Key", document("Export and mail me"), [this](C& c) {
+             EXPECT_TRUE(spoke("Export and mail me"));
              EXPECT_TRUE(c.speech.sendMP3ViaEmail);
              c.speech.isGeneratingMP3 = false;
          } },
