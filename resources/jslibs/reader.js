@@ -1,5 +1,6 @@
 // Reader mode: turns the page into its article (title, then the block with the most
-// prose) and reports back through the command URL "readerFinished=<N>".
+// prose) and reports back with the command "lumorande://readerFinished=<N>", posted to the
+// web view's own message handler (which the page's scripts cannot reach).
 
 var articleReader = {
     // Elements that never belong to an article.
@@ -94,8 +95,9 @@ var articleReader = {
         document.title = title;
 
         var number = parseInt(pane, 10);
-        if (number >= 1 && number <= 6)
-            location.href = "lumorande://readerFinished=" + number;
+        var handlers = window.webkit && window.webkit.messageHandlers;
+        if (number >= 1 && number <= 6 && handlers && handlers.tellora)
+            handlers.tellora.postMessage("lumorande://readerFinished=" + number);
         return "";
     }
 };

@@ -139,8 +139,13 @@ bool admitsLoad(const net::URL& url)
         return false;
     if (url.isHTTPFamily() || url.scheme() == "mailto")
         return true;
-    if (url.isFileURL())
-        return isInsideFolder(url.path(), Folders::documents());
+    if (url.isFileURL()) {
+        // The folder itself is the New Tab page's base address.
+        std::string path = url.path();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path == Folders::documents() || isInsideFolder(url.path(), Folders::documents());
+    }
     return false;
 }
 

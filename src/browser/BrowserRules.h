@@ -24,8 +24,8 @@ enum class LoadFilterMode { Whitelist, Open };
 LoadFilterMode loadFilterMode();
 
 // Whether the load filter lets a request for this URL go on to its bookkeeping. In the
-// open mode, file URLs pass only inside the documents folder (offline copies and the New
-// Tab page live there).
+// open mode, file URLs pass only for the documents folder and what is inside it (offline
+// copies live there, and the New Tab page takes the folder as its base address).
 bool admitsLoad(const platform::net::URL& url);
 
 // The search engine: its host ("www.google.com"), the name its domains carry ("google"),

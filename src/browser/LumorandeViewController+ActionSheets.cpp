@@ -5,6 +5,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/LinkShortening.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 #include "utilities/UIImageResize.h"
 
@@ -12,6 +14,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/URL.h"
@@ -55,7 +58,9 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 }
 
 // The link, its text and the image source of the page elements under the long press; the
-// last entry of each kind wins.
+// last entry of each kind wins. The page sends the link percent-escaped (so that its own
+// escapes and no separator get lost on the way), and it is unescaped once here, as the
+// halo does.
 struct PressedElements {
     std::string link;
     std::string linkText;
@@ -68,7 +73,7 @@ PressedElements pressedElements(const std::string& tags)
     for (const auto& entry : split(tags, "::")) {
         if (entry.find("A||") != std::string::npos) {
             auto fields = split(entry, "||");
-            found.link = fields.size() > 1 ? fields[1] : std::string();
+            found.link = fields.size() > 1 ? unescape(fields[1]).value_or(fields[1]) : std::string();
             if (found.link.find("newWindow:") != std::string::npos)
                 found.link = found.link.size() > 10 ? found.link.substr(10) : std::string();
             found.linkText = fields.size() > 2 ? fields[2] : std::string();
@@ -203,16 +208,21 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         hideCortain();
         if (offline())
             return;
-        // FIXME: the link-shortening script (bitlyJS) and maximizeMinimizeScribel have not
-        // landed; the tweet page opens once the page's script answers "shortenFinished".
+        // FIXME [editor-speech-rest]: pane 1 leaves the maximized document first
+        // (maximizeMinimizeScribel).
+        if (PaneState* state = pane(current); state && !pressed.link.empty()) {
+            browser::awaitCompletion(*state, browser::PageCommandKind::ShortenFinished);
+            browser::evaluate(*state, scripts.bitlyJS);
+            browser::evaluate(*state, browser::shortLinkCall(pressed.link, pressed.linkText));
+        }
     } else if (title == "Share Link to Facebook") {
         hideCortain();
         if (offline())
             return;
-        // FIXME: maximizeMinimizeScribel and facebookPostLink_textLink(link, linkText) once
-        // the document layout and sharing operations land.
+        // FIXME [editor-speech-rest]: leave the maximized document first (maximizeMinimizeScribel).
+        // FIXME [share-ui]: facebookPostLink_textLink(link, linkText).
     } else if (title == "Send Link by email") {
-        // FIXME: emailLinkContextMenu_textLink(link, linkText) once the sharing operation lands.
+        // FIXME [share-ui]: emailLinkContextMenu_textLink(link, linkText).
     } else if (title == "Copy Link") {
         hideCortain();
         copyText(pressed.link);

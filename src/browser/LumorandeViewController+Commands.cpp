@@ -1,12 +1,19 @@
-// In-page command URLs: the panes' own pages (reader mode, translation, feed pages, the
-// New Tab page) and the sharing code talk to the main screen through command URLs that
-// the load filter hands to processURL. The command is read by browser::parsePageCommand,
-// which checks every field; a command whose fields do not fit does nothing. Links that a
-// command loads pass through the load filter again, like every other load of a pane.
+// In-page command URLs: the bundle scripts (reader mode, translation), the feed pages, the
+// panes' own address fields and the sharing code talk to the main screen through command
+// URLs. The scripts post them to their web view's message handler, the rest arrive as
+// navigations the load filter hands over; both roads go through browser::takesCommand
+// first (PageCommandGate.h), so that no page or frame can send one. The command is read by
+// browser::parsePageCommand, which checks every field; a command whose fields do not fit
+// does nothing. Links that a command loads pass through the load filter again, like every
+// other load of a pane.
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/BrowserRules.h"
+#include "browser/LinkShortening.h"
 #include "browser/PageCommand.h"
+#include "browser/PageCommandGate.h"
+#include "browser/PageTranslation.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
@@ -51,6 +58,26 @@ void prepareForLoad(LumorandeViewController& controller, PaneState& pane, const 
 
 }
 
+void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, const std::string& message)
+{
+    // Only a pane's current web view, and only the completions the pane waits for.
+    PaneState* state = pane(paneNumberOf(webView));
+    if (state && browser::isTranslationBatchMessage(message)) {
+        translateBatch(paneNumberOf(webView), message);
+        return;
+    }
+    if (state && browser::isShortenMessage(message)) {
+        shortenLink(paneNumberOf(webView), message);
+        return;
+    }
+    if (!state || !(browser::isSystemCommand(message) || browser::isEditionCommand(message)))
+        return;
+    browser::CommandOrigin origin;
+    origin.route = browser::CommandRoute::ScriptMessage;
+    if (browser::takesCommand(*state, message, origin))
+        processURL(message);
+}
+
 bool LumorandeViewController::processURL(const std::string& urlText)
 {
     PageCommand command = browser::parsePageCommand(urlText);
@@ -71,8 +98,8 @@ bool LumorandeViewController::processURL(const std::string& urlText)
             PaneState& state = *pane(n);
             if (!state.mustTranslatePage)
                 continue;
-            // FIXME: translateAfterClean(n) once page translation lands.
             state.mustTranslatePage = false;
+            translateAfterClean(n);
         }
         break;
 
@@ -89,8 +116,10 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         // Reader mode ready in pane 1 or 2 keeps the page as a read-later item.
         if (command.number == 4 || command.number == 5)
             addNewIcon();
-        // FIXME: readerFinished 1 and 2 translate the page (translateAfterClean) and 3 reads
-        // it aloud (readAloud3); those operations land with translation and read-aloud.
+        if (command.number == 1 || command.number == 2)
+            translateAfterClean(command.number);
+        if (command.number == 3)
+            readAloud3();
         break;
     }
 
@@ -121,32 +150,27 @@ bool LumorandeViewController::processURL(const std::string& urlText)
 
     case PageCommandKind::Talk:
         speech.TTSLang = "EnglishUs";
-        if (command.language) {
-            speech.TTSLang = *command.language;
-            // FIXME: makeRemoteTTS_lang(command.text, *command.language) once read-aloud lands.
-        }
+        if (command.language)
+            makeRemoteTTS_lang(command.text, *command.language);
         break;
 
     case PageCommandKind::AvatarTalk: {
         speech.TTSLang = command.language.value_or("EnglishUs");
         std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        RunLoop::current()->performAfter(kAvatarTalkDelay, weak, "makeLocalTTSDelayed", Value(command.text), [weak] {
-            // FIXME: makeLocalTTSDelayed with the text once read-aloud lands.
+        RunLoop::current()->performAfter(kAvatarTalkDelay, weak, "makeLocalTTSDelayed", Value(command.text), [weak, text = command.text] {
             if (auto self = weak.lock())
-                platform::log("Avatar talk waits for read-aloud");
+                self->makeLocalTTSDelayed(text);
         });
         break;
     }
 
     case PageCommandKind::HideAvatar:
-        if (speech.prj)
-            speech.prj->hideAvatar(true);
+        hideAvatar();
         break;
 
     case PageCommandKind::ShowAvatar:
-        if (speech.prj && speech.prj->isAvatarHidden())
-            speech.prj->showAvatar();
-        // FIXME: with no avatar yet, read-aloud's showAvatar makes one.
+        if (!speech.prj || speech.prj->isAvatarHidden())
+            showAvatar();
         break;
 
     case PageCommandKind::PauseSpeech:
@@ -163,7 +187,8 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         if (browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);
-        // FIXME: 4 to 6 read the translated page aloud (readAloudN) once read-aloud lands.
+        if (command.number > 3)
+            readAloud(number);
         break;
     }
 

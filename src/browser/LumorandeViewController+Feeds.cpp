@@ -3,6 +3,8 @@
 // pane loads. Each entry's heading links to the in-page command "RSSitemDetail", which
 // opens the article in the neighbouring pane.
 //
+// A feed that cannot be read brings the pane back to rest with a notice.
+//
 // The feed is outside text placed into a page of ours: titles are escaped whole,
 // summaries lose their tags and keep only their character entities, and only http and
 // https links become entry links.
@@ -30,6 +32,7 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t kSummaryCharacters = 1000;
+constexpr double kFeedFailureNoticeTime = 5.0;
 
 // Text as HTML character data or attribute value: nothing in it is markup.
 std::string escapeText(std::string_view text, bool keepEntities)
@@ -148,8 +151,7 @@ void LumorandeViewController::readRSS(int number)
     }
     reading.RSSitems[index].clear();
 
-    const char* toastTitle = number == 1 ? "Lumorande Tab 1" : number == 2 ? "Lumorande Tab 2" : kTellAlertTitle;
-    popupToastNotification_desc_displaytime(toastTitle, "Loading RSS Feed...", 3.0);
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
 
     if (!reading.feedParserDelegate) {
         // The parsers hold their delegate weakly and the controller owns both; each call
@@ -239,7 +241,17 @@ void LumorandeViewController::feedParser_didFailWithError(FPFeedParser& parser, 
     int number = paneOfParser(*this, parser);
     if (!number)
         return;
-    reading.feedParser[static_cast<std::size_t>(number - 1)].reset();
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    reading.feedParser[index].reset();
+    reading.RSSitems[index].clear();
+    // The pane still shows its page: it comes to rest with that page's title, and the
+    // person learns that the feed did not arrive.
+    PaneState& state = *pane(number);
+    browser::showResting(state, number);
+    browser::setTitle(state, browser::evaluate(state, "document.title"));
+    if (state.isRSSable)
+        browser::setHidden(browser.RSSButton, false);
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
 }
 
 void LumorandeViewController::feedParserDidFinish(FPFeedParser& parser)

@@ -1,7 +1,9 @@
-// Find on page: the search runs inside the page through the "utils" library's JSL object;
-// the controller keeps only each pane's match count (as the page gave it, at most 100, with
-// 100 standing for a hundred or more) and its current match, and shows them in the shared
-// counter.
+// Find on page: the search runs inside the page through the "utils" library's JSL object,
+// which every page of a pane starts with; the controller keeps only each pane's match count
+// (as the page gave it, at most 100, with 100 standing for a hundred or more) and its
+// current match, and shows them in the shared counter. The find bar: its field starts the
+// library when it begins editing, searches 2 seconds after the last keystroke or at once on
+// Return, searches the empty text when cleared, and closes the marks when editing ends.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -9,6 +11,8 @@
 #include "browser/WebViewAdditions.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
@@ -22,18 +26,9 @@ namespace {
 
 constexpr int kMostMatches = 100;
 constexpr double kFindNoticeTime = 3;
+constexpr double kTypingPause = 2.0;
 
-const char* noticeTitle(int pane)
-{
-    switch (pane) {
-    case 1:
-        return "Lumorande Tab 1";
-    case 2:
-        return "Lumorande Tab 2";
-    default:
-        return LumorandeViewController::kTellAlertTitle;
-    }
-}
+const char* const kFindSelectors[] = { "findOnPage1", "findOnPage2", "findOnPage3" };
 
 void resign(const std::shared_ptr<TextField>& field)
 {
@@ -75,12 +70,12 @@ void LumorandeViewController::findOnPage_keywords(int number, const std::string&
     const int count = browser::integerValue(finding.nTotalResults[index]);
     if (count == 0) {
         if (isPad())
-            popupToastNotification_desc_displaytime(noticeTitle(number), "Text not found on page", kFindNoticeTime);
+            popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
         showCount(finding.sharedControl, format("0/%d", count));
         enable(finding.sharedControl, false);
         browser::evaluate(*state, "JSL.close();");
     } else if (count == kMostMatches) {
-        popupToastNotification_desc_displaytime(noticeTitle(number), "More than 100 matches found", kFindNoticeTime);
+        popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
         showCount(finding.sharedControl, "+100");
     } else {
         showCount(finding.sharedControl, format("1/%d", count));
@@ -169,4 +164,65 @@ void LumorandeViewController::resetFindOnPage()
     browser::setHidden(browser.searchToolBar, false);
     if (PaneState* state = pane(1))
         browser::evaluate(*state, "JSL.main();");
+}
+
+// ---- The find bar ----
+
+void LumorandeViewController::connectFindBar()
+{
+    std::weak_ptr<TextFieldDelegate> delegate = std::static_pointer_cast<TextFieldDelegate>(sharedAs<LumorandeViewController>());
+    if (window.findOnPage)
+        window.findOnPage->setDelegate(delegate);
+    for (auto& field : finding.findOnPage) {
+        if (field)
+            field->setDelegate(delegate);
+    }
+}
+
+int LumorandeViewController::paneOfFindField(const TextField& field) const
+{
+    for (std::size_t i = 0; i < finding.findOnPage.size(); ++i) {
+        if (finding.findOnPage[i].get() == &field)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+void LumorandeViewController::beginFindOnPage()
+{
+    const int number = shell.currentLumorandeViewId;
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    finding.resultsIndex[index] = 0;
+    finding.nTotalResults[index] = "0";
+    browser::setHidden(browser.searchToolBar, false);
+    browser::evaluate(*state, "JSL.main();");
+}
+
+void LumorandeViewController::cancelTypedFind(int number, const std::string& keywords)
+{
+    if (number >= 1 && number <= 3)
+        RunLoop::main()->cancelPrevious(this, kFindSelectors[number - 1], Value(keywords));
+}
+
+void LumorandeViewController::findFieldChanging(TextField& field, TextRange range, const std::string& replacement)
+{
+    const int number = shell.currentLumorandeViewId;
+    if (number < 1 || number > 3)
+        return;
+    const std::string& current = field.text();
+    const std::size_t length = text::utf16Length(current);
+    const std::size_t start = std::min(range.location, length);
+    const std::size_t end = std::min(start + range.length, length);
+    const std::string typed = text::prefix(current, start) + replacement + text::fromIndex(current, end);
+
+    // Only the last keystroke's search runs.
+    cancelTypedFind(number, current);
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kTypingPause, weak, kFindSelectors[number - 1], Value(typed), [weak, number, typed] {
+        if (auto self = weak.lock())
+            self->findOnPage_keywords(number, typed);
+    });
 }

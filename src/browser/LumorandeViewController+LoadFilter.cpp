@@ -13,6 +13,7 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/FeedProbe.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
@@ -52,6 +53,20 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
     return request && text::hasSuffix(request->url().absoluteString(), ".pdf");
 }
 
+// Where a command URL that a pane's web view is about to load comes from.
+browser::CommandOrigin navigationOrigin(const PaneState& pane, WebView& webView, const net::URLRequest& request,
+    WebViewNavigationType navigationType)
+{
+    browser::CommandOrigin origin;
+    origin.route = browser::CommandRoute::Navigation;
+    origin.mainFrame = !request.mainDocumentURL() || *request.mainDocumentURL() == request.url();
+    origin.linkClicked = navigationType == WebViewNavigationType::LinkClicked;
+    // The feed page is an HTML string loaded without a base address.
+    auto shown = webView.request();
+    origin.onFeedPage = pane.isRSSActivated && shown && shown->url().absoluteString() == "about:blank";
+    return origin;
+}
+
 }
 
 const char* LumorandeViewController::domReadyPoller()
@@ -76,7 +91,7 @@ bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
     if (!browser::admitsLoad(url))
         return false;
     if (browser::isEditionCommand(S)) {
-        if (state)
+        if (state && browser::takesCommand(*state, S, navigationOrigin(*state, webView, request, navigationType)))
             processURL(S);
         return false;
     }
@@ -193,7 +208,7 @@ bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
     browser.linkClickArmed = true;
 
     if (browser::isSystemCommand(S)) {
-        if (state)
+        if (state && browser::takesCommand(*state, S, navigationOrigin(*state, webView, request, navigationType)))
             processURL(S);
         return false;
     }

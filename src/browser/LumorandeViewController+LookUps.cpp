@@ -2,7 +2,8 @@
 // dictionary. The result opens in a neighbouring pane so that the page the text came from
 // stays in view: pane 2 from panes 1 and 3, pane 3 from pane 2, and always pane 3 while a
 // document is being edited. The selection is escaped as a query value before it joins the
-// address, and only http and https addresses are loaded.
+// address, and only http and https addresses are loaded. Without a selection there is
+// nothing to look up: the service's own site opens in pane 3 instead.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -77,8 +78,13 @@ void prepareTarget(LumorandeViewController& controller, PaneState& pane, int num
 
 }
 
-void LumorandeViewController::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection)
+void LumorandeViewController::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection,
+    const std::string& homePage)
 {
+    if (halo.selectedWebText.empty()) {
+        openURLInNewWindow(homePage);
+        return;
+    }
     if (!shell.isDeviceConnected) {
         noNetworkAlert("");
         return;
@@ -113,28 +119,28 @@ void LumorandeViewController::lookUpSelectedWebText(const std::string& site, con
 void LumorandeViewController::googleContextMenu()
 {
     const std::string site = speech.TTSLang == kBritishLanguage ? defaultSearchSite() : lumorandeGlobals().searchEngineSiteURL;
-    lookUpSelectedWebText(site, "%@/search?q=%@", true);
+    lookUpSelectedWebText(site, "%@/search?q=%@", true, lumorandeGlobals().searchEngineSiteURL);
 }
 
 void LumorandeViewController::bingContextMenu()
 {
-    lookUpSelectedWebText(settingsSite("lookup.bing_host"), "%@/search?q=%@", true);
+    lookUpSelectedWebText(settingsSite("lookup.bing_host"), "%@/search?q=%@", true, settingsSite("lookup.bing_host"));
 }
 
 void LumorandeViewController::yahooContextMenu()
 {
-    lookUpSelectedWebText(settingsSite("lookup.yahoo_host"), "%@/search?p=%@", true);
+    lookUpSelectedWebText(settingsSite("lookup.yahoo_host"), "%@/search?p=%@", true, settingsSite("lookup.yahoo_host"));
 }
 
 void LumorandeViewController::wikiContextMenu()
 {
     const std::string site = speech.TTSLang == kBritishLanguage ? defaultEncyclopediaSite() : lumorandeGlobals().encyclopediaSiteURL;
-    lookUpSelectedWebText(site, "%@/?search=%@", false);
+    lookUpSelectedWebText(site, "%@/?search=%@", false, lumorandeGlobals().encyclopediaSiteURL);
 }
 
 void LumorandeViewController::dictionaryContextMenu()
 {
     // The Catalan and Galician dictionaries' addresses end in the query key that takes the word.
     const char* pathFormat = isDictionaryWithQuery(speech.TTSLang) ? "%@%@" : "%@/%@";
-    lookUpSelectedWebText(lumorandeGlobals().dictionarySiteURL, pathFormat, false);
+    lookUpSelectedWebText(lumorandeGlobals().dictionarySiteURL, pathFormat, false, lumorandeGlobals().dictionarySiteURL);
 }

@@ -1,10 +1,13 @@
 // Reader mode: the bundle's reader script cleans a pane's page into an article. The call
-// "articleReader.init(n)" names the pane and what follows; the script reports its end
-// through the in-page command "readerFinished=n", whose handler reads aloud, translates or
-// adds a launcher icon. Two zoom steps change a pane's text size through the utility script.
+// "articleReader.init(n)" names the pane and what follows; the script reports its end with
+// the command "readerFinished=n", posted to the pane's web view, whose handler reads aloud,
+// translates or adds a launcher icon. The pane awaits that one completion from the moment
+// it asks (browser/PageCommandGate.h). Two zoom steps change a pane's text size through the
+// utility script.
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
@@ -21,6 +24,13 @@ void showBusyWithHalo(PaneState& pane)
 {
     browser::showBusy(pane);
     browser::setHidden(pane.haloBrowserMenuButton, false);
+}
+
+// Asks the reader script to clean the pane's page and report back with `number`.
+void startReader(PaneState& pane, int number)
+{
+    browser::awaitCompletion(pane, browser::PageCommandKind::ReaderFinished, number);
+    browser::evaluate(pane, platform::format("articleReader.init(%d)", number));
 }
 
 }
@@ -43,21 +53,20 @@ void LumorandeViewController::readerWebsite(int number, ReaderFollowUp followUp)
         browser::evaluate(*state, scripts.readerJS);
         if (thenRead) {
             if (!state->isReaderActivated) {
-                browser::evaluate(*state, "articleReader.init(3)");
+                startReader(*state, 3);
             } else {
                 // The page is clean already: read it aloud at once.
-                // FIXME: readAloud3 lands with read-aloud; until then the cleaned page waits.
-                platform::log("Reader: pane 3 is already clean, reading aloud");
+                readAloud3();
             }
             state->isReaderActivated = true;
         } else {
-            browser::evaluate(*state, "articleReader.init(6)");
+            startReader(*state, 6);
             showBusyWithHalo(*state);
         }
         return;
     }
 
-    popupToastNotification_desc_displaytime(number == 1 ? "Lumorande Tab 1" : "Lumorande Tab 2",
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
         "Cleaning current Web page...", 3.0);
     state->isReaderActivated = true;
     std::string address;
@@ -72,10 +81,10 @@ void LumorandeViewController::readerWebsite(int number, ReaderFollowUp followUp)
 
     browser::evaluate(*state, scripts.readerJS);
     if (thenRead) {
-        browser::evaluate(*state, format("articleReader.init(%d)", number));
+        startReader(*state, number);
         return;
     }
-    browser::evaluate(*state, format("articleReader.init(%d)", number + 3));
+    startReader(*state, number + 3);
     if (number == 1)
         showBusyWithHalo(*state);
     else

@@ -3,14 +3,13 @@
 // in front when it has no scheme) loads with a 60-second time-out, anything else becomes
 // a search on the search engine's page, the text travelling as one escaped query value.
 // The controller is the delegate of every text field of the main screen; this file routes
-// their Return key and editing messages and owns the URL-bar side of them.
-//
-// FIXME: moving the launcher out of the keyboard's way is not wired here yet; its branches
-// below do only what needs none of it.
+// their Return key and editing messages and owns the URL-bar side of them; the launcher
+// moves out of the keyboard's way while one of its fields edits.
 
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/BrowserRules.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
@@ -35,6 +34,7 @@ namespace {
 constexpr double kBarAnimation = 0.3;
 constexpr double kOffScreenY = 1000;
 constexpr double kAddressTimeout = 60;
+constexpr double kLauncherDownDelay = 0.1;
 
 }
 
@@ -94,21 +94,22 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         int target = isLauncherSearch ? 1 : ownPane;
         PaneState* state = pane(target);
         auto url = net::URL::parse(typed);
-        if (state && state->webView && url)
+        if (state && state->webView && url) {
+            browser::expectOwnCommandLoad(*state, url->absoluteString());
             state->webView->loadRequest(net::URLRequest(*url));
+        }
         return true;
     }
     if (isLauncherSearch)
         return true;
     if (window.findOnPage.get() == &field) {
+        cancelTypedFind(shell.currentLumorandeViewId, field.text());
         findOnPage_keywords(shell.currentLumorandeViewId, field.text());
         return true;
     }
-    for (const auto& paneField : finding.findOnPage) {
-        if (paneField.get() == &field) {
-            field.resignFirstResponder();
-            return true;
-        }
+    if (paneOfFindField(field)) {
+        field.resignFirstResponder();
+        return true;
     }
 
     const bool isURLBar = views.URLToolBarTextField.get() == &field;
@@ -336,6 +337,10 @@ void LumorandeViewController::searchToolBarDone()
 
 std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextField& field)
 {
+    if (&field == window.findOnPage.get()) {
+        beginFindOnPage();
+        return true;
+    }
     if (isIn(field, launcher.topScrollView) || isIn(field, launcher.searchScrollView))
         return false;
     if (!isPad())
@@ -350,8 +355,13 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
     launcher.editing = true;
 
     if (isIconName(*this, field)) {
-        // The launcher moves up out of the keyboard's way.
-        moveUpLauncherWithKeyboard();
+        // The top-visits row's names never edit; the bookmarks and documents rows stay
+        // where they are while the launcher fills the screen.
+        if (isIn(field, launcher.topScrollView))
+            return;
+        const bool bigRow = isIn(field, launcher.bookmarksScrollView) || isIn(field, launcher.scribelsScrollView);
+        if (!bigRow || !launcher.isLauncherMaximized)
+            moveUpLauncherWithKeyboard();
         return;
     }
     if (&field == launcher.launcherURLSearchInput.get()) {
@@ -370,7 +380,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         (void)own;
         return;
     }
-    if (&field == editor.scribelTitle.get())
+    if (&field == editor.scribelTitle.get() || &field == window.findOnPage.get() || paneOfFindField(field))
         return;
 
     // The URL bar: pane 1 stops and comes to rest, and the rest of the screen goes inert
@@ -413,13 +423,20 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         // Renamed through Return: the launcher goes back down once the keyboard is away
         // (restoring the names does the same).
         std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        RunLoop::main()->performAfter(0.1, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
+        RunLoop::main()->performAfter(kLauncherDownDelay, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
             if (auto self = weak.lock())
                 self->moveDownLauncherDimissKeyboard();
         });
     }
     browser.returnKeyPressed = false;
 
+    if (&field == window.findOnPage.get()) {
+        // The find bar goes and the page's marks with it.
+        searchToolBarDone();
+        return;
+    }
+    if (paneOfFindField(field))
+        return;
     if (&field == launcher.launcherURLSearchInput.get()) {
         browser::setHidden(launcher.noResultsLabel, true);
         hideLauncher(true);
@@ -437,8 +454,16 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         return;
     }
 
+    // The row of the selected segment comes back with the launcher's controls.
+    const int segment = launcher.launcherControl ? launcher.launcherControl->selectedSegmentIndex() : 0;
+    const std::shared_ptr<ScrollView>* rows[] = { &launcher.bookmarksScrollView, &launcher.readLaterScrollView,
+        &launcher.RSSScrollView, &launcher.topScrollView };
+    if (segment >= 0 && segment < 4)
+        browser::setHidden(*rows[segment], false);
     if (isPad())
         browser::setHidden(launcher.launcherURLSearchInput, false);
+    browser::setHidden(launcher.closeIcon, false);
+    browser::setHidden(launcher.resizeLauncherButton, false);
     if (views.mainToolBar)
         views.mainToolBar->setUserInteractionEnabled(true);
     for (int n = 1; n <= 3; ++n) {
@@ -452,6 +477,15 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
 {
+    if (&field == window.findOnPage.get()) {
+        findOnPage_keywords(shell.currentLumorandeViewId, "");
+        halo.selectedWebText.clear();
+        return true;
+    }
+    if (int number = paneOfFindField(field)) {
+        findOnPage_keywords(number, "");
+        return true;
+    }
     if (&field == launcher.launcherURLSearchInput.get() && launcher.searchScrollView) {
         auto results = launcher.searchScrollView->subviews();
         for (auto& icon : results)

@@ -4,7 +4,9 @@
 // and the deletion of the shared cookies.
 //
 // Certificates are always verified: no request of the panes accepts an untrusted server,
-// whatever its host.
+// whatever its host. Every pane web view starts each page with the bundle's utility script
+// (in the view's own script world), so that the calls the panes make into it (feed
+// detection, find, zoom, the hold probes) find it in place.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -109,6 +111,7 @@ void LumorandeViewController::delayedReset(int number, const std::optional<net::
     web->setTag(0);
     web->setUserInteractionEnabled(true);
     web->setDelegate(browser::webDelegate(*this));
+    web->setDocumentScripts(pageScripts());
     state->webView = web;
 
     prepareUIWebViews();
@@ -203,6 +206,13 @@ void LumorandeViewController::unloadWebview(std::shared_ptr<WebView>& webView)
     // The original made a spare web view here and kept nothing of it; nothing calls this.
 }
 
+std::vector<std::string> LumorandeViewController::pageScripts() const
+{
+    if (scripts.utilsJS.empty())
+        return {};
+    return { scripts.utilsJS };
+}
+
 void LumorandeViewController::hideBrowserButtons(int) { }
 void LumorandeViewController::showBrowserButtons(int) { }
 void LumorandeViewController::updateButtons() { }
@@ -216,8 +226,10 @@ void LumorandeViewController::connectWebPanes()
     std::weak_ptr<TextFieldDelegate> fieldDelegate = std::static_pointer_cast<TextFieldDelegate>(self);
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *pane(n);
-        if (state.webView)
+        if (state.webView) {
             state.webView->setDelegate(browser::webDelegate(*this));
+            state.webView->setDocumentScripts(pageScripts());
+        }
         if (state.URLSearchInput)
             state.URLSearchInput->setDelegate(fieldDelegate);
     }
@@ -228,4 +240,5 @@ void LumorandeViewController::connectWebPanes()
     }
     if (browser.URLToolBarGoogleSearchBar)
         browser.URLToolBarGoogleSearchBar->setDelegate(std::static_pointer_cast<SearchBarDelegate>(self));
+    connectFindBar();
 }

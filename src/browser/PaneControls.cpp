@@ -63,6 +63,18 @@ void setTitle(PaneState& pane, const std::string& text)
         pane.title->setText(text);
 }
 
+const char* paneNoticeTitle(int number)
+{
+    switch (number) {
+    case 1:
+        return "Lumorande Tab 1";
+    case 2:
+        return "Lumorande Tab 2";
+    default:
+        return LumorandeViewController::kTellAlertTitle;
+    }
+}
+
 std::string evaluate(PaneState& pane, const std::string& script)
 {
     return pane.webView ? pane.webView->stringByEvaluatingJavaScriptFromString(script) : std::string();

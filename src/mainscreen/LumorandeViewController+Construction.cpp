@@ -442,6 +442,11 @@ void LumorandeViewController::readInPageScripts()
     };
     scripts.readerJS = read("reader");
     scripts.utilsJS = read("utils");
+    scripts.tr146 = read("tr146");
+    scripts.bitlyJS = read("bitly");
+    // The page translation's jQuery is the system's copy, not one of ours.
+    auto jQuery = FileManager::readText(Settings::string("translate.jquery_path", "/usr/share/javascript/jquery/jquery.min.js"));
+    scripts.jQuery = jQuery.ok() ? jQuery.value() : std::string();
 }
 
 void LumorandeViewController::setUpLauncherBackground()

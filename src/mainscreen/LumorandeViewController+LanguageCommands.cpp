@@ -155,7 +155,12 @@ void transCommand(Controller& c, Context&)
     int pane = c.shell.currentLumorandeViewId;
     if (pane < 1 || pane > 3)
         return;
-    // FIXME [web-rest]: translateWebsite1..3 for the current pane.
+    if (pane == 1)
+        c.translateWebsite1();
+    else if (pane == 2)
+        c.translateWebsite2();
+    else
+        c.translateWebsite3();
 }
 
 void setTTSLangCommand(Controller& c, Context&)

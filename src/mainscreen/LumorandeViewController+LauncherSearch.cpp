@@ -22,6 +22,10 @@ using namespace platform;
 std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(TextField& field,
     TextRange range, const std::string& replacement)
 {
+    if (&field == window.findOnPage.get()) {
+        findFieldChanging(field, range, replacement);
+        return true;
+    }
     auto& row = launcher.searchScrollView;
     if (&field != launcher.launcherURLSearchInput.get() || !row || replacement == "\n")
         return true;

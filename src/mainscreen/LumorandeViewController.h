@@ -36,6 +36,7 @@
 //               +PageGestures    holds, taps and the text-selection menu
 //               +LookUps         look-ups of the selected web text
 //               +ActionSheets    the action sheets' buttons
+//               +Translation     page and document translation, link shortening
 //               +FindOnPage      find on page                                FindState
 //               +TopSites        the New Tab page
 //               +Feeds           feed pages                                  ReadingState
@@ -203,6 +204,12 @@ struct PaneState {
     bool isTranslated { false };
     // A translation waits for the page's "ready to translate" command.
     bool mustTranslatePage { false };
+    // The translation service requests of the page's translation still under way.
+    std::vector<std::shared_ptr<BodyDownload>> translationBatches;
+    // The commands the pane takes (browser/PageCommandGate.h): the completions its bundle
+    // scripts are to report ("readerFinished=4"), and a command URL it loads itself.
+    std::vector<std::string> awaitedCompletions;
+    std::optional<std::string> ownCommandLoad;
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };
@@ -484,6 +491,11 @@ public:
     struct ScriptState {
         std::string readerJS;
         std::string utilsJS;
+        // The page translation: the system's jQuery and our plug-in adding $.fn.translate.
+        std::string jQuery;
+        std::string tr146;
+        // The link-shortening script of the micro-blog share.
+        std::string bitlyJS;
     };
     ScriptState scripts;
 
@@ -530,6 +542,8 @@ public:
 
         // The free-memory label's refresh runs, started by an in-page command.
         bool memoryMonitorRunning { false };
+        // The shortening service's answer for the micro-blog share, while it is awaited.
+        std::shared_ptr<BodyDownload> shortenDownload;
     };
     BrowserState browser;
 
@@ -779,6 +793,8 @@ public:
     void updateTabs();
     void showSearchToolbar();
     void readerWebsite1_Thread();
+    // The scripts every page of a pane starts with: the bundle's utility script.
+    std::vector<std::string> pageScripts() const;
     // The user agents the panes send.
     static const char* desktopUserAgent();
     static std::string deviceUserAgent();
@@ -845,6 +861,24 @@ public:
     void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
+    // Page translation (browser/+Translation.cpp): panes 1 and 2 translated in place, a
+    // cleaned page translated and then read aloud, the document translated in pane 3, and the
+    // language of a text.
+    void translateWebsite1();
+    void translateWebsite2();
+    void translateWebsite3();
+    void translateWebsite1_Thread() { translatePane(1, 1); }
+    void translateWebsite2_Thread() { translatePane(2, 2); }
+    void translateWebsite3_Thread() { translatePane(3, 3); }
+    void translateAfterClean(int pane);
+    void copyToGoogleTranslateSourceTextArea(int pane);
+    std::string langDetect(const std::string& text);
+    // One batch of page text the translation plug-in asks the application to translate.
+    void translateBatch(int pane, const std::string& message);
+    void translatePane(int pane, int command);
+    // The micro-blog share's link: the page's shortening script hands it over, the
+    // shortening service shortens it, and the share page opens with it.
+    void shortenLink(int pane, const std::string& message);
     enum class ReaderZoom { In, Out };
     void readerZoom(int pane, ReaderZoom zoom);
     void readerZoomIn1() { readerZoom(1, ReaderZoom::In); }
@@ -867,6 +901,8 @@ public:
     void dropFinishedReadLaterDownloads();
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
+    // The bundle scripts' completions, posted to a pane's web view.
+    void webView_didReceiveScriptMessage(platform::WebView& webView, const std::string& message) override;
     bool processURL(const std::string& urlText);
     // "shortenFinished": the micro-blog's share page in the pane beside the current one.
     void shareShortLink(const std::string& urlText, const std::string& text, const std::string& link);
@@ -959,6 +995,14 @@ public:
     void closeSearchToolBar(const platform::Button* sender);
     void findOnPageThread(int pane);
     void resetFindOnPage();
+    // The find bar: its fields' delegate, the pane of a pane's own find field (0 for any
+    // other field), the start of a search when the shared field begins editing, and the
+    // search that follows typing.
+    void connectFindBar();
+    int paneOfFindField(const platform::TextField& field) const;
+    void beginFindOnPage();
+    void findFieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);
+    void cancelTypedFind(int pane, const std::string& keywords);
     void insertHTMLTopVisits(int pane);
     // The New Tab page for these records, most visited first.
     static std::string topVisitsHTML(const std::vector<LumoItem>& records);
@@ -1162,8 +1206,9 @@ public:
     void wikiContextMenu();
     void dictionaryContextMenu();
     // The address prefix, the path and query format with one "%@" for the escaped text,
-    // and whether the remembered selection is emptied afterwards.
-    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection);
+    // whether the remembered selection is emptied afterwards, and the service's own site,
+    // which opens instead when nothing is selected.
+    void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
     // ---- Action sheet commands (browser/+ActionSheets.cpp) ----
     void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int index);

@@ -10,6 +10,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/WebView.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace platform;
 using platform::headless::WebViewDouble;
@@ -79,6 +82,8 @@ TEST(ActionSheets, LinkEntriesGiveTheLinkAndItsTextToTheLinkRows)
         { "link inside a picture", "IMG||http://i.test/p.png::A||http://c.test/||C", "http://c.test/" },
         { "the last link wins", "A||http://first.test/||1::A||http://last.test/", "http://last.test/" },
         { "no link copies nothing", "IMG||http://i.test/p.png", "" },
+        // As the page sends it: escaped once, with the address's own escapes inside.
+        { "escaped link", "A||http%3A%2F%2Fd.test%2Fa%2520b%252Fc%3Fq%3D%2526||D", "http://d.test/a%20b%2Fc?q=%26" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -186,4 +191,50 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
     for (auto& button : ToastManager::sharedManager().shownButtons())
         told = told || button->notification()->description() == "The picture could not be downloaded.";
     EXPECT_TRUE(told);
+}
+
+TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
+{
+    peers::OriginServer server;
+    server.route("/v4/shorten", peers::Answer::text(R"({"link":"https://sho.rt/x7"})", "application/json"));
+    struct Case {
+        const char* name;
+        bool service;
+        const char* shared;
+    };
+    const Case cases[] = {
+        { "shortened", true, "sho.rt" },
+        { "no service: the page's own link", false, "long.test" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        MainScreen screen;
+        Settings::set("shorten.scheme", "http");
+        Settings::set("shorten.host", test.service ? "127.0.0.1:" + std::to_string(server.port()) : "");
+        Settings::set("shorten.key", "s3cret");
+        screen.c().shell.currentLumorandeViewId = 1;
+        screen.c().halo.selectedWebTagsString = "A||http://long.test/story?id=1||It's \"long\"";
+        screen.choose("Post Link to Twitter");
+        auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().pane(1)->webView);
+        const auto& scripts = first->evaluatedScripts();
+        ASSERT_GE(scripts.size(), 2u);
+        EXPECT_EQ(scripts[scripts.size() - 2], screen.c().scripts.bitlyJS);
+        EXPECT_EQ(scripts.back(), "getShortLink(\"http://long.test/story?id=1\",\"It\\'s \\\"long\\\"\")");
+
+        const std::size_t before = server.requestCount();
+        const std::string message = R"({"shorten":"http://long.test/story?id=1","text":"It's \"long\""})";
+        for (int twice = 0; twice < 2; ++twice) {
+            screen.c().webView_didReceiveScriptMessage(*screen.c().pane(1)->webView, message);
+            for (int turn = 0; turn < 200 && screen.c().browser.shortenDownload; ++turn)
+                RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+            screen.env.time.advance(1);
+        }
+        EXPECT_EQ(server.requestCount(), before + (test.service ? 1 : 0)) << "the share is asked for once";
+        if (test.service) {
+            EXPECT_EQ(server.requests().back().header("Authorization").value_or(""), "Bearer s3cret");
+        }
+        auto shown = screen.requestsOf(2);
+        ASSERT_EQ(std::count_if(shown.begin(), shown.end(), [&](const std::string& url) { return url.find(test.shared) != std::string::npos; }), 1)
+            << (shown.empty() ? "" : shown.back());
+    }
 }

@@ -46,6 +46,9 @@ TEST(BrowserRules, LoadFilterJudgesTheParsedAddressInBothModes)
         { "ftp://example.org/file", false, false },
         { "file:///etc/passwd", false, false },
         { document, false, true },
+        { net::URL::fileURL(Folders::documents(), true).absoluteString(), false, true },
+        { net::URL::fileURL(Folders::documents() + "/../x").absoluteString(), false, false },
+        { net::URL::fileURL(Folders::documents() + "-other/x").absoluteString(), false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

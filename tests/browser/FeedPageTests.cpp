@@ -9,6 +9,7 @@
 #include "peers/OriginServer.h"
 
 #include "platform/headless/WebViewDouble.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
@@ -105,20 +106,34 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
     FeedScreen screen;
     peers::OriginServer server;
     server.route("/broken.rss", peers::Answer::text("<rss><channel><item>", "application/rss+xml"));
-    screen.pane(2).RSSfeeds = server.url("/broken.rss");
-    screen.controller->readRSS2();
-    for (int turn = 0; turn < 400 && screen.controller->reading.feedParser[1]; ++turn)
-        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-    EXPECT_FALSE(screen.controller->reading.feedParser[1]);
-    EXPECT_TRUE(screen.env.logged("Finished Parsing With Error:"));
-    EXPECT_FALSE(screen.pane(2).isRSSActivated);
-    EXPECT_EQ(screen.web(2)->documentHTML().find("RSSitemDetail"), std::string::npos);
+    server.route("/gone.rss", peers::Answer::statusOnly(404, "gone"));
+    for (const char* path : { "/broken.rss", "/gone.rss" }) {
+        SCOPED_TRACE(path);
+        PaneState& second = screen.pane(2);
+        second.RSSfeeds = server.url(path);
+        screen.controller->readRSS2();
+        EXPECT_TRUE(second.activityInd->isAnimating());
+        for (int turn = 0; turn < 400 && screen.controller->reading.feedParser[1]; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        EXPECT_FALSE(screen.controller->reading.feedParser[1]);
+        EXPECT_TRUE(screen.env.logged("Finished Parsing With Error:"));
+        EXPECT_FALSE(second.isRSSActivated);
+        EXPECT_EQ(screen.web(2)->documentHTML().find("RSSitemDetail"), std::string::npos);
+        // The pane does not keep spinning, and the person is told.
+        EXPECT_FALSE(second.activityInd->isAnimating());
+        EXPECT_TRUE(second.webStop->isHidden());
+        auto shown = ToastManager::sharedManager().shownButtons();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back()->notification()->description(), "The RSS feed could not be loaded.");
+        EXPECT_EQ(shown.back()->notification()->title(), "Lumorande Tab 2");
+        screen.env.time.advance(10);
+    }
 
     screen.controller->shell.isDeviceConnected = false;
     screen.pane(3).RSSfeeds = server.url("/broken.rss");
     screen.controller->readRSS3();
     EXPECT_FALSE(screen.controller->reading.feedParser[2]);
-    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 TEST(FeedPage, PageRows)

@@ -252,3 +252,55 @@ TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
     EXPECT_EQ(screen.web(1)->evaluatedScripts().back(), "JSL.close();");
     EXPECT_EQ(screen.evaluated(1, "JSL.setKW(\"'); location='http://evil.test/'; ('\");"), 1);
 }
+
+TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditingEnds)
+{
+    FindScreen screen;
+    auto field = std::make_shared<TextField>();
+    auto bar = std::make_shared<View>();
+    bar->setHidden(true);
+    bar->addSubview(field);
+    screen.controller->view()->addSubview(bar);
+    screen.controller->window.findOnPage = field;
+    screen.controller->browser.searchToolBar = bar;
+    screen.controller->connectFindBar();
+    screen.controller->shell.currentLumorandeViewId = 2;
+    screen.counts["tide"] = "4";
+    screen.counts["tid"] = "5";
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(screen.evaluated(2, "JSL.main();"), 1);
+
+    // One search, two seconds after the last keystroke, for the whole word.
+    for (const char* letter : { "t", "i", "d", "e" }) {
+        field->insertText(letter);
+        screen.env.time.advance(1);
+    }
+    EXPECT_EQ(screen.evaluated(2, setKW("tid")), 0);
+    screen.env.time.advance(1.5);
+    EXPECT_EQ(screen.evaluated(2, setKW("tide")), 1);
+    EXPECT_EQ(screen.counter(), "1/4");
+
+    // Return while a typed search waits runs it at once and only once.
+    field->deleteBackward();
+    ASSERT_TRUE(field->pressReturn());
+    EXPECT_EQ(screen.evaluated(2, setKW("tid")), 1);
+    screen.env.time.advance(3);
+    EXPECT_EQ(screen.evaluated(2, setKW("tid")), 1);
+    EXPECT_EQ(screen.counter(), "1/5");
+
+    // Clearing searches the empty text and forgets the selection.
+    screen.controller->halo.selectedWebText = "tid";
+    ASSERT_TRUE(field->pressClearButton());
+    EXPECT_EQ(screen.evaluated(2, setKW("")), 1);
+    EXPECT_EQ(screen.controller->halo.selectedWebText, "");
+
+    // Leaving the field closes the marks and the bar.
+    const int closes = screen.evaluated(2, "JSL.close();");
+    ASSERT_TRUE(field->resignFirstResponder());
+    EXPECT_EQ(screen.evaluated(2, "JSL.close();"), closes + 1);
+    EXPECT_EQ(screen.counter(), "0/0");
+    screen.env.time.advance(1);
+    EXPECT_EQ(bar->frame().origin.y, 1000);
+}

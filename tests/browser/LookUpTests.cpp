@@ -136,10 +136,46 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://es.thefreedictionary.com/word");
 
-    screen.c().googleContextMenu();
+    // The first search empties the selection, so the second has nothing to look up and
+    // opens the search engine's own site instead of searching for nothing.
     screen.c().googleContextMenu();
     screen.env.time.advance(1);
-    EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=");
+    EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
+    screen.c().googleContextMenu();
+    screen.env.time.advance(1);
+    EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
+    EXPECT_EQ(screen.lastRequestOf(3), "http://www.google.es");
+}
+
+TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
+{
+    struct Case {
+        const char* name;
+        LookUp lookUp;
+        const char* opened;
+    };
+    const Case cases[] = {
+        { "google", &LumorandeViewController::googleContextMenu, "http://www.google.es" },
+        { "bing", &LumorandeViewController::bingContextMenu, "http://www.bing.com" },
+        { "yahoo", &LumorandeViewController::yahooContextMenu, "http://search.yahoo.com" },
+        { "wikipedia", &LumorandeViewController::wikiContextMenu, "http://es.wikipedia.org" },
+        { "dictionary", &LumorandeViewController::dictionaryContextMenu, "http://es.thefreedictionary.com" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainScreen screen;
+        screen.c().shell.isDeviceConnected = true;
+        screen.c().speech.TTSLang = "EnglishGb";
+        screen.c().shell.currentLumorandeViewId = 1;
+        screen.c().halo.selectedWebText.clear();
+        auto before = screen.requestsOf(2);
+
+        (screen.c().*c.lookUp)();
+        screen.env.time.advance(1);
+
+        EXPECT_EQ(screen.requestsOf(2), before);
+        EXPECT_EQ(screen.lastRequestOf(3), c.opened);
+    }
 }
 
 TEST(LookUps, OfflineOnlyAlertsAndKeepsTheSelection)

@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
@@ -156,10 +157,14 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
             asked.push_back(call.text());
     // The command puts the New Tab page into the current pane, whose own load passes its
     // filter with the documents folder as address.
-    const std::string newTabPage = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString() + " no";
+    const std::string newTabPage = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString() + " yes";
     EXPECT_EQ(asked, (std::vector<std::string> { "ask 5 lumorande://TopSites no", newTabPage }));
     EXPECT_EQ(screen.web(2)->delegateCalls(), std::vector<std::string> { "ask 5 lumorande://TopSites no" });
-    EXPECT_EQ(screen.web(screen.c().shell.currentLumorandeViewId)->delegateCalls(), std::vector<std::string> { newTabPage });
+    // The page loads there.
+    auto shownIn = screen.web(screen.c().shell.currentLumorandeViewId)->delegateCalls();
+    ASSERT_FALSE(shownIn.empty());
+    EXPECT_EQ(shownIn.front(), newTabPage);
+    EXPECT_TRUE(shownIn.back().starts_with("finish ")) << shownIn.back();
     EXPECT_EQ(field.text(), "lumorande://TopSites");
 }
 
@@ -402,4 +407,30 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
     EXPECT_NE(composer->message().body.find("http://example.org/&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
     EXPECT_EQ(screen.shownURL(3), "http://example.org/reader");
     MailTransport::install(nullptr);
+}
+
+TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
+{
+    MainScreen screen;
+    auto& launcher = screen.c().launcher;
+    ASSERT_TRUE(launcher.launcherView && launcher.readLaterScrollView && launcher.launcherURLSearchInput);
+    auto name = std::make_shared<TextField>();
+    launcher.readLaterScrollView->addSubview(name);
+    name->setDelegate(std::static_pointer_cast<TextFieldDelegate>(screen.controller));
+
+    // An icon's name edits above the keyboard; leaving it brings the launcher down again.
+    ASSERT_TRUE(name->becomeFirstResponder());
+    screen.env.time.advance(1);
+    EXPECT_EQ(launcher.launcherView->frame().origin.y, 385);
+    ASSERT_TRUE(name->resignFirstResponder());
+    screen.env.time.advance(1);
+    EXPECT_EQ(launcher.launcherView->frame().origin.y, 635);
+
+    // The search field makes room for its results row.
+    ASSERT_TRUE(launcher.launcherURLSearchInput->becomeFirstResponder());
+    screen.env.time.advance(1);
+    EXPECT_TRUE(launcher.isLauncherSearching);
+    EXPECT_EQ(launcher.launcherView->frame().origin.y, 350);
+    EXPECT_FALSE(launcher.searchScrollView->isHidden());
+    EXPECT_TRUE(launcher.bookmarksScrollView->isHidden());
 }

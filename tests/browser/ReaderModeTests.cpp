@@ -5,6 +5,7 @@
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -102,9 +103,46 @@ TEST(ReaderMode, PaneThreeCleansOnceAndThenOnlyReadsAloud)
     EXPECT_TRUE(third.activityInd->isAnimating());
 
     screen.controller->readerWebsite3(true);
+    EXPECT_EQ(screen.evaluated(3, "document.body.innerText"), 0);
     screen.controller->readerWebsite3(true);
     EXPECT_EQ(screen.evaluated(3, "articleReader.init(3)"), 1);
     EXPECT_TRUE(third.isReaderActivated);
+    // The second request reads the clean page aloud at once.
+    EXPECT_EQ(screen.evaluated(3, "document.body.innerText"), 1);
+}
+
+TEST(ReaderMode, CompletionsThatReadAloudReachTheSpeechFeature)
+{
+    struct Case {
+        const char* command;
+        int readPane;
+    };
+    const Case cases[] = {
+        { "lumorande://readerFinished=3", 3 },
+        { "lumorande://translationFinished=4", 1 },
+        { "lumorande://translationFinished=5", 2 },
+        { "lumorande://translationFinished=6", 3 },
+        { "lumorande://translationFinished=2", 0 },
+        { "lumorande://readerFinished=6", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ReaderScreen screen;
+        screen.controller->processURL(c.command);
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), n == c.readPane ? 1 : 0) << "pane " << n;
+        // The notices run their course.
+        screen.env.time.advance(10);
+    }
+
+    // The talk command speaks its text.
+    ReaderScreen screen;
+    Application::shared().setIdleTimerDisabled(false);
+    screen.controller->processURL("lumorande://ktalk::hello::EnglishGb");
+    EXPECT_EQ(screen.controller->speech.TTSLang, "EnglishUs");
+    EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
+    screen.controller->stopTTS();
+    screen.env.time.advance(10);
 }
 
 TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)

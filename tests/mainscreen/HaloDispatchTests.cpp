@@ -217,7 +217,11 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "reloadKey", [](C& c) { c.pane(1)->isReloading = false; }, [](C& c) { EXPECT_TRUE(c.pane(1)->isReloading); } },
         { "deleteHistoryKey", withHistory(1), [](C& c) {
              EXPECT_TRUE(c.pane(1)->history.empty());
-             EXPECT_EQ(lastToast(), "Web Browser History deleted");
+             // The feed the RSS key started may report its failure in between.
+             bool told = false;
+             for (auto& button : ToastManager::sharedManager().shownButtons())
+                 told = told || button->notification()->description() == "Web Browser History deleted";
+             EXPECT_TRUE(told);
          } },
         { "deleteCookiesKey", {}, toast("Web Browser Cookies deleted") },
         { "addNewIconKey", [](C& c) { c.hideLauncher(); }, toast("Current Web Page added to your favorites") },

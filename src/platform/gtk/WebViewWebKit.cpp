@@ -22,6 +22,9 @@ namespace platform::gtk {
 
 namespace {
 
+// The script world of the view's own scripts (WebView.h, Scripts).
+constexpr const char* kScriptWorld = "tellora";
+
 WebViewNavigationType navigationTypeFor(WebKitNavigationType type)
 {
     switch (type) {
@@ -100,6 +103,18 @@ long loadErrorCode(const GError* error, bool timedOut)
     return net::URLErrorUnknown;
 }
 
+// The engine hands script results out in one shared script context, which it drops after a
+// second without evaluations and builds anew (a whole script VM) for the next one. Holding
+// the context for the life of the process keeps that VM, so a pause in the evaluations
+// costs nothing and the VM's teardown never runs inside our process (where, with the
+// sanitizer builds, it trips over the standard library's shared pointer code).
+void keepScriptContext(JSCValue* value)
+{
+    static JSCContext* kept = nullptr;
+    if (!kept && value)
+        kept = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+}
+
 ScriptValue scriptValueOf(JSCValue* value)
 {
     if (!value || jsc_value_is_undefined(value))
@@ -135,6 +150,8 @@ net::URLRequest requestFrom(WebKitURIRequest* source)
 struct WebViewWebKit::Impl {
     WebViewWebKit* owner { nullptr };
     GObjectPtr<WebKitWebView> view;
+    // The view's document scripts and its message handler, both in the view's own world.
+    GObjectPtr<WebKitUserContentManager> userContent;
     GObjectPtr<GCancellable> cancellable;
     std::vector<SignalConnection> signals;
 
@@ -311,6 +328,23 @@ struct WebViewWebKit::Impl {
         return true;
     }
 
+    void installDocumentScripts(const std::vector<std::string>& scripts)
+    {
+        webkit_user_content_manager_remove_all_scripts(userContent.get());
+        for (const auto& source : scripts) {
+            // The top frame only: frames never hold the view's world.
+            WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
+            webkit_user_content_manager_add_script(userContent.get(), script);
+            webkit_user_script_unref(script);
+        }
+    }
+
+    void scriptMessageReceived(JSCValue* value)
+    {
+        owner->postScriptMessage(scriptValueOf(value).text());
+    }
+
     void uriChanged()
     {
         // A move within the document on show changes the address without a load.
@@ -330,7 +364,11 @@ WebViewWebKit::WebViewWebKit(Rect frame)
 {
     m_impl->owner = this;
     m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sharedNetworkSession(), nullptr);
+    m_impl->userContent = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    // Registered for the view's world only: the page's own scripts find no such handler.
+    webkit_user_content_manager_register_script_message_handler(m_impl->userContent.get(), kScriptMessageHandler, kScriptWorld);
+    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sharedNetworkSession(), "user-content-manager",
+        m_impl->userContent.get(), nullptr);
     m_impl->view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
     m_impl->applyUserAgent();
 
@@ -351,6 +389,9 @@ WebViewWebKit::WebViewWebKit(Rect frame)
     impl.signals.push_back(connectSignal(instance, "load-failed-with-tls-errors",
         std::function<gboolean(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags)>(
             [&impl](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags) -> gboolean { return impl.failedWithCertificate(uri); })));
+    const std::string messageSignal = std::string("script-message-received::") + kScriptMessageHandler;
+    impl.signals.push_back(connectSignal(m_impl->userContent.get(), messageSignal.c_str(),
+        std::function<void(WebKitUserContentManager*, JSCValue*)>([&impl](WebKitUserContentManager*, JSCValue* value) { impl.scriptMessageReceived(value); })));
     impl.signals.push_back(connectSignal(instance, "notify::uri",
         std::function<void(WebKitWebView*, GParamSpec*)>([&impl](WebKitWebView*, GParamSpec*) { impl.uriChanged(); })));
     // A selection's context menu carries the text-selection menu's own items.
@@ -463,12 +504,13 @@ std::string WebViewWebKit::stringByEvaluatingJavaScriptFromString(const std::str
     auto completion = asyncCompletion([evaluation](GObject* source, GAsyncResult* result) {
         ErrorHolder error;
         if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
+            keepScriptContext(value);
             evaluation->value = scriptValueOf(value);
             g_object_unref(value);
         }
         evaluation->done = true;
     });
-    webkit_web_view_evaluate_javascript(m_impl->webView(), script.data(), gssize(script.size()), nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(m_impl->webView(), script.data(), gssize(script.size()), kScriptWorld, nullptr,
         m_impl->cancellable.get(), completion.callback, completion.data);
     if (!waitNested([&] { return evaluation->done; }, kScriptTimeout)) {
         log("WebView: a script did not answer in time");
@@ -518,6 +560,11 @@ void WebViewWebKit::drawRect(GraphicsContext& context, const Rect& rect)
     if (WindowGtk::isPainting())
         return;
     WebView::drawRect(context, rect);
+}
+
+void WebViewWebKit::documentScriptsDidChange()
+{
+    m_impl->installDocumentScripts(documentScripts());
 }
 
 void* WebViewWebKit::nativeWidget() const

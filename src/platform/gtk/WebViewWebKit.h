@@ -10,7 +10,9 @@
 // cleared or replaced, or after the view is gone). Certificate errors are never overridden:
 // such a load fails with the untrusted-certificate code. A refused redirect ends its load
 // without a message. Script evaluation waits for the engine in a nested GLib loop (with the
-// run loop suspended) for at most kScriptTimeout seconds.
+// run loop suspended) for at most kScriptTimeout seconds. The view's own scripts (evaluations
+// and document scripts) run in an isolated script world of the engine, which alone reaches
+// the view's message handler.
 //
 // The engine's cookies are the shared cookie jar's (see CookieSyncWebKit).
 //
@@ -25,8 +27,6 @@ namespace platform::gtk {
 
 class WebViewWebKit final : public WebView {
 public:
-    static constexpr double kScriptTimeout = 5;
-
     explicit WebViewWebKit(Rect frame = {});
     ~WebViewWebKit() override;
     static std::shared_ptr<WebViewWebKit> create(Rect frame = {});
@@ -45,6 +45,9 @@ public:
     void* nativeWidget() const;
 
     struct Impl;
+
+protected:
+    void documentScriptsDidChange() override;
 
 private:
     std::unique_ptr<Impl> m_impl;

@@ -138,6 +138,17 @@ std::string WebViewDouble::stringByEvaluatingJavaScriptFromString(const std::str
     m_document->scripts.push_back(script);
     if (reply.navigation)
         queuePageNavigation(*reply.navigation);
+    for (auto& message : reply.messages) {
+        postEvent([message](WebView& view, WebViewDelegate& delegate) {
+            auto& self = static_cast<WebViewDouble&>(view);
+            DelegateCall call;
+            call.view = &self;
+            call.kind = DelegateCall::Kind::Message;
+            call.message = message;
+            self.m_world->record(std::move(call));
+            delegate.webView_didReceiveScriptMessage(view, message);
+        });
+    }
     return reply.value.text();
 }
 
@@ -393,7 +404,8 @@ void WebViewDouble::commit(const Page& page, std::string html)
         m_historyIndex = int(m_history.size()) - 1;
         break;
     }
-    m_document = Document { std::move(item), std::move(html), page, {} };
+    // The document scripts run first, before anything is evaluated in the document.
+    m_document = Document { std::move(item), std::move(html), page, documentScripts() };
 }
 
 void WebViewDouble::startFrames(const Page& page)
@@ -552,6 +564,7 @@ void WebViewDouble::deliver(DelegateCall::Kind kind, const std::string& url, lon
             delegate.webView_didFailLoadWithError(view, WebView::loadError(errorCode, url));
             break;
         case DelegateCall::Kind::ShouldStart:
+        case DelegateCall::Kind::Message:
             break;
         }
     });

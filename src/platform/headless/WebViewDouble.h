@@ -4,8 +4,10 @@
 // letter, loading from a WebViewWorld instead of the network: navigations are asked about
 // on a later turn of the main run loop, loads take the time their page says on the run
 // loop's clock, frames and redirects ask the delegate like any navigation, and scripts
-// answer what the world scripted. It keeps its own back/forward list, so a page's
-// history.back() arrives as a back/forward navigation.
+// answer what the world scripted (each document begins with the view's document scripts, so
+// ScriptCall::defines sees them; messages a reply posts reach the delegate on a later turn).
+// It keeps its own back/forward list, so a page's history.back() arrives as a back/forward
+// navigation.
 //
 // Tests drive the page as a user would (clickLink, submitForm, historyBack) and inspect what
 // was asked: the requests that went out, the scripts evaluated and the delegate calls.

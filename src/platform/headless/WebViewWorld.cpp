@@ -95,6 +95,8 @@ std::string DelegateCall::text() const
         return "finish " + url;
     case Kind::DidFail:
         return "fail " + std::to_string(errorCode) + " " + url;
+    case Kind::Message:
+        return "message " + message;
     }
     return {};
 }

@@ -7,7 +7,9 @@
 // world's journal, so that a test can follow the order of calls across several views.
 //
 // Unscripted, a document answers its title, location and host, its window size (the view's)
-// and scroll offsets (0); everything else is undefined.
+// and scroll offsets (0); everything else is undefined. The page's own scripts are not run:
+// what they do is described as navigations (Page::navigatesWhenLoaded,
+// WebViewDouble::pageNavigates); they have no way to the view's message handler.
 //
 // install() makes the world the web view backend: WebView::create then returns doubles of
 // this world until the returned guard goes away.
@@ -52,7 +54,8 @@ struct ScriptCall {
     std::string html;
     // The size of the view the document shows in.
     Size viewSize;
-    // Scripts evaluated earlier in the same document, oldest first.
+    // The document scripts the document started with, then the scripts evaluated earlier
+    // in it, oldest first.
     std::vector<std::string> earlierScripts;
 
     // Whether an earlier script of this document holds the fragment: how a test says "this
@@ -60,11 +63,12 @@ struct ScriptCall {
     bool defines(std::string_view fragment) const;
 };
 
-// What an evaluation does: its value, and a navigation it starts (asked about after the
-// evaluation has returned).
+// What an evaluation does: its value, a navigation it starts (asked about after the
+// evaluation has returned) and the messages it posts to the view's message handler.
 struct ScriptReply {
     ScriptValue value;
     std::optional<PageNavigation> navigation;
+    std::vector<std::string> messages;
 
     ScriptReply() = default;
     ScriptReply(ScriptValue result) : value(std::move(result)) { }
@@ -74,6 +78,12 @@ struct ScriptReply {
     {
         ScriptReply reply(std::move(result));
         reply.navigation = std::move(navigation);
+        return reply;
+    }
+    static ScriptReply posting(std::string message, ScriptValue result = {})
+    {
+        ScriptReply reply(std::move(result));
+        reply.messages.push_back(std::move(message));
         return reply;
     }
 };
@@ -114,7 +124,7 @@ struct Page {
 
 // One delegate call a double made, as it was made.
 struct DelegateCall {
-    enum class Kind { ShouldStart, DidStart, DidFinish, DidFail };
+    enum class Kind { ShouldStart, DidStart, DidFinish, DidFail, Message };
 
     const WebViewDouble* view { nullptr };
     Kind kind { Kind::ShouldStart };
@@ -122,9 +132,10 @@ struct DelegateCall {
     WebViewNavigationType type { WebViewNavigationType::Other };
     bool allowed { true };
     long errorCode { 0 };
+    std::string message;
 
     // "ask 5 http://a.test/ yes", "start http://a.test/", "finish http://a.test/",
-    // "fail -999 http://a.test/".
+    // "fail -999 http://a.test/", "message <text>".
     std::string text() const;
 };
 

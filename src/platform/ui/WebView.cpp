@@ -106,6 +106,19 @@ bool WebView::askShouldStart(const net::URLRequest& request, WebViewNavigationTy
     return delegate->webView_shouldStartLoadWithRequest_navigationType(*this, request, type);
 }
 
+void WebView::setDocumentScripts(std::vector<std::string> scripts)
+{
+    m_documentScripts = std::move(scripts);
+    documentScriptsDidChange();
+}
+
+void WebView::postScriptMessage(std::string message)
+{
+    postEvent([message = std::move(message)](WebView& view, WebViewDelegate& delegate) {
+        delegate.webView_didReceiveScriptMessage(view, message);
+    });
+}
+
 void WebView::drawRect(GraphicsContext& context, const Rect&)
 {
     if (auto image = snapshot())

@@ -38,9 +38,22 @@
 //
 // Scripts. stringByEvaluatingJavaScriptFromString runs synchronously in the current document
 // and returns text: a string as it is, numbers in decimal, "true" or "false", and "" for
-// undefined, null, objects, exceptions and when there is no document. Definitions a script
-// makes stay for the rest of that document. A navigation the script starts is queued and
-// asked about after the evaluation has returned.
+// undefined, null, objects, exceptions, an engine that does not answer within
+// kScriptTimeout seconds and when there is no document. Definitions a script makes stay for
+// the rest of that document. A navigation the script starts is queued and asked about after
+// the evaluation has returned.
+//
+// The view's scripts run in a script world of their own in the main frame: they share the
+// document (its elements, title and location) with the page but none of its script globals,
+// so the page's own scripts can neither see nor replace what the view's scripts define, and
+// frames never hold that world. Document scripts (setDocumentScripts) run in that world at
+// the start of every later main-frame document, before the page's own scripts and before
+// any evaluation.
+//
+// Messages. Only a script of the view's world can post text to the view's message handler,
+// window.webkit.messageHandlers.tellora.postMessage(text); the delegate receives it in
+// webView_didReceiveScriptMessage on a later turn. The page's own scripts and its frames
+// cannot reach the handler.
 //
 // Every request that starts carries the process-wide user agent (userAgent(), read at that
 // moment) and the shared cookie jar's cookies.
@@ -56,6 +69,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -120,6 +134,11 @@ private:
 
 class WebView : public View {
 public:
+    // The name scripts of the view's world post their messages under.
+    static constexpr const char* kScriptMessageHandler = "tellora";
+    // How long an evaluation may take before it answers "".
+    static constexpr double kScriptTimeout = 5;
+
     explicit WebView(Rect frame = {});
     ~WebView() override;
 
@@ -143,6 +162,9 @@ public:
     virtual bool isLoading() const = 0;
     virtual std::optional<net::URLRequest> request() const = 0;
     virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+    // The scripts every later main-frame document starts with, in order (see Scripts above).
+    void setDocumentScripts(std::vector<std::string> scripts);
+    const std::vector<std::string>& documentScripts() const { return m_documentScripts; }
     // The page as it shows now, at the view's size; null for an empty view.
     virtual std::shared_ptr<Image> snapshot() const = 0;
     // Renderers draw the snapshot like any custom drawing.
@@ -170,12 +192,17 @@ protected:
     // Asks the current delegate about a navigation (yes without a delegate). Only from a
     // turn of the run loop, never inside a call the caller made.
     bool askShouldStart(const net::URLRequest& request, WebViewNavigationType type);
+    // Queues a message of the view's script world for the delegate.
+    void postScriptMessage(std::string message);
+    // For engines that must pass new document scripts on.
+    virtual void documentScriptsDidChange() { }
 
 private:
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::uint64_t m_delegateGeneration { 0 };
     bool m_scalesPageToFit { false };
     unsigned m_dataDetectorTypes { DataDetectorTypePhoneNumber };
+    std::vector<std::string> m_documentScripts;
 };
 
 }

@@ -7,6 +7,8 @@
 #include "platform/foundation/Error.h"
 #include "platform/net/URLRequest.h"
 
+#include <string>
+
 namespace platform {
 
 class WebView;
@@ -37,6 +39,8 @@ public:
     virtual void webViewDidFinishLoad(WebView&) { }
     // A frame load failed, or a started load was cancelled or superseded (-999).
     virtual void webView_didFailLoadWithError(WebView&, const Error&) { }
+    // A script of the view's own world posted this text to the view's message handler.
+    virtual void webView_didReceiveScriptMessage(WebView&, const std::string&) { }
 };
 
 }

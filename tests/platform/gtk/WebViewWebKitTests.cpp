@@ -34,6 +34,7 @@ public:
     void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
     void webViewDidFinishLoad(WebView&) override { calls.push_back("finish"); }
     void webView_didFailLoadWithError(WebView&, const Error& error) override { calls.push_back("fail " + std::to_string(error.code())); }
+    void webView_didReceiveScriptMessage(WebView&, const std::string& message) override { calls.push_back("message " + message); }
 
     bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
     bool ended() const { return has("finish") || std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("fail"); }); }
@@ -76,7 +77,7 @@ TEST_F(WebViewWebKitTest, LoadsAnHTMLStringAfterAskingAndAnswersScripts)
         { "1+1", "2" },
         { "1/4", "0.25" },
         { "'a' + 'b'", "ab" },
-        { "answer", "42" },
+        { "typeof answer", "undefined" }, // the page's own script globals are not the view's
         { "document.getElementById('x').textContent", "hi" },
         { "1 < 2", "true" },
         { "undefined", "" },
@@ -150,4 +151,35 @@ TEST_F(WebViewWebKitTest, NothingArrivesAfterTheViewIsGone)
     ASSERT_TRUE(waitFor([&] { return recorder->has("start"); }));
     view.reset();
     EXPECT_FALSE(waitFor([&] { return recorder->ended(); }, 1.0));
+}
+
+TEST_F(WebViewWebKitTest, TheViewsScriptsHaveAWorldOfTheirOwnThatAloneReachesTheMessageHandler)
+{
+    peers::OriginServer server;
+    // The page and its frame try to see the view's definitions, replace them and post to
+    // the view's handler.
+    const std::string tries = "<script>var pageSecret = 1; var helper = 'page';"
+                              "try { window.webkit.messageHandlers.tellora.postMessage('from the page'); } catch (e) { }"
+                              "document.title = typeof viewHelper;</script>";
+    server.route("/page", peers::Answer::text("<html><head><title>t</title></head><body><p id='p'>text</p>" + tries
+            + "<iframe src='/frame'></iframe></body></html>", "text/html"));
+    server.route("/frame", peers::Answer::text("<html><body>" + tries + "</body></html>", "text/html"));
+    view->setDocumentScripts({ "var helper = 'view'; var started = document.readyState; function viewHelper() { return typeof pageSecret; }" });
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/page"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
+    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2; }));
+    const std::pair<const char*, const char*> cases[] = {
+        { "helper", "view" }, // the page's own "helper" is another variable
+        { "started", "loading" }, // before the page's scripts ran
+        { "viewHelper()", "undefined" },
+        { "document.title", "undefined" }, // the page could not see viewHelper
+        { "document.getElementById('p').textContent", "text" }, // one document for both
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(script), expected) << script;
+
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("window.webkit.messageHandlers.tellora.postMessage('hello'); 'sent'"), "sent");
+    ASSERT_TRUE(waitFor([&] { return recorder->has("message hello"); }));
+    EXPECT_FALSE(waitFor([&] { return recorder->has("message from the page"); }, 0.5));
 }

@@ -48,6 +48,7 @@ public:
         calls.push_back("fail " + std::to_string(error.code()));
         errors.push_back(error);
     }
+    void webView_didReceiveScriptMessage(WebView&, const std::string& message) override { calls.push_back("message " + message); }
 
     std::function<bool(WebView&, const net::URLRequest&, WebViewNavigationType)> decide;
     std::function<void(WebView&)> onFinish;
@@ -496,6 +497,37 @@ TEST_F(WebViewDoubleTest, ScriptDefinitionsLastForTheirDocument)
     settle();
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("k_getSubDomain();"), "") << "a new document starts clean";
     EXPECT_EQ(view->evaluatedScripts().size(), 7u);
+}
+
+TEST_F(WebViewDoubleTest, DocumentScriptsStartEveryLaterDocumentAndMessagesArriveOnALaterTurn)
+{
+    const std::string utils = "function getRSSfeed(){}";
+    world->answer("getRSSfeed()", [](const ScriptCall& call) -> ScriptReply {
+        return call.defines("function getRSSfeed") ? ScriptReply("http://a.test/feed.rss") : ScriptReply {};
+    });
+    world->answer("done()", ScriptReply::posting("lumorande://readerFinished=4", "ok"));
+
+    view->loadRequest(requestFor("http://a.test/one"));
+    settle();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("getRSSfeed()"), "") << "set after this document began";
+    view->setDocumentScripts({ utils });
+    view->clickLink("/two");
+    settle();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("getRSSfeed()"), "http://a.test/feed.rss");
+    EXPECT_EQ(view->evaluatedScripts(), (Strings { "getRSSfeed()", "getRSSfeed()" })) << "document scripts are not evaluations";
+
+    recorder->calls.clear();
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("done()"), "ok");
+    EXPECT_TRUE(recorder->calls.empty());
+    settle();
+    EXPECT_EQ(recorder->calls, (Strings { "message lumorande://readerFinished=4" }));
+    EXPECT_EQ(world->journalTexts().back(), "message lumorande://readerFinished=4");
+
+    // Like every event, a message goes only to the delegate set when it was posted.
+    view->stringByEvaluatingJavaScriptFromString("done()");
+    view->setDelegate(recorder);
+    settle();
+    EXPECT_EQ(recorder->calls.size(), 1u);
 }
 
 TEST(ScriptValueText, FollowsTheEvaluationRules)

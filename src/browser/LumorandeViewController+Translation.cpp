@@ -1,0 +1,254 @@
+// Page translation. The system's jQuery and our translation plug-in (resources/jslibs/
+// tr146.js) go into the pane's page, then the translate call; the plug-in hands the page's
+// text over in batches (translateBatch), which the application has the configured
+// translation service translate, and reports its end with "translationFinished=n", a
+// completion the pane awaits from the moment it asks (browser/PageCommandGate.h). Document
+// translation types the open document into the translation page in pane 3. The micro-blog
+// share shortens its link the same way, through the application.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/BodyDownload.h"
+#include "browser/LinkShortening.h"
+#include "browser/PageCommandGate.h"
+#include "browser/PageTranslation.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/URLConnection.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kTranslationNoticeTime = 3.0;
+constexpr double kDocumentTypingDelay = 3.0;
+constexpr std::size_t kMaxTranslationAnswer = 1024 * 1024;
+// A translation page still loading when the document is due gets this many more seconds.
+constexpr int kDocumentLoadWaits = 10;
+constexpr const char* kNoServiceNotice = "Translation needs a translation service: set translate.host in the settings.";
+
+// The document goes into the translation page after the delay, or once the page has
+// loaded when it is not ready then (a slow page would otherwise get nothing).
+void typeDocumentOnceLoaded(std::weak_ptr<LumorandeViewController> weak, double delay, int waitsLeft)
+{
+    auto controller = weak.lock();
+    if (!controller)
+        return;
+    RunLoop::current()->performAfter(delay, weak, "copyToGoogleTranslateSourceTextArea", Value(waitsLeft), [weak, waitsLeft] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        PaneState* third = self->pane(3);
+        if (waitsLeft > 0 && third && third->webView && (third->webView->isLoading() || !third->DOMloaded)) {
+            typeDocumentOnceLoaded(weak, 1.0, waitsLeft - 1);
+            return;
+        }
+        self->copyToGoogleTranslateSourceTextArea(3);
+    });
+}
+
+}
+
+void LumorandeViewController::translateWebsite1()
+{
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert();
+        return;
+    }
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->post([weak] {
+        if (auto self = weak.lock())
+            self->translateWebsite1_Thread();
+    });
+}
+
+void LumorandeViewController::translateWebsite2()
+{
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert();
+        return;
+    }
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->post([weak] {
+        if (auto self = weak.lock())
+            self->translateWebsite2_Thread();
+    });
+}
+
+void LumorandeViewController::translateAfterClean(int number)
+{
+    if (number < 1 || number > 3)
+        return;
+    translatePane(number, number + 3);
+}
+
+void LumorandeViewController::translatePane(int number, int command)
+{
+    PaneState* state = pane(number);
+    if (!state || !state->webView)
+        return;
+    if (editor.isEditingScribel)
+        hideKeyboard();
+    if (browser::translationHost().empty() || scripts.jQuery.empty() || scripts.tr146.empty()) {
+        popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), kNoServiceNotice, kTranslationNoticeTime);
+        return;
+    }
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
+        format("Translating Web Page to %@", speech.TTSLang), kTranslationNoticeTime);
+
+    state->isTranslated = true;
+    if (state->activityInd)
+        state->activityInd->startAnimating();
+    browser::setNetworkActivity(true);
+    browser::setHidden(state->title, true);
+    browser::setHidden(state->webStop, false);
+    if (state->logoGoogle) {
+        state->logoGoogle->setHidden(false);
+        showGoogleLogoAnimation(*state->logoGoogle);
+    }
+
+    // A translation asked for again replaces the one under way.
+    for (auto& download : state->translationBatches)
+        download->cancel();
+    state->translationBatches.clear();
+    browser::awaitCompletion(*state, browser::PageCommandKind::TranslationFinished, command);
+    browser::evaluate(*state, scripts.jQuery);
+    browser::evaluate(*state, scripts.tr146);
+    browser::evaluate(*state, browser::translateCallInPage(command, lumorandeGlobals().firstTranslationLanguage));
+}
+
+void LumorandeViewController::translateBatch(int number, const std::string& message)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    // Only a page the application is translating asks for translations.
+    bool translating = std::any_of(state->awaitedCompletions.begin(), state->awaitedCompletions.end(),
+        [](const std::string& word) { return word.starts_with("translationFinished="); });
+    auto batch = browser::parseTranslationBatch(message);
+    if (!translating || !batch)
+        return;
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    std::weak_ptr<WebView> page = state->webView;
+    auto deliver = [weak, page, number, id = batch->id](const std::optional<std::vector<std::string>>& texts) {
+        auto self = weak.lock();
+        auto web = page.lock();
+        PaneState* current = self ? self->pane(number) : nullptr;
+        if (!current || current->webView != web)
+            return;
+        if (!texts)
+            platform::log("The translation service gave no translation for part of the page.");
+        web->stringByEvaluatingJavaScriptFromString(browser::deliveryScript(id, texts));
+    };
+
+    auto request = browser::translationRequest(*batch);
+    std::shared_ptr<BodyDownload> download;
+    if (request) {
+        std::size_t expected = batch->texts.size();
+        auto finished = std::make_shared<std::weak_ptr<BodyDownload>>();
+        download = BodyDownload::start(*request, kMaxTranslationAnswer, [weak, number, deliver, expected, finished](std::optional<Data> body) {
+            if (auto self = weak.lock(); self && self->pane(number)) {
+                auto& batches = self->pane(number)->translationBatches;
+                auto done = finished->lock();
+                batches.erase(std::remove(batches.begin(), batches.end(), done), batches.end());
+            }
+            deliver(body ? browser::translatedTexts(*body, expected) : std::nullopt);
+        });
+        *finished = download;
+    }
+    if (!download) {
+        deliver(std::nullopt);
+        return;
+    }
+    state->translationBatches.push_back(download);
+}
+
+void LumorandeViewController::translateWebsite3()
+{
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert();
+        return;
+    }
+    auto address = browser::documentTranslationURL(lumorandeGlobals().firstTranslationLanguage);
+    if (!address) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNoServiceNotice, kTranslationNoticeTime);
+        return;
+    }
+    activateDesktopAgent();
+    PaneState* third = pane(3);
+    if (third->browserView && third->browserView->isHidden())
+        toggleBrowserView3();
+    openURLInWindow(address->absoluteString());
+    typeDocumentOnceLoaded(sharedAs<LumorandeViewController>(), kDocumentTypingDelay, kDocumentLoadWaits);
+}
+
+void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
+{
+    if (number == 3) {
+        PaneState* third = pane(3);
+        std::string document = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
+        third->isReaderActivated = false;
+        browser::evaluate(*third, browser::sourceBoxScript(document));
+        browser::evaluate(*third, "document.getElementById('gt-submit').click();");
+    }
+    deactivateDesktopAgent();
+}
+
+std::string LumorandeViewController::langDetect(const std::string& text)
+{
+    auto address = browser::languageDetectionURL(text);
+    if (!address)
+        return "unknown";
+    net::URLRequest request(*address);
+    auto result = net::URLConnection::sendSynchronousRequest(request);
+    if (result.error || !result.response || result.response->statusCode() / 100 != 2)
+        return "unknown";
+    return browser::detectedLanguage(std::string(result.data.begin(), result.data.end()));
+}
+
+void LumorandeViewController::shortenLink(int number, const std::string& message)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    auto awaited = std::find(state->awaitedCompletions.begin(), state->awaitedCompletions.end(),
+        browser::completionWord(browser::PageCommandKind::ShortenFinished));
+    auto asked = browser::parseShortenMessage(message);
+    if (awaited == state->awaitedCompletions.end() || !asked)
+        return;
+    state->awaitedCompletions.erase(awaited);
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    auto share = [weak, asked = *asked](const std::optional<std::string>& shortLink) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->browser.shortenDownload.reset();
+        // Without a short link the page's own link is shared.
+        const std::string& link = shortLink.value_or(asked.link);
+        self->shareShortLink("lumorande://shortenFinished::" + asked.text + "::" + link, asked.text, link);
+    };
+    auto request = browser::shortenRequest(asked->link);
+    if (request) {
+        if (browser.shortenDownload)
+            browser.shortenDownload->cancel();
+        browser.shortenDownload = BodyDownload::start(*request, kMaxTranslationAnswer, [share](std::optional<Data> body) {
+            share(body ? browser::shortLinkFromAnswer(*body) : std::nullopt);
+        });
+    }
+    if (!browser.shortenDownload)
+        share(std::nullopt);
+}

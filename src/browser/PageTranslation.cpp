@@ -1,0 +1,203 @@
+#include "browser/PageTranslation.h"
+
+#include "utilities/LJSONDataSerializer.h"
+#include "utilities/LJSONDeserializer.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Settings.h"
+
+#include <cstdlib>
+
+using namespace platform;
+
+namespace browser {
+
+namespace {
+
+constexpr std::string_view kBatchMarker = "{\"tr146\":";
+// A page is translated a few dozen texts at a time; a batch larger than this is no batch
+// of ours.
+constexpr std::size_t kMaxBatchTexts = 200;
+constexpr std::size_t kMaxBatchBytes = 64 * 1024;
+constexpr double kTranslationTimeout = 30;
+constexpr double kMinimumConfidence = 0.1;
+
+std::string serviceScheme()
+{
+    std::string scheme = Settings::string("translate.scheme", "https");
+    return scheme == "http" ? scheme : std::string("https");
+}
+
+std::optional<net::URL> serviceURL(const std::string& host, const std::string& pathAndQuery)
+{
+    if (host.empty())
+        return std::nullopt;
+    return net::URL::parse(serviceScheme() + "://" + host + pathAndQuery);
+}
+
+Data dataOf(std::string_view text) { return Data(text.begin(), text.end()); }
+
+}
+
+std::string translateCall(int command, const std::string& target)
+{
+    const char* tabs = command > 3 ? "\t\t\t\t\t\t\t\t" : "\t\t\t\t\t\t\t";
+    return format("%s   $('body').translate('','%@', function(){ window.location='lumorande://translationFinished=%d'; } );%s   ",
+        tabs, target, command, tabs);
+}
+
+std::string translateCallInPage(int command, const std::string& target)
+{
+    // The call's `window` is the plug-in's stand-in, whose location posts the completion.
+    std::string literal = scriptLiteral(target);
+    return "(function (window) {" + translateCall(command, literal.substr(1, literal.size() - 2)) + "})(tr146.window);";
+}
+
+bool isTranslationBatchMessage(std::string_view message) { return message.starts_with(kBatchMarker); }
+
+std::optional<TranslationBatch> parseTranslationBatch(std::string_view message)
+{
+    if (!isTranslationBatchMessage(message) || message.size() > kMaxBatchBytes)
+        return std::nullopt;
+    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(dataOf(message));
+    if (!object)
+        return std::nullopt;
+    const Value& id = (*object)["tr146"];
+    const Value& target = (*object)["target"];
+    const Value& texts = (*object)["q"];
+    if (!id.isNumber() || id.isBool() || id.toReal() != static_cast<double>(id.toInteger()) || !target.isString() || target.asString().empty() || !texts.isArray()
+        || texts.asArray().empty() || texts.asArray().size() > kMaxBatchTexts)
+        return std::nullopt;
+    TranslationBatch batch;
+    batch.id = id.toInteger();
+    batch.target = target.asString();
+    for (const Value& text : texts.asArray()) {
+        if (!text.isString())
+            return std::nullopt;
+        batch.texts.push_back(text.asString());
+    }
+    return batch;
+}
+
+std::string translationHost() { return Settings::string("translate.host"); }
+
+std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch)
+{
+    auto url = serviceURL(translationHost(), "/translate");
+    if (!url)
+        return std::nullopt;
+    Array texts;
+    for (const auto& text : batch.texts)
+        texts.emplace_back(text);
+    Dictionary body { { "q", Value(std::move(texts)) }, { "source", Value("auto") }, { "target", Value(batch.target) }, { "format", Value("text") } };
+    if (auto key = Settings::string("translate.key"); !key.empty())
+        body.emplace("api_key", Value(key));
+    auto json = LJSONSerializer::serializer()->serializeObject_error(Value(std::move(body)));
+    if (!json)
+        return std::nullopt;
+    net::URLRequest request(*url);
+    request.setHTTPMethod("POST");
+    request.setValueForHTTPHeaderField("application/json", "Content-Type");
+    request.setHTTPBody(dataOf(*json));
+    request.setTimeoutInterval(kTranslationTimeout);
+    request.setHTTPShouldHandleCookies(false);
+    return request;
+}
+
+std::optional<std::vector<std::string>> translatedTexts(const Data& answer, std::size_t expected)
+{
+    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
+    if (!object)
+        return std::nullopt;
+    const Value& translated = (*object)["translatedText"];
+    std::vector<std::string> texts;
+    if (translated.isString() && expected == 1) {
+        texts.push_back(translated.asString());
+        return texts;
+    }
+    if (!translated.isArray() || translated.asArray().size() != expected)
+        return std::nullopt;
+    for (const Value& text : translated.asArray()) {
+        if (!text.isString())
+            return std::nullopt;
+        texts.push_back(text.asString());
+    }
+    return texts;
+}
+
+std::string deliveryScript(long long id, const std::optional<std::vector<std::string>>& texts)
+{
+    std::string list = "null";
+    if (texts) {
+        list = "[";
+        for (std::size_t i = 0; i < texts->size(); ++i)
+            list += (i ? "," : "") + scriptLiteral((*texts)[i]);
+        list += "]";
+    }
+    return "if (window.tr146) tr146.deliver(" + std::to_string(id) + ", " + list + "); ''";
+}
+
+std::optional<net::URL> languageDetectionURL(const std::string& text)
+{
+    std::string host = Settings::string("translate.detect_host");
+    if (host.empty())
+        host = translationHost();
+    return serviceURL(host, "/ajax/services/language/detect?v=1.0&q=" + escapeComponent(text));
+}
+
+std::string detectedLanguage(const std::string& answer)
+{
+    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(dataOf(answer));
+    if (!object)
+        return "unknown";
+    const Value& data = (*object)["responseData"];
+    if (!data.isDictionary())
+        return "unknown";
+    const Value& confidence = data["confidence"];
+    // The confidence as a single-precision number, as the detection service's clients read it.
+    float level = confidence.isString() ? std::strtof(confidence.asString().c_str(), nullptr) : static_cast<float>(confidence.toReal());
+    if (level < static_cast<float>(kMinimumConfidence))
+        return "unknown";
+    const Value& language = data["language"];
+    return language.isString() ? language.asString() : language.toString("unknown");
+}
+
+std::optional<net::URL> documentTranslationURL(const std::string& target)
+{
+    return serviceURL(translationHost(), "/translate_t?text=" + escapeComponent("Translating...") + "&sl=auto&tl=" + escapeComponent(target));
+}
+
+std::string sourceBoxScript(const std::string& document)
+{
+    return "document.getElementById('source').value =" + scriptLiteral(document) + ";";
+}
+
+std::string scriptLiteral(std::string_view text)
+{
+    std::string literal = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': literal += "\\\""; break;
+        case '\'': literal += "\\'"; break;
+        case '\\': literal += "\\\\"; break;
+        case '\n': literal += "\\n"; break;
+        case '\r': literal += "\\r"; break;
+        case '\t': literal += "\\t"; break;
+        case '<': literal += "\\u003c"; break;
+        default:
+            if (c < 0x20)
+                literal += format("\\u%04x", static_cast<unsigned>(c));
+            else
+                literal += static_cast<char>(c);
+        }
+    }
+    // U+2028 and U+2029 end a line in older script engines.
+    for (std::string_view separator : { std::string_view("\xE2\x80\xA8"), std::string_view("\xE2\x80\xA9") }) {
+        for (std::size_t at = literal.find(separator); at != std::string::npos; at = literal.find(separator, at))
+            literal.replace(at, separator.size(), separator[2] == '\xA8' ? "\\u2028" : "\\u2029");
+    }
+    return literal + "\"";
+}
+
+}

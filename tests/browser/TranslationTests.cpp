@@ -1,0 +1,313 @@
+// Page translation: what goes into the page, the batches the plug-in hands over going to the
+// translation service and back, the completion taken once, translation after cleaning
+// leading to the read-aloud, document translation in pane 3, and language detection.
+
+#include "browser/PageTranslation.h"
+#include "browser/TranslationPeer.h"
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+std::string lastToast()
+{
+    auto shown = ToastManager::sharedManager().shownButtons();
+    return shown.empty() ? std::string() : shown.back()->notification()->description();
+}
+
+struct TranslationScreen {
+    TranslationScreen()
+        : controller(env.buildController())
+    {
+        server.setHandler([](const peers::RecordedRequest& request) {
+            if (request.path() == "/translate")
+                return translationtest::translateAnswer(request);
+            return peers::Answer::statusOnly(404);
+        });
+        Settings::set("translate.scheme", "http");
+        Settings::set("translate.host", translationtest::hostOf(server));
+        controller->shell.isDeviceConnected = true;
+        controller->shell.bootingLumorande = false;
+        auto& page = env.world->pagesMatching("http://site.test/*");
+        page.html = "<html><body><p>Good morning</p></body></html>";
+        page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+            if (call.script == "document.body.innerText")
+                return headless::ScriptReply("morning Good");
+            return std::nullopt;
+        };
+        for (int n = 1; n <= 3; ++n)
+            pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
+        env.time.advance(1);
+    }
+
+    PaneState& pane(int n) { return *controller->pane(n); }
+    std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
+    int evaluated(int n, const std::string& script)
+    {
+        const auto& scripts = web(n)->evaluatedScripts();
+        return static_cast<int>(std::count(scripts.begin(), scripts.end(), script));
+    }
+    void chooseHaloKey(const std::string& key)
+    {
+        controller->shell.isHaloMenuVisible = true;
+        controller->haloMenuDidFinished(Dictionary { { "title", Value(key) } });
+        env.time.advance(0.1);
+    }
+    // The plug-in hands a batch over; the answer is awaited on the run loop.
+    void postBatch(int n, const std::string& message)
+    {
+        controller->webView_didReceiveScriptMessage(*pane(n).webView, message);
+        for (int turn = 0; turn < 200 && !pane(n).translationBatches.empty(); ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    }
+    void complete(int n, const std::string& command)
+    {
+        controller->webView_didReceiveScriptMessage(*pane(n).webView, command);
+        env.time.advance(0.1);
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    peers::OriginServer server;
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+}
+
+TEST(PageTranslation, TheTranslateCallKeepsItsFormAndItsCompletionGoesToTheChannel)
+{
+    EXPECT_EQ(browser::translateCall(1, "de"),
+        "\t\t\t\t\t\t\t   $('body').translate('','de', function(){ window.location='lumorande://translationFinished=1'; } );\t\t\t\t\t\t\t   ");
+    EXPECT_EQ(browser::translateCall(5, "zh-CN"),
+        "\t\t\t\t\t\t\t\t   $('body').translate('','zh-CN', function(){ window.location='lumorande://translationFinished=5'; } );\t\t\t\t\t\t\t\t   ");
+    std::string inPage = browser::translateCallInPage(2, "fr");
+    EXPECT_TRUE(inPage.starts_with("(function (window) {")) << inPage;
+    EXPECT_NE(inPage.find(browser::translateCall(2, "fr")), std::string::npos);
+    EXPECT_TRUE(inPage.ends_with("})(tr146.window);"));
+}
+
+TEST(PageTranslation, BatchMessagesAreReadOnlyWhenWhole)
+{
+    struct Case {
+        const char* message;
+        bool valid;
+    };
+    const Case cases[] = {
+        { R"({"tr146":3,"source":"auto","target":"de","q":["Good morning","Fair winds"]})", true },
+        { R"({"tr146":3,"target":"de","q":[]})", false },
+        { R"({"tr146":"3","target":"de","q":["a"]})", false },
+        { R"({"tr146":3,"target":"","q":["a"]})", false },
+        { R"({"tr146":3,"target":"de","q":["a",4]})", false },
+        { R"({"tr146":3,"target":"de","q":"a"})", false },
+        { R"(lumorande://readerFinished=4)", false },
+        { R"({"tr146":3,"target":"de","q":["a")", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto batch = browser::parseTranslationBatch(c.message);
+        EXPECT_EQ(batch.has_value(), c.valid);
+        if (batch) {
+            EXPECT_EQ(batch->id, 3);
+            EXPECT_EQ(batch->target, "de");
+            EXPECT_EQ(batch->texts, (std::vector<std::string> { "Good morning", "Fair winds" }));
+        }
+    }
+}
+
+TEST(PageTranslation, TheServiceIsAskedOverHttpsWithItsKeyAndAnswersOneTextPerText)
+{
+    Settings::reset();
+    browser::TranslationBatch batch { 1, "de", { "a \"b\"", "c" } };
+    EXPECT_FALSE(browser::translationRequest(batch)) << "no service is named by default";
+
+    Settings::set("translate.host", "translate.example:5000");
+    Settings::set("translate.key", "k3y");
+    auto request = browser::translationRequest(batch);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->url().absoluteString(), "https://translate.example:5000/translate");
+    EXPECT_EQ(request->httpMethod(), "POST");
+    auto body = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(*request->httpBody());
+    ASSERT_TRUE(body);
+    EXPECT_EQ((*body)["source"].toString(), "auto");
+    EXPECT_EQ((*body)["target"].toString(), "de");
+    EXPECT_EQ((*body)["api_key"].toString(), "k3y");
+    ASSERT_TRUE((*body)["q"].isArray());
+    EXPECT_EQ((*body)["q"].asArray()[0].toString(), "a \"b\"");
+
+    auto data = [](std::string_view text) { return Data(text.begin(), text.end()); };
+    EXPECT_EQ(browser::translatedTexts(data(R"({"translatedText":["x","y"]})"), 2), (std::vector<std::string> { "x", "y" }));
+    EXPECT_EQ(browser::translatedTexts(data(R"({"translatedText":"x"})"), 1), (std::vector<std::string> { "x" }));
+    EXPECT_FALSE(browser::translatedTexts(data(R"({"translatedText":["x"]})"), 2));
+    EXPECT_FALSE(browser::translatedTexts(data(R"({"error":"Invalid API key"})"), 1));
+    EXPECT_FALSE(browser::translatedTexts(data("<html>"), 1));
+    Settings::reset();
+}
+
+TEST(PageTranslation, DetectionTakesTheLanguageFromAConfidenceOfOneTenth)
+{
+    struct Case {
+        const char* answer;
+        const char* language;
+    };
+    const Case cases[] = {
+        { R"({"responseData":{"language":"fr","isReliable":false,"confidence":0.1},"responseStatus":200})", "fr" },
+        { R"({"responseData":{"language":"fr","confidence":0.09}})", "unknown" },
+        { R"({"responseData":{"language":"de","confidence":"0.5"}})", "de" },
+        { R"({"responseData":null,"responseStatus":400})", "unknown" },
+        { R"({"responseStatus":200})", "unknown" },
+        { "[1,2]", "unknown" },
+        { "Service Unavailable", "unknown" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(browser::detectedLanguage(c.answer), c.language);
+    }
+}
+
+TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCannot)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    peers::OriginServer server;
+    server.route("/ajax/services/language/detect", peers::Answer::text(R"({"responseData":{"language":"es","confidence":0.4}})", "application/json"));
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.detect_host", translationtest::hostOf(server));
+
+    EXPECT_EQ(controller->langDetect("¿Dónde está la playa?"), "es");
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=%C2%BFD%C3%B3nde%20est%C3%A1%20la%20playa%3F");
+
+    server.route("/ajax/services/language/detect", peers::Answer::statusOnly(503, R"({"responseData":{"language":"es","confidence":0.9}})"));
+    EXPECT_EQ(controller->langDetect("hola"), "unknown") << "an error answer says nothing";
+    Settings::set("translate.detect_host", "");
+    EXPECT_EQ(controller->langDetect("hola"), "unknown") << "no service named";
+}
+
+TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompletionOnce)
+{
+    TranslationScreen screen;
+    ASSERT_FALSE(screen.controller->scripts.jQuery.empty()) << "the system's jQuery is installed";
+    ASSERT_FALSE(screen.controller->scripts.tr146.empty());
+    PaneState& first = screen.pane(1);
+    screen.controller->shell.currentLumorandeViewId = 1;
+
+    // Before any translation the pane asks for nothing.
+    screen.postBatch(1, R"({"tr146":1,"target":"de","q":["Good morning"]})");
+    EXPECT_EQ(screen.server.requestCount(), 0u);
+
+    screen.chooseHaloKey("transDEKey");
+    EXPECT_EQ(screen.evaluated(1, screen.controller->scripts.jQuery), 1);
+    EXPECT_EQ(screen.evaluated(1, screen.controller->scripts.tr146), 1);
+    EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
+    EXPECT_TRUE(first.isTranslated);
+    EXPECT_TRUE(first.activityInd->isAnimating());
+    EXPECT_FALSE(first.webStop->isHidden());
+
+    screen.postBatch(1, R"({"tr146":1,"source":"auto","target":"de","q":["Good morning","say \"it's\" <b>"]})");
+    ASSERT_EQ(screen.server.requestCount(), 1u);
+    EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(1, std::vector<std::string> { "morning Good", "<b> \"it's\" say" })), 1);
+    EXPECT_EQ(screen.evaluated(1, "if (window.tr146) tr146.deliver(1, [\"morning Good\",\"\\u003cb> \\\"it\\'s\\\" say\"]); ''"), 1)
+        << "the translations reach the page as script literals";
+
+    // A batch the service refuses still reaches the page, which then finishes.
+    screen.server.setHandler([](const peers::RecordedRequest&) { return peers::Answer::statusOnly(500, "{}"); });
+    screen.postBatch(1, R"({"tr146":2,"source":"auto","target":"de","q":["Fair winds"]})");
+    EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(2, std::nullopt)), 1);
+
+    screen.complete(1, "lumorande://translationFinished=1");
+    EXPECT_FALSE(first.activityInd->isAnimating());
+    EXPECT_TRUE(first.webStop->isHidden());
+    EXPECT_TRUE(first.awaitedCompletions.empty());
+
+    // The same completion again is not awaited any more: it changes nothing.
+    first.activityInd->startAnimating();
+    screen.complete(1, "lumorande://translationFinished=1");
+    EXPECT_TRUE(first.activityInd->isAnimating());
+    screen.postBatch(1, R"({"tr146":3,"target":"de","q":["late"]})");
+    EXPECT_EQ(screen.server.requestCount(), 2u);
+}
+
+TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
+{
+    TranslationScreen screen;
+    screen.controller->shell.currentLumorandeViewId = 2;
+    Settings::set("translate.host", "");
+    screen.chooseHaloKey("transFRKey");
+    EXPECT_EQ(lastToast(), "Translation needs a translation service: set translate.host in the settings.");
+    EXPECT_EQ(screen.evaluated(2, screen.controller->scripts.tr146), 0);
+    EXPECT_FALSE(screen.pane(2).isTranslated);
+
+    Settings::set("translate.host", translationtest::hostOf(screen.server));
+    screen.controller->shell.isDeviceConnected = false;
+    screen.chooseHaloKey("transFRKey");
+    EXPECT_EQ(screen.evaluated(2, screen.controller->scripts.tr146), 0);
+    EXPECT_FALSE(screen.pane(2).isTranslated);
+}
+
+TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
+{
+    TranslationScreen screen;
+    lumorandeGlobals().firstTranslationLanguage = "it";
+    for (int n : { 1, 2 }) {
+        SCOPED_TRACE(n);
+        PaneState& state = screen.pane(n);
+        state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
+        screen.controller->readerWebsite(n, LumorandeViewController::ReaderFollowUp::TranslateOrReadAloud);
+        screen.complete(n, "lumorande://readerFinished=" + std::to_string(n));
+        EXPECT_EQ(screen.evaluated(n, browser::translateCallInPage(n + 3, "it")), 1);
+        EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), 0);
+
+        screen.complete(n, "lumorande://translationFinished=" + std::to_string(n + 3));
+        EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), 1) << "the translated page is read aloud";
+    }
+    EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
+    screen.controller->stopTTS();
+    screen.env.time.advance(10);
+}
+
+TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIdentity)
+{
+    TranslationScreen screen;
+    screen.controller->shell.currentLumorandeViewId = 3;
+    screen.controller->editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html =
+        "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
+
+    screen.chooseHaloKey("transDEKey");
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    screen.env.time.advance(1);
+    auto shown = screen.pane(3).webView->request();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->url().absoluteString(), "http://" + translationtest::hostOf(screen.server) + "/translate_t?text=Translating...&sl=auto&tl=de");
+
+    // The translation page has its document ready by the time the text is due.
+    screen.pane(3).DOMloaded = true;
+    screen.env.time.advance(2.5);
+    const std::string fill = "document.getElementById('source').value =\"He said \\\"hi\\\" and it\\'s\\r\\nnext line\";";
+    EXPECT_EQ(screen.evaluated(3, fill), 1);
+    EXPECT_EQ(fill.find('\n'), std::string::npos) << "one line";
+    EXPECT_EQ(screen.evaluated(3, "document.getElementById('gt-submit').click();"), 1);
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent()) << "the device identity once the text is in";
+}
+
+TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
+{
+    TranslationScreen screen;
+    screen.controller->activateDesktopAgent();
+    screen.controller->copyToGoogleTranslateSourceTextArea(2);
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent());
+    EXPECT_TRUE(std::none_of(screen.web(2)->evaluatedScripts().begin(), screen.web(2)->evaluatedScripts().end(),
+        [](const std::string& script) { return script.find("gt-submit") != std::string::npos; }));
+}

@@ -1,0 +1,361 @@
+// The web panes in the real window: the main screen built from its interface on the desktop
+// backend, its panes on WebKit, pages from a loopback origin server. These are the features
+// that depend on the bundle scripts running in real pages: feed detection, find, zoom, reader
+// mode, the link probe of a hold, and that neither a page's own script nor a frame can send
+// the application a command.
+
+#include "GuiTestSupport.h"
+
+#include "mainscreen/LumorandeAppDelegate.h"
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/MainInterface.h"
+#include "mainscreen/ToastManager.h"
+
+#include "analytics/AnalyticsSession.h"
+#include "browser/PageCommandGate.h"
+#include "browser/TranslationPeer.h"
+#include "cloudstore/CSSession.h"
+#include "library/DbManager.h"
+#include "peers/OriginServer.h"
+#include "sharing/SHRActivityIndicator.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WebViewWebKit.h"
+#include "platform/net/FakeReachabilityMonitor.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace platform;
+using platform::gtk::DesktopBackend;
+
+namespace {
+
+constexpr double kWait = 60;
+
+void emptyFolder(const std::string& folder)
+{
+    (void)FileManager::removeItem(folder);
+    (void)FileManager::createDirectory(folder, Intermediates::Create);
+}
+
+// The pages the tests load, all from one loopback server.
+std::string pageNamed(const std::string& path)
+{
+    if (path == "/news.html")
+        return "<html><head><title>News</title>"
+               "<link rel='alternate' type='application/rss+xml' title='News' href='/feed.rss'></head>"
+               "<body><p>The harbour news.</p></body></html>";
+    if (path == "/feed.rss")
+        return "<?xml version='1.0'?><rss version='2.0'><channel><title>Harbour</title>"
+               "<item><title>High tide</title><link>LINK/item.html</link><description>Water and wind.</description></item>"
+               "</channel></rss>";
+    if (path == "/tides.html")
+        return "<html><head><title>Tides</title></head><body><p>The tide comes in.</p><p>A tide goes out.</p>"
+               "<div>Tide tables, and <b>tide</b>s.</div></body></html>";
+    if (path == "/article.html") {
+        std::string prose;
+        for (int i = 0; i < 8; ++i)
+            prose += "<p>The harbour wall was built of granite blocks in the last century, and the sea has worn "
+                     "its face smooth where the waves break at every high tide, winter and summer alike.</p>";
+        return "<html><head><title>The Harbour Wall</title></head><body><nav>Home | Sections | Weather</nav>"
+               "<div class='story'>" + prose + "</div><footer>Footer links</footer></body></html>";
+    }
+    if (path == "/links.html")
+        return "<html><head><title>Links</title><style>body{margin:0} a{display:block;width:400px;height:120px}</style></head>"
+               "<body><a href='/docs/a%20b%2Fc.html?q=%26x'>Escaped address</a></body></html>";
+    if (path == "/hostile.html")
+        // Once loaded, the page's own script and its frames try the reader's completion in
+        // both command schemes and through the view's message handler.
+        return "<html><head><title>Hostile</title><script>"
+               "function attempt() {"
+               "  try { window.webkit.messageHandlers.tellora.postMessage('lumorande://readerFinished=4'); } catch (e) { }"
+               "  location.href = 'lumorande://readerFinished=4';"
+               "  setTimeout(function () { location.href = 'tellora://readerFinished=4'; }, 100);"
+               "}"
+               "window.addEventListener('load', function () { setTimeout(attempt, 300); });"
+               "</script></head><body><p>Nothing to see.</p>"
+               "<iframe src='/frame.html'></iframe><iframe src='lumorande://readerFinished=4'></iframe></body></html>";
+    if (path == "/greeting.html")
+        return "<html><head><title>Greeting</title><style>.gone{display:none}</style></head><body>"
+               "<p>Good morning</p><div>Fair <b>winds</b> today</div><p class='gone'>Hidden words</p>"
+               "<script>var untouched = 'keep me';</script></body></html>";
+    if (path == "/translate_t")
+        return "<html><head><title>Translate</title></head><body><form onsubmit='return false'>"
+               "<textarea id='source'></textarea><button id='gt-submit' onclick=\"document.title='sent'\">Translate</button>"
+               "</form></body></html>";
+    if (path == "/frame.html")
+        return "<html><body><script>"
+               "setTimeout(function () {"
+               "  try { window.webkit.messageHandlers.tellora.postMessage('lumorande://readerFinished=4'); } catch (e) { }"
+               "  location.href = 'lumorande://readerFinished=4';"
+               "}, 200);</script></body></html>";
+    return "<html><head><title>Page</title></head><body><p>" + path + "</p></body></html>";
+}
+
+// The main screen on the desktop backend, started the way the application starts.
+class PagesInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+        Device::current().reset();
+        Screen::main().reset();
+        Application::shared().reset();
+        emptyFolder(Folders::documents());
+        emptyFolder(Folders::configuration());
+        UserDefaults::resetStandard();
+        Settings::reset();
+        MenuController::shared().setMenuItems({});
+        ToastManager::resetSharedManager();
+        AnalyticsSession::resetSharedAnalyticsSession();
+        SHRActivityIndicator::resetCurrentIndicator();
+        CSSession::setSharedSession(nullptr);
+        net::FakeReachabilityMonitor::install();
+        setLogSink([this](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            log.emplace_back(line);
+        });
+
+        server.setHandler([this](const peers::RecordedRequest& request) {
+            if (request.path() == "/translate")
+                return translationtest::translateAnswer(request);
+            std::string body = pageNamed(request.path());
+            std::string type = request.path().ends_with(".rss") ? "application/rss+xml" : "text/html";
+            const std::string marker = "LINK";
+            if (auto at = body.find(marker); at != std::string::npos)
+                body.replace(at, marker.size(), server.url(""));
+            return peers::Answer::text(body, type);
+        });
+
+        backend = std::make_unique<DesktopBackend>();
+        auto delegate = mainscreen::loadMainInterface();
+        ASSERT_TRUE(delegate) << delegate.error().localizedDescription();
+        Application::shared().launch();
+        auto window = Application::shared().keyWindow();
+        ASSERT_TRUE(window);
+        backend->show(window);
+        controller = delegate.value()->viewController();
+        ASSERT_TRUE(controller);
+        c().shell.isDeviceConnected = true;
+        c().shell.isLauncherVisible = false;
+        c().launcher.editing = false;
+        for (auto* button : { &c().browser.RSSButton, &c().browser.readerButton, &c().browser.readAloudButton }) {
+            if (!*button)
+                *button = Button::create(ButtonType::Custom);
+        }
+        if (!c().finding.sharedControl)
+            c().finding.sharedControl = std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "", ">" });
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_TRUE(std::dynamic_pointer_cast<gtk::WebViewWebKit>(pane(n).webView)) << "pane " << n << " shows real pages";
+    }
+
+    void TearDown() override
+    {
+        setLogSink({});
+        controller.reset();
+        Application::shared().reset();
+        backend.reset();
+        net::FakeReachabilityMonitor::uninstall();
+        Device::current().reset();
+        Screen::main().reset();
+        DeviceInfo::reset();
+    }
+
+    LumorandeViewController& c() { return *controller; }
+    PaneState& pane(int n) { return *controller->pane(n); }
+    bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
+    std::string evaluate(int n, const std::string& script) { return pane(n).webView->stringByEvaluatingJavaScriptFromString(script); }
+
+    // Loads a page of the server into a pane the way the URL bar does, and waits until the
+    // pane has examined it.
+    void open(int n, const std::string& path)
+    {
+        const std::string address = server.url(path);
+        c().shell.currentLumorandeViewId = n;
+        pane(n).DOMloaded = false;
+        c().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
+        ASSERT_TRUE(waitFor([&] {
+            auto shown = pane(n).webView->request();
+            return pane(n).DOMloaded && shown && shown->url().absoluteString() == address;
+        })) << path;
+    }
+
+    bool logged(const std::string& fragment)
+    {
+        std::lock_guard lock(logMutex);
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+    }
+
+    int requestsFor(const std::string& path)
+    {
+        int count = 0;
+        for (const auto& request : server.requests())
+            count += request.path() == path ? 1 : 0;
+        return count;
+    }
+
+    bool requested(const std::string& target)
+    {
+        for (const auto& request : server.requests()) {
+            if (request.target == target)
+                return true;
+        }
+        return false;
+    }
+
+    peers::OriginServer server;
+    std::unique_ptr<DesktopBackend> backend;
+    std::shared_ptr<LumorandeViewController> controller;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+};
+
+}
+
+TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
+{
+    // The shared tool bar's feed button follows pane 3.
+    open(3, "/news.html");
+    EXPECT_TRUE(pane(3).isRSSable);
+    EXPECT_EQ(pane(3).RSSfeeds, server.url("/feed.rss"));
+    EXPECT_FALSE(c().browser.RSSButton->isHidden());
+
+    c().readRSS3();
+    ASSERT_TRUE(waitFor([&] { return pane(3).isRSSActivated && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos; }));
+
+    // The person taps the entry: it opens beside the feed.
+    evaluate(3, "document.getElementsByTagName('a')[0].click(); ''");
+    ASSERT_TRUE(waitFor([&] { return requested("/item.html"); }));
+    EXPECT_EQ(pane(2).currentURL, server.url("/item.html"));
+}
+
+TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
+{
+    open(1, "/tides.html");
+    c().findOnPage1("tide");
+    EXPECT_EQ(c().finding.nTotalResults[0], "4");
+    EXPECT_EQ(c().finding.sharedControl->titleForSegment(1), "1/4");
+    EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "4");
+
+    auto& control = *c().finding.sharedControl;
+    control.setSelectedSegmentIndex(2);
+    c().nextprevResultsFindOnPage(control);
+    EXPECT_EQ(control.titleForSegment(1), "2/4");
+    EXPECT_EQ(evaluate(1, "JSL.index"), "1") << "the page's highlight moved along";
+    control.setSelectedSegmentIndex(0);
+    c().nextprevResultsFindOnPage(control);
+    c().nextprevResultsFindOnPage(control);
+    EXPECT_EQ(control.titleForSegment(1), "4/4");
+    EXPECT_EQ(evaluate(1, "JSL.index"), "3");
+
+    c().findOnPage1("harbour");
+    EXPECT_EQ(control.titleForSegment(1), "0/0");
+    EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "0");
+}
+
+TEST_F(PagesInTheWindow, ZoomStepsKeepGoingBeyondOneStep)
+{
+    open(2, "/tides.html");
+    for (int step = 0; step < 3; ++step)
+        c().readerZoomIn2();
+    EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "130%");
+    for (int step = 0; step < 5; ++step)
+        c().readerZoomOut2();
+    EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "80%");
+}
+
+TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
+{
+    open(1, "/article.html");
+    EXPECT_EQ(evaluate(1, "isArticle()"), "true");
+    const int before = c().dbManager->getLumoRecordsCount("readlater_table");
+
+    c().readerWebsite1(false);
+    ASSERT_TRUE(waitFor([&] { return c().dbManager->getLumoRecordsCount("readlater_table") == before + 1; }));
+    EXPECT_TRUE(pane(1).isReaderActivated);
+    EXPECT_TRUE(pane(1).awaitedCompletions.empty());
+    // The cleaned article is what was kept: the launcher shows the new item.
+    EXPECT_TRUE(c().shell.isLauncherVisible);
+}
+
+TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
+{
+    open(3, "/links.html");
+    c().didPressLumorandeContextImageLinkMenu_ptw(Point(40, 40), Point(40, 84));
+    ASSERT_TRUE(c().shell.isHaloMenuVisible) << c().halo.selectedWebTagsString;
+
+    c().haloMenuDidFinished(Dictionary { { "title", Value("newWindowKey") } });
+    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2 && !pane(3).webView->isLoading(); }));
+    EXPECT_TRUE(requested("/docs/a%20b%2Fc.html?q=%26x")) << server.requests().back().target;
+    EXPECT_EQ(pane(3).webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
+}
+
+TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
+{
+    open(1, "/hostile.html");
+    const int before = c().dbManager->getLumoRecordsCount("readlater_table");
+    // The pane even waits for the very completion the page tries to send.
+    browser::awaitCompletion(pane(1), browser::PageCommandKind::ReaderFinished, 4);
+
+    ASSERT_TRUE(waitFor([&] { return logged("Refused a command URL"); }));
+    EXPECT_FALSE(waitFor([&] { return pane(1).isReaderActivated || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
+    EXPECT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before);
+    EXPECT_EQ(evaluate(1, "document.title"), "Hostile");
+}
+
+TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    Settings::set("speech.host", translationtest::hostOf(server));
+    open(1, "/greeting.html");
+    c().shell.currentLumorandeViewId = 1;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
+    std::string text = evaluate(1, "document.body.innerText");
+    EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fair"), std::string::npos) << "each text node is translated on its own: " << text;
+    EXPECT_EQ(evaluate(1, "document.getElementsByClassName('gone')[0].textContent"), "Hidden words");
+    EXPECT_EQ(evaluate(1, "document.getElementsByTagName('script')[0].textContent"), "var untouched = 'keep me';");
+    EXPECT_EQ(requestsFor("/translate"), 1) << "one batch for a short page";
+    EXPECT_FALSE(Application::shared().isIdleTimerDisabled()) << "a page translated in place is not read aloud";
+
+    // Reader mode first, then the translation, then the read-aloud.
+    open(2, "/article.html");
+    c().readerWebsite2(true);
+    ASSERT_TRUE(waitFor([&] { return Application::shared().isIdleTimerDisabled(); }));
+    EXPECT_TRUE(pane(2).awaitedCompletions.empty());
+    EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
+}
+
+TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    c().editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    c().shell.currentLumorandeViewId = 3;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
+    EXPECT_TRUE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
+    EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "He said \"hi\" and it's\nnext line");
+    EXPECT_NE(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+}
