@@ -209,10 +209,10 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         hideCortain();
         if (offline())
             return;
-        // FIXME: maximizeMinimizeScribel and facebookPostLink_textLink(link, linkText) once
-        // the document layout and sharing operations land.
+        // FIXME: maximizeMinimizeScribel first, once the document layout operation lands.
+        facebookPostLink_textLink(pressed.link, pressed.linkText);
     } else if (title == "Send Link by email") {
-        // FIXME: emailLinkContextMenu_textLink(link, linkText) once the sharing operation lands.
+        emailLinkContextMenu_textLink(pressed.link, pressed.linkText);
     } else if (title == "Copy Link") {
         hideCortain();
         copyText(pressed.link);

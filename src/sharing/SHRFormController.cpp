@@ -3,6 +3,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextMeasure.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
 #include "sharing/SHR.h"
@@ -288,4 +289,14 @@ void SHRFormController::viewDidAppear(bool)
         if (auto first = cellForRowAtIndexPath(0, 0))
             first->setSelected_animated(true, false);
     }
+}
+
+SHRNavigationItem SHRFormController::navigationItem()
+{
+    std::weak_ptr<SHRFormController> weak = sharedAs<SHRFormController>();
+    auto left = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
+    left->setAction(weak, "cancel", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->cancel(); });
+    auto right = BarButtonItem::withTitle(m_rightButtonTitle, BarButtonItemStyle::Done);
+    right->setAction(weak, "validateForm", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->validateForm(); });
+    return SHRNavigationItem { title(), left, right };
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "sharing/SHRFormFieldSettings.h"
+#include "sharing/SHRNavigationController.h"
 
 #include <functional>
 #include <map>
@@ -60,7 +61,7 @@ private:
     std::optional<std::string> m_tmpValue;
 };
 
-class SHRFormController : public platform::ViewController, public platform::TextFieldDelegate {
+class SHRFormController : public platform::ViewController, public platform::TextFieldDelegate, public SHRNavigationItemSource {
 public:
     using Action = std::function<void(SHRFormController&)>;
     struct Section {
@@ -106,6 +107,8 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The title, Cancel on the left and the validating button on the right.
+    SHRNavigationItem navigationItem() override;
 
 private:
     using IndexPath = std::pair<std::size_t, std::size_t>;
