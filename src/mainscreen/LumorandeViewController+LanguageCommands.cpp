@@ -161,7 +161,7 @@ void transCommand(Controller& c, Context&)
 void setTTSLangCommand(Controller& c, Context&)
 {
     c.showCortain();
-    // FIXME: showActionSheetVoice (the voice list) is not part of the controller yet.
+    c.showActionSheetVoice();
 }
 
 template<std::size_t... I>

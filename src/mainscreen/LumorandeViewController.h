@@ -46,10 +46,11 @@
 //               +EditorLayout    the editor's layouts
 //               +MarkdownPreview Markdown preview in pane 3
 //               +Export          mail, PDF, print, copy; web text into the document
-//               +TextStyle       the text style picker's choices
+//               +TextStyle       the text style picker and its choices
 //               +Sketch          the sketch layer                            SketchState
 //   speech/     +Speech          read-aloud road, voices, MP3 export         SpeechState
 //               +ReadAloud       playback, speech controls, avatar switches
+//               +VoiceList       the voice list
 //   mainscreen/ +ShareMail       mails of pages, selections, feedback        SharingState
 //               +ShareSheet      the share sheet for documents and pages
 //               +SharePages      the social networks' share pages
@@ -62,7 +63,9 @@
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/ToastNotification.h"
 
+#include "editor/TSTextStylePickerViewController.h"
 #include "http/NetHTTPRequest.h"
+#include "speech/PVPopoverContentViewController.h"
 #include "speech/avatar/MVMorphProject.h"
 
 #include "library/LumoItem.h"
@@ -90,7 +93,6 @@
 #include <vector>
 
 class DbManager;
-class TSTextStylePickerViewController;
 class FeedProbe;
 class BodyDownload;
 class FPFeedParser;
@@ -229,7 +231,9 @@ class LumorandeViewController : public platform::ViewController,
                                 public MVMorphProjectDelegate,
                                 public platform::WebViewDelegate,
                                 public platform::TextFieldDelegate,
-                                public platform::SearchBarDelegate {
+                                public platform::SearchBarDelegate,
+                                public PopoverTableDelegate,
+                                public TSTextStylePickerViewControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = 555555;
     static constexpr const char* kTellAlertTitle = "Tellora Alert";
@@ -374,8 +378,10 @@ public:
         float lineHeightSize { 0 };
         // Counters update and save shortly after the last change.
         static constexpr double kCounterDelay = 2.0;
-        // The text style picker in use, while it is shown.
+        // The text style picker in use, while it is shown, and the document toolbar's
+        // font button that opens it (the interface may leave it out).
         std::shared_ptr<TSTextStylePickerViewController> textStylePicker;
+        std::shared_ptr<platform::Button> changeFontSize;
     };
     EditorState editor;
 
@@ -1007,10 +1013,17 @@ public:
     void scribelContextMenuL();
     void scribelContextMenu();
     // ---- Text style (editor/+TextStyle.cpp) ----
-    void textStylePickerViewController_userSelectedFont(const platform::Font& font);
-    void textStylePickerViewController_userSelectedTextColor(const platform::Color& color);
-    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor();
-    void textStylePickerViewControllerSelectedCustomStyle(const platform::Font& font);
+    // The font button: the picker in a popover on the tablet, on a screen of its own on
+    // the phone.
+    void increaseDecreaseFontSize();
+    bool textStylePickerDelegateImplements(TSTextStylePickerViewControllerDelegate::Message message) const override;
+    void textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController& picker, const platform::Font& font) override;
+    void textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController& picker, const platform::Color& color) override;
+    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(TSTextStylePickerViewController& picker,
+        const platform::Font& font, const platform::Color& color) override;
+    void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
+    void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
+    void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
     // ---- Sketch (editor/+Sketch.cpp) ----
     void toggleSkecthEditor();
     // The sketch toolbar's share button: the sketch halo beside it.
@@ -1033,6 +1046,10 @@ public:
     void dialogSession_completedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& text);
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
     void setTTSSpeedFromHaloKey(const std::string& haloKey);
+    // The voice list (speech/+VoiceList.cpp): shown in a popover under the curtain; a
+    // chosen voice becomes the reading settings and is saved.
+    void showActionSheetVoice();
+    void viewWithPopoverController_didSelectValue(PVPopoverContentViewController& list, long section) override;
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();

@@ -94,10 +94,8 @@ void PVPopoverController::presentPopoverFromRect_inView_permittedArrowDirections
     }
 
     auto contentView = m_contentViewController->view();
-    if (m_popoverContentSize.width == 0 && m_popoverContentSize.height == 0) {
-        auto sizing = std::dynamic_pointer_cast<PVPopoverContentSizing>(m_contentViewController);
-        m_popoverContentSize = sizing ? sizing->contentSizeForViewInPopover() : kDefaultContentSize;
-    }
+    if (m_popoverContentSize.width == 0 && m_popoverContentSize.height == 0)
+        m_popoverContentSize = m_contentViewController->contentSizeForViewInPopover();
     Rect displayArea = displayAreaForView(view);
     auto look = m_containerViewProperties ? m_containerViewProperties : defaultContainerViewProperties();
 

@@ -44,19 +44,9 @@ public:
     virtual std::optional<platform::Rect> displayAreaForPopover() const = 0;
 };
 
-// A content view controller that says how large its popover content is. Others get the
-// platform's default popover content size.
-class PVPopoverContentSizing {
-public:
-    virtual ~PVPopoverContentSizing() = default;
-    virtual platform::Size contentSizeForViewInPopover() const = 0;
-};
-
 class PVPopoverController : public PVTouchableViewDelegate, public std::enable_shared_from_this<PVPopoverController> {
 public:
     static constexpr double kFadeDuration = 0.4;
-    // What a content view controller without a size of its own asks for.
-    static constexpr platform::Size kDefaultContentSize { 320, 1100 };
 
     static std::shared_ptr<PVPopoverController> initWithContentViewController(std::shared_ptr<platform::ViewController> controller);
     ~PVPopoverController() override;
@@ -65,7 +55,8 @@ public:
     static std::shared_ptr<PVPopoverContainerViewProperties> defaultContainerViewProperties();
 
     const std::shared_ptr<platform::ViewController>& contentViewController() const { return m_contentViewController; }
-    // Keeps the controller and forgets the content size, so the next presentation asks it.
+    // Keeps the controller and forgets the content size, so the next presentation asks it
+    // (contentSizeForViewInPopover).
     void setContentViewController(std::shared_ptr<platform::ViewController> controller);
     const std::shared_ptr<PVPopoverContainerView>& view() const { return m_view; }
     const std::shared_ptr<PVTouchableView>& backgroundView() const { return m_backgroundView; }

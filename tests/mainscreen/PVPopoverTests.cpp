@@ -117,7 +117,7 @@ TEST(PVPopoverContainerView, ALaterDirectionWinsUnlessItShowsLessOrLeavesANarrow
 }
 
 // A content controller that says how large it is and hears its appearance messages.
-class RecordingContent : public ViewController, public PVPopoverContentSizing {
+class RecordingContent : public ViewController {
 public:
     Size contentSizeForViewInPopover() const override { return { 184, 84 }; }
     void viewWillAppear(bool) override { heard.push_back("willAppear"); }

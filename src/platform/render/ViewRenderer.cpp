@@ -6,10 +6,13 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
+#include "platform/render/TableViewRendering.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -100,7 +103,8 @@ void drawLabel(Label& label, GraphicsContext& context, const Rect& bounds)
     context.saveState();
     if (label.shadowColor())
         context.setShadow(label.shadowOffset(), 0, *label.shadowColor());
-    context.setFillColor(label.isEnabled() ? label.textColor() : label.textColor().withAlpha(label.textColor().alpha() * 0.5));
+    Color colour = label.currentTextColor();
+    context.setFillColor(label.isEnabled() ? colour : colour.withAlpha(colour.alpha() * 0.5));
     drawCentredText(context, label.text(), bounds, font, label.lineBreakMode(), label.textAlignment(), label.numberOfLines());
     context.restoreState();
 }
@@ -179,6 +183,14 @@ void drawOwnContent(View& view, GraphicsContext& context, const Rect& bounds)
     } else if (auto* button = dynamic_cast<Button*>(&view)) {
         if (auto background = button->currentBackgroundImage())
             context.drawImage(*background, bounds);
+        else if (button->buttonType() == ButtonType::DetailDisclosure)
+            render::drawDetailDisclosureButton(*button, context, bounds);
+    } else if (auto* cell = dynamic_cast<TableViewCell*>(&view)) {
+        render::drawTableViewCell(*cell, context, bounds);
+    } else if (auto* control = dynamic_cast<TableViewCellEditingControl*>(&view)) {
+        render::drawEditingControl(*control, context, bounds);
+    } else if (auto* toggle = dynamic_cast<Switch*>(&view)) {
+        render::drawSwitch(*toggle, context, bounds);
     } else {
         paintControl(view, context, bounds);
     }
@@ -210,7 +222,7 @@ std::shared_ptr<const BitmapImage> maskPicture(Layer& mask, Size size)
 // contents, then `inside` (own content, sublayers, subviews), then the border. The
 // context is in the layer's bounds coordinates.
 template<typename Inside>
-void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, Inside inside)
+void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, Inside inside, bool paintBackground = true)
 {
     context.saveState();
     bool shadowed = layer.shadowColor() && layer.shadowOpacity() > 0;
@@ -225,7 +237,7 @@ void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, I
         context.beginTransparencyLayer();
     }
 
-    if (layer.backgroundColor() && layer.backgroundColor()->alpha() > 0) {
+    if (paintBackground && layer.backgroundColor() && layer.backgroundColor()->alpha() > 0) {
         context.setFillColor(*layer.backgroundColor());
         addBoundsPath(context, bounds, layer.cornerRadius());
         context.fillPath();
@@ -295,7 +307,7 @@ void drawViewContents(View& view, GraphicsContext& context)
         drawSublayers(view.layer(), context);
         for (auto& subview : view.subviews())
             drawView(*subview, context);
-    });
+    }, !render::paintsOwnBackground(view));
 }
 
 // A subview placed by its center, bounds and transform in its superview's coordinates.

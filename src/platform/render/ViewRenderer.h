@@ -7,7 +7,8 @@
 // A view is drawn in its bounds' coordinates: its background colour (rounded by the
 // layer's corner radius), the layer's contents picture, what the view itself shows (an
 // image view's picture by its content mode, a label's or text field's text, a button's
-// background picture, a text view's text, or the view's own drawRect), the layer's
+// background picture, a text view's text, a table row's group background, separator,
+// selection and accessory, a switch, or the view's own drawRect), the layer's
 // sublayers, then the subviews in order, then the layer's border. Alpha applies to the
 // view and its subviews as one group; hidden views and views with alpha below 0.01 are
 // skipped; clipsToBounds (masksToBounds) clips the contents and subviews to the bounds,

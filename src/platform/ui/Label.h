@@ -43,6 +43,14 @@ public:
     void setMinimumFontSize(double size) { m_minimumFontSize = size; setNeedsDisplay(); }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; setNeedsDisplay(); }
+    // While highlighted (the label of a selected table row) the text takes the highlighted
+    // colour, when there is one.
+    const std::optional<Color>& highlightedTextColor() const { return m_highlightedTextColor; }
+    void setHighlightedTextColor(std::optional<Color> color) { m_highlightedTextColor = std::move(color); setNeedsDisplay(); }
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted) { m_highlighted = highlighted; setNeedsDisplay(); }
+    // The colour the text is drawn in now.
+    Color currentTextColor() const { return m_highlighted && m_highlightedTextColor ? *m_highlightedTextColor : m_textColor; }
 
     // The font the text is drawn in: the set font, or for a one-line label that shrinks to
     // fit, the largest size down to the minimum at which the text fits the width.
@@ -61,6 +69,8 @@ private:
     bool m_adjusts { false };
     double m_minimumFontSize { 0 };
     bool m_enabled { true };
+    std::optional<Color> m_highlightedTextColor;
+    bool m_highlighted { false };
 };
 
 }

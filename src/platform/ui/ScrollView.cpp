@@ -21,6 +21,7 @@ void ScrollView::setContentOffset(Point offset)
         return;
     b.origin = offset;
     setBounds(b);
+    contentOffsetDidChange();
     if (auto d = delegate())
         d->scrollViewDidScroll(*this);
 }

@@ -67,6 +67,11 @@ public:
 
     static constexpr double kScrollAnimationDuration = 0.3;
 
+protected:
+    // After every change of the offset, before the delegate hears of it (a table lays out
+    // the rows that came into view).
+    virtual void contentOffsetDidChange() { }
+
 private:
     Point clamp(Point offset) const;
 

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -125,8 +127,11 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     auto presenter = sharedAs<ViewController>();
     if (!m_presented) {
         presenter = presentingViewController();
-        if (!presenter)
+        if (!presenter) {
+            if (auto parent = m_parent.lock())
+                parent->dismissViewController(animated, std::move(completion));
             return;
+        }
     }
     auto controller = presenter->m_presented;
     // Anything the dismissed controller presents goes with it.
@@ -146,6 +151,36 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (completion)
             completion();
     });
+}
+
+void ViewController::setTitle(std::string title)
+{
+    m_title = std::move(title);
+    if (m_navigationItem)
+        m_navigationItem->titleChanged();
+}
+
+std::shared_ptr<NavigationItem> ViewController::navigationItem()
+{
+    if (!m_navigationItem)
+        m_navigationItem = std::make_shared<NavigationItem>();
+    return m_navigationItem;
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const
+{
+    for (auto parent = m_parent.lock(); parent; parent = parent->m_parent.lock()) {
+        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(parent))
+            return navigation;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ViewController> ViewController::parentViewController() const
+{
+    if (auto parent = m_parent.lock())
+        return parent;
+    return m_presenting.lock();
 }
 
 std::shared_ptr<Responder> ViewController::nextResponder() const

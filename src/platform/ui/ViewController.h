@@ -17,6 +17,8 @@
 
 namespace platform {
 
+class NavigationController;
+class NavigationItem;
 class View;
 
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
@@ -55,12 +57,14 @@ public:
     // Modal presentation.
     void presentModalViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion);
-    // Dismisses what this controller presents, or, when it presents nothing, itself.
+    // Dismisses what this controller presents, or, when it presents nothing, itself (or
+    // the container that holds it, when that is what was presented).
     void dismissModalViewControllerAnimated(bool animated);
     void dismissViewController(bool animated, std::function<void()> completion);
     std::shared_ptr<ViewController> modalViewController() const { return m_presented; }
     std::shared_ptr<ViewController> presentingViewController() const { return m_presenting.lock(); }
-    std::shared_ptr<ViewController> parentViewController() const { return m_presenting.lock(); }
+    // The container that holds this controller, or else the one presenting it.
+    std::shared_ptr<ViewController> parentViewController() const;
     ModalTransitionStyle modalTransitionStyle() const { return m_transitionStyle; }
     void setModalTransitionStyle(ModalTransitionStyle style) { m_transitionStyle = style; }
     ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
@@ -69,7 +73,20 @@ public:
     static constexpr double kTransitionDuration = 0.3;
 
     const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    void setTitle(std::string title);
+
+    // The size the content asks for when it is shown in a popover.
+    virtual Size contentSizeForViewInPopover() const { return m_contentSizeForViewInPopover; }
+    void setContentSizeForViewInPopover(Size size) { m_contentSizeForViewInPopover = size; }
+    static constexpr Size kDefaultContentSizeForViewInPopover { 320, 1100 };
+
+    // The title and bar buttons a navigation controller shows while this controller is on
+    // top of its stack; made on first use.
+    std::shared_ptr<NavigationItem> navigationItem();
+    // The navigation controller whose stack holds this controller, if any.
+    std::shared_ptr<NavigationController> navigationController() const;
+    // Set by a container (a navigation controller) for the controllers it holds.
+    void setParentViewController(std::weak_ptr<ViewController> parent) { m_parent = std::move(parent); }
 
     // After the view: its superview.
     std::shared_ptr<Responder> nextResponder() const override;
@@ -85,6 +102,9 @@ private:
     ModalPresentationStyle m_presentationStyle { ModalPresentationStyle::FullScreen };
     std::string m_title;
     bool m_loading { false };
+    Size m_contentSizeForViewInPopover { kDefaultContentSizeForViewInPopover };
+    std::shared_ptr<NavigationItem> m_navigationItem;
+    std::weak_ptr<ViewController> m_parent;
 };
 
 }

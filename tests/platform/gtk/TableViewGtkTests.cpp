@@ -1,0 +1,106 @@
+#include "GuiTestSupport.h"
+#include "XTestInput.h"
+
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WindowGtk.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+using platform::gtk::DesktopBackend;
+
+namespace {
+
+constexpr double kWait = 10;
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    std::vector<IndexPath> selected;
+    int tableView_numberOfRowsInSection(TableView&, int) override { return 5; }
+    std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+        if (!cell)
+            cell = TableViewCell::create(TableViewCellStyle::Default, "Cell");
+        cell->textLabel()->setText("Row " + std::to_string(path.row));
+        return cell;
+    }
+    void tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& path) override { selected.push_back(path); }
+};
+
+// A captured pixel's channels (the capture holds native-endian ARGB words).
+RGBA8 pixelAt(const Image& image, Point point)
+{
+    const auto& bitmap = *image.bitmap();
+    std::uint32_t word = 0;
+    auto offset = (std::size_t(point.y) * std::size_t(bitmap.width()) + std::size_t(point.x)) * 4;
+    std::memcpy(&word, bitmap.argb32().data() + offset, 4);
+    return RGBA8 { std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word), std::uint8_t(word >> 24) };
+}
+
+// Pixels much darker than the white rows: the rows' text.
+int darkPixels(const Image& image, const Rect& area)
+{
+    int dark = 0;
+    for (double y = area.minY(); y < area.maxY(); ++y) {
+        for (double x = area.minX(); x < area.maxX(); ++x) {
+            RGBA8 pixel = pixelAt(image, { x, y });
+            if (pixel.r < 100 && pixel.g < 100 && pixel.b < 100)
+                ++dark;
+        }
+    }
+    return dark;
+}
+
+}
+
+TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
+{
+    REQUIRE_DISPLAY();
+    DesktopBackend backend;
+    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+    window->setBackgroundColor(Color::white());
+    auto rows = std::make_shared<Rows>();
+    auto table = TableView::create(Rect(100, 100, 300, 300));
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+
+    auto& shown = backend.show(window);
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kWait));
+    auto picture = shown.capture();
+    ASSERT_TRUE(picture);
+    // Each row's text is drawn inside it; the separator is the row's last line.
+    for (int row = 0; row < 5; ++row) {
+        Rect area(110, 100 + 44 * row + 4, 200, 36);
+        EXPECT_GT(darkPixels(*picture, area), 30) << "row " << row;
+    }
+    RGBA8 separator = pixelAt(*picture, { 300, 100 + 44 - 1 });
+    EXPECT_LT(separator.r, 240);
+    EXPECT_EQ(darkPixels(*picture, Rect(110, 100 + 44 * 5 + 4, 200, 36)), 0) << "no sixth row";
+
+    // A click on the third row selects it, and the window shows the selection.
+    Point third = table->convertPointToView({ 250, 44 * 2 + 22 }, nullptr);
+    guitest::moveMouse(shown, third);
+    guitest::mouseButton(true);
+    guitest::mouseButton(false);
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kWait));
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 2 }));
+    EXPECT_TRUE(backend.runLoop().runUntil([&] {
+        auto now = shown.capture();
+        RGBA8 pixel = now ? pixelAt(*now, { third.x + 30, third.y }) : RGBA8 {};
+        return pixel.b > 200 && pixel.r < 60;
+    }, kWait)) << "the selected row is drawn blue";
+}

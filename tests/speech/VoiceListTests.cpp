@@ -1,0 +1,129 @@
+#include "mainscreen/StartUpEnvironment.h"
+
+#include "speech/PVPopoverContentViewController.h"
+
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TouchSynthesizer.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// The main screen in a key window, as the application shows it.
+struct VoiceListFixture {
+    VoiceListFixture()
+    {
+        window->makeKeyAndVisible();
+        window->addSubview(controller->view());
+    }
+    ~VoiceListFixture() { Application::shared().reset(); }
+
+    // The halo key that opens the list, as the halo menu sends it.
+    void chooseVoiceLanguage()
+    {
+        controller->haloMenuDidFinished(Dictionary { { "title", "setTTSLangKey" }, { "icon", "" } });
+        env.time.advance(PVPopoverController::kFadeDuration);
+    }
+    std::shared_ptr<PVPopoverContentViewController> list()
+    {
+        auto& popover = controller->popovers.popoverController;
+        return popover ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController()) : nullptr;
+    }
+    bool curtainUp() { return !controller->views.transparentCortain->isHidden(); }
+    void tapRow(TableView& table, int section)
+    {
+        table.layoutIfNeeded();
+        Rect row = table.rectForRowAtIndexPath({ section, 0 });
+        TouchSynthesizer(window).tap(table.convertPointToView({ row.midX(), row.midY() }, nullptr));
+        env.time.advance(PVPopoverController::kFadeDuration);
+    }
+
+    mainscreentest::StartUpEnvironment env;
+    std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
+    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+};
+
+}
+
+TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
+{
+    VoiceListFixture f;
+    ASSERT_FALSE(f.curtainUp());
+    f.chooseVoiceLanguage();
+    EXPECT_TRUE(f.curtainUp()) << "the list shows over the curtain";
+    auto list = f.list();
+    ASSERT_TRUE(list);
+    auto popover = f.controller->popovers.popoverController;
+    ASSERT_TRUE(popover->isPopoverVisible());
+    EXPECT_TRUE(popover->view()->window()) << "the list is in the window";
+    auto table = list->tableView();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->numberOfSections(), 14);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 0 }));
+    auto first = table->cellForRowAtIndexPath({ 0, 0 });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->textLabel()->text(), "American English-Susan");
+    EXPECT_EQ(first->textLabel()->textColor(), Color::rgb(0.8235, 0.9804, 1.0));
+
+    // A touch goes through the window to the row: "German-Katrin".
+    f.tapRow(*table, 13);
+    EXPECT_FALSE(f.curtainUp());
+    EXPECT_FALSE(f.controller->popovers.popoverController);
+    EXPECT_FALSE(popover->view()) << "the list has gone from the window";
+    EXPECT_EQ(f.controller->speech.TTSLang, "German");
+    const auto& globals = lumorandeGlobals();
+    EXPECT_EQ(globals.voiceName, "Katrin");
+    EXPECT_EQ(globals.voiceGender, "Female");
+    EXPECT_EQ(globals.firstTranslationLanguage, "de");
+    EXPECT_NE(globals.encyclopediaSiteURL.find("de."), std::string::npos) << globals.encyclopediaSiteURL;
+    EXPECT_EQ(f.controller->speech.currentVoice, "German:Katrin:Normal");
+    auto& defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults.string("TTSLang"), "German");
+    EXPECT_EQ(defaults.string("AVATAR_VOICE1"), "Katrin");
+    EXPECT_EQ(defaults.string("FIRST_LANGUAGE_TRANS"), "de");
+    EXPECT_EQ(defaults.string("TTSVoiceGender"), "Female");
+    EXPECT_EQ(defaults.string("TTSSpeed"), "40");
+
+    // A male voice next time: the list opens on the last choice.
+    f.chooseVoiceLanguage();
+    auto again = f.list();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->tableView()->indexPathForSelectedRow(), (IndexPath { 13, 0 }));
+    f.tapRow(*again->tableView(), 4);
+    EXPECT_EQ(f.controller->speech.TTSLang, "EnglishGb");
+    EXPECT_EQ(defaults.string("TTSVoiceGender"), "Male");
+    EXPECT_FALSE(f.curtainUp());
+}
+
+TEST(VoiceList, ATouchOutsideTheListCancelsAndLiftsTheCurtain)
+{
+    VoiceListFixture f;
+    f.chooseVoiceLanguage();
+    ASSERT_TRUE(f.list());
+    ASSERT_TRUE(f.curtainUp());
+
+    TouchSynthesizer(f.window).tap({ 100, 900 });
+    f.env.time.advance(PVPopoverController::kFadeDuration);
+    EXPECT_FALSE(f.curtainUp());
+    EXPECT_FALSE(f.controller->popovers.popoverController);
+    EXPECT_EQ(f.controller->speech.TTSLang, "EnglishUs") << "nothing was chosen";
+    EXPECT_EQ(UserDefaults::standard().string("AVATAR_VOICE1"), "Susan");
+
+    // The main screen takes touches again: nothing is left over it.
+    auto hit = f.window->hitTest({ 100, 900 }, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_NE(hit, f.controller->views.transparentCortain);
+}
+
+TEST(VoiceList, WithoutAWindowToShowItInTheCurtainStaysDown)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    controller->showActionSheetVoice();
+    EXPECT_TRUE(controller->views.transparentCortain->isHidden());
+    EXPECT_FALSE(controller->popovers.popoverController);
+}
