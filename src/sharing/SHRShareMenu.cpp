@@ -2,7 +2,14 @@
 
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableViewCell.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRSharer.h"
@@ -19,6 +26,7 @@ constexpr std::array<const char*, SHRShareMenu::kSectionCount> kSectionTitles { 
 }
 
 SHRShareMenu::SHRShareMenu()
+    : TableViewController(TableViewStyle::Grouped)
 {
     setTitle(shrLocalizedString("Share with..."));
 }
@@ -110,15 +118,94 @@ void SHRShareMenu::save()
 {
     UserDefaults::standard().set(kSHRExcludedKey, Value(m_exclusions));
     m_editing = false;
+    if (isViewLoaded())
+        tableView()->setEditing(false, true);
     rebuildTableDataAnimated(true);
+    std::weak_ptr<SHRShareMenu> weak = sharedAs<SHRShareMenu>();
+    auto editButton = BarButtonItem::withTitle(shrLocalizedString("Edit"));
+    editButton->setAction(weak, "edit", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->edit(); });
+    navigationItem()->setRightBarButtonItem(editButton);
 }
 
-SHRNavigationItem SHRShareMenu::navigationItem()
+// MARK: The table
+
+void SHRShareMenu::addBarButtons()
 {
     std::weak_ptr<SHRShareMenu> weak = sharedAs<SHRShareMenu>();
-    auto left = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
-    left->setAction(weak, "cancel", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->cancel(); });
-    auto right = BarButtonItem::withTitle(shrLocalizedString("Logout All Services"));
-    right->setAction(weak, "edit", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->edit(); });
-    return SHRNavigationItem { title(), left, right };
+    auto cancelButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
+    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->cancel(); });
+    auto logoutButton = BarButtonItem::withTitle(shrLocalizedString("Logout All Services"));
+    logoutButton->setAction(weak, "edit", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->edit(); });
+    navigationItem()->setLeftBarButtonItem(cancelButton);
+    navigationItem()->setRightBarButtonItem(logoutButton);
+}
+
+void SHRShareMenu::viewDidLoad()
+{
+    addBarButtons();
+    auto table = tableView();
+    table->setAllowsSelectionDuringEditing(true);
+    table->setSeparatorColor(Color::grey(155.0 / 255, 1));
+    table->setBackgroundView(std::make_shared<ImageView>(Image::named("shareWithBkg.png")));
+}
+
+void SHRShareMenu::tableDataChanged(bool)
+{
+    if (isViewLoaded())
+        tableView()->reloadData();
+}
+
+std::optional<int> SHRShareMenu::numberOfSectionsInTableView(TableView&)
+{
+    return static_cast<int>(kSectionCount);
+}
+
+int SHRShareMenu::tableView_numberOfRowsInSection(TableView&, int section)
+{
+    return section < 0 ? 0 : static_cast<int>(numberOfRowsInSection(static_cast<std::size_t>(section)));
+}
+
+std::shared_ptr<TableViewCell> SHRShareMenu::tableView_cellForRowAtIndexPath(TableView& table, const IndexPath& path)
+{
+    auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+    if (!cell)
+        cell = TableViewCell::create(TableViewCellStyle::Default, "Cell");
+    auto row = rowDataAtIndexPath(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row));
+    cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    cell->textLabel()->setText(row ? row->name : std::string());
+    cell->textLabel()->setFont(Font::boldSystemFont(16));
+    cell->textLabel()->setTextColor(Color::darkGrayColor());
+    cell->setBackgroundColor(Color::grey(215.0 / 255, 1));
+    if (m_editing && row) {
+        // The switch shows the choice; the row takes the tap.
+        auto toggle = std::make_shared<Switch>();
+        toggle->setUserInteractionEnabled(false);
+        toggle->setOn(!m_exclusions.contains(row->className), false);
+        cell->setEditingAccessoryView(toggle);
+    } else {
+        cell->setEditingAccessoryView(nullptr);
+    }
+    return cell;
+}
+
+std::optional<std::string> SHRShareMenu::tableView_titleForHeaderInSection(TableView&, int section)
+{
+    return section < 0 ? std::nullopt : titleForHeaderInSection(static_cast<std::size_t>(section));
+}
+
+void SHRShareMenu::tableView_didSelectRowAtIndexPath(TableView& table, const IndexPath& path)
+{
+    if (m_editing)
+        table.deselectRowAtIndexPath_animated(path, true);
+    didSelectRow(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row));
+}
+
+std::optional<TableViewCellEditingStyle> SHRShareMenu::tableView_editingStyleForRowAtIndexPath(TableView&, const IndexPath&)
+{
+    return TableViewCellEditingStyle::None;
+}
+
+std::optional<bool> SHRShareMenu::tableView_shouldIndentWhileEditingRowAtIndexPath(TableView&, const IndexPath&)
+{
+    return false;
 }

@@ -8,7 +8,7 @@
 // of every service.
 
 #include "platform/foundation/Value.h"
-#include "sharing/SHRNavigationController.h"
+#include "platform/ui/TableViewController.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +18,7 @@
 
 class SHRItem;
 
-class SHRShareMenu : public platform::ViewController, public SHRNavigationItemSource {
+class SHRShareMenu : public platform::TableViewController {
 public:
     struct Row {
         std::string className;
@@ -47,11 +47,23 @@ public:
     void edit();
     void save();
 
-    SHRNavigationItem navigationItem() override;
+    // The table.
+    void viewDidLoad() override;
+    std::optional<int> numberOfSectionsInTableView(platform::TableView&) override;
+    int tableView_numberOfRowsInSection(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& table,
+        const platform::IndexPath& path) override;
+    std::optional<std::string> tableView_titleForHeaderInSection(platform::TableView&, int section) override;
+    void tableView_didSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& path) override;
+    std::optional<platform::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(platform::TableView&,
+        const platform::IndexPath&) override;
+    std::optional<bool> tableView_shouldIndentWhileEditingRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
 
 protected:
-    // Tells the table view that the data changed; `animated` when rows come or go.
-    virtual void tableDataChanged(bool) { }
+    // Cancel on the left, logging out of every service on the right.
+    void addBarButtons();
+    // Shows the data again once the table is on screen.
+    void tableDataChanged(bool animated);
 
 private:
     std::shared_ptr<SHRItem> m_item;

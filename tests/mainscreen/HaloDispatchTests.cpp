@@ -322,6 +322,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
         controller->shell.currentLumorandeViewId = 1;
+        if (getenv("HALO_UPTO") && std::string(c.key) == getenv("HALO_UPTO"))
+            break;
         if (c.prepare)
             c.prepare(*controller);
         choose(c.key);

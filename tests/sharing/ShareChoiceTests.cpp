@@ -161,4 +161,7 @@ TEST_F(ShareChoiceTest, MenuListsWhatCanTakeTheItemSortedWithoutExclusions)
     auto composer = std::dynamic_pointer_cast<MailComposeViewController>(SHR::currentHelper().currentView());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->message().subject, "A page");
+    composer->cancel();
+    time.advance(1.0);
+    EXPECT_FALSE(SHR::currentHelper().currentView());
 }
