@@ -165,7 +165,8 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
         ++slot;
     m_occupiedPositions.insert(slot);
 
-    Rect area = m_gview ? m_gview->bounds() : Rect();
+    auto view = gview();
+    Rect area = view ? view->bounds() : Rect();
     double w = ToastNotificationButton::kWidth;
     double h = ToastNotificationButton::kHeight;
     double x, y;
@@ -179,8 +180,8 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
     button->setFrame(Rect(x, y, w, h));
     button->setPositionIndex(slot);
     button->setAlpha(0);
-    if (m_gview)
-        m_gview->addSubview(button);
+    if (view)
+        view->addSubview(button);
     m_shown.push_back(Shown { button, BoxState::Showing });
 
     Animation::beginAnimations("fadeInAnimation");

@@ -53,7 +53,7 @@ public:
     void removeButton(const std::shared_ptr<ToastNotificationButton>& button);
     void didReceiveMemoryWarning();
 
-    const std::shared_ptr<platform::View>& gview() const { return m_gview; }
+    std::shared_ptr<platform::View> gview() const { return m_gview.lock(); }
     void setGview(std::shared_ptr<platform::View> view) { m_gview = std::move(view); }
     double fadeInTime() const { return m_fadeInTime; }
     void setFadeInTime(double seconds) { m_fadeInTime = seconds; }
@@ -89,7 +89,8 @@ private:
         BoxState state { BoxState::Showing };
     };
 
-    std::shared_ptr<platform::View> m_gview;
+    // Held weakly: the view belongs to its controller and shows the boxes as subviews.
+    std::weak_ptr<platform::View> m_gview;
     double m_fadeInTime { 0.5 };
     double m_fadeOutTime { 0.2 };
     platform::Point m_offset { -5, -5 };

@@ -37,7 +37,7 @@ public:
     void setImage(std::shared_ptr<const platform::Image> image) { m_image = std::move(image); }
     double displaytime() const { return m_displaytime; }
     void setDisplaytime(double seconds) { m_displaytime = seconds; }
-    const std::shared_ptr<platform::View>& gview() const { return m_gview; }
+    std::shared_ptr<platform::View> gview() const { return m_gview.lock(); }
     void setGview(std::shared_ptr<platform::View> view) { m_gview = std::move(view); }
     const std::any& context() const { return m_context; }
     void setContext(std::any context) { m_context = std::move(context); }
@@ -49,7 +49,8 @@ private:
     std::string m_description;
     std::shared_ptr<const platform::Image> m_image;
     double m_displaytime { 0 };
-    std::shared_ptr<platform::View> m_gview;
+    // Held weakly: the view belongs to its controller and shows the boxes as subviews.
+    std::weak_ptr<platform::View> m_gview;
     std::any m_context;
     std::weak_ptr<ToastNotificationDelegate> m_delegate;
 };

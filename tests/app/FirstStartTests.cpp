@@ -99,8 +99,10 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     // The splash screen goes on the turn after the launch; then the screen settles.
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 2 && !controller->shell.bootingLumorande; }, kWait));
     backend->runLoop().runUntil([] { return false; }, 1.0);
-    auto picture = shown.capture();
-    ASSERT_TRUE(picture);
+    // GTK hands out no snapshot while a frame is being laid out (the avatar still moves as
+    // the welcome is read), so the picture is taken on a quiet turn.
+    std::shared_ptr<Image> picture;
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return bool(picture = shown.capture()); }, kWait));
     bool ok = true;
     auto check = [&](bool condition, const char* what) {
         EXPECT_TRUE(condition) << what;

@@ -290,13 +290,15 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_TRUE(c.sharing.isEditingMail);
                 EXPECT_EQ(c.halo.selectedWebText, "");
             } },
-        { "exportMP3Key", document("Export me"), [](C& c) {
-             EXPECT_TRUE(c.speech.isGeneratingMP3);
+        // The export goes out to the platform; how soon it ends depends on the peer, so
+        // the request is what is checked, not the busy flag.
+        { "exportMP3Key", document("Export me"), [this](C& c) {
+             EXPECT_TRUE(spoke("Export me"));
              EXPECT_FALSE(c.speech.sendMP3ViaEmail);
              c.speech.isGeneratingMP3 = false;
          } },
-        { "emailMP3Key", document("Export and mail me"), [](C& c) {
-             EXPECT_TRUE(c.speech.isGeneratingMP3);
+        { "emailMP3Key", document("Export and mail me"), [this](C& c) {
+             EXPECT_TRUE(spoke("Export and mail me"));
              EXPECT_TRUE(c.speech.sendMP3ViaEmail);
              c.speech.isGeneratingMP3 = false;
          } },

@@ -117,7 +117,9 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     const Point onBar = third.toolBar->convertPointToView(Point(300, 20), nullptr);
     ASSERT_EQ(window->hitTest(onBar, nullptr).get(), third.toolBar.get()) << "pane 3's bar is under the finger";
     fingers.drag(onBar, Point(onBar.x, 500));
-    EXPECT_EQ(third.browserView->frame().origin.y, 500 - 44);
+    // The main view sits under the status bar, so the finger's y is taken in its own space.
+    const double paneTop = c->view()->convertPointFromView(Point(onBar.x, 500), nullptr).y - 44;
+    EXPECT_EQ(third.browserView->frame().origin.y, paneTop);
 
     auto sketch = std::make_shared<ImageView>(c->view()->bounds());
     sketch->setUserInteractionEnabled(true);
@@ -126,7 +128,7 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     c->sketch.isPaintingMode = true;
     fingers.drag(Point(100, 600), Point(300, 650));
     EXPECT_TRUE(sketch->image()) << "the stroke is drawn into the sketch";
-    EXPECT_EQ(third.browserView->frame().origin.y, 500 - 44) << "a stroke does not move the panes";
+    EXPECT_EQ(third.browserView->frame().origin.y, paneTop) << "a stroke does not move the panes";
 
     sketch->setImage(nullptr);
     fingers.tap(Point(400, 700));
