@@ -150,9 +150,17 @@ public:
         auto form = m_form.lock();
         if (!form)
             return cell;
-        if (auto before = m_rows.find(cell.get()); before != m_rows.end() && before->second != path)
-            form->tableView_didEndDisplayingRow(static_cast<std::size_t>(before->second.section), static_cast<std::size_t>(before->second.row));
+        // The row this table cell showed before goes away, unless another table cell
+        // shows it by now (its field cell moved there).
+        if (auto before = m_rows.find(cell.get()); before != m_rows.end() && before->second != path) {
+            auto owner = m_owners.find(before->second);
+            if (owner != m_owners.end() && owner->second == cell.get()) {
+                m_owners.erase(owner);
+                form->tableView_didEndDisplayingRow(static_cast<std::size_t>(before->second.section), static_cast<std::size_t>(before->second.row));
+            }
+        }
         m_rows[cell.get()] = path;
+        m_owners[path] = cell.get();
         auto field = form->displayCellForRow(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row));
         auto content = cell->contentView();
         if (field && field->superview() != content) {
@@ -205,6 +213,7 @@ public:
 private:
     std::weak_ptr<SHRFormController> m_form;
     std::map<const TableViewCell*, IndexPath> m_rows;
+    std::map<IndexPath, const TableViewCell*> m_owners;
 };
 
 // MARK: The form
