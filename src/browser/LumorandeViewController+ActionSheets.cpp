@@ -219,10 +219,12 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         hideCortain();
         if (offline())
             return;
-        // FIXME [editor-speech-rest]: leave the maximized document first (maximizeMinimizeScribel).
-        // FIXME [share-ui]: facebookPostLink_textLink(link, linkText).
+        // A maximized document steps back first, so the share page shows beside it.
+        if (editor.isscribelMaximized)
+            maximizeMinimizeScribel();
+        facebookPostLink_textLink(pressed.link, pressed.linkText);
     } else if (title == "Send Link by email") {
-        // FIXME [share-ui]: emailLinkContextMenu_textLink(link, linkText).
+        emailLinkContextMenu_textLink(pressed.link, pressed.linkText);
     } else if (title == "Copy Link") {
         hideCortain();
         copyText(pressed.link);

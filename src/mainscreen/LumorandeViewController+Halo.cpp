@@ -8,6 +8,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "utilities/HTMLText.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -72,6 +73,12 @@ std::string linkMarkup(const Context& context)
     return format("<a href='%@'>%@</a>", context.href, context.text);
 }
 
+// The same link for a mail's HTML body: its address and text stay text there.
+std::string linkMailMarkup(const Context& context)
+{
+    return format("<a href='%@'>%@</a>", escapeHTMLText(context.href), escapeHTMLText(context.text));
+}
+
 std::string editorText(Controller& c)
 {
     return c.editor.scribelContentTextView ? c.editor.scribelContentTextView->text() : std::string();
@@ -91,13 +98,6 @@ std::shared_ptr<Image> downloadPicture(const std::string& address)
         return nullptr;
     auto image = Image::decode(result.data);
     return image.ok() ? image.value() : nullptr;
-}
-
-// The main screen's share operations are not built yet; their keys keep their places in
-// the table so that the order of comparison stays as it is.
-void shareNotBuilt(Controller&, Context&)
-{
-    // FIXME [share-ui]: the share, e-mail, tell-a-friend, feedback and social operations.
 }
 
 // The text of a hold on a link, or else the selection, read aloud in one of the two reading
@@ -131,26 +131,38 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "RSSKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readRSS(n); }); } },
         { "readerKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::Keep); }); } },
         { "emailKey", [](Controller& c, Context& context) {
-             // FIXME [share-ui]: emailContextMenu with the selection, else emailWebsite with
-             // the current pane; the selection is prepared as the mail takes it.
-             if (c.editor.isEditingScribel)
+             if (c.editor.isEditingScribel) {
+                 if (!c.halo.selectedWebText.empty())
+                     c.emailContextMenu();
                  return;
-             if (!context.href.empty() && !text::hasPrefix(context.href, "file:"))
+             }
+             if (!context.href.empty() && !text::hasPrefix(context.href, "file:")) {
                  c.halo.selectedWebText = linkMarkup(context);
+                 c.emailSelectionMarkup(linkMailMarkup(context));
+             } else if (!c.halo.selectedWebText.empty()) {
+                 c.emailContextMenu();
+             } else {
+                 forCurrentPane(c, [&](int n) { c.emailWebsite(n); });
+             }
          } },
-        { "emailKeyL1", shareNotBuilt },
-        { "emailKeyTell", shareNotBuilt },
-        { "feedbackKey", shareNotBuilt },
-        { "twitterKeyTell", shareNotBuilt },
-        { "twitterKey", shareNotBuilt },
-        { "twitterKeyL1", shareNotBuilt },
-        { "facebookKeyTell", shareNotBuilt },
-        { "facebookKey", shareNotBuilt },
-        { "facebookKeyL1", shareNotBuilt },
-        { "shareDocumentTextWithKey", shareNotBuilt },
+        { "emailKeyL1", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.emailWebsite(n); }); } },
+        { "emailKeyTell", [](Controller& c, Context&) { c.sendTellAFriendEmail(); } },
+        { "feedbackKey", [](Controller& c, Context&) { c.sendFeedbackEmail(); } },
+        { "twitterKeyTell", [](Controller& c, Context&) { c.postTellAFriendTwitter(); } },
+        { "twitterKey", [](Controller& c, Context&) {
+             if (!c.halo.selectedWebText.empty())
+                 c.twitterContextMenu();
+             else
+                 forCurrentPane(c, [&](int n) { c.twitterWebsite(n); });
+         } },
+        { "twitterKeyL1", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.twitterWebsite(n); }); } },
+        { "facebookKeyTell", [](Controller& c, Context&) { c.postTellAFriendFacebook(); } },
+        { "facebookKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.facebookWebsite(n); }); } },
+        { "facebookKeyL1", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.facebookWebsite(n); }); } },
+        { "shareDocumentTextWithKey", [](Controller& c, Context&) { c.shareDocumentTextWith(); } },
         { "undoKey", [](Controller& c, Context&) { c.undoTextView(); } },
         { "redoKey", [](Controller& c, Context&) { c.redoTextView(); } },
-        { "shareSelectedTextWithKey", shareNotBuilt },
+        { "shareSelectedTextWithKey", [](Controller& c, Context&) { c.shareSelectedTextWith(); } },
         { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
         { "findOnPageKey", [](Controller& c, Context& context) {
              context.skipClosingStep = true;

@@ -52,7 +52,9 @@
 //   speech/     +Speech          read-aloud road, voices, MP3 export         SpeechState
 //               +ReadAloud       playback, speech controls, avatar switches
 //               +VoiceList       the voice list
-//   sharing/    +Sharing         mail composers' results                     SharingState
+//   mainscreen/ +ShareMail       mails of pages, selections, feedback        SharingState
+//               +ShareSheet      the share sheet for documents and pages
+//               +SharePages      the social networks' share pages
 //   cloudstore/ +CloudStore      cloud store commands                        CloudStoreState
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
@@ -547,7 +549,7 @@ public:
     };
     BrowserState browser;
 
-    // ---- Sharing (owner sharing/+Sharing.cpp) ----
+    // ---- Sharing (owner mainscreen/+ShareMail.cpp) ----
     struct SharingState {
         bool isEditingMail { false };
         // The link of the last uploaded sketch, shared with the micro-blog.
@@ -1168,9 +1170,38 @@ public:
     void requestFinished(NetHTTPRequest& request) override;
     void requestFailed(NetHTTPRequest& request) override;
 
-    // ---- Sharing (sharing/+Sharing.cpp) ----
+    // ---- Sharing: mails (mainscreen/+ShareMail.cpp), the share sheet (+ShareSheet.cpp) and
+    // the social networks' share pages (+SharePages.cpp) ----
+    // Every mail composer the controller opens reports here.
     void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& controller,
         platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
+    void sendFeedbackEmail();
+    void sendTellAFriendEmail();
+    void emailLinkContextMenu_textLink(const std::string& link, const std::string& text);
+    void emailWebsite(int pane);
+    // Mails the selection (selectedWebText, as text), and forgets it.
+    void emailContextMenu();
+    // Mails a selection that is markup already (a link the user held), and forgets it.
+    void emailSelectionMarkup(const std::string& selectionHTML);
+    void shareDocumentTextWith();
+    void shareSelectedTextWith();
+    void facebookWebsite(int pane);
+    void facebookPostLink_textLink(const std::string& link, const std::string& text);
+    void postTellAFriendFacebook();
+    void postTellAFriendTwitter();
+    void twitterWebsite(int pane);
+    void twitterContextMenu();
+    // The link of a pane's page: its current address in reader mode (and feed mode, when
+    // asked), else the address of its loaded request.
+    std::string paneLink(int pane, bool feedModeToo) const;
+    // The address of the request the pane's web view loaded, or "".
+    std::string paneLoadedAddress(int pane) const;
+    // The reader page's link to its article, else the loaded address.
+    std::string paneArticleLink(int pane);
+    // The pane a share page goes to, prepared for it: busy, split beside the current pane,
+    // the old load stopped and forgotten.
+    int sharePagePane();
+    void prepareSharePagePane(int pane, const std::string& address);
 
     // ---- Cloud store (cloudstore/+CloudStore.cpp) ----
     void toCloudStore();

@@ -53,12 +53,14 @@ constexpr const char* kTransitionStyleName = "UIModalTransitionStyleCrossDissolv
 constexpr const char* kPresentationStyleName = "UIModalPresentationFormSheet";
 constexpr const char* kBarStyleName = "UIBarStyleBlackOpaque";
 
+// The first favourites name only sharers this system has: the social network is reached
+// through its share page, not through a sharer.
 std::vector<std::string> defaultFavorites(int type)
 {
     switch (type) {
-    case 1: return { "SHRTwitter", "SHRFacebook", "SHRReadItLater" };
-    case 2: return { "SHRMail", "SHRTwitter", "SHRFacebook" };
-    case 3: return { "SHRMail", "SHRFacebook", "SHRCopy" };
+    case 1: return { "SHRTwitter", "SHRReadItLater", "SHRMail" };
+    case 2: return { "SHRMail", "SHRTwitter" };
+    case 3: return { "SHRMail", "SHRPhotoAlbum", "SHRCopy" };
     case 4: return { "SHRMail", "SHRNoteService" };
     default: return {};
     }

@@ -4,6 +4,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 
 #include <cmath>
 
@@ -13,9 +14,8 @@ void SHRCustomFormController::viewDidLoad()
 {
     SHRFormController::viewDidLoad();
     view()->setBackgroundColor(Color::clear());
-    auto background = std::make_shared<ImageView>(Image::named("shareWithBkg.png"));
-    background->setFrame(view()->bounds());
-    view()->insertSubview(background, 0);
+    tableView()->setSeparatorColor(separatorColor());
+    tableView()->setBackgroundView(std::make_shared<ImageView>(Image::named("shareWithBkg.png")));
 }
 
 double SHRCustomFormController::tableView_heightForFooterInSection(std::size_t section) const

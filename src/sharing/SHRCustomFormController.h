@@ -23,4 +23,17 @@ public:
     double tableView_heightForFooterInSection(std::size_t section) const;
     std::shared_ptr<platform::View> tableView_viewForFooterInSection(std::size_t section) const;
     std::shared_ptr<SHRFormFieldCell> styledCellForRowAtIndexPath(std::size_t section, std::size_t row);
+
+    std::shared_ptr<SHRFormFieldCell> displayCellForRow(std::size_t section, std::size_t row) override
+    {
+        return styledCellForRowAtIndexPath(section, row);
+    }
+    std::optional<double> footerHeightForSection(std::size_t section) const override
+    {
+        return tableView_heightForFooterInSection(section);
+    }
+    std::shared_ptr<platform::View> footerViewForSection(std::size_t section) const override
+    {
+        return tableView_viewForFooterInSection(section);
+    }
 };

@@ -3,8 +3,12 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextMeasure.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "sharing/SHR.h"
 
 #include <algorithm>
@@ -113,6 +117,105 @@ void SHRFormFieldCell::layoutSubviews()
     bringSubviewToFront(field);
 }
 
+// MARK: The table on screen
+
+// The form's rows in a table: each table cell holds the field cell of the row it shows.
+// A table cell that moves to another row lets the form keep the old row's value first.
+class SHRFormTable : public TableViewDataSource, public TableViewDelegate {
+public:
+    explicit SHRFormTable(std::weak_ptr<SHRFormController> form)
+        : m_form(std::move(form))
+    {
+    }
+
+    std::optional<int> numberOfSectionsInTableView(TableView&) override
+    {
+        auto form = m_form.lock();
+        return form ? static_cast<int>(form->numberOfSectionsInTableView()) : 0;
+    }
+
+    int tableView_numberOfRowsInSection(TableView&, int section) override
+    {
+        auto form = m_form.lock();
+        return form && section >= 0 ? static_cast<int>(form->tableView_numberOfRowsInSection(static_cast<std::size_t>(section))) : 0;
+    }
+
+    std::shared_ptr<TableViewCell> tableView_cellForRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+        if (!cell) {
+            cell = TableViewCell::create(TableViewCellStyle::Default, "Cell");
+            cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+        }
+        auto form = m_form.lock();
+        if (!form)
+            return cell;
+        // The row this table cell showed before goes away, unless another table cell
+        // shows it by now (its field cell moved there).
+        if (auto before = m_rows.find(cell.get()); before != m_rows.end() && before->second != path) {
+            auto owner = m_owners.find(before->second);
+            if (owner != m_owners.end() && owner->second == cell.get()) {
+                m_owners.erase(owner);
+                form->tableView_didEndDisplayingRow(static_cast<std::size_t>(before->second.section), static_cast<std::size_t>(before->second.row));
+            }
+        }
+        m_rows[cell.get()] = path;
+        m_owners[path] = cell.get();
+        auto field = form->displayCellForRow(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row));
+        auto content = cell->contentView();
+        if (field && field->superview() != content) {
+            for (auto& old : std::vector(content->subviews()))
+                old->removeFromSuperview();
+            content->addSubview(field);
+        }
+        if (field) {
+            field->setFrame(content->bounds());
+            field->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        }
+        return cell;
+    }
+
+    std::optional<std::string> tableView_titleForHeaderInSection(TableView&, int section) override
+    {
+        auto form = m_form.lock();
+        return form && section >= 0 ? form->tableView_titleForHeaderInSection(static_cast<std::size_t>(section)) : std::nullopt;
+    }
+
+    std::optional<std::string> tableView_titleForFooterInSection(TableView&, int section) override
+    {
+        auto form = m_form.lock();
+        return form && section >= 0 ? form->tableView_titleForFooterInSection(static_cast<std::size_t>(section)) : std::nullopt;
+    }
+
+    std::optional<double> tableView_heightForFooterInSection(TableView&, int section) override
+    {
+        auto form = m_form.lock();
+        return form && section >= 0 ? form->footerHeightForSection(static_cast<std::size_t>(section)) : std::nullopt;
+    }
+
+    std::shared_ptr<View> tableView_viewForFooterInSection(TableView&, int section) override
+    {
+        auto form = m_form.lock();
+        return form && section >= 0 ? form->footerViewForSection(static_cast<std::size_t>(section)) : nullptr;
+    }
+
+    // A tap on a row gives its text field the keyboard.
+    void tableView_didSelectRowAtIndexPath(TableView& table, const IndexPath& path) override
+    {
+        table.deselectRowAtIndexPath_animated(path, false);
+        auto form = m_form.lock();
+        if (!form)
+            return;
+        if (auto field = form->cellForRowAtIndexPath(static_cast<std::size_t>(path.section), static_cast<std::size_t>(path.row)))
+            field->setSelected_animated(true, false);
+    }
+
+private:
+    std::weak_ptr<SHRFormController> m_form;
+    std::map<const TableViewCell*, IndexPath> m_rows;
+    std::map<IndexPath, const TableViewCell*> m_owners;
+};
+
 // MARK: The form
 
 std::shared_ptr<SHRFormController> SHRFormController::initWithStyle_title_rightButtonTitle(SHRTableStyle style,
@@ -194,6 +297,21 @@ void SHRFormController::cancel()
 
 void SHRFormController::close()
 {
+    // Passwords typed into the form do not outlive it.
+    for (auto& section : m_sections) {
+        for (auto& field : section.rows) {
+            if (field.type == SHRFormFieldType::Password)
+                m_values.erase(field.key);
+        }
+    }
+    for (auto& [path, cell] : m_visibleCells) {
+        if (cell->settings() && cell->settings()->type == SHRFormFieldType::Password)
+            cell->setValue(std::string());
+    }
+    for (auto& cell : m_reusableCells) {
+        if (cell->settings() && cell->settings()->type == SHRFormFieldType::Password)
+            cell->setValue(std::string());
+    }
     SHR::currentHelper().hideCurrentViewControllerAnimated(true);
 }
 
@@ -275,6 +393,22 @@ void SHRFormController::textFieldDidBeginEditing(TextField& field)
 void SHRFormController::viewDidLoad()
 {
     view()->setBackgroundColor(Color::black());
+    m_tableView = TableView::create(view()->bounds(), m_style == SHRTableStyle::Grouped ? TableViewStyle::Grouped : TableViewStyle::Plain);
+    m_tableView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_tableView->setBackgroundColor(Color::clear());
+    m_table = std::make_shared<SHRFormTable>(sharedAs<SHRFormController>());
+    m_tableView->setDataSource(m_table);
+    m_tableView->setDelegate(m_table);
+    view()->addSubview(m_tableView);
+
+    // The bar: Cancel on the left, the button that validates on the right.
+    std::weak_ptr<SHRFormController> weak = sharedAs<SHRFormController>();
+    auto cancelButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
+    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->cancel(); });
+    auto validateButton = BarButtonItem::withTitle(m_rightButtonTitle, BarButtonItemStyle::Done);
+    validateButton->setAction(weak, "validateForm", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->validateForm(); });
+    navigationItem()->setLeftBarButtonItem(cancelButton);
+    navigationItem()->setRightBarButtonItem(validateButton);
 }
 
 void SHRFormController::viewDidAppear(bool)
@@ -284,8 +418,11 @@ void SHRFormController::viewDidAppear(bool)
         for (std::size_t row = 0; row < m_sections[section].rows.size(); ++row)
             tableView_cellForRowAtIndexPath(section, row);
     }
+    if (m_tableView)
+        m_tableView->reloadData();
     if (autoSelect) {
         if (auto first = cellForRowAtIndexPath(0, 0))
             first->setSelected_animated(true, false);
     }
 }
+

@@ -24,8 +24,10 @@
 namespace platform {
 class Label;
 class Switch;
+class TableView;
 }
 class SHRFormController;
+class SHRFormTable;
 
 enum class SHRTableStyle { Plain, Grouped };
 
@@ -104,6 +106,16 @@ public:
     std::optional<bool> textFieldShouldReturn(platform::TextField&) override;
     void textFieldDidBeginEditing(platform::TextField& field) override;
 
+    // On screen: a grouped table whose rows hold the field cells.
+    const std::shared_ptr<platform::TableView>& tableView() const { return m_tableView; }
+    // The field cell a row shows on screen; the application's look styles it.
+    virtual std::shared_ptr<SHRFormFieldCell> displayCellForRow(std::size_t section, std::size_t row)
+    {
+        return tableView_cellForRowAtIndexPath(section, row);
+    }
+    virtual std::optional<double> footerHeightForSection(std::size_t) const { return std::nullopt; }
+    virtual std::shared_ptr<platform::View> footerViewForSection(std::size_t) const { return nullptr; }
+
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
@@ -121,4 +133,6 @@ private:
     Action m_save;
     std::map<IndexPath, std::shared_ptr<SHRFormFieldCell>> m_visibleCells;
     std::vector<std::shared_ptr<SHRFormFieldCell>> m_reusableCells;
+    std::shared_ptr<platform::TableView> m_tableView;
+    std::shared_ptr<SHRFormTable> m_table;
 };

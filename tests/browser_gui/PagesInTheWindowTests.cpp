@@ -4,7 +4,7 @@
 // mode, the link probe of a hold, and that neither a page's own script nor a frame can send
 // the application a command.
 
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/LumorandeViewController.h"

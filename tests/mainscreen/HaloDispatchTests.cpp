@@ -294,9 +294,12 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "unlinkCloudStoreKey", {}, toast("Already Unlinked!") },
         { "savePDFKey", [&](C& c) { readLaterCount = c.dbManager->getLumoRecordsCount("readlater_table"); },
             [&](C& c) { EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), readLaterCount + 1); } },
-        // The e-mail of a link prepares it as the mail takes it.
+        // The e-mail of a held link mails it, and the selection it made is forgotten.
         { "emailKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fm||Mail link"; },
-            [](C& c) { EXPECT_EQ(c.halo.selectedWebText, "<a href='http://x.test/m'>Mail link</a>"); } },
+            [](C& c) {
+                EXPECT_TRUE(c.sharing.isEditingMail);
+                EXPECT_EQ(c.halo.selectedWebText, "");
+            } },
         // The export goes out to the platform; how soon it ends depends on the peer, so
         // the request is what is checked, not the busy flag.
         { "exportMP3Key", document("Export me"), [this](C& c) {
@@ -331,6 +334,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
         controller->shell.currentLumorandeViewId = 1;
+        if (getenv("HALO_UPTO") && std::string(c.key) == getenv("HALO_UPTO"))
+            break;
         if (c.prepare)
             c.prepare(*controller);
         choose(c.key);

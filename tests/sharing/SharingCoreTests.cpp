@@ -26,8 +26,9 @@ TEST_F(SharingTest, FavouritesFollowDefaultsExclusionsAndPushes)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        { 3, {}, strings({ "SHRMail", "SHRFacebook", "SHRCopy" }) },
-        { 3, strings({ "SHRMail" }), strings({ "SHRFacebook", "SHRCopy" }) },
+        { 1, {}, strings({ "SHRTwitter", "SHRReadItLater", "SHRMail" }) },
+        { 3, {}, strings({ "SHRMail", "SHRPhotoAlbum", "SHRCopy" }) },
+        { 3, strings({ "SHRMail" }), strings({ "SHRPhotoAlbum", "SHRCopy" }) },
         { 4, {}, strings({ "SHRMail", "SHRNoteService" }) },
         { 7, {}, {} },
     };

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the main screen's bundle pictures: the pop-up box (normal and highlighted), its
 close button, the launch pictures for tablet and phone, the launcher background, the
-launcher icons' delete corner, and the sketch bar's pens and white-background button (at
+launcher icons' delete corner, the sharing screens' backgrounds, and the sketch bar's pens and white-background button (at
 twice their size in points, as "@2x" pictures).
 
     tools/images/make_images.py [RESOURCES_DIR]
@@ -72,6 +72,13 @@ def launcher_background(width, height):
     return png(width, height, pixel)
 
 
+def sharing_background(width, height, top, bottom):
+    def pixel(x, y):
+        t = y / max(1, height - 1)
+        return tuple(int(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
+    return png(width, height, pixel)
+
+
 def pen(side, colour):
     """A round drop of ink with a light rim, the pen's colour."""
     def pixel(x, y):
@@ -113,6 +120,8 @@ def main():
         "sketchPenBlue@2x.png": pen(44, (40, 90, 220)),
         "sketchPenGreen@2x.png": pen(44, (40, 170, 70)),
         "sketchWhiteBackground@2x.png": white_sheet(44),
+        "shareWithBkg.png": sharing_background(16, 256, (226, 229, 234), (176, 182, 192)),
+        "shareWithDarkBkg.png": sharing_background(16, 256, (70, 74, 84), (30, 32, 38)),
     }
     for name, data in pictures.items():
         with open(os.path.join(out, name), "wb") as f:

@@ -1,0 +1,67 @@
+// The share sheet of the sharing layer for the open document or the selection, shown over
+// the main view behind the tap curtain, which goes when the sheet does.
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "sharing/SHRActionSheet.h"
+#include "sharing/SHRItem.h"
+#include "sharing/SharePages.h"
+
+#include "platform/net/URL.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+void showSheet(LumorandeViewController& controller, std::shared_ptr<SHRItem> item)
+{
+    auto sheet = SHRActionSheet::actionSheetForItem(std::move(item));
+    std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
+    sheet->setDelegate(weak, [weak] {
+        if (auto self = weak.lock())
+            self->hideCortain();
+    });
+    sheet->showInView(controller.view());
+}
+
+std::string documentTitle(const LumorandeViewController& c)
+{
+    return c.editor.scribelTitle ? c.editor.scribelTitle->text() : std::string();
+}
+
+void endDocumentEditing(LumorandeViewController& c)
+{
+    if (c.editor.scribelContentTextView)
+        c.editor.scribelContentTextView->resignFirstResponder();
+}
+
+}
+
+void LumorandeViewController::shareDocumentTextWith()
+{
+    showCortain();
+    endDocumentEditing(*this);
+    auto item = SHRItem::text(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string());
+    item->title = documentTitle(*this);
+    showSheet(*this, item);
+}
+
+void LumorandeViewController::shareSelectedTextWith()
+{
+    showCortain();
+    std::shared_ptr<SHRItem> item;
+    if (editor.isEditingScribel) {
+        endDocumentEditing(*this);
+        item = SHRItem::text(halo.selectedWebText);
+        item->title = documentTitle(*this);
+    } else if (auto url = net::URL::parse(sharepages::webLink(paneLoadedAddress(3)))) {
+        item = SHRItem::URL_title(*url, halo.selectedWebText);
+    } else {
+        // A page that is no web page (an offline copy, a blank page) has no link to give.
+        item = SHRItem::text(halo.selectedWebText);
+    }
+    showSheet(*this, item);
+}

@@ -1,0 +1,18 @@
+#include "sharing/SHRCustomShareMenu.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+
+using namespace platform;
+
+void SHRCustomShareMenu::viewDidLoad()
+{
+    // The base look is not wanted here: the picture alone, without lines.
+    addBarButtons();
+    auto table = tableView();
+    table->setAllowsSelectionDuringEditing(true);
+    table->setSeparatorColor(Color::clear());
+    table->setBackgroundColor(Color::clear());
+    table->setBackgroundView(std::make_shared<ImageView>(Image::named("shareWithBkg.png")));
+}

@@ -1,0 +1,279 @@
+#include "StartUpEnvironment.h"
+
+#include "sharing/SHR.h"
+#include "sharing/SHRItem.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/MailTransport.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using headless::WebViewDouble;
+using mainscreentest::StartUpEnvironment;
+
+namespace {
+
+std::string lastToast()
+{
+    auto shown = ToastManager::sharedManager().shownButtons();
+    return shown.empty() ? std::string() : shown.back()->notification()->description();
+}
+
+class ShareOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mail = std::make_shared<RecordingMailTransport>();
+        mail->setCanSend(true);
+        MailTransport::install(mail);
+        SHR::resetCurrentHelper();
+        controller = env.buildController();
+        env.time.advance(5);
+        c().shell.bootingLumorande = false;
+        c().shell.isDeviceConnected = true;
+        c().shell.currentLumorandeViewId = 1;
+        SHR::setRootViewController(controller);
+    }
+
+    void TearDown() override
+    {
+        for (auto& sheet : ActionSheet::visibleSheets())
+            sheet->dismissWithClickedButtonIndex(-1, false);
+        SHR::resetCurrentHelper();
+    }
+
+    LumorandeViewController& c() { return *controller; }
+
+    // Pane N shows a page at this address with this title.
+    void showPage(int n, const std::string& address, const std::string& title)
+    {
+        c().pane(n)->webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        env.time.advance(1);
+        c().pane(n)->title->setText(title);
+    }
+
+    std::shared_ptr<MailComposeViewController> composer()
+    {
+        return std::dynamic_pointer_cast<MailComposeViewController>(c().modalViewController());
+    }
+
+    std::vector<std::string> requestsOf(int n)
+    {
+        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().pane(n)->webView);
+        return web ? web->requestURLs() : std::vector<std::string>();
+    }
+
+    void choose(const std::string& key)
+    {
+        c().shell.isHaloMenuVisible = true;
+        c().halo.didPressedBrowsertHaloMenu = true;
+        c().haloMenuDidFinished(Dictionary { { "title", key }, { "icon", "" } });
+        env.time.advance(0.5);
+    }
+
+    void finishMail(MailComposeResult result)
+    {
+        auto open = composer();
+        ASSERT_TRUE(open);
+        c().mailComposeController_didFinishWithResult_error(*open, result, std::nullopt);
+        env.time.advance(1);
+    }
+
+    StartUpEnvironment env;
+    std::shared_ptr<RecordingMailTransport> mail;
+    std::shared_ptr<LumorandeViewController> controller;
+};
+
+}
+
+TEST_F(ShareOperationsTest, FixedMailsFromTheHaloAndEveryResultReportedByAToast)
+{
+    struct Case {
+        const char* key;
+        MailComposeResult result;
+        std::vector<std::string> to;
+        const char* subject;
+        const char* bodyPart;
+        const char* toast;
+    } cases[] = {
+        { "feedbackKey", MailComposeResult::Sent, { "feedback@tellora.app" }, "My Tellora feedback!", "Hi Tellora Team!",
+            "email sent." },
+        { "emailKeyTell", MailComposeResult::Cancelled, {}, "Check out this new app! Tellora",
+            "<a href='https://tellora.app/store/tellora'>iTunes Link</a>", "email canceled." },
+        { "feedbackKey", MailComposeResult::Saved, { "feedback@tellora.app" }, "My Tellora feedback!", "", "email saved." },
+        { "emailKeyTell", MailComposeResult::Failed, {}, "Check out this new app! Tellora", "", "email failed." },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.key);
+        ToastManager::resetSharedManager();
+        choose(test.key);
+        auto open = composer();
+        ASSERT_TRUE(open);
+        EXPECT_TRUE(c().sharing.isEditingMail);
+        EXPECT_EQ(open->message().toRecipients, test.to);
+        EXPECT_EQ(open->message().subject, test.subject);
+        EXPECT_TRUE(open->message().bodyIsHTML);
+        EXPECT_NE(open->message().body.find(test.bodyPart), std::string::npos);
+        finishMail(test.result);
+        EXPECT_FALSE(composer()) << "the composer is dismissed";
+        EXPECT_FALSE(c().sharing.isEditingMail);
+        EXPECT_EQ(lastToast(), test.toast);
+    }
+
+    // Where mail cannot be sent nothing opens and nothing changes.
+    mail->setCanSend(false);
+    choose("feedbackKey");
+    EXPECT_FALSE(composer());
+    EXPECT_FALSE(c().sharing.isEditingMail);
+}
+
+TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedText)
+{
+    showPage(1, "http://site.test/article?id=7&x=1", "News <&> views");
+    showPage(2, "http://second.test/", "Second page");
+
+    // A page mail: its title as text, its address as the link.
+    choose("emailKeyL1");
+    ASSERT_TRUE(composer());
+    EXPECT_EQ(composer()->message().body,
+        "<br/><br/>News &lt;&amp;&gt; views  <br/><br/><a href='http://site.test/article?id=7&amp;x=1'>"
+        "http://site.test/article?id=7&amp;x=1</a> <br/><br/> Sent from Lumorande App");
+    finishMail(MailComposeResult::Cancelled);
+
+    // A selection mail: the page's title as subject, the selection as text; it is forgotten.
+    c().halo.selectedWebText = "<script>x()</script> quoted";
+    choose("emailKey");
+    ASSERT_TRUE(composer());
+    EXPECT_EQ(composer()->message().subject, "News <&> views");
+    EXPECT_NE(composer()->message().body.find("&lt;script&gt;x()&lt;/script&gt; quoted"), std::string::npos);
+    EXPECT_EQ(c().halo.selectedWebText, "");
+    finishMail(MailComposeResult::Cancelled);
+
+    // With pane 3 current the selection mail takes pane 2's page.
+    c().shell.currentLumorandeViewId = 3;
+    c().halo.selectedWebText = "from three";
+    c().emailContextMenu();
+    ASSERT_TRUE(composer());
+    EXPECT_EQ(composer()->message().subject, "Second page");
+    EXPECT_NE(composer()->message().body.find("<a href='http://second.test/'>"), std::string::npos);
+    finishMail(MailComposeResult::Cancelled);
+
+    // A held link is mailed as a link, its address and text kept as text.
+    c().shell.currentLumorandeViewId = 1;
+    c().halo.selectedWebTagsString = "A||http://x.test/m?a=1%26b=2||Mail <me>";
+    choose("emailKey");
+    ASSERT_TRUE(composer());
+    EXPECT_NE(composer()->message().body.find("<a href='http://x.test/m?a=1&amp;b=2'>Mail &lt;me&gt;</a>"), std::string::npos);
+    finishMail(MailComposeResult::Cancelled);
+
+    // The selection goes even when no mail can open.
+    mail->setCanSend(false);
+    c().halo.selectedWebText = "kept?";
+    c().emailContextMenu();
+    EXPECT_FALSE(composer());
+    EXPECT_EQ(c().halo.selectedWebText, "");
+}
+
+TEST_F(ShareOperationsTest, LinkSheetRowsMailAndPostTheHeldLink)
+{
+    c().halo.selectedWebTagsString = "A||http://held.test/page||Held link";
+    auto sheet = ActionSheet::create("", {});
+    c().actionSheet_clickedButtonAtIndex(*sheet, sheet->addButtonWithTitle("Send Link by email"));
+    ASSERT_TRUE(composer());
+    EXPECT_NE(composer()->message().body.find("Held link  <br/><br/><a href='http://held.test/page'>"), std::string::npos);
+    finishMail(MailComposeResult::Cancelled);
+
+    c().actionSheet_clickedButtonAtIndex(*sheet, sheet->addButtonWithTitle("Share Link to Facebook"));
+    env.time.advance(2);
+    ASSERT_FALSE(requestsOf(2).empty());
+    EXPECT_EQ(requestsOf(2).back(), "https://www.facebook.com/sharer.php?u=http%3A%2F%2Fheld.test%2Fpage&t=Held%20link");
+}
+
+TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
+{
+    struct Case {
+        const char* name;
+        int current;
+        bool editing;
+        const char* key;
+        int target;
+        int currentAfter;
+        const char* address;
+    } cases[] = {
+        { "social, from pane 1", 1, false, "facebookKey", 2, 1, "https://www.facebook.com/sharer.php?u=http%3A%2F%2Fone.test%2F&t=%20" },
+        { "social, from pane 2", 2, false, "facebookKeyL1", 3, 2, "https://www.facebook.com/sharer.php?u=http%3A%2F%2Ftwo.test%2F&t=%20" },
+        { "micro-blog, from pane 1", 1, false, "twitterKeyL1", 2, 1,
+            "https://twitter.com/share?url=http%3A%2F%2Fone.test%2F&text=Page%20one&via=lumorande" },
+        { "micro-blog, while a document is edited", 2, true, "twitterKey", 3, 3,
+            "https://twitter.com/share?url=http%3A%2F%2Ftwo.test%2F&text=Page%20two&via=lumorande" },
+        { "tell-a-friend", 1, false, "twitterKeyTell", 3, 3,
+            "https://twitter.com/share?url=https%3A%2F%2Ftellora.app%2Fstore%2Flumorande&text=Lumorande%2C%20the%20web%20browser"
+            "%20with%20a%20talking%20avatar%2C%20is%20free%20in%20the%20App%20Store%21&via=lumorande" },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        showPage(1, "http://one.test/", "Page one");
+        showPage(2, "http://two.test/", "Page two");
+        c().shell.currentLumorandeViewId = test.current;
+        c().editor.isEditingScribel = test.editing;
+        choose(test.key);
+        env.time.advance(2);
+        ASSERT_FALSE(requestsOf(test.target).empty());
+        EXPECT_EQ(requestsOf(test.target).back(), test.address);
+        EXPECT_EQ(c().pane(test.target)->currentURL, test.address);
+        EXPECT_EQ(c().shell.currentLumorandeViewId, test.currentAfter);
+    }
+    c().editor.isEditingScribel = false;
+
+    // Offline, the social network's page is refused with the no-network toast.
+    c().shell.isDeviceConnected = false;
+    c().shell.currentLumorandeViewId = 1;
+    auto before = requestsOf(2).size();
+    choose("facebookKey");
+    EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
+    EXPECT_EQ(requestsOf(2).size(), before);
+}
+
+TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
+{
+    SHR::setFavorites_forType({ "SHRMail" }, SHRShareTypeText);
+    SHR::setFavorites_forType({ "SHRCopy", "SHRMail" }, SHRShareTypeURL);
+    c().editor.scribelTitle->setText("My notes");
+    c().editor.scribelContentTextView->setText("Line one\nLine <two>");
+
+    // The document: a text item, mailed through the sheet; the curtain goes with the sheet.
+    choose("shareDocumentTextWithKey");
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    auto sheet = ActionSheet::visibleSheets().front();
+    EXPECT_EQ(sheet->title(), "Share with...");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "Email");
+    EXPECT_FALSE(c().views.transparentCortain->isHidden());
+    sheet->tapButton(0);
+    env.time.advance(1);
+    EXPECT_TRUE(c().views.transparentCortain->isHidden());
+    auto mailed = std::dynamic_pointer_cast<MailComposeViewController>(SHR::currentHelper().currentView());
+    ASSERT_TRUE(mailed);
+    EXPECT_EQ(mailed->message().subject, "My notes");
+    EXPECT_NE(mailed->message().body.find("Line one<br/>Line &lt;two&gt;"), std::string::npos);
+    mailed->send();
+    env.time.advance(1);
+    ASSERT_EQ(mail->sentMessages().size(), 1u);
+    EXPECT_EQ(mail->sentMessages().front().subject, "My notes");
+
+    // A selection on a page: a link item of pane 3's page titled with the selection, copied.
+    showPage(3, "http://third.test/story", "Story");
+    c().halo.selectedWebText = "a selected sentence";
+    choose("shareSelectedTextWithKey");
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    ActionSheet::visibleSheets().front()->tapButton(0);
+    env.time.advance(1);
+    EXPECT_EQ(Pasteboard::general().string(), "http://third.test/story");
+}

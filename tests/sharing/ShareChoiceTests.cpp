@@ -1,0 +1,167 @@
+#include "SharingTestSupport.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/ui/ActionSheet.h"
+#include "sharing/SHRActionSheet.h"
+#include "sharing/SHRCustomShareMenu.h"
+#include "sharing/SHRItem.h"
+#include "sharing/SHRNavigationController.h"
+#include "sharing/SHRSharer.h"
+
+using namespace platform;
+using platform::net::URL;
+using sharingtest::SharingTest;
+
+namespace {
+
+// A sharer that takes links only and counts what it was handed.
+class LinkOnlySharer : public SHRSharer {
+public:
+    std::string sharerId() const override { return "LinkOnlySharer"; }
+    std::string sharerTitle() const override { return "links only"; }
+    bool canShareURL() const override { return true; }
+    bool requiresAuthentication() const override { return false; }
+    bool shouldAutoShare() const override { return true; }
+    bool send() override
+    {
+        ++shared;
+        sendDidStart();
+        sendDidFinish();
+        return true;
+    }
+    static inline int shared = 0;
+};
+
+class SwitchedOffSharer : public LinkOnlySharer {
+public:
+    std::string sharerId() const override { return "SwitchedOffSharer"; }
+    bool canShare() const override { return false; }
+};
+
+std::vector<std::string> buttons(const ActionSheet& sheet)
+{
+    std::vector<std::string> titles;
+    for (std::size_t at = 0; at < sheet.numberOfButtons(); ++at)
+        titles.push_back(sheet.buttonTitleAtIndex(static_cast<int>(at)));
+    return titles;
+}
+
+std::vector<std::string> names(const std::vector<SHRShareMenu::Row>& rows)
+{
+    std::vector<std::string> result;
+    for (auto& row : rows)
+        result.push_back(row.name);
+    return result;
+}
+
+class ShareChoiceTest : public SharingTest {
+protected:
+    void SetUp() override
+    {
+        SharingTest::SetUp();
+        SHRSharer::registerSharerClass("LinkOnlySharer", [] { return SHRSharer::make<LinkOnlySharer>(); });
+        SHRSharer::registerSharerClass("SwitchedOffSharer", [] { return SHRSharer::make<SwitchedOffSharer>(); });
+        LinkOnlySharer::shared = 0;
+    }
+
+    std::shared_ptr<SHRItem> page() { return SHRItem::URL_title(*URL::parse("http://example.com/page"), "A page"); }
+};
+
+}
+
+TEST_F(ShareChoiceTest, SheetOffersTheFavouritesThatExistThenMoreAndCancel)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> favourites;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { "missing and switched-off sharers", { "SHRNoSuchSharer", "SwitchedOffSharer", "SHRCopy", "SHRMail" },
+            { "Copy", "Email", "More...", "Cancel" } },
+        { "no favourites", {}, { "More...", "Cancel" } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SHR::setFavorites_forType(c.favourites, SHRShareTypeURL);
+        auto sheet = SHRActionSheet::actionSheetForItem(page());
+        EXPECT_EQ(sheet->sheet()->title(), "Share with...");
+        EXPECT_EQ(buttons(*sheet->sheet()), c.expected);
+        EXPECT_EQ(sheet->sheet()->cancelButtonIndex(), static_cast<int>(c.expected.size()) - 1);
+    }
+}
+
+TEST_F(ShareChoiceTest, EveryChoiceLiftsTheCurtainOnTheNextTurnAndCancelSharesNothing)
+{
+    SHR::setFavorites_forType({ "SHRCopy" }, SHRShareTypeURL);
+    auto owner = std::make_shared<int>(0);
+    int curtainsLifted = 0;
+
+    // Cancel: nothing shared, nothing shown, the curtain goes after the sheet.
+    auto sheet = SHRActionSheet::actionSheetForItem(page());
+    sheet->setDelegate(owner, [&] { ++curtainsLifted; });
+    sheet->showInView(root->view());
+    std::weak_ptr<SHRActionSheet> weakSheet = sheet;
+    sheet.reset();
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    Pasteboard::general().setString("before");
+    ActionSheet::visibleSheets().front()->tapButton(2);
+    EXPECT_EQ(curtainsLifted, 0);
+    time.advance(0.01);
+    EXPECT_EQ(curtainsLifted, 1);
+    EXPECT_EQ(Pasteboard::general().string(), "before");
+    EXPECT_FALSE(SHR::currentHelper().currentView());
+    EXPECT_FALSE(weakSheet.lock()) << "a dismissed sheet lets itself go";
+
+    // A sharer button hands the item to that sharer.
+    sheet = SHRActionSheet::actionSheetForItem(page());
+    sheet->setDelegate(owner, [&] { ++curtainsLifted; });
+    sheet->showInView(root->view());
+    ActionSheet::visibleSheets().front()->tapButton(0);
+    time.advance(0.01);
+    EXPECT_EQ(Pasteboard::general().string(), "http://example.com/page");
+    EXPECT_EQ(curtainsLifted, 2);
+
+    // "More..." opens the full menu with the item.
+    sheet = SHRActionSheet::actionSheetForItem(page());
+    sheet->setDelegate(owner, [&] { ++curtainsLifted; });
+    sheet->showInView(root->view());
+    ActionSheet::visibleSheets().front()->tapButton(1);
+    time.advance(0.5);
+    auto shown = std::dynamic_pointer_cast<SHRNavigationController>(SHR::currentHelper().currentView());
+    ASSERT_TRUE(shown);
+    auto menu = std::dynamic_pointer_cast<SHRCustomShareMenu>(shown->topViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->item()->url->absoluteString(), "http://example.com/page");
+    EXPECT_EQ(curtainsLifted, 3);
+}
+
+TEST_F(ShareChoiceTest, MenuListsWhatCanTakeTheItemSortedWithoutExclusions)
+{
+    auto menu = SHRCustomShareMenu::make();
+    menu->setItem(page());
+    // Links: the local actions that take links, sorted by name; SMS cannot send here.
+    EXPECT_EQ(names(menu->tableData()[0]), (std::vector<std::string> { "Copy", "Email", "Open in Safari" }));
+    EXPECT_EQ(menu->titleForHeaderInSection(0), "Content Actions");
+
+    // A picture: no link-only sharer, and a switched-off one stays out.
+    UserDefaults::standard().set(kSHRExcludedKey, Value(Dictionary { { "SHRCopy", Value("1") } }));
+    menu->setItem(SHRItem::image_title(nullptr, "A picture"));
+    EXPECT_EQ(names(menu->tableData()[0]), (std::vector<std::string> { "Email", "Save to Photo Album" }));
+    EXPECT_FALSE(menu->titleForHeaderInSection(1)) << "an empty section has no header";
+
+    // Choosing a row hides the menu and hands the item on: here the mail composer takes
+    // the menu's place once the menu has gone.
+    SHR::currentHelper().showViewController(menu);
+    menu->setItem(page());
+    ASSERT_EQ(names(menu->tableData()[0]), (std::vector<std::string> { "Email", "Open in Safari" }));
+    menu->didSelectRow(0, 0);
+    time.advance(1.0);
+    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(SHR::currentHelper().currentView());
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->message().subject, "A page");
+    composer->cancel();
+    time.advance(1.0);
+    EXPECT_FALSE(SHR::currentHelper().currentView());
+}
