@@ -3,6 +3,8 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/net/NetErrors.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/WebView.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRServiceSettings.h"
@@ -27,9 +29,20 @@ std::shared_ptr<SHROAuthView> SHROAuthView::initWithURL_delegate(const URL& url,
 
 void SHROAuthView::loadView()
 {
-    // FIXME [share-ui]: Cancel (cancel) on the left of the navigation bar and the spinner
-    // on its right come on screen with the sharing screens' bars.
     setView(m_webView);
+    // Cancel on the left of the navigation bar; the spinner on its right while pages load.
+    std::weak_ptr<SHROAuthView> weak = sharedAs<SHROAuthView>();
+    auto cancelButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
+    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->cancel();
+    });
+    navigationItem()->setLeftBarButtonItem(cancelButton);
+    if (!m_spinner) {
+        m_spinner = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(0, 0, 20, 20));
+        m_spinner->setHidesWhenStopped(true);
+    }
+    navigationItem()->setRightBarButtonItem(BarButtonItem::withCustomView(m_spinner));
 }
 
 void SHROAuthView::cancel()

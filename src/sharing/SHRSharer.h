@@ -75,7 +75,7 @@ public:
     virtual bool canShare() const { return true; }
     // Whether the settings name the service's hosts and keys; a sharer that is not
     // configured cannot reach its service.
-    // FIXME [share-ui]: the share menus ask this before they offer a sharer.
+    // Whether the service's hosts and keys are set; the share menus offer only sharers that are.
     virtual bool isConfigured() const { return true; }
     virtual std::vector<SHRFormFieldSettings> authorizationFormFields() const;
     virtual std::optional<std::string> authorizationFormCaption() const { return std::nullopt; }

@@ -4,7 +4,9 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRTwitter.h"
@@ -30,8 +32,20 @@ std::string SHRTwitterForm::rightButtonTitle() const
 
 void SHRTwitterForm::loadView()
 {
-    // FIXME [share-ui]: the navigation bar's Cancel (cancel) and "Send to Twitter" (save)
-    // come on screen with the sharing screens' bars.
+    // The navigation bar's Cancel and "Send to Twitter".
+    std::weak_ptr<SHRTwitterForm> weak = sharedAs<SHRTwitterForm>();
+    auto cancelButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
+    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->cancel();
+    });
+    auto sendButton = BarButtonItem::withTitle(rightButtonTitle(), BarButtonItemStyle::Done);
+    sendButton->setAction(weak, "save", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->save();
+    });
+    navigationItem()->setLeftBarButtonItem(cancelButton);
+    navigationItem()->setRightBarButtonItem(sendButton);
     auto view = std::make_shared<View>(Screen::main().applicationFrame());
     view->setBackgroundColor(Color::white());
     m_textView = TextView::create(view->bounds());
