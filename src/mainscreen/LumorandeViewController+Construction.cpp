@@ -39,6 +39,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -166,6 +167,30 @@ void LumorandeViewController::loadView()
         platform::log("Could not load the main screen: " + loaded.error().localizedDescription());
         ViewController::loadView();
     }
+}
+
+namespace {
+
+// Taps on the address bar's curtain: one closes the bar, three are only logged. The
+// curtain's own touches still go through.
+void connectCurtainTaps(LumorandeViewController& controller)
+{
+    auto& curtain = controller.views.transparentCortain;
+    if (!curtain)
+        return;
+    std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
+    for (int taps : { 1, 3 }) {
+        auto recognizer = std::make_shared<TapGestureRecognizer>();
+        recognizer->setNumberOfTapsRequired(taps);
+        recognizer->setCancelsTouchesInView(false);
+        recognizer->addTarget(weak, [weak, taps](GestureRecognizer&) {
+            if (auto self = weak.lock())
+                taps == 1 ? self->oneTap() : self->threeTaps();
+        });
+        curtain->addGestureRecognizer(recognizer);
+    }
+}
+
 }
 
 void LumorandeViewController::viewDidLoad()
@@ -317,6 +342,7 @@ void LumorandeViewController::viewDidLoad()
     readInPageScripts();
     connectWebPanes();
     connectEditor();
+    connectCurtainTaps(*this);
     pane(1)->RSSfeeds.clear();
     setUpLauncherBackground();
 
@@ -574,4 +600,5 @@ void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerControll
 {
     platform::log("dd");
 }
+
 

@@ -281,6 +281,7 @@ const std::map<std::string, ActionMaker>& actionTable()
     static const std::map<std::string, ActionMaker> table = {
         // Shell.
         { "hideCortain", plain<&Controller::hideCortain> },
+        { "main_newURL_Search_Begin", plain<&Controller::main_newURL_Search_Begin> },
         { "showCortain", plain<&Controller::showCortain> },
         { "lumorandeContextMenu", plain<&Controller::lumorandeContextMenu> },
         // The halo buttons: the sender decides which halo opens.

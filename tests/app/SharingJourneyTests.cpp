@@ -3,7 +3,7 @@
 // goes with Cancel. When a step fails the window's picture is kept in the build tree's
 // artifacts folder.
 
-#include "GuiTestSupport.h"
+#include "support/gui/GuiTestSupport.h"
 #include "peers/OriginServer.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"

@@ -1,5 +1,5 @@
-#include "GuiTestSupport.h"
-#include "XTestInput.h"
+#include "support/gui/GuiTestSupport.h"
+#include "support/gui/XTestInput.h"
 
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
