@@ -208,8 +208,9 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         hideCortain();
         if (offline())
             return;
-        // FIXME [editor-speech-rest]: pane 1 leaves the maximized document first
-        // (maximizeMinimizeScribel).
+        // A maximized document steps back first, so the share page shows beside it.
+        if (editor.isscribelMaximized)
+            maximizeMinimizeScribel();
         if (PaneState* state = pane(current); state && !pressed.link.empty()) {
             browser::awaitCompletion(*state, browser::PageCommandKind::ShortenFinished);
             browser::evaluate(*state, scripts.bitlyJS);
