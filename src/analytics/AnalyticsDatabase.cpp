@@ -161,13 +161,17 @@ void AnalyticsDatabase::open()
     if (!FileManager::isDirectory(folder))
         (void)FileManager::createDirectory(folder, Intermediates::Create);
 
-    std::lock_guard guard(m_dbLock);
-    if (!openFile()) {
-        (void)FileManager::removeItem(analyticsDatabasePath());
-        if (!openFile())
-            return;
+    {
+        std::lock_guard guard(m_dbLock);
+        if (!openFile()) {
+            (void)FileManager::removeItem(analyticsDatabasePath());
+            if (!openFile())
+                return;
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // The schema is made under the transaction lock, which is always taken before the
+    // database lock; holding the database lock here would take them the other way round.
     createSchemaIfNeeded();
 }
 
@@ -431,9 +435,10 @@ bool AnalyticsDatabase::deleteUploadData()
 
 bool AnalyticsDatabase::beginTransaction(std::string_view name)
 {
-    std::lock_guard guard(m_dbLock);
-    // Held until the matching release or rollback.
+    // Held until the matching release or rollback; taken before the database lock, as
+    // everywhere else, so that a transaction on another thread cannot deadlock with us.
     m_transactionLock.lock();
+    std::lock_guard guard(m_dbLock);
     return isSavepointName(name) && execute(format("SAVEPOINT %@", name));
 }
 

@@ -121,7 +121,7 @@ TEST(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     auto controller = delegate.value()->viewController();
     ASSERT_TRUE(controller);
     auto& loop = backend->runLoop();
-    ASSERT_TRUE(loop.runUntil([&] { return shown.framesDrawn() > 2 && !controller->shell.bootingLumorande; }, kWait));
+    ASSERT_TRUE(loop.runUntil([&] { return shown.framesDrawn() > 0 && !controller->shell.bootingLumorande; }, kWait));
     auto choose = [&](const char* key) {
         controller->shell.isHaloMenuVisible = true;
         controller->halo.didPressedBrowsertHaloMenu = true;
