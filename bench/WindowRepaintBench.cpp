@@ -6,6 +6,8 @@
 // benchmark reports the one-label repaint over the whole-window repaint ("label_share",
 // goal: at most 0.2) and the avatar frame's share ("avatar_share").
 
+#include "BenchSupport.h"
+
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
@@ -204,4 +206,12 @@ BENCHMARK(BM_RepaintShares)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }
 
-BENCHMARK_MAIN();
+void registerNothingMore()
+{
+}
+
+int main(int argc, char** argv)
+{
+    // The benchmarks above register themselves; no goal is set for them.
+    return bench::run(argc, argv, registerNothingMore, {});
+}

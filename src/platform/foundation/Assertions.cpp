@@ -2,13 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
-void failedInvariant(std::string_view what, std::string_view detail, std::source_location where)
+void failedInvariant(std::string_view what, std::string_view detail, const char* file, int line, const char* function)
 {
-    std::fprintf(stderr, "%s:%u: %s failed in %s%s%.*s\n", where.file_name(), unsigned(where.line()), std::string(what).c_str(),
-        where.function_name(), detail.empty() ? "" : ": ", int(detail.size()), detail.data());
+    std::fprintf(stderr, "%s:%d: %s failed in %s%s%.*s\n", file, line, std::string(what).c_str(), function, detail.empty() ? "" : ": ",
+        int(detail.size()), detail.data());
     std::fflush(stderr);
     std::abort();
 }

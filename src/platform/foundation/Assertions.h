@@ -7,14 +7,13 @@
 //   MUST(result)               a Result that cannot fail here; yields its value.
 //   VERIFY_MAIN_THREAD()       debug builds only: interface code runs on the main thread.
 
-#include <source_location>
 #include <string_view>
 
 namespace platform {
 
-[[noreturn]] void failedInvariant(std::string_view what, std::string_view detail,
-    std::source_location where = std::source_location::current());
-
+// The place defaults to the caller's (the builtins work in GCC and Clang alike).
+[[noreturn]] void failedInvariant(std::string_view what, std::string_view detail, const char* file = __builtin_FILE(),
+    int line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
 }
 
 #define VERIFY(condition)                                              \
@@ -23,12 +22,12 @@ namespace platform {
             ::platform::failedInvariant("VERIFY(" #condition ")", {}); \
     } while (false)
 
-#define MUST(expression)                                                                             \
-    ({                                                                                               \
-        auto _mustResult = (expression);                                                             \
-        if (!_mustResult.ok()) [[unlikely]]                                                          \
+#define MUST(expression)                                                                                      \
+    ({                                                                                                        \
+        auto _mustResult = (expression);                                                                      \
+        if (!_mustResult.ok()) [[unlikely]]                                                                   \
             ::platform::failedInvariant("MUST(" #expression ")", _mustResult.error().localizedDescription()); \
-        std::move(_mustResult).value();                                                              \
+        std::move(_mustResult).value();                                                                       \
     })
 
 #ifdef NDEBUG
@@ -37,9 +36,9 @@ namespace platform {
     } while (false)
 #else
 #include "platform/foundation/RunLoop.h"
-#define VERIFY_MAIN_THREAD()                                                                \
-    do {                                                                                    \
-        if (!::platform::RunLoop::isMainThread()) [[unlikely]]                              \
+#define VERIFY_MAIN_THREAD()                                                                   \
+    do {                                                                                       \
+        if (!::platform::RunLoop::isMainThread()) [[unlikely]]                                 \
             ::platform::failedInvariant("VERIFY_MAIN_THREAD()", "called off the main thread"); \
     } while (false)
 #endif
