@@ -3,7 +3,8 @@
 // goes with Cancel. When a step fails the window's picture is kept in the build tree's
 // artifacts folder.
 
-#include "support/gui/GuiTestSupport.h"
+#include "DesktopJourney.h"
+
 #include "peers/OriginServer.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
@@ -44,11 +45,10 @@
 #include <cstring>
 
 using namespace platform;
-using platform::gtk::DesktopBackend;
 
 namespace {
 
-constexpr double kWait = 30;
+using journey::kWait;
 
 // A service that asks for a login before anything else.
 class LoginFirstSharer : public SHRSharer {
@@ -101,27 +101,21 @@ int buttonTitled(const ActionSheet& sheet, const std::string& title)
 
 }
 
-TEST(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
+class SharingJourney : public journey::DesktopJourney {
+protected:
+    void SetUp() override
+    {
+        DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+        journey::DesktopJourney::SetUp();
+    }
+};
+
+TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
 {
-    REQUIRE_DISPLAY();
-    DeviceInfo::setIdiom(DeviceIdiom::Tablet);
-    Device::current().reset();
-    Screen::main().reset();
     std::string outbox = Folders::caches() + "/sharing-journey-outbox";
     (void)FileManager::removeItem(outbox);
     Settings::set("mail.outbox", outbox);
-    auto backend = std::make_unique<DesktopBackend>();
-    auto delegate = mainscreen::loadMainInterface();
-    ASSERT_TRUE(delegate.ok()) << delegate.error().localizedDescription();
-    auto& application = Application::shared();
-    application.launch();
-    auto window = application.keyWindow();
-    ASSERT_TRUE(window);
-    auto& shown = backend->show(window);
-    auto controller = delegate.value()->viewController();
-    ASSERT_TRUE(controller);
     auto& loop = backend->runLoop();
-    ASSERT_TRUE(loop.runUntil([&] { return shown.framesDrawn() > 0 && !controller->shell.bootingLumorande; }, kWait));
     auto choose = [&](const char* key) {
         controller->shell.isHaloMenuVisible = true;
         controller->halo.didPressedBrowsertHaloMenu = true;
@@ -180,7 +174,7 @@ TEST(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     }, kWait));
     loop.runUntil([] { return false; }, 1.0);
     std::shared_ptr<Image> picture;
-    ASSERT_TRUE(loop.runUntil([&] { return bool(picture = shown.capture()); }, kWait));
+    ASSERT_TRUE(loop.runUntil([&] { return bool(picture = shown->capture()); }, kWait));
     auto rowCell = form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 0 });
     Rect rows = rowCell->convertRectToView(rowCell->bounds(), nullptr);
     EXPECT_GT(darkPixels(*picture, rows), 40) << "the Username row is drawn";
