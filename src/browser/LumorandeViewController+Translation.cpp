@@ -61,30 +61,28 @@ void typeDocumentOnceLoaded(std::weak_ptr<LumorandeViewController> weak, double 
 
 }
 
-void LumorandeViewController::translateWebsite1()
+// Pane 1 and 2 translate on the next turn, after the halo has closed; offline they say so.
+static void translateOnNextTurn(LumorandeViewController& controller, void (LumorandeViewController::*translate)())
 {
-    if (!shell.isDeviceConnected) {
-        noNetworkAlert();
+    if (!controller.shell.isDeviceConnected) {
+        controller.noNetworkAlert();
         return;
     }
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->post([weak] {
+    std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
+    RunLoop::current()->post([weak, translate] {
         if (auto self = weak.lock())
-            self->translateWebsite1_Thread();
+            ((*self).*translate)();
     });
+}
+
+void LumorandeViewController::translateWebsite1()
+{
+    translateOnNextTurn(*this, &LumorandeViewController::translateWebsite1_Thread);
 }
 
 void LumorandeViewController::translateWebsite2()
 {
-    if (!shell.isDeviceConnected) {
-        noNetworkAlert();
-        return;
-    }
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->post([weak] {
-        if (auto self = weak.lock())
-            self->translateWebsite2_Thread();
-    });
+    translateOnNextTurn(*this, &LumorandeViewController::translateWebsite2_Thread);
 }
 
 void LumorandeViewController::translateAfterClean(int number)
