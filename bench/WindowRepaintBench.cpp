@@ -122,6 +122,23 @@ void BM_WholeWindowRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_WholeWindowRepaint)->Unit(benchmark::kMillisecond);
 
+// Repaints after each `change` of the screen, counting the tiles painted per change.
+template<typename Change>
+void repaintAfterEach(benchmark::State& state, Change change)
+{
+    auto& s = screen();
+    WindowPainter painter;
+    painter.update(*s.window, 1, isWebView);
+    std::uint64_t tiles = 0;
+    for (auto _ : state) {
+        change();
+        const auto before = painter.tilesPainted();
+        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
+        tiles += painter.tilesPainted() - before;
+    }
+    state.counters["tiles"] = benchmark::Counter(double(tiles), benchmark::Counter::kAvgIterations);
+}
+
 void BM_RepaintAfterOneLabelChange(benchmark::State& state)
 {
     auto& s = screen();
@@ -129,17 +146,8 @@ void BM_RepaintAfterOneLabelChange(benchmark::State& state)
         state.SkipWithError("no label on the screen");
         return;
     }
-    WindowPainter painter;
-    painter.update(*s.window, 1, isWebView);
     int n = 0;
-    std::uint64_t tiles = 0;
-    for (auto _ : state) {
-        s.label->setText("chars: " + std::to_string(++n) + " words: 1 lines: 1");
-        const auto before = painter.tilesPainted();
-        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
-        tiles += painter.tilesPainted() - before;
-    }
-    state.counters["tiles"] = benchmark::Counter(double(tiles), benchmark::Counter::kAvgIterations);
+    repaintAfterEach(state, [&] { s.label->setText("chars: " + std::to_string(++n) + " words: 1 lines: 1"); });
 }
 BENCHMARK(BM_RepaintAfterOneLabelChange)->Unit(benchmark::kMillisecond);
 
@@ -161,17 +169,8 @@ void BM_RepaintPerAvatarFrame(benchmark::State& state)
         state.SkipWithError("no avatar on the screen");
         return;
     }
-    WindowPainter painter;
-    painter.update(*s.window, 1, isWebView);
     int n = 0;
-    std::uint64_t tiles = 0;
-    for (auto _ : state) {
-        s.face->setImage(s.faces[++n % 2]);
-        const auto before = painter.tilesPainted();
-        benchmark::DoNotOptimize(painter.update(*s.window, 1, isWebView));
-        tiles += painter.tilesPainted() - before;
-    }
-    state.counters["tiles"] = benchmark::Counter(double(tiles), benchmark::Counter::kAvgIterations);
+    repaintAfterEach(state, [&] { s.face->setImage(s.faces[++n % 2]); });
 }
 BENCHMARK(BM_RepaintPerAvatarFrame)->Unit(benchmark::kMillisecond);
 
