@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace platform;
@@ -484,8 +485,9 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndSayIs
     EXPECT_TRUE(sayer->said.empty());
 }
 
-// Off since the last merges: the page context menu does not show since page scripts run in their own world [desktop].
-TEST_F(WindowGtkTest, DISABLED_APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTheMenu)
+// A secondary click on selected words of a page brings the engine's context menu with SAY
+// among its entries; closing it without a choice hides the menu.
+TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTheMenu)
 {
     SayItem item;
     auto sayer = std::make_shared<Sayer>(Rect(100, 100, 400, 300));
@@ -499,8 +501,19 @@ TEST_F(WindowGtkTest, DISABLED_APagesContextMenuOnASelectionCarriesSayAndClosing
     sayer->page->stringByEvaluatingJavaScriptFromString(
         "var r = document.createRange(); r.selectNodeContents(document.getElementById('t'));"
         "getSelection().removeAllRanges(); getSelection().addRange(r); 'ok'");
+    // The middle of the selected words, in the window.
+    const std::string centre = sayer->page->stringByEvaluatingJavaScriptFromString(
+        "var b = document.getElementById('t').getBoundingClientRect(); (b.x + b.width / 2) + ' ' + (b.y + b.height / 2)");
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(centre.c_str(), "%lf %lf", &x, &y), 2) << centre;
+    const Point words = sayer->page->convertPointToView({ x, y }, nullptr);
+    // A person clicks on the words they see: the engine takes no input before it has drawn the page.
+    ASSERT_TRUE(backend->runLoop().runUntil([&] {
+        auto picture = shown.capture();
+        return picture && (pixelAt(*picture, int(words.x), int(words.y)) & 0xFFFFFFu) != 0xFFFFFFu;
+    }, kWait)) << "the page shows its words";
 
-    secondaryClick(shown, { 160, 160 });
+    secondaryClick(shown, words);
     ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));
     auto actions = MenuController::shared().visibleActions();
     EXPECT_NE(std::find(actions.begin(), actions.end(), "say:"), actions.end());
