@@ -23,6 +23,7 @@
 
 #include "support/TestSupport.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,6 +210,21 @@ TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
     // Hiding an ancestor hides the engine's widget too.
     RunLoop::main()->post([&] { pane->setHidden(true); });
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWait));
+
+    // A web view that goes away leaves the window, and one put in its place shows its page;
+    // the toolkit is never handed the widget of a view that went away.
+    const GLogLevelFlags fatalBefore = g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+    for (const auto& [colour, expected] : { std::pair("#ff0000", 0xFFFF0000u), std::pair("#0000ff", 0xFF0000FFu) }) {
+        RunLoop::main()->post([&, colour = std::string(colour)] {
+            pane->setHidden(false);
+            web->removeFromSuperview();
+            web = WebView::create(Rect(0, 0, 300, 200));
+            pane->addSubview(web);
+            web->loadHTMLString_baseURL("<html><body style='margin:0; background:" + colour + "'></body></html>", std::nullopt);
+        });
+        EXPECT_TRUE(backend->runLoop().runUntil([&, expected = expected] { return pixel({ 250, 500 }) == expected; }, kWait)) << colour;
+    }
+    g_log_set_always_fatal(fatalBefore);
 }
 
 namespace {
