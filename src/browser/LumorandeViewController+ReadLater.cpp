@@ -33,6 +33,7 @@
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
@@ -63,6 +64,9 @@ constexpr const char* kRewriteScript
       "else imgs[i].src='';}var sc=document.getElementsByTagName('script');while(sc.length)sc[0].parentNode.removeChild(sc[0]);}"
       "function absolutizeLinks(){var a=document.getElementsByTagName('a');for(var i=0;i<a.length;i++){a[i].setAttribute('href',a[i].href);}}";
 
+constexpr double kPrepareDuration = 0.3;
+constexpr double kPrepareDelay = 1.0;
+constexpr double kToolBarBackDelay = 1.5;
 constexpr std::size_t kMaxImages = 200;
 constexpr std::size_t kMaxDownloadBytes = 20 * 1024 * 1024;
 
@@ -169,10 +173,19 @@ void LumorandeViewController::saveReadLaterOffline(int number)
         return;
     fileHelper->createDirectory(*folder);
 
-    // The icon: the panes as they show now.
+    // The icon: the pane shown whole, with the site's icon in its corner; the page's own
+    // picture only when the panes give none.
+    if (!reading.originsBeforeCapture)
+        reading.originsBeforeCapture = paneOrigins();
+    layOutPanesForCapture(number);
+    std::string& host = reading.hostname[static_cast<std::size_t>(number - 1)];
+    if (pdf) {
+        auto url = net::URL::parse(address);
+        host = url ? url->host() : std::string();
+    }
     std::shared_ptr<Image> picture;
     if (views.browsersRootView)
-        picture = getThumbnailImg_faviconURL(*views.browsersRootView, false);
+        picture = getThumbnailImg_faviconURL(*views.browsersRootView, false, host);
     if (!picture)
         picture = state->webView->snapshot();
     if (picture)
@@ -237,6 +250,8 @@ void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, c
         abandonReadLaterCopy(*record.kUUID, number);
         return;
     }
+    // The new icon is drawn with the panes laid out for the pane the user works in now.
+    layOutPanesForCapture(shell.currentLumorandeViewId);
     showNewRecordIcon("readlater_table", false);
 
     if (imageList) {
@@ -277,13 +292,71 @@ void LumorandeViewController::abandonReadLaterCopy(const std::string& identifier
 
 void LumorandeViewController::endReadLaterCopy()
 {
+    // The panes go back once no other copy is still waiting for its PDF.
+    dropFinishedReadLaterDownloads();
+    if (reading.originsBeforeCapture && reading.readLaterDownloads.empty()) {
+        setPaneOrigins(*reading.originsBeforeCapture);
+        reading.originsBeforeCapture.reset();
+    }
+    updateTabs();
     resizeWebViews();
     for (int n = 1; n <= 3; ++n) {
         if (pane(n)->webView)
             pane(n)->webView->setDelegate(browser::webDelegate(*this));
     }
     hideFrontalWhiteCortain();
-    enableBrowsersMainToolBar();
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kToolBarBackDelay, weak, "enableBrowsersMainToolBar", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->enableBrowsersMainToolBar();
+    });
+}
+
+void LumorandeViewController::downloadReadLater(int number)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert("");
+        return;
+    }
+    state->isDownloadingArticleDone = false;
+    browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
+    browser::setHidden(state->title, true);
+    if (state->activityInd)
+        state->activityInd->startAnimating();
+    browser::setNetworkActivity(true);
+    browser::setHidden(state->haloBrowserMenuButton, true);
+
+    // The pane moves up while the others step aside; pane 1 stays under a maximized document.
+    const double height = availableHeight();
+    std::optional<std::array<double, 3>> origins;
+    if (number == 1 && !editor.isscribelMaximized)
+        origins = std::array<double, 3> { 0, 0, 0 };
+    else if (number == 2)
+        origins = std::array<double, 3> { height - 88, 0, 0 };
+    else if (number == 3)
+        origins = std::array<double, 3> { height - 88, height - 132, 0 };
+    if (origins)
+        Animation::animate(kPrepareDuration, [&] { setPaneOrigins(*origins); });
+    resizeWebViews();
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kPrepareDelay, weak, "saveReadLaterOffline", Value(number), [weak, number] {
+        if (auto self = weak.lock())
+            self->saveReadLaterOfflineOperation(number);
+    });
+}
+
+void LumorandeViewController::saveReadLaterOfflineOperation(int number)
+{
+    // The copy reads and moves the panes, so it runs where they live.
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->post([weak, number] {
+        if (auto self = weak.lock())
+            self->saveReadLaterOffline(number);
+    });
 }
 
 void LumorandeViewController::dropFinishedReadLaterDownloads()

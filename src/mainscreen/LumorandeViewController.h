@@ -841,6 +841,8 @@ public:
         std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
         // The PDF downloads of read-later copies under way.
         std::vector<std::shared_ptr<BodyDownload>> readLaterDownloads;
+        // Where the panes stood before a read-later copy laid them out for its picture.
+        std::optional<std::array<double, 3>> originsBeforeCapture;
     };
     ReadingState reading;
     void readRSS(int pane);
@@ -893,6 +895,20 @@ public:
     // folder; the images arrive from a worker thread (downloadImages, given the image
     // list, the identifier and the pane number as text).
     void saveReadLaterOffline(int pane);
+    // The pane bars' save buttons: pane N gets ready for its picture (offline: the
+    // no-network notice and no copy) and is copied a second later.
+    void downloadReadLater(int pane);
+    void downloadReadLater1() { downloadReadLater(1); }
+    void downloadReadLater2() { downloadReadLater(2); }
+    void downloadReadLater3() { downloadReadLater(3); }
+    // Queues the copy of the pane on the main run loop, where the panes live.
+    void saveReadLaterOfflineOperation(int pane);
+    // The three panes' vertical origins, and the layout that shows the given pane whole
+    // for its picture: it and the panes after it at the top, the ones before it as bars
+    // at the bottom.
+    std::array<double, 3> paneOrigins();
+    void setPaneOrigins(const std::array<double, 3>& origins);
+    void layOutPanesForCapture(int pane);
     static void downloadImages(const std::vector<std::string>& arguments);
     // The copy's files are complete: its record and icon are stored, and an HTML copy
     // (given its image list) opens from its files in the pane.
@@ -1021,7 +1037,12 @@ public:
     static std::optional<std::string> documentFilePath(const std::string& title, const std::string& extension);
     // ---- Library recording (mainscreen/+Recording.cpp) ----
     void updateLumorandeDB(const std::string& table);
-    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument);
+    // The icon picture of a view: the capture of its working area (the document's paper for
+    // the document window) in the icon frame, with the site's icon from the favicon host
+    // in its corner when that host gives one.
+    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument, const std::string& faviconHost = {});
+    // The part of a view an icon picture shows, by device and orientation.
+    platform::Size thumbnailCaptureSize(platform::Size frame) const;
     // Writes the image as PNG at a path relative to the documents folder; false (and a log
     // line) when it cannot.
     bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
