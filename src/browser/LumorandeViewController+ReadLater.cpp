@@ -17,6 +17,7 @@
 #include "library/ItemFolders.h"
 #include "library/LumoItem.h"
 #include "utilities/FileHelper.h"
+#include "utilities/HTMLText.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Encoding.h"
@@ -42,8 +43,12 @@ using namespace platform;
 
 namespace {
 
+// The copy is opened from a local file: its policy lets none of the page's scripts, plug-ins
+// or frames run there, whatever the saved text holds (the view's own scripts are not the
+// page's and still run).
 constexpr const char* kReadLaterHead
-    = "<html><head><style>article-styled { font-family:Verdana; font-size: 22px;  margin: 25px 24px; border: 0px solid black;"
+    = "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'; "
+      "frame-src 'none'; worker-src 'none'; base-uri 'none'; form-action 'none'\"><style>article-styled { font-family:Verdana; font-size: 22px;  margin: 25px 24px; border: 0px solid black;"
       "text-align:justify;text-justify:inter-word;} em { text-decoration:none;font-family:Verdana; font-size: 22px;} "
       "a {text-decoration:none;color: #000077;font-family:Verdana; font-size: 22px;} p { font-family:Verdana; font-size: 22px;  "
       "margin: 25px 24px; border: 0px solid black;text-align:justify;text-justify:inter-word;} li { font-family:Verdana; "
@@ -228,7 +233,8 @@ void LumorandeViewController::saveReadLaterOffline(int number)
     browser::evaluate(*state, "absolutizeLinks()");
     std::string pageTitle = browser::evaluate(*state, "document.title");
     std::string body = browser::evaluate(*state, "document.getElementsByTagName('body')[0].innerHTML");
-    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, pageTitle, body);
+    // The title is the page's text, so it goes in as text.
+    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, escapeHTMLText(pageTitle), body);
     auto path = library::offlineCopyPath(identifier, library::OfflineCopy::HTML);
     auto full = Folders::guardedPath(Folders::documents(), *path);
     if (!full || !FileManager::writeText(full.value(), html, StringEncoding::Unicode).ok()) {
