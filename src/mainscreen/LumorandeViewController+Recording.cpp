@@ -6,6 +6,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
+#include "mainscreen/ThumbImageView.h"
 #include "library/ItemFolders.h"
 #include "utilities/FileHelper.h"
 #include "utilities/UIImageResize.h"
@@ -25,9 +26,11 @@
 #include "platform/net/URLRequest.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -39,6 +42,7 @@ namespace {
 
 constexpr double kNewIconShowDelay = 0.1;
 constexpr double kNewIconHideDelay = 4.0;
+constexpr double kNewIconFlight = 0.5;
 constexpr int kThumbnailSize = 240;
 constexpr Size kIconPictureSize { 230, 240 };
 const Rect kFaviconFrame(7, 199, 17, 17);
@@ -325,6 +329,7 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
     addIconsToScrollView(table);
     if (isDocument)
         return;
+    revealNewestIcon(table);
     if (table == "bookmarks_table")
         showBookmarksIcons();
     else if (table == "RSS_table")
@@ -343,4 +348,34 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
         if (auto self = weak.lock(); self && self->shell.isLauncherVisible)
             self->hideLauncher(true);
     });
+}
+
+void LumorandeViewController::revealNewestIcon(const std::string& table)
+{
+    std::shared_ptr<ScrollView> row;
+    if (table == "bookmarks_table")
+        row = launcher.bookmarksScrollView;
+    else if (table == "RSS_table")
+        row = launcher.RSSScrollView;
+    else if (table == "readlater_table")
+        row = launcher.readLaterScrollView;
+    if (!row || !dbManager || !view())
+        return;
+    const int count = dbManager->getLumoRecordsCount(table) - 1;
+    std::shared_ptr<ThumbImageView> icon;
+    for (auto& child : row->subviews()) {
+        if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && thumb->tag() == count)
+            icon = thumb;
+    }
+    if (!icon || count < 0)
+        return;
+    // The row scrolls so the new icon shows at its end.
+    const Rect home = icon->home();
+    const int shown = shell.isOrientationLandscape ? 3 : 2;
+    if (count >= shown)
+        row->setContentOffset(Point { (count - shown) * home.width(), 0 });
+    // It flies in from above the screen to its place.
+    const double width = view()->frame().width();
+    icon->setFrame(Rect(count * home.width() - width / 2 - 115, 50 - width, home.width(), home.height()));
+    Animation::animate(kNewIconFlight, [icon, home] { icon->setFrame(home); });
 }

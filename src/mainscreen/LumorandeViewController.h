@@ -1049,6 +1049,8 @@ public:
     // A record added while the program runs: its row is rebuilt and, for a web record on
     // the tablet, the launcher comes up for a moment to show it.
     void showNewRecordIcon(const std::string& table, bool isDocument);
+    // The row's newest icon flies into its place and the row scrolls to show it.
+    void revealNewestIcon(const std::string& table);
     // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);

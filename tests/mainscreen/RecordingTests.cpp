@@ -239,3 +239,30 @@ TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
     c.updateLumorandeDB("bookmarks_table");
     EXPECT_EQ(c.paneOrigins(), origins);
 }
+
+TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    c.shell.currentLumorandeViewId = 1;
+    c.pane(1)->title->setText("Tides");
+    auto& row = *c.launcher.bookmarksScrollView;
+    const int shown = c.shell.isOrientationLandscape ? 3 : 2;
+    for (int added = 0; added <= shown + 1; ++added) {
+        c.updateLumorandeDB("bookmarks_table");
+        env.time.advance(5);
+    }
+    const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
+    c.updateLumorandeDB("bookmarks_table");
+    std::shared_ptr<ThumbImageView> icon;
+    for (auto& child : row.subviews()) {
+        if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && thumb->tag() == count)
+            icon = thumb;
+    }
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(row.contentOffset().x, (count - shown) * icon->home().width());
+    env.time.advance(0.6);
+    EXPECT_EQ(icon->frame(), icon->home());
+    EXPECT_EQ(icon->home().origin.x, count * icon->home().width());
+}
