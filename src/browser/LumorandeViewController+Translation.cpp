@@ -189,8 +189,29 @@ void LumorandeViewController::translateWebsite3()
     PaneState* third = pane(3);
     if (third->browserView && third->browserView->isHidden())
         toggleBrowserView3();
-    openURLInWindow(address->absoluteString());
+    if (browser::isOwnTranslationPage(*address))
+        openOwnTranslationPage(*address);
+    else
+        openURLInWindow(address->absoluteString());
     typeDocumentOnceLoaded(sharedAs<LumorandeViewController>(), kDocumentTypingDelay, kDocumentLoadWaits);
+}
+
+void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
+{
+    PaneState* third = pane(3);
+    std::string html = browser::ownTranslationPageHTML();
+    if (!third->webView || html.empty()) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNoServiceNotice, kTranslationNoticeTime);
+        return;
+    }
+    shell.currentLumorandeViewId = 3;
+    browser::setHidden(third->webStop, false);
+    if (third->webView->isLoading())
+        third->webView->stopLoading();
+    browser::showBusy(*third);
+    third->DOMloaded = false;
+    third->webViewLoads = 0;
+    third->webView->loadHTMLString_baseURL(html, address);
 }
 
 void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
@@ -199,6 +220,14 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
         PaneState* third = pane(3);
         std::string document = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
         third->isReaderActivated = false;
+        auto shown = third->webView ? third->webView->request() : std::nullopt;
+        if (shown && browser::isOwnTranslationPage(shown->url()) && !scripts.jQuery.empty() && !scripts.tr146.empty()) {
+            // Our own page translates through the application when its control is pressed.
+            browser::awaitCompletion(*third, browser::PageCommandKind::TranslationFinished, 3);
+            browser::evaluate(*third, scripts.jQuery);
+            browser::evaluate(*third, scripts.tr146);
+            browser::evaluate(*third, browser::ownPageSubmitBinding(lumorandeGlobals().firstTranslationLanguage));
+        }
         browser::evaluate(*third, browser::sourceBoxScript(document));
         browser::evaluate(*third, "document.getElementById('gt-submit').click();");
     }

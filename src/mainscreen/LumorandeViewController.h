@@ -876,6 +876,8 @@ public:
     void translateWebsite3_Thread() { translatePane(3, 3); }
     void translateAfterClean(int pane);
     void copyToGoogleTranslateSourceTextArea(int pane);
+    // Pane 3 shows the application's own translation page, at the given address.
+    void openOwnTranslationPage(const platform::net::URL& address);
     std::string langDetect(const std::string& text);
     // One batch of page text the translation plug-in asks the application to translate.
     void translateBatch(int pane, const std::string& message);

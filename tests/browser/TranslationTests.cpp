@@ -282,6 +282,7 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
     TranslationScreen screen;
     screen.controller->shell.currentLumorandeViewId = 3;
     screen.controller->editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    Settings::set("translate.page_host", translationtest::hostOf(screen.server));
     screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html =
         "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
 
@@ -310,4 +311,29 @@ TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
     EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent());
     EXPECT_TRUE(std::none_of(screen.web(2)->evaluatedScripts().begin(), screen.web(2)->evaluatedScripts().end(),
         [](const std::string& script) { return script.find("gt-submit") != std::string::npos; }));
+}
+
+TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndItsSubmitTranslatesThroughTheService)
+{
+    TranslationScreen screen;
+    screen.controller->shell.currentLumorandeViewId = 3;
+    screen.controller->editor.scribelContentTextView->setText("Fair winds");
+
+    screen.chooseHaloKey("transDEKey");
+    screen.env.time.advance(1);
+    auto shown = screen.pane(3).webView->request();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->url().absoluteString(), "tellora-app://bundle/translate_t?text=Translating...&sl=auto&tl=de");
+    EXPECT_EQ(screen.server.requestCount(), 0u) << "the page comes from the application";
+
+    screen.pane(3).DOMloaded = true;
+    screen.env.time.advance(2.5);
+    EXPECT_EQ(screen.evaluated(3, browser::ownPageSubmitBinding("de")), 1);
+    EXPECT_EQ(screen.evaluated(3, "document.getElementById('gt-submit').click();"), 1);
+    // The page's batches go to the service like any translated page's, and its end comes once.
+    screen.postBatch(3, R"({"tr146":1,"target":"de","q":["Fair winds"]})");
+    EXPECT_EQ(screen.server.requestCount(), 1u);
+    screen.complete(3, "lumorande://translationFinished=3");
+    EXPECT_TRUE(screen.pane(3).isTranslated);
+    EXPECT_TRUE(screen.pane(3).awaitedCompletions.empty());
 }

@@ -371,6 +371,7 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
 {
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
+    Settings::set("translate.page_host", translationtest::hostOf(server));
     c().editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
     c().shell.currentLumorandeViewId = 3;
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
@@ -401,4 +402,17 @@ TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScri
     EXPECT_EQ(evaluate(1, "document.title"), "Keep & read");
     EXPECT_EQ(evaluate(1, "document.body.innerText.indexOf('Kept words.') >= 0"), "true");
     EXPECT_FALSE(waitFor([&] { return !evaluate(1, "document.documentElement.getAttribute('data-ran')").empty(); }, 1.5));
+}
+
+TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentThroughTheService)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    c().editor.scribelContentTextView->setText("Fair \"winds\" today\r\nand calm seas");
+    c().shell.currentLumorandeViewId = 3;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    ASSERT_TRUE(waitFor([&] { return pane(3).isTranslated && pane(3).awaitedCompletions.empty() && !evaluate(3, "document.getElementById('result').textContent").empty(); }));
+    EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "Fair \"winds\" today\nand calm seas");
+    EXPECT_EQ(evaluate(3, "document.getElementById('result').textContent"), translationtest::reversedWords("Fair \"winds\" today\nand calm seas"));
+    EXPECT_FALSE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
 }
