@@ -878,7 +878,12 @@ public:
     void copyToGoogleTranslateSourceTextArea(int pane);
     // Pane 3 shows the application's own translation page, at the given address.
     void openOwnTranslationPage(const platform::net::URL& address);
-    std::string langDetect(const std::string& text);
+    // The language of a text as the detection service names it, or "unknown"; it waits for
+    // the service, so it runs off the main thread.
+    static std::string langDetect(const std::string& text);
+    // On page load: the pane's text is given to the detection service, and a page in
+    // another language than English offers translation.
+    void detectLang(int pane);
     // One batch of page text the translation plug-in asks the application to translate.
     void translateBatch(int pane, const std::string& message);
     void translatePane(int pane, int command);

@@ -337,3 +337,38 @@ TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndIt
     EXPECT_TRUE(screen.pane(3).isTranslated);
     EXPECT_TRUE(screen.pane(3).awaitedCompletions.empty());
 }
+
+TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhenNotInEnglish)
+{
+    struct Case {
+        const char* answer;
+        bool offered;
+    };
+    const Case cases[] = {
+        { R"({"responseData":{"language":"de","confidence":0.5}})", true },
+        { R"({"responseData":{"language":"en","confidence":0.9}})", false },
+        { R"({"responseData":{"language":"de","confidence":0.09}})", false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answer);
+        TranslationScreen screen;
+        peers::OriginServer detector;
+        detector.route("/ajax/services/language/detect", peers::Answer::text(test.answer, "application/json"));
+        Settings::set("translate.detect_host", translationtest::hostOf(detector));
+        ToastManager::resetSharedManager();
+        PaneState& first = screen.pane(1);
+        // A new address, as the URL bar starts it.
+        first.detectedLang = false;
+        first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/other")));
+        screen.env.time.advance(1);
+        EXPECT_TRUE(first.detectedLang);
+        for (int turn = 0; turn < 200 && detector.requestCount() == 0; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        for (int turn = 0; turn < 10; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        ASSERT_EQ(detector.requestCount(), 1u);
+        EXPECT_EQ(detector.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=morning%20Good");
+        EXPECT_EQ(first.isTranslatable, test.offered);
+        EXPECT_EQ(lastToast().starts_with("It seems that this page (or part of it) is in another language."), test.offered);
+    }
+}
