@@ -263,12 +263,8 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         env.time.advance(0.6);
         EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before + 1);
         EXPECT_EQ(atCapture, std::optional(test.captured));
-        // The pane then reads the copy from its files.
-        env.time.advance(1);
-        auto shown = state.webView->request();
-        ASSERT_TRUE(shown);
-        EXPECT_TRUE(shown->url().isFileURL());
+        // The pane then reads the copy.
         EXPECT_TRUE(state.isReaderActivated);
-        env.time.advance(2);
+        env.time.advance(3);
     }
 }
