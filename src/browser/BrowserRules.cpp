@@ -127,6 +127,9 @@ bool admitsLoad(const net::URL& url)
         return true;
     if (isDOMReadyScheme(url))
         return url.host() == "dom-loaded";
+    // The application's own pages, which it shows from its bundle.
+    if (url.scheme() == "tellora-app")
+        return url.host() == "bundle";
     if (url.isHTTPFamily() && isSearchEngineHost(url.host()))
         return true;
     if (url.scheme() == "newwindow") {

@@ -374,6 +374,8 @@ void LumorandeViewController::_WEBLoaded(WebView& webView)
     if (!state->isRSSActivated)
         detectRSSReader(number);
     detectArticle(number);
+    if (!state->detectedLang && !state->isRSSActivated && !state->isReaderActivated)
+        detectLang(number);
     addCurrentURLToHistory(number);
     updateBrowserBackForwardButtons();
     browser::setHidden(views.frontalCortain, true);

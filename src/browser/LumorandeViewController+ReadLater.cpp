@@ -17,6 +17,7 @@
 #include "library/ItemFolders.h"
 #include "library/LumoItem.h"
 #include "utilities/FileHelper.h"
+#include "utilities/HTMLText.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Encoding.h"
@@ -33,6 +34,7 @@
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
@@ -41,8 +43,12 @@ using namespace platform;
 
 namespace {
 
+// The copy is opened from a local file: its policy lets none of the page's scripts, plug-ins
+// or frames run there, whatever the saved text holds (the view's own scripts are not the
+// page's and still run).
 constexpr const char* kReadLaterHead
-    = "<html><head><style>article-styled { font-family:Verdana; font-size: 22px;  margin: 25px 24px; border: 0px solid black;"
+    = "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'; "
+      "frame-src 'none'; worker-src 'none'; base-uri 'none'; form-action 'none'\"><style>article-styled { font-family:Verdana; font-size: 22px;  margin: 25px 24px; border: 0px solid black;"
       "text-align:justify;text-justify:inter-word;} em { text-decoration:none;font-family:Verdana; font-size: 22px;} "
       "a {text-decoration:none;color: #000077;font-family:Verdana; font-size: 22px;} p { font-family:Verdana; font-size: 22px;  "
       "margin: 25px 24px; border: 0px solid black;text-align:justify;text-justify:inter-word;} li { font-family:Verdana; "
@@ -63,6 +69,9 @@ constexpr const char* kRewriteScript
       "else imgs[i].src='';}var sc=document.getElementsByTagName('script');while(sc.length)sc[0].parentNode.removeChild(sc[0]);}"
       "function absolutizeLinks(){var a=document.getElementsByTagName('a');for(var i=0;i<a.length;i++){a[i].setAttribute('href',a[i].href);}}";
 
+constexpr double kPrepareDuration = 0.3;
+constexpr double kPrepareDelay = 1.0;
+constexpr double kToolBarBackDelay = 1.5;
 constexpr std::size_t kMaxImages = 200;
 constexpr std::size_t kMaxDownloadBytes = 20 * 1024 * 1024;
 
@@ -169,10 +178,19 @@ void LumorandeViewController::saveReadLaterOffline(int number)
         return;
     fileHelper->createDirectory(*folder);
 
-    // The icon: the panes as they show now.
+    // The icon: the pane shown whole, with the site's icon in its corner; the page's own
+    // picture only when the panes give none.
+    if (!reading.originsBeforeCapture)
+        reading.originsBeforeCapture = paneOrigins();
+    layOutPanesForCapture(number);
+    std::string& host = reading.hostname[static_cast<std::size_t>(number - 1)];
+    if (pdf) {
+        auto url = net::URL::parse(address);
+        host = url ? url->host() : std::string();
+    }
     std::shared_ptr<Image> picture;
     if (views.browsersRootView)
-        picture = getThumbnailImg_faviconURL(*views.browsersRootView, false);
+        picture = getThumbnailImg_faviconURL(*views.browsersRootView, false, host);
     if (!picture)
         picture = state->webView->snapshot();
     if (picture)
@@ -215,7 +233,8 @@ void LumorandeViewController::saveReadLaterOffline(int number)
     browser::evaluate(*state, "absolutizeLinks()");
     std::string pageTitle = browser::evaluate(*state, "document.title");
     std::string body = browser::evaluate(*state, "document.getElementsByTagName('body')[0].innerHTML");
-    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, pageTitle, body);
+    // The title is the page's text, so it goes in as text.
+    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, escapeHTMLText(pageTitle), body);
     auto path = library::offlineCopyPath(identifier, library::OfflineCopy::HTML);
     auto full = Folders::guardedPath(Folders::documents(), *path);
     if (!full || !FileManager::writeText(full.value(), html, StringEncoding::Unicode).ok()) {
@@ -237,6 +256,8 @@ void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, c
         abandonReadLaterCopy(*record.kUUID, number);
         return;
     }
+    // The new icon is drawn with the panes laid out for the pane the user works in now.
+    layOutPanesForCapture(shell.currentLumorandeViewId);
     showNewRecordIcon("readlater_table", false);
 
     if (imageList) {
@@ -277,13 +298,71 @@ void LumorandeViewController::abandonReadLaterCopy(const std::string& identifier
 
 void LumorandeViewController::endReadLaterCopy()
 {
+    // The panes go back once no other copy is still waiting for its PDF.
+    dropFinishedReadLaterDownloads();
+    if (reading.originsBeforeCapture && reading.readLaterDownloads.empty()) {
+        setPaneOrigins(*reading.originsBeforeCapture);
+        reading.originsBeforeCapture.reset();
+    }
+    updateTabs();
     resizeWebViews();
     for (int n = 1; n <= 3; ++n) {
         if (pane(n)->webView)
             pane(n)->webView->setDelegate(browser::webDelegate(*this));
     }
     hideFrontalWhiteCortain();
-    enableBrowsersMainToolBar();
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kToolBarBackDelay, weak, "enableBrowsersMainToolBar", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->enableBrowsersMainToolBar();
+    });
+}
+
+void LumorandeViewController::downloadReadLater(int number)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert("");
+        return;
+    }
+    state->isDownloadingArticleDone = false;
+    browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
+    browser::setHidden(state->title, true);
+    if (state->activityInd)
+        state->activityInd->startAnimating();
+    browser::setNetworkActivity(true);
+    browser::setHidden(state->haloBrowserMenuButton, true);
+
+    // The pane moves up while the others step aside; pane 1 stays under a maximized document.
+    const double height = availableHeight();
+    std::optional<std::array<double, 3>> origins;
+    if (number == 1 && !editor.isscribelMaximized)
+        origins = std::array<double, 3> { 0, 0, 0 };
+    else if (number == 2)
+        origins = std::array<double, 3> { height - 88, 0, 0 };
+    else if (number == 3)
+        origins = std::array<double, 3> { height - 88, height - 132, 0 };
+    if (origins)
+        Animation::animate(kPrepareDuration, [&] { setPaneOrigins(*origins); });
+    resizeWebViews();
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->performAfter(kPrepareDelay, weak, "saveReadLaterOffline", Value(number), [weak, number] {
+        if (auto self = weak.lock())
+            self->saveReadLaterOfflineOperation(number);
+    });
+}
+
+void LumorandeViewController::saveReadLaterOfflineOperation(int number)
+{
+    // The copy reads and moves the panes, so it runs where they live.
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::main()->post([weak, number] {
+        if (auto self = weak.lock())
+            self->saveReadLaterOffline(number);
+    });
 }
 
 void LumorandeViewController::dropFinishedReadLaterDownloads()

@@ -13,10 +13,14 @@
 #include "browser/PageCommandGate.h"
 #include "browser/PageTranslation.h"
 #include "browser/PaneControls.h"
+#include "utilities/FlattenHTML.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Thread.h"
 #include "platform/net/URLConnection.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -37,6 +41,8 @@ constexpr double kDocumentTypingDelay = 3.0;
 constexpr std::size_t kMaxTranslationAnswer = 1024 * 1024;
 // A translation page still loading when the document is due gets this many more seconds.
 constexpr int kDocumentLoadWaits = 10;
+// Detection is asked about the start of a page's text.
+constexpr std::size_t kMaxDetectedLength = 600;
 constexpr const char* kNoServiceNotice = "Translation needs a translation service: set translate.host in the settings.";
 
 // The document goes into the translation page after the delay, or once the page has
@@ -189,8 +195,29 @@ void LumorandeViewController::translateWebsite3()
     PaneState* third = pane(3);
     if (third->browserView && third->browserView->isHidden())
         toggleBrowserView3();
-    openURLInWindow(address->absoluteString());
+    if (browser::isOwnTranslationPage(*address))
+        openOwnTranslationPage(*address);
+    else
+        openURLInWindow(address->absoluteString());
     typeDocumentOnceLoaded(sharedAs<LumorandeViewController>(), kDocumentTypingDelay, kDocumentLoadWaits);
+}
+
+void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
+{
+    PaneState* third = pane(3);
+    std::string html = browser::ownTranslationPageHTML();
+    if (!third->webView || html.empty()) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kNoServiceNotice, kTranslationNoticeTime);
+        return;
+    }
+    shell.currentLumorandeViewId = 3;
+    browser::setHidden(third->webStop, false);
+    if (third->webView->isLoading())
+        third->webView->stopLoading();
+    browser::showBusy(*third);
+    third->DOMloaded = false;
+    third->webViewLoads = 0;
+    third->webView->loadHTMLString_baseURL(html, address);
 }
 
 void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
@@ -199,6 +226,14 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
         PaneState* third = pane(3);
         std::string document = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
         third->isReaderActivated = false;
+        auto shown = third->webView ? third->webView->request() : std::nullopt;
+        if (shown && browser::isOwnTranslationPage(shown->url()) && !scripts.jQuery.empty() && !scripts.tr146.empty()) {
+            // Our own page translates through the application when its control is pressed.
+            browser::awaitCompletion(*third, browser::PageCommandKind::TranslationFinished, 3);
+            browser::evaluate(*third, scripts.jQuery);
+            browser::evaluate(*third, scripts.tr146);
+            browser::evaluate(*third, browser::ownPageSubmitBinding(lumorandeGlobals().firstTranslationLanguage));
+        }
         browser::evaluate(*third, browser::sourceBoxScript(document));
         browser::evaluate(*third, "document.getElementById('gt-submit').click();");
     }
@@ -215,6 +250,40 @@ std::string LumorandeViewController::langDetect(const std::string& text)
     if (result.error || !result.response || result.response->statusCode() / 100 != 2)
         return "unknown";
     return browser::detectedLanguage(std::string(result.data.begin(), result.data.end()));
+}
+
+void LumorandeViewController::detectLang(int number)
+{
+    PaneState* state = pane(number);
+    if (!state || !state->webView)
+        return;
+    state->detectedLang = true;
+    // Pages are examined only where a detection service was named for it: each page's
+    // text goes to that service.
+    if (Settings::string("translate.detect_host").empty())
+        return;
+    std::string text = flattenHTML(browser::evaluate(*state, "document.body.innerText"));
+    if (text::utf16Length(text) > kMaxDetectedLength)
+        text = text::prefix(text, kMaxDetectedLength - 1);
+    if (text.empty() || !browser::languageDetectionURL(text))
+        return;
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    std::weak_ptr<WebView> page = state->webView;
+    Thread::detach("langDetect", [weak, page, number, text] {
+        std::string language = LumorandeViewController::langDetect(text);
+        RunLoop::performOnMain([weak, page, number, language] {
+            auto self = weak.lock();
+            PaneState* current = self ? self->pane(number) : nullptr;
+            if (!current || current->webView != page.lock())
+                return;
+            platform::log(format("Lang Detected = %@", language));
+            if (language == "en" || language == "unknown")
+                return;
+            current->isTranslatable = true;
+            self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
+                "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to translate it", 5.0);
+        });
+    });
 }
 
 void LumorandeViewController::shortenLink(int number, const std::string& message)

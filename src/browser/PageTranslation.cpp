@@ -3,6 +3,8 @@
 #include "utilities/LJSONDataSerializer.h"
 #include "utilities/LJSONDeserializer.h"
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
@@ -165,7 +167,37 @@ std::string detectedLanguage(const std::string& answer)
 
 std::optional<net::URL> documentTranslationURL(const std::string& target)
 {
-    return serviceURL(translationHost(), "/translate_t?text=" + escapeComponent("Translating...") + "&sl=auto&tl=" + escapeComponent(target));
+    const std::string pathAndQuery = "/translate_t?text=" + escapeComponent("Translating...") + "&sl=auto&tl=" + escapeComponent(target);
+    if (auto pageHost = Settings::string("translate.page_host"); !pageHost.empty())
+        return serviceURL(pageHost, pathAndQuery);
+    if (translationHost().empty())
+        return std::nullopt;
+    return net::URL::parse(std::string(kOwnPageScheme) + "://bundle" + pathAndQuery);
+}
+
+bool isOwnTranslationPage(const net::URL& url)
+{
+    return url.scheme() == kOwnPageScheme && url.host() == "bundle" && url.path() == "/translate_t";
+}
+
+std::string ownTranslationPageHTML()
+{
+    auto path = Bundle::main().pathForResource("translate_t", "html");
+    if (!path)
+        return {};
+    auto html = FileManager::readText(*path);
+    return html.ok() ? html.value() : std::string();
+}
+
+std::string ownPageSubmitBinding(const std::string& target)
+{
+    // Runs in the view's script world, as the plug-in does; pressing the control again
+    // translates the source box afresh.
+    return "(function () { var submit = document.getElementById('gt-submit'); if (!submit || submit.dataset.bound) return;"
+           " submit.dataset.bound = '1'; submit.addEventListener('click', function () {"
+           " var result = document.getElementById('result'); result.textContent = document.getElementById('source').value;"
+           " (function (window) { $('#result').translate('', " + scriptLiteral(target) + ", function () {"
+           " window.location = 'lumorande://translationFinished=3'; }); })(tr146.window); }); })();";
 }
 
 std::string sourceBoxScript(const std::string& document)

@@ -49,7 +49,17 @@ std::string detectedLanguage(const std::string& answer);
 
 // Document translation: the page asked for in pane 3, and the script that fills its
 // source box with the document (the text JSON-encoded, never spliced between quotes).
+// A host that serves a translation page of its own ("translate.page_host") is asked for
+// it; the translation service itself serves none, so without one the application shows
+// its own page (kOwnPageScheme) and translates what is typed there through the service.
 std::optional<platform::net::URL> documentTranslationURL(const std::string& target);
+inline constexpr const char* kOwnPageScheme = "tellora-app";
+bool isOwnTranslationPage(const platform::net::URL& url);
+// The application's own translation page, or empty when the bundle lacks it.
+std::string ownTranslationPageHTML();
+// Makes the own page's submit control translate its source box into the page's result
+// through the application, ending with "translationFinished=3".
+std::string ownPageSubmitBinding(const std::string& target);
 std::string sourceBoxScript(const std::string& document);
 
 // A JSON string literal of the text, safe to place anywhere in a script.

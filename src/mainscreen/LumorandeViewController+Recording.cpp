@@ -6,23 +6,31 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
+#include "mainscreen/ThumbImageView.h"
 #include "library/ItemFolders.h"
 #include "utilities/FileHelper.h"
 #include "utilities/UIImageResize.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLConnection.h"
+#include "platform/net/URLRequest.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -34,6 +42,33 @@ namespace {
 
 constexpr double kNewIconShowDelay = 0.1;
 constexpr double kNewIconHideDelay = 4.0;
+constexpr double kNewIconFlight = 0.5;
+constexpr int kThumbnailSize = 240;
+constexpr Size kIconPictureSize { 230, 240 };
+const Rect kFaviconFrame(7, 199, 17, 17);
+constexpr double kFaviconTimeout = 10.0;
+constexpr std::size_t kMaxFaviconBytes = 1024 * 1024;
+
+// The site's icon at the host's root, or nothing. The host comes from the page, so it
+// must name a host and nothing more: anything that would change the address is refused.
+std::shared_ptr<Image> fetchFavicon(const std::string& host)
+{
+    if (host.empty())
+        return nullptr;
+    auto url = net::URL::parse(format("http://%@/favicon.ico", host));
+    if (!url || url->path() != "/favicon.ico" || url->query() || url->fragment() || url->user())
+        return nullptr;
+    std::string authority = url->port() ? format("%@:%d", url->host(), *url->port()) : url->host();
+    if (authority != text::toLowerASCII(host))
+        return nullptr;
+    net::URLRequest request(*url);
+    request.setTimeoutInterval(kFaviconTimeout);
+    auto result = net::URLConnection::sendSynchronousRequest(request);
+    if (result.error || result.data.empty() || result.data.size() > kMaxFaviconBytes)
+        return nullptr;
+    auto image = Image::decode(result.data);
+    return image.ok() ? image.value() : nullptr;
+}
 
 std::string requestURLText(const PaneState& state)
 {
@@ -54,29 +89,58 @@ std::string paneSourceText(const PaneState& state)
 
 }
 
-std::shared_ptr<Image> LumorandeViewController::getThumbnailImg_faviconURL(View& view, bool isDocument)
+Size LumorandeViewController::thumbnailCaptureSize(Size frame) const
+{
+    const bool landscape = shell.isOrientationLandscape;
+    Size size;
+    if (!isPad())
+        size = landscape ? Size { frame.width - 200, frame.height - 230 } : Size { frame.width, frame.height - 80 };
+    else
+        size = landscape ? Size { frame.width - 230, frame.height - 236 } : Size { frame.width - 200, frame.height - 380 };
+    // A view smaller than the margins still gives a picture of what it has.
+    if (size.width < 1)
+        size.width = frame.width;
+    if (size.height < 1)
+        size.height = frame.height;
+    return size;
+}
+
+std::shared_ptr<Image> LumorandeViewController::getThumbnailImg_faviconURL(View& view, bool isDocument, const std::string& faviconHost)
 {
     std::shared_ptr<Image> picture;
     if (isDocument)
         picture = Image::named("scribelBkg.png");
     if (!picture) {
-        auto capture = ViewRenderer::renderImage(view);
+        Size size = thumbnailCaptureSize(view.frame().size);
+        std::shared_ptr<Image> capture;
+        if (size.width >= 1 && size.height >= 1) {
+            if (auto canvas = BitmapContext::createForImage(size)) {
+                ViewRenderer::renderInContext(view, *canvas);
+                capture = canvas->makeUIImage();
+            }
+        }
         if (capture) {
             auto thumbnail = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
-                *capture, 240, 0, 9, InterpolationQuality::High);
+                *capture, kThumbnailSize, 0, 9, InterpolationQuality::High);
             if (thumbnail.ok())
                 picture = thumbnail.value();
         }
     }
-    auto context = BitmapContext::createForImage(Size(230, 240));
+    std::shared_ptr<Image> favicon = isDocument ? nullptr : fetchFavicon(faviconHost);
+
+    auto context = BitmapContext::createForImage(kIconPictureSize);
     if (!context)
         return nullptr;
-    if (picture)
-        context->drawImage(*picture, Rect(0, 0, picture->size().width, picture->size().height));
+    if (picture) {
+        const double top = !isPad() && shell.isOrientationLandscape ? -38 : 0;
+        context->drawImage(*picture, Rect(0, top, picture->size().width, picture->size().height));
+    }
     if (!isDocument) {
         if (auto border = Image::named("thumbborder.png"))
             context->drawImage(*border, Rect(0, 0, border->size().width, border->size().height));
     }
+    if (favicon)
+        context->drawImage(*favicon, kFaviconFrame);
     return context->makeUIImage();
 }
 
@@ -120,6 +184,7 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     // The session record; a document made while the session is saved stays a document.
     const bool isSession = shell.isAppFinishing && !isDocument;
     LumoItem item;
+    std::string faviconHost;
     if (isSession) {
         item.title = kLastSessionTitle;
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
@@ -137,6 +202,8 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
         }
         item.title = state->title ? state->title->text() : std::string(" ");
         item.url1 = paneSourceText(*state).empty() ? std::string() : state->currentURL;
+        if (state->webView)
+            faviconHost = state->webView->stringByEvaluatingJavaScriptFromString("location.hostname");
     }
 
     std::string identifier = makeUUIDString();
@@ -210,14 +277,25 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     if (isDocument && editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
 
-    // The icon picture; a failed write leaves the record without one.
+    // The icon picture, taken with the current pane shown whole; a failed write leaves the
+    // record without one.
+    std::optional<std::array<double, 3>> origins;
+    if (!shell.isAppFinishing) {
+        origins = paneOrigins();
+        layOutPanesForCapture(shell.currentLumorandeViewId);
+    }
     std::shared_ptr<View> source = isDocument ? std::static_pointer_cast<View>(editor.scribelsView) : views.browsersRootView;
     auto icon = library::thumbnailPath(identifier);
     if (source && icon) {
-        if (auto image = getThumbnailImg_faviconURL(*source, isDocument))
+        if (auto image = getThumbnailImg_faviconURL(*source, isDocument, isSession || isDocument ? std::string() : faviconHost))
             saveImageBackup_name(*image, *icon);
     }
     reattach();
+    if (origins) {
+        setPaneOrigins(*origins);
+        updateTabs();
+        resizeWebViews();
+    }
     if (!shell.isAppFinishing)
         showNewRecordIcon(table, isDocument);
     if (views.frontalCortain)
@@ -251,6 +329,7 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
     addIconsToScrollView(table);
     if (isDocument)
         return;
+    revealNewestIcon(table);
     if (table == "bookmarks_table")
         showBookmarksIcons();
     else if (table == "RSS_table")
@@ -269,4 +348,34 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
         if (auto self = weak.lock(); self && self->shell.isLauncherVisible)
             self->hideLauncher(true);
     });
+}
+
+void LumorandeViewController::revealNewestIcon(const std::string& table)
+{
+    std::shared_ptr<ScrollView> row;
+    if (table == "bookmarks_table")
+        row = launcher.bookmarksScrollView;
+    else if (table == "RSS_table")
+        row = launcher.RSSScrollView;
+    else if (table == "readlater_table")
+        row = launcher.readLaterScrollView;
+    if (!row || !dbManager || !view())
+        return;
+    const int count = dbManager->getLumoRecordsCount(table) - 1;
+    std::shared_ptr<ThumbImageView> icon;
+    for (auto& child : row->subviews()) {
+        if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && thumb->tag() == count)
+            icon = thumb;
+    }
+    if (!icon || count < 0)
+        return;
+    // The row scrolls so the new icon shows at its end.
+    const Rect home = icon->home();
+    const int shown = shell.isOrientationLandscape ? 3 : 2;
+    if (count >= shown)
+        row->setContentOffset(Point { (count - shown) * home.width(), 0 });
+    // It flies in from above the screen to its place.
+    const double width = view()->frame().width();
+    icon->setFrame(Rect(count * home.width() - width / 2 - 115, 50 - width, home.width(), home.height()));
+    Animation::animate(kNewIconFlight, [icon, home] { icon->setFrame(home); });
 }

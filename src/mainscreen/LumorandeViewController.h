@@ -842,6 +842,8 @@ public:
         std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
         // The PDF downloads of read-later copies under way.
         std::vector<std::shared_ptr<BodyDownload>> readLaterDownloads;
+        // Where the panes stood before a read-later copy laid them out for its picture.
+        std::optional<std::array<double, 3>> originsBeforeCapture;
     };
     ReadingState reading;
     void readRSS(int pane);
@@ -875,7 +877,14 @@ public:
     void translateWebsite3_Thread() { translatePane(3, 3); }
     void translateAfterClean(int pane);
     void copyToGoogleTranslateSourceTextArea(int pane);
-    std::string langDetect(const std::string& text);
+    // Pane 3 shows the application's own translation page, at the given address.
+    void openOwnTranslationPage(const platform::net::URL& address);
+    // The language of a text as the detection service names it, or "unknown"; it waits for
+    // the service, so it runs off the main thread.
+    static std::string langDetect(const std::string& text);
+    // On page load: the pane's text is given to the detection service, and a page in
+    // another language than English offers translation.
+    void detectLang(int pane);
     // One batch of page text the translation plug-in asks the application to translate.
     void translateBatch(int pane, const std::string& message);
     void translatePane(int pane, int command);
@@ -894,6 +903,20 @@ public:
     // folder; the images arrive from a worker thread (downloadImages, given the image
     // list, the identifier and the pane number as text).
     void saveReadLaterOffline(int pane);
+    // The pane bars' save buttons: pane N gets ready for its picture (offline: the
+    // no-network notice and no copy) and is copied a second later.
+    void downloadReadLater(int pane);
+    void downloadReadLater1() { downloadReadLater(1); }
+    void downloadReadLater2() { downloadReadLater(2); }
+    void downloadReadLater3() { downloadReadLater(3); }
+    // Queues the copy of the pane on the main run loop, where the panes live.
+    void saveReadLaterOfflineOperation(int pane);
+    // The three panes' vertical origins, and the layout that shows the given pane whole
+    // for its picture: it and the panes after it at the top, the ones before it as bars
+    // at the bottom.
+    std::array<double, 3> paneOrigins();
+    void setPaneOrigins(const std::array<double, 3>& origins);
+    void layOutPanesForCapture(int pane);
     static void downloadImages(const std::vector<std::string>& arguments);
     // The copy's files are complete: its record and icon are stored, and an HTML copy
     // (given its image list) opens from its files in the pane.
@@ -1022,13 +1045,20 @@ public:
     static std::optional<std::string> documentFilePath(const std::string& title, const std::string& extension);
     // ---- Library recording (mainscreen/+Recording.cpp) ----
     void updateLumorandeDB(const std::string& table);
-    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument);
+    // The icon picture of a view: the capture of its working area (the document's paper for
+    // the document window) in the icon frame, with the site's icon from the favicon host
+    // in its corner when that host gives one.
+    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument, const std::string& faviconHost = {});
+    // The part of a view an icon picture shows, by device and orientation.
+    platform::Size thumbnailCaptureSize(platform::Size frame) const;
     // Writes the image as PNG at a path relative to the documents folder; false (and a log
     // line) when it cannot.
     bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
     // A record added while the program runs: its row is rebuilt and, for a web record on
     // the tablet, the launcher comes up for a moment to show it.
     void showNewRecordIcon(const std::string& table, bool isDocument);
+    // The row's newest icon flies into its place and the row scrolls to show it.
+    void revealNewestIcon(const std::string& table);
     // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);

@@ -186,7 +186,8 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
         addLeft("", "media-skip-forward", ">>", "nextWebsites");
     }
 
-    // Right: the pane's address button, add to the library, the launcher and a new tab.
+    // Right: the pane's address button, keep for reading later, add to the library, the
+    // launcher and a new tab.
     double right = W - 2;
     auto addRight = [&](const std::string& outlet, const char* icon, const char* title, const std::string& action) {
         right -= b;
@@ -201,6 +202,7 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     addRight("addTab" + number + "Button", "tab-new", "+", "addNewTab");
     addRight("", "view-app-grid", "L", "toggleLauncher" + number);
     addRight("", "bookmark-new", "*", "addNewIcon" + number);
+    addRight("", "document-save", "S", "downloadReadLater" + number);
     addRight("URLSearchButton" + number, "edit-find", "?", "newURL" + number);
 
     TitleSpace space = titleSpace(layout, x, right);

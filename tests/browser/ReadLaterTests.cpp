@@ -14,7 +14,10 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Toolbar.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +200,71 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
         }
     }
     server.releaseStalls();
+}
+
+TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWhole)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    const double H = c.availableHeight();
+    struct Case {
+        int pane;
+        std::array<double, 3> prepared;
+        std::array<double, 3> captured;
+    };
+    // The pane to copy shows whole; the ones before it shrink to bars at the bottom.
+    const Case cases[] = {
+        { 3, { H - 88, H - 132, 0 }, { H - 44, H - 88, 0 } },
+        { 2, { H - 88, 0, 0 }, { H - 44, 0, 0 } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.pane);
+        const std::string address = "http://site.test/page" + std::to_string(test.pane);
+        std::optional<std::array<double, 3>> atCapture;
+        env.world->page(address).scriptHandler = [&](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+            if (call.script.starts_with("changeImg("))
+                atCapture = c.paneOrigins();
+            if (call.script == "document.title")
+                return headless::ScriptReply("Page");
+            return std::nullopt;
+        };
+        PaneState& state = *c.pane(test.pane);
+        state.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        env.time.advance(1);
+        const auto origins = c.paneOrigins();
+        std::shared_ptr<Button> save;
+        for (auto& child : state.toolBar->subviews()) {
+            auto button = std::dynamic_pointer_cast<Button>(child);
+            if (button && button->actionsForControlEvent(ControlEventTouchUpInside) == std::vector<std::string> { "downloadReadLater" + std::to_string(test.pane) })
+                save = button;
+        }
+        ASSERT_TRUE(save);
+        const int before = c.dbManager->getLumoRecordsCount("readlater_table");
+
+        // Offline: the notice and no copy.
+        ToastManager::resetSharedManager();
+        c.shell.isDeviceConnected = false;
+        save->sendActionsForControlEvents(ControlEventTouchUpInside);
+        env.time.advance(2);
+        EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before);
+        bool told = false;
+        for (auto& button : ToastManager::sharedManager().shownButtons())
+            told = told || button->notification()->description() == LumorandeViewController::kNotConnectedText;
+        EXPECT_TRUE(told);
+        EXPECT_EQ(c.paneOrigins(), origins);
+
+        c.shell.isDeviceConnected = true;
+        save->sendActionsForControlEvents(ControlEventTouchUpInside);
+        env.time.advance(0.5);
+        EXPECT_EQ(c.paneOrigins(), test.prepared);
+        EXPECT_TRUE(state.title->isHidden());
+        EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before);
+        env.time.advance(0.6);
+        EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before + 1);
+        EXPECT_EQ(atCapture, std::optional(test.captured));
+        // The pane then reads the copy.
+        EXPECT_TRUE(state.isReaderActivated);
+        env.time.advance(3);
+    }
 }

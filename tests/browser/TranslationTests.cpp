@@ -282,6 +282,7 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
     TranslationScreen screen;
     screen.controller->shell.currentLumorandeViewId = 3;
     screen.controller->editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    Settings::set("translate.page_host", translationtest::hostOf(screen.server));
     screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html =
         "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
 
@@ -310,4 +311,64 @@ TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
     EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent());
     EXPECT_TRUE(std::none_of(screen.web(2)->evaluatedScripts().begin(), screen.web(2)->evaluatedScripts().end(),
         [](const std::string& script) { return script.find("gt-submit") != std::string::npos; }));
+}
+
+TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndItsSubmitTranslatesThroughTheService)
+{
+    TranslationScreen screen;
+    screen.controller->shell.currentLumorandeViewId = 3;
+    screen.controller->editor.scribelContentTextView->setText("Fair winds");
+
+    screen.chooseHaloKey("transDEKey");
+    screen.env.time.advance(1);
+    auto shown = screen.pane(3).webView->request();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->url().absoluteString(), "tellora-app://bundle/translate_t?text=Translating...&sl=auto&tl=de");
+    EXPECT_EQ(screen.server.requestCount(), 0u) << "the page comes from the application";
+
+    screen.pane(3).DOMloaded = true;
+    screen.env.time.advance(2.5);
+    EXPECT_EQ(screen.evaluated(3, browser::ownPageSubmitBinding("de")), 1);
+    EXPECT_EQ(screen.evaluated(3, "document.getElementById('gt-submit').click();"), 1);
+    // The page's batches go to the service like any translated page's, and its end comes once.
+    screen.postBatch(3, R"({"tr146":1,"target":"de","q":["Fair winds"]})");
+    EXPECT_EQ(screen.server.requestCount(), 1u);
+    screen.complete(3, "lumorande://translationFinished=3");
+    EXPECT_TRUE(screen.pane(3).isTranslated);
+    EXPECT_TRUE(screen.pane(3).awaitedCompletions.empty());
+}
+
+TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhenNotInEnglish)
+{
+    struct Case {
+        const char* answer;
+        bool offered;
+    };
+    const Case cases[] = {
+        { R"({"responseData":{"language":"de","confidence":0.5}})", true },
+        { R"({"responseData":{"language":"en","confidence":0.9}})", false },
+        { R"({"responseData":{"language":"de","confidence":0.09}})", false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answer);
+        TranslationScreen screen;
+        peers::OriginServer detector;
+        detector.route("/ajax/services/language/detect", peers::Answer::text(test.answer, "application/json"));
+        Settings::set("translate.detect_host", translationtest::hostOf(detector));
+        ToastManager::resetSharedManager();
+        PaneState& first = screen.pane(1);
+        // A new address, as the URL bar starts it.
+        first.detectedLang = false;
+        first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/other")));
+        screen.env.time.advance(1);
+        EXPECT_TRUE(first.detectedLang);
+        for (int turn = 0; turn < 200 && detector.requestCount() == 0; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        for (int turn = 0; turn < 10; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        ASSERT_EQ(detector.requestCount(), 1u);
+        EXPECT_EQ(detector.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=morning%20Good");
+        EXPECT_EQ(first.isTranslatable, test.offered);
+        EXPECT_EQ(lastToast().starts_with("It seems that this page (or part of it) is in another language."), test.offered);
+    }
 }

@@ -25,6 +25,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/net/FakeReachabilityMonitor.h"
@@ -100,6 +102,12 @@ std::string pageNamed(const std::string& path)
         return "<html><head><title>Translate</title></head><body><form onsubmit='return false'>"
                "<textarea id='source'></textarea><button id='gt-submit' onclick=\"document.title='sent'\">Translate</button>"
                "</form></body></html>";
+    if (path == "/keep.html")
+        // Every handler marks the document when it runs: on the live page they do.
+        return "<html><head><title>Keep & read</title></head><body><p>Kept words.</p><img src='/pic.png'>"
+               "<img src='/none.gif' onerror=\"document.documentElement.setAttribute('data-ran','1')\">"
+               "<details open ontoggle=\"document.documentElement.setAttribute('data-ran','1')\"><summary>More</summary>Inside</details>"
+               "</body></html>";
     if (path == "/frame.html")
         return "<html><body><script>"
                "setTimeout(function () {"
@@ -107,6 +115,16 @@ std::string pageNamed(const std::string& path)
                "  location.href = 'lumorande://readerFinished=4';"
                "}, 200);</script></body></html>";
     return "<html><head><title>Page</title></head><body><p>" + path + "</p></body></html>";
+}
+
+// A small PNG picture.
+std::string pictureBytes()
+{
+    auto canvas = BitmapContext::createForImage(Size { 20, 10 }, true);
+    canvas->setFillColor(Color::rgb(0, 0.5, 1));
+    canvas->fillRect(Rect(0, 0, 20, 10));
+    auto png = canvas->makeUIImage()->pngData().value();
+    return std::string(png.begin(), png.end());
 }
 
 // The main screen on the desktop backend, started the way the application starts.
@@ -137,6 +155,8 @@ protected:
         server.setHandler([this](const peers::RecordedRequest& request) {
             if (request.path() == "/translate")
                 return translationtest::translateAnswer(request);
+            if (request.path() == "/pic.png")
+                return peers::Answer::text(pictureBytes(), "image/png");
             std::string body = pageNamed(request.path());
             std::string type = request.path().ends_with(".rss") ? "application/rss+xml" : "text/html";
             const std::string marker = "LINK";
@@ -351,6 +371,7 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
 {
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
+    Settings::set("translate.page_host", translationtest::hostOf(server));
     c().editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
     c().shell.currentLumorandeViewId = 3;
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
@@ -359,4 +380,39 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
     EXPECT_TRUE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
     EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "He said \"hi\" and it's\nnext line");
     EXPECT_NE(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+}
+
+TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScripts)
+{
+    open(1, "/keep.html");
+    ASSERT_TRUE(waitFor([&] { return evaluate(1, "document.documentElement.getAttribute('data-ran')") == "1"; }));
+    const int before = c().dbManager->getLumoRecordsCount("readlater_table");
+
+    c().saveReadLaterOffline(1);
+    ASSERT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before + 1);
+    LumoItem record = c().dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+    ASSERT_TRUE(record.kUUID);
+    const std::string copy = net::URL::fileURL(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/readLaterHTML.html").absoluteString();
+    // Shown again from its files once the picture is in.
+    ASSERT_TRUE(waitFor([&] {
+        auto shown = pane(1).webView->request();
+        return shown && shown->url().absoluteString() == copy && !pane(1).webView->isLoading()
+            && evaluate(1, "document.images[0].complete && document.images[0].naturalWidth") == "20";
+    }));
+    EXPECT_EQ(evaluate(1, "document.title"), "Keep & read");
+    EXPECT_EQ(evaluate(1, "document.body.innerText.indexOf('Kept words.') >= 0"), "true");
+    EXPECT_FALSE(waitFor([&] { return !evaluate(1, "document.documentElement.getAttribute('data-ran')").empty(); }, 1.5));
+}
+
+TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentThroughTheService)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    c().editor.scribelContentTextView->setText("Fair \"winds\" today\r\nand calm seas");
+    c().shell.currentLumorandeViewId = 3;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    ASSERT_TRUE(waitFor([&] { return pane(3).isTranslated && pane(3).awaitedCompletions.empty() && !evaluate(3, "document.getElementById('result').textContent").empty(); }));
+    EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "Fair \"winds\" today\nand calm seas");
+    EXPECT_EQ(evaluate(3, "document.getElementById('result').textContent"), translationtest::reversedWords("Fair \"winds\" today\nand calm seas"));
+    EXPECT_FALSE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
 }

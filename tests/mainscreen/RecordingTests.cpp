@@ -9,6 +9,10 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/UUID.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/WebView.h"
+#include "peers/OriginServer.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -169,4 +173,96 @@ TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)
 
     controller->updateLumorandeDB("no_such_table");
     EXPECT_EQ(db.getLumoRecordsCount("bookmarks_table"), before + 1);
+}
+
+TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
+{
+    auto canvas = BitmapContext::createForImage(Size { 16, 16 }, true);
+    canvas->setFillColor(Color::rgb(1, 0, 0));
+    canvas->fillRect(Rect(0, 0, 16, 16));
+    auto red = canvas->makeUIImage()->pngData().value();
+    peers::OriginServer server;
+    server.route("/favicon.ico", peers::Answer::text(std::string(red.begin(), red.end()), "image/png"));
+    const std::string site = server.url("").substr(std::string("http://").size());
+    std::string host = site.substr(0, site.find('/'));
+
+    struct Case {
+        std::string hostname;
+        bool drawn;
+    };
+    // A host name that would change the address fetches nothing.
+    const Case cases[] = {
+        { host, true },
+        { host + "/other", false },
+        { "someone@" + host, false },
+        { host + "?x=", false },
+    };
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    c.shell.currentLumorandeViewId = 1;
+    PaneState& first = *c.pane(1);
+    first.title->setText("Tides");
+    first.currentURL = "http://site.test/tides";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.hostname);
+        std::string hostname = test.hostname;
+        env.world->page("http://site.test/tides").scriptHandler = [hostname](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+            if (call.script == "location.hostname")
+                return headless::ScriptReply(hostname);
+            return std::nullopt;
+        };
+        first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/tides")));
+        env.time.advance(1);
+        const auto before = server.requestCount();
+        const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
+        c.updateLumorandeDB("bookmarks_table");
+        LumoItem stored = c.dbManager->getLumoRecordAt_tableName(count, "bookmarks_table");
+        ASSERT_TRUE(stored.kUUID);
+        auto picture = Image::load(documentsPath(*library::thumbnailPath(*stored.kUUID)));
+        ASSERT_TRUE(picture.ok());
+        EXPECT_EQ(picture.value()->pixelWidth(), 230);
+        EXPECT_EQ(picture.value()->bitmap()->pixelAt(15, 207) == (RGBA8 { 255, 0, 0, 255 }), test.drawn);
+        EXPECT_EQ(server.requestCount() - before, test.drawn ? 1u : 0u);
+        env.time.advance(5);
+    }
+}
+
+TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    c.shell.currentLumorandeViewId = 3;
+    c.pane(3)->title->setText("Tides");
+    const auto origins = c.paneOrigins();
+    c.updateLumorandeDB("bookmarks_table");
+    EXPECT_EQ(c.paneOrigins(), origins);
+}
+
+TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    c.shell.currentLumorandeViewId = 1;
+    c.pane(1)->title->setText("Tides");
+    auto& row = *c.launcher.bookmarksScrollView;
+    const int shown = c.shell.isOrientationLandscape ? 3 : 2;
+    for (int added = 0; added <= shown + 1; ++added) {
+        c.updateLumorandeDB("bookmarks_table");
+        env.time.advance(5);
+    }
+    const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
+    c.updateLumorandeDB("bookmarks_table");
+    std::shared_ptr<ThumbImageView> icon;
+    for (auto& child : row.subviews()) {
+        if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && thumb->tag() == count)
+            icon = thumb;
+    }
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(row.contentOffset().x, (count - shown) * icon->home().width());
+    env.time.advance(0.6);
+    EXPECT_EQ(icon->frame(), icon->home());
+    EXPECT_EQ(icon->home().origin.x, count * icon->home().width());
 }
