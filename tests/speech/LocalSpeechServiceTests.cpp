@@ -85,8 +85,12 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
         { "text over 30000 UTF-16 units", "POST", "/47c2d9a0e13b58.html", message("7972882937251", id + "|" + tooLongWide), 413, "" },
         { "dialog servlet", "POST", "/quendaPlatica/servlet/quendaPlatica", "ID=" + id + "&qst=Hola", 501, "" },
         { "dialog servlet, id not issued", "POST", "/quendaPlatica/servlet/quendaPlatica", "ID=nobody&qst=Hola", 403, "" },
-        { "fast dialog servlet", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&3*abc", 501, "" },
-        { "recognition servlet", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "3*abc", 501, "" },
+        { "fast dialog upload", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&3*abc", 200, "OK" },
+        { "recognition upload", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "3*a*c", 200, "OK" },
+        { "upload shorter than its count", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "4*abc", 400, "" },
+        { "upload without a count", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&abc", 400, "" },
+        { "empty upload", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "0*", 400, "" },
+        { "recognition upload, id not issued", "POST", "/RecServer/servlet/recservlet?name=nobody&type=spx", "3*abc", 403, "" },
         { "message page by GET", "GET", "/47c2d9a0e13b58.html", "", 405, "" },
         { "a sound never made", "GET", "/sounds/0123456789abcdef0123456789abcdef.mp3", "", 404, "" },
         { "a file name as a sound", "GET", "/sounds/..%2F..%2Fetc%2Fpasswd", "", 404, "" },
@@ -121,7 +125,7 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
     EXPECT_EQ(LocalServiceFixture::exchange(reply.body.substr(reply.body.find("|||") + 3)).body, sound.body);
 }
 
-TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionTakeTheirFailurePaths)
+TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionGetNoRecognisedText)
 {
     LocalServiceFixture f;
     // The first conversion starts the service itself.
@@ -153,7 +157,7 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionTakeTheirFailur
     auto fast = FastDialogSession::create();
     fast->startSession_format_delegate(platform::Data { 1, 2, 3 }, 0, fastListener);
     ASSERT_TRUE(runUntil([&] { return !fastListener->codes.empty(); }, 30));
-    EXPECT_EQ(fastListener->codes[0], 5) << "the fast dialog's answer other than 200";
+    EXPECT_EQ(fastListener->codes[0], 0) << "the upload is taken and its result recognises nothing";
 
     struct RecognitionListener : ASRSessionListener {
         void asrSession_recognitionCompletedWithStatus_andText(ASRSession&, int status, const std::string&) override { statuses.push_back(status); }
@@ -163,7 +167,7 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionTakeTheirFailur
     auto recognition = ASRSession::create();
     recognition->recognizeAudioData_delegate(platform::Data { 1, 2, 3 }, recognitionListener);
     ASSERT_TRUE(runUntil([&] { return !recognitionListener->statuses.empty(); }, 30));
-    EXPECT_EQ(recognitionListener->statuses[0], 5) << "the upload is refused";
+    EXPECT_EQ(recognitionListener->statuses[0], 5) << "the upload is taken, its result holds no text";
 }
 
 TEST(LocalSpeechService, AServiceThatCannotStartFailsTheConversionWithTheServerErrorAlert)
