@@ -503,6 +503,7 @@ public:
         std::shared_ptr<platform::Button> ASRbutton;
         std::shared_ptr<platform::Timer> bargraphTimer;
         std::shared_ptr<platform::Layer> levelMeter;
+        // Hands-free mode would stop a recording by this timer; the mode is never on.
         std::shared_ptr<platform::Timer> autoStopTimer;
         bool ASRinProgress { false };
         bool startRecordingAfterPlayerStops { false };
@@ -1203,7 +1204,6 @@ public:
     void startButtonLiftedDelayed();
     void startASR();
     void startListening();
-    void autoStopTimerFired(const platform::Timer* timer);
     void recordingCompletedWithCode(int code);
     void listeningStoppedWithCode(int code);
     void playbackCompletedWithCode(int code);

@@ -195,15 +195,6 @@ void LumorandeViewController::startListening()
     speech.recorder->startListening(speech.pushToTalkListener);
 }
 
-void LumorandeViewController::autoStopTimerFired(const platform::Timer* timer)
-{
-    if (!timer || timer != speech.autoStopTimer.get())
-        return;
-    if (speech.canAutoStop && speech.recorder)
-        speech.recorder->stopRecording();
-    speech.autoStopTimer.reset();
-}
-
 void LumorandeViewController::recordingCompletedWithCode(int code)
 {
     // Code 2: the session kept its category; the recording goes on.
