@@ -24,15 +24,12 @@ std::uint32_t frameLength()
     return platform::audio::MpegFrameHeader::parse(kFrameHeader, 4)->frameLength();
 }
 
-// `count` silent frames, after an ID3 tag.
-platform::Data silentSound(int count)
+// `count` silent frames after an ID3 tag.
+platform::Data taggedSound(int count)
 {
     platform::Data sound = { 'I', 'D', '3', 3, 0, 0, 0, 0, 0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
-    for (int i = 0; i < count; ++i) {
-        platform::Data frame(frameLength(), 0);
-        std::memcpy(frame.data(), kFrameHeader, 4);
-        sound.insert(sound.end(), frame.begin(), frame.end());
-    }
+    const std::string frames = silentSound(count);
+    sound.insert(sound.end(), frames.begin(), frames.end());
     return sound;
 }
 
@@ -68,7 +65,7 @@ TEST(MP3Decoder, HandsOutWholePacketsThatFitTheBufferAndRefusesUseBeforeStart)
     platform::audio::AudioStreamBasicDescription format;
     EXPECT_FALSE(decoder.audioDecoderGetStreamFormat(format));
 
-    decoder.setAudioData(silentSound(100));
+    decoder.setAudioData(taggedSound(100));
     ASSERT_TRUE(decoder.audioDecoderStart(500));
     ASSERT_TRUE(decoder.audioDecoderGetStreamFormat(format));
     EXPECT_EQ(format.mSampleRate, 44100);
@@ -96,7 +93,7 @@ TEST(Player, PlaysAnMP3HeldInMemoryToTheEndAndTellsItsListener)
 {
     SinkFixture sink;
     auto decoder = std::make_shared<MP3Decoder>();
-    decoder->setAudioData(silentSound(40));
+    decoder->setAudioData(taggedSound(40));
     auto player = Player::create();
     auto listener = std::make_shared<Completions>();
     player->playAudio_notify(decoder, listener);

@@ -10,40 +10,17 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/MpegFrameHeader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Layer.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-
 using namespace speechtest;
 using platform::audio::RecordingSink;
 using platform::audio::ScriptedSource;
 
 namespace {
-
-std::string silentSound(int count)
-{
-    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
-    std::string frame(platform::audio::MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
-    std::memcpy(frame.data(), header, 4);
-    std::string sound;
-    for (int i = 0; i < count; ++i)
-        sound += frame;
-    return sound;
-}
-
-std::vector<std::int16_t> tone(std::size_t count)
-{
-    std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = std::int16_t(8192 * std::sin(double(i) * 2 * M_PI * 440 / 8000));
-    return samples;
-}
 
 // The main screen with a scripted microphone, a recording loudspeaker and the platform on
 // loopback.

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace speechtest;
 using platform::audio::ScriptedSource;
 
@@ -40,15 +38,6 @@ struct Events : RecorderListener {
     std::size_t samples { 0 };
     std::vector<int> listeningCodes;
 };
-
-// A tone at a quarter of full scale.
-std::vector<std::int16_t> tone(std::size_t count)
-{
-    std::vector<std::int16_t> samples(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = std::int16_t(8192 * std::sin(double(i) * 2 * M_PI * 440 / 8000));
-    return samples;
-}
 
 // An encoder whose answers a test chooses.
 struct ChosenEncoder : AudioEncoder {

@@ -1,9 +1,9 @@
 #include "platform/audio/AudioInputQueue.h"
 
+#include "platform/audio/QueueSupport.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -110,22 +110,10 @@ void AudioInputQueue::Engine::capture(AudioQueueBuffer* buffer, std::unique_lock
 
 void AudioInputQueue::Engine::measure(const AudioQueueBuffer& buffer)
 {
-    auto samples = reinterpret_cast<const std::int16_t*>(buffer.storage.data());
-    const std::size_t frames = buffer.mAudioDataByteSize / (sizeof(std::int16_t) * channels);
-    if (!frames)
+    auto levels = measureLevels(reinterpret_cast<const std::int16_t*>(buffer.storage.data()),
+        buffer.mAudioDataByteSize / (sizeof(std::int16_t) * channels), channels);
+    if (levels.empty())
         return;
-    std::vector<AudioQueueLevelMeterState> levels(channels);
-    for (std::uint32_t c = 0; c < channels; ++c) {
-        double sum = 0;
-        float peak = 0;
-        for (std::size_t f = 0; f < frames; ++f) {
-            double value = samples[f * channels + c] / 32768.0;
-            sum += value * value;
-            peak = std::max(peak, float(std::fabs(value)));
-        }
-        levels[c].mAveragePower = float(std::sqrt(sum / double(frames)));
-        levels[c].mPeakPower = peak;
-    }
     std::lock_guard lock(mutex);
     meter = std::move(levels);
 }
@@ -163,10 +151,7 @@ OSStatus AudioInputQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffe
     std::lock_guard lock(m_engine->mutex);
     if (m_engine->disposed)
         return kAudioQueueErr_DisposalPending;
-    auto buffer = std::make_unique<AudioQueueBuffer>();
-    buffer->storage.assign(capacity, 0);
-    buffer->mAudioDataBytesCapacity = capacity;
-    buffer->mAudioData = buffer->storage.data();
+    auto buffer = makeQueueBuffer(capacity);
     *out = buffer.get();
     m_engine->buffers.push_back(std::move(buffer));
     return noErr;
@@ -268,14 +253,7 @@ OSStatus AudioInputQueue::dispose(bool)
         worker = std::move(m_engine->worker);
     }
     m_engine->source->interrupt();
-    // Disposing from the queue's own callback: the thread ends when the callback returns
-    // and keeps the engine alive until then.
-    if (worker.joinable()) {
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else
-            worker.join();
-    }
+    endQueueThread(worker);
     return noErr;
 }
 
