@@ -1208,8 +1208,8 @@ public:
     void listeningStoppedWithCode(int code);
     void playbackCompletedWithCode(int code);
     void asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text);
-    void fastDialogSession_completedWithCode_text_audioData(int code, const std::optional<std::string>& text,
-        const platform::Data& audioData);
+    void fastDialogSession_completedWithCode_text_audioData(
+        int code, const std::optional<std::string>& text, const platform::Data& audioData);
     void addBargraphToView(platform::View& view);
     void resetBargraph();
     void updateBargraph();

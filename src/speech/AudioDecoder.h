@@ -23,5 +23,6 @@ public:
     // Fills the buffer (its data size set to the bytes written); out: the packets read and
     // their descriptions (none for constant-size packets).
     virtual bool audioDecoderFillBuffer(platform::audio::AudioQueueBuffer& buffer, std::uint32_t& packetsRead,
-        std::vector<platform::audio::AudioStreamPacketDescription>& packetDesc) = 0;
+        std::vector<platform::audio::AudioStreamPacketDescription>& packetDesc)
+        = 0;
 };

@@ -44,10 +44,7 @@ constexpr double kBargraphHeight = 25;
 
 // The controller's side of the recorder's, the player's and the two sessions' listener
 // roles; it forwards to the controller while that lives.
-class PushToTalkListener : public RecorderListener,
-                           public PlayerListener,
-                           public ASRSessionListener,
-                           public FastDialogSessionListener {
+class PushToTalkListener : public RecorderListener, public PlayerListener, public ASRSessionListener, public FastDialogSessionListener {
 public:
     explicit PushToTalkListener(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
 
@@ -67,8 +64,8 @@ public:
         if (auto controller = m_controller.lock())
             controller->asrSession_recognitionCompletedWithStatus_andText(status, text);
     }
-    void fastDialogSession_completedWithCode_text_audioData(FastDialogSession&, int code, const std::optional<std::string>& text,
-        const platform::Data& audioData) override
+    void fastDialogSession_completedWithCode_text_audioData(
+        FastDialogSession&, int code, const std::optional<std::string>& text, const platform::Data& audioData) override
     {
         if (auto controller = m_controller.lock())
             controller->fastDialogSession_completedWithCode_text_audioData(code, text, audioData);
@@ -259,8 +256,8 @@ void LumorandeViewController::asrSession_recognitionCompletedWithStatus_andText(
         kNotificationTime);
 }
 
-void LumorandeViewController::fastDialogSession_completedWithCode_text_audioData(int code, const std::optional<std::string>& text,
-    const platform::Data& audioData)
+void LumorandeViewController::fastDialogSession_completedWithCode_text_audioData(
+    int code, const std::optional<std::string>& text, const platform::Data& audioData)
 {
     if (code == 10) {
         speech.lastDialogResult = speech.fastDialogSession->replyText();

@@ -48,7 +48,7 @@ bool MP3Decoder::audioDecoderStart(int)
     std::vector<AudioStreamPacketDescription> packets;
     platform::Data packetBytes;
     OSStatus status = AudioFileStream::open(
-        kAudioFileMP3Type, [](AudioFileStream&, FourCharCode) { },
+        kAudioFileMP3Type, [](AudioFileStream&, FourCharCode) {},
         [&](std::uint32_t size, std::uint32_t count, const void* data, const AudioStreamPacketDescription* descriptions) {
             const std::int64_t base = std::int64_t(packetBytes.size());
             auto bytes = static_cast<const std::uint8_t*>(data);
@@ -120,8 +120,8 @@ std::optional<std::vector<std::uint8_t>> MP3Decoder::audioDecoderGetMagicCookie(
     return std::vector<std::uint8_t> {};
 }
 
-bool MP3Decoder::audioDecoderFillBuffer(AudioQueueBuffer& buffer, std::uint32_t& packetsRead,
-    std::vector<AudioStreamPacketDescription>& packetDesc)
+bool MP3Decoder::audioDecoderFillBuffer(
+    AudioQueueBuffer& buffer, std::uint32_t& packetsRead, std::vector<AudioStreamPacketDescription>& packetDesc)
 {
     packetsRead = 0;
     packetDesc.clear();

@@ -41,13 +41,16 @@ void Player::playAudio_notify(std::shared_ptr<AudioDecoder> decoder, std::weak_p
     const unsigned generation = ++m_queueGeneration;
     std::weak_ptr<Player> weak = weak_from_this();
     auto loop = m_runLoop;
-    OSStatus status = AudioQueue::newOutput(m_format, [weak, loop, generation](AudioQueue&, AudioQueueBuffer* buffer) {
-        loop->post([weak, generation, buffer] {
-            auto self = weak.lock();
-            if (self && self->m_queueGeneration == generation)
-                self->fill(buffer);
-        });
-    }, m_queue);
+    OSStatus status = AudioQueue::newOutput(
+        m_format,
+        [weak, loop, generation](AudioQueue&, AudioQueueBuffer* buffer) {
+            loop->post([weak, generation, buffer] {
+                auto self = weak.lock();
+                if (self && self->m_queueGeneration == generation)
+                    self->fill(buffer);
+            });
+        },
+        m_queue);
     if (status != noErr)
         return failStart("Unable to create output audio queue: 0x%x", status, 3, true);
 
@@ -109,7 +112,8 @@ void Player::fill(AudioQueueBuffer* buffer)
         m_stopped = 1;
         return;
     }
-    OSStatus status = m_queue->enqueueBuffer(buffer, std::uint32_t(descriptions.size()), descriptions.empty() ? nullptr : descriptions.data());
+    OSStatus status
+        = m_queue->enqueueBuffer(buffer, std::uint32_t(descriptions.size()), descriptions.empty() ? nullptr : descriptions.data());
     if (status != noErr) {
         platform::log(platform::format("Unable to enqueue next audio buffer: 0x%x", static_cast<long long>(std::uint32_t(status))));
         m_stopped = -2;

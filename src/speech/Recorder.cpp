@@ -27,8 +27,7 @@ std::uint32_t inputBufferBytes(std::uint32_t sampleRate, std::uint32_t packetSiz
 
 }
 
-Recorder::Recorder(std::shared_ptr<AudioEncoder> encoder)
-    : m_encoder(std::move(encoder))
+Recorder::Recorder(std::shared_ptr<AudioEncoder> encoder) : m_encoder(std::move(encoder))
 {
 }
 
@@ -70,13 +69,16 @@ void Recorder::startListening(std::weak_ptr<RecorderListener> listener)
     std::weak_ptr<Recorder> weak = weak_from_this();
     auto loop = m_listeningRunLoop;
     // A sample rate of 0 is refused here, as the queue refuses a format it cannot record.
-    OSStatus status = AudioInputQueue::newInput(m_format, [weak, loop, generation](AudioInputQueue&, AudioQueueBuffer* buffer) {
-        loop->post([weak, generation, buffer] {
-            auto self = weak.lock();
-            if (self && self->m_queueGeneration == generation)
-                self->bufferFilled(buffer);
-        });
-    }, m_queue);
+    OSStatus status = AudioInputQueue::newInput(
+        m_format,
+        [weak, loop, generation](AudioInputQueue&, AudioQueueBuffer* buffer) {
+            loop->post([weak, generation, buffer] {
+                auto self = weak.lock();
+                if (self && self->m_queueGeneration == generation)
+                    self->bufferFilled(buffer);
+            });
+        },
+        m_queue);
     if (status != noErr) {
         logStatus("Unable to create audio input queue: 0x%x", status);
         return listeningStoppedWithCode(2);

@@ -11,8 +11,8 @@ using namespace speechtest;
 namespace {
 
 struct Reports : FastDialogSessionListener {
-    void fastDialogSession_completedWithCode_text_audioData(FastDialogSession& session, int code, const std::optional<std::string>& text,
-        const platform::Data& audioData) override
+    void fastDialogSession_completedWithCode_text_audioData(
+        FastDialogSession& session, int code, const std::optional<std::string>& text, const platform::Data& audioData) override
     {
         codes.push_back(code);
         texts.push_back(text);
@@ -51,7 +51,8 @@ TEST(FastDialogSession, UploadsTheRecordingFetchesTheReplyAndDownloadsItsSound)
     EXPECT_EQ(reports->texts[1], "Hola");
     EXPECT_EQ(reports->audio, (platform::Data { 'I', 'D', '3', '-', 'a', 'n', 'd', '-', 'f', 'r', 'a', 'm', 'e', 's' }));
     EXPECT_EQ(session->replyText(), "") << "the reply goes with its sound";
-    EXPECT_EQ(peer.paths(), (std::vector<std::string> { "9627500482794", "3523538974664", kServlet, "2681105102274", "/sounds/reply.mp3" }));
+    EXPECT_EQ(
+        peer.paths(), (std::vector<std::string> { "9627500482794", "3523538974664", kServlet, "2681105102274", "/sounds/reply.mp3" }));
 }
 
 TEST(FastDialogSession, EachStepReportsItsOwnFailure)

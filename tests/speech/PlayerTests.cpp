@@ -48,7 +48,10 @@ struct Completions : PlayerListener {
 };
 
 struct SinkFixture {
-    SinkFixture() { platform::audio::setOutputSinkFactory([record = record] { return std::make_unique<RecordingSink>(record); }); }
+    SinkFixture()
+    {
+        platform::audio::setOutputSinkFactory([record = record] { return std::make_unique<RecordingSink>(record); });
+    }
     ~SinkFixture() { platform::audio::setOutputSinkFactory(nullptr); }
     std::shared_ptr<RecordingSink::Record> record { std::make_shared<RecordingSink::Record>() };
 };

@@ -180,11 +180,13 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
     const Case cases[] = {
         { "an MP3 sound", Answer::text(silentSound(5), "audio/mpeg"), true },
         { "an error page", Answer::statusOnly(404, "<html><body>Not Found</body></html>"), false },
-        { "an error page that calls itself MP3", [] {
-             Answer answer = Answer::text(silentSound(5), "audio/mpeg");
-             answer.status = 500;
-             return answer;
-         }(), false },
+        { "an error page that calls itself MP3",
+            [] {
+                Answer answer = Answer::text(silentSound(5), "audio/mpeg");
+                answer.status = 500;
+                return answer;
+            }(),
+            false },
         { "a 200 answer that is no sound", Answer::text("<html>sorry</html>", "text/html"), false },
         { "an empty answer", Answer::text("", "audio/mpeg"), false },
     };

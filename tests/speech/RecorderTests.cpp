@@ -20,7 +20,7 @@ struct ScriptedMicrophone {
     {
         // The application's audio session, as at start-up.
         platform::audio::AudioSession::shared().resetForTesting();
-        platform::audio::AudioSession::shared().initialize([](platform::audio::InterruptionState) { });
+        platform::audio::AudioSession::shared().initialize([](platform::audio::InterruptionState) {});
         platform::audio::setInputSourceFactory([script = script] { return std::make_unique<ScriptedSource>(script); });
     }
     ~ScriptedMicrophone()

@@ -14,10 +14,10 @@ namespace platform::audio {
 class AudioInputQueue::Engine : public std::enable_shared_from_this<Engine> {
 public:
     Engine(const AudioStreamBasicDescription& format, InputCallback callback, std::unique_ptr<AudioSource> source)
-        : format(format)
-        , channels(std::max<std::uint32_t>(format.mChannelsPerFrame, 1))
-        , callback(std::move(callback))
-        , source(std::move(source))
+        : format(format),
+          channels(std::max<std::uint32_t>(format.mChannelsPerFrame, 1)),
+          callback(std::move(callback)),
+          source(std::move(source))
     {
         meter.assign(channels, {});
     }
@@ -123,8 +123,8 @@ AudioInputQueue::~AudioInputQueue()
     (void)dispose(true);
 }
 
-OSStatus AudioInputQueue::newInput(const AudioStreamBasicDescription& format, InputCallback callback,
-    std::shared_ptr<AudioInputQueue>& out, std::unique_ptr<AudioSource> source)
+OSStatus AudioInputQueue::newInput(const AudioStreamBasicDescription& format, InputCallback callback, std::shared_ptr<AudioInputQueue>& out,
+    std::unique_ptr<AudioSource> source)
 {
     out.reset();
     if (!callback)

@@ -33,8 +33,8 @@ public:
     using PropertyListener = std::function<void(AudioInputQueue&, FourCharCode propertyID)>;
 
     // Without a source the queue takes one from makeInputSource().
-    static OSStatus newInput(const AudioStreamBasicDescription& format, InputCallback callback,
-        std::shared_ptr<AudioInputQueue>& out, std::unique_ptr<AudioSource> source = nullptr);
+    static OSStatus newInput(const AudioStreamBasicDescription& format, InputCallback callback, std::shared_ptr<AudioInputQueue>& out,
+        std::unique_ptr<AudioSource> source = nullptr);
     ~AudioInputQueue();
     AudioInputQueue(const AudioInputQueue&) = delete;
     AudioInputQueue& operator=(const AudioInputQueue&) = delete;

@@ -9,8 +9,8 @@ Error pulseError(int error)
     return Error::withDescription(std::string("sound server: ") + pa_strerror(error));
 }
 
-Result<void> openPulseStream(const std::string& name, pa_stream_direction_t direction, const char* description,
-    std::uint32_t sampleRate, std::uint32_t channels, pa_simple*& out)
+Result<void> openPulseStream(const std::string& name, pa_stream_direction_t direction, const char* description, std::uint32_t sampleRate,
+    std::uint32_t channels, pa_simple*& out)
 {
     out = nullptr;
     pa_sample_spec spec {};

@@ -12,8 +12,8 @@
 
 namespace platform::audio {
 
-Result<void> openPulseStream(const std::string& name, pa_stream_direction_t direction, const char* description,
-    std::uint32_t sampleRate, std::uint32_t channels, pa_simple*& out);
+Result<void> openPulseStream(const std::string& name, pa_stream_direction_t direction, const char* description, std::uint32_t sampleRate,
+    std::uint32_t channels, pa_simple*& out);
 
 // "sound server: <the server's reason>".
 Error pulseError(int error);

@@ -47,24 +47,30 @@ TEST(AudioInputQueue, CapturesEnqueuedBuffersInOrderAndStopsWhenTheDeviceGoesAwa
     auto script = std::make_shared<ScriptedSource::Script>();
     auto captured = std::make_shared<Captured>();
     std::shared_ptr<AudioInputQueue> queue;
-    ASSERT_EQ(AudioInputQueue::newInput(pcm(8000), [captured](AudioInputQueue& q, AudioQueueBuffer* buffer) {
-        auto samples = static_cast<const std::int16_t*>(buffer->mAudioData);
-        {
-            std::lock_guard lock(captured->mutex);
-            captured->buffers.emplace_back(samples, samples + buffer->mAudioDataByteSize / 2);
-        }
-        captured->changed.notify_all();
-        q.enqueueBuffer(buffer);
-    }, queue, std::make_unique<ScriptedSource>(script)), noErr);
-    ASSERT_EQ(queue->addPropertyListener(kAudioQueueProperty_IsRunning, [captured](AudioInputQueue& q, FourCharCode) {
-        bool running = false;
-        q.isRunning(running);
-        {
-            std::lock_guard lock(captured->mutex);
-            captured->runningStates.push_back(running);
-        }
-        captured->changed.notify_all();
-    }), noErr);
+    ASSERT_EQ(AudioInputQueue::newInput(
+                  pcm(8000),
+                  [captured](AudioInputQueue& q, AudioQueueBuffer* buffer) {
+                      auto samples = static_cast<const std::int16_t*>(buffer->mAudioData);
+                      {
+                          std::lock_guard lock(captured->mutex);
+                          captured->buffers.emplace_back(samples, samples + buffer->mAudioDataByteSize / 2);
+                      }
+                      captured->changed.notify_all();
+                      q.enqueueBuffer(buffer);
+                  },
+                  queue, std::make_unique<ScriptedSource>(script)),
+        noErr);
+    ASSERT_EQ(queue->addPropertyListener(kAudioQueueProperty_IsRunning,
+                  [captured](AudioInputQueue& q, FourCharCode) {
+                      bool running = false;
+                      q.isRunning(running);
+                      {
+                          std::lock_guard lock(captured->mutex);
+                          captured->runningStates.push_back(running);
+                      }
+                      captured->changed.notify_all();
+                  }),
+        noErr);
     for (int i = 0; i < 2; ++i) {
         AudioQueueBuffer* buffer = nullptr;
         ASSERT_EQ(queue->allocateBuffer(160, &buffer), noErr);
@@ -102,12 +108,14 @@ TEST(AudioInputQueue, CapturesEnqueuedBuffersInOrderAndStopsWhenTheDeviceGoesAwa
 TEST(AudioInputQueue, RefusesWhatItCannotRecordWithoutStarting)
 {
     auto script = std::make_shared<ScriptedSource::Script>();
-    auto ignore = [](AudioInputQueue&, AudioQueueBuffer*) { };
+    auto ignore = [](AudioInputQueue&, AudioQueueBuffer*) {};
     std::shared_ptr<AudioInputQueue> queue;
     EXPECT_EQ(AudioInputQueue::newInput(pcm(0), ignore, queue, std::make_unique<ScriptedSource>(script)),
-        kAudioFileStreamError_UnsupportedDataFormat) << "no sample rate";
+        kAudioFileStreamError_UnsupportedDataFormat)
+        << "no sample rate";
     EXPECT_EQ(AudioInputQueue::newInput(pcm(8000, 8), ignore, queue, std::make_unique<ScriptedSource>(script)),
-        kAudioFileStreamError_UnsupportedDataFormat) << "8-bit samples";
+        kAudioFileStreamError_UnsupportedDataFormat)
+        << "8-bit samples";
     EXPECT_FALSE(queue);
 
     ASSERT_EQ(AudioInputQueue::newInput(pcm(8000), ignore, queue, std::make_unique<ScriptedSource>(script)), noErr);
