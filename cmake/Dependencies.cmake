@@ -25,6 +25,7 @@ pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
 # Sound: MP3 decoding and the desktop sound server.
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
+pkg_check_modules(SPEEX REQUIRED IMPORTED_TARGET speex)
 # The local speech platform: speech synthesis and MP3 encoding.
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)

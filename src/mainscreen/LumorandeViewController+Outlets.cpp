@@ -114,6 +114,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("playSpeech", speech.playSpeech),
         OUTLET("saySpeech", speech.saySpeech),
         OUTLET("toggleAvatar", speech.toggleAvatar),
+        OUTLET("ASRbutton", speech.ASRbutton),
         // The shared browser tool bar, the URL bar's search field and the find bar.
         OUTLET("browsersMainToolbar", browser.browsersMainToolbar),
         OUTLET("browserBackButton", browser.browserBackButton),
@@ -336,6 +337,8 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "toggleAvatar", plain<&Controller::toggleAvatar> },
         { "hideSpeechToolbar", plain<&Controller::hideSpeechToolbar> },
         { "cancelDownloadingMP3", plain<&Controller::cancelDownloadingMP3> },
+        { "startASRButtonPressed", plain<&Controller::startASRButtonPressed> },
+        { "startButtonLifted", plain<&Controller::startButtonLifted> },
         // The document's tool bars and keys.
         { "scribelHash_key", plain<&Controller::scribelHash_key> },
         { "scribelPuntoComa_key", plain<&Controller::scribelPuntoComa_key> },

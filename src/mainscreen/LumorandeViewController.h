@@ -109,6 +109,11 @@ class AudioStreamer;
 struct SpeechPlayback;
 class DialogSession;
 class FastDialogSession;
+class ASRSession;
+class Recorder;
+class Player;
+class SpeexEncoder;
+class PushToTalkListener;
 class Reachability;
 
 namespace platform {
@@ -135,6 +140,7 @@ class Color;
 class Toolbar;
 class UndoManager;
 class View;
+class Layer;
 class WebView;
 }
 
@@ -487,6 +493,27 @@ public:
         std::shared_ptr<platform::Button> playSpeech;
         std::shared_ptr<platform::Button> saySpeech;
         std::shared_ptr<platform::Button> toggleAvatar;
+        // Push-to-talk (speech/+PushToTalk.cpp): the recorder with its Speex encoder, the
+        // player of a spoken reply, the recognition session, the button, the input level
+        // bar and its timer, and the screen's flags.
+        std::shared_ptr<Recorder> recorder;
+        std::shared_ptr<SpeexEncoder> speexEncoder;
+        std::shared_ptr<Player> player;
+        std::shared_ptr<ASRSession> asrSession;
+        std::shared_ptr<PushToTalkListener> pushToTalkListener;
+        std::shared_ptr<platform::Button> ASRbutton;
+        std::shared_ptr<platform::Timer> bargraphTimer;
+        std::shared_ptr<platform::Layer> levelMeter;
+        // Hands-free mode would stop a recording by this timer; the mode is never on.
+        std::shared_ptr<platform::Timer> autoStopTimer;
+        bool ASRinProgress { false };
+        bool startRecordingAfterPlayerStops { false };
+        bool handsfreeMode { false };
+        bool canAutoStart { false };
+        bool canAutoStop { false };
+        bool allowASRWhenPlayingTTS { false };
+        std::string lastASRResult;
+        std::string lastDialogResult;
     };
     SpeechState speech;
 
@@ -1205,6 +1232,23 @@ public:
     bool respondsToSelector(std::string_view selector) const override;
     void requestFinished(NetHTTPRequest& request) override;
     void requestFailed(NetHTTPRequest& request) override;
+    // Push-to-talk (speech/+PushToTalk.cpp): held, the button records; let go, the
+    // recording goes to the speech platform, whose answer comes back as a pop-up (and a
+    // spoken reply plays).
+    void startASRButtonPressed();
+    void startButtonLifted();
+    void startButtonLiftedDelayed();
+    void startASR();
+    void startListening();
+    void recordingCompletedWithCode(int code);
+    void listeningStoppedWithCode(int code);
+    void playbackCompletedWithCode(int code);
+    void asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text);
+    void fastDialogSession_completedWithCode_text_audioData(
+        int code, const std::optional<std::string>& text, const platform::Data& audioData);
+    void addBargraphToView(platform::View& view);
+    void resetBargraph();
+    void updateBargraph();
 
     // ---- Sharing: mails (mainscreen/+ShareMail.cpp), the share sheet (+ShareSheet.cpp) and
     // the social networks' share pages (+SharePages.cpp) ----

@@ -1,6 +1,6 @@
 // The speech tool bar, which waits above the screen and comes down over the main tool bar
 // while a text is read aloud (close, the spinner while the sound is made, replay, pause and
-// play, say the selection, the talking face), and the MP3 export's bar, which takes the
+// play, say the selection, push-to-talk, the talking face), and the MP3 export's bar, which takes the
 // place of the browser buttons in the main tool bar while an export runs.
 
 #include "mainscreen/MainInterfaceAreas.h"
@@ -47,6 +47,15 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     auto face = tree.outlet("toggleAvatar", tree.iconButton(Rect(W - 4 - b, 0, b, bar), "avatar-default", "Face", tint), toolbar);
     face->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
     tree.connect(face, "toggleAvatar");
+    // Push-to-talk records while it is held.
+    const double talkWidth = layout.pad ? 150 : b;
+    auto talk = tree.outlet("ASRbutton",
+        layout.pad ? tree.titleButton(Rect(W - 12 - b - talkWidth, 0, talkWidth, bar), "Talk", tint)
+                   : tree.iconButton(Rect(W - 8 - 2 * b, 0, b, bar), "audio-input-microphone", "Talk", tint),
+        toolbar);
+    talk->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    tree.connect(talk, "startASRButtonPressed", ControlEventTouchDown);
+    tree.connect(talk, "startButtonLifted", ControlEventTouchUpInside | ControlEventTouchUpOutside);
 
     const double exportWidth = layout.buttonWidth() * 11 + 4;
     auto exportBar = tree.outlet("downloadingToolbar", View::create(Rect(0, 0, exportWidth, bar)), area.mainToolBar,

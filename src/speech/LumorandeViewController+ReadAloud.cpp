@@ -8,6 +8,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "speech/AudioStreamer.h"
+#include "speech/Player.h"
 #include "speech/SpeechPlayback.h"
 #include "speech/TTSSession.h"
 
@@ -297,6 +298,9 @@ void LumorandeViewController::stopTTS()
 {
     enable(editor.scribelReadAloudButton, true);
     dropStreamer(speech);
+    // A spoken reply of push-to-talk stops with the reading.
+    if (speech.player)
+        speech.player->stop();
     speech.isTTSPaused = false;
     speech.initializingTTSSession = false;
     speech.speaking = false;

@@ -150,6 +150,8 @@ void SessionBase::startRequestToUrl_method_withData_andDelegate(const std::strin
         m_connection.reset();
     }
     m_currentPostSelector = std::move(completion);
+    m_exchangeMaxReplyBytes = m_maxReplyBytes ? m_maxReplyBytes : SpeechPlatform::kMaxReplyBytes;
+    m_maxReplyBytes = 0;
 
     std::shared_ptr<URLConnection> connection;
     if (auto parsed = URL::parse(url)) {
@@ -202,7 +204,7 @@ void SessionBase::didReceiveResponse(URLConnection&, const platform::net::URLRes
 
 void SessionBase::didReceiveData(URLConnection& connection, const platform::Data& data)
 {
-    if (m_lastResponseData.size() + data.size() > SpeechPlatform::kMaxReplyBytes) {
+    if (m_lastResponseData.size() + data.size() > m_exchangeMaxReplyBytes) {
         connection.cancel();
         failExchange("The speech platform's reply is too long.", false);
         return;

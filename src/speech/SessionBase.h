@@ -7,9 +7,10 @@
 //
 // A step's completion receives nothing for a finished exchange (the status and the body
 // are then in lastHttpStatusCode() and lastResponseString()), "_cancel" for a cancelled
-// one, or an error text. Replies are bounded (SpeechPlatform::kMaxReplyBytes); a longer
-// one fails its step. Sessions live in shared pointers: the connection holds its
-// delegate weakly, so a session that goes away simply stops hearing.
+// one, or an error text. Replies are bounded (SpeechPlatform::kMaxReplyBytes, a sound's
+// download kMaxSoundBytes); a longer one fails its step. Sessions live in shared
+// pointers: the connection holds its delegate weakly, so a session that goes away simply
+// stops hearing.
 //
 // Where the platform is the application's own service (a host setting of "local"), the
 // preparation first waits for that service to answer; when it cannot start, the step
@@ -39,6 +40,8 @@ public:
     void startPostToUrl_withData_andDelegate(const std::string& url, const std::string& bytes, Completion completion);
     void startRequestToUrl_method_withData_andDelegate(const std::string& url, const std::string& method,
         const std::string& bytes, Completion completion);
+    // The next exchange's reply may be this long (a sound); later ones are short again.
+    void allowLongReply(std::size_t maxBytes) { m_maxReplyBytes = maxBytes; }
 
     // Stops the running exchange (or the wait for the local service); its completion
     // hears "_cancel". Nothing happens when no exchange is open.
@@ -93,6 +96,8 @@ private:
     std::optional<std::string> m_lastResponseString;
     int m_lastHttpStatusCode { 0 };
     bool m_inProgress { false };
+    std::size_t m_maxReplyBytes { 0 };
+    std::size_t m_exchangeMaxReplyBytes { 0 };
     bool m_waitingForService { false };
     unsigned m_serviceWait { 0 };
 };

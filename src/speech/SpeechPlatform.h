@@ -29,6 +29,8 @@ inline constexpr const char* kSessionLanguage = "es-es-midp";
 
 // Replies are short texts; a longer body is refused rather than kept in memory.
 inline constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+// A downloaded reply sound may be larger, but not without bound.
+inline constexpr std::size_t kMaxSoundBytes = 16 * 1024 * 1024;
 
 // A host setting ("speech.host", "speech.dialog_host", "speech.recognition_host") that
 // says "local": the application's own service answers there.

@@ -69,6 +69,7 @@ void TTSSession::gotSoundFileURL(const std::optional<std::string>& error)
 void TTSSession::startDownloadingSoundFile(const std::string& url)
 {
     setInProgress(true);
+    allowLongReply(SpeechPlatform::kMaxSoundBytes);
     std::weak_ptr<TTSSession> weak = std::static_pointer_cast<TTSSession>(shared_from_this());
     startGettingUrl_andDelegate(url, [weak](const std::optional<std::string>& error) {
         if (auto self = weak.lock())

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace speechservice {
@@ -294,7 +295,28 @@ void PlatformService::refuseServlet(const HttpRequest& request, HttpResponder& r
         responder.send(403, "text/plain", "unknown connection id\n");
         return;
     }
-    responder.send(501, "text/plain", "this speech platform offers no dialog and no recognition\n");
+    if (request.path == "/quendaPlatica/servlet/quendaPlatica") {
+        responder.send(501, "text/plain", "this speech platform holds no dialog bot\n");
+        return;
+    }
+    // A recorded sound: "<length>*" then that many bytes (after "<id>&<language>&" for
+    // the spoken dialog). It is taken and forgotten; its result recognises nothing.
+    std::string_view upload = request.body;
+    if (request.path == "/quendaServer/servlet/quendaServer") {
+        std::size_t second = upload.find('&', upload.find('&') + 1);
+        upload = second == std::string_view::npos ? std::string_view() : upload.substr(second + 1);
+    }
+    std::size_t star = upload.find('*');
+    std::size_t length = 0;
+    bool counted = star != std::string_view::npos && star > 0 && star <= 9
+        && std::all_of(upload.begin(), upload.begin() + std::ptrdiff_t(star), [](char c) { return c >= '0' && c <= '9'; });
+    if (counted)
+        length = std::stoul(std::string(upload.substr(0, star)));
+    if (!counted || length == 0 || upload.size() - star - 1 != length) {
+        responder.send(400, "text/plain", "malformed sound upload\n");
+        return;
+    }
+    responder.send(200, "text/plain", "OK");
 }
 
 std::string PlatformService::issueConnectionId()

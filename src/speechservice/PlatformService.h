@@ -11,9 +11,11 @@
 //     2681105102274  fast dialog result     "A<id>"  -> "Not Recognized"
 //     7152346476278  recognition result     "A<id>"  -> no recognised text
 //   GET|HEAD /sounds/<identifier>.mp3       a sound made here, streamed while it is made
-//   POST /quendaPlatica/servlet/quendaPlatica, /quendaServer/servlet/quendaServer,
-//        /RecServer/servlet/recservlet      501: this platform holds no dialog bot and
-//                                           recognises nothing
+//   POST /quendaServer/servlet/quendaServer, /RecServer/servlet/recservlet
+//                                           a recorded sound is taken ("OK"); this
+//                                           platform recognises nothing, so the results
+//                                           above say so
+//   POST /quendaPlatica/servlet/quendaPlatica 501: this platform holds no dialog bot
 //
 // A message with a wrong trailer token or client code, an operation this platform does
 // not know, or a connection id it did not issue gets an HTTP error and no sound; a text

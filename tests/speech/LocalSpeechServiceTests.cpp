@@ -68,16 +68,20 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
         tooLongWide += "\xF0\x9F\x98\x80";
     const std::vector<Case> cases {
         { "language step", "POST", "/47c2d9a0e13b58.html", message("3523538974664", id + "|es-es-midp"), 200, "" },
-        { "text to speech, format 0", "POST", "/47c2d9a0e13b58.html", message("7972882937251", id + "|\\language=German  \\voice=Katrin \\speed=40 Guten Tag"), 200, "sound" },
+        { "text to speech, format 0", "POST", "/47c2d9a0e13b58.html",
+            message("7972882937251", id + "|\\language=German  \\voice=Katrin \\speed=40 Guten Tag"), 200, "sound" },
         { "text to speech, format 1", "POST", "/47c2d9a0e13b58.html", message("7292358627517", id + "|Hello_there | world"), 200, "sound" },
-        { "a file name in the text names no file", "POST", "/47c2d9a0e13b58.html", message("7972882937251", id + "|../../etc/passwd; rm -rf / $(reboot)"), 200, "sound" },
+        { "a file name in the text names no file", "POST", "/47c2d9a0e13b58.html",
+            message("7972882937251", id + "|../../etc/passwd; rm -rf / $(reboot)"), 200, "sound" },
         { "fast dialog result", "POST", "/47c2d9a0e13b58.html", message("2681105102274", "A" + id), 200, "Not Recognized" },
-        { "recognition result holds no recognised text", "POST", "/47c2d9a0e13b58.html", message("7152346476278", "A" + id), 200, "Not Recognized" },
+        { "recognition result holds no recognised text", "POST", "/47c2d9a0e13b58.html", message("7152346476278", "A" + id), 200,
+            "Not Recognized" },
         { "wrong client code", "POST", "/47c2d9a0e13b58.html", message("9627500482794", "QRV84"), 403, "" },
         { "wrong trailer token", "POST", "/47c2d9a0e13b58.html", message("7972882937251", id + "|Hello", "83b91c07fa463"), 403, "" },
         { "unknown operation", "POST", "/47c2d9a0e13b58.html", message("1234567890123", id + "|Hello"), 400, "" },
         { "not a message", "POST", "/47c2d9a0e13b58.html", "hello", 400, "" },
-        { "language step, id not issued", "POST", "/47c2d9a0e13b58.html", message("3523538974664", "0123456789abcdef|es-es-midp"), 403, "" },
+        { "language step, id not issued", "POST", "/47c2d9a0e13b58.html", message("3523538974664", "0123456789abcdef|es-es-midp"), 403,
+            "" },
         { "text to speech, id not issued", "POST", "/47c2d9a0e13b58.html", message("7972882937251", "0123456789abcdef|Hello"), 403, "" },
         { "text to speech, empty id", "POST", "/47c2d9a0e13b58.html", message("7972882937251", "|Hello"), 403, "" },
         { "fast dialog result, id not issued", "POST", "/47c2d9a0e13b58.html", message("2681105102274", "A0123456789abcdef"), 403, "" },
@@ -85,8 +89,12 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
         { "text over 30000 UTF-16 units", "POST", "/47c2d9a0e13b58.html", message("7972882937251", id + "|" + tooLongWide), 413, "" },
         { "dialog servlet", "POST", "/quendaPlatica/servlet/quendaPlatica", "ID=" + id + "&qst=Hola", 501, "" },
         { "dialog servlet, id not issued", "POST", "/quendaPlatica/servlet/quendaPlatica", "ID=nobody&qst=Hola", 403, "" },
-        { "fast dialog servlet", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&3*abc", 501, "" },
-        { "recognition servlet", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "3*abc", 501, "" },
+        { "fast dialog upload", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&3*abc", 200, "OK" },
+        { "recognition upload", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "3*a*c", 200, "OK" },
+        { "upload shorter than its count", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "4*abc", 400, "" },
+        { "upload without a count", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&abc", 400, "" },
+        { "empty upload", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "0*", 400, "" },
+        { "recognition upload, id not issued", "POST", "/RecServer/servlet/recservlet?name=nobody&type=spx", "3*abc", 403, "" },
         { "message page by GET", "GET", "/47c2d9a0e13b58.html", "", 405, "" },
         { "a sound never made", "GET", "/sounds/0123456789abcdef0123456789abcdef.mp3", "", 404, "" },
         { "a file name as a sound", "GET", "/sounds/..%2F..%2Fetc%2Fpasswd", "", 404, "" },
@@ -121,7 +129,7 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
     EXPECT_EQ(LocalServiceFixture::exchange(reply.body.substr(reply.body.find("|||") + 3)).body, sound.body);
 }
 
-TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionTakeTheirFailurePaths)
+TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionGetNoRecognisedText)
 {
     LocalServiceFixture f;
     // The first conversion starts the service itself.
@@ -153,7 +161,7 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionTakeTheirFailur
     auto fast = FastDialogSession::create();
     fast->startSession_format_delegate(platform::Data { 1, 2, 3 }, 0, fastListener);
     ASSERT_TRUE(runUntil([&] { return !fastListener->codes.empty(); }, 30));
-    EXPECT_EQ(fastListener->codes[0], 5) << "the fast dialog's answer other than 200";
+    EXPECT_EQ(fastListener->codes[0], 0) << "the upload is taken and its result recognises nothing";
 
     struct RecognitionListener : ASRSessionListener {
         void asrSession_recognitionCompletedWithStatus_andText(ASRSession&, int status, const std::string&) override { statuses.push_back(status); }
@@ -163,7 +171,7 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionTakeTheirFailur
     auto recognition = ASRSession::create();
     recognition->recognizeAudioData_delegate(platform::Data { 1, 2, 3 }, recognitionListener);
     ASSERT_TRUE(runUntil([&] { return !recognitionListener->statuses.empty(); }, 30));
-    EXPECT_EQ(recognitionListener->statuses[0], 5) << "the upload is refused";
+    EXPECT_EQ(recognitionListener->statuses[0], 5) << "the upload is taken, its result holds no text";
 }
 
 TEST(LocalSpeechService, AServiceThatCannotStartFailsTheConversionWithTheServerErrorAlert)

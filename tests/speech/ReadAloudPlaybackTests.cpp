@@ -18,18 +18,6 @@ using platform::audio::RecordingSink;
 
 namespace {
 
-// `count` silent MPEG-1 layer III frames at 64 kbit/s.
-std::string silentSound(int count)
-{
-    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
-    std::string frame(platform::audio::MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
-    std::memcpy(frame.data(), header, 4);
-    std::string sound;
-    for (int i = 0; i < count; ++i)
-        sound += frame;
-    return sound;
-}
-
 struct PlaybackFixture {
     PlaybackFixture()
     {

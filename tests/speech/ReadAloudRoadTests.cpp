@@ -28,18 +28,6 @@ using peers::Answer;
 
 namespace {
 
-// `count` silent MPEG-1 layer III frames at 64 kbit/s.
-std::string mp3Frames(int count)
-{
-    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
-    std::string frame(platform::audio::MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
-    std::memcpy(frame.data(), header, 4);
-    std::string sound;
-    for (int i = 0; i < count; ++i)
-        sound += frame;
-    return sound;
-}
-
 struct RoadFixture {
     enum class Welcome { Due, AlreadyGiven };
     explicit RoadFixture(Welcome welcome = Welcome::Due)
@@ -162,12 +150,12 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
 TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
 {
     RoadFixture f;
-    f.peer.server.route("/sounds/one.mp3", Answer::text(mp3Frames(10), "audio/mpeg"));
+    f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(10), "audio/mpeg"));
     auto& speech = f.controller->speech;
     int conversions = 0;
     f.peer.server.setHandler([&](const peers::RecordedRequest& request) {
         if (request.path() == "/sounds/one.mp3")
-            return Answer::text(mp3Frames(10), "audio/mpeg");
+            return Answer::text(silentSound(10), "audio/mpeg");
         auto message = parseMessage(request.body);
         if (message && message->code == "9627500482794")
             return Answer::text("c42|||ok");
@@ -190,13 +178,15 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         bool replaced;
     };
     const Case cases[] = {
-        { "an MP3 sound", Answer::text(mp3Frames(5), "audio/mpeg"), true },
+        { "an MP3 sound", Answer::text(silentSound(5), "audio/mpeg"), true },
         { "an error page", Answer::statusOnly(404, "<html><body>Not Found</body></html>"), false },
-        { "an error page that calls itself MP3", [] {
-             Answer answer = Answer::text(mp3Frames(5), "audio/mpeg");
-             answer.status = 500;
-             return answer;
-         }(), false },
+        { "an error page that calls itself MP3",
+            [] {
+                Answer answer = Answer::text(silentSound(5), "audio/mpeg");
+                answer.status = 500;
+                return answer;
+            }(),
+            false },
         { "a 200 answer that is no sound", Answer::text("<html>sorry</html>", "text/html"), false },
         { "an empty answer", Answer::text("", "audio/mpeg"), false },
     };
@@ -254,7 +244,7 @@ TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
 TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
 {
     RoadFixture f;
-    Answer slow = Answer::text(mp3Frames(200), "audio/mpeg");
+    Answer slow = Answer::text(silentSound(200), "audio/mpeg");
     slow.cut = Answer::Cut::Stall;
     slow.cutAfter = 4000;
     f.peer.server.route("/sounds/one.mp3", slow);
@@ -281,7 +271,7 @@ TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
     Answer held = Answer::text("2|||" + f.peer.soundURL("one.mp3"));
     held.cut = Answer::Cut::Stall;
     f.peer.setTTSAnswer(held);
-    f.peer.server.route("/sounds/one.mp3", Answer::text(mp3Frames(5), "audio/mpeg"));
+    f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(5), "audio/mpeg"));
     f.controller->editor.scribelContentTextView->setText("Read me");
     f.controller->editor.scribelTitle->setText("Notes");
     auto& progress = *f.controller->speech.downloadingProgressIndicator;
@@ -314,7 +304,7 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
     auto transport = std::make_shared<platform::RecordingMailTransport>();
     platform::MailTransport::install(transport);
     RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
-    const std::string sound = mp3Frames(5);
+    const std::string sound = silentSound(5);
     f.peer.server.route("/sounds/one.mp3", Answer::text(sound, "audio/mpeg"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

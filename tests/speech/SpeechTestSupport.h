@@ -8,10 +8,14 @@
 
 #include "peers/OriginServer.h"
 
+#include "platform/audio/MpegFrameHeader.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -33,6 +37,27 @@ inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10)
         loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.05, true);
     }
     return true;
+}
+
+// `count` silent MPEG-1 layer III frames at 64 kbit/s, 44100 Hz, mono.
+inline std::string silentSound(int count)
+{
+    std::uint8_t header[4] = { 0xFF, 0xFB, 0x50, 0xC0 };
+    std::string frame(platform::audio::MpegFrameHeader::parse(header, 4)->frameLength(), '\0');
+    std::memcpy(frame.data(), header, 4);
+    std::string sound;
+    for (int i = 0; i < count; ++i)
+        sound += frame;
+    return sound;
+}
+
+// `count` samples of a 440 Hz tone at a quarter of full scale, 8000 samples a second.
+inline std::vector<std::int16_t> tone(std::size_t count)
+{
+    std::vector<std::int16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = std::int16_t(8192 * std::sin(double(i) * 2 * M_PI * 440 / 8000));
+    return samples;
 }
 
 // One message of the platform: "_<code>_<payload>_<trailer>_".

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioQueue.h"
 
 #include "platform/audio/AudioSink.h"
+#include "platform/audio/QueueSupport.h"
 #include "platform/foundation/Log.h"
 
 #include <mpg123.h>
@@ -227,23 +228,12 @@ void AudioQueue::Engine::writeSamples(std::vector<std::int16_t>& samples, std::u
             sample = std::int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
     }
 
-    // The level of this buffer, per channel: linear RMS and peak against full scale.
-    std::vector<AudioQueueLevelMeterState> levels(channels);
+    // The level of this buffer.
     std::size_t frames = samples.size() / channels;
-    if (frames) {
-        for (std::uint32_t c = 0; c < channels; ++c) {
-            double sum = 0;
-            float peak = 0;
-            for (std::size_t f = 0; f < frames; ++f) {
-                double value = samples[f * channels + c] / 32768.0;
-                sum += value * value;
-                peak = std::max(peak, float(std::fabs(value)));
-            }
-            levels[c].mAveragePower = float(std::sqrt(sum / double(frames)));
-            levels[c].mPeakPower = peak;
-        }
+    auto levels = measureLevels(samples.data(), frames, channels);
+    if (!levels.empty()) {
         std::lock_guard lock(mutex);
-        meter = levels;
+        meter = std::move(levels);
     }
 
     if (!sink || sinkFailed || !frames)
@@ -306,10 +296,7 @@ OSStatus AudioQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** o
     std::lock_guard lock(m_engine->mutex);
     if (m_engine->disposed)
         return kAudioQueueErr_DisposalPending;
-    auto buffer = std::make_unique<AudioQueueBuffer>();
-    buffer->storage.assign(capacity, 0);
-    buffer->mAudioDataBytesCapacity = capacity;
-    buffer->mAudioData = buffer->storage.data();
+    auto buffer = makeQueueBuffer(capacity);
     *out = buffer.get();
     m_engine->buffers.push_back(std::move(buffer));
     return noErr;
@@ -422,14 +409,8 @@ OSStatus AudioQueue::dispose(bool)
         m_engine->wake.notify_all();
         worker = std::move(m_engine->worker);
     }
-    // Disposing from the queue's own callback: the thread ends when the callback returns
-    // and keeps the engine alive until then.
-    if (worker.joinable()) {
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else
-            worker.join();
-    }
+    // From the queue's own callback the thread keeps the engine alive until it ends.
+    endQueueThread(worker);
     return noErr;
 }
 

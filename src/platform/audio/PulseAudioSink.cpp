@@ -1,7 +1,5 @@
 #include "platform/audio/AudioSink.h"
-
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include "platform/audio/PulseAudioStream.h"
 
 #include <string>
 
@@ -17,18 +15,10 @@ public:
     Result<void> open(std::uint32_t sampleRate, std::uint32_t channels) override
     {
         close();
-        pa_sample_spec spec {};
-        spec.format = PA_SAMPLE_S16LE;
-        spec.rate = sampleRate;
-        spec.channels = std::uint8_t(channels);
-        if (!pa_sample_spec_valid(&spec))
-            return Error::withDescription("sound server: unsupported sample format");
-        int error = 0;
-        m_stream = pa_simple_new(nullptr, m_name.c_str(), PA_STREAM_PLAYBACK, nullptr, "speech", &spec, nullptr, nullptr, &error);
-        if (!m_stream)
-            return Error::withDescription(std::string("sound server: ") + pa_strerror(error));
-        m_channels = channels;
-        return {};
+        auto opened = openPulseStream(m_name, PA_STREAM_PLAYBACK, "speech", sampleRate, channels, m_stream);
+        if (opened)
+            m_channels = channels;
+        return opened;
     }
 
     Result<void> write(const std::int16_t* samples, std::size_t frames) override
@@ -37,7 +27,7 @@ public:
             return Error::withDescription("sound server: not open");
         int error = 0;
         if (pa_simple_write(m_stream, samples, frames * m_channels * sizeof(std::int16_t), &error) < 0)
-            return Error::withDescription(std::string("sound server: ") + pa_strerror(error));
+            return pulseError(error);
         return {};
     }
 
