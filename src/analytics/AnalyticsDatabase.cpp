@@ -103,14 +103,34 @@ std::mutex& sharedLock()
     return lock;
 }
 
+std::mutex& openingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 }
 
 AnalyticsDatabase& AnalyticsDatabase::sharedAnalyticsDatabase()
 {
+    {
+        std::lock_guard guard(sharedLock());
+        if (auto& slot = sharedSlot())
+            return *slot;
+    }
+    // The queue opens without the slot's lock held: opening takes the transaction lock, and
+    // code inside a transaction asks for the shared queue, so holding it would take the two
+    // in both orders. Openers wait for one another instead.
+    std::lock_guard opening(openingLock());
+    {
+        std::lock_guard guard(sharedLock());
+        if (auto& slot = sharedSlot())
+            return *slot;
+    }
+    auto database = std::make_unique<AnalyticsDatabase>();
     std::lock_guard guard(sharedLock());
     auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AnalyticsDatabase>();
+    slot = std::move(database);
     return *slot;
 }
 
