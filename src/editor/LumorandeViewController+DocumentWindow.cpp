@@ -5,6 +5,7 @@
 // The full document pane is the window as the interface placed it: its frames are taken
 // the first time the window becomes a sticky note and given back when it grows again.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -172,10 +173,8 @@ void LumorandeViewController::minimizeScribelToolbar()
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
     Animation::animate(kFoldDuration, [&] { window->setFrame(Rect(200, -44, 0, 0)); });
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kFoldDuration, weak, "hideScribelToolbar", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->hideScribelToolbar();
+    afterDelay(*this, kFoldDuration, "hideScribelToolbar", [](LumorandeViewController& self) {
+        self.hideScribelToolbar();
     });
 }
 
@@ -200,10 +199,8 @@ void LumorandeViewController::maximizeScribelToolbar()
         window->setFrame(Rect(editor.preScribelOriginX, editor.preScribelOriginY, kStickyNoteWidth, kStickyNoteHeight));
         layOutStickyNoteParts();
     });
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kFoldDuration, weak, "showScribelToolbar", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->showScribelToolbar();
+    afterDelay(*this, kFoldDuration, "showScribelToolbar", [](LumorandeViewController& self) {
+        self.showScribelToolbar();
     });
 }
 
