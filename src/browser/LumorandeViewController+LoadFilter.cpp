@@ -12,6 +12,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/LoadFilterSteps.h"
+#include "mainscreen/ControllerDelayedCall.h"
 
 #include "browser/BrowserRules.h"
 #include "browser/FeedProbe.h"
@@ -42,6 +43,19 @@ namespace {
 
 constexpr double kLoadingStatusDelay = 0.3;
 constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
+
+// The pane's controls come to rest a moment after its page stops loading or fails; a later
+// stop moves the check on, and a frame of the same page withdraws it.
+void checkLoadingStatusSoon(LumorandeViewController& c, WebView& webView)
+{
+    RunLoop::main()->cancelPrevious(&c, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView));
+    std::weak_ptr<Responder> weakView = webView.weak_from_this();
+    afterDelay(c, kLoadingStatusDelay, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView),
+        [weakView](LumorandeViewController& self) {
+            if (auto view = std::dynamic_pointer_cast<WebView>(weakView.lock()))
+                self._loadingStatusChanged(*view);
+        });
+}
 
 bool endsWithPDF(const std::optional<net::URLRequest>& request)
 {
@@ -128,16 +142,7 @@ void LumorandeViewController::webViewDidFinishLoad(WebView& webView)
         return;
     }
 
-    auto loop = RunLoop::main();
-    loop->cancelPrevious(this, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView));
-    std::weak_ptr<LumorandeViewController> weakSelf = sharedAs<LumorandeViewController>();
-    std::weak_ptr<Responder> weakView = webView.weak_from_this();
-    loop->performAfter(kLoadingStatusDelay, weakSelf, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView), [weakSelf, weakView] {
-        auto self = weakSelf.lock();
-        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
-        if (self && view)
-            self->_loadingStatusChanged(*view);
-    });
+    checkLoadingStatusSoon(*this, webView);
 
     if (!state->testedDOM) {
         state->testedDOM = true;
@@ -247,16 +252,7 @@ void LumorandeViewController::_DOMLoaded(WebView& webView)
 
 void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, const Error& error)
 {
-    auto loop = RunLoop::main();
-    loop->cancelPrevious(this, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView));
-    std::weak_ptr<LumorandeViewController> weakSelf = sharedAs<LumorandeViewController>();
-    std::weak_ptr<Responder> weakView = webView.weak_from_this();
-    loop->performAfter(kLoadingStatusDelay, weakSelf, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView), [weakSelf, weakView] {
-        auto self = weakSelf.lock();
-        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
-        if (self && view)
-            self->_loadingStatusChanged(*view);
-    });
+    checkLoadingStatusSoon(*this, webView);
 
     const long code = error.code();
     platform::log(format("Webview ERROR, %d", code));

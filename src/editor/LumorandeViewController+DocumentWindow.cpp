@@ -283,10 +283,8 @@ void LumorandeViewController::closeScribel()
         window->setFrame(Rect(window->frame().origin.x, window->frame().origin.y, 10, 10));
     });
     resizeWebViews();
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kHideAfterClose, weak, "hideScribel", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->hideScribel();
+    afterDelay(*this, kHideAfterClose, "hideScribel", [](LumorandeViewController& self) {
+        self.hideScribel();
     });
 }
 
@@ -294,10 +292,8 @@ void LumorandeViewController::hideScribel()
 {
     setShown(editor.scribelsView, false);
     editor.isscribelMaximized = false;
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kRelayAfterHide, weak, "minimizeScribel", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->minimizeScribel();
+    afterDelay(*this, kRelayAfterHide, "minimizeScribel", [](LumorandeViewController& self) {
+        self.minimizeScribel();
     });
 }
 
