@@ -1,9 +1,29 @@
-# tellora_library(NAME DIR DEPS ...): a static library made of every .cpp below DIR.
-# Headers are included by their path below src/ ("platform/foundation/RunLoop.h").
+# The controller's files: LumorandeViewController's feature files in every folder, the
+# main screen's folder (its interface definition and views) and the few files of the
+# feature folders that work on the controller itself. They build as the one `controller`
+# target (CMakeLists.txt), never with their folder's library.
+set(TELLORA_CONTROLLER_FILES
+    src/browser/PageCommandGate.cpp
+    src/browser/PaneControls.cpp
+    src/editor/TSTextStylePickerViewController.cpp)
+
+function(tellora_controller_sources out)
+    file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")
+    file(GLOB_RECURSE mainscreen CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/mainscreen/*.cpp")
+    list(TRANSFORM TELLORA_CONTROLLER_FILES PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE others)
+    set(${out} ${features} ${mainscreen} ${others} PARENT_SCOPE)
+endfunction()
+
+# tellora_library(NAME DIR DEPS ...): a static library made of every .cpp below DIR but the
+# controller's. Headers are included by their path below src/ ("platform/foundation/RunLoop.h").
 # A folder with no sources yet becomes an interface library so dependants still link.
 function(tellora_library name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
+    tellora_controller_sources(controller)
+    if(sources AND controller)
+        list(REMOVE_ITEM sources ${controller})
+    endif()
     if(sources)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")

@@ -4,7 +4,7 @@
 #include "FuzzInput.h"
 
 #include "platform/foundation/PropertyList.h"
-#include "utilities/Base64.h"
+#include "platform/foundation/Base64.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,6 +5,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/UUID.h"
+#include "utilities/SQLiteStatement.h"
 
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -46,44 +47,7 @@ constexpr const char* kUploadTextQuery
     = "SELECT * FROM (    SELECT h.blob_string AS 'blob', h.sequence_number as 'seq', 0 FROM upload_headers h   UNION ALL    "
       "SELECT e.blob_string AS 'blob', e.upload_header as 'seq', 1 FROM events e) ORDER BY 2, 3";
 
-// One prepared statement, finalized when it goes out of scope. Text is bound as UTF-8 and
-// copied by SQLite.
-class Statement {
-public:
-    Statement(sqlite3* db, std::string_view sql)
-    {
-        if (db)
-            sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool isValid() const { return m_statement != nullptr; }
-
-    bool bind(int index, std::string_view text)
-    {
-        return m_statement && sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    bool bind(int index, std::int64_t value) { return m_statement && sqlite3_bind_int64(m_statement, index, value) == SQLITE_OK; }
-    bool bind(int index, double value) { return m_statement && sqlite3_bind_double(m_statement, index, value) == SQLITE_OK; }
-
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return m_statement ? sqlite3_step(m_statement) : SQLITE_MISUSE; }
-    bool run() { return step() == SQLITE_DONE; }
-
-    std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    double real(int column) const { return sqlite3_column_double(m_statement, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
-    std::string text(int column) const
-    {
-        auto* bytes = sqlite3_column_text(m_statement, column);
-        return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_statement { nullptr };
-};
+using Statement = SQLiteStatement;
 
 // Savepoint names go into the statement text, so only plain identifiers pass.
 bool isSavepointName(std::string_view name)
@@ -103,14 +67,34 @@ std::mutex& sharedLock()
     return lock;
 }
 
+std::mutex& openingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 }
 
 AnalyticsDatabase& AnalyticsDatabase::sharedAnalyticsDatabase()
 {
+    {
+        std::lock_guard guard(sharedLock());
+        if (auto& slot = sharedSlot())
+            return *slot;
+    }
+    // The queue opens without the slot's lock held: opening takes the transaction lock, and
+    // code inside a transaction asks for the shared queue, so holding it would take the two
+    // in both orders. Openers wait for one another instead.
+    std::lock_guard opening(openingLock());
+    {
+        std::lock_guard guard(sharedLock());
+        if (auto& slot = sharedSlot())
+            return *slot;
+    }
+    auto database = std::make_unique<AnalyticsDatabase>();
     std::lock_guard guard(sharedLock());
     auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AnalyticsDatabase>();
+    slot = std::move(database);
     return *slot;
 }
 

@@ -258,9 +258,11 @@ void AnalyticsSession::upload()
             logMessage("An upload is already in progress. Aborting.");
             return;
         }
+        // The flow lock before the transaction lock, as when a flow record is saved: held
+        // throughout, so that no flow entry comes between its record and its staging.
+        std::lock_guard flow(m_flowLock);
         auto& db = AnalyticsDatabase::sharedAnalyticsDatabase();
         bool ok = db.beginTransaction("stage_upload");
-        std::lock_guard flow(m_flowLock);
         ok = ok && saveApplicationFlowAndRemoveOnResume(true);
         if (ok && db.unstagedEventCount() > 0) {
             int uploadNumber = 0;

@@ -133,7 +133,8 @@ private:
     double m_sessionActiveDuration { 0 };
     bool m_sessionHasBeenOpen { false };
 
-    // The monitor of the unstaged flow string.
+    // The monitor of the unstaged flow string. Taken before the queue's transaction lock,
+    // never while holding it.
     mutable std::recursive_mutex m_flowLock;
     int m_sessionsOpened { 0 };
     int m_uploadRequests { 0 };

@@ -3,10 +3,12 @@
 // button's title, so a sheet may order its buttons as it likes. Picture commands fetch the
 // picture while the user waits, bounded in time and size, and only from web addresses.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/LinkShortening.h"
 #include "browser/PageCommandGate.h"
+#include "browser/PagePicture.h"
 #include "browser/PaneControls.h"
 #include "utilities/UIImageResize.h"
 
@@ -37,8 +39,6 @@ using namespace platform;
 namespace {
 
 constexpr const char* kPlainTextType = "public.utf8-plain-text";
-constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
-constexpr double kPictureTimeout = 20.0;
 constexpr double kReadLaterDelay = 0.1;
 constexpr int kWallpaperSize = 768;
 
@@ -86,20 +86,6 @@ PressedElements pressedElements(const std::string& tags)
     return found;
 }
 
-std::shared_ptr<Image> fetchPicture(const std::string& address)
-{
-    auto url = net::URL::parse(address);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https"))
-        return nullptr;
-    net::URLRequest request(*url);
-    request.setTimeoutInterval(kPictureTimeout);
-    auto result = net::URLConnection::sendSynchronousRequest(request);
-    if (result.error || result.data.size() > kMaxPictureBytes)
-        return nullptr;
-    auto image = Image::decode(result.data);
-    return image.ok() ? image.value() : nullptr;
-}
-
 void copyText(const std::string& text)
 {
     Pasteboard::general().setValue(text, kPlainTextType);
@@ -143,20 +129,20 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         hideCortain();
         if (offline())
             return;
-        if (auto image = fetchPicture(pressed.imageSource))
+        if (auto image = browser::fetchPagePicture(pressed.imageSource))
             PhotoLibrary::saveImage(*image);
     } else if (title == "Copy Picture") {
         hideCortain();
         if (offline())
             return;
-        if (auto image = fetchPicture(pressed.imageSource)) {
+        if (auto image = browser::fetchPagePicture(pressed.imageSource)) {
             Pasteboard::general().setImage(image);
             copyText(pressed.imageSource);
         }
     } else if (title == "Lumorande Wallpaper") {
         hideCortain();
         std::shared_ptr<Image> background;
-        if (auto image = fetchPicture(pressed.imageSource)) {
+        if (auto image = browser::fetchPagePicture(pressed.imageSource)) {
             auto square = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
                 *image, kWallpaperSize, 0, 0, InterpolationQuality::High);
             if (square.ok())
@@ -198,10 +184,8 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
             browser::setNetworkActivity(true);
             browser::setHidden(state->title, true);
             browser::setHidden(state->haloBrowserMenuButton, true);
-            std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-            RunLoop::current()->performAfter(kReadLaterDelay, weak, "saveReadLaterOffline", Value(current), [weak, current] {
-                if (auto self = weak.lock())
-                    self->saveReadLaterOffline(current);
+            afterDelay(*this, kReadLaterDelay, "saveReadLaterOffline", Value(current), [current](LumorandeViewController& self) {
+                self.saveReadLaterOffline(current);
             });
         }
     } else if (title == "Post Link to Twitter") {

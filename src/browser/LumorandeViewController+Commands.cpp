@@ -7,6 +7,7 @@
 // does nothing. Links that a command loads pass through the load filter again, like every
 // other load of a pane.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/BrowserRules.h"
@@ -156,10 +157,8 @@ bool LumorandeViewController::processURL(const std::string& urlText)
 
     case PageCommandKind::AvatarTalk: {
         speech.TTSLang = command.language.value_or("EnglishUs");
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        RunLoop::current()->performAfter(kAvatarTalkDelay, weak, "makeLocalTTSDelayed", Value(command.text), [weak, text = command.text] {
-            if (auto self = weak.lock())
-                self->makeLocalTTSDelayed(text);
+        afterDelay(*this, kAvatarTalkDelay, "makeLocalTTSDelayed", Value(command.text), [text = command.text](LumorandeViewController& self) {
+            self.makeLocalTTSDelayed(text);
         });
         break;
     }

@@ -5,6 +5,7 @@
 // library when it begins editing, searches 2 seconds after the last keystroke or at once on
 // Return, searches the empty text when cleared, and closes the marks when editing ends.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PaneControls.h"
@@ -220,9 +221,7 @@ void LumorandeViewController::findFieldChanging(TextField& field, TextRange rang
 
     // Only the last keystroke's search runs.
     cancelTypedFind(number, current);
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(kTypingPause, weak, kFindSelectors[number - 1], Value(typed), [weak, number, typed] {
-        if (auto self = weak.lock())
-            self->findOnPage_keywords(number, typed);
+    afterDelay(*this, kTypingPause, kFindSelectors[number - 1], Value(typed), [number, typed](LumorandeViewController& self) {
+        self.findOnPage_keywords(number, typed);
     });
 }

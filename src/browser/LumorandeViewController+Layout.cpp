@@ -5,6 +5,7 @@
 // 3's web view after every change. Closing is two-staged: the controls go at once, the
 // pane itself (and its page) after 0.3 seconds.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PaneControls.h"
@@ -87,11 +88,9 @@ void LumorandeViewController::toggleBrowserView(int number)
         hide(state->minimizeBrowserView);
         hide(state->toolBar);
         show(state->maximizeBrowserView);
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
         std::string argument = std::to_string(number);
-        RunLoop::current()->performAfter(kCloseDelay, weak, "hideBrowserView", Value(argument), [weak, argument] {
-            if (auto self = weak.lock())
-                self->hideBrowserView(argument);
+        afterDelay(*this, kCloseDelay, "hideBrowserView", Value(argument), [argument](LumorandeViewController& self) {
+            self.hideBrowserView(argument);
         });
         if (number != 3)
             resizeWebViews();
@@ -380,10 +379,8 @@ void LumorandeViewController::contextToolBarAnimation()
     updateTabs();
     Animation::commitAnimations();
 
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kResizeAfterSplit, weak, "resizeWebViews", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->resizeWebViews();
+    afterDelay(*this, kResizeAfterSplit, "resizeWebViews", [](LumorandeViewController& self) {
+        self.resizeWebViews();
     });
 }
 

@@ -2,14 +2,17 @@
 // to load is asked about here first: the filter refuses what its rules do not admit (see
 // BrowserRules.h), hands the application's command URLs to processURL, opens mail and
 // feed links, handles link clicks and keeps each pane's load bookkeeping (load counter,
-// last top-level request, DOM-ready poller). The load events then bring the pane's
-// controls to rest, run the page detection scripts and turn some failures into a search
-// or a feed probe.
+// last top-level request, DOM-ready poller); its steps are declared in LoadFilterSteps.h.
+// The load events then bring the pane's controls to rest, run the page detection scripts
+// and turn some failures into a search or a feed probe.
 //
 // Commands and the DOM-ready callback are acted on only for a pane's current web view;
 // a retired one (whose delegate is cleared anyway) or any other web view gets nothing.
 
 #include "mainscreen/LumorandeViewController.h"
+
+#include "browser/LoadFilterSteps.h"
+#include "mainscreen/ControllerDelayedCall.h"
 
 #include "browser/BrowserRules.h"
 #include "browser/FeedProbe.h"
@@ -38,33 +41,25 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kLoadingStatusSelector = "_loadingStatusChanged";
 constexpr double kLoadingStatusDelay = 0.3;
 constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
 
-// The key of the delayed loading-status check of one web view.
-Value webViewKey(const WebView& webView)
+// The pane's controls come to rest a moment after its page stops loading or fails; a later
+// stop moves the check on, and a frame of the same page withdraws it.
+void checkLoadingStatusSoon(LumorandeViewController& c, WebView& webView)
 {
-    return Value(static_cast<long long>(reinterpret_cast<std::uintptr_t>(&webView)));
+    RunLoop::main()->cancelPrevious(&c, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView));
+    std::weak_ptr<Responder> weakView = webView.weak_from_this();
+    afterDelay(c, kLoadingStatusDelay, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView),
+        [weakView](LumorandeViewController& self) {
+            if (auto view = std::dynamic_pointer_cast<WebView>(weakView.lock()))
+                self._loadingStatusChanged(*view);
+        });
 }
 
 bool endsWithPDF(const std::optional<net::URLRequest>& request)
 {
     return request && text::hasSuffix(request->url().absoluteString(), ".pdf");
-}
-
-// Where a command URL that a pane's web view is about to load comes from.
-browser::CommandOrigin navigationOrigin(const PaneState& pane, WebView& webView, const net::URLRequest& request,
-    WebViewNavigationType navigationType)
-{
-    browser::CommandOrigin origin;
-    origin.route = browser::CommandRoute::Navigation;
-    origin.mainFrame = !request.mainDocumentURL() || *request.mainDocumentURL() == request.url();
-    origin.linkClicked = navigationType == WebViewNavigationType::LinkClicked;
-    // The feed page is an HTML string loaded without a base address.
-    auto shown = webView.request();
-    origin.onFeedPage = pane.isRSSActivated && shown && shown->url().absoluteString() == "about:blank";
-    return origin;
 }
 
 }
@@ -79,244 +74,46 @@ const char* LumorandeViewController::domReadyPoller()
 bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(WebView& webView,
     const net::URLRequest& request, WebViewNavigationType navigationType)
 {
-    const net::URL& url = request.url();
-    const std::string& S = url.absoluteString();
     const int number = paneNumberOf(webView);
-    PaneState* state = pane(number);
+    const loadfilter::Load load { webView, request, navigationType, request.url(), request.url().absoluteString(), number, pane(number) };
 
     if (browser.browserAddFavoriteButton)
         browser.browserAddFavoriteButton->setEnabled(true);
     if (shell.isHaloMenuVisible || sharing.isEditingMail)
         return false;
-    if (!browser::admitsLoad(url))
+    if (!browser::admitsLoad(load.url))
         return false;
-    if (browser::isEditionCommand(S)) {
-        if (state && browser::takesCommand(*state, S, navigationOrigin(*state, webView, request, navigationType)))
-            processURL(S);
-        return false;
-    }
-    if (browser::isStoreLink(url)) {
-        Application::shared().openURL(S);
+    if (browser::isEditionCommand(load.address))
+        return loadfilter::routeCommand(*this, load);
+    if (browser::isStoreLink(load.url)) {
+        Application::shared().openURL(load.address);
         return true;
     }
 
-    if (state)
-        state->webViewLoads += 1;
-    if (S == "about:blank" && editor.isPreviewingScribel)
+    if (load.pane)
+        load.pane->webViewLoads += 1;
+    if (load.address == "about:blank" && editor.isPreviewingScribel)
         return true;
-
-    const std::string& scheme = url.scheme();
-    bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
-    if (state && browser.linkClickArmed && clickable && navigationType == WebViewNavigationType::LinkClicked) {
-        browser::setHidden(browser.RSSButton, true);
-        browser::setHidden(browser.readerButton, true);
-        browser::setHidden(browser.readAloudButton, true);
-        if (!shell.isDeviceConnected) {
-            // Offline: the alert, and the page stays as it is.
-            noNetworkAlert("");
-            return false;
-        }
-        browser.linkClickArmed = false;
-
-        if (scheme == "newwindow") {
-            std::string target = unescape(url.resourceSpecifier()).value_or(std::string());
-            std::optional<net::URL> resolved;
-            if (auto base = baseurl(webView); base && net::URL::parse(*base))
-                resolved = net::URL::parse(target, *net::URL::parse(*base));
-            else
-                resolved = net::URL::parse(target);
-            webView.setDelegate({});
-            if (webView.isLoading())
-                webView.stopLoading();
-            browser::setHidden(state->webStop, false);
-            if (state->activityInd)
-                state->activityInd->startAnimating();
-            browser::setNetworkActivity(true);
-            if (number == 1 || browser::isPaneShown(*state, number))
-                browser::setHidden(state->title, true);
-            browser::setHidden(state->haloBrowserMenuButton, true);
-            browser::setHidden(state->logoGoogle, true);
-            state->isTranslated = true;
-            state->currentURL = target;
-            state->isReaderActivated = false;
-            state->isRSSActivated = false;
-            state->DOMloaded = false;
-            state->lastRequest.reset();
-            webView.setDelegate(browser::webDelegate(*this));
-            state->webViewLoads = 0;
-            if (number == 3)
-                shell.currentLumorandeViewId = 3;
-            if (resolved)
-                delayedReset(number, browser::pageRequest(*resolved));
-        } else {
-            if (!scripts.utilsJS.empty())
-                webView.stringByEvaluatingJavaScriptFromString(scripts.utilsJS);
-            std::string siteName = webView.stringByEvaluatingJavaScriptFromString("k_getSubDomain();");
-            platform::log(format("Hostname : %@", siteName));
-            platform::log(format("URL target : %@", S));
-            bool sameSite = !siteName.empty() && text::contains(text::toLowerASCII(url.host()), text::toLowerASCII(siteName));
-            bool anchored = text::contains(S, "#");
-            if (sameSite) {
-                state->currentURL = S;
-                state->isReaderActivated = false;
-                browser::showBusy(*state);
-                state->lastRequest.reset();
-                state->webViewLoads = 0;
-                webView.setDelegate({});
-                if (webView.isLoading())
-                    webView.stopLoading();
-                webView.setDelegate(browser::webDelegate(*this));
-                webView.loadRequest(browser::pageRequest(url));
-                return false;
-            }
-            if (!anchored) {
-                if (number == 1 && state->isReaderActivated) {
-                    state->isReaderActivated = false;
-                    state->titleGrabbed = false;
-                    browser.isOfflineHTML = false;
-                    browser::showBusy(*state);
-                    browser::stopQuietly(*this, *state);
-                    state->lastRequest.reset();
-                    state->DOMloaded = false;
-                    state->webViewLoads = 0;
-                    delayedReset(1, browser::pageRequest(url));
-                    return false;
-                }
-                state->currentURL = S;
-                browser::setHidden(browser.RSSButton, true);
-                browser::setHidden(browser.readerButton, true);
-                browser::setHidden(browser.readAloudButton, true);
-                platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
-                browser.isOfflineHTML = false;
-                state->isReaderActivated = false;
-                state->isTranslated = false;
-                browser::setHidden(state->logoGoogle, true);
-                browser::showBusy(*state);
-                state->lastRequest.reset();
-                state->DOMloaded = false;
-                state->webViewLoads = 0;
-            } else if (!text::hasSuffix(S, "/#")) {
-                // An anchor in the page.
-                return true;
-            } else {
-                browser::showResting(*state, 1);
-                return false;
-            }
-        }
-    }
-
+    if (auto verdict = loadfilter::followClickedLink(*this, load))
+        return *verdict;
     browser.linkClickArmed = true;
 
-    if (browser::isSystemCommand(S)) {
-        if (state && browser::takesCommand(*state, S, navigationOrigin(*state, webView, request, navigationType)))
-            processURL(S);
-        return false;
-    }
-    if (S == "about:blank" && browser.isLoadingBlank) {
-        browser.isLoadingBlank = false;
+    if (browser::isSystemCommand(load.address))
+        return loadfilter::routeCommand(*this, load);
+    if (auto verdict = loadfilter::schemeRules(*this, load))
+        return *verdict;
+    if (load.pane)
+        loadfilter::noteNavigation(*this, load);
+    if (loadfilter::isSameHostFragment(load))
         return true;
-    }
-    if (scheme == "mailto") {
-        if (state && MailComposeViewController::canSendMail()) {
-            auto composer = std::make_shared<MailComposeViewController>();
-            composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(sharedAs<LumorandeViewController>()));
-            composer->setToRecipients({ url.resourceSpecifier() });
-            std::string body;
-            std::string feedback = browser::feedbackAddress();
-            if (!feedback.empty() && text::contains(S, feedback)) {
-                std::string link = webView.stringByEvaluatingJavaScriptFromString("document.getElementById('ktitle').getAttribute('href')");
-                body = format("Hey Lumorande team, <br/><br/> This page can't be parsed by your reader, please, fix it. Thanks! ;) <br/><br/> %@",
-                    escapeHTMLText(link));
-            }
-            composer->setMessageBody(body, true);
-            presentModalViewController(composer, true);
-        }
-        return false;
-    }
-
-    if (state) {
-        if (browser::isFeedLink(url)) {
-            if (views.URLToolBarTextField)
-                views.URLToolBarTextField->setText(S);
-            state->RSSfeeds = S;
-            readRSS(number);
-            return false;
-        }
-        switch (navigationType) {
-        case WebViewNavigationType::LinkClicked:
-            browser::setHidden(browser.RSSButton, true);
-            browser::setHidden(browser.readerButton, true);
-            browser::setHidden(browser.readAloudButton, true);
-            break;
-        case WebViewNavigationType::FormSubmitted:
-        case WebViewNavigationType::FormResubmitted:
-        case WebViewNavigationType::Other:
-            platform::log(format("Navigation Type: UIWebViewNavigationTypeOther %d", static_cast<int>(navigationType)));
-            if (!state->isLoadingTopPage && !text::hasSuffix(S, ".pdf") && url.isFileURL() && !state->isRSSActivated) {
-                // An offline copy is being opened.
-                state->isReaderActivated = true;
-                browser.isOfflineHTML = true;
-                if (state->activityInd)
-                    state->activityInd->stopAnimating();
-                browser::setNetworkActivity(false);
-                if (browser::isPaneShown(*state, number))
-                    browser::setHidden(state->title, false);
-                browser::setHidden(state->haloBrowserMenuButton, false);
-                browser::setHidden(state->webStop, true);
-            }
-            if (state->isLoadingTopPage) {
-                if (views.URLToolBarTextField)
-                    views.URLToolBarTextField->setText("");
-                state->isLoadingTopPage = false;
-            }
-            if (navigationType == WebViewNavigationType::FormSubmitted)
-                state->currentURL = S;
-            break;
-        case WebViewNavigationType::BackForward:
-            state->webViewLoads = 0;
-            platform::log("Navigation Type: UIWebViewNavigationTypeBackForward ");
-            break;
-        case WebViewNavigationType::Reload:
-            state->titleGrabbed = false;
-            state->DOMloaded = false;
-            state->webViewLoads = 0;
-            platform::log(number == 3 ? "Navigation Type: UIWebViewNavigationTypeReload3" : "Navigation Type: UIWebViewNavigationTypeReload");
-            break;
-        }
-    }
-
-    if (url.fragment()) {
-        std::string pageHost = state ? webView.stringByEvaluatingJavaScriptFromString("location.hostname") : std::string();
-        if (!pageHost.empty() && text::toLowerASCII(url.host()) == text::toLowerASCII(pageHost))
-            return true;
-    }
-    if (state && state->isReaderActivated)
+    if (load.pane && load.pane->isReaderActivated)
         return true;
     updateBrowserBackForwardButtons();
-    if (!state)
+    if (!load.pane)
         return true;
-    if (browser::isDOMReadyScheme(url)) {
-        if (url.host() == "dom-loaded")
-            _DOMLoaded(webView);
-        return false;
-    }
-    if (state->lastRequest && request.mainDocumentURL() && *request.mainDocumentURL() == state->lastRequest->url()) {
-        // A frame or resource of the page already accepted.
-        RunLoop::main()->cancelPrevious(this, kLoadingStatusSelector, webViewKey(webView));
-        return true;
-    }
-
-    state->lastRequest = request;
-    browser::setHidden(browser.readerButton, true);
-    if (!state->isRSSActivated) {
-        browser::setHidden(browser.RSSButton, true);
-        browser::setHidden(browser.readAloudButton, true);
-    }
-    state->testedDOM = false;
-    state->detectedRSS = false;
-    state->webViewLoads = 0;
-    browser::setHidden(state->logoGoogle, true);
-    return true;
+    if (auto verdict = loadfilter::domReadyReport(*this, load))
+        return *verdict;
+    return loadfilter::admitPageLoad(*this, load);
 }
 
 // ---- Page-load events ----
@@ -345,16 +142,7 @@ void LumorandeViewController::webViewDidFinishLoad(WebView& webView)
         return;
     }
 
-    auto loop = RunLoop::main();
-    loop->cancelPrevious(this, kLoadingStatusSelector, webViewKey(webView));
-    std::weak_ptr<LumorandeViewController> weakSelf = sharedAs<LumorandeViewController>();
-    std::weak_ptr<Responder> weakView = webView.weak_from_this();
-    loop->performAfter(kLoadingStatusDelay, weakSelf, kLoadingStatusSelector, webViewKey(webView), [weakSelf, weakView] {
-        auto self = weakSelf.lock();
-        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
-        if (self && view)
-            self->_loadingStatusChanged(*view);
-    });
+    checkLoadingStatusSoon(*this, webView);
 
     if (!state->testedDOM) {
         state->testedDOM = true;
@@ -466,16 +254,7 @@ void LumorandeViewController::_DOMLoaded(WebView& webView)
 
 void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, const Error& error)
 {
-    auto loop = RunLoop::main();
-    loop->cancelPrevious(this, kLoadingStatusSelector, webViewKey(webView));
-    std::weak_ptr<LumorandeViewController> weakSelf = sharedAs<LumorandeViewController>();
-    std::weak_ptr<Responder> weakView = webView.weak_from_this();
-    loop->performAfter(kLoadingStatusDelay, weakSelf, kLoadingStatusSelector, webViewKey(webView), [weakSelf, weakView] {
-        auto self = weakSelf.lock();
-        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
-        if (self && view)
-            self->_loadingStatusChanged(*view);
-    });
+    checkLoadingStatusSoon(*this, webView);
 
     const long code = error.code();
     platform::log(format("Webview ERROR, %d", code));

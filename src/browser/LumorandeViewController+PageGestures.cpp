@@ -7,6 +7,7 @@
 // and the link and image it names are read by the halo commands.
 // Main thread only.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "mainscreen/HaloMenuViewController.h"
@@ -295,11 +296,9 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
                 static_cast<int>(wordCountForString(selected)), static_cast<int>(text::utf16Length(selected))));
         }
         auto loop = RunLoop::current();
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
         loop->cancelPrevious(this, kHideCounterSelector, Value());
-        loop->performAfter(kHideCounterDelay, weak, kHideCounterSelector, Value(), [weak] {
-            if (auto self = weak.lock())
-                self->hideSelectedWordsCounter();
+        afterDelay(*this, kHideCounterDelay, kHideCounterSelector, [](LumorandeViewController& self) {
+            self.hideSelectedWordsCounter();
         });
         return true;
     }

@@ -6,6 +6,7 @@
 // their Return key and editing messages and owns the URL-bar side of them; the launcher
 // moves out of the keyboard's way while one of its fields edits.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/BrowserRules.h"
@@ -422,10 +423,8 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     } else if (iconName && isPad()) {
         // Renamed through Return: the launcher goes back down once the keyboard is away
         // (restoring the names does the same).
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        RunLoop::main()->performAfter(kLauncherDownDelay, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
-            if (auto self = weak.lock())
-                self->moveDownLauncherDimissKeyboard();
+        afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard", [](LumorandeViewController& self) {
+            self.moveDownLauncherDimissKeyboard();
         });
     }
     browser.returnKeyPressed = false;

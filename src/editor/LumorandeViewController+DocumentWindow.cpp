@@ -5,6 +5,7 @@
 // The full document pane is the window as the interface placed it: its frames are taken
 // the first time the window becomes a sticky note and given back when it grows again.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -219,10 +220,8 @@ void LumorandeViewController::minimizeScribelToolbar()
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
     Animation::animate(kFoldDuration, [&] { window->setFrame(Rect(200, -44, 0, 0)); });
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kFoldDuration, weak, "hideScribelToolbar", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->hideScribelToolbar();
+    afterDelay(*this, kFoldDuration, "hideScribelToolbar", [](LumorandeViewController& self) {
+        self.hideScribelToolbar();
     });
 }
 
@@ -247,10 +246,8 @@ void LumorandeViewController::maximizeScribelToolbar()
         window->setFrame(stickyNoteFrame());
         layOutStickyNoteParts();
     });
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kFoldDuration, weak, "showScribelToolbar", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->showScribelToolbar();
+    afterDelay(*this, kFoldDuration, "showScribelToolbar", [](LumorandeViewController& self) {
+        self.showScribelToolbar();
     });
 }
 
@@ -286,10 +283,8 @@ void LumorandeViewController::closeScribel()
         window->setFrame(Rect(window->frame().origin.x, window->frame().origin.y, 10, 10));
     });
     resizeWebViews();
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kHideAfterClose, weak, "hideScribel", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->hideScribel();
+    afterDelay(*this, kHideAfterClose, "hideScribel", [](LumorandeViewController& self) {
+        self.hideScribel();
     });
 }
 
@@ -297,10 +292,8 @@ void LumorandeViewController::hideScribel()
 {
     setShown(editor.scribelsView, false);
     editor.isscribelMaximized = false;
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::current()->performAfter(kRelayAfterHide, weak, "minimizeScribel", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->minimizeScribel();
+    afterDelay(*this, kRelayAfterHide, "minimizeScribel", [](LumorandeViewController& self) {
+        self.minimizeScribel();
     });
 }
 

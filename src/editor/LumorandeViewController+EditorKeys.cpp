@@ -5,6 +5,7 @@
 // Only one delayed update is ever pending: every change withdraws the previous one and
 // schedules a new one 2 seconds later, keyed by this controller.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "platform/foundation/CharacterSet.h"
@@ -73,10 +74,8 @@ void LumorandeViewController::textViewDidChange()
         editor.scribelCharsWordsCounter->setAlpha(0.5);
     auto loop = RunLoop::main();
     loop->cancelPrevious(this, kUpdateCountersSelector, Value());
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    loop->performAfter(EditorState::kCounterDelay, weak, kUpdateCountersSelector, Value(), [weak] {
-        if (auto self = weak.lock())
-            self->updateCharCounters();
+    afterDelay(*this, EditorState::kCounterDelay, kUpdateCountersSelector, [](LumorandeViewController& self) {
+        self.updateCharCounters();
     });
 }
 

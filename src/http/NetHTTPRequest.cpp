@@ -2,6 +2,7 @@
 
 #include "http/NetDataDecompressor.h"
 #include "http/NetHTTPRequestInternal.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -314,21 +315,7 @@ std::optional<Date> NetHTTPRequest::dateFromRFC1123String(const std::string& tex
 
 std::string NetHTTPRequest::base64forData(const Data& data)
 {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        std::uint32_t group = std::uint32_t(data[i]) << 16;
-        if (i + 1 < data.size())
-            group |= std::uint32_t(data[i + 1]) << 8;
-        if (i + 2 < data.size())
-            group |= data[i + 2];
-        out += alphabet[(group >> 18) & 63];
-        out += alphabet[(group >> 12) & 63];
-        out += i + 1 < data.size() ? alphabet[(group >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? alphabet[group & 63] : '=';
-    }
-    return out;
+    return base64Encode(data);
 }
 
 // ---- Accessors with logic ----

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
+#include "utilities/SQLiteStatement.h"
 
 #include <sqlite3.h>
 
@@ -131,61 +132,29 @@ const TableStatements* statementsFor(std::string_view table)
     return known ? &kStatements[static_cast<int>(*known)] : nullptr;
 }
 
-// One prepared statement, finalized when it goes out of scope, on every path.
-class Statement {
+// The store's statements log why one could not be prepared.
+class Statement : public SQLiteStatement {
 public:
     Statement(sqlite3* db, const char* sql)
-        : m_db(db)
+        : SQLiteStatement(db, sql)
+        , m_open(db != nullptr)
     {
-        if (!db) {
-            platform::log("Failed to prepare statement with error - library database is not open");
-            return;
-        }
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) {
-            platform::log(std::string("Failed to prepare statement with error - ") + sqlite3_errmsg(db));
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
+        if (!prepared())
+            platform::log(std::string("Failed to prepare statement with error - ") + errorMessage());
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
-    bool prepared() const { return m_statement != nullptr; }
-    sqlite3_stmt* handle() const { return m_statement; }
-    const char* errorMessage() const { return m_db ? sqlite3_errmsg(m_db) : "library database is not open"; }
+    const char* errorMessage() const { return m_open ? SQLiteStatement::errorMessage() : "library database is not open"; }
 
-    // Binding to a statement that failed to prepare does nothing; its step fails.
-    void bind(int index, int value)
-    {
-        if (m_statement)
-            sqlite3_bind_int(m_statement, index, value);
-    }
-    void bind(int index, std::string_view text)
-    {
-        if (m_statement)
-            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, const std::optional<std::string>& text)
-    {
-        if (text)
-            bind(index, std::string_view(*text));
-        else if (m_statement)
-            sqlite3_bind_null(m_statement, index);
-    }
     void bindDate(int index, const std::optional<platform::Date>& date)
     {
         if (date)
             bind(index, std::string_view(library::formatLibraryDate(*date)));
-        else if (m_statement)
-            sqlite3_bind_null(m_statement, index);
+        else
+            bindNull(index);
     }
 
-    int step() { return m_statement ? sqlite3_step(m_statement) : SQLITE_MISUSE; }
-
 private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_statement { nullptr };
+    bool m_open;
 };
 
 std::optional<std::string> columnText(sqlite3_stmt* statement, int column)

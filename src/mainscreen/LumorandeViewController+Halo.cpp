@@ -8,6 +8,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "browser/PagePicture.h"
 #include "utilities/HTMLText.h"
 
 #include "platform/foundation/Format.h"
@@ -42,8 +43,6 @@ namespace {
 constexpr const char* kPlainTextType = "public.utf8-plain-text";
 constexpr double kNotificationTime = 5.0;
 // A picture from a page that is larger than this is not taken.
-constexpr std::size_t kMaxPictureBytes = 16 * 1024 * 1024;
-constexpr double kPictureTimeout = 20.0;
 
 using Context = LumorandeViewController::HaloCommandContext;
 using Controller = LumorandeViewController;
@@ -82,22 +81,6 @@ std::string linkMailMarkup(const Context& context)
 std::string editorText(Controller& c)
 {
     return c.editor.scribelContentTextView ? c.editor.scribelContentTextView->text() : std::string();
-}
-
-// The picture at a page's image address, fetched while the user waits as the command
-// asks. Only http and https are fetched, within a time-out and a size bound.
-std::shared_ptr<Image> downloadPicture(const std::string& address)
-{
-    auto url = net::URL::parse(address);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https"))
-        return nullptr;
-    net::URLRequest request(*url);
-    request.setTimeoutInterval(kPictureTimeout);
-    auto result = net::URLConnection::sendSynchronousRequest(request);
-    if (result.error || result.data.size() > kMaxPictureBytes)
-        return nullptr;
-    auto image = Image::decode(result.data);
-    return image.ok() ? image.value() : nullptr;
 }
 
 // The text of a hold on a link, or else the selection, read aloud in one of the two reading
@@ -217,14 +200,14 @@ const std::vector<Controller::HaloCommand>& featureCommands()
                  c.openURLInNewWindow(context.href);
          } },
         { "saveImageKey", [](Controller& c, Context& context) {
-             if (auto image = downloadPicture(context.imgSrc)) {
+             if (auto image = browser::fetchPagePicture(context.imgSrc)) {
                  log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
                  PhotoLibrary::saveImage(*image);
              }
              notify(c, "Image saved in your Photos Library");
          } },
         { "copyImageKey", [](Controller& c, Context& context) {
-             if (auto image = downloadPicture(context.imgSrc))
+             if (auto image = browser::fetchPagePicture(context.imgSrc))
                  Pasteboard::general().setImage(image);
              Pasteboard::general().setValue(context.imgSrc, kPlainTextType);
              notify(c, "Image copied to Pasteboard. You can paste it in other Apps");

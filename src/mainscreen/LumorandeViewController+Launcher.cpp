@@ -6,7 +6,9 @@
 // it. A record whose thumbnail is missing keeps its row (the store's rule: nothing is
 // deleted on a missing picture); its icon shows a placeholder picture instead.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/LauncherDocumentIcon.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
@@ -206,29 +208,8 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
         icon->addSubview(makeNameField(sharedAs<LumorandeViewController>(), record.title.value_or(std::string()),
             record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
 
-        if (isDocument) {
-            auto date = std::make_shared<Label>(Rect(60, 20, 180, 25));
-            date->setFont(Font("Verdana", 14));
-            date->setBackgroundColor(Color::clear());
-            date->setTextColor(Color::darkGrayColor());
-            date->setUserInteractionEnabled(false);
-            if (record.date) {
-                DateFormatter formatter;
-                formatter.setDateStyle(DateFormatter::Style::Medium);
-                formatter.setTimeStyle(DateFormatter::Style::Short);
-                date->setText(formatter.stringFromDate(*record.date));
-            }
-            icon->addSubview(date);
-
-            auto preview = std::make_shared<TextView>(Rect(25, 45, 210, 150));
-            preview->setFont(Font("Verdana", 12));
-            preview->setBackgroundColor(Color::clear());
-            preview->setTextColor(Color::darkGrayColor());
-            preview->setEditable(false);
-            preview->setUserInteractionEnabled(false);
-            preview->setText(cut(record.scribelContent.value_or(std::string()), kPreviewCut));
-            icon->addSubview(preview);
-        }
+        if (isDocument)
+            addDocumentDetails(*icon, record, 60, kPreviewCut);
 
         if (table == "topvisits_table")
             icon->setType(record.kType.value_or(std::string()));
@@ -395,10 +376,8 @@ void LumorandeViewController::showIcon_table(int orderIndex, const std::string& 
         frame.origin.y = bounds.height() - 255;
         icon->setFrame(frame);
     });
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(4.0, weak, "removeIcon", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->removeIcon();
+    afterDelay(*this, 4.0, "removeIcon", [](LumorandeViewController& self) {
+        self.removeIcon();
     });
 }
 

@@ -1,6 +1,7 @@
 // Adding the current page to the library: a reader-mode page becomes a read-later copy, a
 // feed a feed record and any other page a bookmark, each announced by a pop-up notice.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -26,10 +27,8 @@ void LumorandeViewController::addNewIcon()
     if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !state->isReaderActivated)
         return;
 
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(kToolBarDelay, weak, "disableBrowsersMainToolBar", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->disableBrowsersMainToolBar();
+    afterDelay(*this, kToolBarDelay, "disableBrowsersMainToolBar", [](LumorandeViewController& self) {
+        self.disableBrowsersMainToolBar();
     });
 
     if (state->isReaderActivated) {

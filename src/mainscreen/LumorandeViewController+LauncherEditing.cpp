@@ -7,6 +7,7 @@
 // equal to them. Renumbering a table is written in one transaction: a failure leaves the
 // old numbering whole rather than half of a new one.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
@@ -444,10 +445,8 @@ void LumorandeViewController::didPressDeleteIconButton2(const std::shared_ptr<Bu
         hideLauncher(true);
     }
 
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(0.6, weak, "canDeleteIconsAgain", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->canDeleteIconsAgain();
+    afterDelay(*this, 0.6, "canDeleteIconsAgain", [](LumorandeViewController& self) {
+        self.canDeleteIconsAgain();
     });
 }
 
@@ -521,9 +520,7 @@ void LumorandeViewController::restoreIconNames(TextField& field)
         if (record.isEditable && record.title && *record.title != name.text())
             name.setText(*record.title);
     });
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(0.1, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
-        if (auto self = weak.lock())
-            self->moveDownLauncherDimissKeyboard();
+    afterDelay(*this, 0.1, "moveDownLauncherDimissKeyboard", [](LumorandeViewController& self) {
+        self.moveDownLauncherDimissKeyboard();
     });
 }

@@ -3,6 +3,7 @@
 // store matches it as a bound value, most visited first, at most 10).
 
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/LauncherDocumentIcon.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
@@ -81,27 +82,8 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
         name->setFont(Font("Verdana", 14));
         icon->addSubview(name);
 
-        if (isDocument) {
-            auto date = std::make_shared<Label>(Rect(45, 20, 180, 25));
-            date->setFont(Font("Verdana", 14));
-            date->setBackgroundColor(Color::clear());
-            date->setTextColor(Color::darkGrayColor());
-            if (record.date) {
-                DateFormatter formatter;
-                formatter.setDateStyle(DateFormatter::Style::Medium);
-                formatter.setTimeStyle(DateFormatter::Style::Short);
-                date->setText(formatter.stringFromDate(*record.date));
-            }
-            icon->addSubview(date);
-            auto preview = std::make_shared<TextView>(Rect(25, 45, 210, 150));
-            preview->setFont(Font("Verdana", 12));
-            preview->setBackgroundColor(Color::clear());
-            preview->setTextColor(Color::darkGrayColor());
-            preview->setEditable(false);
-            preview->setUserInteractionEnabled(false);
-            preview->setText(record.scribelContent.value_or(std::string()));
-            icon->addSubview(preview);
-        }
+        if (isDocument)
+            addDocumentDetails(*icon, record, 45, std::nullopt);
         row->addSubview(icon);
         x += frame.width();
     }

@@ -3,6 +3,7 @@
 // being saved, all three panes and the document as "Last Session". Each record gets a new
 // identifier, its item folder and an icon picture "thumbnail.png" in that folder.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
@@ -339,14 +340,13 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
     if (!isPad() || shell.isLauncherVisible)
         return;
     // On the tablet the launcher comes up for a moment to show where the icon went.
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(kNewIconShowDelay, weak, "showLauncher", Value(), [weak] {
-        if (auto self = weak.lock(); self && !self->shell.isLauncherVisible)
-            self->showLauncher();
+    afterDelay(*this, kNewIconShowDelay, "showLauncher", [](LumorandeViewController& self) {
+        if (!self.shell.isLauncherVisible)
+            self.showLauncher();
     });
-    RunLoop::main()->performAfter(kNewIconHideDelay, weak, "hideLauncher", Value(), [weak] {
-        if (auto self = weak.lock(); self && self->shell.isLauncherVisible)
-            self->hideLauncher(true);
+    afterDelay(*this, kNewIconHideDelay, "hideLauncher", [](LumorandeViewController& self) {
+        if (self.shell.isLauncherVisible)
+            self.hideLauncher(true);
     });
 }
 

@@ -2,6 +2,7 @@
 // main screen is kept as one bookmark titled "Last Session"; at the next start that
 // record is opened like a tapped bookmark, which reopens the document that was open.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
@@ -88,10 +89,8 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
     auto& defaults = UserDefaults::standard();
     if (!defaults.boolean("AlreadyRan")) {
         defaults.set("AlreadyRan", true);
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        RunLoop::main()->performAfter(kWelcomeDelay, weak, "firstTimeLaunchWelcome", Value(), [weak] {
-            if (auto self = weak.lock())
-                self->firstTimeLaunchWelcome();
+        afterDelay(*this, kWelcomeDelay, "firstTimeLaunchWelcome", [](LumorandeViewController& self) {
+            self.firstTimeLaunchWelcome();
         });
     }
 
@@ -100,10 +99,9 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
 
 void LumorandeViewController::firstTimeLaunchWelcome()
 {
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    RunLoop::main()->performAfter(kWelcomeAvatarTime, weak, "hideAvatar", Value(), [weak] {
-        if (auto self = weak.lock(); self && self->speech.prj)
-            self->speech.prj->hideAvatar(true);
+    afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) {
+        if (self.speech.prj)
+            self.speech.prj->hideAvatar(true);
     });
     makeRemoteTTS_lang("Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!",
         std::string("EnglishUs"));

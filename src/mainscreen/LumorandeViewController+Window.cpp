@@ -5,6 +5,7 @@
 // finger went down and turns double taps into twoTaps; moves drag the panes by their bars
 // or draw on the sketch, and a lift without a move leaves a dot. Main thread only.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "mainscreen/HaloMenuViewController.h"
@@ -265,7 +266,6 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     halo.scribelToolBarTapped = onDocumentToolbar;
     const bool onAvatar = speech.prj && speech.prj->isAvatarDragging(browser.locationTap);
     auto loop = RunLoop::current();
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
 
     switch (touch->tapCount()) {
     case 3:
@@ -287,9 +287,8 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
         }
         if (paneToolbar)
             showSelectedTab(paneToolbar);
-        loop->performAfter(kDoubleTapDelay, weak, kTwoTapsSelector, Value(), [weak] {
-            if (auto self = weak.lock())
-                self->twoTaps();
+        afterDelay(*this, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) {
+            self.twoTaps();
         });
         break;
     }

@@ -28,6 +28,9 @@
 //               +Window          rotation, keyboard, main-view touches       WindowState
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
 //               +LoadFilter      load filter and page-load events
+//               +LoadFilterRules   its scheme and host rules
+//               +LoadFilterCommands its routing of command URLs
+//               +LoadFilterPanes   its per-pane bookkeeping
 //               +Commands        in-page command URLs
 //               +URLBar          URL bar, web search, text fields' editing
 //               +Navigation      pane 3 loads, stop, blank page, offline

@@ -5,6 +5,7 @@
 // avatar switches and the viseme driver live here too. Everything runs on the main thread
 // except the streamer's report, which only posts to it.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "speech/AudioStreamer.h"
@@ -508,10 +509,8 @@ void LumorandeViewController::hideAvatar()
     enable(editor.scribelReadAloudButton, true);
     if (speech.prj)
         speech.prj->stopExpressions();
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    platform::RunLoop::main()->performAfter(kHideAvatarDelay, weak, "hideAvatar2", platform::Value(), [weak] {
-        if (auto self = weak.lock())
-            self->hideAvatar2();
+    afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) {
+        self.hideAvatar2();
     });
 }
 
@@ -531,10 +530,8 @@ void LumorandeViewController::hideAvatarAndStopTTS()
         return;
     if (speech.prj)
         speech.prj->stopExpressions();
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    platform::RunLoop::main()->performAfter(kHideAvatarDelay, weak, "hideAvatar2", platform::Value(), [weak] {
-        if (auto self = weak.lock())
-            self->hideAvatar2();
+    afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) {
+        self.hideAvatar2();
     });
 }
 

@@ -1,7 +1,6 @@
 #include "utilities/OAuthSigning.h"
 
-#include "utilities/Base64.h"
-
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/security/HMAC.h"
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/FileManager.h"
 
 #include <libxml/parser.h>
@@ -25,38 +26,11 @@ constexpr long kPropertyListWriteInvalidError = 3851;
 
 // --- Base64 -------------------------------------------------------------------------
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string encodeBase64(const Data& bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned triple = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kBase64Alphabet[(triple >> 18) & 63];
-        out += kBase64Alphabet[(triple >> 12) & 63];
-        out += kBase64Alphabet[(triple >> 6) & 63];
-        out += kBase64Alphabet[triple & 63];
-    }
-    std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned triple = bytes[i] << 16;
-        if (rest == 2)
-            triple |= bytes[i + 1] << 8;
-        out += kBase64Alphabet[(triple >> 18) & 63];
-        out += kBase64Alphabet[(triple >> 12) & 63];
-        out += rest == 2 ? kBase64Alphabet[(triple >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
+// Data elements may be broken into lines and indented, and their padding may be left out.
 bool decodeBase64(std::string_view text, Data& out)
 {
-    unsigned buffer = 0;
-    int bits = 0;
-    int padding = 0;
+    std::string digits;
+    std::size_t padding = 0;
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             continue;
@@ -66,17 +40,19 @@ bool decodeBase64(std::string_view text, Data& out)
         }
         if (padding > 0)
             return false; // data after padding
-        const char* found = std::strchr(kBase64Alphabet, c);
-        if (!found || c == '\0')
-            return false;
-        buffer = (buffer << 6) | unsigned(found - kBase64Alphabet);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xff));
-        }
+        digits += c;
     }
-    return padding <= 2;
+    if (padding > 2)
+        return false;
+    // A last lone digit holds no whole byte.
+    if (digits.size() % 4 == 1)
+        digits.pop_back();
+    digits.append((4 - digits.size() % 4) % 4, '=');
+    auto bytes = base64Decode(digits);
+    if (!bytes)
+        return false;
+    out.insert(out.end(), bytes->begin(), bytes->end());
+    return true;
 }
 
 // --- Dates --------------------------------------------------------------------------
@@ -448,7 +424,7 @@ Result<void> writeValue(std::string& out, const Value& value, int depth)
         out += "</string>\n";
         return Ok {};
     case Value::Kind::Data:
-        out += indent + "<data>" + encodeBase64(value.asData()) + "</data>\n";
+        out += indent + "<data>" + base64Encode(value.asData()) + "</data>\n";
         return Ok {};
     case Value::Kind::Date: {
         std::string text = formatDate(value.asDate());

@@ -57,6 +57,24 @@ CURLcode addExtraAuthority(CURL*, void* sslContext, void* fileName)
 
 }
 
+void CurlEasyCleanup::operator()(CURL* easy) const
+{
+    curl_easy_cleanup(easy);
+}
+
+void CurlHeaderList::Free::operator()(curl_slist* list) const
+{
+    curl_slist_free_all(list);
+}
+
+void CurlHeaderList::append(const std::string& line)
+{
+    if (curl_slist* longer = curl_slist_append(m_list.get(), line.c_str())) {
+        (void)m_list.release();
+        m_list.reset(longer);
+    }
+}
+
 struct CurlMulti::Socket {
     RunLoop::SourceId source { 0 };
     unsigned events { 0 };

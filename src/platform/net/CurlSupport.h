@@ -28,8 +28,32 @@
 
 typedef void CURL;
 typedef void CURLM;
+struct curl_slist;
 
 namespace platform::net::detail {
+
+// An owned easy handle, cleaned up when it goes. Take it out of its multi handle before
+// letting it go.
+struct CurlEasyCleanup {
+    void operator()(CURL* easy) const;
+};
+using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyCleanup>;
+
+// An owned list of header lines, freed when it goes.
+class CurlHeaderList {
+public:
+    // A line that cannot be added (no memory) leaves the list as it was.
+    void append(const std::string& line);
+    curl_slist* get() const { return m_list.get(); }
+    explicit operator bool() const { return m_list != nullptr; }
+    void reset() { m_list.reset(); }
+
+private:
+    struct Free {
+        void operator()(curl_slist* list) const;
+    };
+    std::unique_ptr<curl_slist, Free> m_list;
+};
 
 class CurlTransfer {
 public:

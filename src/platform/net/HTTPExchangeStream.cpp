@@ -45,24 +45,24 @@ public:
     {
         if (m_status != Status::NotOpen)
             return Error::withDescription("The stream was opened before");
-        m_easy = curl_easy_init();
+        m_easy.reset(curl_easy_init());
         if (!m_easy)
             return Error::withDescription("Unable to create read stream");
-        detail::applyCommonDefaults(m_easy);
+        detail::applyCommonDefaults(m_easy.get());
         const URL& url = m_request.url();
         // Credentials in the URL are the client's business: the engine never sees them.
         m_urlText = url.scheme() + "://" + HTTPMessage::hostFieldValue(url) + url.pathAndQuery();
-        curl_easy_setopt(m_easy, CURLOPT_URL, m_urlText.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(m_easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl_easy_setopt(m_easy, CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+        curl_easy_setopt(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
+        curl_easy_setopt(m_easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(m_easy.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        curl_easy_setopt(m_easy.get(), CURLOPT_HTTP_TRANSFER_DECODING, 1L);
         bool https = url.scheme() == "https";
         m_tunnel = https && m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP;
-        detail::applyTLS(m_easy, m_tls, m_extraAuthority);
-        detail::applyProxy(m_easy, m_proxy, m_tunnel);
+        detail::applyTLS(m_easy.get(), m_tls, m_extraAuthority);
+        detail::applyProxy(m_easy.get(), m_proxy, m_tunnel);
         if (!m_persistent) {
-            curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
-            curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+            curl_easy_setopt(m_easy.get(), CURLOPT_FORBID_REUSE, 1L);
+            curl_easy_setopt(m_easy.get(), CURLOPT_FRESH_CONNECT, 1L);
         }
         applyNTLM();
 
@@ -80,7 +80,7 @@ public:
             upload.bytes = m_request.body().data();
             upload.size = m_request.body().size();
         }
-        detail::applyMethod(m_easy, method, hasBody ? &upload : nullptr);
+        detail::applyMethod(m_easy.get(), method, hasBody ? &upload : nullptr);
 
         // Exactly the message's fields; the engine's own defaults are switched off.
         HTTPHeaders headers = m_request.outgoingHeaders();
@@ -88,23 +88,23 @@ public:
         for (const auto& [name, value] : headers.fields()) {
             std::string line = detail::headerListLine(name, value);
             if (viaHTTPProxy && HTTPHeaders::namesEqual(name, "Proxy-Authorization"))
-                m_proxyHeaderList = curl_slist_append(m_proxyHeaderList, line.c_str());
+                m_proxyHeaderList.append(line);
             else
-                m_headerList = curl_slist_append(m_headerList, line.c_str());
+                m_headerList.append(line);
         }
         for (const char* name : { "Accept", "Expect" }) {
             if (!headers.has(name))
-                m_headerList = curl_slist_append(m_headerList, (std::string(name) + ":").c_str());
+                m_headerList.append(std::string(name) + ":");
         }
         if (hasBody && !headers.has("Content-Type"))
-            m_headerList = curl_slist_append(m_headerList, "Content-Type:");
-        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+            m_headerList.append("Content-Type:");
+        curl_easy_setopt(m_easy.get(), CURLOPT_HTTPHEADER, m_headerList.get());
         if (m_proxyHeaderList) {
-            curl_easy_setopt(m_easy, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-            curl_easy_setopt(m_easy, CURLOPT_PROXYHEADER, m_proxyHeaderList);
+            curl_easy_setopt(m_easy.get(), CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYHEADER, m_proxyHeaderList.get());
         }
 
-        detail::applyTransferCallbacks(m_easy, this, headerCallback, writeCallback, progressCallback, m_errorText);
+        detail::applyTransferCallbacks(m_easy.get(), this, headerCallback, writeCallback, progressCallback, m_errorText);
 
         if (!m_persistent)
             m_multi = detail::CurlMulti::makePrivate();
@@ -114,7 +114,7 @@ public:
             m_multi = detail::CurlMulti::makePrivate();
         if (m_loop && !m_mode.empty())
             m_multi->addMode(m_mode);
-        if (!m_multi->add(m_easy, weak_from_this())) {
+        if (!m_multi->add(m_easy.get(), weak_from_this())) {
             cleanupHandle();
             return Error::withDescription("Unable to start HTTP connection");
         }
@@ -131,18 +131,18 @@ public:
         if (const auto& server = m_request.serverNTLMCredentials()) {
             m_ntlmUser = server->domain + "\\" + server->username;
             m_ntlmPassword = server->password;
-            curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
-            curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_ntlmUser.c_str());
-            curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_ntlmPassword.c_str());
+            curl_easy_setopt(m_easy.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
+            curl_easy_setopt(m_easy.get(), CURLOPT_USERNAME, m_ntlmUser.c_str());
+            curl_easy_setopt(m_easy.get(), CURLOPT_PASSWORD, m_ntlmPassword.c_str());
             m_engineAuthentication = true;
         }
         const auto& proxy = m_request.proxyNTLMCredentials();
         if (proxy && m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP) {
             m_ntlmProxyUser = proxy->domain + "\\" + proxy->username;
             m_ntlmProxyPassword = proxy->password;
-            curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM));
-            curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, m_ntlmProxyUser.c_str());
-            curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, m_ntlmProxyPassword.c_str());
+            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM));
+            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYUSERNAME, m_ntlmProxyUser.c_str());
+            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYPASSWORD, m_ntlmProxyPassword.c_str());
             m_engineAuthentication = true;
         }
     }
@@ -202,7 +202,7 @@ public:
         }
         if (m_paused && unread() < kPauseThreshold / 2 && m_easy) {
             m_paused = false;
-            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+            curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
             m_multi->kick();
         }
         if (unread() == 0 && m_done)
@@ -225,13 +225,13 @@ public:
         settlePendingHeader();
         if (code != CURLE_OK) {
             long connectCode = 0;
-            curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            curl_easy_getinfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
             if (m_tunnel && connectCode >= 300 && m_headerComplete) {
                 // The proxy refused the tunnel (407 and the like): its answer is the
                 // exchange's answer, as the HTTP client expects to read it.
             } else {
                 long osErrno = 0;
-                curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+                curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno);
                 auto failure = detail::classifyCurlCode(code, osErrno);
                 m_error = StreamError { kindFor(failure.kind), detail::errorForCurlCode(code, osErrno, m_request.url().absoluteString(), m_errorText) };
             }
@@ -290,18 +290,11 @@ public:
     {
         if (m_easy) {
             if (m_multi)
-                m_multi->remove(m_easy);
-            curl_easy_cleanup(m_easy);
-            m_easy = nullptr;
+                m_multi->remove(m_easy.get());
+            m_easy.reset();
         }
-        if (m_headerList) {
-            curl_slist_free_all(m_headerList);
-            m_headerList = nullptr;
-        }
-        if (m_proxyHeaderList) {
-            curl_slist_free_all(m_proxyHeaderList);
-            m_proxyHeaderList = nullptr;
-        }
+        m_headerList.reset();
+        m_proxyHeaderList.reset();
     }
 
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* user)
@@ -382,9 +375,9 @@ public:
     RunLoop::SourceId m_signalTimer { 0 };
 
     std::shared_ptr<detail::CurlMulti> m_multi;
-    CURL* m_easy { nullptr };
-    curl_slist* m_headerList { nullptr };
-    curl_slist* m_proxyHeaderList { nullptr };
+    detail::CurlEasyHandle m_easy;
+    detail::CurlHeaderList m_headerList;
+    detail::CurlHeaderList m_proxyHeaderList;
     std::string m_urlText;
     std::string m_extraAuthority;
     bool m_tunnel { false };

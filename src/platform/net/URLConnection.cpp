@@ -40,17 +40,17 @@ public:
 
     bool begin(const URLRequest& request)
     {
-        m_easy = curl_easy_init();
+        m_easy.reset(curl_easy_init());
         if (!m_easy)
             return false;
-        detail::applyCommonDefaults(m_easy);
+        detail::applyCommonDefaults(m_easy.get());
         const URL& url = request.url();
         m_urlText = url.withoutFragment().absoluteString();
-        curl_easy_setopt(m_easy, CURLOPT_URL, m_urlText.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
-        detail::applyTLS(m_easy, TLSSettings {}, m_extraAuthority);
+        curl_easy_setopt(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
+        curl_easy_setopt(m_easy.get(), CURLOPT_ACCEPT_ENCODING, "");
+        detail::applyTLS(m_easy.get(), TLSSettings {}, m_extraAuthority);
         m_proxy = ProxySettings::fromSettings(url.scheme());
-        detail::applyProxy(m_easy, m_proxy, url.scheme() == "https");
+        detail::applyProxy(m_easy.get(), m_proxy, url.scheme() == "https");
 
         const std::string& method = request.httpMethod();
         bool hasBody = (request.httpBody() && !request.httpBody()->empty()) || request.httpBodyStream();
@@ -67,7 +67,7 @@ public:
             upload.read = readCallback;
             upload.readData = this;
         }
-        detail::applyMethod(m_easy, method, hasBody ? &upload : nullptr);
+        detail::applyMethod(m_easy.get(), method, hasBody ? &upload : nullptr);
 
         HTTPHeaders headers = request.allHTTPHeaderFields();
         if (request.httpShouldHandleCookies() && !headers.has("Cookie")) {
@@ -80,16 +80,16 @@ public:
                 || std::memchr(value.data(), 0, value.size()))
                 continue; // A field that would split the request is never sent.
             std::string line = detail::headerListLine(name, value);
-            m_headerList = curl_slist_append(m_headerList, line.c_str());
+            m_headerList.append(line);
         }
         if (hasBody && !headers.has("Content-Type"))
-            m_headerList = curl_slist_append(m_headerList, "Content-Type: application/x-www-form-urlencoded");
+            m_headerList.append("Content-Type: application/x-www-form-urlencoded");
         if (!headers.has("Expect"))
-            m_headerList = curl_slist_append(m_headerList, "Expect:");
-        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+            m_headerList.append("Expect:");
+        curl_easy_setopt(m_easy.get(), CURLOPT_HTTPHEADER, m_headerList.get());
 
-        detail::applyTransferCallbacks(m_easy, this, headerCallback, writeCallback, progressCallback, m_errorText);
-        if (!m_multi->add(m_easy, weak_from_this()))
+        detail::applyTransferCallbacks(m_easy.get(), this, headerCallback, writeCallback, progressCallback, m_errorText);
+        if (!m_multi->add(m_easy.get(), weak_from_this()))
             return false;
         m_multi->kick();
         return true;
@@ -99,14 +99,10 @@ public:
     {
         m_connection = nullptr;
         if (m_easy) {
-            m_multi->remove(m_easy);
-            curl_easy_cleanup(m_easy);
-            m_easy = nullptr;
+            m_multi->remove(m_easy.get());
+            m_easy.reset();
         }
-        if (m_headerList) {
-            curl_slist_free_all(m_headerList);
-            m_headerList = nullptr;
-        }
+        m_headerList.reset();
     }
 
     void pump() override
@@ -134,7 +130,7 @@ public:
         if (!m_connection)
             return;
         long osErrno = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osErrno);
+        curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno);
         m_connection->transferDone(code, osErrno, m_errorText);
     }
 
@@ -153,7 +149,7 @@ private:
             // real one.
             bool interim = self->m_status >= 100 && self->m_status < 200;
             long connectCode = 0;
-            curl_easy_getinfo(self->m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            curl_easy_getinfo(self->m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
             bool tunnelAnswer = self->m_proxy.isSet() && self->m_proxy.type == ProxySettings::Type::HTTP && connectCode == self->m_status && !self->m_sawTunnel
                 && self->m_urlText.starts_with("https:") && self->m_status / 100 == 2;
             if (tunnelAnswer)
@@ -190,8 +186,8 @@ private:
 
     URLConnection* m_connection;
     std::shared_ptr<detail::CurlMulti> m_multi;
-    CURL* m_easy { nullptr };
-    curl_slist* m_headerList { nullptr };
+    detail::CurlEasyHandle m_easy;
+    detail::CurlHeaderList m_headerList;
     std::string m_urlText;
     std::string m_extraAuthority;
     ProxySettings m_proxy;

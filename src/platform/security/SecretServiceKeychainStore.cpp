@@ -1,10 +1,10 @@
 #include "platform/security/SecretServiceKeychainStore.h"
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
 #include "platform/security/KeychainArchive.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -58,29 +58,6 @@ const SecretSchema kSchema = { "org.tellora.Keychain", 0, { { "application", 0 }
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
 constexpr const char* kApplication = "tellora";
 constexpr const char* kLabel = "Tellora keychain";
-
-std::string base64(const Data& bytes)
-{
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
-    text.resize(std::size_t(length));
-    return text;
-}
-
-std::optional<Data> unbase64(std::string_view text)
-{
-    if (text.size() % 4)
-        return std::nullopt;
-    Data bytes(text.size() / 4 * 3 + 1);
-    int length = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (length < 0)
-        return std::nullopt;
-    std::size_t padding = 0;
-    for (std::size_t i = text.size(); i > 0 && text[i - 1] == '=' && padding < 2; --i)
-        ++padding;
-    bytes.resize(std::size_t(length) - padding);
-    return bytes;
-}
 
 void wipe(std::string& text)
 {
@@ -141,7 +118,7 @@ struct SecretServiceKeychainStore::Library {
         }
         if (!secret)
             return {};
-        auto archive = unbase64(secret);
+        auto archive = base64Decode(secret);
         passwordFree(secret);
         if (!archive) {
             log("Keychain in the secret service is damaged; it is left untouched");
@@ -159,7 +136,7 @@ struct SecretServiceKeychainStore::Library {
     OSStatus write(const std::vector<KeychainItem>& items) const
     {
         Data archive = KeychainArchive::encode(items);
-        std::string text = base64(archive);
+        std::string text = base64Encode(archive);
         OPENSSL_cleanse(archive.data(), archive.size());
         GErrorRecord* error = nullptr;
         int stored = store(&kSchema, nullptr, kLabel, text.c_str(), nullptr, &error, "application", kApplication, nullptr);

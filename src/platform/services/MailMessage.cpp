@@ -1,5 +1,6 @@
 #include "platform/services/MailMessage.h"
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/UUID.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace platform {
 
 namespace {
-
-const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool isASCII(std::string_view text)
 {
@@ -175,33 +174,6 @@ std::string rfc5322Date(double seconds)
     return buffer;
 }
 
-}
-
-std::string base64Encode(const Data& data)
-{
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < data.size(); i += 3) {
-        std::uint32_t v = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
-        out += kBase64[v >> 18 & 63];
-        out += kBase64[v >> 12 & 63];
-        out += kBase64[v >> 6 & 63];
-        out += kBase64[v & 63];
-    }
-    if (i + 1 == data.size()) {
-        std::uint32_t v = data[i] << 16;
-        out += kBase64[v >> 18 & 63];
-        out += kBase64[v >> 12 & 63];
-        out += "==";
-    } else if (i + 2 == data.size()) {
-        std::uint32_t v = data[i] << 16 | data[i + 1] << 8;
-        out += kBase64[v >> 18 & 63];
-        out += kBase64[v >> 12 & 63];
-        out += kBase64[v >> 6 & 63];
-        out += '=';
-    }
-    return out;
 }
 
 Result<std::string> MailMessage::rfc5322Text(const std::string& messageID, double date) const

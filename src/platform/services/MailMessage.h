@@ -39,6 +39,4 @@ struct MailMessage {
     Result<std::string> rfc5322Text(const std::string& messageID, double date) const;
 };
 
-std::string base64Encode(const Data& data);
-
 }

@@ -1,4 +1,4 @@
-#include "utilities/Base64.h"
+#include "platform/foundation/Base64.h"
 
 #include "support/TestSupport.h"
 
@@ -44,4 +44,29 @@ TEST(Base64, WrapsEvery72Characters)
     EXPECT_TRUE(base64EncodeWrapped(digest, sizeof digest, buffer, size));
     EXPECT_EQ(size, 28u);
     EXPECT_EQ(std::string(buffer, 4), "/wAA");
+}
+
+TEST(Base64, EncodesOnOneLineAndDecodesOnlyWellFormedText)
+{
+    using platform::Data;
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "f", "Zg==" },
+        { "fo", "Zm8=" },
+        { "foo", "Zm9v" },
+        { std::string("\xFF\xFE\x00", 3), "//4A" },
+        { std::string(57, '\0'), std::string(76, 'A') }, // longer than a wrapped line
+    };
+    for (const auto& c : cases) {
+        Data bytes(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(platform::base64Encode(bytes), c.text);
+        EXPECT_EQ(platform::base64Decode(c.text), bytes) << c.text;
+    }
+
+    for (const char* bad : { "Zg=", "Zg", "Z===", "Zg=A", "Zm 9v", "Zm9*", "=Zm9" })
+        EXPECT_FALSE(platform::base64Decode(bad).has_value()) << bad;
 }

@@ -1,0 +1,219 @@
+// The load filter's bookkeeping of each pane: what a clicked link does to the pane (a new
+// window's link opens in it afresh, a link within the site reloads it, an anchor stays in
+// the page), the pane's state for each kind of navigation, and the record of the page a
+// pane accepted (its last top-level request, the load counter, the detection flags).
+
+#include "browser/LoadFilterSteps.h"
+
+#include "browser/BrowserRules.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+
+using namespace platform;
+
+namespace loadfilter {
+
+namespace {
+
+void hidePageButtons(LumorandeViewController& c)
+{
+    browser::setHidden(c.browser.RSSButton, true);
+    browser::setHidden(c.browser.readerButton, true);
+    browser::setHidden(c.browser.readAloudButton, true);
+}
+
+// A "newwindow:" link opens its target in the same pane, from a clean slate.
+void openNewWindowLink(LumorandeViewController& c, const Load& load)
+{
+    PaneState& state = *load.pane;
+    WebView& webView = load.webView;
+    std::string target = unescape(load.url.resourceSpecifier()).value_or(std::string());
+    std::optional<net::URL> resolved;
+    if (auto base = c.baseurl(webView); base && net::URL::parse(*base))
+        resolved = net::URL::parse(target, *net::URL::parse(*base));
+    else
+        resolved = net::URL::parse(target);
+    webView.setDelegate({});
+    if (webView.isLoading())
+        webView.stopLoading();
+    browser::setHidden(state.webStop, false);
+    if (state.activityInd)
+        state.activityInd->startAnimating();
+    browser::setNetworkActivity(true);
+    if (load.number == 1 || browser::isPaneShown(state, load.number))
+        browser::setHidden(state.title, true);
+    browser::setHidden(state.haloBrowserMenuButton, true);
+    browser::setHidden(state.logoGoogle, true);
+    state.isTranslated = true;
+    state.currentURL = target;
+    state.isReaderActivated = false;
+    state.isRSSActivated = false;
+    state.DOMloaded = false;
+    state.lastRequest.reset();
+    webView.setDelegate(browser::webDelegate(c));
+    state.webViewLoads = 0;
+    if (load.number == 3)
+        c.shell.currentLumorandeViewId = 3;
+    if (resolved)
+        c.delayedReset(load.number, browser::pageRequest(*resolved));
+}
+
+// A link to a web page: within the site the pane loads it afresh itself; elsewhere the pane
+// forgets its page and lets the load go on.
+Verdict followPageLink(LumorandeViewController& c, const Load& load)
+{
+    PaneState& state = *load.pane;
+    WebView& webView = load.webView;
+    const std::string& S = load.address;
+    if (!c.scripts.utilsJS.empty())
+        webView.stringByEvaluatingJavaScriptFromString(c.scripts.utilsJS);
+    std::string siteName = webView.stringByEvaluatingJavaScriptFromString("k_getSubDomain();");
+    platform::log(format("Hostname : %@", siteName));
+    platform::log(format("URL target : %@", S));
+    bool sameSite = !siteName.empty() && text::contains(text::toLowerASCII(load.url.host()), text::toLowerASCII(siteName));
+    bool anchored = text::contains(S, "#");
+    if (sameSite) {
+        state.currentURL = S;
+        state.isReaderActivated = false;
+        browser::showBusy(state);
+        state.lastRequest.reset();
+        state.webViewLoads = 0;
+        webView.setDelegate({});
+        if (webView.isLoading())
+            webView.stopLoading();
+        webView.setDelegate(browser::webDelegate(c));
+        webView.loadRequest(browser::pageRequest(load.url));
+        return false;
+    }
+    if (anchored) {
+        if (!text::hasSuffix(S, "/#"))
+            return true; // An anchor in the page.
+        browser::showResting(state, 1);
+        return false;
+    }
+    if (load.number == 1 && state.isReaderActivated) {
+        state.isReaderActivated = false;
+        state.titleGrabbed = false;
+        c.browser.isOfflineHTML = false;
+        browser::showBusy(state);
+        browser::stopQuietly(c, state);
+        state.lastRequest.reset();
+        state.DOMloaded = false;
+        state.webViewLoads = 0;
+        c.delayedReset(1, browser::pageRequest(load.url));
+        return false;
+    }
+    state.currentURL = S;
+    hidePageButtons(c);
+    platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
+    c.browser.isOfflineHTML = false;
+    state.isReaderActivated = false;
+    state.isTranslated = false;
+    browser::setHidden(state.logoGoogle, true);
+    browser::showBusy(state);
+    state.lastRequest.reset();
+    state.DOMloaded = false;
+    state.webViewLoads = 0;
+    return std::nullopt;
+}
+
+}
+
+Verdict followClickedLink(LumorandeViewController& c, const Load& load)
+{
+    const std::string& scheme = load.url.scheme();
+    bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
+    if (!load.pane || !c.browser.linkClickArmed || !clickable || load.navigationType != WebViewNavigationType::LinkClicked)
+        return std::nullopt;
+    hidePageButtons(c);
+    if (!c.shell.isDeviceConnected) {
+        // Offline: the alert, and the page stays as it is.
+        c.noNetworkAlert("");
+        return false;
+    }
+    c.browser.linkClickArmed = false;
+    if (scheme != "newwindow")
+        return followPageLink(c, load);
+    openNewWindowLink(c, load);
+    return std::nullopt;
+}
+
+void noteNavigation(LumorandeViewController& c, const Load& load)
+{
+    PaneState& state = *load.pane;
+    const std::string& S = load.address;
+    switch (load.navigationType) {
+    case WebViewNavigationType::LinkClicked:
+        hidePageButtons(c);
+        break;
+    case WebViewNavigationType::FormSubmitted:
+    case WebViewNavigationType::FormResubmitted:
+    case WebViewNavigationType::Other:
+        platform::log(format("Navigation Type: UIWebViewNavigationTypeOther %d", static_cast<int>(load.navigationType)));
+        if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL() && !state.isRSSActivated) {
+            // An offline copy is being opened.
+            state.isReaderActivated = true;
+            c.browser.isOfflineHTML = true;
+            if (state.activityInd)
+                state.activityInd->stopAnimating();
+            browser::setNetworkActivity(false);
+            if (browser::isPaneShown(state, load.number))
+                browser::setHidden(state.title, false);
+            browser::setHidden(state.haloBrowserMenuButton, false);
+            browser::setHidden(state.webStop, true);
+        }
+        if (state.isLoadingTopPage) {
+            if (c.views.URLToolBarTextField)
+                c.views.URLToolBarTextField->setText("");
+            state.isLoadingTopPage = false;
+        }
+        if (load.navigationType == WebViewNavigationType::FormSubmitted)
+            state.currentURL = S;
+        break;
+    case WebViewNavigationType::BackForward:
+        state.webViewLoads = 0;
+        platform::log("Navigation Type: UIWebViewNavigationTypeBackForward ");
+        break;
+    case WebViewNavigationType::Reload:
+        state.titleGrabbed = false;
+        state.DOMloaded = false;
+        state.webViewLoads = 0;
+        platform::log(load.number == 3 ? "Navigation Type: UIWebViewNavigationTypeReload3" : "Navigation Type: UIWebViewNavigationTypeReload");
+        break;
+    }
+}
+
+bool admitPageLoad(LumorandeViewController& c, const Load& load)
+{
+    PaneState& state = *load.pane;
+    const auto& mainDocument = load.request.mainDocumentURL();
+    if (state.lastRequest && mainDocument && *mainDocument == state.lastRequest->url()) {
+        // A frame or resource of the page already accepted.
+        RunLoop::main()->cancelPrevious(&c, kLoadingStatusSelector, loadingStatusKey(load.webView));
+        return true;
+    }
+
+    state.lastRequest = load.request;
+    browser::setHidden(c.browser.readerButton, true);
+    if (!state.isRSSActivated) {
+        browser::setHidden(c.browser.RSSButton, true);
+        browser::setHidden(c.browser.readAloudButton, true);
+    }
+    state.testedDOM = false;
+    state.detectedRSS = false;
+    state.webViewLoads = 0;
+    browser::setHidden(state.logoGoogle, true);
+    return true;
+}
+
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// What a document's launcher icon shows over its picture: the date it was saved and the
+// beginning of its text. The library rows and the search results place the date
+// differently; the rows shorten the text, the search results show it all (the view clips).
+
+#include "library/LumoItem.h"
+#include "platform/ui/View.h"
+
+#include <cstddef>
+#include <optional>
+
+void addDocumentDetails(platform::View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength);
