@@ -417,11 +417,11 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     const int own = paneOfURLField(*this, field);
     // A name field left without Return gets its stored name back.
     const bool iconName = own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field);
-    if (!browser.returnKeyPressed && iconName) {
+    if (!browser.returnKeyPressed && iconName)
         restoreIconNames(field);
-    } else if (iconName && isPad()) {
-        // Renamed through Return: the launcher goes back down once the keyboard is away
-        // (restoring the names does the same).
+    if (iconName && isPad()) {
+        // Renamed or not, the launcher goes back down once the keyboard is away, also for a
+        // name in a row without a table of its own (the history), where restoring does nothing.
         std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
         RunLoop::main()->performAfter(kLauncherDownDelay, weak, "moveDownLauncherDimissKeyboard", Value(), [weak] {
             if (auto self = weak.lock())
