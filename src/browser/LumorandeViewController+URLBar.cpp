@@ -220,9 +220,12 @@ void LumorandeViewController::showNewURLBar()
         views.URLToolBarTextField->setText("");
     showCortain();
     browser::setHidden(views.URLToolBar, false);
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->becomeFirstResponder();
+    // The bar opens on the pane's address, all of it selected: what is typed replaces it.
     updateURLTextField();
+    if (auto& field = views.URLToolBarTextField) {
+        field->becomeFirstResponder();
+        field->setSelectedRange({ 0, text::utf16Length(field->text()) });
+    }
 
     auto bar = views.URLToolBar;
     if (!bar)
@@ -276,7 +279,9 @@ void LumorandeViewController::updateURLTextField()
         return;
     platform::log(format("currentURL1: %@", state->currentURL));
     auto& bar = views.URLToolBarTextField;
-    if (!bar)
+    // What the person is typing into the bar is theirs: a page or the welcome that
+    // finishes meanwhile does not overwrite it.
+    if (!bar || bar->isFirstResponder())
         return;
     if (state->isRSSActivated) {
         bar->setText(state->RSSfeeds);

@@ -506,6 +506,26 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
     EXPECT_TRUE(told);
 }
 
+// The add button holds the shared tool bar while the page is stored, and gives it back:
+// a kept bookmark must not leave back, forward and the URL bar dead.
+TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
+{
+    Launcher launcher;
+    auto& c = *launcher.controller;
+    auto& toolbar = c.browser.browsersMainToolbar;
+    ASSERT_TRUE(toolbar);
+    c.hideLauncher();
+    launcher.env.time.advance(1);
+    c.shell.currentLumorandeViewId = 3;
+    c.pane(3)->currentURL = "http://site.test/page";
+    c.addNewIcon();
+    launcher.env.time.advance(0.5);
+    EXPECT_FALSE(toolbar->isUserInteractionEnabled()) << "held while the page is stored";
+    launcher.env.time.advance(5);
+    EXPECT_TRUE(toolbar->isUserInteractionEnabled());
+    EXPECT_EQ(launcher.titles("bookmarks_table").size(), 1u);
+}
+
 TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
 {
     Launcher launcher(DeviceIdiom::Phone);
