@@ -277,31 +277,38 @@ TEST_F(EverydayJourney, TheDocumentsMarkdownIsPreviewedInPaneThree)
         "words");
 }
 
-// The document tool bar's read-aloud button: the sound reaches the output (a recording
-// sink here) and the avatar's mouth moves while it plays.
+// The document tool bar's read-aloud button reads the help document from the caret: the
+// sound reaches the output (a recording sink here), the speech bar's face button shows the
+// avatar, whose mouth moves while it speaks, and the pause button stops it.
 TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 {
     auto record = std::make_shared<audio::RecordingSink::Record>();
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
+    auto project = controller->speech.prj;
+    ASSERT_TRUE(project);
+    // The first start's greeting is over and its avatar gone.
+    ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !controller->speech.speaking; }));
+    const std::size_t before = record->samples().size();
+
     auto text = controller->editor.scribelContentTextView;
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
-    guitest::pressKeys({ "Control_L", "a" });
-    type("Hello there. This document is read aloud by the avatar.");
-    ASSERT_TRUE(waitFor([&] { return text->text().find("read aloud") != std::string::npos; }));
-    guitest::pressKeys({ "Control_L", "Home" }); // read from the start
-
+    guitest::pressKey("Home");
+    ASSERT_TRUE(waitFor([&] { return text->selectedRange().location == 0; })) << "the caret goes to the start";
     clickOn(*controller->editor.scribelReadAloudButton);
     ASSERT_TRUE(waitFor([&] { return controller->speech.speaking; })) << "the reading starts";
 
+    auto face = controller->speech.toggleAvatar;
+    ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
+    clickOn(*face);
+    ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
+
     // Each frame of the face is a new picture; the mouth's part of it changes as it speaks.
-    auto project = controller->speech.prj;
-    ASSERT_TRUE(project);
     std::set<std::size_t> mouths;
     EXPECT_TRUE(waitFor([&] {
-        auto face = project->rgbOutImageView ? project->rgbOutImageView->image() : nullptr;
-        if (face && face->bitmap()) {
-            const auto& bitmap = *face->bitmap();
+        auto picture = project->rgbOutImageView ? project->rgbOutImageView->image() : nullptr;
+        if (picture && picture->bitmap()) {
+            const auto& bitmap = *picture->bitmap();
             std::string mouth;
             for (int y = project->mouthY1; y < project->mouthY2 && y < bitmap.height(); ++y) {
                 const auto* row = bitmap.argb32().data() + std::size_t(y) * std::size_t(bitmap.width()) * 4;
@@ -309,7 +316,9 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
             }
             mouths.insert(std::hash<std::string> {}(mouth));
         }
-        return mouths.size() >= 3 && !record->samples().empty();
-    }, 60)) << "the sound plays (" << record->samples().size() << " samples) and the mouth moves (" << mouths.size() << " shapes)";
-    EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking; }, 60)) << "the reading ends";
+        return mouths.size() >= 3 && record->samples().size() > before;
+    })) << "the sound plays (" << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
+
+    clickOn(*controller->speech.pauseSpeech);
+    EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
 }
