@@ -1,6 +1,6 @@
 // The document window's shapes: the sticky note that floats over the panes, the full
-// document pane the interface lays out under them, and folded away to a button on the
-// main tool bar; and the document tool bar's options sheet.
+// document pane the interface lays out under them, folded away to a button on the main
+// tool bar, and closed; and the document tool bar's options sheet.
 //
 // The full document pane is the window as the interface placed it: its frames are taken
 // the first time the window becomes a sticky note and given back when it grows again.
@@ -16,14 +16,34 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
 
-constexpr double kStickyNoteWidth = 425;
-constexpr double kStickyNoteHeight = 270;
 constexpr double kToggleDuration = 2.0;
 constexpr double kFoldDuration = 0.3;
+constexpr double kCloseDuration = 0.3;
+constexpr double kHideAfterClose = 0.2;
+constexpr double kRelayAfterHide = 0.1;
+
+// The note and its parts, on the tablet and on the narrower phone. The title sits in the
+// tool bar after its buttons and fills the rest of it; the tool bar keeps its height.
+struct StickyNoteGeometry {
+    Size window;
+    Rect toolbar;
+    double titleX;
+    Rect text;
+    Rect paper;
+};
+
+const StickyNoteGeometry& stickyNoteGeometry(bool pad)
+{
+    static const StickyNoteGeometry tablet { { 425, 270 }, Rect(40, 20, 405, 0), 248, Rect(55, 65, 395, 180), Rect(20, 10, 405, 260) };
+    static const StickyNoteGeometry phone { { 290, 200 }, Rect(14, 12, 270, 0), 164, Rect(20, 52, 262, 140), Rect(8, 6, 282, 194) };
+    return pad ? tablet : phone;
+}
 
 template<typename T>
 void setShown(const std::shared_ptr<T>& view, bool shown)
@@ -78,17 +98,42 @@ void LumorandeViewController::rememberFullPaneFrames()
     editor.fullPaneFrames = frames;
 }
 
+Rect LumorandeViewController::stickyNoteFrame()
+{
+    const Size size = stickyNoteGeometry(isPad()).window;
+    double x = editor.preScribelOriginX;
+    double y = editor.preScribelOriginY;
+    // A remembered origin from a wider screen or the other orientation must not leave the
+    // note off the edge.
+    if (auto main = view()) {
+        const Size screen = main->bounds().size;
+        x = std::max(0.0, std::min(x, screen.width - size.width));
+        y = std::max(0.0, std::min(y, screen.height - size.height));
+    }
+    return Rect(x, y, size.width, size.height);
+}
+
 void LumorandeViewController::layOutStickyNoteParts()
 {
+    const StickyNoteGeometry& note = stickyNoteGeometry(isPad());
     if (editor.scribelToolBar) {
-        editor.scribelToolBar->setFrame(Rect(40, 20, 405, editor.scribelToolBar->frame().height()));
+        Rect frame = note.toolbar;
+        frame.size.height = editor.scribelToolBar->frame().height();
+        editor.scribelToolBar->setFrame(frame);
         editor.scribelToolBar->setAlpha(0.75);
     }
     if (editor.scribelTitle) {
-        editor.scribelTitle->setFrame(Rect(105, 20, 255, editor.scribelTitle->frame().height()));
+        Rect frame = editor.scribelTitle->frame();
+        frame.origin.x = note.titleX;
+        frame.size.width = note.toolbar.width() - note.titleX - 4;
+        editor.scribelTitle->setFrame(frame);
         editor.scribelTitle->setUserInteractionEnabled(false);
     }
-    setFrame(editor.scribelContentTextView, Rect(55, 65, 395, 180));
+    // A note has no room for the counters.
+    setShown(editor.scribelCharsWordsCounter, false);
+    setShown(editor.maximizeEditor, false);
+    setFrame(editor.scribelContentTextView, note.text);
+    setFrame(editor.stickyNoteBkg, note.paper);
 }
 
 void LumorandeViewController::minimizeScribel()
@@ -97,7 +142,7 @@ void LumorandeViewController::minimizeScribel()
     if (!window)
         return;
     rememberFullPaneFrames();
-    window->setFrame(Rect(editor.preScribelOriginX, editor.preScribelOriginY, kStickyNoteWidth, kStickyNoteHeight));
+    window->setFrame(stickyNoteFrame());
     window->setOpaque(false);
     window->setBackgroundColor(Color::clear());
     if (auto parent = window->superview())
@@ -121,6 +166,8 @@ void LumorandeViewController::maximizeScribel()
         editor.scribelToolBar->setAlpha(1.0);
     if (editor.scribelTitle)
         editor.scribelTitle->setUserInteractionEnabled(true);
+    setShown(editor.scribelCharsWordsCounter, true);
+    setShown(editor.maximizeEditor, !editor.isEditorFullScreen);
     if (auto& frames = editor.fullPaneFrames) {
         window->setFrame(frames->window);
         setFrame(editor.scribelToolBar, frames->toolbar);
@@ -197,7 +244,7 @@ void LumorandeViewController::maximizeScribelToolbar()
     setShown(editor.minimizedScribelToolbar, false);
     window->setHidden(false);
     Animation::animate(kFoldDuration, [&] {
-        window->setFrame(Rect(editor.preScribelOriginX, editor.preScribelOriginY, kStickyNoteWidth, kStickyNoteHeight));
+        window->setFrame(stickyNoteFrame());
         layOutStickyNoteParts();
     });
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
@@ -212,6 +259,56 @@ void LumorandeViewController::showScribelToolbar()
     setShown(editor.scribelContentTextView, true);
     setShown(editor.scribelToolBar, true);
     setShown(editor.scribelTitle, true);
+}
+
+void LumorandeViewController::closeScribel()
+{
+    auto& window = editor.scribelsView;
+    if (!window || window->isHidden())
+        return;
+    saveScribel();
+    rememberFullPaneFrames();
+    // The panes wait off the screen while the editor fills it: they come back first, or
+    // nothing would be left to look at.
+    if (editor.isEditorFullScreen)
+        didPressMinimizeEditorScreenNoAnimation();
+    std::shared_ptr<View> dragHandle = pane(1) ? pane(1)->dragBrowser : nullptr;
+    setShown(dragHandle, false);
+    setShown(editor.scribelTitle, false);
+    setShown(editor.scribelToolBar, false);
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->resignFirstResponder();
+    const bool maximized = editor.isscribelMaximized || !isScribelLaidOutAsStickyNote();
+    Animation::animate(kCloseDuration, [&] {
+        if (maximized)
+            setShown(dragHandle, true);
+        setShown(editor.scribelContentTextView, false);
+        window->setFrame(Rect(window->frame().origin.x, window->frame().origin.y, 10, 10));
+    });
+    resizeWebViews();
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->performAfter(kHideAfterClose, weak, "hideScribel", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->hideScribel();
+    });
+}
+
+void LumorandeViewController::hideScribel()
+{
+    setShown(editor.scribelsView, false);
+    editor.isscribelMaximized = false;
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    RunLoop::current()->performAfter(kRelayAfterHide, weak, "minimizeScribel", Value(), [weak] {
+        if (auto self = weak.lock())
+            self->minimizeScribel();
+    });
+}
+
+void LumorandeViewController::showScribelWhenClosed()
+{
+    // Closed or folded away: the document comes back as the note it was.
+    if (editor.scribelsView && editor.scribelsView->isHidden())
+        maximizeScribelToolbar();
 }
 
 void LumorandeViewController::scribelToolbarOptions(Button& sender)

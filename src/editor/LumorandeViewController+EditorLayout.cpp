@@ -2,9 +2,8 @@
 // the text view's frame for the device, orientation, keyboard and pane 3, and the text
 // view's begin and end of editing.
 //
-// The window's own shapes (sticky note, full pane, folded) are in +DocumentWindow.cpp.
-// FIXME [editor-speech-rest]: closing the window (closeScribel, hideScribel) and the
-// document screen slide (showScribels, hideScribels) are not built yet.
+// The window's own shapes (sticky note, full pane, folded, closed) are in
+// +DocumentWindow.cpp.
 
 #include "mainscreen/LumorandeViewController.h"
 

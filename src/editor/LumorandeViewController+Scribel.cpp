@@ -154,6 +154,7 @@ void LumorandeViewController::createNewScribelNoUser()
 void LumorandeViewController::createNewScribel()
 {
     saveScribel();
+    showScribelWhenClosed();
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->setText(std::string());
     if (editor.scribelTitle)

@@ -123,6 +123,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         if (editor.isEditorFullScreen)
             didPressMinimizeEditorScreenNoAnimation();
         showDocument(record);
+        showScribelWhenClosed();
         if (editor.scribelContentTextView)
             editor.scribelContentTextView->setContentOffset(Point { 0, 0 }, true);
         if (editor.scribelsView)

@@ -82,6 +82,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("scribelTitle", editor.scribelTitle),
         OUTLET("scribelCharsWordsCounter", editor.scribelCharsWordsCounter),
         OUTLET("scribelReadAloudButton", editor.scribelReadAloudButton),
+        OUTLET("closeScribelButton", editor.closeScribelButton),
         OUTLET("scribelToolBar", editor.scribelToolBar),
         OUTLET("changeFontSize", editor.changeFontSize),
         OUTLET("stickyNoteBkg", editor.stickyNoteBkg),
@@ -352,6 +353,7 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "increaseDecreaseFontSize", plain<&Controller::increaseDecreaseFontSize> },
         { "scribelToolbarOptions", withSender<Button, &Controller::scribelToolbarOptions> },
         { "maximizeScribelToolbar", plain<&Controller::maximizeScribelToolbar> },
+        { "closeScribel", plain<&Controller::closeScribel> },
         // The sketch tool bar.
         { "changeSketchPaintingColor", withSender<Button, &Controller::changeSketchPaintingColor> },
         { "eraseAllSketch", plain<&Controller::eraseAllSketch> },

@@ -364,6 +364,7 @@ public:
         std::shared_ptr<platform::TextField> scribelTitle;
         std::shared_ptr<platform::Label> scribelCharsWordsCounter;
         std::shared_ptr<platform::Button> scribelReadAloudButton;
+        std::shared_ptr<platform::Button> closeScribelButton;
         std::shared_ptr<platform::UndoManager> kUndoManager;
         bool isEditingScribel { false };
         bool isEditorFullScreen { false };
@@ -1094,8 +1095,13 @@ public:
     void maximizeScribelToolbar();
     void hideScribelToolbar();
     void showScribelToolbar();
+    void closeScribel();
+    void hideScribel();
+    // Brings a closed or folded window back as a sticky note (a document being opened).
+    void showScribelWhenClosed();
     void scribelToolbarOptions(platform::Button& sender);
     bool isScribelLaidOutAsStickyNote() const;
+    platform::Rect stickyNoteFrame();
     void rememberFullPaneFrames();
     void layOutStickyNoteParts();
     // ---- Sketch (editor/+Sketch.cpp) ----

@@ -50,17 +50,20 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     line->setBackgroundColor(Color::grey(0.75));
     line->setAutoresizingMask(AutoresizingFlexibleWidth);
 
-    auto readAloud = tree.outlet("scribelReadAloudButton", tree.iconButton(Rect(4, 0, b, kBar), "audio-volume-high", "Say", tint), bar);
+    // Closing puts the document away; opening it again from the library brings it back.
+    auto close = tree.outlet("closeScribelButton", tree.iconButton(Rect(4, 0, b, kBar), "window-close", "Close", tint), bar);
+    tree.connect(close, "closeScribel");
+    auto readAloud = tree.outlet("scribelReadAloudButton", tree.iconButton(Rect(4 + b, 0, b, kBar), "audio-volume-high", "Say", tint), bar);
     tree.connect(readAloud, "didPressHaloMenuButton");
-    auto undo = tree.plain(tree.iconButton(Rect(4 + b, 0, b, kBar), "edit-undo", "Undo", tint), bar);
+    auto undo = tree.plain(tree.iconButton(Rect(4 + 2 * b, 0, b, kBar), "edit-undo", "Undo", tint), bar);
     tree.connect(undo, "undoTextView");
-    auto redo = tree.plain(tree.iconButton(Rect(4 + 2 * b, 0, b, kBar), "edit-redo", "Redo", tint), bar);
+    auto redo = tree.plain(tree.iconButton(Rect(4 + 3 * b, 0, b, kBar), "edit-redo", "Redo", tint), bar);
     tree.connect(redo, "redoTextView");
-    auto font = tree.outlet("changeFontSize", tree.iconButton(Rect(4 + 3 * b, 0, b, kBar), "preferences-desktop-font", "Aa", tint), bar);
+    auto font = tree.outlet("changeFontSize", tree.iconButton(Rect(4 + 4 * b, 0, b, kBar), "preferences-desktop-font", "Aa", tint), bar);
     tree.connect(font, "increaseDecreaseFontSize");
-    auto options = tree.plain(tree.iconButton(Rect(4 + 4 * b, 0, b, kBar), "view-more", "More", tint), bar);
+    auto options = tree.plain(tree.iconButton(Rect(4 + 5 * b, 0, b, kBar), "view-more", "More", tint), bar);
     tree.connect(options, "scribelToolbarOptions");
-    const double buttonsEnd = 4 + 5 * b + 4;
+    const double buttonsEnd = 4 + 6 * b + 4;
 
     auto enlarge = tree.outlet("maximizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-fullscreen", "Full", tint), bar);
     tree.connect(enlarge, "didPressFullEditorScreen");
@@ -73,7 +76,9 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     Rect titleFrame;
     Rect counterFrame;
     if (layout.pad) {
-        titleFrame = layout.landscape ? Rect(312, 7, 400, 30) : Rect(std::max(184.0, buttonsEnd), 7, 400, 30);
+        // In portrait the counters keep room for their two lines.
+        const double portraitWidth = std::min(400.0, W - b - 8 - 104 - buttonsEnd);
+        titleFrame = layout.landscape ? Rect(312, 7, 400, 30) : Rect(std::max(184.0, buttonsEnd), 7, portraitWidth, 30);
         counterFrame = Rect(titleFrame.maxX() + 4, 2, W - b - 8 - titleFrame.maxX() - 4, 40);
     } else {
         double left = buttonsEnd;

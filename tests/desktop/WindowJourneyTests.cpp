@@ -68,6 +68,31 @@ protected:
         return shown;
     }
 
+    // Drags the pane's bar up, held at a point of the bar itself beside its buttons, through
+    // each distance in turn as a person does, and lets go; false when the bar has no room.
+    bool dragBarUp(PaneState& pane, std::initializer_list<double> distances)
+    {
+        Point onBar;
+        const Rect bar = pane.toolBar->convertRectToView(pane.toolBar->bounds(), nullptr);
+        for (double x = bar.minX() + 4; x < bar.maxX() && onBar == Point(); x += 4) {
+            auto hit = window->hitTest({ x, bar.midY() }, nullptr);
+            if (hit == pane.toolBar || hit == pane.barbkg)
+                onBar = { x, bar.midY() };
+        }
+        if (onBar == Point())
+            return false;
+        const double paneTop = pane.browserView->frame().minY();
+        guitest::moveMouse(*shown, onBar);
+        guitest::mouseButton(true);
+        for (double up : distances) {
+            guitest::moveMouse(*shown, { onBar.x, onBar.y - up });
+            EXPECT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - up + 30; }))
+                << "the pane follows the pointer up by " << up << ": " << pane.browserView->frame().minY();
+        }
+        guitest::mouseButton(false);
+        return true;
+    }
+
     void SetUp() override
     {
         journey::DesktopJourney::SetUp();
@@ -124,12 +149,13 @@ TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
 
 // A pop-up and a popover shown over a page are drawn above it; the popover's surroundings
 // take the click that closes it, and the page gets none.
-// Off since the last merges: pane 1 starts folded to its bar, so its page never shows [desktop].
-TEST_F(WindowJourney, DISABLED_PopUpsAndPopoversShowAbovePages)
+TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
 {
-    // The top pane: pop-ups come down from the top of the screen.
-    auto& pane = loadIntoPane(1, server->url("/page"));
+    // Pane 3, shown from the start, dragged up to where pop-ups come down from the top of
+    // the screen.
+    auto& pane = loadIntoPane(3, server->url("/page"));
     auto web = pane.webView;
+    ASSERT_TRUE(dragBarUp(pane, { 100.0, 200.0, 300.0 }));
     const Rect page = shownPageOf(*web);
     ASSERT_FALSE(page.isEmpty());
 
@@ -171,24 +197,8 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     const Rect page = shownPageOf(*web);
     ASSERT_FALSE(page.isEmpty());
 
-    // A point of the bar itself, beside its buttons.
-    Point onBar;
-    const Rect bar = pane.toolBar->convertRectToView(pane.toolBar->bounds(), nullptr);
-    for (double x = bar.minX() + 4; x < bar.maxX() && onBar == Point(); x += 4) {
-        auto hit = window->hitTest({ x, bar.midY() }, nullptr);
-        if (hit == pane.toolBar || hit == pane.barbkg)
-            onBar = { x, bar.midY() };
-    }
-    ASSERT_NE(onBar, Point()) << "the bar has room beside its buttons";
     const double paneTop = pane.browserView->frame().minY();
-    guitest::moveMouse(*shown, onBar);
-    guitest::mouseButton(true);
-    for (double up : { 20.0, 60.0, 100.0 }) {
-        guitest::moveMouse(*shown, { onBar.x, onBar.y - up });
-        EXPECT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - up + 30; }))
-            << "the pane follows the pointer up by " << up << ": " << pane.browserView->frame().minY();
-    }
-    guitest::mouseButton(false);
+    ASSERT_TRUE(dragBarUp(pane, { 20.0, 60.0, 100.0 })) << "the bar has room beside its buttons";
     ASSERT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - 60; }));
 
     // The sketch on, the red pen chosen with a click on its button.

@@ -151,3 +151,77 @@ TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
     EXPECT_TRUE(c.editor.scribelsView->isHidden());
     EXPECT_FALSE(c.editor.minimizedScribelToolbar->isHidden());
 }
+
+// Closing from every shape puts the window away with the document still open and saved;
+// opening the document from the library, or a new one, brings the window back as a note.
+TEST(DocumentWindow, ClosingKeepsTheDocumentOpenAndTheLibraryBringsTheWindowBack)
+{
+    enum class Shape { FullPane, StickyNote, FullScreenEditor };
+    for (Shape shape : { Shape::FullPane, Shape::StickyNote, Shape::FullScreenEditor }) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        Editor editor;
+        auto& c = editor.c();
+        const long open = editor.tag();
+        ASSERT_NE(open, LumorandeViewController::kNoOpenDocumentTag);
+        c.editor.preScribelOriginX = 90;
+        c.editor.preScribelOriginY = 140;
+        const Frames full = framesOf(c);
+        if (shape == Shape::StickyNote) {
+            c.maximizeMinimizeScribel();
+            editor.env.time.advance(2.0);
+        } else if (shape == Shape::FullScreenEditor) {
+            c.didPressFullEditorScreen();
+            editor.env.time.advance(3.5);
+        }
+        editor.type(" kept on closing");
+
+        c.editor.closeScribelButton->sendActionsForControlEvents(ControlEventTouchUpInside);
+        EXPECT_NE(editor.record(open).scribelContent.value_or("").find("kept on closing"), std::string::npos) << "saved at once";
+        EXPECT_FALSE(c.editor.isEditorFullScreen);
+        editor.env.time.advance(0.2);
+        EXPECT_TRUE(c.editor.scribelsView->isHidden());
+        EXPECT_FALSE(c.editor.isscribelMaximized);
+        editor.env.time.advance(0.1);
+        EXPECT_TRUE(c.editor.scribelsView->isHidden()) << "laid out again, still hidden";
+        EXPECT_EQ(editor.tag(), open) << "the document stays open";
+
+        c.didPressIconButton_type(static_cast<int>(open), "scribel");
+        EXPECT_FALSE(c.editor.scribelsView->isHidden());
+        editor.env.time.advance(0.3);
+        EXPECT_EQ(c.editor.scribelsView->frame(), Rect(90, 140, 425, 270));
+        EXPECT_FALSE(c.editor.scribelContentTextView->isHidden());
+        EXPECT_FALSE(c.editor.scribelToolBar->isHidden());
+        EXPECT_NE(c.editor.scribelContentTextView->text().find("kept on closing"), std::string::npos);
+
+        // Grown again, it is the full pane it was before closing.
+        c.maximizeMinimizeScribel();
+        editor.env.time.advance(2.0);
+        EXPECT_EQ(c.editor.scribelsView->frame(), full.window);
+    }
+}
+
+TEST(DocumentWindow, ANewDocumentOpensTheClosedWindow)
+{
+    Editor editor;
+    auto& c = editor.c();
+    c.closeScribel();
+    editor.env.time.advance(0.3);
+    ASSERT_TRUE(c.editor.scribelsView->isHidden());
+    c.createNewScribel();
+    EXPECT_FALSE(c.editor.scribelsView->isHidden());
+    EXPECT_TRUE(c.editor.scribelTitle->isFirstResponder());
+}
+
+TEST(DocumentWindow, ThePhoneNoteFitsItsNarrowScreen)
+{
+    Editor editor(DeviceIdiom::Phone);
+    auto& c = editor.c();
+    c.maximizeMinimizeScribel();
+    editor.env.time.advance(2.0);
+    const Rect note = c.editor.scribelsView->frame();
+    EXPECT_LE(note.maxX(), c.view()->bounds().width()) << "the tablet's remembered origin would leave it off the edge";
+    const Rect text = c.editor.scribelContentTextView->frame();
+    EXPECT_LE(text.maxX(), note.width());
+    EXPECT_LE(text.maxY(), note.height());
+    EXPECT_LE(c.editor.scribelToolBar->frame().maxX(), note.width());
+}

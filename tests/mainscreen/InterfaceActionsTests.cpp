@@ -41,8 +41,8 @@ std::string lastToast()
     return shown.empty() ? std::string() : shown.back()->notification()->description();
 }
 
-// The document tool bar's button that sends the action, found by its place: read aloud,
-// undo and redo come first, left to right.
+// The document tool bar's button that sends the action, found by its place: close, read
+// aloud, undo and redo come first, left to right.
 std::shared_ptr<View> documentButton(Controller& c, std::size_t index)
 {
     std::vector<std::shared_ptr<View>> buttons;
@@ -74,7 +74,7 @@ const ControlCase kCases[] = {
         [](Controller& c) { return c.shell.isHaloMenuVisible; } },
     { "the full-screen button sends the panes away", [](Controller& c) { return c.editor.maximizeEditor; }, {},
         [](Controller& c) { return c.editor.isEditorFullScreen && c.pane(3)->browserView->frame().origin.y >= 1000; } },
-    { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 2); }, {},
+    { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 3); }, {},
         [](Controller&) { return lastToast() == "No actions Redo!"; } },
     { "the hash key types a hash into the document",
         [](Controller& c) { return c.window.scribelKeyboardToolBar->subviews().front(); },

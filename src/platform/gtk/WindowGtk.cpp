@@ -81,10 +81,12 @@ struct WindowGtk::Impl {
 
     WindowPainter painter;
     std::vector<std::unique_ptr<TileLayerWidget>> layers;
+    // The widget is held here too: a web view that goes away drops its own reference, and
+    // its holder must still be able to take the widget out of the clip.
     struct Holder {
         std::weak_ptr<WebViewWebKit> view;
         GtkWidget* clip { nullptr };
-        GtkWidget* widget { nullptr };
+        GObjectPtr<GtkWidget> widget;
     };
     std::map<const WebViewWebKit*, Holder> holders;
 
@@ -225,26 +227,28 @@ struct WindowGtk::Impl {
         collectWebViews(*model, present);
         std::map<const WebViewWebKit*, Holder> kept;
         for (const auto& view : present) {
+            // A holder found under the address of a web view that has gone away (and a new
+            // one now lives there) is not this view's: it leaves with the others below.
             auto found = holders.find(view.get());
             Holder holder;
-            if (found != holders.end()) {
+            if (found != holders.end() && found->second.view.lock() == view) {
                 holder = found->second;
                 holders.erase(found);
             } else {
                 holder.view = view;
-                holder.widget = static_cast<GtkWidget*>(view->nativeWidget());
+                holder.widget = GObjectPtr<GtkWidget>::retain(static_cast<GtkWidget*>(view->nativeWidget()));
                 holder.clip = gtk_fixed_new();
                 gtk_widget_set_overflow(holder.clip, GTK_OVERFLOW_HIDDEN);
-                removeFromFixed(holder.widget);
-                gtk_fixed_put(GTK_FIXED(holder.clip), holder.widget, 0, 0);
+                removeFromFixed(holder.widget.get());
+                gtk_fixed_put(GTK_FIXED(holder.clip), holder.widget.get(), 0, 0);
                 gtk_fixed_put(GTK_FIXED(stage), holder.clip, 0, 0);
             }
             kept.emplace(view.get(), holder);
         }
         // Web views that left the tree leave the window too.
         for (auto& [key, holder] : holders) {
-            if (gtk_widget_get_parent(holder.widget) == holder.clip)
-                gtk_fixed_remove(GTK_FIXED(holder.clip), holder.widget);
+            if (gtk_widget_get_parent(holder.widget.get()) == holder.clip)
+                gtk_fixed_remove(GTK_FIXED(holder.clip), holder.widget.get());
             gtk_fixed_remove(GTK_FIXED(stage), holder.clip);
         }
         holders = std::move(kept);
@@ -265,10 +269,10 @@ struct WindowGtk::Impl {
             const double frameY = std::round(offset.y + native.frame.minY() * fit);
             gtk_fixed_move(GTK_FIXED(stage), holder.clip, x0, y0);
             gtk_widget_set_size_request(holder.clip, int(x1 - x0), int(y1 - y0));
-            gtk_fixed_move(GTK_FIXED(holder.clip), holder.widget, frameX - x0, frameY - y0);
-            gtk_widget_set_size_request(holder.widget, int(std::round(native.frame.width() * fit)), int(std::round(native.frame.height() * fit)));
+            gtk_fixed_move(GTK_FIXED(holder.clip), holder.widget.get(), frameX - x0, frameY - y0);
+            gtk_widget_set_size_request(holder.widget.get(), int(std::round(native.frame.width() * fit)), int(std::round(native.frame.height() * fit)));
             // The page keeps its layout in points; the engine zooms it to the window.
-            auto* engineView = WEBKIT_WEB_VIEW(holder.widget);
+            auto* engineView = WEBKIT_WEB_VIEW(holder.widget.get());
             if (std::abs(webkit_web_view_get_zoom_level(engineView) - fit) > 1e-6)
                 webkit_web_view_set_zoom_level(engineView, fit);
             gtk_widget_set_opacity(holder.clip, native.alpha);
@@ -459,8 +463,8 @@ WindowGtk::~WindowGtk()
     impl.selectionMenu.reset();
     // The engine widgets belong to their web views, which may outlive this window.
     for (auto& [key, holder] : impl.holders) {
-        if (gtk_widget_get_parent(holder.widget) == holder.clip)
-            gtk_fixed_remove(GTK_FIXED(holder.clip), holder.widget);
+        if (gtk_widget_get_parent(holder.widget.get()) == holder.clip)
+            gtk_fixed_remove(GTK_FIXED(holder.clip), holder.widget.get());
     }
     impl.holders.clear();
     impl.layers.clear();

@@ -231,10 +231,9 @@ TEST_F(DesktopServicesTest, PrintingShowsThePrintDialog)
     EXPECT_EQ(written->rfind("%PDF", 0), 0u);
 }
 
-// A picker that appears opens the desktop's file chooser; the file chosen there is the
-// picture picked.
-// Off since the last merges: the picker became a table screen in the same landing and the file chooser no longer answers it [desktop].
-TEST_F(DesktopServicesTest, DISABLED_ThePhotoPickerIsTheDesktopFileChooser)
+// A picker that appears opens the desktop's file chooser in the photo library's folder;
+// the file chosen there is the picture picked.
+TEST_F(DesktopServicesTest, ThePhotoPickerIsTheDesktopFileChooser)
 {
     show();
     auto picture = PhotoLibrary::writeImage(*[] {
@@ -257,9 +256,25 @@ TEST_F(DesktopServicesTest, DISABLED_ThePhotoPickerIsTheDesktopFileChooser)
     ASSERT_TRUE(waitFor([&] { return gtk::DesktopServices::currentDialog() != nullptr; }));
     auto* chooser = static_cast<GObject*>(gtk::DesktopServices::currentDialog());
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER_NATIVE(chooser));
+    auto pathOf = [](GFile* file) {
+        std::string path;
+        if (char* local = file ? g_file_get_path(file) : nullptr) {
+            path = local;
+            g_free(local);
+        }
+        if (file)
+            g_object_unref(file);
+        return path;
+    };
+    // A person chooses once the chooser shows its folder, and answers once it shows the
+    // file chosen: the chooser drops a file chosen while its folder still loads, and
+    // selects asynchronously.
+    ASSERT_TRUE(waitFor([&] { return pathOf(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) == PhotoLibrary::folder(); }))
+        << "the chooser opens in the photo library's folder";
     GFile* file = g_file_new_for_path(picture->c_str());
     gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
     g_object_unref(file);
+    ASSERT_TRUE(waitFor([&] { return pathOf(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser))) == *picture; })) << "the chooser shows the file chosen";
     g_signal_emit_by_name(chooser, "response", GTK_RESPONSE_ACCEPT);
     EXPECT_TRUE(waitFor([&] { return !delegate->picked.empty(); }));
     EXPECT_EQ(delegate->picked, "file://" + *picture);

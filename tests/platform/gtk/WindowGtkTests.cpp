@@ -23,9 +23,11 @@
 
 #include "support/TestSupport.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace platform;
@@ -208,6 +210,21 @@ TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
     // Hiding an ancestor hides the engine's widget too.
     RunLoop::main()->post([&] { pane->setHidden(true); });
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWait));
+
+    // A web view that goes away leaves the window, and one put in its place shows its page;
+    // the toolkit is never handed the widget of a view that went away.
+    const GLogLevelFlags fatalBefore = g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+    for (const auto& [colour, expected] : { std::pair("#ff0000", 0xFFFF0000u), std::pair("#0000ff", 0xFF0000FFu) }) {
+        RunLoop::main()->post([&, colour = std::string(colour)] {
+            pane->setHidden(false);
+            web->removeFromSuperview();
+            web = WebView::create(Rect(0, 0, 300, 200));
+            pane->addSubview(web);
+            web->loadHTMLString_baseURL("<html><body style='margin:0; background:" + colour + "'></body></html>", std::nullopt);
+        });
+        EXPECT_TRUE(backend->runLoop().runUntil([&, expected = expected] { return pixel({ 250, 500 }) == expected; }, kWait)) << colour;
+    }
+    g_log_set_always_fatal(fatalBefore);
 }
 
 namespace {
@@ -484,8 +501,9 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndSayIs
     EXPECT_TRUE(sayer->said.empty());
 }
 
-// Off since the last merges: the page context menu does not show since page scripts run in their own world [desktop].
-TEST_F(WindowGtkTest, DISABLED_APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTheMenu)
+// A secondary click on selected words of a page brings the engine's context menu with SAY
+// among its entries; closing it without a choice hides the menu.
+TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTheMenu)
 {
     SayItem item;
     auto sayer = std::make_shared<Sayer>(Rect(100, 100, 400, 300));
@@ -499,8 +517,19 @@ TEST_F(WindowGtkTest, DISABLED_APagesContextMenuOnASelectionCarriesSayAndClosing
     sayer->page->stringByEvaluatingJavaScriptFromString(
         "var r = document.createRange(); r.selectNodeContents(document.getElementById('t'));"
         "getSelection().removeAllRanges(); getSelection().addRange(r); 'ok'");
+    // The middle of the selected words, in the window.
+    const std::string centre = sayer->page->stringByEvaluatingJavaScriptFromString(
+        "var b = document.getElementById('t').getBoundingClientRect(); (b.x + b.width / 2) + ' ' + (b.y + b.height / 2)");
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(centre.c_str(), "%lf %lf", &x, &y), 2) << centre;
+    const Point words = sayer->page->convertPointToView({ x, y }, nullptr);
+    // A person clicks on the words they see: the engine takes no input before it has drawn the page.
+    ASSERT_TRUE(backend->runLoop().runUntil([&] {
+        auto picture = shown.capture();
+        return picture && (pixelAt(*picture, int(words.x), int(words.y)) & 0xFFFFFFu) != 0xFFFFFFu;
+    }, kWait)) << "the page shows its words";
 
-    secondaryClick(shown, { 160, 160 });
+    secondaryClick(shown, words);
     ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));
     auto actions = MenuController::shared().visibleActions();
     EXPECT_NE(std::find(actions.begin(), actions.end(), "say:"), actions.end());

@@ -1,0 +1,235 @@
+// The document window in the real window, driven with the real mouse: its shapes (sticky
+// note and back, closed and opened again from the library), choosing a read-aloud voice
+// from the document halo, and exporting the document as MP3 with its progress and Stop.
+
+#include "DesktopJourney.h"
+
+#include "speech/SpeechTestSupport.h"
+
+#include "mainscreen/HaloMenuButton.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/PVPopoverController.h"
+#include "mainscreen/ThumbImageView.h"
+#include "speech/PVPopoverContentViewController.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
+
+using namespace platform;
+using journey::centreInWindow;
+
+namespace {
+
+bool holds(const Dictionary& item, const char* key, const std::string& value)
+{
+    auto found = item.find(key);
+    return found != item.end() && found->second.isString() && found->second.asString() == value;
+}
+
+class DocumentJourney : public journey::DesktopJourney {
+protected:
+    void SetUp() override
+    {
+        DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+        journey::DesktopJourney::SetUp();
+    }
+
+    void clickAt(Point point)
+    {
+        guitest::moveMouse(*shown, point);
+        guitest::click();
+    }
+    void clickOn(const View& view) { clickAt(centreInWindow(view)); }
+
+    // The document tool bar's button that sends `action`.
+    std::shared_ptr<Button> toolbarButton(const std::string& action)
+    {
+        for (auto& view : controller->editor.scribelToolBar->subviews()) {
+            auto button = std::dynamic_pointer_cast<Button>(view);
+            if (!button)
+                continue;
+            auto actions = button->actionsForControlEvent(ControlEventTouchUpInside);
+            if (std::find(actions.begin(), actions.end(), action) != actions.end())
+                return button;
+        }
+        return nullptr;
+    }
+
+    // Clicks the halo's item named by its command key or its picture once it has spread.
+    void clickHaloItem(const std::string& name)
+    {
+        std::shared_ptr<HaloMenuButton> found;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+                const auto& item = button->menuItem();
+                if (item && (holds(*item, "title", name) || holds(*item, "icon", name)) && button->alpha() > 0.9)
+                    found = button;
+            }
+            return found != nullptr;
+        })) << "the halo shows " << name;
+        clickOn(*found);
+    }
+
+    // The document halo: a touch on the document's tool bar, then the halo button.
+    void openDocumentHalo()
+    {
+        const Rect title = controller->editor.scribelTitle->frame();
+        const Point beforeTitle = controller->editor.scribelToolBar->convertPointToView({ title.minX() - 2, title.midY() }, nullptr);
+        clickAt(beforeTitle);
+        ASSERT_TRUE(waitFor([&] { return controller->halo.scribelToolBarTapped; })) << "the touch lay on the document tool bar";
+        clickOn(*controller->browser.haloBrowserMenu);
+        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }));
+    }
+
+    void chooseFromOptions(const std::string& title)
+    {
+        auto options = toolbarButton("scribelToolbarOptions");
+        ASSERT_TRUE(options);
+        clickOn(*options);
+        ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the options sheet opens";
+        auto sheet = ActionSheet::visibleSheets().back();
+        for (int i = 0; i < static_cast<int>(sheet->numberOfButtons()); ++i) {
+            if (sheet->buttonTitleAtIndex(i) == title) {
+                sheet->tapButton(i);
+                ASSERT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "the sheet goes";
+                return;
+            }
+        }
+        FAIL() << "no " << title << " on the sheet";
+    }
+};
+
+}
+
+// The options sheet makes the window a note over the panes and the full pane again; the
+// close button puts it away, and the document's icon in the library brings it back.
+TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLibrary)
+{
+    auto& window = *controller->editor.scribelsView;
+    const Rect full = window.frame();
+    const std::string text = controller->editor.scribelContentTextView->text();
+    ASSERT_FALSE(text.empty());
+
+    chooseFromOptions("Toggle Full Screen");
+    ASSERT_TRUE(waitFor([&] { return window.frame().size == Size(425, 270); })) << "a sticky note";
+    EXPECT_FALSE(controller->editor.stickyNoteBkg->isHidden());
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(window.convertRectToView(Rect(30, 80, 20, 150), nullptr), 0xFFFFFFFF) > 0.9; }))
+        << "the note's paper is drawn";
+
+    chooseFromOptions("Toggle Full Screen");
+    ASSERT_TRUE(waitFor([&] { return window.frame() == full; })) << "the full pane again";
+    EXPECT_TRUE(controller->editor.stickyNoteBkg->isHidden());
+    pause(2.5); // the window is still growing on the screen
+
+    clickOn(*controller->editor.closeScribelButton);
+    ASSERT_TRUE(waitFor([&] { return window.isHidden(); })) << "the close button puts the window away";
+
+    // The main halo of the pane, its documents, the saved documents, the document's icon.
+    clickOn(*controller->pane(1)->haloBrowserMenuButton);
+    ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }));
+    clickHaloItem("halo_document");
+    clickHaloItem("savedScribelsKey");
+    std::shared_ptr<View> icon;
+    ASSERT_TRUE(waitFor([&] {
+        auto row = controller->launcher.scribelsScrollView;
+        if (!controller->shell.isLauncherVisible || !row || row->isHidden())
+            return false;
+        for (auto& view : row->subviews()) {
+            if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == window.tag())
+                icon = view;
+        }
+        return icon != nullptr;
+    })) << "the saved documents show the open document's icon";
+    pause(1.0);
+    clickOn(*icon);
+    ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
+    EXPECT_EQ(controller->editor.scribelContentTextView->text(), text);
+}
+
+// The document halo's voices command lists the voices; clicking one keeps it for reading
+// and lifts the curtain.
+TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
+{
+    openDocumentHalo();
+    clickHaloItem("halo_speak");
+    clickHaloItem("setTTSLangKey");
+    std::shared_ptr<PVPopoverContentViewController> list;
+    ASSERT_TRUE(waitFor([&] {
+        auto popover = controller->popovers.popoverController;
+        list = popover && popover->isPopoverVisible()
+            ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController())
+            : nullptr;
+        return list != nullptr;
+    })) << "the voice list opens";
+    pause(0.5);
+    const IndexPath kate { 5, 0 };
+    auto cell = list->tableView()->cellForRowAtIndexPath(kate);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->textLabel()->text(), "British English-Kate");
+    clickOn(*cell);
+
+    ASSERT_TRUE(waitFor([&] { return UserDefaults::standard().string("AVATAR_VOICE1") == "Kate"; })) << "the voice is kept";
+    EXPECT_EQ(UserDefaults::standard().string("TTSLang"), "EnglishGb");
+    EXPECT_EQ(UserDefaults::standard().string("TTSVoiceGender"), "Female");
+    EXPECT_TRUE(waitFor([&] { return !controller->popovers.popoverController; })) << "the list goes";
+    EXPECT_TRUE(waitFor([&] { return !controller->views.frontalCortain || controller->views.frontalCortain->isHidden(); }))
+        << "the curtain is lifted";
+}
+
+// Exporting: the export bar with its progress stands in for the browser buttons; the local
+// speech service's sound becomes the titled file. A second export, stopped while its sound
+// downloads, leaves that file as it was and no partial file anywhere.
+TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoPartialFile)
+{
+    controller->editor.scribelTitle->setText("Spoken notes");
+    controller->editor.scribelContentTextView->setText("A short document read into a sound file.");
+    const std::string file = Folders::documents() + "/Spoken notes.mp3";
+    auto& bar = *controller->speech.downloadingToolbar;
+    auto& progress = *controller->speech.downloadingProgressIndicator;
+    auto exportFromHalo = [&] {
+        openDocumentHalo();
+        clickHaloItem("halo_speak");
+        clickHaloItem("exportMP3Key");
+    };
+
+    exportFromHalo();
+    ASSERT_TRUE(waitFor([&] { return !bar.isHidden(); }, 5)) << "the export bar shows";
+    EXPECT_TRUE(controller->browser.browsersMainToolbar->isHidden());
+    ASSERT_TRUE(waitFor([&] { return FileManager::fileExists(file) && bar.isHidden(); }, 60)) << "the local service's sound is saved";
+    EXPECT_FALSE(controller->browser.browsersMainToolbar->isHidden());
+    auto exported = FileManager::readData(file);
+    ASSERT_TRUE(exported.ok());
+    ASSERT_GT(exported.value().size(), 1000u);
+
+    // The second export's sound comes slowly from a platform that stops half-way.
+    speechtest::PlatformPeer peer;
+    peers::Answer slow = peers::Answer::text(std::string(200000, '\x55'), "audio/mpeg");
+    slow.cut = peers::Answer::Cut::Stall;
+    slow.cutAfter = 20000;
+    peer.server.route("/sounds/one.mp3", slow);
+    auto temporaryFiles = [] { return FileManager::contentsOfDirectory(Folders::temporary()).value(); };
+    const auto temporaryBefore = temporaryFiles();
+    controller->editor.scribelContentTextView->setText("A second text, stopped while it downloads.");
+    exportFromHalo();
+    auto& stop = *controller->speech.stopDownloadingMP3;
+    ASSERT_TRUE(waitFor([&] { return !stop.isHidden() && progress.progress() > 0.0f && temporaryFiles().size() > temporaryBefore.size(); }))
+        << "the download runs and its progress shows";
+    clickOn(stop);
+    ASSERT_TRUE(waitFor([&] { return controller->speech.downloadMP3Request == nullptr && bar.isHidden(); })) << "Stop ends it";
+    peer.server.releaseStalls();
+    EXPECT_FALSE(controller->browser.browsersMainToolbar->isHidden());
+    EXPECT_TRUE(waitFor([&] { return temporaryFiles() == temporaryBefore; })) << "no partial download is left";
+    auto after = FileManager::readData(file);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after.value(), exported.value()) << "the earlier export is untouched";
+}
