@@ -78,10 +78,13 @@ bool fetch(const std::string& address, const std::optional<std::string>& destina
     if (destination)
         request->setDownloadDestinationPath(*destination);
     // As the application runs its requests: started on the main loop, which is served
-    // until the request is done.
+    // until the request tells its end there (its completion or failure block).
+    bool ended = false;
+    request->setCompletionBlock([&ended] { ended = true; });
+    request->setFailedBlock([&ended] { ended = true; });
     request->startAsynchronous();
     auto loop = platform::RunLoop::current();
-    while (!request->isFinished())
+    while (!ended)
         loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.05, true);
     return !request->error() && request->responseStatusCode() == 200;
 }

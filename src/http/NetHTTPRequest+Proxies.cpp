@@ -112,7 +112,7 @@ void NetHTTPRequest::fetchPACFile()
     };
     {
         // One more may run, so that the script is not held back by those waiting for it.
-        std::lock_guard connections(classState().connectionsLock);
+        std::lock_guard width(classState().queueWidthLock);
         sharedQueue()->setMaxConcurrentOperationCount(sharedQueue()->maxConcurrentOperationCount() + 1);
     }
     pacRequest->startAsynchronous();
@@ -126,7 +126,7 @@ void NetHTTPRequest::finishedDownloadingPACFile(const std::shared_ptr<NetHTTPReq
             script = scriptText(*data);
     }
     if (!m_isSynchronous) {
-        std::lock_guard connections(classState().connectionsLock);
+        std::lock_guard width(classState().queueWidthLock);
         sharedQueue()->setMaxConcurrentOperationCount(std::max(1, sharedQueue()->maxConcurrentOperationCount() - 1));
         m_PACFileRequest.reset();
     }

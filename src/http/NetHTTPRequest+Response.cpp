@@ -438,15 +438,16 @@ void NetHTTPRequest::handleStreamComplete()
     }
     const bool authenticationPending = m_authenticationNeeded != NetAuthenticationState::None;
     std::optional<Error> fileError;
+    m_lastBytesSent = m_totalBytesSent;
+    if (m_readStream)
+        m_totalBytesSent = m_readStream->requestBytesWritten();
+    m_complete = true;
+    if (m_contentLength == 0)
+        m_contentLength = m_totalBytesRead;
+    // Reports take the progress lock themselves, so they go before the file work does.
+    updateProgressIndicators();
     {
         std::lock_guard progress(classState().progressLock);
-        m_lastBytesSent = m_totalBytesSent;
-        if (m_readStream)
-            m_totalBytesSent = m_readStream->requestBytesWritten();
-        m_complete = true;
-        if (m_contentLength == 0)
-            m_contentLength = m_totalBytesRead;
-        updateProgressIndicators();
         const bool inflatedOnTheFly = m_dataDecompressor != nullptr;
         if (m_dataDecompressor && !m_dataDecompressor->reachedEnd() && !m_needsRedirect && !authenticationPending)
             fileError = NetDataDecompressor::inflateErrorWithCode(-5);
@@ -508,10 +509,10 @@ void NetHTTPRequest::handleStreamComplete()
             cache->storeResponseForRequest_maxAge(*this, m_secondsToCache);
     }
 
+    if (!m_connectionCanBeReused)
+        unscheduleReadStream();
     {
         std::lock_guard connections(classState().connectionsLock);
-        if (!m_connectionCanBeReused)
-            unscheduleReadStream();
         if (m_connectionInfo) {
             m_connectionInfo->request.reset();
             m_connectionInfo->expires = nethttp::now() + m_persistentConnectionTimeoutSeconds;

@@ -31,9 +31,13 @@ namespace nethttp {
 // Seconds on the run loops' clock (virtual in tests).
 inline double now() { return platform::Clock::current().now(); }
 
+// Lock order: a request's own m_cancelledLock may be held when any of the class-wide locks
+// below is taken, never the other way round (but for queueWidthLock, see there). delegateAuthenticationLock may be held while
+// the session stores' lock is taken. Every other class-wide lock is a leaf: nothing that
+// takes a lock runs while one is held, so they are plain mutexes.
 struct ClassState {
     // Guards the pool, the connection and request numbers and the running-request count.
-    std::recursive_mutex connectionsLock;
+    std::mutex connectionsLock;
     std::vector<std::shared_ptr<NetHTTPRequest::ConnectionRecord>> pool;
     int runningRequestCount { 0 };
     bool shouldUpdateNetworkActivityIndicator { true };
@@ -41,12 +45,18 @@ struct ClassState {
     std::uint64_t lastRequestID { 0 };
 
     // Around progress reports and the end-of-download file work.
-    std::recursive_mutex progressLock;
-    std::recursive_mutex sessionCookiesLock;
+    std::mutex progressLock;
+    std::mutex sessionCookiesLock;
     std::vector<platform::net::Cookie> sessionCookies;
-    std::recursive_mutex sessionCredentialsLock;
+    std::mutex sessionCredentialsLock;
     std::vector<NetHTTPRequest::SessionCredentials> sessionCredentials;
     std::vector<NetHTTPRequest::SessionCredentials> sessionProxyCredentials;
+    // Around changing the shared queue's width by one. The queue may start a request
+    // meanwhile, which takes that request's m_cancelledLock, so no other lock is taken
+    // under this one.
+    std::mutex queueWidthLock;
+    // One request at a time looks for credentials or asks for them. Recursive: a delegate
+    // told on the same thread may start a synchronous request that asks in turn.
     std::recursive_mutex delegateAuthenticationLock;
 
     // Plain (not recursive): recordBandwidthUsage runs under it and must not take it again.

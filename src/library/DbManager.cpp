@@ -83,7 +83,7 @@ constexpr int kFewHits = 100;
 constexpr const char* kCountHits =
     "SELECT count(*) FROM (SELECT 1 FROM library_search WHERE title LIKE '%' || ?1 || '%' LIMIT ?2)";
 
-std::string searchStatement(bool fromHits)
+std::string searchStatementText(bool fromHits)
 {
     std::string order = "visits DESC";
     for (const char* column : library::columnNames()) {
@@ -239,13 +239,52 @@ LumoItem recordFromRow(sqlite3_stmt* row)
     return item;
 }
 
-std::vector<LumoItem> readRecords(Statement& statement)
+std::vector<LumoItem> readRecords(sqlite3_stmt* statement)
 {
     std::vector<LumoItem> records;
-    while (statement.step() == SQLITE_ROW)
-        records.push_back(recordFromRow(statement.handle()));
+    while (statement && sqlite3_step(statement) == SQLITE_ROW)
+        records.push_back(recordFromRow(statement));
     return records;
 }
+
+std::vector<LumoItem> readRecords(Statement& statement)
+{
+    return readRecords(statement.handle());
+}
+
+// A kept statement in use: bound here, and reset with its bindings cleared on every path,
+// so that it holds no read transaction and no text between uses.
+class KeptStatementUse {
+public:
+    explicit KeptStatementUse(sqlite3_stmt* statement)
+        : m_statement(statement)
+    {
+    }
+    ~KeptStatementUse()
+    {
+        if (m_statement) {
+            sqlite3_reset(m_statement);
+            sqlite3_clear_bindings(m_statement);
+        }
+    }
+    KeptStatementUse(const KeptStatementUse&) = delete;
+    KeptStatementUse& operator=(const KeptStatementUse&) = delete;
+
+    sqlite3_stmt* handle() const { return m_statement; }
+    void bind(int index, std::string_view text)
+    {
+        if (m_statement)
+            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    void bind(int index, int value)
+    {
+        if (m_statement)
+            sqlite3_bind_int(m_statement, index, value);
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
 
 // The last row a single-record query returns, or an empty record.
 LumoItem readLastRecord(Statement& statement)
@@ -398,6 +437,10 @@ bool DbManager::openFile(const std::string& path)
         return false;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Room for a large library's search index and its visits indexes, so that searching
+    // as the user types reads them from memory rather than from the file on every keystroke
+    // (SQLite's default is 2 MB).
+    sqlite3_exec(m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
     return true;
 }
 
@@ -428,8 +471,41 @@ void DbManager::closeDb()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_transactionDepth = 0;
     }
+    for (sqlite3_stmt*& statement : m_searchStatements) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+sqlite3_stmt* DbManager::searchStatement(SearchShape shape)
+{
+    sqlite3_stmt*& kept = m_searchStatements[static_cast<std::size_t>(shape)];
+    if (kept || !m_db)
+        return kept;
+    static const std::string byVisits = searchStatementText(false);
+    static const std::string fromHits = searchStatementText(true);
+    const char* sql = kSearchAsYouType;
+    switch (shape) {
+    case SearchShape::Plain:
+        break;
+    case SearchShape::ByVisits:
+        sql = byVisits.c_str();
+        break;
+    case SearchShape::FromHits:
+        sql = fromHits.c_str();
+        break;
+    case SearchShape::CountHits:
+        sql = kCountHits;
+        break;
+    }
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK) {
+        platform::log(std::string("Failed to prepare statement with error - ") + sqlite3_errmsg(m_db));
+        sqlite3_finalize(kept);
+        kept = nullptr;
+    }
+    return kept;
 }
 
 std::vector<LumoItem> DbManager::getLumoRecords_filter(std::string_view table, std::string_view)
@@ -500,22 +576,24 @@ std::vector<LumoItem> DbManager::getTabTopVisits()
 
 std::vector<LumoItem> DbManager::getSearchAsYouTypeResults(std::string_view text)
 {
-    static const std::string byVisits = searchStatement(false);
-    static const std::string fromHits = searchStatement(true);
-    const char* sql = kSearchAsYouType;
+    if (!m_db) {
+        platform::log("Failed to prepare statement with error - library database is not open");
+        return {};
+    }
+    SearchShape shape = SearchShape::Plain;
     if (m_searchIndexed) {
-        sql = byVisits.c_str();
+        shape = SearchShape::ByVisits;
         if (indexCanNarrow(text)) {
-            Statement count(m_db, kCountHits);
+            KeptStatementUse count(searchStatement(SearchShape::CountHits));
             count.bind(1, text);
             count.bind(2, kFewHits);
-            if (count.step() == SQLITE_ROW && sqlite3_column_int(count.handle(), 0) < kFewHits)
-                sql = fromHits.c_str();
+            if (count.handle() && sqlite3_step(count.handle()) == SQLITE_ROW && sqlite3_column_int(count.handle(), 0) < kFewHits)
+                shape = SearchShape::FromHits;
         }
     }
-    Statement statement(m_db, sql);
+    KeptStatementUse statement(searchStatement(shape));
     statement.bind(1, text);
-    std::vector<LumoItem> records = readRecords(statement);
+    std::vector<LumoItem> records = readRecords(statement.handle());
     // Search results are shown read-only and never name an open document.
     for (LumoItem& record : records) {
         record.isEditable = false;

@@ -22,11 +22,13 @@
 
 #include "library/LumoItem.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class DbManager {
 public:
@@ -94,8 +96,13 @@ private:
     // Adds the search index to the open file when it lacks it; without it the search reads
     // every row.
     void prepareSearchIndex();
+    // The search's statements run on every keystroke, so each is prepared once per open
+    // file and kept until closeDb().
+    enum class SearchShape { Plain, ByVisits, FromHits, CountHits };
+    sqlite3_stmt* searchStatement(SearchShape shape);
 
     sqlite3* m_db { nullptr };
     bool m_searchIndexed { false };
+    std::array<sqlite3_stmt*, 4> m_searchStatements {};
     int m_transactionDepth { 0 };
 };

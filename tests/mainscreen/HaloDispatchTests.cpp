@@ -43,6 +43,17 @@ std::string lastToast()
     return shown.empty() ? std::string() : shown.back()->notification()->description();
 }
 
+// Whether a notice with this text was shown (since the last reset); a late notice of
+// another command, such as a feed's failure, may have come after it.
+bool toastShown(const std::string& text)
+{
+    for (auto& button : ToastManager::sharedManager().shownButtons()) {
+        if (button->notification()->description() == text)
+            return true;
+    }
+    return false;
+}
+
 double lastToastTime()
 {
     auto shown = ToastManager::sharedManager().shownButtons();
@@ -141,7 +152,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
 {
     using C = LumorandeViewController;
     peer.emplace();
-    auto toast = [](const char* text) { return [text](C&) { EXPECT_EQ(lastToast(), text); }; };
+    auto toast = [](const char* text) { return [text](C&) { EXPECT_TRUE(toastShown(text)) << "last notice: " << lastToast(); }; };
     auto speaks = [this](const std::string& text) { return [this, text](C&) { EXPECT_TRUE(spoke(text)) << text; }; };
     auto withHistory = [](int index) {
         return [index](C& c) {

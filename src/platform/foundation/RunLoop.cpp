@@ -123,6 +123,15 @@ struct RunLoop::Impl {
         [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
     }
 
+    // A new timer or descriptor needs a wake-up only when the loop may sleep in poll: not
+    // when its own thread adds it, as every turn (and the desktop loop's every prepare)
+    // reads the timers and descriptors afresh before waiting.
+    void wakeUnlessOwnThread(const RunLoop* loop) const
+    {
+        if (threadLoop.get() != loop)
+            wake();
+    }
+
     void drainWake() const
     {
         std::uint64_t value;
@@ -192,7 +201,7 @@ RunLoop::SourceId RunLoop::addTimer(double interval, Repeats repeats, std::funct
     entry.modes = std::move(modes);
     std::lock_guard lock(m_impl->mutex);
     SourceId id = m_impl->schedule(std::move(entry));
-    m_impl->wake();
+    m_impl->wakeUnlessOwnThread(this);
     return id;
 }
 
@@ -233,7 +242,7 @@ void RunLoop::performAfter(double delay, std::weak_ptr<const void> target, std::
         return; // The target is already gone: nothing would run.
     std::lock_guard lock(m_impl->mutex);
     m_impl->schedule(std::move(entry));
-    m_impl->wake();
+    m_impl->wakeUnlessOwnThread(this);
 }
 
 void RunLoop::cancelPrevious(const void* target, std::string_view selector, const Value& argument)
@@ -271,8 +280,12 @@ std::size_t RunLoop::pendingDelayedCalls(const void* target) const
 void RunLoop::post(std::function<void()> call)
 {
     std::lock_guard lock(m_impl->mutex);
+    // Only the first call of a batch wakes the loop: the loop takes every waiting call at
+    // once, and it never sleeps while calls wait (pollSources checks under this mutex).
+    const bool wasEmpty = m_impl->posted.empty();
     m_impl->posted.push_back(std::move(call));
-    m_impl->wake();
+    if (wasEmpty)
+        m_impl->wake();
 }
 
 void RunLoop::performOnMain(std::function<void()> call, Wait wait)
@@ -300,7 +313,7 @@ RunLoop::SourceId RunLoop::addFdSource(int fd, unsigned events, std::function<vo
     std::lock_guard lock(m_impl->mutex);
     SourceId id = m_impl->nextId++;
     m_impl->fdSources.emplace(id, FdEntry { fd, events, std::move(ready), std::move(modes) });
-    m_impl->wake();
+    m_impl->wakeUnlessOwnThread(this);
     return id;
 }
 
@@ -310,7 +323,7 @@ void RunLoop::updateFdSource(SourceId id, unsigned events)
     auto it = m_impl->fdSources.find(id);
     if (it != m_impl->fdSources.end())
         it->second.events = events;
-    m_impl->wake();
+    m_impl->wakeUnlessOwnThread(this);
 }
 
 void RunLoop::removeFdSource(SourceId id)

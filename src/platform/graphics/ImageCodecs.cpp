@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -18,14 +19,29 @@ Error decodeError(const std::string& what)
 }
 
 // Builds the raster from unpremultiplied RGBA rows and declares the file's own format.
-std::shared_ptr<const BitmapImage> fromRGBA(int width, int height, const std::vector<std::uint8_t>& rgba,
+// The pixels are turned into premultiplied ARGB32 where they lie: a large picture costs
+// one raster, not three.
+std::shared_ptr<const BitmapImage> fromRGBA(int width, int height, std::vector<std::uint8_t> rgba,
     PixelFormat declared)
 {
-    auto parsed = BitmapImage::fromData(width, height, { 8, ColorSpace::RGB, AlphaInfo::Last },
-        static_cast<std::size_t>(width) * 4, rgba.data(), rgba.size());
-    if (!parsed)
+    if (width <= 0 || height <= 0)
         return nullptr;
-    return BitmapImage::fromARGB32(width, height, declared, parsed->argb32());
+    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+    if (rgba.size() < size)
+        return nullptr;
+    rgba.resize(size);
+    for (std::size_t i = 0; i < size; i += 4) {
+        std::uint32_t r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+        const std::uint32_t a = rgba[i + 3];
+        if (a != 255) {
+            r = (r * a + 127) / 255;
+            g = (g * a + 127) / 255;
+            b = (b * a + 127) / 255;
+        }
+        const std::uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
+        std::memcpy(rgba.data() + i, &pixel, 4);
+    }
+    return BitmapImage::fromARGB32(width, height, declared, std::move(rgba));
 }
 
 std::vector<std::uint8_t> toRGBA(const BitmapImage& bitmap)
@@ -97,7 +113,7 @@ Result<Decoded> decodePNG(const Data& bytes)
     }
     PixelFormat declared { 8, colour ? ColorSpace::RGB : ColorSpace::Grey,
         alpha ? AlphaInfo::Last : (colour ? AlphaInfo::NoneSkipLast : AlphaInfo::None) };
-    auto bitmap = fromRGBA(static_cast<int>(image.width), static_cast<int>(image.height), rgba, declared);
+    auto bitmap = fromRGBA(static_cast<int>(image.width), static_cast<int>(image.height), std::move(rgba), declared);
     if (!bitmap)
         return decodeError("Unreadable PNG data");
     return Decoded { bitmap, 1 };
@@ -245,7 +261,7 @@ Result<Decoded> decodeJPEG(const Data& bytes)
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     PixelFormat declared { 8, grey ? ColorSpace::Grey : ColorSpace::RGB, grey ? AlphaInfo::None : AlphaInfo::NoneSkipLast };
-    auto bitmap = fromRGBA(width, height, rgba, declared);
+    auto bitmap = fromRGBA(width, height, std::move(rgba), declared);
     if (!bitmap)
         return decodeError("Unreadable JPEG data");
     return Decoded { bitmap, static_cast<int>(orientation) };
@@ -369,7 +385,7 @@ Result<Decoded> decodeGIF(const Data& bytes)
         }
     }
     DGifCloseFile(gif, &error);
-    auto bitmap = fromRGBA(width, height, rgba, { 8, ColorSpace::RGB, transparent ? AlphaInfo::Last : AlphaInfo::NoneSkipLast });
+    auto bitmap = fromRGBA(width, height, std::move(rgba), { 8, ColorSpace::RGB, transparent ? AlphaInfo::Last : AlphaInfo::NoneSkipLast });
     if (!bitmap)
         return decodeError("Unreadable GIF data");
     return Decoded { bitmap, 1 };

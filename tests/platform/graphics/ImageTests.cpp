@@ -154,6 +154,30 @@ TEST(Image, PNGRoundTripIsUpright)
     EXPECT_EQ((*back)->bitmap()->pixelAt(0, 0), (RGBA8 { 255, 255, 0, 255 }));
 }
 
+// Decoding turns unpremultiplied file pixels into the premultiplied raster; a pixel that
+// is partly see-through comes back as it went in, within the rounding of one step.
+TEST(Image, PNGRoundTripKeepsPartlyTransparentColours)
+{
+    const std::uint8_t rgba[] = { 200, 100, 50, 128, 10, 20, 30, 255, 255, 255, 255, 1, 0, 0, 0, 0 };
+    auto bitmap = BitmapImage::fromData(2, 2, { 8, ColorSpace::RGB, AlphaInfo::Last }, 8, rgba, sizeof rgba);
+    ASSERT_TRUE(bitmap);
+    auto png = Image(bitmap, 1, ImageOrientation::Up).pngData();
+    ASSERT_TRUE(png.ok());
+    auto back = Image::decode(*png);
+    ASSERT_TRUE(back.ok());
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            RGBA8 sent = bitmap->pixelAt(x, y), got = (*back)->bitmap()->pixelAt(x, y);
+            EXPECT_EQ(got.a, sent.a) << x << "," << y;
+            EXPECT_NEAR(got.r, sent.r, 1) << x << "," << y;
+            EXPECT_NEAR(got.g, sent.g, 1) << x << "," << y;
+            EXPECT_NEAR(got.b, sent.b, 1) << x << "," << y;
+        }
+    }
+    EXPECT_NEAR((*back)->bitmap()->pixelAt(0, 0).r, 200, 2);
+    EXPECT_EQ((*back)->bitmap()->pixelAt(1, 0), (RGBA8 { 10, 20, 30, 255 }));
+}
+
 TEST(Image, JPEGRoundTripKeepsOrientation)
 {
     // Flat blocks survive compression well enough to check colours.
