@@ -221,9 +221,12 @@ void LumorandeViewController::showNewURLBar()
         views.URLToolBarTextField->setText("");
     showCortain();
     browser::setHidden(views.URLToolBar, false);
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->becomeFirstResponder();
+    // The bar opens on the pane's address, all of it selected: what is typed replaces it.
     updateURLTextField();
+    if (auto& field = views.URLToolBarTextField) {
+        field->becomeFirstResponder();
+        field->setSelectedRange({ 0, text::utf16Length(field->text()) });
+    }
 
     auto bar = views.URLToolBar;
     if (!bar)
@@ -277,7 +280,9 @@ void LumorandeViewController::updateURLTextField()
         return;
     platform::log(format("currentURL1: %@", state->currentURL));
     auto& bar = views.URLToolBarTextField;
-    if (!bar)
+    // What the person is typing into the bar is theirs: a page or the welcome that
+    // finishes meanwhile does not overwrite it.
+    if (!bar || bar->isFirstResponder())
         return;
     if (state->isRSSActivated) {
         bar->setText(state->RSSfeeds);
@@ -418,11 +423,11 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     const int own = paneOfURLField(*this, field);
     // A name field left without Return gets its stored name back.
     const bool iconName = own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field);
-    if (!browser.returnKeyPressed && iconName) {
+    if (!browser.returnKeyPressed && iconName)
         restoreIconNames(field);
-    } else if (iconName && isPad()) {
-        // Renamed through Return: the launcher goes back down once the keyboard is away
-        // (restoring the names does the same).
+    if (iconName && isPad()) {
+        // Renamed or not, the launcher goes back down once the keyboard is away, also for a
+        // name in a row without a table of its own (the history), where restoring does nothing.
         afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard", [](LumorandeViewController& self) {
             self.moveDownLauncherDimissKeyboard();
         });

@@ -13,6 +13,9 @@ using namespace platform;
 
 namespace {
 constexpr double kToolBarDelay = 0.2;
+// A bookmark or feed is stored at once; the tool bar takes touches again after this (a
+// read-later copy gives it back itself when the copy is made).
+constexpr double kToolBarBackDelay = 1.5;
 constexpr double kNoticeTime = 8.0;
 }
 
@@ -40,13 +43,18 @@ void LumorandeViewController::addNewIcon()
         popupToastNotification_desc_displaytime(titles[number - 1],
             "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
         updateLumorandeDB("readlater_table");
-    } else if (state->isRSSActivated) {
+        return;
+    }
+    if (state->isRSSActivated) {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current RSS Feed added to your favorites", kNoticeTime);
         updateLumorandeDB("RSS_table");
     } else {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
         updateLumorandeDB("bookmarks_table");
     }
+    afterDelay(*this, kToolBarBackDelay, "enableBrowsersMainToolBar", [](LumorandeViewController& self) {
+        self.enableBrowsersMainToolBar();
+    });
 }
 
 void LumorandeViewController::addNewIcon1()

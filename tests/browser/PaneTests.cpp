@@ -409,8 +409,7 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
     MailTransport::install(nullptr);
 }
 
-// Off since the last merges: the launcher stays lifted after an icon name loses the keyboard [web-rest].
-TEST(Panes, DISABLED_LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
+TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
 {
     MainScreen screen;
     auto& launcher = screen.c().launcher;

@@ -302,8 +302,7 @@ TEST_F(PagesInTheWindow, ZoomStepsKeepGoingBeyondOneStep)
     EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "80%");
 }
 
-// Off since the last merges: the launcher no longer opens after the add in this flow [web-rest].
-TEST_F(PagesInTheWindow, DISABLED_ReaderModeCleansAnArticleAndKeepsIt)
+TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
 {
     open(1, "/article.html");
     EXPECT_EQ(evaluate(1, "isArticle()"), "true");
@@ -313,8 +312,16 @@ TEST_F(PagesInTheWindow, DISABLED_ReaderModeCleansAnArticleAndKeepsIt)
     ASSERT_TRUE(waitFor([&] { return c().dbManager->getLumoRecordsCount("readlater_table") == before + 1; }));
     EXPECT_TRUE(pane(1).isReaderActivated);
     EXPECT_TRUE(pane(1).awaitedCompletions.empty());
-    // The cleaned article is what was kept: the launcher shows the new item.
-    EXPECT_TRUE(c().shell.isLauncherVisible);
+    // The pane goes on with the kept copy, opened from its files: the cleaned article
+    // without the page's navigation.
+    ASSERT_TRUE(waitFor([&] {
+        auto shown = pane(1).webView->request();
+        return shown && shown->url().isFileURL() && !pane(1).webView->isLoading()
+            && evaluate(1, "document.getElementsByTagName('p').length") != "0";
+    })) << pane(1).currentURL;
+    EXPECT_TRUE(pane(1).isReaderActivated);
+    EXPECT_NE(evaluate(1, "document.body.innerText").find("granite blocks"), std::string::npos);
+    EXPECT_EQ(evaluate(1, "document.getElementsByTagName('nav').length"), "0");
 }
 
 TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)

@@ -75,6 +75,16 @@ protected:
 
     void TearDown() override
     {
+        // A failing journey keeps the window's picture for CI to keep.
+        if (HasFailure() && shown) {
+            if (auto picture = shown->capture()) {
+                const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+                const std::string folder = TELLORA_ARTIFACTS_DIR;
+                (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
+                if (auto png = picture->pngData(); png.ok())
+                    (void)platform::FileManager::writeData(folder + "/" + test->test_suite_name() + "." + test->name() + ".png", png.value());
+            }
+        }
         controller.reset();
         appDelegate.reset();
         window.reset();

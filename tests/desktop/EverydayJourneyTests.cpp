@@ -1,13 +1,29 @@
 // What a person does every day, in the real window with the real mouse and keyboard: type
-// in the document and find it kept in its file.
+// in the document, open addresses and searches from the URL bar, go back and forward, keep
+// a page in the library and open it again, preview the document's Markdown and hear it read
+// aloud with the avatar speaking. Pages come from a loopback origin server.
 
 #include "DesktopJourney.h"
 
+#include "mainscreen/HaloMenuButton.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/ThumbImageView.h"
+#include "peers/OriginServer.h"
+#include "platform/audio/AudioSink.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "speech/avatar/MVMorphProject.h"
 
 #include <cctype>
 #include <map>
+#include <set>
 
 using namespace platform;
 using journey::centreInWindow;
@@ -34,13 +50,105 @@ void type(const std::string& text)
         guitest::pressKeys(keysFor(ch));
 }
 
+// The visible control under `root` that sends `action` when pressed.
+std::shared_ptr<Control> controlSending(const std::shared_ptr<View>& root, const std::string& action)
+{
+    if (!root || root->isHidden())
+        return nullptr;
+    if (auto control = std::dynamic_pointer_cast<Control>(root)) {
+        auto actions = control->actionsForControlEvent(ControlEventTouchUpInside);
+        if (std::find(actions.begin(), actions.end(), action) != actions.end())
+            return control;
+    }
+    for (const auto& child : root->subviews()) {
+        if (auto found = controlSending(child, action))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string page(const std::string& title, const std::string& body)
+{
+    return "<html><head><title>" + title + "</title></head><body style='background:#fff'>" + body + "</body></html>";
+}
+
 class EverydayJourney : public journey::DesktopJourney {
 protected:
+    void SetUp() override
+    {
+        journey::DesktopJourney::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server = std::make_unique<peers::OriginServer>();
+        server->route("/first", peers::Answer::text(page("First page", "<p>The first page.</p><a href='/second'>next</a>"), "text/html"));
+        server->route("/second", peers::Answer::text(page("Second page", "<p>The second page.</p>"), "text/html"));
+    }
+
     void clickOn(const View& view)
     {
         guitest::moveMouse(*shown, centreInWindow(view));
         guitest::click();
     }
+
+    // Presses the control under `within` that sends `action`, as the person sees it on screen.
+    void press(const std::string& action, const std::shared_ptr<View>& within)
+    {
+        std::shared_ptr<Control> control;
+        ASSERT_TRUE(waitFor([&] { return bool(control = controlSending(within, action)); }, 10)) << "a control on screen sends " << action;
+        clickOn(*control);
+    }
+
+    // Chooses the halo item with this title once the ring has spread.
+    void chooseHaloItem(const std::string& title)
+    {
+        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "the halo opens";
+        std::shared_ptr<HaloMenuButton> item;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+                const auto& entry = button->menuItem();
+                auto found = entry ? entry->find("title") : Dictionary::const_iterator();
+                if (entry && found != entry->end() && found->second.isString() && found->second.asString() == title && button->alpha() > 0.9)
+                    item = button;
+            }
+            return item != nullptr;
+        })) << "the halo offers " << title;
+        clickOn(*item);
+    }
+
+    // Opens the URL bar from the main tool bar, types an address or words and presses Return.
+    void enterInURLBar(const std::string& text)
+    {
+        auto& field = controller->views.URLToolBarTextField;
+        clickOn(*controller->browser.browserNewURLButton);
+        ASSERT_TRUE(waitFor([&] { return field->isFirstResponder() && controller->views.URLToolBar->frame().origin.y < 1000; })) << "the URL bar comes up";
+        type(text);
+        ASSERT_TRUE(waitFor([&] { return field->text() == text; })) << "the bar reads: " << field->text();
+        guitest::pressKey("Return");
+    }
+
+    // Whether the pane's page is the server's page at `path`, loaded: what the page itself
+    // says, as the request is known before the load has begun.
+    bool showsPage(PaneState& state, const std::string& path)
+    {
+        auto& web = *state.webView;
+        return !web.isLoading() && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == server->url(path);
+    }
+
+    // Whether the pane has also taken the page in (its DOM-ready report has come), so the
+    // next step is no race with the page's own arrival. The test clears the mark before
+    // each step that loads a page.
+    bool settledOn(PaneState& state, const std::string& path) { return state.DOMloaded && showsPage(state, path); }
+
+    std::string where(PaneState& state)
+    {
+        std::string history;
+        for (const auto& entry : state.history)
+            history += " " + entry;
+        return state.webView->stringByEvaluatingJavaScriptFromString("location.href + ' ' + document.readyState") + " (history" + history
+            + ", at " + std::to_string(state.historyIdx) + ")";
+    }
+
+    std::unique_ptr<peers::OriginServer> server;
 };
 
 }
@@ -64,4 +172,153 @@ TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
         auto saved = FileManager::readText(file);
         return saved.ok() && saved.value().find("Typed by hand") != std::string::npos;
     })) << "the document is saved to " << file;
+}
+
+// An address typed in the URL bar opens in the current pane; the bar opens on the pane's
+// address, so the next one typed replaces it; back and forward step through what the pane
+// showed; words become a search on the configured search host.
+TEST_F(EverydayJourney, TheURLBarOpensAddressesAndSearchesAndBackAndForwardStep)
+{
+    server->route("/m/search", peers::Answer::text(page("Results", "<p>Found it.</p>"), "text/html"));
+    Settings::set("browser.search_host", "127.0.0.1:" + std::to_string(server->port()));
+    const int current = controller->shell.currentLumorandeViewId;
+    ASSERT_TRUE(controller->pane(current));
+    PaneState& state = *controller->pane(current);
+
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/first"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << "the address opens in pane " << current;
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/second"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "the second address replaces the first in the bar";
+
+    auto backButton = controller->browser.browserBackButton;
+    ASSERT_TRUE(waitFor([&] { return !backButton->isHidden() && backButton->isEnabled(); })) << "the back button is offered";
+    state.DOMloaded = false;
+    clickOn(*backButton);
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << "back shows the first page again, not " << where(state);
+    auto forwardButton = controller->browser.browserForwardButton;
+    ASSERT_TRUE(waitFor([&] { return !forwardButton->isHidden() && forwardButton->isEnabled(); }));
+    state.DOMloaded = false;
+    clickOn(*forwardButton);
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "forward shows the second page again, not " << where(state);
+
+    enterInURLBar("harbour tides");
+    EXPECT_TRUE(waitFor([&] {
+        return showsPage(state, "/m/search?q=harbour%20tides");
+    })) << "words become a search: " << state.currentURL;
+}
+
+// The pane's add button keeps the page in the library: the launcher shows its icon in the
+// bookmarks row, and later, from the launcher, a tap on the icon opens the page again.
+TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
+{
+    const int current = controller->shell.currentLumorandeViewId;
+    ASSERT_TRUE(current == 2 || current == 3) << "pane 1 is where the kept page opens again";
+    PaneState& state = *controller->pane(current);
+    const std::string number = std::to_string(current);
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/first"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); }));
+    press("addNewIcon" + number, state.toolBar);
+
+    auto row = controller->launcher.bookmarksScrollView;
+    std::shared_ptr<ThumbImageView> icon;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& child : row->subviews()) {
+            if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && !thumb->isHidden())
+                icon = thumb;
+        }
+        return icon && controller->shell.isLauncherVisible;
+    })) << "the launcher comes up with the bookmark's icon";
+    ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "and goes down again";
+
+    // Another page in the pane, then back to the kept one through the launcher.
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/second"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); }));
+    press("toggleLauncher" + number, state.toolBar);
+    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible; })) << "the launcher shows";
+    auto segments = controller->launcher.launcherControl;
+    const Rect bar = segments->convertRectToView(segments->bounds(), nullptr);
+    const double width = bar.width() / double(segments->numberOfSegments());
+    guitest::moveMouse(*shown, { bar.minX() + width / 2, bar.midY() }); // the bookmarks come first
+    guitest::click();
+    ASSERT_TRUE(waitFor([&] { return !row->isHidden() && segments->selectedSegmentIndex() == 0; })) << "the bookmarks row shows";
+    EXPECT_TRUE(waitFor([&] {
+        return shareNotOf(icon->convertRectToView(icon->bounds(), nullptr).insetBy(20, 20), 0xFFFFFFFFu) > 0.05;
+    })) << "the icon is drawn";
+    clickOn(*icon);
+    EXPECT_TRUE(waitFor([&] { return showsPage(*controller->pane(1), "/first"); })) << "the kept page opens again in pane 1";
+    EXPECT_FALSE(controller->shell.isLauncherVisible);
+}
+
+// A touch on the document's tool bar and the halo button give the document's halo; its
+// preview shows the document's Markdown as a page in pane 3.
+TEST_F(EverydayJourney, TheDocumentsMarkdownIsPreviewedInPaneThree)
+{
+    auto text = controller->editor.scribelContentTextView;
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
+    guitest::pressKeys({ "Control_L", "a" });
+    type("# Journey heading\n\nSome *words* here.\n");
+    ASSERT_TRUE(waitFor([&] { return text->text().find("Journey heading") != std::string::npos; }));
+
+    clickOn(*controller->editor.scribelCharsWordsCounter); // the bar, not one of its controls
+    clickOn(*controller->browser.haloBrowserMenu);
+    chooseHaloItem("htmlPreviewKey");
+    auto& pane3 = *controller->pane(3);
+    EXPECT_TRUE(waitFor([&] {
+        return !pane3.webView->isLoading()
+            && pane3.webView->stringByEvaluatingJavaScriptFromString("document.querySelector('h1') ? document.querySelector('h1').textContent : ''")
+            == "Journey heading";
+    })) << "pane 3 shows the heading";
+    EXPECT_EQ(pane3.webView->stringByEvaluatingJavaScriptFromString("document.querySelector('em') ? document.querySelector('em').textContent : ''"),
+        "words");
+}
+
+// The document tool bar's read-aloud button reads the help document from the caret: the
+// sound reaches the output (a recording sink here), the speech bar's face button shows the
+// avatar, whose mouth moves while it speaks, and the pause button stops it.
+TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
+{
+    auto record = std::make_shared<audio::RecordingSink::Record>();
+    audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
+    auto project = controller->speech.prj;
+    ASSERT_TRUE(project);
+    // The first start's greeting is over and its avatar gone.
+    ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !controller->speech.speaking; }));
+    const std::size_t before = record->samples().size();
+
+    auto text = controller->editor.scribelContentTextView;
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
+    guitest::pressKey("Home");
+    ASSERT_TRUE(waitFor([&] { return text->selectedRange().location == 0; })) << "the caret goes to the start";
+    clickOn(*controller->editor.scribelReadAloudButton);
+    ASSERT_TRUE(waitFor([&] { return controller->speech.speaking; })) << "the reading starts";
+
+    auto face = controller->speech.toggleAvatar;
+    ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
+    clickOn(*face);
+    ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
+
+    // Each frame of the face is a new picture; the mouth's part of it changes as it speaks.
+    std::set<std::size_t> mouths;
+    EXPECT_TRUE(waitFor([&] {
+        auto picture = project->rgbOutImageView ? project->rgbOutImageView->image() : nullptr;
+        if (picture && picture->bitmap()) {
+            const auto& bitmap = *picture->bitmap();
+            std::string mouth;
+            for (int y = project->mouthY1; y < project->mouthY2 && y < bitmap.height(); ++y) {
+                const auto* row = bitmap.argb32().data() + std::size_t(y) * std::size_t(bitmap.width()) * 4;
+                mouth.append(reinterpret_cast<const char*>(row) + project->mouthX1 * 4, std::size_t(project->mouthX2 - project->mouthX1) * 4);
+            }
+            mouths.insert(std::hash<std::string> {}(mouth));
+        }
+        return mouths.size() >= 3 && record->samples().size() > before;
+    })) << "the sound plays (" << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
+
+    clickOn(*controller->speech.pauseSpeech);
+    EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
 }

@@ -435,8 +435,7 @@ TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
     }
 }
 
-// Off since the last merges: a missing offline copy is no longer told [web-rest].
-TEST(Launcher, DISABLED_WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
+TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
 {
     Launcher launcher;
     auto& c = *launcher.controller;
@@ -496,10 +495,35 @@ TEST(Launcher, DISABLED_WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOf
     launcher.touches.tap(launcher.centreOf(launcher.icons(c.launcher.readLaterScrollView).at(1)));
     launcher.env.time.advance(1);
     EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { net::URL::fileURL(copy).absoluteString() });
+    // The notice may wait its turn behind the ones still shown (the feed's, and the open
+    // document's, whose record this fixture emptied away).
     bool told = false;
-    for (auto& button : ToastManager::sharedManager().shownButtons())
-        told = told || button->notification()->description() == "The offline copy of this page is missing.";
+    for (int second = 0; second < 20 && !told; ++second) {
+        for (auto& button : ToastManager::sharedManager().shownButtons())
+            told = told || button->notification()->description() == "The offline copy of this page is missing.";
+        launcher.env.time.advance(1);
+    }
     EXPECT_TRUE(told);
+}
+
+// The add button holds the shared tool bar while the page is stored, and gives it back:
+// a kept bookmark must not leave back, forward and the URL bar dead.
+TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
+{
+    Launcher launcher;
+    auto& c = *launcher.controller;
+    auto& toolbar = c.browser.browsersMainToolbar;
+    ASSERT_TRUE(toolbar);
+    c.hideLauncher();
+    launcher.env.time.advance(1);
+    c.shell.currentLumorandeViewId = 3;
+    c.pane(3)->currentURL = "http://site.test/page";
+    c.addNewIcon();
+    launcher.env.time.advance(0.5);
+    EXPECT_FALSE(toolbar->isUserInteractionEnabled()) << "held while the page is stored";
+    launcher.env.time.advance(5);
+    EXPECT_TRUE(toolbar->isUserInteractionEnabled());
+    EXPECT_EQ(launcher.titles("bookmarks_table").size(), 1u);
 }
 
 TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
