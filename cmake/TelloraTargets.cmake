@@ -45,9 +45,7 @@ function(tellora_tests name dir)
     add_executable(${name} ${sources})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} tellora_test_support GTest::gtest GTest::gmock)
-    target_compile_definitions(${name} PRIVATE
-        TELLORA_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources"
-        TELLORA_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    target_compile_definitions(${name} PRIVATE TELLORA_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${name}" TIMEOUT 120)
 endfunction()
