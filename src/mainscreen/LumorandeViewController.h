@@ -507,8 +507,6 @@ public:
         std::shared_ptr<platform::Button> ASRbutton;
         std::shared_ptr<platform::Timer> bargraphTimer;
         std::shared_ptr<platform::Layer> levelMeter;
-        // Hands-free mode would stop a recording by this timer; the mode is never on.
-        std::shared_ptr<platform::Timer> autoStopTimer;
         bool ASRinProgress { false };
         bool startRecordingAfterPlayerStops { false };
         bool handsfreeMode { false };

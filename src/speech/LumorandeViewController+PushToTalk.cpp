@@ -175,9 +175,6 @@ void LumorandeViewController::startASR()
     });
     speech.canAutoStart = false;
     speech.canAutoStop = speech.handsfreeMode;
-    if (speech.autoStopTimer)
-        speech.autoStopTimer->stop();
-    speech.autoStopTimer.reset();
 }
 
 void LumorandeViewController::startListening()
