@@ -41,8 +41,7 @@ public:
     mutable std::mutex mutex;
     std::condition_variable wake;
     AudioInputQueue* queue { nullptr };
-    std::vector<std::unique_ptr<AudioQueueBuffer>> buffers;
-    std::deque<AudioQueueBuffer*> queued;
+    QueueBuffers buffers;
     std::vector<PropertyListener> listeners;
     int runningEvents { 0 };
     bool sourceOpen { false };
@@ -69,9 +68,9 @@ void AudioInputQueue::Engine::run()
             lock.lock();
             continue;
         }
-        if (running && !queued.empty()) {
-            AudioQueueBuffer* buffer = queued.front();
-            queued.pop_front();
+        if (running && !buffers.queued.empty()) {
+            AudioQueueBuffer* buffer = buffers.queued.front();
+            buffers.queued.pop_front();
             capture(buffer, lock);
             continue;
         }
@@ -151,23 +150,14 @@ OSStatus AudioInputQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffe
     std::lock_guard lock(m_engine->mutex);
     if (m_engine->disposed)
         return kAudioQueueErr_DisposalPending;
-    auto buffer = makeQueueBuffer(capacity);
-    *out = buffer.get();
-    m_engine->buffers.push_back(std::move(buffer));
+    *out = m_engine->buffers.make(capacity);
     return noErr;
 }
 
 OSStatus AudioInputQueue::freeBuffer(AudioQueueBuffer* buffer)
 {
     std::lock_guard lock(m_engine->mutex);
-    auto& all = m_engine->buffers;
-    auto it = std::find_if(all.begin(), all.end(), [&](auto& owned) { return owned.get() == buffer; });
-    if (it == all.end())
-        return kAudioQueueErr_InvalidBuffer;
-    if (std::find(m_engine->queued.begin(), m_engine->queued.end(), buffer) != m_engine->queued.end())
-        return kAudioQueueErr_BufferInQueue;
-    all.erase(it);
-    return noErr;
+    return m_engine->buffers.free(buffer);
 }
 
 OSStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
@@ -176,12 +166,12 @@ OSStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
     Engine& e = *m_engine;
     if (e.disposed)
         return kAudioQueueErr_DisposalPending;
-    if (std::none_of(e.buffers.begin(), e.buffers.end(), [&](auto& owned) { return owned.get() == buffer; }))
+    if (!e.buffers.isOwn(buffer))
         return kAudioQueueErr_InvalidBuffer;
-    if (std::find(e.queued.begin(), e.queued.end(), buffer) != e.queued.end())
+    if (e.buffers.isQueued(buffer))
         return kAudioQueueErr_BufferInQueue;
     buffer->mAudioDataByteSize = 0;
-    e.queued.push_back(buffer);
+    e.buffers.queued.push_back(buffer);
     e.wake.notify_all();
     return noErr;
 }
@@ -248,7 +238,7 @@ OSStatus AudioInputQueue::dispose(bool)
             return noErr;
         m_engine->disposed = true;
         m_engine->running = false;
-        m_engine->queued.clear();
+        m_engine->buffers.queued.clear();
         m_engine->wake.notify_all();
         worker = std::move(m_engine->worker);
     }

@@ -123,8 +123,7 @@ public:
     mutable std::mutex mutex;
     std::condition_variable wake;
     AudioQueue* queue { nullptr };
-    std::vector<std::unique_ptr<AudioQueueBuffer>> buffers;
-    std::deque<AudioQueueBuffer*> queued;
+    QueueBuffers buffers;
     std::vector<AudioQueueBuffer*> dropped;
     std::vector<PropertyListener> listeners;
     int runningEvents { 0 };
@@ -145,12 +144,12 @@ void AudioQueue::Engine::run()
     workerId = std::this_thread::get_id();
     while (!disposed) {
         if (!dropped.empty()) {
-            auto buffers = std::move(dropped);
+            auto handBack = std::move(dropped);
             dropped.clear();
             lock.unlock();
             if (sink && sinkOpen)
                 sink->discard();
-            for (auto* buffer : buffers)
+            for (auto* buffer : handBack)
                 callback(*queue, buffer);
             lock.lock();
             continue;
@@ -164,16 +163,16 @@ void AudioQueue::Engine::run()
             lock.lock();
             continue;
         }
-        if (running && !paused && !queued.empty()) {
-            AudioQueueBuffer* buffer = queued.front();
-            queued.pop_front();
+        if (running && !paused && !buffers.queued.empty()) {
+            AudioQueueBuffer* buffer = buffers.queued.front();
+            buffers.queued.pop_front();
             lock.unlock();
             process(buffer);
             callback(*queue, buffer);
             lock.lock();
             continue;
         }
-        if (running && !paused && stopAtEnd && queued.empty()) {
+        if (running && !paused && stopAtEnd && buffers.queued.empty()) {
             stopAtEnd = false;
             lock.unlock();
             if (sink && sinkOpen)
@@ -296,23 +295,14 @@ OSStatus AudioQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** o
     std::lock_guard lock(m_engine->mutex);
     if (m_engine->disposed)
         return kAudioQueueErr_DisposalPending;
-    auto buffer = makeQueueBuffer(capacity);
-    *out = buffer.get();
-    m_engine->buffers.push_back(std::move(buffer));
+    *out = m_engine->buffers.make(capacity);
     return noErr;
 }
 
 OSStatus AudioQueue::freeBuffer(AudioQueueBuffer* buffer)
 {
     std::lock_guard lock(m_engine->mutex);
-    auto& all = m_engine->buffers;
-    auto it = std::find_if(all.begin(), all.end(), [&](auto& owned) { return owned.get() == buffer; });
-    if (it == all.end())
-        return kAudioQueueErr_InvalidBuffer;
-    if (std::find(m_engine->queued.begin(), m_engine->queued.end(), buffer) != m_engine->queued.end())
-        return kAudioQueueErr_BufferInQueue;
-    all.erase(it);
-    return noErr;
+    return m_engine->buffers.free(buffer);
 }
 
 OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs)
@@ -321,13 +311,13 @@ OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPa
     Engine& e = *m_engine;
     if (e.disposed)
         return kAudioQueueErr_DisposalPending;
-    if (std::none_of(e.buffers.begin(), e.buffers.end(), [&](auto& owned) { return owned.get() == buffer; }))
+    if (!e.buffers.isOwn(buffer))
         return kAudioQueueErr_InvalidBuffer;
     if (buffer->mAudioDataByteSize == 0)
         return kAudioQueueErr_BufferEmpty;
     if (buffer->mAudioDataByteSize > buffer->mAudioDataBytesCapacity || (numPacketDescs && !descs))
         return kAudioQueueErr_InvalidParameter;
-    if (std::find(e.queued.begin(), e.queued.end(), buffer) != e.queued.end())
+    if (e.buffers.isQueued(buffer))
         return kAudioQueueErr_BufferInQueue;
     for (std::uint32_t i = 0; i < numPacketDescs; ++i) {
         if (descs[i].mStartOffset < 0 || std::uint64_t(descs[i].mStartOffset) + descs[i].mDataByteSize > buffer->mAudioDataByteSize)
@@ -335,7 +325,7 @@ OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPa
     }
     buffer->packetDescriptions.assign(descs, descs + numPacketDescs);
     buffer->mPacketDescriptionCount = numPacketDescs;
-    e.queued.push_back(buffer);
+    e.buffers.queued.push_back(buffer);
     e.wake.notify_all();
     return noErr;
 }
@@ -376,8 +366,8 @@ OSStatus AudioQueue::stop(bool immediate)
         e.wake.notify_all();
         return noErr;
     }
-    e.dropped.insert(e.dropped.end(), e.queued.begin(), e.queued.end());
-    e.queued.clear();
+    e.dropped.insert(e.dropped.end(), e.buffers.queued.begin(), e.buffers.queued.end());
+    e.buffers.queued.clear();
     e.stopAtEnd = false;
     e.paused = false;
     if (e.running) {
@@ -404,7 +394,7 @@ OSStatus AudioQueue::dispose(bool)
         if (m_engine->disposed)
             return noErr;
         m_engine->disposed = true;
-        m_engine->queued.clear();
+        m_engine->buffers.queued.clear();
         m_engine->dropped.clear();
         m_engine->wake.notify_all();
         worker = std::move(m_engine->worker);

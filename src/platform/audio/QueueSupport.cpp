@@ -5,13 +5,34 @@
 
 namespace platform::audio {
 
-std::unique_ptr<AudioQueueBuffer> makeQueueBuffer(std::uint32_t capacity)
+AudioQueueBuffer* QueueBuffers::make(std::uint32_t capacity)
 {
     auto buffer = std::make_unique<AudioQueueBuffer>();
     buffer->storage.assign(capacity, 0);
     buffer->mAudioDataBytesCapacity = capacity;
     buffer->mAudioData = buffer->storage.data();
-    return buffer;
+    return m_owned.emplace_back(std::move(buffer)).get();
+}
+
+bool QueueBuffers::isOwn(const AudioQueueBuffer* buffer) const
+{
+    return std::any_of(m_owned.begin(), m_owned.end(), [&](auto& owned) { return owned.get() == buffer; });
+}
+
+bool QueueBuffers::isQueued(const AudioQueueBuffer* buffer) const
+{
+    return std::find(queued.begin(), queued.end(), buffer) != queued.end();
+}
+
+OSStatus QueueBuffers::free(AudioQueueBuffer* buffer)
+{
+    auto it = std::find_if(m_owned.begin(), m_owned.end(), [&](auto& owned) { return owned.get() == buffer; });
+    if (it == m_owned.end())
+        return kAudioQueueErr_InvalidBuffer;
+    if (isQueued(buffer))
+        return kAudioQueueErr_BufferInQueue;
+    m_owned.erase(it);
+    return noErr;
 }
 
 std::vector<AudioQueueLevelMeterState> measureLevels(const std::int16_t* samples, std::size_t frames, std::uint32_t channels)
