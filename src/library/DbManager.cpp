@@ -221,38 +221,19 @@ std::vector<LumoItem> readRecords(Statement& statement)
     return readRecords(statement.handle());
 }
 
-// A kept statement in use: bound here, and reset with its bindings cleared on every path,
-// so that it holds no read transaction and no text between uses.
+// A kept statement in use: reset with its bindings cleared on every path when the use ends.
 class KeptStatementUse {
 public:
-    explicit KeptStatementUse(sqlite3_stmt* statement)
-        : m_statement(statement)
-    {
-    }
-    ~KeptStatementUse()
-    {
-        if (m_statement) {
-            sqlite3_reset(m_statement);
-            sqlite3_clear_bindings(m_statement);
-        }
-    }
+    explicit KeptStatementUse(SQLiteStatement& statement) : m_statement(statement) { }
+    ~KeptStatementUse() { m_statement.reset(); }
     KeptStatementUse(const KeptStatementUse&) = delete;
     KeptStatementUse& operator=(const KeptStatementUse&) = delete;
 
-    sqlite3_stmt* handle() const { return m_statement; }
-    void bind(int index, std::string_view text)
-    {
-        if (m_statement)
-            sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-    }
-    void bind(int index, int value)
-    {
-        if (m_statement)
-            sqlite3_bind_int(m_statement, index, value);
-    }
+    SQLiteStatement& operator*() const { return m_statement; }
+    SQLiteStatement* operator->() const { return &m_statement; }
 
 private:
-    sqlite3_stmt* m_statement;
+    SQLiteStatement& m_statement;
 };
 
 // The last row a single-record query returns, or an empty record.
@@ -440,19 +421,17 @@ void DbManager::closeDb()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_transactionDepth = 0;
     }
-    for (sqlite3_stmt*& statement : m_searchStatements) {
-        sqlite3_finalize(statement);
-        statement = nullptr;
-    }
+    for (auto& kept : m_searchStatements)
+        kept.reset();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
-sqlite3_stmt* DbManager::searchStatement(SearchShape shape)
+SQLiteStatement& DbManager::searchStatement(SearchShape shape)
 {
-    sqlite3_stmt*& kept = m_searchStatements[static_cast<std::size_t>(shape)];
-    if (kept || !m_db)
-        return kept;
+    auto& kept = m_searchStatements[static_cast<std::size_t>(shape)];
+    if (kept && kept->prepared())
+        return *kept;
     static const std::string byVisits = searchStatementText(false);
     static const std::string fromHits = searchStatementText(true);
     const char* sql = kSearchAsYouType;
@@ -469,12 +448,10 @@ sqlite3_stmt* DbManager::searchStatement(SearchShape shape)
         sql = kCountHits;
         break;
     }
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK) {
-        platform::log(std::string("Failed to prepare statement with error - ") + sqlite3_errmsg(m_db));
-        sqlite3_finalize(kept);
-        kept = nullptr;
-    }
-    return kept;
+    kept = std::make_unique<SQLiteStatement>(m_db, sql, SQLiteStatement::Lifetime::Kept);
+    if (!kept->prepared())
+        platform::log(std::string("Failed to prepare statement with error - ") + kept->errorMessage());
+    return *kept;
 }
 
 std::vector<LumoItem> DbManager::getLumoRecords_filter(std::string_view table, std::string_view)
@@ -554,15 +531,15 @@ std::vector<LumoItem> DbManager::getSearchAsYouTypeResults(std::string_view text
         shape = SearchShape::ByVisits;
         if (indexCanNarrow(text)) {
             KeptStatementUse count(searchStatement(SearchShape::CountHits));
-            count.bind(1, text);
-            count.bind(2, kFewHits);
-            if (count.handle() && sqlite3_step(count.handle()) == SQLITE_ROW && sqlite3_column_int(count.handle(), 0) < kFewHits)
+            count->bind(1, text);
+            count->bind(2, kFewHits);
+            if (count->step() == SQLITE_ROW && count->integer(0) < kFewHits)
                 shape = SearchShape::FromHits;
         }
     }
     KeptStatementUse statement(searchStatement(shape));
-    statement.bind(1, text);
-    std::vector<LumoItem> records = readRecords(statement.handle());
+    statement->bind(1, text);
+    std::vector<LumoItem> records = readRecords(statement->handle());
     // Search results are shown read-only and never name an open document.
     for (LumoItem& record : records) {
         record.isEditable = false;

@@ -21,14 +21,15 @@
 // Main thread only.
 
 #include "library/LumoItem.h"
+#include "utilities/SQLiteStatement.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 class DbManager {
 public:
@@ -99,10 +100,10 @@ private:
     // The search's statements run on every keystroke, so each is prepared once per open
     // file and kept until closeDb().
     enum class SearchShape { Plain, ByVisits, FromHits, CountHits };
-    sqlite3_stmt* searchStatement(SearchShape shape);
+    SQLiteStatement& searchStatement(SearchShape shape);
 
     sqlite3* m_db { nullptr };
     bool m_searchIndexed { false };
-    std::array<sqlite3_stmt*, 4> m_searchStatements {};
+    std::array<std::unique_ptr<SQLiteStatement>, 4> m_searchStatements;
     int m_transactionDepth { 0 };
 };

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-SQLiteStatement::SQLiteStatement(sqlite3* db, std::string_view sql)
-    : m_db(db)
+SQLiteStatement::SQLiteStatement(sqlite3* db, std::string_view sql, Lifetime lifetime) : m_db(db)
 {
-    if (db && sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
+    const unsigned flags = lifetime == Lifetime::Kept ? SQLITE_PREPARE_PERSISTENT : 0;
+    if (db && sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &m_statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
     }
@@ -59,6 +59,14 @@ int SQLiteStatement::step()
 bool SQLiteStatement::run()
 {
     return step() == SQLITE_DONE;
+}
+
+void SQLiteStatement::reset()
+{
+    if (!m_statement)
+        return;
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
 }
 
 std::int64_t SQLiteStatement::integer(int column) const

@@ -3,6 +3,7 @@
 // SQLiteStatement: one prepared statement, finalized when it goes out of scope, on every
 // path. Text is bound as UTF-8 and copied by SQLite. A statement that failed to prepare
 // (or whose connection is not open) binds nothing and its step fails with SQLITE_MISUSE.
+// A kept statement is prepared once for many uses; reset() readies it for the next.
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,8 @@ struct sqlite3_stmt;
 
 class SQLiteStatement {
 public:
-    SQLiteStatement(sqlite3* db, std::string_view sql);
+    enum class Lifetime { OneUse, Kept };
+    SQLiteStatement(sqlite3* db, std::string_view sql, Lifetime lifetime = Lifetime::OneUse);
     ~SQLiteStatement();
     SQLiteStatement(const SQLiteStatement&) = delete;
     SQLiteStatement& operator=(const SQLiteStatement&) = delete;
@@ -39,6 +41,9 @@ public:
     int step();
     // One step that must finish the statement.
     bool run();
+    // No row in progress and no value bound, so that a kept statement holds no read
+    // transaction and no text between uses.
+    void reset();
 
     std::int64_t integer(int column) const;
     double real(int column) const;
