@@ -15,6 +15,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::gtk {
@@ -41,10 +43,14 @@ bool DesktopBackend::initialize()
         // is none, an address that fails at once keeps GLib from forking a bus launcher for
         // that look; later lookers find the environment as it was.
         const bool busless = !thisMachine().sessionBus;
+        const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
         if (busless)
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         const bool initialized = gtk_init_check();
-        if (busless)
+        if (busless && before)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", before->c_str(), 1);
+        else if (busless)
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         if (!initialized) {
             log("Desktop: no display could be opened");
