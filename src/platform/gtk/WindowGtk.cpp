@@ -52,14 +52,14 @@ void collectWebViews(View& view, std::vector<std::shared_ptr<WebViewWebKit>>& ou
 // for each frame, where a drawn backdrop would cost a picture of the window's size as well.
 void useBackdropColour(GtkWindow* window)
 {
-    static GtkCssProvider* style = [] {
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, "window.tellora-backdrop { background: #1e1e1e; }", -1);
-        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
+    [[maybe_unused]] static const bool styled = [] {
+        auto style = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(style.get(), "window.tellora-backdrop { background: #1e1e1e; }", -1);
+        // The display holds the style from here on.
+        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style.get()),
             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        return provider;
+        return true;
     }();
-    (void)style;
     gtk_widget_add_css_class(GTK_WIDGET(window), "tellora-backdrop");
 }
 
