@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <pango/pangocairo.h>
+#include <thread>
 
 namespace platform {
 
@@ -147,13 +151,53 @@ struct FontMetrics {
     double lineHeight, ascender, descender;
 };
 
-FontMetrics metricsOf(const Font& font)
+FontMetrics measureMetrics(const Font& font)
 {
     auto laid = textengine::layOut("Ag", font, {}, 0);
     if (laid.result.lines.empty())
         return { font.pointSize() * 1.2, font.pointSize() * 0.9, -font.pointSize() * 0.3 };
     const TextLine& line = laid.result.lines.front();
     return { line.frame.height(), line.baseline - line.frame.minY(), line.baseline - line.frame.maxY() };
+}
+
+// A face's metrics do not change while the program runs; text views ask for them often.
+FontMetrics metricsOf(const Font& font)
+{
+    static std::mutex lock;
+    static std::map<std::pair<std::string, double>, FontMetrics> measured;
+    std::pair<std::string, double> key { font.name(), font.pointSize() };
+    {
+        std::lock_guard guard(lock);
+        if (auto it = measured.find(key); it != measured.end())
+            return it->second;
+    }
+    FontMetrics metrics = measureMetrics(font);
+    std::lock_guard guard(lock);
+    measured.emplace(std::move(key), metrics);
+    return metrics;
+}
+
+// The last few long texts measured on this thread, with their sizes: a text view measures
+// its whole text again whenever its text, font or frame is set, often to the same answer.
+struct MeasuredText {
+    std::string text;
+    Font font;
+    double width;
+    LineBreak lineBreak;
+    Size size;
+};
+
+constexpr std::size_t kRememberedFrom = 256;
+constexpr std::size_t kRemembered = 4;
+
+std::optional<Size> rememberedSize(std::vector<MeasuredText>& remembered, std::string_view text, const Font& font, double width,
+    LineBreak lineBreak)
+{
+    for (const MeasuredText& entry : remembered) {
+        if (entry.width == width && entry.lineBreak == lineBreak && entry.font == font && entry.text == text)
+            return entry.size;
+    }
+    return std::nullopt;
 }
 
 }
@@ -172,7 +216,16 @@ Size measureText(std::string_view text, const Font& font, double width, LineBrea
     TextLayoutOptions options;
     options.width = std::max(width, 0.0);
     options.lineBreak = lineBreak;
-    return textengine::layOut(text, font, options, 0).result.size;
+    if (text.size() < kRememberedFrom)
+        return textengine::layOut(text, font, options, 0).result.size;
+    thread_local std::vector<MeasuredText> remembered;
+    if (auto size = rememberedSize(remembered, text, font, options.width, lineBreak))
+        return *size;
+    Size size = textengine::layOut(text, font, options, 0).result.size;
+    if (remembered.size() == kRemembered)
+        remembered.erase(remembered.begin());
+    remembered.push_back({ std::string(text), font, options.width, lineBreak, size });
+    return size;
 }
 
 Size measureText(std::string_view text, const Font& font, Size constraint, LineBreak lineBreak)
@@ -187,6 +240,34 @@ Size measureText(std::string_view text, const Font& font, Size constraint, LineB
 TextLayoutResult layoutText(std::string_view text, const Font& font, const TextLayoutOptions& options)
 {
     return textengine::layOut(text, font, options, options.width).result;
+}
+
+namespace {
+
+// Waits for the preparing thread at exit, so it never outlives what it fills in.
+struct FontPreparation {
+    std::thread thread;
+    ~FontPreparation()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+}
+
+void prepareFontsInBackground(std::vector<Font> faces)
+{
+    static std::once_flag started;
+    std::call_once(started, [&faces] {
+        static FontPreparation preparation;
+        preparation.thread = std::thread([faces = std::move(faces)] {
+            // Measuring a face reads the font list and loads the face into the font
+            // system's shared caches, and keeps its metrics for every thread.
+            for (const Font& face : faces)
+                (void)metricsOf(face);
+        });
+    });
 }
 
 }
