@@ -6,9 +6,8 @@
 #include "mainscreen/MainInterfaceAreas.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/SPSplashScreen.h"
+#include "mainscreen/StartupPreparation.h"
 
-#include "platform/foundation/UserDefaults.h"
-#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -141,12 +140,7 @@ void registerInterfaces()
 
 Result<std::shared_ptr<LumorandeAppDelegate>> loadMainInterface()
 {
-    // The interface measures text in these faces as it is built; the font system starts
-    // meanwhile on a thread of its own.
-    std::vector<Font> faces { Font::systemFont(17), Font::boldSystemFont(17) };
-    if (auto editorFace = UserDefaults::standard().string("scribelFontType"); editorFace && !editorFace->empty())
-        faces.emplace_back(*editorFace, 17);
-    prepareFontsInBackground(std::move(faces));
+    prepareInBackground();
     registerInterfaces();
     auto owner = std::make_shared<ApplicationOwner>();
     auto objects = InterfaceBuilder::load(kMainInterfaceName, owner, owner);

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <pango/pangocairo.h>
-#include <thread>
 
 namespace platform {
 
@@ -161,19 +161,25 @@ FontMetrics measureMetrics(const Font& font)
 }
 
 // A face's metrics do not change while the program runs; text views ask for them often.
+// A thread that asks while another measures the same face waits for that answer.
 FontMetrics metricsOf(const Font& font)
 {
     static std::mutex lock;
-    static std::map<std::pair<std::string, double>, FontMetrics> measured;
-    std::pair<std::string, double> key { font.name(), font.pointSize() };
+    static std::map<std::pair<std::string, double>, std::shared_future<FontMetrics>> measured;
+    std::promise<FontMetrics> promise;
+    std::shared_future<FontMetrics> answer;
     {
         std::lock_guard guard(lock);
-        if (auto it = measured.find(key); it != measured.end())
-            return it->second;
+        auto [entry, added] = measured.try_emplace({ font.name(), font.pointSize() });
+        if (added)
+            entry->second = promise.get_future().share();
+        else
+            answer = entry->second;
     }
+    if (answer.valid())
+        return answer.get();
     FontMetrics metrics = measureMetrics(font);
-    std::lock_guard guard(lock);
-    measured.emplace(std::move(key), metrics);
+    promise.set_value(metrics);
     return metrics;
 }
 
@@ -242,33 +248,6 @@ TextLayoutResult layoutText(std::string_view text, const Font& font, const TextL
     return textengine::layOut(text, font, options, options.width).result;
 }
 
-namespace {
-
-// Waits for the preparing thread at exit, so it never outlives what it fills in.
-struct FontPreparation {
-    std::thread thread;
-    ~FontPreparation()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
-}
-
-void prepareFontsInBackground(std::vector<Font> faces)
-{
-    static std::once_flag started;
-    std::call_once(started, [&faces] {
-        static FontPreparation preparation;
-        preparation.thread = std::thread([faces = std::move(faces)] {
-            // Measuring a face reads the font list and loads the face into the font
-            // system's shared caches, and keeps its metrics for every thread.
-            for (const Font& face : faces)
-                (void)metricsOf(face);
-        });
-    });
-}
 
 }
 

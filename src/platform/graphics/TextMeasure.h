@@ -56,11 +56,6 @@ Size measureText(std::string_view text, const Font& font, Size constraint, LineB
 // The full layout: size and lines.
 TextLayoutResult layoutText(std::string_view text, const Font& font, const TextLayoutOptions& options);
 
-// Reads the installed fonts and loads these faces on a thread of its own, so that the first
-// text measured at start-up does not wait for the font system to start. The first call
-// alone does anything.
-void prepareFontsInBackground(std::vector<Font> faces);
-
 }
 
 namespace platform {
