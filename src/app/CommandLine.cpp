@@ -69,5 +69,4 @@ std::string uriForArgument(const std::string& argument)
     g_object_unref(file);
     return result;
 }
-
 }

@@ -37,5 +37,4 @@ struct CommandLine {
 // An address or file to open as a URI: a path (relative to the working folder) becomes a
 // file URI, anything with a scheme stays as it is.
 std::string uriForArgument(const std::string& argument);
-
 }

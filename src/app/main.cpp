@@ -14,10 +14,10 @@
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/MainInterface.h"
 
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Settings.h"
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
@@ -150,12 +150,15 @@ int main(int argc, char** argv)
     loop->post([] { platform::log("Main loop running."); });
     platform::Timer firstFrameWatch;
     if (windowShown) {
-        firstFrameWatch.start(0.002, platform::RunLoop::Repeats::Yes, [&desktop, &firstFrameWatch] {
-            if (desktop->framesDrawn() == 0)
-                return;
-            platform::log("First frame drawn.");
-            firstFrameWatch.stop();
-        }, loop);
+        firstFrameWatch.start(
+            0.002, platform::RunLoop::Repeats::Yes,
+            [&desktop, &firstFrameWatch] {
+                if (desktop->framesDrawn() == 0)
+                    return;
+                platform::log("First frame drawn.");
+                firstFrameWatch.stop();
+            },
+            loop);
     }
 
     platform::Timer exitTimer;

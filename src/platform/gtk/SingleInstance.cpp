@@ -116,5 +116,4 @@ std::string SingleInstance::idForHome(const std::string& home)
     std::snprintf(suffix, sizeof suffix, ".h%016llx", static_cast<unsigned long long>(hash));
     return std::string(kApplicationId) + suffix;
 }
-
 }
