@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     platform::DeviceInfo::setIdiom(line.idiom == "phone" ? platform::DeviceIdiom::Phone : platform::DeviceIdiom::Tablet);
 
     std::vector<std::string> handedOver;
+    handedOver.reserve(line.open.size());
     for (const auto& argument : line.open)
         handedOver.push_back(app::uriForArgument(argument));
 
