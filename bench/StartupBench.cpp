@@ -3,6 +3,7 @@
 // from the line the application logs at that moment; with the peak resident memory of the
 // headless start. Starts are timed with a home folder that has seen a start before, as a
 // person's has; the very first start (which lays out the documents) is timed apart.
+// TELLORA_BENCH_APP names another build of the application to time (an A/B comparison).
 
 #include "BenchSupport.h"
 
@@ -61,6 +62,12 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return child;
 }
 
+std::string applicationPath()
+{
+    const char* other = std::getenv("TELLORA_BENCH_APP");
+    return other && *other ? other : TELLORA_APP_PATH;
+}
+
 std::string freshHome()
 {
     char pattern[] = "/tmp/tellora-bench-home-XXXXXX";
@@ -76,7 +83,7 @@ std::optional<Started> start(const std::string& home, const std::vector<std::str
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
-    std::vector<std::string> arguments { TELLORA_APP_PATH, "--home", home };
+    std::vector<std::string> arguments { applicationPath(), "--home", home };
     arguments.insert(arguments.end(), options.begin(), options.end());
     const double begin = platform::MonotonicClock().now();
     pid_t child = spawn(arguments, extraEnvironment, pipeFds[1]);

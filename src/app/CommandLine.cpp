@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <gio/gio.h>
+
 #include <cstdlib>
 
 namespace app {
@@ -58,4 +60,13 @@ platform::Result<CommandLine> CommandLine::parse(const std::vector<std::string>&
     return line;
 }
 
+std::string uriForArgument(const std::string& argument)
+{
+    GFile* file = g_file_new_for_commandline_arg(argument.c_str());
+    char* uri = g_file_get_uri(file);
+    std::string result = uri ? uri : argument;
+    g_free(uri);
+    g_object_unref(file);
+    return result;
+}
 }

@@ -34,4 +34,7 @@ struct CommandLine {
     static const char* usage();
 };
 
+// An address or file to open as a URI: a path (relative to the working folder) becomes a
+// file URI, anything with a scheme stays as it is.
+std::string uriForArgument(const std::string& argument);
 }

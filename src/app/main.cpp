@@ -9,18 +9,16 @@
 
 #include "app/CommandLine.h"
 #include "app/DesktopEntry.h"
+#include "app/DesktopModule.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/MainInterface.h"
 
+#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Settings.h"
-#include "platform/gtk/DesktopBackend.h"
-#include "platform/gtk/SingleInstance.h"
-#include "platform/gtk/WindowGtk.h"
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
 
@@ -73,30 +71,32 @@ int main(int argc, char** argv)
     platform::DeviceInfo::setIdiom(line.idiom == "phone" ? platform::DeviceIdiom::Phone : platform::DeviceIdiom::Tablet);
 
     std::vector<std::string> handedOver;
+    handedOver.reserve(line.open.size());
     for (const auto& argument : line.open)
-        handedOver.push_back(platform::gtk::SingleInstance::uriForArgument(argument));
+        handedOver.push_back(app::uriForArgument(argument));
 
     platform::RunLoop::makeCurrentThreadMain();
     auto loop = platform::RunLoop::main();
 
     // With a display the window and the web panes are real; without one (or with
-    // --headless) the panes show the headless web, where pages load nothing.
-    std::unique_ptr<platform::gtk::DesktopBackend> desktop;
-    std::unique_ptr<platform::gtk::SingleInstance> instance;
+    // --headless) the panes show the headless web, where pages load nothing. The desktop
+    // libraries are loaded only for a window.
+    std::unique_ptr<app::DesktopFrontEnd> desktop;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool hasDisplay = (x11 && *x11) || (wayland && *wayland);
-    if (!line.headless && hasDisplay && platform::gtk::DesktopBackend::initialize()) {
-        instance = std::make_unique<platform::gtk::SingleInstance>(platform::gtk::SingleInstance::idForHome(line.home));
-        if (!instance->isPrimary()) {
+    if (!line.headless && hasDisplay)
+        desktop = app::loadDesktopFrontEnd();
+    if (desktop) {
+        if (!desktop->becomePrimaryInstance(line.home)) {
             // The instance that runs takes what this start was given.
-            if (!instance->handOver(handedOver)) {
+            if (!desktop->handOver(handedOver)) {
                 std::fprintf(stderr, "tellora: the running instance could not be reached\n");
                 return 1;
             }
             return 0;
         }
-        desktop = std::make_unique<platform::gtk::DesktopBackend>();
+        desktop->start();
     }
     auto web = std::make_shared<platform::headless::WebViewWorld>();
     std::unique_ptr<platform::headless::WebViewWorld::Installation> webInstallation;
@@ -110,30 +110,30 @@ int main(int argc, char** argv)
     }
     auto& application = platform::Application::shared();
     application.launch();
-    platform::gtk::WindowGtk* shownWindow = nullptr;
-    auto showWindows = [&application, &desktop, &shownWindow] {
+    auto showWindows = [&application, &desktop] {
         if (!desktop)
             return;
         if (auto key = application.keyWindow())
-            shownWindow = &desktop->show(key);
+            desktop->show(key);
         else
             for (const auto& window : application.windows())
-                shownWindow = &desktop->show(window);
+                desktop->show(window);
     };
     showWindows();
+    const bool windowShown = desktop && (application.keyWindow() || !application.windows().empty());
     auto openAll = [&application](const std::vector<std::string>& uris) {
         for (const auto& uri : uris)
             application.openURL(uri);
     };
-    if (instance) {
+    if (desktop) {
         // Handed over from outside the loop's turns; taken on the next turn.
-        instance->setOpenHandler([&](const std::vector<std::string>& uris) {
+        desktop->setOpenHandler([&](const std::vector<std::string>& uris) {
             loop->post([&openAll, &showWindows, uris] {
                 openAll(uris);
                 showWindows();
             });
         });
-        instance->setActivateHandler([&] { loop->post(showWindows); });
+        desktop->setActivateHandler([&] { loop->post(showWindows); });
     }
     if (!handedOver.empty())
         loop->post([&openAll, handedOver] { openAll(handedOver); });
@@ -150,13 +150,16 @@ int main(int argc, char** argv)
     // Start-up milestones, one line each, for anyone timing the start (bench/StartupBench).
     loop->post([] { platform::log("Main loop running."); });
     platform::Timer firstFrameWatch;
-    if (shownWindow) {
-        firstFrameWatch.start(0.002, platform::RunLoop::Repeats::Yes, [shownWindow, &firstFrameWatch] {
-            if (shownWindow->framesDrawn() == 0)
-                return;
-            platform::log("First frame drawn.");
-            firstFrameWatch.stop();
-        }, loop);
+    if (windowShown) {
+        firstFrameWatch.start(
+            0.002, platform::RunLoop::Repeats::Yes,
+            [&desktop, &firstFrameWatch] {
+                if (desktop->framesDrawn() == 0)
+                    return;
+                platform::log("First frame drawn.");
+                firstFrameWatch.stop();
+            },
+            loop);
     }
 
     platform::Timer exitTimer;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 TEST(CommandLine, ReadsOptionsAndTheAddressesAndFilesToOpen)
 {
     struct Case {
@@ -31,6 +35,16 @@ TEST(CommandLine, ReadsOptionsAndTheAddressesAndFilesToOpen)
         EXPECT_EQ(parsed.value().open, c.open);
         EXPECT_EQ(parsed.value().printDesktopEntry, c.desktopEntry);
     }
+}
+
+TEST(CommandLine, TurnsAddressesAndFilesIntoURIs)
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    EXPECT_EQ(app::uriForArgument("notes.md"), std::string("file://") + cwd + "/notes.md");
+    std::free(cwd);
+    EXPECT_EQ(app::uriForArgument("/tmp/a b.txt"), "file:///tmp/a%20b.txt");
+    EXPECT_EQ(app::uriForArgument("https://example.org/x?y=1"), "https://example.org/x?y=1");
+    EXPECT_EQ(app::uriForArgument("tellora4s://example.org/page"), "tellora4s://example.org/page");
 }
 
 TEST(DesktopEntry, RegistersTheSchemesAndDocumentTypes)

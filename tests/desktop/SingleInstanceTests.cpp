@@ -130,19 +130,13 @@ bool eventually(const std::function<bool()>& done, double seconds)
 
 }
 
-TEST(SingleInstance, NamesOneInstancePerHomeAndTurnsArgumentsIntoURIs)
+TEST(SingleInstance, NamesOneInstancePerHome)
 {
     EXPECT_EQ(platform::gtk::SingleInstance::idForHome(""), "org.tellora.Tellora");
     const auto a = platform::gtk::SingleInstance::idForHome("/tmp/one");
     EXPECT_EQ(a, platform::gtk::SingleInstance::idForHome("/tmp/one/"));
     EXPECT_NE(a, platform::gtk::SingleInstance::idForHome("/tmp/two"));
     EXPECT_TRUE(g_application_id_is_valid(a.c_str())) << a;
-    char* cwd = g_get_current_dir();
-    EXPECT_EQ(platform::gtk::SingleInstance::uriForArgument("notes.md"), std::string("file://") + cwd + "/notes.md");
-    g_free(cwd);
-    EXPECT_EQ(platform::gtk::SingleInstance::uriForArgument("/tmp/a b.txt"), "file:///tmp/a%20b.txt");
-    EXPECT_EQ(platform::gtk::SingleInstance::uriForArgument("https://example.org/x?y=1"), "https://example.org/x?y=1");
-    EXPECT_EQ(platform::gtk::SingleInstance::uriForArgument("tellora4s://example.org/page"), "tellora4s://example.org/page");
 }
 
 // A second `tellora URL` hands the address to the instance that runs and ends; the first

@@ -120,15 +120,4 @@ std::string SingleInstance::idForHome(const std::string& home)
     std::snprintf(suffix, sizeof suffix, ".h%016llx", static_cast<unsigned long long>(hash));
     return std::string(kApplicationId) + suffix;
 }
-
-std::string SingleInstance::uriForArgument(const std::string& argument)
-{
-    GFile* file = g_file_new_for_commandline_arg(argument.c_str());
-    char* uri = g_file_get_uri(file);
-    std::string result = uri ? uri : argument;
-    g_free(uri);
-    g_object_unref(file);
-    return result;
-}
-
 }

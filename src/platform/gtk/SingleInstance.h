@@ -35,9 +35,6 @@ public:
     // The instance's name for a data folder: the default name for the default folder, a
     // name of its own for any other.
     static std::string idForHome(const std::string& home);
-    // A command-line argument as a URI: a path (relative to the working folder) becomes a
-    // file URI, anything with a scheme stays as it is.
-    static std::string uriForArgument(const std::string& argument);
 
     struct Impl;
 
