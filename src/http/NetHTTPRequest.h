@@ -110,6 +110,8 @@ public:
     // ---- Starting and stopping ----
     void startAsynchronous();
     void start() override;
+    // The queue's start() runs on the network thread, which begins the request at once.
+    void performStartForQueue(std::function<void()> start) override;
     void startSynchronous();
     bool isConcurrent() const override { return true; }
     bool isExecuting() const override;

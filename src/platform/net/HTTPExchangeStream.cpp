@@ -268,20 +268,32 @@ public:
     void deliver()
     {
         m_signalTimer = 0;
-        if (!m_client || !m_loop)
-            return;
         auto self = shared_from_this();
-        auto client = m_client;
-        if (unread() > 0) {
-            client(Event::HasBytesAvailable);
-        } else if (m_done && m_error && !m_errorDelivered) {
-            m_errorDelivered = true;
-            m_status = Status::Error;
-            client(Event::ErrorOccurred);
-        } else if (m_done && !m_error && !m_endDelivered) {
-            m_endDelivered = true;
-            m_status = Status::AtEnd;
-            client(Event::EndEncountered);
+        for (;;) {
+            if (!m_client || !m_loop)
+                return;
+            auto client = m_client;
+            if (unread() > 0) {
+                const RunLoop* loop = m_loop.get();
+                const std::string mode = m_mode;
+                client(Event::HasBytesAvailable);
+                // The client read the last byte of a finished exchange: the end (or the
+                // error) follows in this same turn, unless the client moved or closed
+                // the stream meanwhile.
+                if (unread() == 0 && m_done && m_status != Status::Closed && m_loop.get() == loop && m_mode == mode) {
+                    cancelSignal();
+                    continue;
+                }
+            } else if (m_done && m_error && !m_errorDelivered) {
+                m_errorDelivered = true;
+                m_status = Status::Error;
+                client(Event::ErrorOccurred);
+            } else if (m_done && !m_error && !m_endDelivered) {
+                m_endDelivered = true;
+                m_status = Status::AtEnd;
+                client(Event::EndEncountered);
+            }
+            break;
         }
         signal();
     }
