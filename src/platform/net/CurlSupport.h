@@ -1,9 +1,9 @@
 #pragma once
 
 // Internal to the net library: the libcurl engine under URL connections and exchange
-// streams. Only .cpp files of this folder include it; it names curl's handles as the
-// opaque pointers curl itself declares them as, and takes only curl's offset type from
-// curl's headers.
+// streams. Only .cpp files of this folder (and the engine's tests) include it; it names
+// curl's handles as the opaque pointers curl itself declares them as, and takes only
+// curl's offset type from curl's headers.
 //
 // CurlMulti drives one curl multi handle from a RunLoop: curl's sockets become fd
 // sources and curl's own time-outs a timerfd (a zero time-out a run-loop timer), so every
