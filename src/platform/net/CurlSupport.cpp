@@ -204,6 +204,19 @@ void CurlMulti::kick()
     actSoon();
 }
 
+void CurlMulti::actNow()
+{
+    if (m_inAction || m_finishing > 0) {
+        actSoon();
+        return;
+    }
+    if (m_soonTimer) {
+        m_loop->removeTimer(m_soonTimer);
+        m_soonTimer = 0;
+    }
+    action(CURL_SOCKET_TIMEOUT, 0);
+}
+
 void CurlMulti::registerTimerSource()
 {
     // The loop outlives no multi it serves: raw `this` is safe because the destructor
@@ -306,7 +319,9 @@ void CurlMulti::action(int fd, int events)
     int running = 0;
     curl_multi_socket_action(m_multi, fd, events, &running);
     m_inAction = false;
+    ++m_finishing;
     finishStep();
+    --m_finishing;
 }
 
 void CurlMulti::finishStep()

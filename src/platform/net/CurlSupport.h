@@ -82,8 +82,12 @@ public:
     void remove(CURL* easy);
     // Serve the multi's sockets in this run-loop mode too.
     void addMode(const std::string& mode);
-    // Lets curl act at once (after an unpause or a new transfer).
+    // Lets curl act at once (after an unpause or a new transfer), in a turn of the loop.
     void kick();
+    // Lets curl act now, on the calling (the loop's) thread: a new transfer's request goes
+    // out before the caller's turn ends. Only for owners whose pump() and transferDone()
+    // tell nobody synchronously; inside this multi's own step it falls back to kick().
+    void actNow();
     RunLoop* loop() const { return m_loop.get(); }
 
     struct Socket;
@@ -117,6 +121,8 @@ private:
     // A run-loop timer of no delay: curl acts at once (after a new transfer, a kick).
     RunLoop::SourceId m_soonTimer { 0 };
     bool m_inAction { false };
+    // Owners being told of a step (pump, transferDone): acting again waits for the loop.
+    int m_finishing { 0 };
 };
 
 // The engine's settings for one easy handle.

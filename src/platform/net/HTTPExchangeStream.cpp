@@ -119,7 +119,9 @@ public:
             return Error::withDescription("Unable to start HTTP connection");
         }
         m_status = Status::Open;
-        m_multi->kick();
+        // The request goes out now; what comes of it reaches the client in later turns
+        // (pump() and transferDone() only signal).
+        m_multi->actNow();
         return Ok {};
     }
 
