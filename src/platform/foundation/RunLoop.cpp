@@ -148,11 +148,13 @@ struct RunLoop::Impl {
 
     void payOwedWake()
     {
-        std::lock_guard lock(mutex);
-        if (wakeOwed) {
+        {
+            std::lock_guard lock(mutex);
+            if (!wakeOwed)
+                return;
             wakeOwed = false;
-            wake();
         }
+        wake();
     }
 };
 
@@ -323,15 +325,19 @@ std::size_t RunLoop::pendingDelayedCalls(const void* target) const
 
 void RunLoop::post(std::function<void()> call)
 {
-    std::lock_guard lock(m_impl->mutex);
-    // Only the first call of a batch wakes the loop: the loop takes every waiting call at
-    // once, and it never sleeps while calls wait (pollSources checks under this mutex).
-    const bool wasEmpty = m_impl->posted.empty();
-    m_impl->posted.push_back(std::move(call));
-    if (wasEmpty || m_impl->wakeOwed) {
+    {
+        std::lock_guard lock(m_impl->mutex);
+        // Only the first call of a batch wakes the loop: the loop takes every waiting call
+        // at once, and it never sleeps while calls wait (pollSources checks under this
+        // mutex, and a wake-up written after that check ends its poll).
+        const bool wasEmpty = m_impl->posted.empty();
+        m_impl->posted.push_back(std::move(call));
+        if (!wasEmpty && !m_impl->wakeOwed)
+            return;
         m_impl->wakeOwed = false;
-        m_impl->wake();
     }
+    // Written after letting go of the mutex, so the woken loop does not wait for it.
+    m_impl->wake();
 }
 
 void RunLoop::postBatched(std::function<void()> call)
