@@ -63,8 +63,10 @@ double LumorandeViewController::availableHeight() const
     auto main = const_cast<LumorandeViewController*>(this)->view();
     if (!main)
         return 0;
-    Rect frame = main->frame();
-    return shell.isOrientationLandscape ? frame.size.width : frame.size.height;
+    // The device gives the main view's frame in the window's unturned coordinates, where the
+    // height on screen is the frame's width in landscape. Our windows give frames in the
+    // turned coordinates, so the height on screen is the frame's height either way.
+    return main->frame().size.height;
 }
 
 void LumorandeViewController::toggleBrowserView(int number)
@@ -425,7 +427,7 @@ void LumorandeViewController::dragBrowsersView(Point point)
         }
         auto main = view();
         if (isPad() && main) {
-            double limit = shell.isOrientationLandscape ? main->frame().size.width : main->frame().size.height;
+            const double limit = availableHeight();
             if (y + kBarHeight >= limit)
                 setY(third.browserView, limit - kBarHeight);
         }
@@ -455,6 +457,7 @@ void LumorandeViewController::resizeWebViews()
     if (!(top > mainFrame.size.height - 260))
         return;
     frame.origin.y = kBarHeight;
-    frame.size.height = shell.isOrientationLandscape ? mainFrame.size.width - 494 - top : mainFrame.size.height - 406 - top;
+    // The frame is in turned coordinates (see availableHeight).
+    frame.size.height = mainFrame.size.height - (shell.isOrientationLandscape ? 494 : 406) - top;
     third.webView->setFrame(frame);
 }

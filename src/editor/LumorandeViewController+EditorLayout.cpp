@@ -101,9 +101,7 @@ void LumorandeViewController::didPressFullEditorScreen()
         }
         updateTabs();
     });
-    double height = 0;
-    if (view())
-        height = shell.isOrientationLandscape ? view()->frame().width() : view()->frame().height();
+    const double height = availableHeight();
     if (views.browsersRootView) {
         Rect frame = views.browsersRootView->frame();
         frame.origin.y = 0;

@@ -22,9 +22,10 @@ Point LumorandeViewController::haloCentre()
 {
     if (isPad())
         return kTabletHaloCentre;
+    // In landscape the device's unturned frame has width and height traded; ours is turned.
     Size size = view()->frame().size;
     if (shell.isOrientationLandscape)
-        return { size.height / 2, size.width / 2 - 160 };
+        return { size.width / 2, size.height / 2 - 160 };
     return { size.width / 2, size.height / 2 };
 }
 

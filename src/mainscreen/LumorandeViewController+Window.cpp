@@ -24,12 +24,15 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
+#include <utility>
+
 using namespace platform;
 
 namespace {
 
 // Where a hidden search or URL toolbar waits below the screen; rotation leaves it there.
 constexpr double kParkedToolbarY = 1005;
+constexpr double kPaneBarHeight = 44;
 constexpr double kDoubleTapDelay = 0.1;
 constexpr const char* kResizeSelector = "resizeWebViews";
 constexpr const char* kTwoTapsSelector = "twoTaps";
@@ -86,8 +89,32 @@ bool isOnPaneBar(LumorandeViewController& controller, const View* touched)
 
 }
 
+// The folded panes 1 and 2 are strips stacked at the bottom. Turning the screen resizes
+// their sheets but keeps their tops, which in landscape lie below the screen; they are put
+// back at the same distance from the new bottom once the screen has turned.
+void LumorandeViewController::didRotateFromInterfaceOrientation(InterfaceOrientation)
+{
+    for (int n = 1; n <= 2; ++n) {
+        const double fromBottom = std::exchange(window.bottomStripsBeforeTurn[std::size_t(n - 1)], 0.0);
+        const auto& sheet = pane(n)->browserView;
+        if (fromBottom <= 0 || !sheet || !sheet->superview())
+            continue;
+        Rect frame = sheet->frame();
+        frame.origin.y = sheet->superview()->bounds().size.height - fromBottom;
+        frame.size.height = fromBottom;
+        sheet->setFrame(frame);
+    }
+}
+
 bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation)
 {
+    for (int n = 1; n <= 2; ++n) {
+        const auto& sheet = pane(n)->browserView;
+        double fromBottom = 0;
+        if (isPad() && sheet && !sheet->isHidden() && sheet->superview())
+            fromBottom = sheet->superview()->bounds().size.height - sheet->frame().origin.y;
+        window.bottomStripsBeforeTurn[std::size_t(n - 1)] = fromBottom > 0 && fromBottom <= 2 * kPaneBarHeight ? fromBottom : 0;
+    }
     if (editor.isEditorFullScreen)
         didPressMinimizeEditorScreen();
     if (shell.isLauncherVisible)

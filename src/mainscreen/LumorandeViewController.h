@@ -1301,9 +1301,13 @@ public:
         std::shared_ptr<platform::View> scribelKeyboardToolBar;
         std::shared_ptr<platform::View> hideKeyboardButton;
         std::shared_ptr<platform::TextField> findOnPage;
+        // How far panes 1 and 2 lay above the bottom when the screen began to turn, where
+        // they were strips stacked there; 0 for a pane that was not.
+        std::array<double, 2> bottomStripsBeforeTurn {};
     };
     WindowState window;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void keyboardWillShow(const platform::Notification& notification);
     void keyboardWillHide(const platform::Notification& notification);
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;

@@ -3,6 +3,7 @@
 
 #include "mainscreen/StartUpEnvironment.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/TextField.h"
@@ -68,6 +69,35 @@ TEST(Rotation, TabletToolbarsFollowTheOrientationUnlessParked)
     EXPECT_EQ(yOf(urlBar), 354);
     c->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::Portrait);
     EXPECT_EQ(yOf(urlBar), 696);
+}
+
+// Turning the tablet keeps the stacked panes 1 and 2 at the bottom of the turned screen,
+// and measures pane 3's page against that screen's height, not its width.
+TEST(Rotation, TabletKeepsTheStackedPanesAtTheBottomOfTheTurnedScreen)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto c = env.buildController();
+    auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    window->addSubview(c->view());
+    auto aboveTheBottom = [&](int n) {
+        const auto& sheet = c->pane(n)->browserView;
+        return sheet->superview()->bounds().size.height - sheet->frame().origin.y;
+    };
+    ASSERT_TRUE(c->pane(1)->browserView && c->pane(2)->browserView);
+    ASSERT_EQ(aboveTheBottom(1), 44);
+    ASSERT_EQ(aboveTheBottom(2), 88);
+
+    for (auto o : { InterfaceOrientation::LandscapeLeft, InterfaceOrientation::Portrait }) {
+        ASSERT_TRUE(Application::shared().rotateTo(o));
+        EXPECT_EQ(aboveTheBottom(1), 44);
+        EXPECT_EQ(aboveTheBottom(2), 88);
+        EXPECT_EQ(c->pane(1)->browserView->frame().size.height, 44);
+        EXPECT_EQ(c->availableHeight(), c->view()->frame().size.height);
+        auto& third = *c->pane(3);
+        c->resizeWebViews();
+        EXPECT_EQ(third.browserView->frame().origin.y + third.webView->frame().size.height, c->availableHeight() - 44);
+    }
 }
 
 TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
