@@ -498,6 +498,9 @@ bool pollSources(RunLoop::Impl& impl, const std::string& mode, double timeoutSec
         timeoutMs = 3600 * 1000;
     else
         timeoutMs = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000));
+    // A thread never sleeps owing wake-ups (a nested run inside a callback may wait here).
+    if (timeoutMs > 0)
+        payOwedWakes();
     int count = ::poll(fds.data(), fds.size(), timeoutMs);
     if (count <= 0)
         return false;

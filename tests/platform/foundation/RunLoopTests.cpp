@@ -125,6 +125,20 @@ TEST(RunLoop, BatchedPostsWakeTheLoopOnceTheirCallbackReturns)
     EXPECT_TRUE(woken());
     loop->runOnce();
     EXPECT_EQ(ran, (std::vector<int> { 1, 2, 3, 4, 5 }));
+
+    // A run nested in the callback pays what the callback owes before it waits.
+    auto workerLoop = worker->runLoop();
+    worker->perform([&] {
+        loop->postBatched([&] { ran.push_back(6); });
+        workerLoop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 30);
+    });
+    const double start = platform::MonotonicClock().now();
+    while (!woken() && platform::MonotonicClock().now() - start < 10)
+        std::this_thread::yield();
+    EXPECT_TRUE(woken()) << "the nested run slept owing the wake-up";
+    workerLoop->stop();
+    loop->runOnce();
+    EXPECT_EQ(ran.back(), 6);
     worker->stop();
     worker->waitUntilFinished();
 }
