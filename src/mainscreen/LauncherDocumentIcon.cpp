@@ -9,26 +9,40 @@
 
 using namespace platform;
 
+Font documentDateFont()
+{
+    return Font("Verdana", 14);
+}
+
+Font documentPreviewFont()
+{
+    return Font("Verdana", 12);
+}
+
+std::string documentDateText(Date date)
+{
+    DateFormatter formatter;
+    formatter.setDateStyle(DateFormatter::Style::Medium);
+    formatter.setTimeStyle(DateFormatter::Style::Short);
+    return formatter.stringFromDate(date);
+}
+
 void addDocumentDetails(View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength)
 {
     auto date = std::make_shared<Label>(Rect(dateX, 20, 180, 25));
-    date->setFont(Font("Verdana", 14));
+    date->setFont(documentDateFont());
     date->setBackgroundColor(Color::clear());
     date->setTextColor(Color::darkGrayColor());
     date->setUserInteractionEnabled(false);
-    if (record.date) {
-        DateFormatter formatter;
-        formatter.setDateStyle(DateFormatter::Style::Medium);
-        formatter.setTimeStyle(DateFormatter::Style::Short);
-        date->setText(formatter.stringFromDate(*record.date));
-    }
+    if (record.date)
+        date->setText(documentDateText(*record.date));
     icon.addSubview(date);
 
     std::string text = record.scribelContent.value_or(std::string());
     if (previewLength && text::utf16Length(text) > *previewLength)
         text = text::prefix(text, *previewLength);
     auto preview = std::make_shared<TextView>(Rect(25, 45, 210, 150));
-    preview->setFont(Font("Verdana", 12));
+    preview->setFont(documentPreviewFont());
     preview->setBackgroundColor(Color::clear());
     preview->setTextColor(Color::darkGrayColor());
     preview->setEditable(false);

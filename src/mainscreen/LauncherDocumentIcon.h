@@ -5,9 +5,16 @@
 // differently; the rows shorten the text, the search results show it all (the view clips).
 
 #include "library/LumoItem.h"
+#include "platform/graphics/Font.h"
 #include "platform/ui/View.h"
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 void addDocumentDetails(platform::View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength);
+
+// The faces the date and the text are set in, and the date as the icon writes it.
+platform::Font documentDateFont();
+platform::Font documentPreviewFont();
+std::string documentDateText(platform::Date date);

@@ -6,6 +6,7 @@
 #include "mainscreen/MainInterfaceAreas.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/SPSplashScreen.h"
+#include "mainscreen/StartupPreparation.h"
 
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/Application.h"
@@ -139,6 +140,7 @@ void registerInterfaces()
 
 Result<std::shared_ptr<LumorandeAppDelegate>> loadMainInterface()
 {
+    prepareInBackground();
     registerInterfaces();
     auto owner = std::make_shared<ApplicationOwner>();
     auto objects = InterfaceBuilder::load(kMainInterfaceName, owner, owner);

@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardNotifications.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -93,6 +94,7 @@ TEST(Rotation, TabletKeepsTheStackedPanesAtTheBottomOfTheTurnedScreen)
         EXPECT_EQ(aboveTheBottom(1), 44);
         EXPECT_EQ(aboveTheBottom(2), 88);
         EXPECT_EQ(c->pane(1)->browserView->frame().size.height, 44);
+        EXPECT_EQ(c->view()->frame(), Screen::main().applicationFrame()) << "the main view stays under the status bar";
         EXPECT_EQ(c->availableHeight(), c->view()->frame().size.height);
         auto& third = *c->pane(3);
         c->resizeWebViews();

@@ -5,9 +5,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/SVGImage.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 namespace platform {
@@ -17,6 +19,21 @@ namespace {
 // The theme's folders of scalable icons, by the kind of icon they hold.
 constexpr const char* kContexts[] = { "actions", "status", "places", "devices", "mimetypes", "emblems", "apps",
     "categories", "ui", "emotes", "legacy" };
+
+// The file names in a folder of the theme, read once per process: the interface asks for
+// many icons at start, and a look-up by name then costs no file system calls.
+const std::set<std::string>& filesIn(const std::string& directory)
+{
+    static std::mutex lock;
+    static std::map<std::string, std::set<std::string>> listed;
+    std::lock_guard guard(lock);
+    auto [entry, added] = listed.try_emplace(directory);
+    if (added) {
+        if (auto names = FileManager::contentsOfDirectory(directory); names.ok())
+            entry->second.insert(names.value().begin(), names.value().end());
+    }
+    return entry->second;
+}
 
 bool isPlainName(const std::string& name)
 {
@@ -50,10 +67,11 @@ std::optional<std::string> IconTheme::pathForIcon(const std::string& name, const
         return std::nullopt;
     for (const auto& folder : dataFolders()) {
         for (const char* context : kContexts) {
+            std::string directory = folder + "/icons/" + theme + "/scalable/" + context;
+            const auto& files = filesIn(directory);
             for (const std::string& file : { name + "-symbolic.svg", name + ".svg" }) {
-                std::string path = folder + "/icons/" + theme + "/scalable/" + context + "/" + file;
-                if (FileManager::fileExists(path))
-                    return path;
+                if (files.count(file))
+                    return directory + "/" + file;
             }
         }
     }
@@ -70,9 +88,15 @@ std::shared_ptr<Image> IconTheme::image(const std::string& name, Size size, cons
     if (auto it = drawn.find(key); it != drawn.end())
         return it->second;
     std::shared_ptr<Image> picture;
-    if (auto path = pathForIcon(name)) {
-        if (auto loaded = loadSVGImage(*path, size, scale); loaded.ok())
-            picture = tintedImage(*loaded.value(), tint);
+    auto path = pathForIcon(name);
+    if (path && size.width > 0 && size.height > 0 && scale > 0) {
+        // Drawn when first shown: an interface holds many icons it may never show.
+        const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+        const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+        picture = Image::deferred(width, height, PixelFormat {}, scale, [path = *path, size, scale, tint]() -> std::shared_ptr<const BitmapImage> {
+            auto loaded = loadSVGImage(path, size, scale);
+            return loaded.ok() ? tintedImage(*loaded.value(), tint)->bitmap() : nullptr;
+        });
     }
     drawn[key] = picture;
     return picture;

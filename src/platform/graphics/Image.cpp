@@ -4,10 +4,13 @@
 #include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/ImageCodecs.h"
 
+#include "platform/foundation/Log.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace platform {
 
@@ -52,6 +55,13 @@ bool isQuarterTurn(ImageOrientation o)
         || o == ImageOrientation::RightMirrored;
 }
 
+// "name@2x.png" holds two pixels to the point.
+double scaleOfFile(const std::string& path)
+{
+    std::string stem = std::filesystem::path(path).stem().string();
+    return stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2 : 1;
+}
+
 Result<Data> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -65,12 +75,78 @@ Result<Data> readFile(const std::string& path)
 
 }
 
+// The pixels of a picture: given, or made once on first use by whichever thread asks.
+class Image::Raster {
+public:
+    explicit Raster(std::shared_ptr<const BitmapImage> bitmap)
+        : m_width(bitmap->width())
+        , m_height(bitmap->height())
+        , m_format(bitmap->format())
+        , m_bitmap(std::move(bitmap))
+    {
+        std::call_once(m_made, [] { });
+    }
+    Raster(int width, int height, PixelFormat format, RasterMaker draw)
+        : m_width(width)
+        , m_height(height)
+        , m_format(format)
+        , m_draw(std::move(draw))
+    {
+    }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const PixelFormat& format() const { return m_format; }
+
+    const std::shared_ptr<const BitmapImage>& bitmap()
+    {
+        std::call_once(m_made, [this] {
+            auto drawn = m_draw();
+            m_draw = nullptr;
+            if (drawn && drawn->width() == m_width && drawn->height() == m_height) {
+                m_bitmap = std::move(drawn);
+                return;
+            }
+            platform::log("A picture could not be drawn; it stays transparent.");
+            std::vector<std::uint8_t> clear(static_cast<std::size_t>(m_width) * m_height * 4, 0);
+            m_bitmap = BitmapImage::fromARGB32(m_width, m_height, m_format, std::move(clear));
+        });
+        return m_bitmap;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    PixelFormat m_format;
+    RasterMaker m_draw;
+    std::once_flag m_made;
+    std::shared_ptr<const BitmapImage> m_bitmap;
+};
+
 Image::Image(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrientation orientation)
-    : m_bitmap(std::move(bitmap))
+    : Image(std::make_shared<Raster>(std::move(bitmap)), scale, orientation)
+{
+}
+
+Image::Image(std::shared_ptr<Raster> raster, double scale, ImageOrientation orientation)
+    : m_raster(std::move(raster))
     , m_scale(scale > 0 ? scale : 1)
     , m_orientation(orientation)
 {
 }
+
+std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, PixelFormat format, double scale, RasterMaker draw)
+{
+    if (pixelWidth <= 0 || pixelHeight <= 0 || !draw)
+        return nullptr;
+    auto raster = std::make_shared<Raster>(pixelWidth, pixelHeight, format, std::move(draw));
+    return std::shared_ptr<Image>(new Image(std::move(raster), scale, ImageOrientation::Up));
+}
+
+int Image::pixelWidth() const { return m_raster->width(); }
+int Image::pixelHeight() const { return m_raster->height(); }
+const std::shared_ptr<const BitmapImage>& Image::bitmap() const { return m_raster->bitmap(); }
+bool Image::hasAlpha() const { return m_raster->format().hasAlpha(); }
 
 Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale)
 {
@@ -89,9 +165,19 @@ Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale)
 Result<std::shared_ptr<Image>> Image::load(const std::string& path)
 {
     Data bytes = TRY(readFile(path));
-    std::string stem = std::filesystem::path(path).stem().string();
-    double scale = stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2 : 1;
-    return decode(bytes, scale);
+    return decode(bytes, scaleOfFile(path));
+}
+
+Result<std::shared_ptr<Image>> Image::decodeWhenDrawn(Data bytes, double scale)
+{
+    if (!codecs::looksLikePNG(bytes))
+        return decode(bytes, scale);
+    codecs::PNGHeader header = TRY(codecs::readPNGHeader(bytes));
+    auto kept = std::make_shared<Data>(std::move(bytes));
+    return deferred(header.width, header.height, header.declared, scale, [kept]() -> std::shared_ptr<const BitmapImage> {
+        auto decoded = codecs::decodePNG(*kept);
+        return decoded.ok() ? decoded->bitmap : nullptr;
+    });
 }
 
 std::shared_ptr<Image> Image::named(std::string_view name)
@@ -111,7 +197,12 @@ std::shared_ptr<Image> Image::named(std::string_view name)
             auto path = bundle.pathForResource(candidate, type, folder);
             if (!path)
                 continue;
-            auto image = load(*path);
+            // The application's own pictures are decoded when first drawn: many are never
+            // drawn at all (a splash screen that goes at once, pictures of hidden panels).
+            auto bytes = readFile(*path);
+            if (!bytes.ok())
+                continue;
+            auto image = decodeWhenDrawn(std::move(bytes.value()), scaleOfFile(*path));
             if (image.ok())
                 return *image;
         }
@@ -128,7 +219,7 @@ std::shared_ptr<Image> Image::withBitmap(std::shared_ptr<const BitmapImage> bitm
 
 Size Image::size() const
 {
-    double w = m_bitmap->width() / m_scale, h = m_bitmap->height() / m_scale;
+    double w = pixelWidth() / m_scale, h = pixelHeight() / m_scale;
     if (isQuarterTurn(m_orientation))
         std::swap(w, h);
     return { w, h };
@@ -136,7 +227,7 @@ Size Image::size() const
 
 AffineTransform Image::uprightTransform() const
 {
-    double w = m_bitmap->width(), h = m_bitmap->height();
+    double w = pixelWidth(), h = pixelHeight();
     switch (m_orientation) {
     case ImageOrientation::Up:
         return {};
@@ -161,12 +252,13 @@ AffineTransform Image::uprightTransform() const
 std::shared_ptr<const BitmapImage> Image::uprightBitmap() const
 {
     if (m_orientation == ImageOrientation::Up)
-        return m_bitmap;
-    int w = m_bitmap->width(), h = m_bitmap->height();
+        return bitmap();
+    const BitmapImage& raster = *bitmap();
+    int w = raster.width(), h = raster.height();
     if (isQuarterTurn(m_orientation))
         std::swap(w, h);
     SurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    SurfacePtr source = wrapBitmap(*m_bitmap);
+    SurfacePtr source = wrapBitmap(raster);
     ContextPtr cr(cairo_create(target.get()));
     cairo_matrix_t matrix = toCairo(uprightTransform());
     cairo_set_matrix(cr.get(), &matrix);
@@ -174,7 +266,7 @@ std::shared_ptr<const BitmapImage> Image::uprightBitmap() const
     cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
     cairo_paint(cr.get());
     cr.reset();
-    return bitmapFromSurface(target.get(), m_bitmap->format());
+    return bitmapFromSurface(target.get(), raster.format());
 }
 
 std::shared_ptr<Image> Image::stretchable(int leftCapWidth, int topCapHeight) const
@@ -207,7 +299,7 @@ Result<Data> Image::pngData() const
 Result<Data> Image::jpegData(double quality) const
 {
     int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
-    return codecs::encodeJPEG(*m_bitmap, q, exifFromOrientation(m_orientation));
+    return codecs::encodeJPEG(*bitmap(), q, exifFromOrientation(m_orientation));
 }
 
 }

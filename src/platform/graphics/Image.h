@@ -13,6 +13,7 @@
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,13 +39,21 @@ int exifFromOrientation(ImageOrientation orientation);
 class Image {
 public:
     static Result<std::shared_ptr<Image>> decode(const Data& bytes, double scale = 1);
+    // As decode, but a PNG is only checked for its size and format now and decoded when its
+    // pixels are first needed; pixels that then turn out unreadable stay transparent.
+    static Result<std::shared_ptr<Image>> decodeWhenDrawn(Data bytes, double scale = 1);
     // Reads a file; a name ending in "@2x" before the extension gives scale 2.
     static Result<std::shared_ptr<Image>> load(const std::string& path);
     // A picture of the application bundle by name, with or without ".png"; the "@2x"
-    // variant is preferred when present. Null when there is none.
+    // variant is preferred when present. Null when there is none. Decoded when drawn.
     static std::shared_ptr<Image> named(std::string_view name);
     static std::shared_ptr<Image> withBitmap(std::shared_ptr<const BitmapImage> bitmap, double scale = 1,
         ImageOrientation orientation = ImageOrientation::Up);
+    // A picture whose raster of `pixelWidth` x `pixelHeight` in `format` is made by `draw`
+    // when it is first needed, so a picture nobody draws costs nothing. Should `draw`
+    // fail, the picture is transparent.
+    using RasterMaker = std::function<std::shared_ptr<const BitmapImage>()>;
+    static std::shared_ptr<Image> deferred(int pixelWidth, int pixelHeight, PixelFormat format, double scale, RasterMaker draw);
 
     Image(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrientation orientation);
 
@@ -52,10 +61,10 @@ public:
     double scale() const { return m_scale; }
     ImageOrientation orientation() const { return m_orientation; }
     // The raster's own size, before orientation.
-    int pixelWidth() const { return m_bitmap->width(); }
-    int pixelHeight() const { return m_bitmap->height(); }
-    const std::shared_ptr<const BitmapImage>& bitmap() const { return m_bitmap; }
-    bool hasAlpha() const { return m_bitmap->hasAlpha(); }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    const std::shared_ptr<const BitmapImage>& bitmap() const;
+    bool hasAlpha() const;
 
     // Maps raster pixel coordinates (origin top left, y down) to the upright picture's
     // pixel coordinates.
@@ -76,7 +85,11 @@ public:
     Result<Data> jpegData(double quality) const;
 
 private:
-    std::shared_ptr<const BitmapImage> m_bitmap;
+    class Raster;
+    Image(std::shared_ptr<Raster> raster, double scale, ImageOrientation orientation);
+
+    // Shared by the copies stretchable() makes.
+    std::shared_ptr<Raster> m_raster;
     double m_scale { 1 };
     ImageOrientation m_orientation { ImageOrientation::Up };
     int m_leftCap { 0 };

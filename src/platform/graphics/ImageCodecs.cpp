@@ -91,9 +91,11 @@ bool looksLikeGIF(const Data& bytes)
 
 // PNG -----------------------------------------------------------------------------------
 
-Result<Decoded> decodePNG(const Data& bytes)
+namespace {
+
+// Opens the picture for reading and checks its size; the caller frees `image`.
+Result<PNGHeader> beginPNG(png_image& image, const Data& bytes)
 {
-    png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
@@ -104,6 +106,26 @@ Result<Decoded> decodePNG(const Data& bytes)
         png_image_free(&image);
         return decodeError("PNG size out of range");
     }
+    PixelFormat declared { 8, colour ? ColorSpace::RGB : ColorSpace::Grey,
+        alpha ? AlphaInfo::Last : (colour ? AlphaInfo::NoneSkipLast : AlphaInfo::None) };
+    return PNGHeader { static_cast<int>(image.width), static_cast<int>(image.height), declared };
+}
+
+}
+
+Result<PNGHeader> readPNGHeader(const Data& bytes)
+{
+    png_image image;
+    auto header = beginPNG(image, bytes);
+    if (header.ok())
+        png_image_free(&image);
+    return header;
+}
+
+Result<Decoded> decodePNG(const Data& bytes)
+{
+    png_image image;
+    PNGHeader header = TRY(beginPNG(image, bytes));
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
@@ -111,9 +133,7 @@ Result<Decoded> decodePNG(const Data& bytes)
         png_image_free(&image);
         return decodeError("Unreadable PNG data: " + message);
     }
-    PixelFormat declared { 8, colour ? ColorSpace::RGB : ColorSpace::Grey,
-        alpha ? AlphaInfo::Last : (colour ? AlphaInfo::NoneSkipLast : AlphaInfo::None) };
-    auto bitmap = fromRGBA(static_cast<int>(image.width), static_cast<int>(image.height), std::move(rgba), declared);
+    auto bitmap = fromRGBA(header.width, header.height, std::move(rgba), header.declared);
     if (!bitmap)
         return decodeError("Unreadable PNG data");
     return Decoded { bitmap, 1 };

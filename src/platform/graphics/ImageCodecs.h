@@ -19,6 +19,14 @@ bool looksLikePNG(const Data& bytes);
 bool looksLikeJPEG(const Data& bytes);
 bool looksLikeGIF(const Data& bytes);
 
+// The size and declared format of a PNG picture, from its header alone.
+struct PNGHeader {
+    int width { 0 };
+    int height { 0 };
+    PixelFormat declared;
+};
+Result<PNGHeader> readPNGHeader(const Data& bytes);
+
 Result<Decoded> decodePNG(const Data& bytes);
 Result<Decoded> decodeJPEG(const Data& bytes);
 Result<Decoded> decodeGIF(const Data& bytes);

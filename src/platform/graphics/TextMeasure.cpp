@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <pango/pangocairo.h>
 
 namespace platform {
@@ -147,13 +151,59 @@ struct FontMetrics {
     double lineHeight, ascender, descender;
 };
 
-FontMetrics metricsOf(const Font& font)
+FontMetrics measureMetrics(const Font& font)
 {
     auto laid = textengine::layOut("Ag", font, {}, 0);
     if (laid.result.lines.empty())
         return { font.pointSize() * 1.2, font.pointSize() * 0.9, -font.pointSize() * 0.3 };
     const TextLine& line = laid.result.lines.front();
     return { line.frame.height(), line.baseline - line.frame.minY(), line.baseline - line.frame.maxY() };
+}
+
+// A face's metrics do not change while the program runs; text views ask for them often.
+// A thread that asks while another measures the same face waits for that answer.
+FontMetrics metricsOf(const Font& font)
+{
+    static std::mutex lock;
+    static std::map<std::pair<std::string, double>, std::shared_future<FontMetrics>> measured;
+    std::promise<FontMetrics> promise;
+    std::shared_future<FontMetrics> answer;
+    {
+        std::lock_guard guard(lock);
+        auto [entry, added] = measured.try_emplace({ font.name(), font.pointSize() });
+        if (added)
+            entry->second = promise.get_future().share();
+        else
+            answer = entry->second;
+    }
+    if (answer.valid())
+        return answer.get();
+    FontMetrics metrics = measureMetrics(font);
+    promise.set_value(metrics);
+    return metrics;
+}
+
+// The last few long texts measured on this thread, with their sizes: a text view measures
+// its whole text again whenever its text, font or frame is set, often to the same answer.
+struct MeasuredText {
+    std::string text;
+    Font font;
+    double width;
+    LineBreak lineBreak;
+    Size size;
+};
+
+constexpr std::size_t kRememberedFrom = 256;
+constexpr std::size_t kRemembered = 4;
+
+std::optional<Size> rememberedSize(std::vector<MeasuredText>& remembered, std::string_view text, const Font& font, double width,
+    LineBreak lineBreak)
+{
+    for (const MeasuredText& entry : remembered) {
+        if (entry.width == width && entry.lineBreak == lineBreak && entry.font == font && entry.text == text)
+            return entry.size;
+    }
+    return std::nullopt;
 }
 
 }
@@ -172,7 +222,16 @@ Size measureText(std::string_view text, const Font& font, double width, LineBrea
     TextLayoutOptions options;
     options.width = std::max(width, 0.0);
     options.lineBreak = lineBreak;
-    return textengine::layOut(text, font, options, 0).result.size;
+    if (text.size() < kRememberedFrom)
+        return textengine::layOut(text, font, options, 0).result.size;
+    thread_local std::vector<MeasuredText> remembered;
+    if (auto size = rememberedSize(remembered, text, font, options.width, lineBreak))
+        return *size;
+    Size size = textengine::layOut(text, font, options, 0).result.size;
+    if (remembered.size() == kRemembered)
+        remembered.erase(remembered.begin());
+    remembered.push_back({ std::string(text), font, options.width, lineBreak, size });
+    return size;
 }
 
 Size measureText(std::string_view text, const Font& font, Size constraint, LineBreak lineBreak)
@@ -188,6 +247,7 @@ TextLayoutResult layoutText(std::string_view text, const Font& font, const TextL
 {
     return textengine::layOut(text, font, options, options.width).result;
 }
+
 
 }
 

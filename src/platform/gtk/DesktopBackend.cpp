@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/gtk/ClipboardGtk.h"
 #include "platform/gtk/CookieSyncWebKit.h"
+#include "platform/gtk/DesktopEnvironment.h"
 #include "platform/gtk/DesktopServices.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WindowGtk.h"
@@ -13,6 +14,9 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform::gtk {
@@ -34,7 +38,21 @@ struct DesktopBackend::Impl {
 bool DesktopBackend::initialize()
 {
     static const bool opened = [] {
-        if (!gtk_init_check()) {
+        applyDesktopSettings();
+        // Opening the display looks for the desktop portal on the session bus. Where there
+        // is none, an address that fails at once keeps GLib from forking a bus launcher for
+        // that look; later lookers find the environment as it was.
+        const bool busless = !thisMachine().sessionBus;
+        const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
+        if (busless)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        const bool initialized = gtk_init_check();
+        if (busless && before)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", before->c_str(), 1);
+        else if (busless)
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!initialized) {
             log("Desktop: no display could be opened");
             return false;
         }

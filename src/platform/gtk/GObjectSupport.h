@@ -203,17 +203,6 @@ inline AsyncCompletion asyncCompletion(AsyncHandler handler)
     return { &Thunk::call, new AsyncHandler(std::move(handler)) };
 }
 
-// The drawing area's paint callback.
-inline void setDrawFunction(GtkDrawingArea* area, std::function<void(cairo_t*, int width, int height)> draw)
-{
-    using Draw = std::function<void(cairo_t*, int, int)>;
-    struct Thunk {
-        static void call(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) { (*static_cast<Draw*>(data))(cr, width, height); }
-        static void destroy(gpointer data) { delete static_cast<Draw*>(data); }
-    };
-    gtk_drawing_area_set_draw_func(area, &Thunk::call, new Draw(std::move(draw)), &Thunk::destroy);
-}
-
 inline bool isCancelled(const GError* error)
 {
     return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);

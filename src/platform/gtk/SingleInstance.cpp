@@ -1,6 +1,7 @@
 #include "platform/gtk/SingleInstance.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/gtk/DesktopEnvironment.h"
 #include "platform/gtk/GObjectSupport.h"
 
 #include <gio/gio.h>
@@ -48,6 +49,9 @@ SingleInstance::SingleInstance(const std::string& id)
         if (impl.onActivate)
             impl.onActivate();
     })));
+    // With no bus to reach, registering would only fork a bus launcher of GLib's.
+    if (!thisMachine().sessionBus)
+        return;
     ErrorHolder error;
     if (!g_application_register(impl.application.get(), nullptr, error.out())) {
         log(std::string("Desktop: could not register the running instance: ") + (error.error ? error.error->message : ""));

@@ -48,6 +48,21 @@ void collectWebViews(View& view, std::vector<std::shared_ptr<WebViewWebKit>>& ou
         collectWebViews(*subview, out);
 }
 
+// The window's own background is the dark backdrop around the screen: one fill of a colour
+// for each frame, where a drawn backdrop would cost a picture of the window's size as well.
+void useBackdropColour(GtkWindow* window)
+{
+    [[maybe_unused]] static const bool styled = [] {
+        auto style = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(style.get(), "window.tellora-backdrop { background: #1e1e1e; }", -1);
+        // The display holds the style from here on.
+        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style.get()),
+            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+    gtk_widget_add_css_class(GTK_WIDGET(window), "tellora-backdrop");
+}
+
 void removeFromFixed(GtkWidget* widget)
 {
     if (auto* parent = gtk_widget_get_parent(widget); parent && GTK_IS_FIXED(parent))
@@ -387,16 +402,14 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
     const int factor = Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Phone ? kPhoneWindowFactor : 1;
     gtk_window_set_default_size(impl.window, int(std::lround(content.width)) * factor, int(std::lround(content.height)) * factor);
 
-    // The backdrop fills the window (and decides its size, which nothing else holds up);
-    // the stage lies over it and keeps the screen centred in it.
+    // The backdrop fills the window (and decides its size, which nothing else holds up); it
+    // draws nothing of its own over the window's dark background. The stage lies over it
+    // and keeps the screen centred in it.
     GtkWidget* overlay = gtk_overlay_new();
     impl.backdrop = gtk_drawing_area_new();
     gtk_widget_set_hexpand(impl.backdrop, TRUE);
     gtk_widget_set_vexpand(impl.backdrop, TRUE);
-    setDrawFunction(GTK_DRAWING_AREA(impl.backdrop), [](cairo_t* cr, int, int) {
-        cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
-        cairo_paint(cr);
-    });
+    useBackdropColour(impl.window);
     gtk_overlay_set_child(GTK_OVERLAY(overlay), impl.backdrop);
     impl.stage = gtk_fixed_new();
     gtk_widget_set_focusable(impl.stage, TRUE);

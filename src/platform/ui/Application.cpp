@@ -138,10 +138,13 @@ bool Application::rotateTo(InterfaceOrientation orientation)
     for (auto c = root; c; c = c->modalViewController())
         c->willRotateToInterfaceOrientation(orientation, 0.3);
     Device::current().setOrientation(orientation);
-    Rect bounds = Screen::main().boundsForOrientation();
+    // A view that filled the screen fills the turned screen; one placed under the status bar
+    // stays under it.
+    const Rect screen = Screen::main().boundsForOrientation();
+    const Rect belowStatusBar = Screen::main().applicationFrame();
     for (auto c = root; c; c = c->modalViewController()) {
         if (c->isViewLoaded())
-            c->view()->setFrame(bounds);
+            c->view()->setFrame(c->view()->frame().origin.y > 0 ? belowStatusBar : screen);
         c->didRotateFromInterfaceOrientation(from);
     }
     if (from != orientation && Device::current().isGeneratingDeviceOrientationNotifications())

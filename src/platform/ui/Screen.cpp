@@ -27,7 +27,7 @@ Rect Screen::boundsForOrientation() const
 
 Rect Screen::applicationFrame() const
 {
-    Rect b = bounds();
+    Rect b = boundsForOrientation();
     if (Application::shared().isStatusBarHidden())
         return b;
     return Rect(0, 20, b.width(), b.height() - 20);

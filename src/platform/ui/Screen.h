@@ -17,7 +17,8 @@ public:
     void setBounds(const Rect& bounds) { m_bounds = bounds; }
     double scale() const { return m_scale; }
     void setScale(double scale) { m_scale = scale; }
-    // The screen minus the status bar (20 points) when it shows.
+    // The turned screen (see boundsForOrientation) minus the status bar (20 points at its
+    // top) when it shows.
     Rect applicationFrame() const;
     // The bounds with width and height swapped in landscape.
     Rect boundsForOrientation() const;

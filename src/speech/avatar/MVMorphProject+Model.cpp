@@ -52,20 +52,20 @@ Result<Data> MVMorphProject::readFileAt(std::uint32_t offset) const
     return avatar::readBlob(m_path, offset);
 }
 
-std::shared_ptr<Image> MVMorphProject::readImageAt(std::uint32_t offset) const
+std::shared_ptr<Image> MVMorphProject::readImageAt(std::uint32_t offset, bool whenDrawn) const
 {
     auto bytes = readFileAt(offset);
     if (!bytes)
         return nullptr;
-    auto image = Image::decode(*bytes);
+    auto image = whenDrawn ? Image::decodeWhenDrawn(std::move(*bytes)) : Image::decode(*bytes);
     if (!image)
         return nullptr;
     return *image;
 }
 
-std::shared_ptr<Image> MVMorphProject::loadImage(const std::string& name) const
+std::shared_ptr<Image> MVMorphProject::loadImage(const std::string& name, bool whenDrawn) const
 {
-    return readImageAt(avatar::imageBlobOffset(m_modelName, name));
+    return readImageAt(avatar::imageBlobOffset(m_modelName, name), whenDrawn);
 }
 
 std::shared_ptr<MVGroup> MVMorphProject::cloneGroup(const MVGroup& group)
@@ -141,7 +141,8 @@ Result<void> MVMorphProject::loadModel()
         holder->X = imageRecord.X;
         holder->Y = imageRecord.Y;
         holder->fixed = imageRecord.fixed;
-        auto picture = loadImage(holder->name);
+        // The engine works on the face's pixels; the other layers are only shown.
+        auto picture = loadImage(holder->name, holder->layer != 2);
         holder->imageView = picture ? std::make_shared<ImageView>(std::shared_ptr<const Image>(picture)) : std::make_shared<ImageView>();
         if (holder->layer == 2)
             faceImageHolder = holder;

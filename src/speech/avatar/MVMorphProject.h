@@ -87,8 +87,9 @@ public:
     // ---- Model (+Model.cpp) ----
     platform::Result<void> loadModel();
     platform::Result<platform::Data> readFileAt(std::uint32_t offset) const;
-    std::shared_ptr<platform::Image> readImageAt(std::uint32_t offset) const;
-    std::shared_ptr<platform::Image> loadImage(const std::string& name) const;
+    // `whenDrawn`: the picture is decoded when first drawn rather than now.
+    std::shared_ptr<platform::Image> readImageAt(std::uint32_t offset, bool whenDrawn = false) const;
+    std::shared_ptr<platform::Image> loadImage(const std::string& name, bool whenDrawn = false) const;
     std::string resourcePathName() const { return m_path; }
     static std::shared_ptr<MVGroup> cloneGroup(const MVGroup& group);
     // Whether the model loaded and prepared, so that frames can be drawn.

@@ -106,6 +106,38 @@ TEST(Image, RejectsBadBytes)
     EXPECT_FALSE(Image::load("/nonexistent/picture.png").ok());
 }
 
+TEST(Image, DecodedWhenDrawnHasItsSizeAtOnceAndThePixelsOfAnImmediateDecode)
+{
+    auto png = Image(marker(), 1, ImageOrientation::Up).pngData();
+    ASSERT_TRUE(png.ok());
+    auto now = Image::decode(*png);
+    auto later = Image::decodeWhenDrawn(*png, 2);
+    ASSERT_TRUE(now.ok() && later.ok());
+    EXPECT_EQ((*later)->size(), (Size { 1.5, 1 }));
+    EXPECT_EQ((*later)->hasAlpha(), (*now)->hasAlpha());
+    // A stretchable copy shares the one raster, decoded once.
+    auto stretched = (*later)->stretchable(1, 0);
+    EXPECT_EQ(stretched->bitmap(), (*later)->bitmap());
+    EXPECT_EQ((*later)->bitmap()->format(), (*now)->bitmap()->format());
+    EXPECT_EQ((*later)->bitmap()->copyData(), (*now)->bitmap()->copyData());
+
+    // The header is checked at once; a body found damaged when drawn leaves the picture
+    // transparent at its size.
+    EXPECT_FALSE(Image::decodeWhenDrawn(Data { 'h', 'e', 'l', 'l', 'o' }).ok());
+    Data damaged = *png;
+    const std::string_view chunks(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+    const std::size_t pixels = chunks.find("IDAT");
+    ASSERT_NE(pixels, std::string_view::npos);
+    for (std::size_t i = pixels + 4; i < damaged.size() - 12; ++i)
+        damaged[i] ^= 0x5A;
+    ASSERT_FALSE(Image::decode(damaged).ok());
+    auto broken = Image::decodeWhenDrawn(damaged);
+    ASSERT_TRUE(broken.ok());
+    EXPECT_EQ((*broken)->pixelWidth(), 3);
+    EXPECT_EQ((*broken)->bitmap()->width(), 3);
+    EXPECT_EQ((*broken)->bitmap()->pixelAt(0, 0).a, 0);
+}
+
 TEST(Image, SizeInPointsFollowsScaleAndOrientation)
 {
     Image plain(marker(), 2, ImageOrientation::Up);

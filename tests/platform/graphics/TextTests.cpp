@@ -110,6 +110,22 @@ TEST(TextMeasure, WrappingAddsWholeLines)
     EXPECT_LE(measureText("Supercalifragilisticexpialidocious", font, 60).width, 60);
 }
 
+TEST(TextMeasure, LongTextsMeasuredAgainFollowTheirFontWidthAndText)
+{
+    // Long texts are remembered with their measurements; each change must still count.
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += std::string(kParagraph) + "\n";
+    Font small("Verdana", 12);
+    Size first = measureText(text, small, 300);
+    EXPECT_EQ(measureText(text, small, 300), first);
+    EXPECT_GT(measureText(text, Font("Verdana", 18), 300).height, first.height);
+    EXPECT_GT(measureText(text, small, 150).height, first.height);
+    EXPECT_GT(measureText(text + kParagraph, small, 300).height, first.height);
+    EXPECT_NE(measureText(text, small, 300, LineBreak::CharacterWrap), measureText(text, small, 300, LineBreak::Clip));
+    EXPECT_EQ(measureText(text, small, 300), first);
+}
+
 TEST(TextMeasure, TruncationKeepsToTheWidth)
 {
     Font font("Verdana-Bold", 16);
