@@ -269,7 +269,7 @@ void NetHTTPRequest::unscheduleReadStream()
         std::lock_guard connections(classState().connectionsLock);
         --classState().runningRequestCount;
         if (classState().shouldUpdateNetworkActivityIndicator && classState().runningRequestCount == 0)
-            RunLoop::performOnMain([] { hideNetworkActivityIndicatorAfterDelay(); });
+            RunLoop::main()->postBatched([] { hideNetworkActivityIndicatorAfterDelay(); });
     }
     m_readStream->setClient(nullptr);
     m_readStream->unscheduleFromRunLoop();

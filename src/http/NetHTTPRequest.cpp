@@ -263,12 +263,12 @@ bool NetHTTPRequest::isNetworkInUse()
 
 void NetHTTPRequest::showNetworkActivityIndicator()
 {
-    RunLoop::performOnMain([] { Application::shared().setNetworkActivityIndicatorVisible(true); });
+    RunLoop::main()->postBatched([] { Application::shared().setNetworkActivityIndicatorVisible(true); });
 }
 
 void NetHTTPRequest::hideNetworkActivityIndicator()
 {
-    RunLoop::performOnMain([] { Application::shared().setNetworkActivityIndicatorVisible(false); });
+    RunLoop::main()->postBatched([] { Application::shared().setNetworkActivityIndicatorVisible(false); });
 }
 
 void NetHTTPRequest::hideNetworkActivityIndicatorAfterDelay()
@@ -472,7 +472,15 @@ void NetHTTPRequest::start()
         m_inProgress = true;
     }
     didChangeValueForKey("isExecuting");
-    threadForRequest()->perform([self = self()] { self->main(); });
+    if (threadForRequest()->isCurrent())
+        main();
+    else
+        threadForRequest()->perform([self = self()] { self->main(); });
+}
+
+void NetHTTPRequest::performStartForQueue(std::function<void()> start)
+{
+    threadForRequest()->perform(std::move(start));
 }
 
 void NetHTTPRequest::startSynchronous()
@@ -860,10 +868,12 @@ void NetHTTPRequest::markAsFinished()
 
 void NetHTTPRequest::performOnMainThread(std::function<void()> call)
 {
+    // Batched: what one turn of the network thread reports wakes the main thread once,
+    // after the turn has let go of the request's lock.
     if (RunLoop::isMainThread())
         call();
     else
-        RunLoop::performOnMain(std::move(call));
+        RunLoop::main()->postBatched(std::move(call));
 }
 
 void NetHTTPRequest::sendToDelegate(const std::string& selector, const NetSelectorArgument& argument)
@@ -977,5 +987,5 @@ void NetHTTPRequest::releaseBlocksOnMainThread()
     if (RunLoop::isMainThread())
         blocks->clear();
     else
-        RunLoop::performOnMain([blocks] { blocks->clear(); });
+        RunLoop::main()->postBatched([blocks] { blocks->clear(); });
 }

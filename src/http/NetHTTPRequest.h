@@ -8,9 +8,10 @@
 // clearDelegatesAndCancel().
 //
 // Threads: every asynchronous request does its network work on the one network thread
-// of the class (threadForRequest()); the shared queue starts at most four at once. A
-// synchronous request works on its caller's thread, serving that thread's run loop in
-// its own mode until it is done.
+// of the class (threadForRequest()); the shared queue starts at most four at once, each
+// by a call on that thread (no hop through a queue worker). A synchronous request works
+// on its caller's thread, serving that thread's run loop in its own mode until it is
+// done.
 //
 // Locks: each request's cancelledLock (recursive) guards its state while the network
 // thread works on it; the class-wide locks (connections, progress, session cookies and
@@ -110,6 +111,8 @@ public:
     // ---- Starting and stopping ----
     void startAsynchronous();
     void start() override;
+    // The queue's start() runs on the network thread, which begins the request at once.
+    void performStartForQueue(std::function<void()> start) override;
     void startSynchronous();
     bool isConcurrent() const override { return true; }
     bool isExecuting() const override;

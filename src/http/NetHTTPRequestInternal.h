@@ -32,9 +32,16 @@ namespace nethttp {
 inline double now() { return platform::Clock::current().now(); }
 
 // Lock order: a request's own m_cancelledLock may be held when any of the class-wide locks
-// below is taken, never the other way round (but for queueWidthLock, see there). delegateAuthenticationLock may be held while
-// the session stores' lock is taken. Every other class-wide lock is a leaf: nothing that
-// takes a lock runs while one is held, so they are plain mutexes.
+// below is taken, never the other way round (but for queueWidthLock, see there).
+// delegateAuthenticationLock may be held while the session stores' lock is taken. Every
+// other class-wide lock is a leaf: nothing that takes a lock runs while one is held, so
+// they are plain mutexes. The run loops' and threads' own locks are leaves below all of
+// these: posting a call takes nothing else.
+//
+// Starting: the shared queue has a request's start() run on the network thread itself
+// (performStartForQueue), as a posted call under no lock; start() goes straight on into
+// main() there. Reports for the main thread are posted batched, so the main thread wakes
+// once the network thread's turn is over and the request's lock is free again.
 struct ClassState {
     // Guards the pool, the connection and request numbers and the running-request count.
     std::mutex connectionsLock;
@@ -51,8 +58,9 @@ struct ClassState {
     std::mutex sessionCredentialsLock;
     std::vector<NetHTTPRequest::SessionCredentials> sessionCredentials;
     std::vector<NetHTTPRequest::SessionCredentials> sessionProxyCredentials;
-    // Around changing the shared queue's width by one. The queue may start a request
-    // meanwhile, which takes that request's m_cancelledLock, so no other lock is taken
+    // Around changing the shared queue's width by one. The queue asks its waiting requests
+    // meanwhile whether they are ready, which takes their m_cancelledLock, and hands the
+    // start of one to the network thread (leaf locks only), so no other lock is taken
     // under this one.
     std::mutex queueWidthLock;
     // One request at a time looks for credentials or asks for them. Recursive: a delegate

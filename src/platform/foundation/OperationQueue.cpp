@@ -103,6 +103,11 @@ void Operation::start()
     setFinished(true);
 }
 
+void Operation::performStartForQueue(std::function<void()> start)
+{
+    WorkerPool::shared().submit(std::move(start));
+}
+
 bool Operation::isReady() const
 {
     if (isCancelled())
@@ -424,7 +429,7 @@ void OperationQueue::dispatch(const std::shared_ptr<Operation>& operation)
     if (m_isMain)
         RunLoop::main()->post(std::move(run));
     else
-        WorkerPool::shared().submit(std::move(run));
+        operation->performStartForQueue(std::move(run));
 }
 
 void OperationQueue::retire(Operation& operation)

@@ -11,7 +11,8 @@
 //
 // An OperationQueue holds operations until they are ready (every dependency finished) and
 // starts them on worker threads, at most maxConcurrentOperationCount at once, higher
-// queue priority first and otherwise in the order added. It lets go of an operation when
+// queue priority first and otherwise in the order added (an operation may name another
+// thread for its start(), see performStartForQueue). It lets go of an operation when
 // the operation announces it finished. The main queue starts its operations one at a time
 // on the main run loop.
 //
@@ -50,6 +51,10 @@ public:
     virtual void start();
     virtual void main() { }
     virtual bool isConcurrent() const { return false; }
+    // Where a queue (not the main queue) has `start` (its call of start()) run: by default
+    // on one of the queues' worker threads. An asynchronous operation whose work lives on
+    // a thread of its own may run it there, sparing the hop through a worker.
+    virtual void performStartForQueue(std::function<void()> start);
 
     virtual bool isExecuting() const { return m_executing; }
     virtual bool isFinished() const { return m_finished; }

@@ -51,6 +51,11 @@ std::shared_ptr<RunLoop> mainLoop;
 std::thread::id mainThreadId;
 thread_local std::shared_ptr<RunLoop> threadLoop;
 
+// Callbacks of the thread's own loop running now (nested runs count each), and the loops
+// that calls were posted to with postBatched meanwhile, still to be woken.
+thread_local int callbacksRunning = 0;
+thread_local std::vector<std::pair<std::shared_ptr<RunLoop>, RunLoop::Impl*>> owedWakes;
+
 }
 
 struct RunLoop::Impl {
@@ -63,6 +68,9 @@ struct RunLoop::Impl {
     std::map<std::pair<double, std::uint64_t>, RunLoop::SourceId> queue;
     std::map<RunLoop::SourceId, FdEntry> fdSources;
     std::deque<std::function<void()>> posted;
+    // A postBatched call made the queue non-empty without waking the loop yet: the next
+    // post wakes it, as does the poster once its callback returns.
+    bool wakeOwed { false };
     std::set<std::string> commonModes;
     std::vector<std::string> modeStack;
     int stopRequests { 0 };
@@ -137,7 +145,45 @@ struct RunLoop::Impl {
         std::uint64_t value;
         [[maybe_unused]] ssize_t got = ::read(wakeFd, &value, sizeof value);
     }
+
+    void payOwedWake()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!wakeOwed)
+                return;
+            wakeOwed = false;
+        }
+        wake();
+    }
 };
+
+namespace {
+
+void payOwedWakes()
+{
+    while (!owedWakes.empty()) {
+        auto owed = std::move(owedWakes);
+        owedWakes.clear();
+        for (auto& [loop, impl] : owed)
+            impl->payOwedWake();
+    }
+}
+
+// Around every callback a loop runs: batched posts made in it wake their loops after it.
+class CallbackScope {
+public:
+    CallbackScope() { ++callbacksRunning; }
+    ~CallbackScope()
+    {
+        --callbacksRunning;
+        payOwedWakes();
+    }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+}
 
 RunLoop::RunLoop()
     : m_impl(std::make_unique<Impl>())
@@ -279,13 +325,37 @@ std::size_t RunLoop::pendingDelayedCalls(const void* target) const
 
 void RunLoop::post(std::function<void()> call)
 {
-    std::lock_guard lock(m_impl->mutex);
-    // Only the first call of a batch wakes the loop: the loop takes every waiting call at
-    // once, and it never sleeps while calls wait (pollSources checks under this mutex).
-    const bool wasEmpty = m_impl->posted.empty();
-    m_impl->posted.push_back(std::move(call));
-    if (wasEmpty)
-        m_impl->wake();
+    {
+        std::lock_guard lock(m_impl->mutex);
+        // Only the first call of a batch wakes the loop: the loop takes every waiting call
+        // at once, and it never sleeps while calls wait (pollSources checks under this
+        // mutex, and a wake-up written after that check ends its poll).
+        const bool wasEmpty = m_impl->posted.empty();
+        m_impl->posted.push_back(std::move(call));
+        if (!wasEmpty && !m_impl->wakeOwed)
+            return;
+        m_impl->wakeOwed = false;
+    }
+    // Written after letting go of the mutex, so the woken loop does not wait for it.
+    m_impl->wake();
+}
+
+void RunLoop::postBatched(std::function<void()> call)
+{
+    if (callbacksRunning == 0 || threadLoop.get() == this) {
+        post(std::move(call));
+        return;
+    }
+    {
+        std::lock_guard lock(m_impl->mutex);
+        const bool wasEmpty = m_impl->posted.empty();
+        m_impl->posted.push_back(std::move(call));
+        // A queue that held calls already has its wake-up written or owed.
+        if (!wasEmpty)
+            return;
+        m_impl->wakeOwed = true;
+    }
+    owedWakes.emplace_back(shared_from_this(), m_impl.get());
 }
 
 void RunLoop::performOnMain(std::function<void()> call, Wait wait)
@@ -347,9 +417,13 @@ bool runPosted(RunLoop::Impl& impl)
     {
         std::lock_guard lock(impl.mutex);
         calls.swap(impl.posted);
+        // Taken before the wake-up came: the poster need not write it any more.
+        impl.wakeOwed = false;
     }
-    for (auto& call : calls)
+    for (auto& call : calls) {
+        CallbackScope scope;
         call();
+    }
     return !calls.empty();
 }
 
@@ -387,9 +461,11 @@ bool fireOneDue(RunLoop::Impl& impl, const std::string& mode, double limit)
         auto alive = target.lock();
         if (!alive)
             return true;
+        CallbackScope scope;
         fire();
         return true;
     }
+    CallbackScope scope;
     fire();
     return true;
 }
@@ -422,6 +498,9 @@ bool pollSources(RunLoop::Impl& impl, const std::string& mode, double timeoutSec
         timeoutMs = 3600 * 1000;
     else
         timeoutMs = static_cast<int>(std::ceil(std::max(0.0, timeoutSeconds) * 1000));
+    // A thread never sleeps owing wake-ups (a nested run inside a callback may wait here).
+    if (timeoutMs > 0)
+        payOwedWakes();
     int count = ::poll(fds.data(), fds.size(), timeoutMs);
     if (count <= 0)
         return false;
@@ -444,6 +523,7 @@ bool pollSources(RunLoop::Impl& impl, const std::string& mode, double timeoutSec
                 continue; // Removed by an earlier callback of this round.
             callback = it->second.ready;
         }
+        CallbackScope scope;
         callback(ready);
         handled = true;
     }

@@ -66,6 +66,14 @@ public:
 
     // Thread-safe: queue a call for this loop, served in every mode.
     void post(std::function<void()> call);
+    // post() for a call nobody waits for. Made from inside a callback of the calling
+    // thread's own loop, it wakes this loop only once that callback has returned (or a run
+    // nested in it waits), once for all such calls of the callback: a thread reporting
+    // several things at a time (and still holding its locks) wakes the other thread once,
+    // after letting go. The call is queued at once, in order with every other post, and
+    // any plain post to this loop wakes it. Never wait in the same callback for a call
+    // posted so.
+    void postBatched(std::function<void()> call);
     // "perform on the main thread": waiting from the main thread runs at once.
     static void performOnMain(std::function<void()> call, Wait wait = Wait::No);
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 namespace platform::net::detail {
@@ -23,6 +24,13 @@ void initialiseCurl()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::int64_t monotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 int socketCallback(CURL*, curl_socket_t fd, int what, void* user, void*)
@@ -93,18 +101,14 @@ CurlMulti::CurlMulti(std::shared_ptr<RunLoop> loop, std::vector<std::string> mod
     // curl's own time-outs run on real time, also under a test's virtual clock; the
     // system's time-outs are run-loop timers kept by the transfers themselves.
     m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    // The loop outlives no multi it serves: raw `this` is safe because the destructor
-    // removes the source first.
-    m_timerSource = m_loop->addFdSource(m_timerFd, RunLoop::Readable, [this](unsigned) {
-        std::uint64_t expirations;
-        [[maybe_unused]] ssize_t got = ::read(m_timerFd, &expirations, sizeof expirations);
-        action(CURL_SOCKET_TIMEOUT, 0);
-    }, m_modes);
+    registerTimerSource();
 }
 
 CurlMulti::~CurlMulti()
 {
     m_loop->removeFdSource(m_timerSource);
+    if (m_soonTimer)
+        m_loop->removeTimer(m_soonTimer);
     for (auto& [fd, socket] : m_sockets)
         m_loop->removeFdSource(socket->source);
     m_sockets.clear();
@@ -183,11 +187,12 @@ void CurlMulti::addMode(const std::string& mode)
         return;
     m_modes.push_back(mode);
     m_loop->removeFdSource(m_timerSource);
-    m_timerSource = m_loop->addFdSource(m_timerFd, RunLoop::Readable, [this](unsigned) {
-        std::uint64_t expirations;
-        [[maybe_unused]] ssize_t got = ::read(m_timerFd, &expirations, sizeof expirations);
-        action(CURL_SOCKET_TIMEOUT, 0);
-    }, m_modes);
+    registerTimerSource();
+    if (m_soonTimer) {
+        m_loop->removeTimer(m_soonTimer);
+        m_soonTimer = 0;
+        actSoon();
+    }
     for (auto& [fd, socket] : m_sockets) {
         m_loop->removeFdSource(socket->source);
         registerSource(fd, *socket);
@@ -196,7 +201,60 @@ void CurlMulti::addMode(const std::string& mode)
 
 void CurlMulti::kick()
 {
-    onTimer(0);
+    actSoon();
+}
+
+void CurlMulti::actNow()
+{
+    if (m_inAction || m_finishing > 0) {
+        actSoon();
+        return;
+    }
+    if (m_soonTimer) {
+        m_loop->removeTimer(m_soonTimer);
+        m_soonTimer = 0;
+    }
+    action(CURL_SOCKET_TIMEOUT, 0);
+}
+
+void CurlMulti::registerTimerSource()
+{
+    // The loop outlives no multi it serves: raw `this` is safe because the destructor
+    // removes the source first (the same holds for the other sources and timers here).
+    m_timerSource = m_loop->addFdSource(m_timerFd, RunLoop::Readable, [this](unsigned) { timerFdFired(); }, m_modes);
+}
+
+void CurlMulti::actSoon()
+{
+    if (m_soonTimer)
+        return;
+    m_soonTimer = m_loop->addTimer(0, RunLoop::Repeats::No, [this] {
+        m_soonTimer = 0;
+        action(CURL_SOCKET_TIMEOUT, 0);
+    }, m_modes);
+}
+
+void CurlMulti::armTimerFd(std::int64_t at)
+{
+    itimerspec when {};
+    when.it_value.tv_sec = at / 1000000000;
+    when.it_value.tv_nsec = at % 1000000000;
+    ::timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &when, nullptr);
+    m_armedAt = at;
+}
+
+void CurlMulti::timerFdFired()
+{
+    std::uint64_t expirations;
+    [[maybe_unused]] ssize_t got = ::read(m_timerFd, &expirations, sizeof expirations);
+    m_armedAt = -1;
+    if (m_dueAt < 0)
+        return; // Armed for a time-out curl has dropped since.
+    if (monotonicNanoseconds() < m_dueAt) {
+        armTimerFd(m_dueAt); // Armed for an earlier time-out: wait for the one due now.
+        return;
+    }
+    action(CURL_SOCKET_TIMEOUT, 0);
 }
 
 void CurlMulti::registerSource(int fd, Socket& socket)
@@ -239,14 +297,17 @@ void CurlMulti::onSocket(int fd, int what)
 
 void CurlMulti::onTimer(long timeoutMs)
 {
-    itimerspec timeout {};
-    if (timeoutMs >= 0) {
-        // Zero would disarm the timer: "at once" becomes one nanosecond.
-        long ns = timeoutMs == 0 ? 1 : (timeoutMs % 1000) * 1000000L;
-        timeout.it_value.tv_sec = timeoutMs / 1000;
-        timeout.it_value.tv_nsec = ns;
+    if (timeoutMs < 0) {
+        m_dueAt = -1;
+        return;
     }
-    ::timerfd_settime(m_timerFd, 0, &timeout, nullptr);
+    m_dueAt = monotonicNanoseconds() + std::int64_t(timeoutMs) * 1000000;
+    if (timeoutMs == 0) {
+        actSoon();
+        return;
+    }
+    if (m_armedAt < 0 || m_armedAt > m_dueAt)
+        armTimerFd(m_dueAt);
 }
 
 void CurlMulti::action(int fd, int events)
@@ -258,7 +319,9 @@ void CurlMulti::action(int fd, int events)
     int running = 0;
     curl_multi_socket_action(m_multi, fd, events, &running);
     m_inAction = false;
+    ++m_finishing;
     finishStep();
+    --m_finishing;
 }
 
 void CurlMulti::finishStep()

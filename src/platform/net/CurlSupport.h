@@ -1,13 +1,13 @@
 #pragma once
 
 // Internal to the net library: the libcurl engine under URL connections and exchange
-// streams. Only .cpp files of this folder include it; it names curl's handles as the
-// opaque pointers curl itself declares them as, and takes only curl's offset type from
-// curl's headers.
+// streams. Only .cpp files of this folder (and the engine's tests) include it; it names
+// curl's handles as the opaque pointers curl itself declares them as, and takes only
+// curl's offset type from curl's headers.
 //
 // CurlMulti drives one curl multi handle from a RunLoop: curl's sockets become fd
-// sources and curl's own time-outs a timerfd, so every callback runs on the loop's
-// thread. After every step it lets each transfer "pump" (deliver what arrived) outside
+// sources and curl's own time-outs a timerfd (a zero time-out a run-loop timer), so every
+// callback runs on the loop's thread. After every step it lets each transfer "pump" (deliver what arrived) outside
 // curl's callbacks, where removing a handle is allowed.
 
 #include "platform/foundation/Error.h"
@@ -82,8 +82,12 @@ public:
     void remove(CURL* easy);
     // Serve the multi's sockets in this run-loop mode too.
     void addMode(const std::string& mode);
-    // Lets curl act at once (after an unpause or a new transfer).
+    // Lets curl act at once (after an unpause or a new transfer), in a turn of the loop.
     void kick();
+    // Lets curl act now, on the calling (the loop's) thread: a new transfer's request goes
+    // out before the caller's turn ends. Only for owners whose pump() and transferDone()
+    // tell nobody synchronously; inside this multi's own step it falls back to kick().
+    void actNow();
     RunLoop* loop() const { return m_loop.get(); }
 
     struct Socket;
@@ -95,6 +99,10 @@ private:
     explicit CurlMulti(std::shared_ptr<RunLoop> loop, std::vector<std::string> modes);
     void action(int fd, int events);
     void registerSource(int fd, Socket& socket);
+    void registerTimerSource();
+    void actSoon();
+    void armTimerFd(std::int64_t at);
+    void timerFdFired();
     void finishStep();
 
     std::shared_ptr<RunLoop> m_loop;
@@ -104,7 +112,17 @@ private:
     std::map<CURL*, std::weak_ptr<CurlTransfer>> m_transfers;
     int m_timerFd { -1 };
     RunLoop::SourceId m_timerSource { 0 };
+    // curl's time-out, on the monotonic clock in nanoseconds (-1: none), and what the
+    // timerfd is armed for (-1: nothing). The timerfd is moved only when curl's time-out
+    // comes before it: firing early costs a re-arm, while moving it for every transfer
+    // would cost a system call each time.
+    std::int64_t m_dueAt { -1 };
+    std::int64_t m_armedAt { -1 };
+    // A run-loop timer of no delay: curl acts at once (after a new transfer, a kick).
+    RunLoop::SourceId m_soonTimer { 0 };
     bool m_inAction { false };
+    // Owners being told of a step (pump, transferDone): acting again waits for the loop.
+    int m_finishing { 0 };
 };
 
 // The engine's settings for one easy handle.

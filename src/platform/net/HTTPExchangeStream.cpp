@@ -119,7 +119,9 @@ public:
             return Error::withDescription("Unable to start HTTP connection");
         }
         m_status = Status::Open;
-        m_multi->kick();
+        // The request goes out now; what comes of it reaches the client in later turns
+        // (pump() and transferDone() only signal).
+        m_multi->actNow();
         return Ok {};
     }
 
@@ -268,20 +270,32 @@ public:
     void deliver()
     {
         m_signalTimer = 0;
-        if (!m_client || !m_loop)
-            return;
         auto self = shared_from_this();
-        auto client = m_client;
-        if (unread() > 0) {
-            client(Event::HasBytesAvailable);
-        } else if (m_done && m_error && !m_errorDelivered) {
-            m_errorDelivered = true;
-            m_status = Status::Error;
-            client(Event::ErrorOccurred);
-        } else if (m_done && !m_error && !m_endDelivered) {
-            m_endDelivered = true;
-            m_status = Status::AtEnd;
-            client(Event::EndEncountered);
+        for (;;) {
+            if (!m_client || !m_loop)
+                return;
+            auto client = m_client;
+            if (unread() > 0) {
+                const RunLoop* loop = m_loop.get();
+                const std::string mode = m_mode;
+                client(Event::HasBytesAvailable);
+                // The client read the last byte of a finished exchange: the end (or the
+                // error) follows in this same turn, unless the client moved or closed
+                // the stream meanwhile.
+                if (unread() == 0 && m_done && m_status != Status::Closed && m_loop.get() == loop && m_mode == mode) {
+                    cancelSignal();
+                    continue;
+                }
+            } else if (m_done && m_error && !m_errorDelivered) {
+                m_errorDelivered = true;
+                m_status = Status::Error;
+                client(Event::ErrorOccurred);
+            } else if (m_done && !m_error && !m_endDelivered) {
+                m_endDelivered = true;
+                m_status = Status::AtEnd;
+                client(Event::EndEncountered);
+            }
+            break;
         }
         signal();
     }

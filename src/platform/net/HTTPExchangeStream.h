@@ -15,9 +15,10 @@
 //
 // Events go to the client on the run loop and in the mode where the stream is scheduled,
 // level-triggered: bytes-available again after each callback while unread bytes remain;
-// end only after the framing is complete and every byte was read; one error. Scheduling
-// may change at any time; an unscheduled stream keeps what arrives (up to a limit, then
-// the connection waits) and reports it once scheduled again.
+// end only after the framing is complete and every byte was read (in the same turn when
+// the client read the last byte then); one error. Scheduling may change at any time; an
+// unscheduled stream keeps what arrives (up to a limit, then the connection waits) and
+// reports it once scheduled again.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Result.h"
@@ -66,7 +67,8 @@ public:
     void unscheduleFromRunLoop();
     bool isScheduled() const;
 
-    // Starts the exchange on the calling thread's engine; fails when it cannot start.
+    // Starts the exchange on the calling thread's engine, which sends what it can at once;
+    // fails when it cannot start. Events still come only from the run loop.
     Result<void> open();
     // Ends the exchange; a persistent connection whose exchange completed stays open
     // for the key's next stream.

@@ -206,6 +206,7 @@ class AsyncOperation : public Operation {
 public:
     AsyncOperation(std::shared_ptr<platform::Thread> thread, Gate& gate) : m_thread(std::move(thread)), m_gate(gate) { }
     bool isConcurrent() const override { return true; }
+    const std::shared_ptr<platform::Thread>& thread() const { return m_thread; }
     void start() override
     {
         setExecuting(true);
@@ -221,6 +222,19 @@ private:
     Gate& m_gate;
 };
 
+// Has the queue run its start() on its own thread, as the HTTP client does.
+class StartsOnItsThread final : public AsyncOperation {
+public:
+    using AsyncOperation::AsyncOperation;
+    void performStartForQueue(std::function<void()> start) override { thread()->perform(std::move(start)); }
+    void start() override
+    {
+        startedOnItsThread = thread()->isCurrent();
+        AsyncOperation::start();
+    }
+    std::atomic<bool> startedOnItsThread { false };
+};
+
 }
 
 TEST(OperationQueue, AsynchronousOperationsHoldTheirSlotUntilTheyAnnounceTheEnd)
@@ -230,7 +244,7 @@ TEST(OperationQueue, AsynchronousOperationsHoldTheirSlotUntilTheyAnnounceTheEnd)
     queue->setMaxConcurrentOperationCount(1);
     Gate gate;
     auto first = std::make_shared<AsyncOperation>(network, gate);
-    auto second = std::make_shared<AsyncOperation>(network, gate);
+    auto second = std::make_shared<StartsOnItsThread>(network, gate);
     std::weak_ptr<Operation> firstWeak = first;
     queue->addOperation(first);
     queue->addOperation(second);
@@ -241,6 +255,7 @@ TEST(OperationQueue, AsynchronousOperationsHoldTheirSlotUntilTheyAnnounceTheEnd)
     gate.open();
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(second->isFinished());
+    EXPECT_TRUE(second->startedOnItsThread) << "an operation may name the thread its start() runs on";
     network->performAndWait([] { });
     EXPECT_TRUE(firstWeak.expired()) << "the queue let go of the finished operation";
     network->stop();

@@ -1,8 +1,11 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Thread.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <atomic>
 #include <string>
@@ -85,6 +88,59 @@ TEST(RunLoop, CallsPostedFromOtherThreadsRunOnTheLoop)
     worker.join();
     EXPECT_EQ(count.load(), 101);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(RunLoop, BatchedPostsWakeTheLoopOnceTheirCallbackReturns)
+{
+    auto loop = RunLoop::current();
+    loop->runOnce();
+    auto woken = [&] {
+        pollfd wake { loop->wakeDescriptor(), POLLIN, 0 };
+        return ::poll(&wake, 1, 0) == 1;
+    };
+    auto worker = platform::Thread::startServing("batching poster");
+    std::vector<int> ran;
+    bool wokenInCallback = true;
+    bool wokenByPlainPost = false;
+    worker->performAndWait([&] {
+        loop->postBatched([&] { ran.push_back(1); });
+        loop->postBatched([&] { ran.push_back(2); });
+        wokenInCallback = woken();
+    });
+    worker->performAndWait([] { });
+    EXPECT_FALSE(wokenInCallback) << "woken while the poster's callback still ran";
+    EXPECT_TRUE(woken()) << "not woken after the callback returned";
+    loop->runOnce();
+
+    // A plain post pays a wake-up a batched one still owes: nothing waits on the batch.
+    worker->performAndWait([&] {
+        loop->postBatched([&] { ran.push_back(3); });
+        loop->post([&] { ran.push_back(4); });
+        wokenByPlainPost = woken();
+    });
+    EXPECT_TRUE(wokenByPlainPost);
+    loop->runOnce();
+    // Outside a callback a batched post wakes at once.
+    std::thread([&] { loop->postBatched([&] { ran.push_back(5); }); }).join();
+    EXPECT_TRUE(woken());
+    loop->runOnce();
+    EXPECT_EQ(ran, (std::vector<int> { 1, 2, 3, 4, 5 }));
+
+    // A run nested in the callback pays what the callback owes before it waits.
+    auto workerLoop = worker->runLoop();
+    worker->perform([&] {
+        loop->postBatched([&] { ran.push_back(6); });
+        workerLoop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 30);
+    });
+    const double start = platform::MonotonicClock().now();
+    while (!woken() && platform::MonotonicClock().now() - start < 10)
+        std::this_thread::yield();
+    EXPECT_TRUE(woken()) << "the nested run slept owing the wake-up";
+    workerLoop->stop();
+    loop->runOnce();
+    EXPECT_EQ(ran.back(), 6);
+    worker->stop();
+    worker->waitUntilFinished();
 }
 
 TEST(RunLoop, WaitingPerformOnMainFromMainRunsAtOnce)
