@@ -55,7 +55,6 @@ thread_local std::shared_ptr<RunLoop> threadLoop;
 // that calls were posted to with postBatched meanwhile, still to be woken.
 thread_local int callbacksRunning = 0;
 thread_local std::vector<std::pair<std::shared_ptr<RunLoop>, RunLoop::Impl*>> owedWakes;
-
 }
 
 struct RunLoop::Impl {

@@ -93,10 +93,11 @@ std::shared_ptr<Image> IconTheme::image(const std::string& name, Size size, cons
         // Drawn when first shown: an interface holds many icons it may never show.
         const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
         const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
-        picture = Image::deferred(width, height, PixelFormat {}, scale, [path = *path, size, scale, tint]() -> std::shared_ptr<const BitmapImage> {
-            auto loaded = loadSVGImage(path, size, scale);
-            return loaded.ok() ? tintedImage(*loaded.value(), tint)->bitmap() : nullptr;
-        });
+        picture = Image::deferred(
+            width, height, PixelFormat {}, scale, [path = *path, size, scale, tint]() -> std::shared_ptr<const BitmapImage> {
+                auto loaded = loadSVGImage(path, size, scale);
+                return loaded.ok() ? tintedImage(*loaded.value(), tint)->bitmap() : nullptr;
+            });
     }
     drawn[key] = picture;
     return picture;

@@ -79,18 +79,18 @@ Result<Data> readFile(const std::string& path)
 class Image::Raster {
 public:
     explicit Raster(std::shared_ptr<const BitmapImage> bitmap)
-        : m_width(bitmap->width())
-        , m_height(bitmap->height())
-        , m_format(bitmap->format())
-        , m_bitmap(std::move(bitmap))
+        : m_width(bitmap->width()),
+          m_height(bitmap->height()),
+          m_format(bitmap->format()),
+          m_bitmap(std::move(bitmap))
     {
-        std::call_once(m_made, [] { });
+        std::call_once(m_made, [] {});
     }
     Raster(int width, int height, PixelFormat format, RasterMaker draw)
-        : m_width(width)
-        , m_height(height)
-        , m_format(format)
-        , m_draw(std::move(draw))
+        : m_width(width),
+          m_height(height),
+          m_format(format),
+          m_draw(std::move(draw))
     {
     }
 
@@ -129,9 +129,9 @@ Image::Image(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrien
 }
 
 Image::Image(std::shared_ptr<Raster> raster, double scale, ImageOrientation orientation)
-    : m_raster(std::move(raster))
-    , m_scale(scale > 0 ? scale : 1)
-    , m_orientation(orientation)
+    : m_raster(std::move(raster)),
+      m_scale(scale > 0 ? scale : 1),
+      m_orientation(orientation)
 {
 }
 
@@ -143,10 +143,22 @@ std::shared_ptr<Image> Image::deferred(int pixelWidth, int pixelHeight, PixelFor
     return std::shared_ptr<Image>(new Image(std::move(raster), scale, ImageOrientation::Up));
 }
 
-int Image::pixelWidth() const { return m_raster->width(); }
-int Image::pixelHeight() const { return m_raster->height(); }
-const std::shared_ptr<const BitmapImage>& Image::bitmap() const { return m_raster->bitmap(); }
-bool Image::hasAlpha() const { return m_raster->format().hasAlpha(); }
+int Image::pixelWidth() const
+{
+    return m_raster->width();
+}
+int Image::pixelHeight() const
+{
+    return m_raster->height();
+}
+const std::shared_ptr<const BitmapImage>& Image::bitmap() const
+{
+    return m_raster->bitmap();
+}
+bool Image::hasAlpha() const
+{
+    return m_raster->format().hasAlpha();
+}
 
 Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale)
 {

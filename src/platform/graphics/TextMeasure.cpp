@@ -196,8 +196,8 @@ struct MeasuredText {
 constexpr std::size_t kRememberedFrom = 256;
 constexpr std::size_t kRemembered = 4;
 
-std::optional<Size> rememberedSize(std::vector<MeasuredText>& remembered, std::string_view text, const Font& font, double width,
-    LineBreak lineBreak)
+std::optional<Size> rememberedSize(
+    std::vector<MeasuredText>& remembered, std::string_view text, const Font& font, double width, LineBreak lineBreak)
 {
     for (const MeasuredText& entry : remembered) {
         if (entry.width == width && entry.lineBreak == lineBreak && entry.font == font && entry.text == text)
@@ -205,7 +205,6 @@ std::optional<Size> rememberedSize(std::vector<MeasuredText>& remembered, std::s
     }
     return std::nullopt;
 }
-
 }
 
 double Font::lineHeight() const { return metricsOf(*this).lineHeight; }
@@ -247,8 +246,6 @@ TextLayoutResult layoutText(std::string_view text, const Font& font, const TextL
 {
     return textengine::layOut(text, font, options, options.width).result;
 }
-
-
 }
 
 namespace platform {

@@ -7,9 +7,9 @@
 #include "platform/gtk/DesktopServices.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/gtk/WindowGtk.h"
-#include "platform/ui/WebView.h"
 #include "platform/net/CookieJar.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <gtk/gtk.h>

@@ -32,14 +32,14 @@ bool findSessionBus()
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
         return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat socket {};
+    struct stat socket { };
     return runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
 }
 
 }
 
-std::vector<std::pair<std::string, std::string>> desktopSettingsFor(const MachineFacts& facts,
-    const std::function<const char*(const char*)>& lookup)
+std::vector<std::pair<std::string, std::string>> desktopSettingsFor(
+    const MachineFacts& facts, const std::function<const char*(const char*)>& lookup)
 {
     std::vector<std::pair<std::string, std::string>> settings;
     if (!facts.renderNode) {

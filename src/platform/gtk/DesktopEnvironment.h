@@ -23,8 +23,8 @@ struct MachineFacts {
 
 // The environment variables to set for these facts; `lookup` answers a variable's value in
 // the environment as it is, or null when it is unset.
-std::vector<std::pair<std::string, std::string>> desktopSettingsFor(const MachineFacts& facts,
-    const std::function<const char*(const char*)>& lookup);
+std::vector<std::pair<std::string, std::string>> desktopSettingsFor(
+    const MachineFacts& facts, const std::function<const char*(const char*)>& lookup);
 
 // This process's machine, looked at once.
 const MachineFacts& thisMachine();

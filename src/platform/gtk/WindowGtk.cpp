@@ -56,8 +56,8 @@ void useBackdropColour(GtkWindow* window)
         auto style = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
         gtk_css_provider_load_from_data(style.get(), "window.tellora-backdrop { background: #1e1e1e; }", -1);
         // The display holds the style from here on.
-        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(style.get()),
-            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        gtk_style_context_add_provider_for_display(
+            gdk_display_get_default(), GTK_STYLE_PROVIDER(style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return true;
     }();
     gtk_widget_add_css_class(GTK_WIDGET(window), "tellora-backdrop");

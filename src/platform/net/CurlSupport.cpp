@@ -221,17 +221,21 @@ void CurlMulti::registerTimerSource()
 {
     // The loop outlives no multi it serves: raw `this` is safe because the destructor
     // removes the source first (the same holds for the other sources and timers here).
-    m_timerSource = m_loop->addFdSource(m_timerFd, RunLoop::Readable, [this](unsigned) { timerFdFired(); }, m_modes);
+    m_timerSource = m_loop->addFdSource(
+        m_timerFd, RunLoop::Readable, [this](unsigned) { timerFdFired(); }, m_modes);
 }
 
 void CurlMulti::actSoon()
 {
     if (m_soonTimer)
         return;
-    m_soonTimer = m_loop->addTimer(0, RunLoop::Repeats::No, [this] {
-        m_soonTimer = 0;
-        action(CURL_SOCKET_TIMEOUT, 0);
-    }, m_modes);
+    m_soonTimer = m_loop->addTimer(
+        0, RunLoop::Repeats::No,
+        [this] {
+            m_soonTimer = 0;
+            action(CURL_SOCKET_TIMEOUT, 0);
+        },
+        m_modes);
 }
 
 void CurlMulti::armTimerFd(std::int64_t at)

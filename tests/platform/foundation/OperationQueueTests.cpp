@@ -234,7 +234,6 @@ public:
     }
     std::atomic<bool> startedOnItsThread { false };
 };
-
 }
 
 TEST(OperationQueue, AsynchronousOperationsHoldTheirSlotUntilTheyAnnounceTheEnd)

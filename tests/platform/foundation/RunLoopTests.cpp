@@ -107,7 +107,7 @@ TEST(RunLoop, BatchedPostsWakeTheLoopOnceTheirCallbackReturns)
         loop->postBatched([&] { ran.push_back(2); });
         wokenInCallback = woken();
     });
-    worker->performAndWait([] { });
+    worker->performAndWait([] {});
     EXPECT_FALSE(wokenInCallback) << "woken while the poster's callback still ran";
     EXPECT_TRUE(woken()) << "not woken after the callback returned";
     loop->runOnce();
