@@ -67,11 +67,12 @@ std::optional<std::string> IconTheme::pathForIcon(const std::string& name, const
         return std::nullopt;
     for (const auto& folder : dataFolders()) {
         for (const char* context : kContexts) {
-            std::string directory = folder + "/icons/" + theme + "/scalable/" + context;
+            std::string directory = folder;
+            directory.append("/icons/").append(theme).append("/scalable/").append(context);
             const auto& files = filesIn(directory);
             for (const std::string& file : { name + "-symbolic.svg", name + ".svg" }) {
                 if (files.count(file))
-                    return directory + "/" + file;
+                    return directory.append("/").append(file);
             }
         }
     }
