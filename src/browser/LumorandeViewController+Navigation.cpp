@@ -28,12 +28,7 @@ void LumorandeViewController::openURLInWindow(const std::string& url)
     PaneState* third = pane(3);
     if (!address || !third->webView)
         return;
-    browser::setHidden(third->webStop, false);
-    if (third->webView->isLoading())
-        third->webView->stopLoading();
-    browser::showBusy(*third);
-    third->DOMloaded = false;
-    third->webViewLoads = 0;
+    browser::beginLoad(*third);
     third->webView->loadRequest(browser::pageRequest(*address));
 }
 

@@ -211,12 +211,7 @@ void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
         return;
     }
     shell.currentLumorandeViewId = 3;
-    browser::setHidden(third->webStop, false);
-    if (third->webView->isLoading())
-        third->webView->stopLoading();
-    browser::showBusy(*third);
-    third->DOMloaded = false;
-    third->webViewLoads = 0;
+    browser::beginLoad(*third);
     third->webView->loadHTMLString_baseURL(html, address);
 }
 

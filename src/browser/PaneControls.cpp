@@ -46,6 +46,16 @@ void showBusy(PaneState& pane)
     setHidden(pane.haloBrowserMenuButton, true);
 }
 
+void beginLoad(PaneState& pane)
+{
+    setHidden(pane.webStop, false);
+    if (pane.webView->isLoading())
+        pane.webView->stopLoading();
+    showBusy(pane);
+    pane.DOMloaded = false;
+    pane.webViewLoads = 0;
+}
+
 void showResting(PaneState& pane, int number)
 {
     setHidden(pane.webStop, true);

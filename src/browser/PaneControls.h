@@ -32,6 +32,9 @@ bool isPaneShown(const PaneState& pane, int number);
 // A load under way: stop button shown, spinner and network indicator on, title and halo
 // button hidden.
 void showBusy(PaneState& pane);
+// Before a new page goes into the pane's web view (which it must have): a load under way
+// stops, the pane shows busy, and the page's load counters start again.
+void beginLoad(PaneState& pane);
 // Back at rest: stop button hidden, spinner and network indicator off, halo button shown,
 // the title shown (panes 2 and 3 only while they are on screen).
 void showResting(PaneState& pane, int number);
