@@ -1,5 +1,7 @@
 #include "cloudstore/CSAccountInfo.h"
 
+#include <limits>
+
 using platform::Value;
 
 CSQuota::CSQuota(const platform::Dictionary& dictionary)
@@ -8,6 +10,16 @@ CSQuota::CSQuota(const platform::Dictionary& dictionary)
     m_normalConsumedBytes = object["normal"].toInteger();
     m_sharedConsumedBytes = object["shared"].toInteger();
     m_totalBytes = object["quota"].toInteger();
+}
+
+// The counts come from the service as they stand; a sum past the range of the type
+// stops at its end rather than wrapping round to a nonsense figure.
+std::int64_t CSQuota::totalConsumedBytes() const
+{
+    std::int64_t total = 0;
+    if (__builtin_add_overflow(m_normalConsumedBytes, m_sharedConsumedBytes, &total))
+        return m_sharedConsumedBytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return total;
 }
 
 CSAccountInfo::CSAccountInfo(const platform::Dictionary& dictionary)

@@ -18,7 +18,7 @@ public:
     std::int64_t normalConsumedBytes() const { return m_normalConsumedBytes; }
     std::int64_t sharedConsumedBytes() const { return m_sharedConsumedBytes; }
     std::int64_t totalBytes() const { return m_totalBytes; }
-    std::int64_t totalConsumedBytes() const { return m_normalConsumedBytes + m_sharedConsumedBytes; }
+    std::int64_t totalConsumedBytes() const;
 
     platform::Dictionary encodeWithCoder() const;
     static std::optional<CSQuota> initWithCoder(const platform::Dictionary& archive);

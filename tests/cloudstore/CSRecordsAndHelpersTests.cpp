@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using platform::Array;
 using platform::Dictionary;
@@ -71,6 +72,10 @@ TEST(CSRecordArchive, AccountInfoKeepsItsQuotaAndForeignOrDamagedArchivesAreHand
     ASSERT_TRUE(read->quota());
     EXPECT_EQ(read->quota()->totalConsumedBytes(), 15);
     EXPECT_EQ(read->quota()->totalBytes(), 100);
+
+    // Counts at the edge of the range add up to its end instead of wrapping round.
+    CSQuota huge(Dictionary { { "normal", 680031877871LL }, { "shared", std::numeric_limits<long long>::max() } });
+    EXPECT_EQ(huge.totalConsumedBytes(), std::numeric_limits<std::int64_t>::max());
 
     // Another record's archive is refused; mistyped fields read as empty, not as a crash.
     EXPECT_FALSE(CSMetadata::initWithCoder(info.encodeWithCoder()));
