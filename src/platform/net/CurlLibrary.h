@@ -52,8 +52,7 @@ void curlOptionOfAnotherKind();
 // An option whose number says curl reads its value as `Kind` (a CURLOPTTYPE_ value).
 template<typename Option, long Kind>
 struct CurlOptionOf {
-    consteval CurlOptionOf(Option option)
-        : value(option)
+    consteval CurlOptionOf(Option option) : value(option)
     {
         if (static_cast<long>(option) / 10000 * 10000 != Kind)
             curlOptionOfAnotherKind();
@@ -63,8 +62,7 @@ struct CurlOptionOf {
 
 // A piece of information curl hands back as a long.
 struct CurlLongInfo {
-    consteval CurlLongInfo(CURLINFO info)
-        : value(info)
+    consteval CurlLongInfo(CURLINFO info) : value(info)
     {
         if ((info & CURLINFO_TYPEMASK) != CURLINFO_LONG)
             curlOptionOfAnotherKind();
@@ -84,28 +82,27 @@ inline void setOffset(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_OFF_T> op
 
 // Text, header lists, buffers and the data handed to callbacks, passed as their own type.
 template<typename Pointee>
-    requires(!std::is_function_v<Pointee>)
-void setPointer(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
+requires(!std::is_function_v<Pointee>) void setPointer(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
 {
     curl().easySetopt(easy, option.value, value);
 }
 
 template<typename Function>
-    requires std::is_function_v<Function>
+requires std::is_function_v<Function>
 void setFunction(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_FUNCTIONPOINT> option, Function* function)
 {
     curl().easySetopt(easy, option.value, function);
 }
 
 template<typename Pointee>
-    requires(!std::is_function_v<Pointee>)
-void setMultiPointer(CURLM* multi, CurlOptionOf<CURLMoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
+requires(!std::is_function_v<Pointee>) void setMultiPointer(
+    CURLM* multi, CurlOptionOf<CURLMoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
 {
     curl().multiSetopt(multi, option.value, value);
 }
 
 template<typename Function>
-    requires std::is_function_v<Function>
+requires std::is_function_v<Function>
 void setMultiFunction(CURLM* multi, CurlOptionOf<CURLMoption, CURLOPTTYPE_FUNCTIONPOINT> option, Function* function)
 {
     curl().multiSetopt(multi, option.value, function);

@@ -370,7 +370,8 @@ void applyMethod(CURL* easy, const std::string& method, const CurlUpload* upload
         if (upload->read) {
             setFunction(easy, CURLOPT_READFUNCTION, upload->read);
             setPointer(easy, CURLOPT_READDATA, upload->readData);
-            setOffset(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->length ? static_cast<curl_off_t>(*upload->length) : -1));
+            setOffset(
+                easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->length ? static_cast<curl_off_t>(*upload->length) : -1));
         } else {
             setOffset(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size));
             setPointer(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(upload->bytes));
@@ -446,7 +447,8 @@ void applyTLS(CURL* easy, const TLSSettings& settings, std::string& extraAuthori
     }
     if (settings.hasClientIdentity()) {
         setPointer(easy, CURLOPT_SSLCERT, settings.clientCertificateFile.c_str());
-        setPointer(easy, CURLOPT_SSLKEY, (settings.clientKeyFile.empty() ? settings.clientCertificateFile : settings.clientKeyFile).c_str());
+        setPointer(
+            easy, CURLOPT_SSLKEY, (settings.clientKeyFile.empty() ? settings.clientCertificateFile : settings.clientKeyFile).c_str());
     }
 }
 

@@ -55,7 +55,8 @@ public:
         // Credentials in the URL are the client's business: the engine never sees them.
         m_urlText = url.scheme() + "://" + HTTPMessage::hostFieldValue(url) + url.pathAndQuery();
         detail::setPointer(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
-        detail::setLong(m_easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
+        detail::setLong(m_easy.get(), CURLOPT_HTTP_VERSION,
+            static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
         detail::setLong(m_easy.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
         detail::setLong(m_easy.get(), CURLOPT_HTTP_TRANSFER_DECODING, 1L);
         bool https = url.scheme() == "https";
