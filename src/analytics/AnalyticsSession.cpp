@@ -83,11 +83,23 @@ std::uint64_t volumeSize(const std::string& path)
 
 AnalyticsSession& AnalyticsSession::sharedAnalyticsSession()
 {
-    std::lock_guard guard(sharedLock());
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AnalyticsSession>();
-    return *slot;
+    bool made = false;
+    AnalyticsSession* session = nullptr;
+    {
+        std::lock_guard guard(sharedLock());
+        auto& slot = sharedSlot();
+        if (!slot) {
+            slot = std::make_unique<AnalyticsSession>();
+            made = true;
+        }
+        session = slot.get();
+    }
+    // A new session comes with the shared queue. It opens without the slot's lock held:
+    // opening takes the queue's locks, which may be held by code that then asks for the
+    // session.
+    if (made)
+        (void)AnalyticsDatabase::sharedAnalyticsDatabase();
+    return *session;
 }
 
 void AnalyticsSession::resetSharedAnalyticsSession()
@@ -104,16 +116,11 @@ AnalyticsSession& AnalyticsSession::startSharedSessionInBackground(const std::st
         std::lock_guard guard(sharedLock());
         auto& slot = sharedSlot();
         if (!slot)
-            slot.reset(new AnalyticsSession(OpenQueueLater {}));
+            slot = std::make_unique<AnalyticsSession>();
         session = slot.get();
     }
     session->startSessionInBackground(applicationKey);
     return *session;
-}
-
-AnalyticsSession::AnalyticsSession()
-{
-    (void)AnalyticsDatabase::sharedAnalyticsDatabase();
 }
 
 AnalyticsSession::~AnalyticsSession()

@@ -44,7 +44,8 @@ public:
     // A fresh shared session (tests); a running upload is cancelled, the queue stays.
     static void resetSharedAnalyticsSession();
 
-    AnalyticsSession();
+    // Opens nothing: sharedAnalyticsSession and the start open the queue.
+    AnalyticsSession() = default;
     ~AnalyticsSession();
     AnalyticsSession(const AnalyticsSession&) = delete;
     AnalyticsSession& operator=(const AnalyticsSession&) = delete;
@@ -129,9 +130,6 @@ private:
         double monotonic { 0 };
         static Moment now();
     };
-
-    struct OpenQueueLater { };
-    explicit AnalyticsSession(OpenQueueLater) { }
 
     void startSessionInBackground(const std::string& applicationKey);
     std::string headerRecord(int sequenceNumber);
