@@ -19,10 +19,10 @@ pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-pdf cairo-png)
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pango pangocairo pangoft2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-# SVG pictures: the desktop icon theme's icons.
+# SVG pictures: the desktop icon theme's icons (opened on first use, below).
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
-# Sound: MP3 decoding and the desktop sound server.
+# Sound: MP3 decoding and the desktop sound server (opened on first use, below).
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(SPEEX REQUIRED IMPORTED_TARGET speex)
@@ -40,3 +40,23 @@ find_library(MARKDOWN_LIBRARY markdown REQUIRED)
 add_library(PkgConfig::MARKDOWN INTERFACE IMPORTED)
 target_include_directories(PkgConfig::MARKDOWN INTERFACE ${MARKDOWN_INCLUDE_DIR})
 target_link_libraries(PkgConfig::MARKDOWN INTERFACE ${MARKDOWN_LIBRARY})
+
+# Libraries the program opens when a feature first needs them (platform/foundation/
+# SharedLibrary.h) instead of linking them, so that a start does not load them:
+# OnFirstUse::<PREFIX> gives their headers and TELLORA_<PREFIX>_SONAME, the runtime name to
+# open, read from the SONAME of the library pkg-config names first. Only a program that
+# calls one of them directly (a test) links PkgConfig::<PREFIX>.
+function(tellora_on_first_use prefix)
+    list(GET ${prefix}_LINK_LIBRARIES 0 library)
+    execute_process(COMMAND "${CMAKE_READELF}" -d "${library}"
+        OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed OR NOT dynamic MATCHES "Library soname: \\[([^]]+)\\]")
+        message(FATAL_ERROR "No SONAME found in ${library} (${prefix})")
+    endif()
+    add_library(OnFirstUse::${prefix} INTERFACE IMPORTED GLOBAL)
+    target_include_directories(OnFirstUse::${prefix} INTERFACE ${${prefix}_INCLUDE_DIRS})
+    target_compile_definitions(OnFirstUse::${prefix} INTERFACE TELLORA_${prefix}_SONAME="${CMAKE_MATCH_1}")
+endfunction()
+tellora_on_first_use(RSVG)
+tellora_on_first_use(MPG123)
+tellora_on_first_use(PULSE)

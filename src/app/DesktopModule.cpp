@@ -1,6 +1,6 @@
 #include "app/DesktopModule.h"
 
-#include <dlfcn.h>
+#include "platform/foundation/SharedLibrary.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,21 +30,20 @@ std::filesystem::path modulePath()
 
 std::unique_ptr<DesktopFrontEnd> loadDesktopFrontEnd()
 {
-    const std::string path = modulePath().string();
-    // Every symbol is bound now, so a module that does not fit this program fails here
-    // rather than in the middle of a session. The module is never unloaded: the desktop
-    // libraries cannot be.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "tellora: the desktop could not be loaded, running headless: %s\n", ::dlerror());
+    // Every symbol is bound when the module opens, so a module that does not fit this
+    // program fails here rather than in the middle of a session. The module is never
+    // unloaded: the desktop libraries cannot be.
+    auto loaded = []() -> platform::Result<CreateDesktopFrontEnd> {
+        auto module = TRY(platform::SharedLibrary::open(modulePath().string()));
+        CreateDesktopFrontEnd create = nullptr;
+        TRY(module.resolve(create, kCreateDesktopFrontEndSymbol));
+        return create;
+    }();
+    if (!loaded) {
+        std::fprintf(stderr, "tellora: the desktop could not be loaded, running headless: %s\n", loaded.error().localizedDescription().c_str());
         return nullptr;
     }
-    auto create = reinterpret_cast<CreateDesktopFrontEnd>(::dlsym(module, kCreateDesktopFrontEndSymbol));
-    if (!create) {
-        std::fprintf(stderr, "tellora: the desktop could not be loaded, running headless: %s\n", ::dlerror());
-        return nullptr;
-    }
-    return std::unique_ptr<DesktopFrontEnd>(create());
+    return std::unique_ptr<DesktopFrontEnd>((*loaded)());
 }
 
 }

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/QueueSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedLibrary.h"
 
 #include <mpg123.h>
 
@@ -17,36 +18,76 @@ namespace platform::audio {
 
 namespace {
 
+// The decoder library's functions, loaded when the first layer III buffer plays rather
+// than when the program starts.
+struct Mpg123Functions {
+#if MPG123_API_VERSION < 46
+    decltype(&::mpg123_init) init {};
+#endif
+    decltype(&::mpg123_new) create {};
+    decltype(&::mpg123_delete) destroy {};
+    decltype(&::mpg123_param) param {};
+    decltype(&::mpg123_format_none) formatNone {};
+    decltype(&::mpg123_format) format {};
+    decltype(&::mpg123_open_feed) openFeed {};
+    decltype(&::mpg123_feed) feed {};
+    decltype(&::mpg123_read) read {};
+    decltype(&::mpg123_getformat) getFormat {};
+};
+
+Result<void> bindMpg123(const SharedLibrary& library, Mpg123Functions& functions)
+{
+#if MPG123_API_VERSION < 46
+    TRY(library.resolve(functions.init, TELLORA_SYMBOL(mpg123_init)));
+#endif
+    TRY(library.resolve(functions.create, TELLORA_SYMBOL(mpg123_new)));
+    TRY(library.resolve(functions.destroy, TELLORA_SYMBOL(mpg123_delete)));
+    TRY(library.resolve(functions.param, TELLORA_SYMBOL(mpg123_param)));
+    TRY(library.resolve(functions.formatNone, TELLORA_SYMBOL(mpg123_format_none)));
+    TRY(library.resolve(functions.format, TELLORA_SYMBOL(mpg123_format)));
+    TRY(library.resolve(functions.openFeed, TELLORA_SYMBOL(mpg123_open_feed)));
+    TRY(library.resolve(functions.feed, TELLORA_SYMBOL(mpg123_feed)));
+    TRY(library.resolve(functions.read, TELLORA_SYMBOL(mpg123_read)));
+    TRY(library.resolve(functions.getFormat, TELLORA_SYMBOL(mpg123_getformat)));
+#if MPG123_API_VERSION < 46
+    // Older decoders need their tables built once, before the first handle.
+    functions.init();
+#endif
+    return {};
+}
+
+constinit LibraryFunctions<Mpg123Functions> mpg123Library(TELLORA_MPG123_SONAME, bindMpg123);
+
 // Turns MPEG layer III packets into 16-bit samples; one decoder per queue, used only on
 // the queue's callback thread.
 class Mp3Decoding {
 public:
     Mp3Decoding()
     {
-        static std::once_flag once;
-        std::call_once(once, [] {
-#if MPG123_API_VERSION < 46
-            mpg123_init();
-#endif
-        });
+        const auto& loaded = mpg123Library.get();
+        if (!loaded) {
+            platform::log("audio queue: " + loaded.error().localizedDescription());
+            return;
+        }
+        m_functions = &*loaded;
         int error = MPG123_OK;
-        m_handle = mpg123_new(nullptr, &error);
+        m_handle = m_functions->create(nullptr, &error);
         if (!m_handle)
             return;
-        mpg123_param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        mpg123_format_none(m_handle);
+        m_functions->param(m_handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        m_functions->formatNone(m_handle);
         static const long rates[] = { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
         for (long rate : rates)
-            mpg123_format(m_handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_open_feed(m_handle) != MPG123_OK) {
-            mpg123_delete(m_handle);
+            m_functions->format(m_handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (m_functions->openFeed(m_handle) != MPG123_OK) {
+            m_functions->destroy(m_handle);
             m_handle = nullptr;
         }
     }
     ~Mp3Decoding()
     {
         if (m_handle)
-            mpg123_delete(m_handle);
+            m_functions->destroy(m_handle);
     }
     Mp3Decoding(const Mp3Decoding&) = delete;
     Mp3Decoding& operator=(const Mp3Decoding&) = delete;
@@ -57,20 +98,20 @@ public:
     {
         if (!m_handle)
             return false;
-        if (length && mpg123_feed(m_handle, bytes, length) != MPG123_OK)
+        if (length && m_functions->feed(m_handle, bytes, length) != MPG123_OK)
             return false;
         // A bounded number of rounds: every round either produces samples or ends.
         for (int round = 0; round < 4096; ++round) {
             unsigned char chunk[8192];
             std::size_t done = 0;
-            int status = mpg123_read(m_handle, chunk, sizeof chunk, &done);
+            int status = m_functions->read(m_handle, chunk, sizeof chunk, &done);
             if (done) {
                 auto samples = reinterpret_cast<const std::int16_t*>(chunk);
                 out.insert(out.end(), samples, samples + done / sizeof(std::int16_t));
             }
             if (status == MPG123_NEW_FORMAT) {
                 int encoding = 0;
-                mpg123_getformat(m_handle, &rate, &channels, &encoding);
+                m_functions->getFormat(m_handle, &rate, &channels, &encoding);
                 continue;
             }
             if (status == MPG123_NEED_MORE || status == MPG123_DONE)
@@ -82,6 +123,7 @@ public:
     }
 
 private:
+    const Mpg123Functions* m_functions { nullptr };
     mpg123_handle* m_handle { nullptr };
 };
 

@@ -15,7 +15,7 @@ public:
     Result<void> open(std::uint32_t sampleRate, std::uint32_t channels) override
     {
         close();
-        auto opened = openPulseStream(m_name, PA_STREAM_PLAYBACK, "speech", sampleRate, channels, m_stream);
+        auto opened = openPulseStream(m_name, PA_STREAM_PLAYBACK, "speech", sampleRate, channels, m_pulse);
         if (opened)
             m_channels = channels;
         return opened;
@@ -23,36 +23,34 @@ public:
 
     Result<void> write(const std::int16_t* samples, std::size_t frames) override
     {
-        if (!m_stream)
+        if (!m_pulse.stream)
             return Error::withDescription("sound server: not open");
         int error = 0;
-        if (pa_simple_write(m_stream, samples, frames * m_channels * sizeof(std::int16_t), &error) < 0)
-            return pulseError(error);
+        if (m_pulse.functions->simpleWrite(m_pulse.stream, samples, frames * m_channels * sizeof(std::int16_t), &error) < 0)
+            return pulseError(*m_pulse.functions, error);
         return {};
     }
 
     void discard() override
     {
-        if (m_stream)
-            pa_simple_flush(m_stream, nullptr);
+        if (m_pulse.stream)
+            m_pulse.functions->simpleFlush(m_pulse.stream, nullptr);
     }
 
     void drain() override
     {
-        if (m_stream)
-            pa_simple_drain(m_stream, nullptr);
+        if (m_pulse.stream)
+            m_pulse.functions->simpleDrain(m_pulse.stream, nullptr);
     }
 
     void close() override
     {
-        if (m_stream)
-            pa_simple_free(m_stream);
-        m_stream = nullptr;
+        closePulseStream(m_pulse);
     }
 
 private:
     std::string m_name;
-    pa_simple* m_stream { nullptr };
+    PulseStream m_pulse;
     std::uint32_t m_channels { 1 };
 };
 

@@ -1,29 +1,61 @@
 #include "platform/audio/PulseAudioStream.h"
 
-#include <pulse/error.h>
+#include "platform/foundation/SharedLibrary.h"
 
 namespace platform::audio {
 
-Error pulseError(int error)
+namespace {
+
+Result<void> bindPulseAudio(const SharedLibrary& library, PulseAudioFunctions& functions)
 {
-    return Error::withDescription(std::string("sound server: ") + pa_strerror(error));
+    // pa_strerror and pa_sample_spec_valid live in the client library the simple API
+    // depends on; a look-up through this handle finds them there.
+    TRY(library.resolve(functions.simpleNew, TELLORA_SYMBOL(pa_simple_new)));
+    TRY(library.resolve(functions.simpleFree, TELLORA_SYMBOL(pa_simple_free)));
+    TRY(library.resolve(functions.simpleRead, TELLORA_SYMBOL(pa_simple_read)));
+    TRY(library.resolve(functions.simpleWrite, TELLORA_SYMBOL(pa_simple_write)));
+    TRY(library.resolve(functions.simpleDrain, TELLORA_SYMBOL(pa_simple_drain)));
+    TRY(library.resolve(functions.simpleFlush, TELLORA_SYMBOL(pa_simple_flush)));
+    TRY(library.resolve(functions.strerror, TELLORA_SYMBOL(pa_strerror)));
+    return library.resolve(functions.sampleSpecValid, TELLORA_SYMBOL(pa_sample_spec_valid));
+}
+
+constinit LibraryFunctions<PulseAudioFunctions> pulseAudioLibrary(TELLORA_PULSE_SONAME, bindPulseAudio);
+
+}
+
+Error pulseError(const PulseAudioFunctions& functions, int error)
+{
+    return Error::withDescription(std::string("sound server: ") + functions.strerror(error));
 }
 
 Result<void> openPulseStream(const std::string& name, pa_stream_direction_t direction, const char* description, std::uint32_t sampleRate,
-    std::uint32_t channels, pa_simple*& out)
+    std::uint32_t channels, PulseStream& out)
 {
-    out = nullptr;
+    out = {};
+    const auto& loaded = pulseAudioLibrary.get();
+    if (!loaded)
+        return Error::withDescription("sound server: " + loaded.error().localizedDescription());
+    const PulseAudioFunctions& functions = *loaded;
     pa_sample_spec spec {};
     spec.format = PA_SAMPLE_S16LE;
     spec.rate = sampleRate;
     spec.channels = std::uint8_t(channels);
-    if (channels > 255 || !pa_sample_spec_valid(&spec))
+    if (channels > 255 || !functions.sampleSpecValid(&spec))
         return Error::withDescription("sound server: unsupported sample format");
     int error = 0;
-    out = pa_simple_new(nullptr, name.c_str(), direction, nullptr, description, &spec, nullptr, nullptr, &error);
-    if (!out)
-        return pulseError(error);
+    pa_simple* stream = functions.simpleNew(nullptr, name.c_str(), direction, nullptr, description, &spec, nullptr, nullptr, &error);
+    if (!stream)
+        return pulseError(functions, error);
+    out = { &functions, stream };
     return {};
+}
+
+void closePulseStream(PulseStream& stream)
+{
+    if (stream.stream)
+        stream.functions->simpleFree(stream.stream);
+    stream = {};
 }
 
 }

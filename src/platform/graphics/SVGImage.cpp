@@ -1,5 +1,6 @@
 #include "platform/graphics/SVGImage.h"
 
+#include "platform/foundation/SharedLibrary.h"
 #include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/Image.h"
 
@@ -14,6 +15,22 @@ using namespace cairosupport;
 
 namespace {
 
+// The renderer's functions, loaded when the first SVG picture is drawn rather than when the
+// program starts (pictures are mostly icons, drawn only in the window). The handle is a
+// GObject, freed by GLib, which the program has loaded already.
+struct RsvgFunctions {
+    decltype(&::rsvg_handle_new_from_file) newFromFile {};
+    decltype(&::rsvg_handle_render_document) renderDocument {};
+};
+
+Result<void> bindRsvg(const SharedLibrary& library, RsvgFunctions& functions)
+{
+    TRY(library.resolve(functions.newFromFile, TELLORA_SYMBOL(rsvg_handle_new_from_file)));
+    return library.resolve(functions.renderDocument, TELLORA_SYMBOL(rsvg_handle_render_document));
+}
+
+constinit LibraryFunctions<RsvgFunctions> rsvgLibrary(TELLORA_RSVG_SONAME, bindRsvg);
+
 struct HandleDeleter {
     void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
 };
@@ -24,8 +41,11 @@ Result<std::shared_ptr<Image>> loadSVGImage(const std::string& path, Size size, 
 {
     if (!(size.width > 0) || !(size.height > 0) || !(scale > 0))
         return Error::withDescription("An SVG picture needs a size and a scale above zero");
+    const auto& rsvg = rsvgLibrary.get();
+    if (!rsvg)
+        return Error::withDescription("Cannot read the SVG file " + path + ": " + rsvg.error().localizedDescription());
     GError* error = nullptr;
-    std::unique_ptr<RsvgHandle, HandleDeleter> handle(rsvg_handle_new_from_file(path.c_str(), &error));
+    std::unique_ptr<RsvgHandle, HandleDeleter> handle(rsvg->newFromFile(path.c_str(), &error));
     if (!handle) {
         std::string reason = error ? error->message : "unknown error";
         g_clear_error(&error);
@@ -37,7 +57,7 @@ Result<std::shared_ptr<Image>> loadSVGImage(const std::string& path, Size size, 
     ContextPtr cr(cairo_create(surface.get()));
     // The document is fitted into the viewport with its own aspect ratio, centred.
     RsvgRectangle viewport { 0, 0, static_cast<double>(width), static_cast<double>(height) };
-    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
+    if (!rsvg->renderDocument(handle.get(), cr.get(), &viewport, &error)) {
         std::string reason = error ? error->message : "unknown error";
         g_clear_error(&error);
         return Error::withDescription("Cannot draw the SVG file " + path + ": " + reason);
