@@ -19,10 +19,11 @@
 //
 // Refusals and failures are handed to logMessage(), which shows nothing. The application
 // key is never part of a message. Main thread only, with one exception kept inside: the
-// queue's opening and the session started at launch (startSessionInBackground) run on a
-// thread of their own, so that launching never waits for the queue file. Until that work
-// has ended every operation and property waits for it, so callers see the same order of
-// things as if it had run at once.
+// queue's opening and the session started at launch (startSharedSessionInBackground) run
+// on a thread of their own, so that launching never waits for the queue file. Until that
+// work has ended every operation and property waits for it (all but the background
+// time-out, which it never reads), so callers see things in the same order as if it had
+// run at once.
 
 #include "platform/foundation/Value.h"
 
