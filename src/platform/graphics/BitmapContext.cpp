@@ -73,6 +73,18 @@ std::shared_ptr<const BitmapImage> BitmapContext::makeImage() const
     return bitmapFromSurface(impl().surface.get(), m_format);
 }
 
+const std::uint8_t* BitmapContext::pixelRows() const
+{
+    cairo_surface_t* surface = impl().surface.get();
+    cairo_surface_flush(surface);
+    return cairo_image_surface_get_data(surface);
+}
+
+std::size_t BitmapContext::rowStride() const
+{
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(impl().surface.get()));
+}
+
 Data BitmapContext::data() const
 {
     auto image = makeImage();

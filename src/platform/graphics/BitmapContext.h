@@ -43,6 +43,10 @@ public:
     // The pixels in the declared format, rows of bytesPerRow().
     Data data() const;
     RGBA8 pixelAt(int x, int y) const;
+    // The raster itself, rows of rowStride() bytes of native-order 32-bit pixels (image
+    // contexts: premultiplied ARGB): a look without a copy, good until drawing goes on.
+    const std::uint8_t* pixelRows() const;
+    std::size_t rowStride() const;
     // A snapshot of the pixels; drawing on afterwards does not change it.
     std::shared_ptr<const BitmapImage> makeImage() const;
     // The snapshot as a picture at the context's scale.

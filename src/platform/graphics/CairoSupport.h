@@ -43,10 +43,13 @@ inline std::shared_ptr<const BitmapImage> bitmapFromSurface(cairo_surface_t* sur
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (!data || width <= 0 || height <= 0)
         return nullptr;
-    std::vector<std::uint8_t> argb(static_cast<std::size_t>(width) * height * 4);
-    for (int y = 0; y < height; ++y)
-        std::copy(data + static_cast<std::size_t>(stride) * y, data + static_cast<std::size_t>(stride) * y + width * 4,
-            argb.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+    // Rows appended to reserved room: the bytes are written once, never cleared first.
+    std::vector<std::uint8_t> argb;
+    argb.reserve(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = data + static_cast<std::size_t>(stride) * y;
+        argb.insert(argb.end(), row, row + static_cast<std::size_t>(width) * 4);
+    }
     return BitmapImage::fromARGB32(width, height, format, std::move(argb));
 }
 

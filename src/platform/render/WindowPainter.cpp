@@ -7,36 +7,51 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-bool isTransparent(const std::vector<std::uint8_t>& bytes)
-{
-    // Premultiplied: a pixel with no alpha is all zero.
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
-}
+// What a tile's pixels show of the layers below: premultiplied native-order ARGB, so a
+// clear pixel is all zero and an opaque one has its top byte full.
+struct Coverage {
+    bool clear { true };
+    bool opaque { true };
+};
 
-bool isTransparent(const BitmapImage& pixels)
+Coverage coverageOf(const std::uint8_t* row, std::size_t pixels, Coverage so)
 {
-    return isTransparent(pixels.argb32());
-}
-
-// One tile's pixels cut out of a whole layer's picture; null when they are all clear.
-std::shared_ptr<const BitmapImage> cut(const BitmapImage& whole, const WindowPainter::Tile& tile)
-{
-    std::vector<std::uint8_t> pixels(std::size_t(tile.width) * std::size_t(tile.height) * 4);
-    const auto& source = whole.argb32();
-    const std::size_t rowBytes = std::size_t(tile.width) * 4;
-    for (int row = 0; row < tile.height; ++row) {
-        const std::size_t from = (std::size_t(tile.y + row) * std::size_t(whole.width()) + std::size_t(tile.x)) * 4;
-        std::copy(source.begin() + std::ptrdiff_t(from), source.begin() + std::ptrdiff_t(from + rowBytes),
-            pixels.begin() + std::ptrdiff_t(std::size_t(row) * rowBytes));
+    std::uint32_t any = 0;
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < pixels; ++at) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + at * 4, 4);
+        any |= pixel;
+        all &= pixel;
     }
-    if (isTransparent(pixels))
-        return nullptr;
-    return BitmapImage::fromARGB32(tile.width, tile.height, PixelFormat {}, std::move(pixels));
+    return { so.clear && any == 0, so.opaque && (all >> 24) == 0xFF };
+}
+
+// One tile's pixels cut out of a whole layer's raster (null when they are all clear), and
+// whether they are all opaque. Most tiles of the layers over a page are clear: they are
+// found so without a copy.
+std::pair<std::shared_ptr<const BitmapImage>, bool> cut(const std::uint8_t* raster, std::size_t stride, const WindowPainter::Tile& tile)
+{
+    const std::size_t rowBytes = std::size_t(tile.width) * 4;
+    auto row = [&](int index) { return raster + std::size_t(tile.y + index) * stride + std::size_t(tile.x) * 4; };
+    Coverage coverage;
+    for (int index = 0; index < tile.height; ++index)
+        coverage = coverageOf(row(index), std::size_t(tile.width), coverage);
+    if (coverage.clear)
+        return { nullptr, false };
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(rowBytes * std::size_t(tile.height));
+    for (int index = 0; index < tile.height; ++index)
+        pixels.insert(pixels.end(), row(index), row(index) + rowBytes);
+    return { BitmapImage::fromARGB32(tile.width, tile.height, PixelFormat {}, std::move(pixels)), coverage.opaque };
 }
 
 }
@@ -44,6 +59,8 @@ std::shared_ptr<const BitmapImage> cut(const BitmapImage& whole, const WindowPai
 void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
 {
     ++m_tilesPainted;
+    tile.covered = false;
+    tile.opaque = false;
     const Rect area(tile.x / m_scale, tile.y / m_scale, tile.width / m_scale, tile.height / m_scale);
     auto context = BitmapContext::createForImage(area.size, false, m_scale);
     if (!context) {
@@ -54,9 +71,44 @@ void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
     auto plan = m_tracker.planFor(layer, area);
     ViewRenderer::renderInContext(root, *context, plan.get());
     auto pixels = context->makeImage();
-    if (pixels && isTransparent(*pixels))
-        pixels.reset();
-    tile.pixels = std::move(pixels);
+    if (!pixels) {
+        tile.pixels.reset();
+        return;
+    }
+    const auto coverage = coverageOf(pixels->argb32().data(), pixels->argb32().size() / 4, {});
+    tile.opaque = coverage.opaque;
+    tile.pixels = coverage.clear ? nullptr : std::move(pixels);
+}
+
+void WindowPainter::paintWhole(View& root, std::size_t layer, const std::vector<std::size_t>& indices)
+{
+    auto& tiles = m_layers[layer];
+    // The tiles are cut straight from the raster: a copy of the whole layer first would cost
+    // as much again in fresh memory.
+    auto whole = BitmapContext::createForImage(root.bounds().size, false, m_scale);
+    if (whole) {
+        auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()));
+        ViewRenderer::renderInContext(root, *whole, plan.get());
+    }
+    for (std::size_t index : indices) {
+        Tile& tile = tiles[index];
+        ++m_tilesPainted;
+        tile.covered = false;
+        tile.opaque = false;
+        tile.pixels.reset();
+        if (whole && whole->width() >= tile.x + tile.width && whole->height() >= tile.y + tile.height)
+            std::tie(tile.pixels, tile.opaque) = cut(whole->pixelRows(), whole->rowStride(), tile);
+    }
+}
+
+bool WindowPainter::coveredAbove(std::size_t layer, std::size_t index) const
+{
+    for (std::size_t above = layer + 1; above < m_layers.size(); ++above) {
+        // A covered tile above lies under an opaque one higher still.
+        if (index < m_layers[above].size() && m_layers[above][index].opaque)
+            return true;
+    }
+    return false;
 }
 
 WindowPainter::Update WindowPainter::update(View& root, double scale, const RepaintTracker::NativePredicate& isNative)
@@ -77,18 +129,10 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
 
     const int columns = (width + kTileSize - 1) / kTileSize;
     const int rows = (height + kTileSize - 1) / kTileSize;
+    const std::size_t count = std::size_t(columns) * std::size_t(rows);
     if (update.everything) {
-        // Each layer painted whole in one pass, then cut into its tiles.
         m_layers.assign(layers, {});
-        for (std::size_t layer = 0; layer < layers; ++layer) {
-            std::shared_ptr<const BitmapImage> whole;
-            if (width > 0 && height > 0) {
-                if (auto context = BitmapContext::createForImage(size, false, scale)) {
-                    auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()));
-                    ViewRenderer::renderInContext(root, *context, plan.get());
-                    whole = context->makeImage();
-                }
-            }
+        for (auto& tiles : m_layers) {
             for (int row = 0; row < rows; ++row) {
                 for (int column = 0; column < columns; ++column) {
                     Tile tile;
@@ -96,36 +140,56 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
                     tile.y = row * kTileSize;
                     tile.width = std::min(kTileSize, width - tile.x);
                     tile.height = std::min(kTileSize, height - tile.y);
-                    ++m_tilesPainted;
-                    if (whole && whole->width() >= tile.x + tile.width && whole->height() >= tile.y + tile.height)
-                        tile.pixels = cut(*whole, tile);
-                    update.repainted[layer].push_back(m_layers[layer].size());
-                    m_layers[layer].push_back(std::move(tile));
+                    tiles.push_back(std::move(tile));
                 }
             }
         }
-        return update;
     }
 
-    for (std::size_t layer = 0; layer < layers && layer < changes.dirty.size(); ++layer) {
-        std::vector<bool> dirty(std::size_t(columns) * std::size_t(rows), false);
-        for (const Rect& box : changes.dirty[layer]) {
-            const Rect pixels(box.minX() * scale, box.minY() * scale, box.width() * scale, box.height() * scale);
-            const int firstColumn = std::max(0, int(std::floor(pixels.minX() / kTileSize)));
-            const int lastColumn = std::min(columns - 1, int(std::floor((pixels.maxX() - 1e-6) / kTileSize)));
-            const int firstRow = std::max(0, int(std::floor(pixels.minY() / kTileSize)));
-            const int lastRow = std::min(rows - 1, int(std::floor((pixels.maxY() - 1e-6) / kTileSize)));
-            for (int row = firstRow; row <= lastRow; ++row) {
-                for (int column = firstColumn; column <= lastColumn; ++column)
-                    dirty[std::size_t(row) * std::size_t(columns) + std::size_t(column)] = true;
+    // The top layer first: where its tiles are opaque, the layers below need no painting.
+    for (std::size_t layer = layers; layer-- > 0;) {
+        std::vector<bool> wanted(count, update.everything);
+        if (!update.everything && layer < changes.dirty.size()) {
+            for (const Rect& box : changes.dirty[layer]) {
+                const Rect pixels(box.minX() * scale, box.minY() * scale, box.width() * scale, box.height() * scale);
+                const int firstColumn = std::max(0, int(std::floor(pixels.minX() / kTileSize)));
+                const int lastColumn = std::min(columns - 1, int(std::floor((pixels.maxX() - 1e-6) / kTileSize)));
+                const int firstRow = std::max(0, int(std::floor(pixels.minY() / kTileSize)));
+                const int lastRow = std::min(rows - 1, int(std::floor((pixels.maxY() - 1e-6) / kTileSize)));
+                for (int row = firstRow; row <= lastRow; ++row) {
+                    for (int column = firstColumn; column <= lastColumn; ++column)
+                        wanted[std::size_t(row) * std::size_t(columns) + std::size_t(column)] = true;
+                }
             }
         }
-        for (std::size_t index = 0; index < dirty.size(); ++index) {
-            if (!dirty[index])
-                continue;
-            paintTile(root, layer, m_layers[layer][index]);
-            update.repainted[layer].push_back(index);
+        auto& tiles = m_layers[layer];
+        std::vector<std::size_t> painting;
+        for (std::size_t index = 0; index < count; ++index) {
+            // A covered tile that shows again is painted now, with the change that uncovered it.
+            const bool covered = coveredAbove(layer, index);
+            if (wanted[index] && covered) {
+                tiles[index].covered = true;
+                if (update.everything)
+                    tiles[index].pixels.reset();
+            } else if (wanted[index] || (tiles[index].covered && !covered)) {
+                painting.push_back(index);
+            }
         }
+        if (update.everything) {
+            if (!painting.empty())
+                paintWhole(root, layer, painting);
+            for (std::size_t index = 0; index < count; ++index)
+                update.repainted[layer].push_back(index);
+            continue;
+        }
+        // Many tiles at once cost less in one pass over the layer.
+        if (painting.size() * 2 > count) {
+            paintWhole(root, layer, painting);
+        } else {
+            for (std::size_t index : painting)
+                paintTile(root, layer, tiles[index]);
+        }
+        update.repainted[layer] = std::move(painting);
     }
     return update;
 }

@@ -2,7 +2,8 @@
 
 // WindowPainter: a window's picture kept as layers of square tiles, brought up to date by
 // painting again only the tiles that a RepaintTracker reports changed. Layers are split
-// at native views (see RepaintTracker); a tile that nothing paints into stays empty. The
+// at native views (see RepaintTracker); a tile that nothing paints into stays empty, and a
+// tile under an opaque tile of a layer above is not painted while it stays hidden. The
 // desktop window shows each layer's tiles as textures between its engine widgets; the
 // pixels are premultiplied ARGB at `scale` pixels per point.
 
@@ -27,6 +28,11 @@ public:
         int x { 0 }, y { 0 }, width { 0 }, height { 0 };
         // Null while nothing is painted there.
         std::shared_ptr<const BitmapImage> pixels;
+        // Every pixel of it is opaque: nothing of the layers below shows there.
+        bool opaque { false };
+        // Left unpainted (its pixels stale or null) while an opaque tile of a layer above
+        // covers it; painted as soon as it shows again.
+        bool covered { false };
     };
 
     struct Update {
@@ -51,6 +57,9 @@ public:
 
 private:
     void paintTile(View& root, std::size_t layer, Tile& tile);
+    // Paints the layer in one pass and cuts these tiles out of it.
+    void paintWhole(View& root, std::size_t layer, const std::vector<std::size_t>& indices);
+    bool coveredAbove(std::size_t layer, std::size_t index) const;
 
     RepaintTracker m_tracker;
     std::vector<std::vector<Tile>> m_layers;

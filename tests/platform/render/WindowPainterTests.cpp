@@ -195,6 +195,41 @@ TEST(WindowPainter, ViewsAboveANativeViewPaintInTheLayerAboveIt)
     EXPECT_EQ(painter.layerCount(), 1u);
 }
 
+// A layer under an opaque cover (a launch picture over the whole window) is not painted
+// while it is hidden, and is painted, as a fresh painter would, once the cover goes; a
+// translucent cover hides nothing.
+TEST(WindowPainter, TilesUnderAnOpaqueLayerWaitUntilTheyShow)
+{
+    for (double coverAlpha : { 1.0, 0.5 }) {
+        SCOPED_TRACE("cover alpha " + std::to_string(coverAlpha));
+        Screen screen;
+        screen.root->insertSubviewBelow(std::make_shared<NativeView>(Rect(0, 100, 540, 300)), screen.picture);
+        auto cover = View::create(screen.root->bounds());
+        cover->setBackgroundColor(Color::blueColor());
+        cover->setAlpha(coverAlpha);
+        screen.root->addSubview(cover);
+
+        WindowPainter painter;
+        auto first = painter.update(*screen.root, 1, isNative);
+        ASSERT_TRUE(first.everything);
+        ASSERT_EQ(painter.layerCount(), 2u);
+        const std::size_t count = painter.tiles(0).size();
+        const bool hides = coverAlpha == 1.0;
+        for (const auto& tile : painter.tiles(0))
+            EXPECT_EQ(tile.pixels == nullptr, hides);
+        EXPECT_EQ(painter.tilesPainted(), hides ? count : 2 * count);
+
+        cover->setHidden(true);
+        auto second = painter.update(*screen.root, 1, isNative);
+        EXPECT_FALSE(second.everything);
+        EXPECT_EQ(second.repainted[0].size(), hides ? count : 0u);
+        WindowPainter fresh;
+        fresh.update(*screen.root, 1, isNative);
+        EXPECT_EQ(differingPixels(*composite(painter, 0), *composite(fresh, 0)), 0u);
+        EXPECT_EQ(differingPixels(*composite(painter, 1), *composite(fresh, 1)), 0u);
+    }
+}
+
 TEST(TextInputGeometry, PointsAndCaretsAgreeAlongTheText)
 {
     auto field = TextField::create(Rect(0, 0, 300, 30));
