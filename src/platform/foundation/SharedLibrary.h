@@ -63,7 +63,8 @@ private:
 // A table of one library's functions, loaded by the first get() (from any thread; the
 // others wait for it) and kept, failure included, for every later call. The table is
 // never destroyed: threads that run on while the program exits (a network thread ending
-// its transfers) still call through it after static objects are gone.
+// its transfers) still call through it after static objects are gone; a table is meant
+// to be a static object itself, one per library.
 template<typename Table>
 class LibraryFunctions {
 public:

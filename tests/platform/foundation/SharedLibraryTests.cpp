@@ -44,20 +44,21 @@ TEST(SharedLibrary, ResolvesTheTableOnceAndCallsThroughIt)
 
 TEST(SharedLibrary, AMissingLibraryOrFunctionIsAnErrorNamingIt)
 {
+    // Tables live as long as the program, as the features' own do.
+    static constinit LibraryFunctions<Zlib> missingLibrary("libtellora-no-such-library.so.7", bindZlib);
+    static constinit LibraryFunctions<Zlib> missingFunction(kZlib, bindMissingFunction);
     struct Case {
-        const char* library;
-        LibraryFunctions<Zlib>::Bind bind;
+        LibraryFunctions<Zlib>& functions;
         std::string expected;
     };
     const Case cases[] = {
-        { "libtellora-no-such-library.so.7", bindZlib, "The library libtellora-no-such-library.so.7 could not be loaded: " },
-        { kZlib, bindMissingFunction, "The library libz.so.1 has no function tellora_no_such_function: " },
+        { missingLibrary, "The library libtellora-no-such-library.so.7 could not be loaded: " },
+        { missingFunction, "The library libz.so.1 has no function tellora_no_such_function: " },
     };
     for (const auto& c : cases) {
-        LibraryFunctions<Zlib> functions(c.library, c.bind);
         for (int call = 0; call < 2; ++call) {
-            const auto& loaded = functions.get();
-            ASSERT_FALSE(loaded.ok()) << c.library;
+            const auto& loaded = c.functions.get();
+            ASSERT_FALSE(loaded.ok()) << c.expected;
             EXPECT_EQ(loaded.error().localizedDescription().rfind(c.expected, 0), 0u) << loaded.error().localizedDescription();
         }
     }
