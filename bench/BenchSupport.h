@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -102,22 +103,45 @@ public:
             measured.seconds = (realTime ? run.real_accumulated_time : run.cpu_accumulated_time) / double(run.iterations);
             for (const auto& [name, counter] : run.counters)
                 measured.counters[name] = counter.value;
-            // Of repeated runs the fastest is kept: on a shared machine the others carry
-            // other processes' interference.
-            auto known = m_measured.find(run.benchmark_name());
-            if (known == m_measured.end() || measured.seconds < known->second.seconds)
-                m_measured[run.benchmark_name()] = measured;
+            m_runs[withoutRunSettings(name)].push_back(measured);
         }
+    }
+
+    // A goal names a benchmark by its function and arguments; "/min_time:0.200" and
+    // "/repeats:9", which only say how it was run, are left out.
+    static std::string withoutRunSettings(std::string name)
+    {
+        for (const char* setting : { "/min_time:", "/repeats:" }) {
+            auto at = name.find(setting);
+            if (at != std::string::npos)
+                name.erase(at, name.find('/', at + 1) - at);
+        }
+        return name;
+    }
+
+    // Of repeated runs the median is taken (the upper one of an even count): a ratio of
+    // medians holds still from one run of the program to the next where a ratio of the
+    // fastest runs moves with whichever reader had the luckiest one.
+    std::map<std::string, Measured> medians() const
+    {
+        std::map<std::string, Measured> result;
+        for (auto runs : m_runs) {
+            std::sort(runs.second.begin(), runs.second.end(),
+                [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+            result[runs.first] = runs.second[runs.second.size() / 2];
+        }
+        return result;
     }
 
     void printGoals(const std::vector<Goal>& goals) const
     {
         if (goals.empty())
             return;
+        const std::map<std::string, Measured> measured = medians();
         std::printf("\n%-44s %-34s %12s  %s\n", "goal", "measured against", "value", "");
         for (const Goal& goal : goals) {
-            auto ours = m_measured.find(goal.ours);
-            if (ours == m_measured.end()) {
+            auto ours = measured.find(goal.ours);
+            if (ours == measured.end()) {
                 std::printf("%-44s %-34s %12s  not run\n", goal.ours.c_str(), goal.reference.c_str(), "-");
                 continue;
             }
@@ -125,8 +149,8 @@ public:
             std::string against = goal.reference;
             switch (goal.kind) {
             case GoalKind::TimeRatio: {
-                auto reference = m_measured.find(goal.reference);
-                if (reference == m_measured.end() || reference->second.seconds <= 0) {
+                auto reference = measured.find(goal.reference);
+                if (reference == measured.end() || reference->second.seconds <= 0) {
                     std::printf("%-44s %-34s %12s  reference not run\n", goal.ours.c_str(), against.c_str(), "-");
                     continue;
                 }
@@ -157,7 +181,7 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    std::map<std::string, Measured> m_measured;
+    std::map<std::string, std::vector<Measured>> m_runs;
     bool m_failed { false };
 };
 

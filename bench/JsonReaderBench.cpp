@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -165,6 +166,10 @@ void PeakMemory(benchmark::State& state, Reader reader)
     state.counters["peak MB"] = peakMB;
 }
 
+// The readers' times are compared, so each one's is taken the same way: every size is
+// read in several short repetitions, all of them shuffled among the other readers' (one
+// reader never runs while the heap is in a state only it sees), and the median is kept.
+// Peak memory is measured last, after the heap has been handed back.
 void registerBenchmarks()
 {
     const std::vector<std::pair<const char*, Reader>> readers {
@@ -176,8 +181,14 @@ void registerBenchmarks()
 #endif
     };
     const int large = bench::quick() ? 2 : 20;
+    for (const auto& [size, repetitions] : { std::pair { 1, 9 }, std::pair { large, 5 } }) {
+        for (const auto& [name, reader] : readers) {
+            auto* run = benchmark::RegisterBenchmark(name, Throughput, reader)->Arg(size)->Unit(benchmark::kMillisecond);
+            if (!bench::quick())
+                run->Repetitions(repetitions)->MinTime(0.2);
+        }
+    }
     for (const auto& [name, reader] : readers) {
-        benchmark::RegisterBenchmark(name, Throughput, reader)->Arg(1)->Arg(large)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("PeakMemory/") + name).c_str(), PeakMemory, reader)
             ->Arg(large)
             ->Iterations(1)
@@ -200,5 +211,10 @@ const std::vector<bench::Goal> kGoals {
 
 int main(int argc, char** argv)
 {
-    return bench::run(argc, argv, registerBenchmarks, kGoals);
+    // Shuffled repetitions (see registerBenchmarks); a flag given on the command line wins.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, interleave);
+    arguments.push_back(nullptr);
+    return bench::run(argc + 1, arguments.data(), registerBenchmarks, kGoals);
 }

@@ -3,7 +3,6 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(ZLIB REQUIRED)
-find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
@@ -13,6 +12,8 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+# The HTTP engine (opened on first use, below).
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # The desktop's proxy settings (GSettings) and the proxy script interpreter.
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
@@ -44,8 +45,8 @@ target_link_libraries(PkgConfig::MARKDOWN INTERFACE ${MARKDOWN_LIBRARY})
 # Libraries the program opens when a feature first needs them (platform/foundation/
 # SharedLibrary.h) instead of linking them, so that a start does not load them:
 # OnFirstUse::<PREFIX> gives their headers and TELLORA_<PREFIX>_SONAME, the runtime name to
-# open, read from the SONAME of the library pkg-config names first. Only a program that
-# calls one of them directly (a test) links PkgConfig::<PREFIX>.
+# open, read from the SONAME of the library pkg-config names first (also <PREFIX>_SONAME
+# here). Only a program that calls one of them directly (a test) links PkgConfig::<PREFIX>.
 function(tellora_on_first_use prefix)
     list(GET ${prefix}_LINK_LIBRARIES 0 library)
     execute_process(COMMAND "${CMAKE_READELF}" -d "${library}"
@@ -56,7 +57,9 @@ function(tellora_on_first_use prefix)
     add_library(OnFirstUse::${prefix} INTERFACE IMPORTED GLOBAL)
     target_include_directories(OnFirstUse::${prefix} INTERFACE ${${prefix}_INCLUDE_DIRS})
     target_compile_definitions(OnFirstUse::${prefix} INTERFACE TELLORA_${prefix}_SONAME="${CMAKE_MATCH_1}")
+    set(${prefix}_SONAME "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 tellora_on_first_use(RSVG)
 tellora_on_first_use(MPG123)
 tellora_on_first_use(PULSE)
+tellora_on_first_use(CURL)

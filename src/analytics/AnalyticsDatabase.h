@@ -10,7 +10,8 @@
 // change of more than one row runs inside a named savepoint, which holds
 // `_transactionLock` from its beginning to its release or rollback. Callers end each
 // savepoint they begin with exactly one release or rollback, also when beginning failed.
-// Only the main thread uses the queue.
+// One thread at a time uses the queue: the main thread, or the analytics session's start
+// thread while the main thread waits for it.
 
 #include <cstdint>
 #include <mutex>

@@ -11,6 +11,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UUID.h"
 #include "platform/security/Digest.h"
@@ -21,6 +22,7 @@
 #include <sys/statvfs.h>
 
 #include <memory>
+#include <utility>
 
 using namespace platform;
 
@@ -39,6 +41,9 @@ std::mutex& sharedLock()
     static std::mutex lock;
     return lock;
 }
+
+// Set on the thread of the session's background work, which must not wait for itself.
+thread_local bool onBackgroundWork = false;
 
 // Open, close, upload and tagging end quietly on anything thrown below them.
 template<typename Work>
@@ -78,11 +83,23 @@ std::uint64_t volumeSize(const std::string& path)
 
 AnalyticsSession& AnalyticsSession::sharedAnalyticsSession()
 {
-    std::lock_guard guard(sharedLock());
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_unique<AnalyticsSession>();
-    return *slot;
+    bool made = false;
+    AnalyticsSession* session = nullptr;
+    {
+        std::lock_guard guard(sharedLock());
+        auto& slot = sharedSlot();
+        if (!slot) {
+            slot = std::make_unique<AnalyticsSession>();
+            made = true;
+        }
+        session = slot.get();
+    }
+    // A new session comes with the shared queue. It opens without the slot's lock held:
+    // opening takes the queue's locks, which may be held by code that then asks for the
+    // session.
+    if (made)
+        (void)AnalyticsDatabase::sharedAnalyticsDatabase();
+    return *session;
 }
 
 void AnalyticsSession::resetSharedAnalyticsSession()
@@ -92,9 +109,48 @@ void AnalyticsSession::resetSharedAnalyticsSession()
     sharedSlot().reset();
 }
 
-AnalyticsSession::AnalyticsSession()
+AnalyticsSession& AnalyticsSession::startSharedSessionInBackground(const std::string& applicationKey)
 {
-    (void)AnalyticsDatabase::sharedAnalyticsDatabase();
+    AnalyticsSession* session = nullptr;
+    {
+        std::lock_guard guard(sharedLock());
+        auto& slot = sharedSlot();
+        if (!slot)
+            slot = std::make_unique<AnalyticsSession>();
+        session = slot.get();
+    }
+    session->startSessionInBackground(applicationKey);
+    return *session;
+}
+
+AnalyticsSession::~AnalyticsSession()
+{
+    if (m_backgroundWork.joinable())
+        m_backgroundWork.join();
+}
+
+void AnalyticsSession::runInBackground(std::function<void()> work)
+{
+    m_backgroundWork = std::thread([earlier = std::move(m_backgroundWork), work = std::move(work)]() mutable {
+        if (earlier.joinable())
+            earlier.join();
+        onBackgroundWork = true;
+        guarded(work);
+    });
+}
+
+const AnalyticsSession& AnalyticsSession::settled() const
+{
+    if (!onBackgroundWork && m_backgroundWork.joinable())
+        m_backgroundWork.join();
+    return *this;
+}
+
+void AnalyticsSession::settle()
+{
+    (void)settled();
+    if (!onBackgroundWork && std::exchange(m_stagedUploadWaiting, false))
+        handQueueToUploader();
 }
 
 AnalyticsSession::Moment AnalyticsSession::Moment::now()
@@ -111,13 +167,32 @@ void AnalyticsSession::logMessage(const std::string&)
 
 void AnalyticsSession::startSession(const std::string& applicationKey)
 {
+    settle();
     checkApplicationKey(applicationKey);
     open();
     upload();
 }
 
+void AnalyticsSession::startSessionInBackground(const std::string& applicationKey)
+{
+    // The start record carries the moment of the launch, not of the thread's turn.
+    Moment launched = Moment::now();
+    std::shared_ptr<RunLoop> loop = RunLoop::current();
+    std::weak_ptr<bool> alive = m_alive;
+    runInBackground([this, applicationKey, launched, loop, alive] {
+        checkApplicationKey(applicationKey);
+        openAt(launched);
+        m_stagedUploadWaiting = stageUpload();
+        loop->post([this, alive] {
+            if (!alive.expired())
+                settle();
+        });
+    });
+}
+
 void AnalyticsSession::checkApplicationKey(const std::string& applicationKey)
 {
+    settle();
     if (m_hasInitialized) {
         logMessage("Object has already been initialized.");
         return;
@@ -147,6 +222,12 @@ void AnalyticsSession::checkApplicationKey(const std::string& applicationKey)
 
 void AnalyticsSession::open()
 {
+    settle();
+    openAt(Moment::now());
+}
+
+void AnalyticsSession::openAt(const Moment& now)
+{
     guarded([&] {
         if (!m_hasInitialized || m_isSessionOpen) {
             logMessage("Unable to open session.");
@@ -165,7 +246,7 @@ void AnalyticsSession::open()
             return;
         }
         m_sessionActiveDuration = 0;
-        m_sessionResumeTime = Moment::now();
+        m_sessionResumeTime = now;
         {
             std::lock_guard flow(m_flowLock);
             m_unstagedFlowEvents.clear();
@@ -195,6 +276,7 @@ void AnalyticsSession::open()
 
 void AnalyticsSession::resume()
 {
+    settle();
     if (m_isSessionOpen)
         return;
     if (!isOptedIn()) {
@@ -219,6 +301,7 @@ void AnalyticsSession::resume()
 
 void AnalyticsSession::reopenPreviousSession()
 {
+    settle();
     if (!m_sessionHasBeenOpen) {
         logMessage("Unable to reopen previous session, because a previous session was never opened.");
         return;
@@ -230,6 +313,7 @@ void AnalyticsSession::reopenPreviousSession()
 
 void AnalyticsSession::close()
 {
+    settle();
     guarded([&] {
         if (!m_isSessionOpen) {
             logMessage("Unable to close session");
@@ -251,7 +335,15 @@ void AnalyticsSession::close()
 
 void AnalyticsSession::upload()
 {
+    settle();
+    if (stageUpload())
+        handQueueToUploader();
+}
+
+bool AnalyticsSession::stageUpload()
+{
     ++m_uploadRequests;
+    bool handOver = false;
     guarded([&] {
         auto& uploader = UploaderThread::sharedUploaderThread();
         if (uploader.isUploading()) {
@@ -283,8 +375,14 @@ void AnalyticsSession::upload()
             m_stagedFlowEvents += m_unstagedFlowEvents;
             m_unstagedFlowEvents.clear();
         }
-        uploader.uploaderThreadwithApplicationKey(m_applicationKey);
+        handOver = true;
     });
+    return handOver;
+}
+
+void AnalyticsSession::handQueueToUploader()
+{
+    guarded([&] { UploaderThread::sharedUploaderThread().uploaderThreadwithApplicationKey(m_applicationKey); });
 }
 
 // MARK: Events and flow
@@ -302,6 +400,7 @@ void AnalyticsSession::tagEvent_attributes(std::string_view name, const Dictiona
 void AnalyticsSession::tagEvent_attributes_reportAttributes(std::string_view name, const Dictionary* attributes,
     const Dictionary* reportAttributes)
 {
+    settle();
     guarded([&] {
         if (!m_isSessionOpen) {
             logMessage("Cannot tag an event because the session is not open.");
@@ -330,6 +429,7 @@ void AnalyticsSession::tagEvent_attributes_reportAttributes(std::string_view nam
 
 void AnalyticsSession::addFlowEventWithName_type(std::string_view name, std::string_view type)
 {
+    settle();
     if (name.empty() || type.empty())
         return;
     std::string entry = AnalyticsRecords::flowEntry(type, name);
@@ -341,6 +441,7 @@ void AnalyticsSession::addFlowEventWithName_type(std::string_view name, std::str
 
 bool AnalyticsSession::saveApplicationFlowAndRemoveOnResume(bool)
 {
+    settle();
     std::lock_guard flow(m_flowLock);
     if (m_unstagedFlowEvents.empty())
         return true;
@@ -350,12 +451,14 @@ bool AnalyticsSession::saveApplicationFlowAndRemoveOnResume(bool)
 
 std::string AnalyticsSession::unstagedFlowEvents() const
 {
+    (void)settled();
     std::lock_guard flow(m_flowLock);
     return m_unstagedFlowEvents;
 }
 
 std::optional<Date> AnalyticsSession::sessionCloseTime() const
 {
+    (void)settled();
     if (!m_sessionCloseTime)
         return std::nullopt;
     return m_sessionCloseTime->wall;
@@ -365,6 +468,7 @@ std::optional<Date> AnalyticsSession::sessionCloseTime() const
 
 void AnalyticsSession::tagScreen(std::string_view name)
 {
+    settle();
     if (!m_isSessionOpen) {
         logMessage("Cannot tag a screen because the session is not open.");
         return;
@@ -376,6 +480,7 @@ void AnalyticsSession::tagScreen(std::string_view name)
 
 void AnalyticsSession::addScreenWithName(std::string_view name)
 {
+    settle();
     if (!m_screens.empty())
         m_screens += ",";
     m_screens += "\"" + escapeString(name) + "\"";
@@ -383,11 +488,13 @@ void AnalyticsSession::addScreenWithName(std::string_view name)
 
 bool AnalyticsSession::isOptedIn()
 {
+    settle();
     return !AnalyticsDatabase::sharedAnalyticsDatabase().isOptedOut();
 }
 
 void AnalyticsSession::setOptIn(bool optIn)
 {
+    settle();
     if (isOptedIn() == optIn) {
         logMessage("Opt status unchanged.");
         return;
@@ -408,6 +515,7 @@ void AnalyticsSession::setOptIn(bool optIn)
 
 bool AnalyticsSession::createOptEvent(bool optIn)
 {
+    settle();
     return AnalyticsDatabase::sharedAnalyticsDatabase().addEventWithBlobString(AnalyticsRecords::opt(m_applicationKey, optIn, getTimestamp()));
 }
 

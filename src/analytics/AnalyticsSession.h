@@ -18,15 +18,23 @@
 // take kMaximumQueueBytes or more.
 //
 // Refusals and failures are handed to logMessage(), which shows nothing. The application
-// key is never part of a message. Main thread only.
+// key is never part of a message. Main thread only, with one exception kept inside: the
+// queue's opening and the session started at launch (startSharedSessionInBackground) run
+// on a thread of their own, so that launching never waits for the queue file. Until that
+// work has ended every operation and property waits for it (all but the background
+// time-out, which it never reads), so callers see things in the same order as if it had
+// run at once.
 
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class AnalyticsSession {
 public:
@@ -37,12 +45,19 @@ public:
     // A fresh shared session (tests); a running upload is cancelled, the queue stays.
     static void resetSharedAnalyticsSession();
 
-    AnalyticsSession();
+    // Opens nothing: sharedAnalyticsSession and the start open the queue.
+    AnalyticsSession() = default;
+    ~AnalyticsSession();
     AnalyticsSession(const AnalyticsSession&) = delete;
     AnalyticsSession& operator=(const AnalyticsSession&) = delete;
 
     // The key check, then open, then upload.
     void startSession(const std::string& applicationKey);
+    // The launch's start: the shared session (made now if there is none yet) runs
+    // startSession on a thread of its own, opening the queue there too; the session's start
+    // time is taken now. What the start staged reaches the uploader on the calling thread's
+    // run loop, or at the next operation if that comes first.
+    static AnalyticsSession& startSharedSessionInBackground(const std::string& applicationKey);
     // The key check: only dashes, letters and digits (of any script) pass. A rejected key
     // leaves the session uninitialised for good: no session opens, every event is dropped.
     // (The original operation bears the class's own name.)
@@ -91,23 +106,23 @@ public:
     static void logMessage(const std::string& text);
 
     // Properties.
-    bool hasInitialized() const { return m_hasInitialized; }
-    bool isSessionOpen() const { return m_isSessionOpen; }
-    bool sessionHasBeenOpen() const { return m_sessionHasBeenOpen; }
-    const std::string& sessionUUID() const { return m_sessionUUID; }
-    const std::string& applicationKey() const { return m_applicationKey; }
-    double lastSessionStartTimestamp() const { return m_lastSessionStartTimestamp; }
-    platform::Date sessionResumeTime() const { return m_sessionResumeTime.wall; }
+    bool hasInitialized() const { return settled().m_hasInitialized; }
+    bool isSessionOpen() const { return settled().m_isSessionOpen; }
+    bool sessionHasBeenOpen() const { return settled().m_sessionHasBeenOpen; }
+    const std::string& sessionUUID() const { return settled().m_sessionUUID; }
+    const std::string& applicationKey() const { return settled().m_applicationKey; }
+    double lastSessionStartTimestamp() const { return settled().m_lastSessionStartTimestamp; }
+    platform::Date sessionResumeTime() const { return settled().m_sessionResumeTime.wall; }
     std::optional<platform::Date> sessionCloseTime() const;
     std::string unstagedFlowEvents() const;
-    const std::string& stagedFlowEvents() const { return m_stagedFlowEvents; }
-    const std::string& screens() const { return m_screens; }
-    double sessionActiveDuration() const { return m_sessionActiveDuration; }
+    const std::string& stagedFlowEvents() const { return settled().m_stagedFlowEvents; }
+    const std::string& screens() const { return settled().m_screens; }
+    double sessionActiveDuration() const { return settled().m_sessionActiveDuration; }
 
     // Sessions this object opened (a continued session counts once), and the uploads asked
     // of it (also those refused while another runs).
-    int sessionCount() const { return m_sessionsOpened; }
-    int uploadCount() const { return m_uploadRequests; }
+    int sessionCount() const { return settled().m_sessionsOpened; }
+    int uploadCount() const { return settled().m_uploadRequests; }
 
 private:
     // A moment on both clocks: the wall clock for the records, the monotonic clock for spans.
@@ -117,7 +132,21 @@ private:
         static Moment now();
     };
 
+    void startSessionInBackground(const std::string& applicationKey);
     std::string headerRecord(int sequenceNumber);
+    void openAt(const Moment& now);
+    // Steps 1 to 5 of an upload; true when the queue is to be handed to the uploader.
+    bool stageUpload();
+    void handQueueToUploader();
+
+    // Runs `work` on a thread of its own after the work begun before it.
+    void runInBackground(std::function<void()> work);
+    // Waits for the background work (never on its own thread); the properties read
+    // through it.
+    const AnalyticsSession& settled() const;
+    // Waits, then hands over to the uploader what the background work staged. Every
+    // operation begins with it.
+    void settle();
 
     bool m_hasInitialized { false };
     bool m_isSessionOpen { false };
@@ -138,4 +167,10 @@ private:
     mutable std::recursive_mutex m_flowLock;
     int m_sessionsOpened { 0 };
     int m_uploadRequests { 0 };
+
+    // Joined by the const properties too, hence mutable.
+    mutable std::thread m_backgroundWork;
+    bool m_stagedUploadWaiting { false };
+    // Lets a call posted by the background work find out whether this object still exists.
+    std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };

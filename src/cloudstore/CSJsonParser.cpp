@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 using platform::Value;
 
@@ -96,10 +97,10 @@ bool CSJsonParser::scanValue(Value& out)
     ++m_c;
     switch (ch) {
     case '"': {
-        std::string string;
+        std::string_view string;
         if (!scanRestOfString(string))
             return false;
-        out = Value(std::move(string));
+        out = Value(string);
         return true;
     }
     case '[':
@@ -170,10 +171,16 @@ bool CSJsonParser::scanRestOfArray(Value& out)
             m_elements.erase(first, m_elements.end());
             return true;
         }
-        Value value;
-        if (!scanValue(value))
+        // A nested array adds to the scratch while it is read, so containers are read
+        // aside; anything else goes straight into its place.
+        if (peek() == '[' || peek() == '{') {
+            Value value;
+            if (!scanValue(value))
+                return fail(3, "Expected value while parsing array");
+            m_elements.push_back(std::move(value));
+        } else if (!scanValue(m_elements.emplace_back())) {
             return fail(3, "Expected value while parsing array");
-        m_elements.push_back(std::move(value));
+        }
         skipWhitespace();
         if (peek() == ',') {
             ++m_c;
@@ -190,7 +197,7 @@ bool CSJsonParser::scanRestOfObject(Value& out)
         return false;
     out = Value(platform::Dictionary());
     platform::Dictionary& object = out.asDictionary();
-    std::string key;
+    std::string_view key;
     for (;;) {
         if (atEnd()) {
             addErrorWithCode_description(11, "End of input while parsing object");
@@ -217,9 +224,10 @@ bool CSJsonParser::scanRestOfObject(Value& out)
             return false;
         }
         ++m_c;
-        // Read straight into the member's entry; a later member of the same name
-        // replaces the earlier one.
-        auto entry = object.try_emplace(std::move(key)).first;
+        // The name is made once, in the member's entry, and the value read straight into
+        // it; a later member of the same name replaces the earlier one.
+        auto entry
+            = object.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>()).first;
         if (!scanValue(entry->second)) {
             addErrorWithCode_description(3, platform::format("Object value expected for key: %@", entry->first));
             return false;
@@ -236,23 +244,23 @@ bool CSJsonParser::scanRestOfObject(Value& out)
     }
 }
 
-bool CSJsonParser::scanRestOfString(std::string& out)
+bool CSJsonParser::scanRestOfString(std::string_view& out)
 {
-    // Most strings hold no escape and are plain ASCII: they are made from their bytes in
-    // one go. Anything else takes the full reading below from the same place.
+    // Most strings hold no escape and are plain ASCII: they are the bytes themselves.
+    // Anything else takes the full reading below from the same place, into m_string.
     const std::size_t start = m_c;
     std::uint8_t high = 0;
     const std::size_t end
         = json::stringRunEnd(reinterpret_cast<const std::uint8_t*>(m_text.data()), start, m_text.size(), true, high);
     if (end < m_text.size() && m_text[end] == '"' && high < 0x80) {
-        out.assign(m_text.data() + start, end - start);
+        out = m_text.substr(start, end - start);
         m_c = end + 1;
         return true;
     }
-    std::string string;
-    if (!scanEscapedString(string))
+    m_string.clear();
+    if (!scanEscapedString(m_string))
         return false;
-    out = std::move(string);
+    out = m_string;
     return true;
 }
 
@@ -260,15 +268,11 @@ bool CSJsonParser::scanEscapedString(std::string& string)
 {
     for (;;) {
         std::size_t start = m_c;
-        while (!atEnd()) {
-            unsigned char byte = peek();
-            if (byte == '"' || byte == '\\' || byte < 0x20)
-                break;
-            ++m_c;
-        }
+        std::uint8_t high = 0;
+        m_c = json::stringRunEnd(reinterpret_cast<const std::uint8_t*>(m_text.data()), start, m_text.size(), true, high);
         if (m_c > start) {
             std::string_view run = m_text.substr(start, m_c - start);
-            if (!platform::text::isValidUTF8(run)) {
+            if (high >= 0x80 && !platform::text::isValidUTF8(run)) {
                 addErrorWithCode_description(6, "Broken unicode character");
                 return false;
             }

@@ -41,7 +41,8 @@ private:
     bool scanValue(platform::Value& out);
     bool scanRestOfArray(platform::Value& out);
     bool scanRestOfObject(platform::Value& out);
-    bool scanRestOfString(std::string& out);
+    // A view of the text or of m_string: valid until the next string is read.
+    bool scanRestOfString(std::string_view& out);
     bool scanEscapedString(std::string& out);
     bool scanNumber(platform::Value& out);
     bool scanRestOfLiteral(std::string_view rest, const char* message);
@@ -53,6 +54,8 @@ private:
     // The elements of the arrays being read, innermost array's last: each array is built
     // once at its full size instead of growing element by element.
     std::vector<platform::Value> m_elements;
+    // Where a string with escapes or non-ASCII text is put together.
+    std::string m_string;
 };
 
 // The string category: a fresh parser per call, the trace logged on failure.

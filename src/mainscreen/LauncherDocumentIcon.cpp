@@ -19,15 +19,21 @@ Font documentPreviewFont()
     return Font("Verdana", 12);
 }
 
-std::string documentDateText(Date date)
+DateFormatter documentDateFormatter()
 {
     DateFormatter formatter;
     formatter.setDateStyle(DateFormatter::Style::Medium);
     formatter.setTimeStyle(DateFormatter::Style::Short);
-    return formatter.stringFromDate(date);
+    return formatter;
 }
 
-void addDocumentDetails(View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength)
+std::string documentDateText(Date date)
+{
+    return documentDateFormatter().stringFromDate(date);
+}
+
+void addDocumentDetails(View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength,
+    const DateFormatter& dates)
 {
     auto date = std::make_shared<Label>(Rect(dateX, 20, 180, 25));
     date->setFont(documentDateFont());
@@ -35,7 +41,7 @@ void addDocumentDetails(View& icon, const LumoItem& record, double dateX, std::o
     date->setTextColor(Color::darkGrayColor());
     date->setUserInteractionEnabled(false);
     if (record.date)
-        date->setText(documentDateText(*record.date));
+        date->setText(dates.stringFromDate(*record.date));
     icon.addSubview(date);
 
     std::string text = record.scribelContent.value_or(std::string());

@@ -74,8 +74,8 @@ bool LumorandeAppDelegate::application_didFinishLaunchingWithOptions(Application
     if (m_window && m_viewController)
         m_window->addSubview(m_viewController->view());
 
-    auto& analytics = AnalyticsSession::sharedAnalyticsSession();
-    analytics.startSession(Settings::string(kAnalyticsKeySetting));
+    // The queue file is opened and the session started beside the rest of the launch.
+    auto& analytics = AnalyticsSession::startSharedSessionInBackground(Settings::string(kAnalyticsKeySetting));
     analytics.setBackgroundSessionTimeout(kBackgroundSessionTimeout);
 
     if (m_splashScreen && m_viewController) {

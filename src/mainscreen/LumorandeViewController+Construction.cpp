@@ -48,6 +48,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <future>
 
 using namespace platform;
 
@@ -195,6 +196,9 @@ void connectCurtainTaps(LumorandeViewController& controller)
 
 void LumorandeViewController::viewDidLoad()
 {
+    // The avatar's model is read and its face prepared beside the rest of the construction:
+    // nothing else touches the new project until it is taken below.
+    auto avatarProject = std::async(std::launch::async, [] { return MVMorphProject::initWithModel_and("ivro", nullptr); });
     auto& defaults = UserDefaults::standard();
     auto& globals = lumorandeGlobals();
 
@@ -371,7 +375,7 @@ void LumorandeViewController::viewDidLoad()
 
     initSpeex();
 
-    speech.prj = MVMorphProject::initWithModel_and("ivro", nullptr);
+    speech.prj = avatarProject.get();
     speech.prj->setDelegate(std::weak_ptr<MVMorphProjectDelegate>(sharedAs<LumorandeViewController>()));
     speech.prj->timerStart();
     speech.prj->eyesLookAt_with_and("center", 0, 0);

@@ -171,6 +171,7 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
     }
 
     double x = 0;
+    const DateFormatter dates = documentDateFormatter();
     for (const LumoItem& record : records) {
         const std::string identifier = record.kUUID.value_or(std::string());
         std::shared_ptr<Image> picture;
@@ -209,7 +210,7 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
             record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
 
         if (isDocument)
-            addDocumentDetails(*icon, record, 60, kPreviewCut);
+            addDocumentDetails(*icon, record, 60, kPreviewCut, dates);
 
         if (table == "topvisits_table")
             icon->setType(record.kType.value_or(std::string()));

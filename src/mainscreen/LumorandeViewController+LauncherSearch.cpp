@@ -47,6 +47,7 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
         launcher.noResultsLabel->setHidden(!launcher.lumoRecords.empty());
 
     double x = 0;
+    const DateFormatter dates = documentDateFormatter();
     for (const LumoItem& record : launcher.lumoRecords) {
         std::shared_ptr<Image> picture;
         if (auto thumbnail = library::thumbnailPath(record.kUUID.value_or(std::string())))
@@ -83,7 +84,7 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
         icon->addSubview(name);
 
         if (isDocument)
-            addDocumentDetails(*icon, record, 45, std::nullopt);
+            addDocumentDetails(*icon, record, 45, std::nullopt, dates);
         row->addSubview(icon);
         x += frame.width();
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 using platform::Array;
@@ -224,10 +225,10 @@ bool LJSONScanner::readValue(Value& out, bool& present)
         return present = scanArray(out.asArray());
     case '"':
     case '\'': {
-        std::string string;
-        if (!scanString(string))
+        std::string_view string;
+        if (!scanStringView(string))
             return false;
-        out = Value(std::move(string));
+        out = Value(string);
         return present = true;
     }
     case '-':
@@ -242,7 +243,7 @@ bool LJSONScanner::readValue(Value& out, bool& present)
     case '8':
     case '9': {
         double number = 0;
-        if (!scanNumberValue(number))
+        if (!scanWholeNumber(number) && !scanNumberValue(number))
             return false;
         out = Value(number);
         return present = true;
@@ -284,19 +285,22 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
     if (!scanCharacter('{'))
         return failWith(-1, "Could not scan dictionary. Dictionary that does not start with '{' character.");
 
-    std::string key;
+    std::string_view key;
     while (currentCharacter() != '}') {
         skipWhitespace();
         if (currentCharacter() == '}')
             break;
-        if (!scanString(key))
+        if (!scanStringView(key))
             return failWith(-2, "Could not scan dictionary. Failed to scan a key.");
         skipWhitespace();
         if (!scanCharacter(':'))
             return failWith(-3, "Could not scan dictionary. Key was not terminated with a ':' character.");
-        // The value is read straight into its entry; a later value for the same key
-        // replaces it, and a missing value removes the key, as setting nil for a key does.
-        auto entry = dictionary.try_emplace(std::move(key)).first;
+        // The key is made once, in its entry, and the value is read straight into the
+        // entry; a later value for the same key replaces it, and a missing value removes
+        // the key, as setting nil for a key does.
+        auto entry
+            = dictionary.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>())
+                  .first;
         bool present = false;
         if (!readValue(entry->second, present))
             return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
@@ -336,13 +340,20 @@ bool LJSONScanner::scanArray(Array& array)
     skipWhitespace();
 
     while (currentCharacter() != ']') {
-        Value value;
         bool present = false;
-        if (!readValue(value, present))
-            return failWith(-8, "Could not scan array. Could not scan a value.");
-        if (!present)
-            return failWith(-9, "Could not scan array. Value is NULL.");
-        m_elements.push_back(std::move(value));
+        const std::uint8_t first = currentCharacter();
+        if (first == '[' || first == '{') {
+            // A nested array adds to the scratch while it is read, so it is read aside.
+            Value value;
+            if (!readValue(value, present))
+                return failWith(-8, "Could not scan array. Could not scan a value.");
+            m_elements.push_back(std::move(value));
+        } else {
+            if (!readValue(m_elements.emplace_back(), present))
+                return failWith(-8, "Could not scan array. Could not scan a value.");
+            if (!present)
+                return failWith(-9, "Could not scan array. Value is NULL.");
+        }
         skipWhitespace();
         bool comma = scanCharacter(',');
         skipWhitespace();
@@ -358,11 +369,11 @@ bool LJSONScanner::scanArray(Array& array)
     return true;
 }
 
-bool LJSONScanner::scanUnicodeEscape(std::uint32_t& unit)
+bool LJSONScanner::unicodeEscapeAt(std::size_t at, std::uint32_t& unit) const
 {
-    if (length() - scanLocation() < 4)
+    if (at > length() || length() - at < 4)
         return false;
-    const std::uint8_t* p = bytes() + scanLocation();
+    const std::uint8_t* p = bytes() + at;
     unit = 0;
     for (int i = 0; i < 4; ++i) {
         int digit = platform::hexDigitValue(p[i]);
@@ -370,34 +381,43 @@ bool LJSONScanner::scanUnicodeEscape(std::uint32_t& unit)
             return false;
         unit = unit << 4 | std::uint32_t(digit);
     }
-    setScanLocation(scanLocation() + 4);
     return true;
 }
 
 bool LJSONScanner::scanString(std::string& outString)
 {
+    std::string_view string;
+    if (!scanStringView(string))
+        return false;
+    outString.assign(string);
+    return true;
+}
+
+bool LJSONScanner::scanStringView(std::string_view& outString)
+{
     skipWhitespace();
     if (!scanCharacter('"'))
         return fail(-11, "Could not scan string constant. String not started by a '\"' character.");
-    // Most strings hold no escape: they are made from their bytes in one go.
+    // Most strings hold no escape and are plain ASCII: they are the bytes themselves.
     const std::uint8_t* p = bytes();
     const std::size_t begin = scanLocation();
     std::uint8_t high = 0;
     const std::size_t end = json::stringRunEnd(p, begin, length(), false, high);
     if (end < length() && p[end] == '"') {
-        if (high < 0x80)
-            outString.assign(reinterpret_cast<const char*>(p + begin), end - begin);
-        else {
-            outString.clear();
-            appendBytesAsUTF8(outString, p + begin, end - begin);
+        if (high < 0x80) {
+            outString = std::string_view(reinterpret_cast<const char*>(p + begin), end - begin);
+        } else {
+            m_text.clear();
+            appendBytesAsUTF8(m_text, p + begin, end - begin);
+            outString = m_text;
         }
         setScanLocation(end + 1);
         return true;
     }
-    std::string string;
-    if (!scanEscapedString(string, begin - 1))
+    m_text.clear();
+    if (!scanEscapedString(m_text, begin - 1))
         return false;
-    outString = std::move(string);
+    outString = m_text;
     return true;
 }
 
@@ -409,12 +429,27 @@ bool LJSONScanner::scanEscapedString(std::string& string, std::size_t quote)
         setScanLocation(quote);
         return fail(code, message);
     };
-    while (!scanCharacter('"')) {
-        if (scanNotQuoteCharactersIntoString(string))
+    const std::uint8_t* p = bytes();
+    const std::size_t n = length();
+    std::size_t at = scanLocation();
+    for (;;) {
+        if (at < n && p[at] == '"')
+            break;
+        std::uint8_t high = 0;
+        const std::size_t end = json::stringRunEnd(p, at, n, false, high);
+        if (end > at) {
+            if (high < 0x80)
+                string.append(reinterpret_cast<const char*>(p + at), end - at);
+            else
+                appendBytesAsUTF8(string, p + at, end - at);
+            at = end;
             continue;
-        if (!scanCharacter('\\'))
+        }
+        if (at >= n)
             return failWith(-14, "Could not scan string constant. No terminating double quote character.");
-        std::uint8_t escaped = scanCharacter();
+        // A backslash; the byte after it (0 at the end) says what it stands for.
+        ++at;
+        const std::uint8_t escaped = at < n ? p[at++] : 0;
         switch (escaped) {
         case '"':
         case '\\':
@@ -438,17 +473,17 @@ bool LJSONScanner::scanEscapedString(std::string& string, std::size_t quote)
             break;
         case 'u': {
             std::uint32_t unit;
-            if (!scanUnicodeEscape(unit))
+            if (!unicodeEscapeAt(at, unit))
                 return failWith(-12, "Could not scan string constant. Unicode character could not be decoded.");
+            at += 4;
             // A high surrogate combines with a low one written right after it; any
             // surrogate left alone becomes U+FFFD so the text stays well-formed.
             if (unit >= 0xD800 && unit <= 0xDBFF) {
-                std::size_t afterHigh = scanLocation();
                 std::uint32_t low;
-                if (scanUTF8String_intoString("\\u") && scanUnicodeEscape(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                if (n - at >= 2 && p[at] == '\\' && p[at + 1] == 'u' && unicodeEscapeAt(at + 2, low) && low >= 0xDC00
+                    && low <= 0xDFFF) {
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                } else {
-                    setScanLocation(afterHigh);
+                    at += 6;
                 }
             }
             platform::text::appendUTF8(string, unit);
@@ -456,7 +491,7 @@ bool LJSONScanner::scanEscapedString(std::string& string, std::size_t quote)
         }
         case 0:
             // The backslash was the last byte; the loop ends in the missing-quote error.
-            if (isAtEnd())
+            if (at >= n)
                 break;
             [[fallthrough]];
         default:
@@ -464,13 +499,40 @@ bool LJSONScanner::scanEscapedString(std::string& string, std::size_t quote)
                 return failWith(-13, "Could not scan string constant. Unknown escape code.");
             if (escaped >= 0x80) {
                 // The whole escaped character is taken as itself, not just its first byte.
-                setScanLocation(scanLocation() - 1);
+                --at;
                 break;
             }
             string += char(escaped);
             break;
         }
     }
+    setScanLocation(at + 1);
+    return true;
+}
+
+// A whole number of at most 15 digits, optionally negative, that ends the run of number
+// bytes: the common case, read without a conversion call (it is exact as a double). False,
+// without a move, for anything else.
+bool LJSONScanner::scanWholeNumber(double& outNumber)
+{
+    const std::uint8_t* p = bytes();
+    const std::size_t n = length();
+    std::size_t at = scanLocation();
+    const bool negative = at < n && p[at] == '-';
+    const std::size_t first = at + negative;
+    std::uint64_t value = 0;
+    for (at = first; at < n && at - first < 16 && p[at] >= '0' && p[at] <= '9'; ++at)
+        value = value * 10 + (p[at] - '0');
+    const std::size_t digits = at - first;
+    if (digits == 0 || digits > 15)
+        return false;
+    if (at < n) {
+        const std::uint8_t next = p[at];
+        if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E' || next == '-')
+            return false;
+    }
+    outNumber = negative ? -double(value) : double(value);
+    setScanLocation(at);
     return true;
 }
 

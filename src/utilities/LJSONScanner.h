@@ -18,6 +18,8 @@
 #include "platform/foundation/Error.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr const char* kLJSONScannerErrorDomain = "LJSONScannerErrorDomain";
@@ -58,9 +60,13 @@ private:
     bool scanDictionary(platform::Dictionary& out);
     bool scanArray(platform::Array& out);
     bool scanString(std::string& outString);
+    // The same, as a view of the data or of m_text: valid until the next string is read.
+    bool scanStringView(std::string_view& outString);
     bool scanEscapedString(std::string& string, std::size_t quote);
     bool scanNumberValue(double& outNumber);
-    bool scanUnicodeEscape(std::uint32_t& unit);
+    bool scanWholeNumber(double& outNumber);
+    // The four hex digits of a \u escape at `at`; nothing moves.
+    bool unicodeEscapeAt(std::size_t at, std::uint32_t& unit) const;
 
     bool fail(long code, const char* message);
     bool report(bool succeeded, platform::Error* error);
@@ -75,6 +81,8 @@ private:
     // The elements of the arrays being read, innermost array's last: each array is built
     // once at its full size instead of growing element by element.
     std::vector<platform::Value> m_elements;
+    // Where a string with escapes is put together before it is copied out at its size.
+    std::string m_text;
     bool m_strictEscapeCodes { false };
     int m_depth { 0 };
 };

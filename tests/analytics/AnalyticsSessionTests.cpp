@@ -395,3 +395,57 @@ TEST(AnalyticsSession, OptingOutEndsTheSessionWithoutACloseRecordAndKeepsNewOnes
     session.resume();
     EXPECT_TRUE(session.isSessionOpen());
 }
+
+TEST(AnalyticsSession, AStartInTheBackgroundKeepsTheLaunchTimeAndWhatIsLoggedBeforeItEnds)
+{
+    AnalyticsEnvironment env;
+    env.server.route(kUploadPath, Answer::statusOnly(200));
+    env.time.advance(7);
+    const auto launched = static_cast<long long>(kWallClockOrigin + env.time.now());
+    // While the test holds the queue's transaction the start cannot write: the clock moves
+    // on and an event comes before its start record exists.
+    ASSERT_TRUE(env.database().beginTransaction("hold_start"));
+    auto& session = AnalyticsSession::startSharedSessionInBackground(kKey);
+    session.setBackgroundSessionTimeout(60);
+    EXPECT_EQ(&session, &env.session());
+    env.time.advance(5);
+    ASSERT_TRUE(env.database().releaseTransaction("hold_start"));
+    session.tagEvent("PRESSED_CLOUDSTORE_KEY_EVENT");
+
+    ASSERT_TRUE(session.isSessionOpen());
+    EXPECT_EQ(session.sessionCount(), 1);
+    EXPECT_EQ(session.backgroundSessionTimeout(), 60);
+    EXPECT_EQ(static_cast<long long>(session.lastSessionStartTimestamp()), launched);
+    // The start's upload holds the header and the start record; the event waits for the next.
+    ASSERT_TRUE(nettest::runUntil([&] { return env.server.requestCount() == 1 && !env.uploader().isUploading(); }));
+    auto first = env.uploadedRecords(1);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(startsWith(first[0], R"({"seq":1,)")) << first[0];
+    EXPECT_EQ(first[1], std::string(R"({"dt":"s","u":")") + session.sessionUUID() + R"(","ct":)" + std::to_string(launched) + R"(,"nth":1})");
+
+    // Leaving closes the session as ever.
+    session.close();
+    session.upload();
+    ASSERT_TRUE(env.finishUpload());
+    auto second = env.uploadedRecords(2);
+    // Header, event, close and flow (the upload queues the same flow entries once more).
+    ASSERT_GE(second.size(), 4u);
+    EXPECT_TRUE(startsWith(second[1], R"({"dt":"e",)")) << second[1];
+    EXPECT_NE(second[1].find(R"("n":"PRESSED_CLOUDSTORE_KEY_EVENT")"), std::string::npos) << second[1];
+    EXPECT_TRUE(startsWith(second[2], std::string(R"({"dt":"c","su":")") + session.sessionUUID())) << second[2];
+    EXPECT_NE(second[2].find(R"("cta":5,)"), std::string::npos) << second[2];
+    EXPECT_NE(second[3].find(R"("nw":[{"e":"PRESSED_CLOUDSTORE_KEY_EVENT"}],"od":[])"), std::string::npos) << second[3];
+}
+
+TEST(AnalyticsSession, AStartInTheBackgroundHandsItsUploadOverOnTheNextTurnOfTheLoop)
+{
+    AnalyticsEnvironment env;
+    env.server.route(kUploadPath, Answer::statusOnly(200));
+    AnalyticsSession::startSharedSessionInBackground(kKey);
+    ASSERT_TRUE(nettest::runUntil([&] { return env.server.requestCount() == 1 && !env.uploader().isUploading(); }));
+    auto records = env.uploadedRecords(1);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(startsWith(records[1], R"({"dt":"s",)")) << records[1];
+    EXPECT_TRUE(queuedBlobs().empty());
+    EXPECT_EQ(env.session().uploadCount(), 1);
+}

@@ -30,6 +30,8 @@ TEST(CSJsonParser, ReadsStrictJSONAndReportsEachFaultWithItsCodeAndMessage)
         { "[1 2]", Value(Array { 1, 2 }) },
         { " {\"a\" : [true, false, null], \"b\": -0.5e1 } ", Value(Dictionary { { "a", Array { true, false, nullptr } }, { "b", -5.0 } }) },
         { "{\"k\":1,\"k\":2}", Value(Dictionary { { "k", 2 } }) },
+        { "{\"k\\u00e9y\":\"v\\n\",\"k\\u00e9y\":[\"\\u00fc\",1],\"\xC3\xBC\":\"\xC3\xA9\\t\"}",
+            Value(Dictionary { { "k\xC3\xA9y", Array { "\xC3\xBC", 1 } }, { "\xC3\xBC", "\xC3\xA9\t" } }) },
         { "[9223372036854775807, 9223372036854775808]", Value(Array { Value(9223372036854775807LL), Value(9223372036854775808.0) }) },
         { "[\"a\\\"\\\\\\/\\b\\f\\n\\r\\t\"]", Value(Array { "a\"\\/\b\f\n\r\t" }) },
         { "[\"\\ud83d\\ude00\", \"\\uD83D\\uDFFF\", \"\\u00e9\"]", Value(Array { "\xF0\x9F\x98\x80", "\xF0\x9F\x9F\xBF", "\xC3\xA9" }) },

@@ -52,6 +52,9 @@ TEST(LJSONReader, LenientInputReadsToTheseValues)
         { R"([1,2,])", Array { 1.0, 2.0 } },
         { R"({"a":1,"a":2})", Dictionary { { "a", 2.0 } } },
         { R"({"a":1,"a":null})", Dictionary { { "a", nullptr } } },
+        // Names and values with escapes or non-ASCII text, read one after the other.
+        { R"({"k\u00e9y":"v\nw","k\u00e9y":"z\t","ü":["x\n","é"]})",
+            Dictionary { { "k\u00e9y", "z\t" }, { "\u00fc", Array { "x\n", "\u00e9" } } } },
         { R"("\x\q\/\"\\")", "xq/\"\\" },
         { R"("\b\f\n\r\t")", "\b\f\n\r\t" },
         { R"("\u00e9\u20AC")", "\u00e9\u20ac" },

@@ -22,7 +22,6 @@
 #include "platform/foundation/Result.h"
 
 #include <mutex>
-#include <optional>
 #include <string>
 
 // The name the loader knows a function by: some headers map a function's name onto a
@@ -62,7 +61,9 @@ private:
 };
 
 // A table of one library's functions, loaded by the first get() (from any thread; the
-// others wait for it) and kept, failure included, for every later call.
+// others wait for it) and kept, failure included, for every later call. The table is
+// never destroyed: threads that run on while the program exits (a network thread ending
+// its transfers) still call through it after static objects are gone.
 template<typename Table>
 class LibraryFunctions {
 public:
@@ -74,7 +75,7 @@ public:
 
     const Result<Table>& get()
     {
-        std::call_once(m_once, [this] { m_table.emplace(load()); });
+        std::call_once(m_once, [this] { m_table = new Result<Table>(load()); });
         return *m_table;
     }
 
@@ -90,7 +91,7 @@ private:
     const char* m_name;
     Bind m_bind;
     std::once_flag m_once;
-    std::optional<Result<Table>> m_table;
+    const Result<Table>* m_table { nullptr };
 };
 
 }

@@ -1,9 +1,9 @@
 #include "platform/net/CurlSupport.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/NetErrors.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -14,17 +14,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 namespace platform::net::detail {
 
 namespace {
-
-void initialiseCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::int64_t monotonicNanoseconds()
 {
@@ -67,17 +60,17 @@ CURLcode addExtraAuthority(CURL*, void* sslContext, void* fileName)
 
 void CurlEasyCleanup::operator()(CURL* easy) const
 {
-    curl_easy_cleanup(easy);
+    curl().easyCleanup(easy);
 }
 
 void CurlHeaderList::Free::operator()(curl_slist* list) const
 {
-    curl_slist_free_all(list);
+    curl().slistFreeAll(list);
 }
 
 void CurlHeaderList::append(const std::string& line)
 {
-    if (curl_slist* longer = curl_slist_append(m_list.get(), line.c_str())) {
+    if (curl_slist* longer = curl().slistAppend(m_list.get(), line.c_str())) {
         (void)m_list.release();
         m_list.reset(longer);
     }
@@ -92,12 +85,11 @@ CurlMulti::CurlMulti(std::shared_ptr<RunLoop> loop, std::vector<std::string> mod
     : m_loop(std::move(loop))
     , m_modes(std::move(modes))
 {
-    initialiseCurl();
-    m_multi = curl_multi_init();
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, socketCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, timerCallback);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    m_multi = curl().multiInit();
+    setMultiFunction(m_multi, CURLMOPT_SOCKETFUNCTION, socketCallback);
+    setMultiPointer(m_multi, CURLMOPT_SOCKETDATA, this);
+    setMultiFunction(m_multi, CURLMOPT_TIMERFUNCTION, timerCallback);
+    setMultiPointer(m_multi, CURLMOPT_TIMERDATA, this);
     // curl's own time-outs run on real time, also under a test's virtual clock; the
     // system's time-outs are run-loop timers kept by the transfers themselves.
     m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -113,13 +105,13 @@ CurlMulti::~CurlMulti()
         m_loop->removeFdSource(socket->source);
     m_sockets.clear();
     for (auto& [easy, owner] : m_transfers)
-        curl_multi_remove_handle(m_multi, easy);
+        curl().multiRemoveHandle(m_multi, easy);
     m_transfers.clear();
     // Closing the multi handle closes its cached connections; their socket callbacks
     // must not reach this object any more.
-    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
-    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, nullptr);
-    curl_multi_cleanup(m_multi);
+    setMultiFunction(m_multi, CURLMOPT_SOCKETFUNCTION, static_cast<curl_socket_callback>(nullptr));
+    setMultiFunction(m_multi, CURLMOPT_TIMERFUNCTION, static_cast<curl_multi_timer_callback>(nullptr));
+    curl().multiCleanup(m_multi);
     if (m_timerFd >= 0)
         ::close(m_timerFd);
 }
@@ -168,7 +160,7 @@ void CurlMulti::forgetAllKeys()
 bool CurlMulti::add(CURL* easy, std::weak_ptr<CurlTransfer> owner)
 {
     m_transfers[easy] = std::move(owner);
-    if (curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+    if (curl().multiAddHandle(m_multi, easy) != CURLM_OK) {
         m_transfers.erase(easy);
         return false;
     }
@@ -178,7 +170,7 @@ bool CurlMulti::add(CURL* easy, std::weak_ptr<CurlTransfer> owner)
 void CurlMulti::remove(CURL* easy)
 {
     if (m_transfers.erase(easy))
-        curl_multi_remove_handle(m_multi, easy);
+        curl().multiRemoveHandle(m_multi, easy);
 }
 
 void CurlMulti::addMode(const std::string& mode)
@@ -321,7 +313,7 @@ void CurlMulti::action(int fd, int events)
     auto self = shared_from_this();
     m_inAction = true;
     int running = 0;
-    curl_multi_socket_action(m_multi, fd, events, &running);
+    curl().multiSocketAction(m_multi, fd, events, &running);
     m_inAction = false;
     ++m_finishing;
     finishStep();
@@ -333,7 +325,7 @@ void CurlMulti::finishStep()
     // Collect what ended first: owners may remove handles while told.
     std::vector<std::pair<std::weak_ptr<CurlTransfer>, int>> done;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+    while (CURLMsg* message = curl().multiInfoRead(m_multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
         auto it = m_transfers.find(message->easy_handle);
@@ -356,52 +348,53 @@ void CurlMulti::finishStep()
 
 void applyCommonDefaults(CURL* easy)
 {
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, 3600L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 300L);
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
+    setLong(easy, CURLOPT_NOSIGNAL, 1L);
+    setPointer(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setPointer(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setLong(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    setPointer(easy, CURLOPT_PROXY, "");
+    setPointer(easy, CURLOPT_NOPROXY, "");
+    setLong(easy, CURLOPT_MAXAGE_CONN, 3600L);
+    setLong(easy, CURLOPT_CONNECTTIMEOUT, 300L);
+    setLong(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L);
 }
 
 void applyMethod(CURL* easy, const std::string& method, const CurlUpload* upload)
 {
     if (method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        setLong(easy, CURLOPT_NOBODY, 1L);
         return;
     }
     if (upload) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        setLong(easy, CURLOPT_POST, 1L);
         if (upload->read) {
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, upload->read);
-            curl_easy_setopt(easy, CURLOPT_READDATA, upload->readData);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->length ? static_cast<curl_off_t>(*upload->length) : -1));
+            setFunction(easy, CURLOPT_READFUNCTION, upload->read);
+            setPointer(easy, CURLOPT_READDATA, upload->readData);
+            setOffset(
+                easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->length ? static_cast<curl_off_t>(*upload->length) : -1));
         } else {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(upload->bytes));
+            setOffset(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->size));
+            setPointer(easy, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(upload->bytes));
         }
         if (method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            setPointer(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    setLong(easy, CURLOPT_HTTPGET, 1L);
     if (method != "GET")
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        setPointer(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
 }
 
 void applyTransferCallbacks(CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer)
 {
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, user);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, user);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, user);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    setFunction(easy, CURLOPT_HEADERFUNCTION, header);
+    setPointer(easy, CURLOPT_HEADERDATA, user);
+    setFunction(easy, CURLOPT_WRITEFUNCTION, write);
+    setPointer(easy, CURLOPT_WRITEDATA, user);
+    setLong(easy, CURLOPT_NOPROGRESS, 0L);
+    setFunction(easy, CURLOPT_XFERINFOFUNCTION, progress);
+    setPointer(easy, CURLOPT_XFERINFODATA, user);
+    setPointer(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     errorBuffer[0] = '\0';
 }
 
@@ -438,40 +431,41 @@ void addReceivedHeaderField(HTTPHeaders& headers, std::string_view line)
 void applyTLS(CURL* easy, const TLSSettings& settings, std::string& extraAuthorityStorage)
 {
     long verify = settings.validatesCertificateChain ? 1L : 0L;
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-    curl_easy_setopt(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    setLong(easy, CURLOPT_SSL_VERIFYPEER, verify);
+    setLong(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    setLong(easy, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
     // A trust store is read for each connection, so a change of the extra authority
     // setting takes effect at once.
-    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    setLong(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     if (auto file = TLSSettings::extraAuthorityFile()) {
         // curl keeps the pointer: the transfer owns the string.
         extraAuthorityStorage = *file;
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addExtraAuthority);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, extraAuthorityStorage.c_str());
+        setFunction(easy, CURLOPT_SSL_CTX_FUNCTION, addExtraAuthority);
+        setPointer(easy, CURLOPT_SSL_CTX_DATA, extraAuthorityStorage.c_str());
     } else {
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, nullptr);
+        setFunction(easy, CURLOPT_SSL_CTX_FUNCTION, static_cast<curl_ssl_ctx_callback>(nullptr));
     }
     if (settings.hasClientIdentity()) {
-        curl_easy_setopt(easy, CURLOPT_SSLCERT, settings.clientCertificateFile.c_str());
-        curl_easy_setopt(easy, CURLOPT_SSLKEY, (settings.clientKeyFile.empty() ? settings.clientCertificateFile : settings.clientKeyFile).c_str());
+        setPointer(easy, CURLOPT_SSLCERT, settings.clientCertificateFile.c_str());
+        setPointer(
+            easy, CURLOPT_SSLKEY, (settings.clientKeyFile.empty() ? settings.clientCertificateFile : settings.clientKeyFile).c_str());
     }
 }
 
 void applyProxy(CURL* easy, const ProxySettings& proxy, bool tunnel)
 {
     if (!proxy.isSet()) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        setPointer(easy, CURLOPT_PROXY, "");
         return;
     }
     std::string address = (proxy.host.find(':') != std::string::npos ? "[" + proxy.host + "]" : proxy.host) + ":" + std::to_string(proxy.port);
-    curl_easy_setopt(easy, CURLOPT_PROXY, address.c_str());
+    setPointer(easy, CURLOPT_PROXY, address.c_str());
     if (proxy.type == ProxySettings::Type::SOCKS5) {
-        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
-        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 0L);
+        setLong(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));
+        setLong(easy, CURLOPT_HTTPPROXYTUNNEL, 0L);
     } else {
-        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-        curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, tunnel ? 1L : 0L);
+        setLong(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+        setLong(easy, CURLOPT_HTTPPROXYTUNNEL, tunnel ? 1L : 0L);
     }
 }
 
@@ -533,7 +527,7 @@ CurlFailure classifyCurlCode(int code, long osErrno)
 Error errorForCurlCode(int code, long osErrno, const std::string& failingURL, const std::string& detail)
 {
     auto failure = classifyCurlCode(code, osErrno);
-    Error error = urlError(failure.urlErrorCode, failingURL, detail.empty() ? curl_easy_strerror(static_cast<CURLcode>(code)) : detail);
+    Error error = urlError(failure.urlErrorCode, failingURL, detail.empty() ? curl().easyStrerror(static_cast<CURLcode>(code)) : detail);
     Dictionary info = error.userInfo();
     info[kUnderlyingCodeKey] = static_cast<long>(code);
     return Error(error.domain(), error.code(), std::move(info));

@@ -1,10 +1,9 @@
 #include "platform/net/HTTPExchangeStream.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlSupport.h"
 #include "platform/net/NetErrors.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,24 +44,28 @@ public:
     {
         if (m_status != Status::NotOpen)
             return Error::withDescription("The stream was opened before");
-        m_easy.reset(curl_easy_init());
+        const auto& loaded = detail::loadCurl();
+        if (!loaded)
+            return loaded.error();
+        m_easy.reset(loaded->easyInit());
         if (!m_easy)
             return Error::withDescription("Unable to create read stream");
         detail::applyCommonDefaults(m_easy.get());
         const URL& url = m_request.url();
         // Credentials in the URL are the client's business: the engine never sees them.
         m_urlText = url.scheme() + "://" + HTTPMessage::hostFieldValue(url) + url.pathAndQuery();
-        curl_easy_setopt(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
-        curl_easy_setopt(m_easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(m_easy.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
-        curl_easy_setopt(m_easy.get(), CURLOPT_HTTP_TRANSFER_DECODING, 1L);
+        detail::setPointer(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
+        detail::setLong(m_easy.get(), CURLOPT_HTTP_VERSION,
+            static_cast<long>(m_request.version() == HTTPVersion::V1_0 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1));
+        detail::setLong(m_easy.get(), CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        detail::setLong(m_easy.get(), CURLOPT_HTTP_TRANSFER_DECODING, 1L);
         bool https = url.scheme() == "https";
         m_tunnel = https && m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP;
         detail::applyTLS(m_easy.get(), m_tls, m_extraAuthority);
         detail::applyProxy(m_easy.get(), m_proxy, m_tunnel);
         if (!m_persistent) {
-            curl_easy_setopt(m_easy.get(), CURLOPT_FORBID_REUSE, 1L);
-            curl_easy_setopt(m_easy.get(), CURLOPT_FRESH_CONNECT, 1L);
+            detail::setLong(m_easy.get(), CURLOPT_FORBID_REUSE, 1L);
+            detail::setLong(m_easy.get(), CURLOPT_FRESH_CONNECT, 1L);
         }
         applyNTLM();
 
@@ -98,10 +101,10 @@ public:
         }
         if (hasBody && !headers.has("Content-Type"))
             m_headerList.append("Content-Type:");
-        curl_easy_setopt(m_easy.get(), CURLOPT_HTTPHEADER, m_headerList.get());
+        detail::setPointer(m_easy.get(), CURLOPT_HTTPHEADER, m_headerList.get());
         if (m_proxyHeaderList) {
-            curl_easy_setopt(m_easy.get(), CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYHEADER, m_proxyHeaderList.get());
+            detail::setLong(m_easy.get(), CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+            detail::setPointer(m_easy.get(), CURLOPT_PROXYHEADER, m_proxyHeaderList.get());
         }
 
         detail::applyTransferCallbacks(m_easy.get(), this, headerCallback, writeCallback, progressCallback, m_errorText);
@@ -133,18 +136,18 @@ public:
         if (const auto& server = m_request.serverNTLMCredentials()) {
             m_ntlmUser = server->domain + "\\" + server->username;
             m_ntlmPassword = server->password;
-            curl_easy_setopt(m_easy.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
-            curl_easy_setopt(m_easy.get(), CURLOPT_USERNAME, m_ntlmUser.c_str());
-            curl_easy_setopt(m_easy.get(), CURLOPT_PASSWORD, m_ntlmPassword.c_str());
+            detail::setLong(m_easy.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
+            detail::setPointer(m_easy.get(), CURLOPT_USERNAME, m_ntlmUser.c_str());
+            detail::setPointer(m_easy.get(), CURLOPT_PASSWORD, m_ntlmPassword.c_str());
             m_engineAuthentication = true;
         }
         const auto& proxy = m_request.proxyNTLMCredentials();
         if (proxy && m_proxy.isSet() && m_proxy.type == ProxySettings::Type::HTTP) {
             m_ntlmProxyUser = proxy->domain + "\\" + proxy->username;
             m_ntlmProxyPassword = proxy->password;
-            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM));
-            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYUSERNAME, m_ntlmProxyUser.c_str());
-            curl_easy_setopt(m_easy.get(), CURLOPT_PROXYPASSWORD, m_ntlmProxyPassword.c_str());
+            detail::setLong(m_easy.get(), CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_NTLM));
+            detail::setPointer(m_easy.get(), CURLOPT_PROXYUSERNAME, m_ntlmProxyUser.c_str());
+            detail::setPointer(m_easy.get(), CURLOPT_PROXYPASSWORD, m_ntlmProxyPassword.c_str());
             m_engineAuthentication = true;
         }
     }
@@ -204,7 +207,7 @@ public:
         }
         if (m_paused && unread() < kPauseThreshold / 2 && m_easy) {
             m_paused = false;
-            curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
+            detail::curl().easyPause(m_easy.get(), CURLPAUSE_CONT);
             m_multi->kick();
         }
         if (unread() == 0 && m_done)
@@ -226,14 +229,12 @@ public:
         m_done = true;
         settlePendingHeader();
         if (code != CURLE_OK) {
-            long connectCode = 0;
-            curl_easy_getinfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            long connectCode = detail::longInfo(m_easy.get(), CURLINFO_HTTP_CONNECTCODE);
             if (m_tunnel && connectCode >= 300 && m_headerComplete) {
                 // The proxy refused the tunnel (407 and the like): its answer is the
                 // exchange's answer, as the HTTP client expects to read it.
             } else {
-                long osErrno = 0;
-                curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno);
+                long osErrno = detail::longInfo(m_easy.get(), CURLINFO_OS_ERRNO);
                 auto failure = detail::classifyCurlCode(code, osErrno);
                 m_error = StreamError { kindFor(failure.kind), detail::errorForCurlCode(code, osErrno, m_request.url().absoluteString(), m_errorText) };
             }

@@ -4,10 +4,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieJar.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlSupport.h"
 #include "platform/net/NetErrors.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -40,14 +39,14 @@ public:
 
     bool begin(const URLRequest& request)
     {
-        m_easy.reset(curl_easy_init());
+        m_easy.reset(detail::curl().easyInit());
         if (!m_easy)
             return false;
         detail::applyCommonDefaults(m_easy.get());
         const URL& url = request.url();
         m_urlText = url.withoutFragment().absoluteString();
-        curl_easy_setopt(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
-        curl_easy_setopt(m_easy.get(), CURLOPT_ACCEPT_ENCODING, "");
+        detail::setPointer(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
+        detail::setPointer(m_easy.get(), CURLOPT_ACCEPT_ENCODING, "");
         detail::applyTLS(m_easy.get(), TLSSettings {}, m_extraAuthority);
         m_proxy = ProxySettings::fromSettings(url.scheme());
         detail::applyProxy(m_easy.get(), m_proxy, url.scheme() == "https");
@@ -86,7 +85,7 @@ public:
             m_headerList.append("Content-Type: application/x-www-form-urlencoded");
         if (!headers.has("Expect"))
             m_headerList.append("Expect:");
-        curl_easy_setopt(m_easy.get(), CURLOPT_HTTPHEADER, m_headerList.get());
+        detail::setPointer(m_easy.get(), CURLOPT_HTTPHEADER, m_headerList.get());
 
         detail::applyTransferCallbacks(m_easy.get(), this, headerCallback, writeCallback, progressCallback, m_errorText);
         if (!m_multi->add(m_easy.get(), weak_from_this()))
@@ -129,8 +128,7 @@ public:
         pump();
         if (!m_connection)
             return;
-        long osErrno = 0;
-        curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno);
+        long osErrno = detail::longInfo(m_easy.get(), CURLINFO_OS_ERRNO);
         m_connection->transferDone(code, osErrno, m_errorText);
     }
 
@@ -148,8 +146,7 @@ private:
             // 1xx answers and the proxy's "200 Connection established" come before the
             // real one.
             bool interim = self->m_status >= 100 && self->m_status < 200;
-            long connectCode = 0;
-            curl_easy_getinfo(self->m_easy.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+            long connectCode = detail::longInfo(self->m_easy.get(), CURLINFO_HTTP_CONNECTCODE);
             bool tunnelAnswer = self->m_proxy.isSet() && self->m_proxy.type == ProxySettings::Type::HTTP && connectCode == self->m_status && !self->m_sawTunnel
                 && self->m_urlText.starts_with("https:") && self->m_status / 100 == 2;
             if (tunnelAnswer)
@@ -247,6 +244,11 @@ void URLConnection::start()
 
 void URLConnection::startHop()
 {
+    const auto& loaded = detail::loadCurl();
+    if (!loaded) {
+        fail(urlError(URLErrorUnknown, m_currentRequest.url().absoluteString(), loaded.error().localizedDescription()));
+        return;
+    }
     // A synchronous load runs in a mode of its own, on connections of its own.
     auto multi = m_synchronous ? detail::CurlMulti::makePrivate(m_modes) : detail::CurlMulti::forKey(kSharedConnectionKey);
     if (m_transfer)

@@ -4,9 +4,8 @@
 #include "NetTestSupport.h"
 
 #include "peers/OriginServer.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlSupport.h"
-
-#include <curl/curl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,10 +34,10 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*)
 // Runs one GET on the multi handle with curl's whole-transfer time-out; its CURLcode.
 int fetch(detail::CurlMulti& multi, const std::string& url, long timeoutMs)
 {
-    detail::CurlEasyHandle easy(curl_easy_init());
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, discard);
+    detail::CurlEasyHandle easy(detail::curl().easyInit());
+    detail::setPointer(easy.get(), CURLOPT_URL, url.c_str());
+    detail::setLong(easy.get(), CURLOPT_TIMEOUT_MS, timeoutMs);
+    detail::setFunction(easy.get(), CURLOPT_WRITEFUNCTION, discard);
     auto outcome = std::make_shared<Outcome>();
     EXPECT_TRUE(multi.add(easy.get(), outcome));
     multi.kick();
