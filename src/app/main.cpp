@@ -13,6 +13,7 @@
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/MainInterface.h"
+#include "mainscreen/StartupPreparation.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv)
             return 0;
         }
         desktop->start();
+        // The window's first frame shows the launch picture.
+        mainscreen::prepareInBackground(mainscreen::LaunchPicture::Prepare);
     }
     auto web = std::make_shared<platform::headless::WebViewWorld>();
     std::unique_ptr<platform::headless::WebViewWorld::Installation> webInstallation;

@@ -1,5 +1,7 @@
 #include "mainscreen/SPSplashScreen.h"
 
+#include "mainscreen/StartupPreparation.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -13,11 +15,19 @@ SPSplashScreen::~SPSplashScreen()
     RunLoop::main()->cancelPrevious(this);
 }
 
+const char* SPSplashScreen::launchImageName()
+{
+    bool pad = Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
+    return pad ? "Default-Portrait.png" : "Default.png";
+}
+
 std::shared_ptr<const Image> SPSplashScreen::splashImage()
 {
     if (!m_splashImage) {
-        bool pad = Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
-        m_splashImage = Image::named(pad ? "Default-Portrait.png" : "Default.png");
+        // Read, and perhaps decoded already, by the start-up preparation when a window shows.
+        m_splashImage = mainscreen::takePreparedLaunchPicture(launchImageName());
+        if (!m_splashImage)
+            m_splashImage = Image::named(launchImageName());
     }
     return m_splashImage;
 }

@@ -32,6 +32,8 @@ public:
     // The picture, loaded on first use: "Default-Portrait.png" on a tablet, "Default.png"
     // on a phone.
     std::shared_ptr<const platform::Image> splashImage();
+    // The bundle picture splashImage() loads on this device.
+    static const char* launchImageName();
     void setSplashImage(std::shared_ptr<const platform::Image> image) { m_splashImage = std::move(image); }
     bool showsStatusBarOnDismissal() const { return m_showsStatusBarOnDismissal; }
     void setShowsStatusBarOnDismissal(bool shows) { m_showsStatusBarOnDismissal = shows; }

@@ -1,11 +1,16 @@
 #include "mainscreen/StartupPreparation.h"
 
 #include "mainscreen/LauncherDocumentIcon.h"
+#include "mainscreen/SPSplashScreen.h"
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
 
+#include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +29,19 @@ struct PreparingThread {
     }
 };
 
+// The launch picture the thread reads, under the name it was read by; taken once.
+struct PreparedLaunchPicture {
+    std::mutex mutex;
+    std::string name;
+    std::optional<std::future<std::shared_ptr<const Image>>> picture;
+};
+
+PreparedLaunchPicture& preparedLaunchPicture()
+{
+    static PreparedLaunchPicture prepared;
+    return prepared;
+}
+
 // The faces text is measured in while the interface is built: text views start in the
 // system font, titles are bold, the editor has the face chosen in the settings, and the
 // launcher's document icons have their own.
@@ -38,19 +56,48 @@ std::vector<Font> facesMeasuredAtStart()
 
 }
 
-void prepareInBackground()
+void prepareInBackground(LaunchPicture launchPicture)
 {
     static std::once_flag started;
-    std::call_once(started, [] {
+    std::call_once(started, [launchPicture] {
+        std::string pictureName;
+        std::promise<std::shared_ptr<const Image>> picture;
+        if (launchPicture == LaunchPicture::Prepare) {
+            pictureName = SPSplashScreen::launchImageName();
+            auto& prepared = preparedLaunchPicture();
+            std::lock_guard lock(prepared.mutex);
+            prepared.name = pictureName;
+            prepared.picture = picture.get_future();
+        }
         static PreparingThread preparing;
-        preparing.thread = std::thread([faces = facesMeasuredAtStart()] {
-            // Measuring a face starts the font system and loads the face into its shared
-            // caches; the metrics are kept for every thread.
-            for (const Font& face : faces)
-                (void)face.lineHeight();
-            (void)documentDateText(Date {});
-        });
+        preparing.thread = std::thread(
+            [faces = facesMeasuredAtStart(), pictureName = std::move(pictureName), picture = std::move(picture)]() mutable {
+                // Measuring a face starts the font system and loads the face into its shared
+                // caches; the metrics are kept for every thread.
+                for (const Font& face : faces)
+                    (void)face.lineHeight();
+                (void)documentDateText(Date {});
+                if (pictureName.empty())
+                    return;
+                // The picture is handed over before its pixels are decoded: whoever draws it
+                // first waits for the decoding under way instead of decoding it again.
+                std::shared_ptr<const Image> image = Image::named(pictureName);
+                picture.set_value(image);
+                if (image)
+                    (void)image->bitmap();
+            });
     });
+}
+
+std::shared_ptr<const Image> takePreparedLaunchPicture(std::string_view name)
+{
+    auto& prepared = preparedLaunchPicture();
+    std::lock_guard lock(prepared.mutex);
+    if (!prepared.picture || prepared.name != name)
+        return nullptr;
+    auto picture = prepared.picture->get();
+    prepared.picture.reset();
+    return picture;
 }
 
 }

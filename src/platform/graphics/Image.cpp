@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +115,22 @@ public:
         return m_bitmap;
     }
 
+    bool opaque()
+    {
+        std::call_once(m_opaqueKnown, [this] {
+            // Native-order premultiplied ARGB: the top byte is the alpha.
+            const auto& pixels = bitmap()->argb32();
+            std::uint32_t all = 0xFFFFFFFFu;
+            for (std::size_t at = 0; at + 4 <= pixels.size(); at += 4) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, pixels.data() + at, 4);
+                all &= pixel;
+            }
+            m_opaque = !pixels.empty() && (all >> 24) == 0xFF;
+        });
+        return m_opaque;
+    }
+
 private:
     int m_width;
     int m_height;
@@ -121,6 +138,8 @@ private:
     RasterMaker m_draw;
     std::once_flag m_made;
     std::shared_ptr<const BitmapImage> m_bitmap;
+    std::once_flag m_opaqueKnown;
+    bool m_opaque { false };
 };
 
 Image::Image(std::shared_ptr<const BitmapImage> bitmap, double scale, ImageOrientation orientation)
@@ -158,6 +177,10 @@ const std::shared_ptr<const BitmapImage>& Image::bitmap() const
 bool Image::hasAlpha() const
 {
     return m_raster->format().hasAlpha();
+}
+bool Image::isOpaque() const
+{
+    return m_raster->opaque();
 }
 
 Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale)

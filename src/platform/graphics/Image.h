@@ -65,6 +65,9 @@ public:
     int pixelHeight() const;
     const std::shared_ptr<const BitmapImage>& bitmap() const;
     bool hasAlpha() const;
+    // Every pixel is fully opaque, whatever the format declares (a picture that could not
+    // be decoded is clear). Decodes a picture decoded when drawn; the answer is kept.
+    bool isOpaque() const;
 
     // Maps raster pixel coordinates (origin top left, y down) to the upright picture's
     // pixel coordinates.

@@ -151,6 +151,10 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
         print.add(static_cast<const void*>(imageView->highlightedImage().get()));
         print.add(imageView->isHighlighted());
         print.add(std::uint64_t(imageView->contentMode()));
+        // A picture larger than the view reaches past it unless the view clips.
+        const auto& shown = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
+        if (shown)
+            extent = extent.united(ViewRenderer::pictureRect(*imageView, *shown));
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
         print.add(std::string_view(label->text()));
         print.add(label->font());
@@ -200,11 +204,36 @@ struct RepaintTracker::Walk {
     const NativePredicate& isNative;
     std::unordered_map<const View*, Record>& records;
     std::vector<NativeView>& natives;
+    std::vector<Cover>& covers;
     std::vector<const View*> redisplayed;
     std::uint32_t layer { 0 };
+    std::uint32_t order { 0 };
+
+    // An image view whose picture fills the area it is drawn in with nothing of what lies
+    // below showing through, when the picture turns out opaque: at full alpha, placed by
+    // a translation alone, clipped by rectangles alone (`plainClip`: no ancestor clips to
+    // a mask or rounded corners), no shadow, no stretched caps.
+    void noteCover(const View& view, const Record& record, const AffineTransform& toWindow, const Rect& clip, const Rect& frameInWindow)
+    {
+        const auto* imageView = dynamic_cast<const ImageView*>(&view);
+        if (!imageView)
+            return;
+        const auto& picture = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
+        if (!picture || picture->leftCapWidth() != 0 || picture->topCapHeight() != 0)
+            return;
+        const Layer& look = view.layer();
+        if (look.mask() || shadowReach(look) > 0 || (look.masksToBounds() && look.cornerRadius() > 0))
+            return;
+        if (toWindow.a != 1 || toWindow.b != 0 || toWindow.c != 0 || toWindow.d != 1)
+            return;
+        const Rect area = toWindow.apply(ViewRenderer::pictureRect(*imageView, *picture)).intersection(frameInWindow).intersection(clip);
+        if (!area.isEmpty())
+            covers.push_back({ record.order, record.ownLayer, area, picture });
+    }
 
     // Returns the view's subtree box (empty when it paints nothing).
-    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, double alpha, const View* parent, const View* below)
+    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent,
+        const View* below)
     {
         if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
             return {};
@@ -238,6 +267,7 @@ struct RepaintTracker::Walk {
         record.fingerprint = print.value();
         record.box = toWindow.apply(extent).intersection(clip);
         record.ownLayer = layer;
+        record.order = order++;
         if (redisplay)
             redisplayed.push_back(&view);
 
@@ -251,7 +281,12 @@ struct RepaintTracker::Walk {
             }
         }
 
+        if (!record.native && plainClip && alpha == 1)
+            noteCover(view, record, toWindow, clip, frameInWindow);
+
         const Rect childClip = view.clipsToBounds() ? clip.intersection(frameInWindow) : clip;
+        const Layer& look = view.layer();
+        const bool childPlainClip = plainClip && !look.mask() && !(look.masksToBounds() && look.cornerRadius() > 0);
         Rect subtree = record.box;
         const auto& subviews = view.subviews();
         for (std::size_t i = 0; i < subviews.size(); ++i) {
@@ -263,9 +298,11 @@ struct RepaintTracker::Walk {
                                                       .concat(child.transform())
                                                       .concat(AffineTransform::makeTranslation(center.x, center.y))
                                                       .concat(toWindow);
-            subtree = subtree.united(visit(child, childToWindow, childClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
+            subtree = subtree.united(
+                visit(child, childToWindow, childClip, childPlainClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
         }
         record.subtreeBox = subtree;
+        record.subtreeEnd = order;
         record.endLayer = layer;
         records[&view] = record;
         return subtree;
@@ -276,8 +313,9 @@ namespace {
 
 class LayerPlan final : public ViewRenderer::PaintPlan {
 public:
-    LayerPlan(const std::unordered_map<const View*, RepaintTracker::Record>& records, std::uint32_t layer, Rect area)
-        : m_records(records), m_layer(layer), m_area(area) { }
+    LayerPlan(const std::unordered_map<const View*, RepaintTracker::Record>& records, const std::vector<RepaintTracker::Cover>& covers,
+        std::uint32_t layer, Rect area, double scale)
+        : m_records(records), m_covers(covers), m_layer(layer), m_area(area), m_scale(scale) { }
 
     bool skipsSubtree(const View& view) const override
     {
@@ -285,7 +323,7 @@ public:
         if (it == m_records.end())
             return true;
         const auto& record = it->second;
-        return m_layer < record.ownLayer || m_layer > record.endLayer || !record.subtreeBox.intersects(m_area);
+        return m_layer < record.ownLayer || m_layer > record.endLayer || !record.subtreeBox.intersects(m_area) || coveredLater(record);
     }
     bool paintsOwnContent(const View& view) const override
     {
@@ -299,9 +337,35 @@ public:
     }
 
 private:
+    // Whether every pixel the subtree paints here lies whole inside an opaque picture that
+    // paints after the subtree in this layer. Pixels count in the context painted into,
+    // whose origin is the area's: a pixel the picture only partly covers does not count.
+    bool coveredLater(const RepaintTracker::Record& record) const
+    {
+        if (m_scale <= 0 || record.ownLayer != m_layer || record.endLayer != m_layer)
+            return false;
+        const Rect painted = record.subtreeBox.intersection(m_area);
+        auto pixel = [this](double at, double origin) { return (at - origin) * m_scale; };
+        for (const auto& cover : m_covers) {
+            if (cover.layer != m_layer || cover.order < record.subtreeEnd)
+                continue;
+            const Rect& area = cover.area;
+            const bool inside = std::floor(pixel(painted.minX(), m_area.minX())) >= std::ceil(pixel(area.minX(), m_area.minX()))
+                && std::floor(pixel(painted.minY(), m_area.minY())) >= std::ceil(pixel(area.minY(), m_area.minY()))
+                && std::ceil(pixel(painted.maxX(), m_area.minX())) <= std::floor(pixel(area.maxX(), m_area.minX()))
+                && std::ceil(pixel(painted.maxY(), m_area.minY())) <= std::floor(pixel(area.maxY(), m_area.minY()));
+            // Checked last: it decodes the picture, which this painting draws anyway.
+            if (inside && cover.picture->isOpaque())
+                return true;
+        }
+        return false;
+    }
+
     const std::unordered_map<const View*, RepaintTracker::Record>& m_records;
+    const std::vector<RepaintTracker::Cover>& m_covers;
     std::uint32_t m_layer;
     Rect m_area;
+    double m_scale;
 };
 
 void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record)
@@ -325,11 +389,12 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
 {
     std::unordered_map<const View*, Record> records;
     std::vector<NativeView> natives;
-    Walk walk { isNative, records, natives, {}, 0 };
+    std::vector<Cover> covers;
+    Walk walk { isNative, records, natives, covers, {}, 0, 0 };
     const Rect bounds = root.bounds();
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);
-    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, 1, nullptr, nullptr);
+    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr);
 
     Changes changes;
     changes.dirty.resize(natives.size() + 1);
@@ -366,6 +431,7 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
     changes.dirty.resize(natives.size() + 1);
     m_records = std::move(records);
     m_natives = std::move(natives);
+    m_covers = std::move(covers);
     m_fresh = false;
     return changes;
 }
@@ -374,12 +440,13 @@ void RepaintTracker::reset()
 {
     m_records.clear();
     m_natives.clear();
+    m_covers.clear();
     m_fresh = true;
 }
 
-std::unique_ptr<ViewRenderer::PaintPlan> RepaintTracker::planFor(std::size_t layer, const Rect& area) const
+std::unique_ptr<ViewRenderer::PaintPlan> RepaintTracker::planFor(std::size_t layer, const Rect& area, double scale) const
 {
-    return std::make_unique<LayerPlan>(m_records, static_cast<std::uint32_t>(layer), area);
+    return std::make_unique<LayerPlan>(m_records, m_covers, static_cast<std::uint32_t>(layer), area, scale);
 }
 
 }

@@ -13,6 +13,10 @@
 // layers: layer 0 holds what paints before the first native view, layer n what paints
 // after the n-th one (a native view's own look is its widget's; its subviews and border
 // are painted above it). Dirty boxes are reported per layer, in window coordinates.
+//
+// A view whose whole subtree lies under an opaque picture that paints later in the same
+// layer (an image view of a fully opaque picture, unclipped, untransformed but for its
+// place, at full alpha) is left out of that layer's painting: it could not show.
 
 #include "platform/graphics/Geometry.h"
 #include "platform/render/ViewRenderer.h"
@@ -25,6 +29,7 @@
 
 namespace platform {
 
+class Image;
 class View;
 
 class RepaintTracker {
@@ -55,8 +60,10 @@ public:
     void reset();
 
     // Paints one layer within an area of the window (window coordinates), skipping the
-    // subtrees that paint nothing there; valid until the next update.
-    std::unique_ptr<ViewRenderer::PaintPlan> planFor(std::size_t layer, const Rect& area) const;
+    // subtrees that paint nothing there; valid until the next update. With the pixels per
+    // point of the context painted into, it also skips the subtrees whose pixels there an
+    // opaque picture painted later covers whole.
+    std::unique_ptr<ViewRenderer::PaintPlan> planFor(std::size_t layer, const Rect& area, double scale = 0) const;
 
     struct Record {
         std::uint64_t fingerprint { 0 };
@@ -66,6 +73,17 @@ public:
         std::uint32_t endLayer { 0 };
         // A native view shows its own widget: the painter draws nothing of its own for it.
         bool native { false };
+        // Its place in painting order, and the place after its last descendant.
+        std::uint32_t order { 0 };
+        std::uint32_t subtreeEnd { 0 };
+    };
+
+    // An opaque picture painted in a layer, and the window area it fills.
+    struct Cover {
+        std::uint32_t order { 0 };
+        std::uint32_t layer { 0 };
+        Rect area;
+        std::shared_ptr<const Image> picture;
     };
 
 private:
@@ -73,6 +91,7 @@ private:
 
     std::unordered_map<const View*, Record> m_records;
     std::vector<NativeView> m_natives;
+    std::vector<Cover> m_covers;
     bool m_fresh { true };
 };
 

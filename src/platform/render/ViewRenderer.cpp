@@ -389,6 +389,11 @@ void ViewRenderer::renderLayer(Layer& layer, GraphicsContext& context)
     });
 }
 
+Rect ViewRenderer::pictureRect(const ImageView& view, const Image& picture)
+{
+    return placeImage(picture.size(), view.bounds(), view.contentMode());
+}
+
 void ViewRenderer::renderInContext(View& view, GraphicsContext& context, const PaintPlan* plan)
 {
     if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)

@@ -27,6 +27,7 @@ namespace platform {
 
 class GraphicsContext;
 class Image;
+class ImageView;
 class Layer;
 class View;
 
@@ -51,6 +52,8 @@ public:
     static std::shared_ptr<Image> renderImage(View& view, double scale = 1, bool opaque = false);
     // Draws a free-standing layer and its sublayers in its bounds' coordinates.
     static void renderLayer(Layer& layer, GraphicsContext& context);
+    // Where an image view draws this picture, in its bounds' coordinates.
+    static Rect pictureRect(const ImageView& view, const Image& picture);
 };
 
 }

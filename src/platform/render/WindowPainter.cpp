@@ -68,7 +68,7 @@ void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
         return;
     }
     context->translate(-area.minX(), -area.minY());
-    auto plan = m_tracker.planFor(layer, area);
+    auto plan = m_tracker.planFor(layer, area, m_scale);
     ViewRenderer::renderInContext(root, *context, plan.get());
     auto pixels = context->makeImage();
     if (!pixels) {
@@ -87,7 +87,7 @@ void WindowPainter::paintWhole(View& root, std::size_t layer, const std::vector<
     // as much again in fresh memory.
     auto whole = BitmapContext::createForImage(root.bounds().size, false, m_scale);
     if (whole) {
-        auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()));
+        auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()), m_scale);
         ViewRenderer::renderInContext(root, *whole, plan.get());
     }
     for (std::size_t index : indices) {

@@ -136,6 +136,7 @@ TEST(Image, DecodedWhenDrawnHasItsSizeAtOnceAndThePixelsOfAnImmediateDecode)
     EXPECT_EQ((*broken)->pixelWidth(), 3);
     EXPECT_EQ((*broken)->bitmap()->width(), 3);
     EXPECT_EQ((*broken)->bitmap()->pixelAt(0, 0).a, 0);
+    EXPECT_FALSE((*broken)->isOpaque());
 }
 
 TEST(Image, SizeInPointsFollowsScaleAndOrientation)

@@ -87,6 +87,20 @@ std::size_t differingPixels(const BitmapImage& a, const BitmapImage& b)
     return count;
 }
 
+// Paints a green square and counts how often it was asked to.
+class CountingView final : public View {
+public:
+    using View::View;
+    bool hasCustomDrawing() const override { return true; }
+    void drawRect(GraphicsContext& context, const Rect&) override
+    {
+        ++drawn;
+        context.setFillColor(Color::greenColor());
+        context.fillRect(bounds());
+    }
+    int drawn { 0 };
+};
+
 // The tiles (as indices) that cover a rectangle of points.
 std::set<std::size_t> tilesOver(const WindowPainter& painter, const Rect& area, double scale)
 {
@@ -257,4 +271,52 @@ TEST(TextInputGeometry, PointsAndCaretsAgreeAlongTheText)
     EXPECT_NEAR(rects[0].minX(), from, 0.5);
     EXPECT_NEAR(rects[0].maxX(), textinput::caretRect(*field).minX(), 0.5);
     (void)previous;
+}
+
+// A view wholly under an opaque picture that paints later in its layer is not drawn, and
+// the layer's pixels stay exactly those of a full painting; a view a translucent,
+// turned or faded picture covers, or that reaches into pixels the picture covers only in
+// part, or that paints above it, is drawn.
+TEST(WindowPainter, ViewsUnderAnOpaquePictureAreNotDrawn)
+{
+    struct Case {
+        const char* name;
+        Rect under;
+        Color pictureColour = Color::redColor();
+        double pictureAlpha = 1;
+        bool turned = false;
+        bool above = false;
+        bool drawn = false;
+    };
+    const Case cases[] {
+        { "inside", Rect(40, 40, 100, 60) },
+        { "shares the picture's edge pixels", Rect(10, 40, 100, 60), Color::redColor(), 1, false, false, true },
+        { "translucent picture", Rect(40, 40, 100, 60), Color::redColor().withAlpha(0.5), 1, false, false, true },
+        { "faded picture", Rect(40, 40, 100, 60), Color::redColor(), 0.99, false, false, true },
+        { "turned picture", Rect(40, 40, 100, 60), Color::redColor(), 1, true, false, true },
+        { "above the picture", Rect(40, 40, 100, 60), Color::redColor(), 1, false, true, true },
+    };
+    for (const Case& c : cases) {
+        for (double scale : { 1.0, 1.5 }) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            Screen screen;
+            auto under = std::make_shared<CountingView>(c.under);
+            // Its picture is drawn at (10.5, 10.5): the edge pixels are shared with what lies below.
+            auto picture = std::make_shared<ImageView>(Rect(10.5, 10.5, 400, 300));
+            picture->setImage(solidImage({ 400, 300 }, c.pictureColour));
+            picture->setAlpha(c.pictureAlpha);
+            if (c.turned)
+                picture->setTransform(AffineTransform::makeRotation(0.001));
+            screen.root->insertSubviewBelow(under, screen.title);
+            screen.root->insertSubviewBelow(picture, screen.field);
+            if (c.above)
+                screen.root->addSubview(under);
+
+            WindowPainter painter;
+            painter.update(*screen.root, scale, isNative);
+            EXPECT_EQ(under->drawn > 0, c.drawn);
+            auto whole = ViewRenderer::renderImage(*screen.root, scale);
+            EXPECT_EQ(differingPixels(*composite(painter, 0), *whole->bitmap()), 0u);
+        }
+    }
 }
