@@ -126,8 +126,7 @@ public:
     {
         std::map<std::string, Measured> result;
         for (auto runs : m_runs) {
-            std::sort(runs.second.begin(), runs.second.end(),
-                [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
+            std::sort(runs.second.begin(), runs.second.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
             result[runs.first] = runs.second[runs.second.size() / 2];
         }
         return result;

@@ -40,7 +40,8 @@ std::unique_ptr<DesktopFrontEnd> loadDesktopFrontEnd()
         return create;
     }();
     if (!loaded) {
-        std::fprintf(stderr, "tellora: the desktop could not be loaded, running headless: %s\n", loaded.error().localizedDescription().c_str());
+        std::fprintf(
+            stderr, "tellora: the desktop could not be loaded, running headless: %s\n", loaded.error().localizedDescription().c_str());
         return nullptr;
     }
     return std::unique_ptr<DesktopFrontEnd>((*loaded)());

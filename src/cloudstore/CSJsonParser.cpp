@@ -226,8 +226,7 @@ bool CSJsonParser::scanRestOfObject(Value& out)
         ++m_c;
         // The name is made once, in the member's entry, and the value read straight into
         // it; a later member of the same name replaces the earlier one.
-        auto entry
-            = object.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>()).first;
+        auto entry = object.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>()).first;
         if (!scanValue(entry->second)) {
             addErrorWithCode_description(3, platform::format("Object value expected for key: %@", entry->first));
             return false;

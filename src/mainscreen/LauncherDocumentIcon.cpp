@@ -32,8 +32,8 @@ std::string documentDateText(Date date)
     return documentDateFormatter().stringFromDate(date);
 }
 
-void addDocumentDetails(View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength,
-    const DateFormatter& dates)
+void addDocumentDetails(
+    View& icon, const LumoItem& record, double dateX, std::optional<std::size_t> previewLength, const DateFormatter& dates)
 {
     auto date = std::make_shared<Label>(Rect(dateX, 20, 180, 25));
     date->setFont(documentDateFont());

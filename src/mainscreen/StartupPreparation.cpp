@@ -70,22 +70,22 @@ void prepareInBackground(LaunchPicture launchPicture)
             prepared.picture = picture.get_future();
         }
         static PreparingThread preparing;
-        preparing.thread = std::thread(
-            [faces = facesMeasuredAtStart(), pictureName = std::move(pictureName), picture = std::move(picture)]() mutable {
-                // Measuring a face starts the font system and loads the face into its shared
-                // caches; the metrics are kept for every thread.
-                for (const Font& face : faces)
-                    (void)face.lineHeight();
-                (void)documentDateText(Date {});
-                if (pictureName.empty())
-                    return;
-                // The picture is handed over before its pixels are decoded: whoever draws it
-                // first waits for the decoding under way instead of decoding it again.
-                std::shared_ptr<const Image> image = Image::named(pictureName);
-                picture.set_value(image);
-                if (image)
-                    (void)image->bitmap();
-            });
+        preparing.thread
+            = std::thread([faces = facesMeasuredAtStart(), pictureName = std::move(pictureName), picture = std::move(picture)]() mutable {
+                  // Measuring a face starts the font system and loads the face into its shared
+                  // caches; the metrics are kept for every thread.
+                  for (const Font& face : faces)
+                      (void)face.lineHeight();
+                  (void)documentDateText(Date {});
+                  if (pictureName.empty())
+                      return;
+                  // The picture is handed over before its pixels are decoded: whoever draws it
+                  // first waits for the decoding under way instead of decoding it again.
+                  std::shared_ptr<const Image> image = Image::named(pictureName);
+                  picture.set_value(image);
+                  if (image)
+                      (void)image->bitmap();
+              });
     });
 }
 
@@ -99,5 +99,4 @@ std::shared_ptr<const Image> takePreparedLaunchPicture(std::string_view name)
     prepared.picture.reset();
     return picture;
 }
-
 }

@@ -27,5 +27,4 @@ void prepareInBackground(LaunchPicture launchPicture = LaunchPicture::Skip);
 // until the thread has read it (its pixels may still be decoding; drawing them waits for
 // that). Null otherwise, or when the picture could not be read.
 std::shared_ptr<const platform::Image> takePreparedLaunchPicture(std::string_view name);
-
 }

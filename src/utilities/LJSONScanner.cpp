@@ -298,9 +298,7 @@ bool LJSONScanner::scanDictionary(Dictionary& dictionary)
         // The key is made once, in its entry, and the value is read straight into the
         // entry; a later value for the same key replaces it, and a missing value removes
         // the key, as setting nil for a key does.
-        auto entry
-            = dictionary.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>())
-                  .first;
+        auto entry = dictionary.emplace(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()), std::tuple<>()).first;
         bool present = false;
         if (!readValue(entry->second, present))
             return failWith(-4, "Could not scan dictionary. Failed to scan a value.");
@@ -480,8 +478,7 @@ bool LJSONScanner::scanEscapedString(std::string& string, std::size_t quote)
             // surrogate left alone becomes U+FFFD so the text stays well-formed.
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 std::uint32_t low;
-                if (n - at >= 2 && p[at] == '\\' && p[at + 1] == 'u' && unicodeEscapeAt(at + 2, low) && low >= 0xDC00
-                    && low <= 0xDFFF) {
+                if (n - at >= 2 && p[at] == '\\' && p[at + 1] == 'u' && unicodeEscapeAt(at + 2, low) && low >= 0xDC00 && low <= 0xDFFF) {
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     at += 6;
                 }

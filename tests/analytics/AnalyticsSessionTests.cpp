@@ -421,7 +421,8 @@ TEST(AnalyticsSession, AStartInTheBackgroundKeepsTheLaunchTimeAndWhatIsLoggedBef
     auto first = env.uploadedRecords(1);
     ASSERT_EQ(first.size(), 2u);
     EXPECT_TRUE(startsWith(first[0], R"({"seq":1,)")) << first[0];
-    EXPECT_EQ(first[1], std::string(R"({"dt":"s","u":")") + session.sessionUUID() + R"(","ct":)" + std::to_string(launched) + R"(,"nth":1})");
+    EXPECT_EQ(
+        first[1], std::string(R"({"dt":"s","u":")") + session.sessionUUID() + R"(","ct":)" + std::to_string(launched) + R"(,"nth":1})");
 
     // Leaving closes the session as ever.
     session.close();

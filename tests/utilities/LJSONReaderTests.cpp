@@ -63,7 +63,9 @@ TEST(LJSONReader, LenientInputReadsToTheseValues)
         { R"("\ud83dx")", "\uFFFDx" },
         { R"("\ude00\ud83d")", "\uFFFD\uFFFD" },
         { R"("\ud83d\u0041")", "\uFFFDA" },
-        { "\"a\xff" "b\xc3\"", "a\uFFFDb\uFFFD" },
+        { "\"a\xff"
+          "b\xc3\"",
+            "a\uFFFDb\uFFFD" },
         { "1.2.3", 1.2 },
         { "-", 0.0 },
         { "007", 7.0 },

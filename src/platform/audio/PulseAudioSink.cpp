@@ -43,10 +43,7 @@ public:
             m_pulse.functions->simpleDrain(m_pulse.stream, nullptr);
     }
 
-    void close() override
-    {
-        closePulseStream(m_pulse);
-    }
+    void close() override { closePulseStream(m_pulse); }
 
 private:
     std::string m_name;

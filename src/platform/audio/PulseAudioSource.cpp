@@ -33,10 +33,7 @@ public:
         return {};
     }
 
-    void close() override
-    {
-        closePulseStream(m_pulse);
-    }
+    void close() override { closePulseStream(m_pulse); }
 
 private:
     std::string m_name;

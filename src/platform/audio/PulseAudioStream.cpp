@@ -57,5 +57,4 @@ void closePulseStream(PulseStream& stream)
         stream.functions->simpleFree(stream.stream);
     stream = {};
 }
-
 }

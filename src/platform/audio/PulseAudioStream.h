@@ -42,5 +42,4 @@ void closePulseStream(PulseStream& stream);
 
 // "sound server: <the server's reason>".
 Error pulseError(const PulseAudioFunctions& functions, int error);
-
 }

@@ -152,7 +152,8 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
         print.add(imageView->isHighlighted());
         print.add(std::uint64_t(imageView->contentMode()));
         // A picture larger than the view reaches past it unless the view clips.
-        const auto& shown = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
+        const auto& shown
+            = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
         if (shown)
             extent = extent.united(ViewRenderer::pictureRect(*imageView, *shown));
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -218,7 +219,8 @@ struct RepaintTracker::Walk {
         const auto* imageView = dynamic_cast<const ImageView*>(&view);
         if (!imageView)
             return;
-        const auto& picture = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
+        const auto& picture
+            = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
         if (!picture || picture->leftCapWidth() != 0 || picture->topCapHeight() != 0)
             return;
         const Layer& look = view.layer();
@@ -232,8 +234,8 @@ struct RepaintTracker::Walk {
     }
 
     // Returns the view's subtree box (empty when it paints nothing).
-    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent,
-        const View* below)
+    Rect visit(
+        View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent, const View* below)
     {
         if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
             return {};
@@ -298,8 +300,8 @@ struct RepaintTracker::Walk {
                                                       .concat(child.transform())
                                                       .concat(AffineTransform::makeTranslation(center.x, center.y))
                                                       .concat(toWindow);
-            subtree = subtree.united(
-                visit(child, childToWindow, childClip, childPlainClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
+            subtree
+                = subtree.united(visit(child, childToWindow, childClip, childPlainClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
         }
         record.subtreeBox = subtree;
         record.subtreeEnd = order;
@@ -315,7 +317,13 @@ class LayerPlan final : public ViewRenderer::PaintPlan {
 public:
     LayerPlan(const std::unordered_map<const View*, RepaintTracker::Record>& records, const std::vector<RepaintTracker::Cover>& covers,
         std::uint32_t layer, Rect area, double scale)
-        : m_records(records), m_covers(covers), m_layer(layer), m_area(area), m_scale(scale) { }
+        : m_records(records),
+          m_covers(covers),
+          m_layer(layer),
+          m_area(area),
+          m_scale(scale)
+    {
+    }
 
     bool skipsSubtree(const View& view) const override
     {

@@ -53,7 +53,6 @@ std::pair<std::shared_ptr<const BitmapImage>, bool> cut(const std::uint8_t* rast
         pixels.insert(pixels.end(), row(index), row(index) + rowBytes);
     return { BitmapImage::fromARGB32(tile.width, tile.height, PixelFormat {}, std::move(pixels)), coverage.opaque };
 }
-
 }
 
 void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
@@ -111,6 +110,40 @@ bool WindowPainter::coveredAbove(std::size_t layer, std::size_t index) const
     return false;
 }
 
+void WindowPainter::resetTiles(std::size_t layers, int columns, int rows)
+{
+    m_layers.assign(layers, {});
+    for (auto& tiles : m_layers) {
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                Tile tile;
+                tile.x = column * kTileSize;
+                tile.y = row * kTileSize;
+                tile.width = std::min(kTileSize, m_pixelWidth - tile.x);
+                tile.height = std::min(kTileSize, m_pixelHeight - tile.y);
+                tiles.push_back(std::move(tile));
+            }
+        }
+    }
+}
+
+std::vector<bool> WindowPainter::tilesTouched(const std::vector<Rect>& boxes, int columns, int rows) const
+{
+    std::vector<bool> touched(std::size_t(columns) * std::size_t(rows), false);
+    for (const Rect& box : boxes) {
+        const Rect pixels(box.minX() * m_scale, box.minY() * m_scale, box.width() * m_scale, box.height() * m_scale);
+        const int firstColumn = std::max(0, int(std::floor(pixels.minX() / kTileSize)));
+        const int lastColumn = std::min(columns - 1, int(std::floor((pixels.maxX() - 1e-6) / kTileSize)));
+        const int firstRow = std::max(0, int(std::floor(pixels.minY() / kTileSize)));
+        const int lastRow = std::min(rows - 1, int(std::floor((pixels.maxY() - 1e-6) / kTileSize)));
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                touched[std::size_t(row) * std::size_t(columns) + std::size_t(column)] = true;
+        }
+    }
+    return touched;
+}
+
 WindowPainter::Update WindowPainter::update(View& root, double scale, const RepaintTracker::NativePredicate& isNative)
 {
     root.layoutIfNeeded();
@@ -130,38 +163,14 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
     const int columns = (width + kTileSize - 1) / kTileSize;
     const int rows = (height + kTileSize - 1) / kTileSize;
     const std::size_t count = std::size_t(columns) * std::size_t(rows);
-    if (update.everything) {
-        m_layers.assign(layers, {});
-        for (auto& tiles : m_layers) {
-            for (int row = 0; row < rows; ++row) {
-                for (int column = 0; column < columns; ++column) {
-                    Tile tile;
-                    tile.x = column * kTileSize;
-                    tile.y = row * kTileSize;
-                    tile.width = std::min(kTileSize, width - tile.x);
-                    tile.height = std::min(kTileSize, height - tile.y);
-                    tiles.push_back(std::move(tile));
-                }
-            }
-        }
-    }
+    if (update.everything)
+        resetTiles(layers, columns, rows);
 
     // The top layer first: where its tiles are opaque, the layers below need no painting.
     for (std::size_t layer = layers; layer-- > 0;) {
         std::vector<bool> wanted(count, update.everything);
-        if (!update.everything && layer < changes.dirty.size()) {
-            for (const Rect& box : changes.dirty[layer]) {
-                const Rect pixels(box.minX() * scale, box.minY() * scale, box.width() * scale, box.height() * scale);
-                const int firstColumn = std::max(0, int(std::floor(pixels.minX() / kTileSize)));
-                const int lastColumn = std::min(columns - 1, int(std::floor((pixels.maxX() - 1e-6) / kTileSize)));
-                const int firstRow = std::max(0, int(std::floor(pixels.minY() / kTileSize)));
-                const int lastRow = std::min(rows - 1, int(std::floor((pixels.maxY() - 1e-6) / kTileSize)));
-                for (int row = firstRow; row <= lastRow; ++row) {
-                    for (int column = firstColumn; column <= lastColumn; ++column)
-                        wanted[std::size_t(row) * std::size_t(columns) + std::size_t(column)] = true;
-                }
-            }
-        }
+        if (!update.everything && layer < changes.dirty.size())
+            wanted = tilesTouched(changes.dirty[layer], columns, rows);
         auto& tiles = m_layers[layer];
         std::vector<std::size_t> painting;
         for (std::size_t index = 0; index < count; ++index) {

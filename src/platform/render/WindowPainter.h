@@ -60,6 +60,10 @@ private:
     // Paints the layer in one pass and cuts these tiles out of it.
     void paintWhole(View& root, std::size_t layer, const std::vector<std::size_t>& indices);
     bool coveredAbove(std::size_t layer, std::size_t index) const;
+    // Every layer cut again into empty tiles of the current pixel size.
+    void resetTiles(std::size_t layers, int columns, int rows);
+    // Which tiles of a `columns` wide grid these boxes (in points) touch.
+    std::vector<bool> tilesTouched(const std::vector<Rect>& boxes, int columns, int rows) const;
 
     RepaintTracker m_tracker;
     std::vector<std::vector<Tile>> m_layers;

@@ -22,6 +22,7 @@ public:
     std::string titleForSegment(std::size_t index) const;
     void setTitle(std::string title, std::size_t index);
     bool isEnabledForSegment(std::size_t index) const;
+    using Control::setEnabled;
     void setEnabled(bool enabled, std::size_t index);
     // Setting it from code sends nothing; out of range means none.
     int selectedSegmentIndex() const { return m_selected; }
