@@ -175,6 +175,7 @@ int main(int argc, char** argv)
         loop->run();
     application.enterBackground();
     application.terminate();
+    mainscreen::finishPreparation();
     if (signals >= 0)
         ::close(signals);
     return 0;

@@ -21,13 +21,22 @@ namespace mainscreen {
 namespace {
 
 struct PreparingThread {
+    std::mutex mutex;
     std::thread thread;
-    ~PreparingThread()
+    void join()
     {
+        std::lock_guard lock(mutex);
         if (thread.joinable())
             thread.join();
     }
+    ~PreparingThread() { join(); }
 };
+
+PreparingThread& preparingThread()
+{
+    static PreparingThread preparing;
+    return preparing;
+}
 
 // The launch picture the thread reads, under the name it was read by; taken once.
 struct PreparedLaunchPicture {
@@ -69,7 +78,8 @@ void prepareInBackground(LaunchPicture launchPicture)
             prepared.name = pictureName;
             prepared.picture = picture.get_future();
         }
-        static PreparingThread preparing;
+        auto& preparing = preparingThread();
+        std::lock_guard lock(preparing.mutex);
         preparing.thread
             = std::thread([faces = facesMeasuredAtStart(), pictureName = std::move(pictureName), picture = std::move(picture)]() mutable {
                   // Measuring a face starts the font system and loads the face into its shared
@@ -87,6 +97,11 @@ void prepareInBackground(LaunchPicture launchPicture)
                       (void)image->bitmap();
               });
     });
+}
+
+void finishPreparation()
+{
+    preparingThread().join();
 }
 
 std::shared_ptr<const Image> takePreparedLaunchPicture(std::string_view name)

@@ -20,8 +20,13 @@ namespace mainscreen {
 
 enum class LaunchPicture { Skip, Prepare };
 
-// Starts the preparing thread; later calls do nothing. The thread is joined at exit.
+// Starts the preparing thread; later calls do nothing.
 void prepareInBackground(LaunchPicture launchPicture = LaunchPicture::Skip);
+
+// Waits until the preparing thread has ended, if one was started. Called before the program
+// leaves main(): the caches the thread fills are static objects that exit destroys, and a
+// thread still filling them then would write into freed memory.
+void finishPreparation();
 
 // The launch picture of this name, once, when the preparing thread was asked for it: waits
 // until the thread has read it (its pixels may still be decoding; drawing them waits for

@@ -30,12 +30,14 @@ TEST(StartupPreparation, HandsOverTheLaunchPictureDecodedOnItsThread)
     EXPECT_EQ(picture->size(), decodedHere->size());
     // Taken once: a later splash screen loads its own.
     EXPECT_EQ(takePreparedLaunchPicture(name), nullptr);
+    finishPreparation();
 }
 
 TEST(StartupPreparation, WithoutAWindowPreparesNoLaunchPicture)
 {
     prepareInBackground();
     EXPECT_EQ(takePreparedLaunchPicture(SPSplashScreen::launchImageName()), nullptr);
+    finishPreparation();
 }
 
 }
