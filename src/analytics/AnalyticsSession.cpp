@@ -81,25 +81,27 @@ std::uint64_t volumeSize(const std::string& path)
 
 }
 
+// The shared session, made when there is none yet (`made` says so).
+AnalyticsSession& AnalyticsSession::sessionInSharedSlot(bool& made)
+{
+    std::lock_guard guard(sharedLock());
+    auto& slot = sharedSlot();
+    made = !slot;
+    if (made)
+        slot = std::make_unique<AnalyticsSession>();
+    return *slot;
+}
+
 AnalyticsSession& AnalyticsSession::sharedAnalyticsSession()
 {
     bool made = false;
-    AnalyticsSession* session = nullptr;
-    {
-        std::lock_guard guard(sharedLock());
-        auto& slot = sharedSlot();
-        if (!slot) {
-            slot = std::make_unique<AnalyticsSession>();
-            made = true;
-        }
-        session = slot.get();
-    }
+    AnalyticsSession& session = sessionInSharedSlot(made);
     // A new session comes with the shared queue. It opens without the slot's lock held:
     // opening takes the queue's locks, which may be held by code that then asks for the
     // session.
     if (made)
         (void)AnalyticsDatabase::sharedAnalyticsDatabase();
-    return *session;
+    return session;
 }
 
 void AnalyticsSession::resetSharedAnalyticsSession()
@@ -111,16 +113,11 @@ void AnalyticsSession::resetSharedAnalyticsSession()
 
 AnalyticsSession& AnalyticsSession::startSharedSessionInBackground(const std::string& applicationKey)
 {
-    AnalyticsSession* session = nullptr;
-    {
-        std::lock_guard guard(sharedLock());
-        auto& slot = sharedSlot();
-        if (!slot)
-            slot = std::make_unique<AnalyticsSession>();
-        session = slot.get();
-    }
-    session->startSessionInBackground(applicationKey);
-    return *session;
+    // The queue is opened by the start, on the session's thread.
+    bool made = false;
+    AnalyticsSession& session = sessionInSharedSlot(made);
+    session.startSessionInBackground(applicationKey);
+    return session;
 }
 
 AnalyticsSession::~AnalyticsSession()

@@ -125,6 +125,7 @@ public:
     int uploadCount() const { return settled().m_uploadRequests; }
 
 private:
+    static AnalyticsSession& sessionInSharedSlot(bool& made);
     // A moment on both clocks: the wall clock for the records, the monotonic clock for spans.
     struct Moment {
         platform::Date wall;

@@ -7,8 +7,8 @@
 //
 // CurlMulti drives one curl multi handle from a RunLoop: curl's sockets become fd
 // sources and curl's own time-outs a timerfd (a zero time-out a run-loop timer), so every
-// callback runs on the loop's thread. After every step it lets each transfer "pump" (deliver what arrived) outside
-// curl's callbacks, where removing a handle is allowed.
+// callback runs on the loop's thread. After every step it lets each transfer "pump"
+// (deliver what arrived) outside curl's callbacks, where removing a handle is allowed.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"

@@ -96,6 +96,12 @@ AffineTransform sublayerPlacement(const Layer& layer)
         .concat(AffineTransform::makeTranslation(frame.midX(), frame.midY()));
 }
 
+// A layer that clips its content to a mask or to rounded corners rather than to a rectangle.
+bool clipsToAShape(const Layer& layer)
+{
+    return layer.mask() || (layer.masksToBounds() && layer.cornerRadius() > 0);
+}
+
 double shadowReach(const Layer& layer)
 {
     if (!layer.shadowColor() || layer.shadowOpacity() <= 0)
@@ -152,8 +158,7 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
         print.add(imageView->isHighlighted());
         print.add(std::uint64_t(imageView->contentMode()));
         // A picture larger than the view reaches past it unless the view clips.
-        const auto& shown
-            = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
+        const auto& shown = imageView->shownImage();
         if (shown)
             extent = extent.united(ViewRenderer::pictureRect(*imageView, *shown));
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
@@ -219,12 +224,11 @@ struct RepaintTracker::Walk {
         const auto* imageView = dynamic_cast<const ImageView*>(&view);
         if (!imageView)
             return;
-        const auto& picture
-            = imageView->isHighlighted() && imageView->highlightedImage() ? imageView->highlightedImage() : imageView->image();
+        const auto& picture = imageView->shownImage();
         if (!picture || picture->leftCapWidth() != 0 || picture->topCapHeight() != 0)
             return;
         const Layer& look = view.layer();
-        if (look.mask() || shadowReach(look) > 0 || (look.masksToBounds() && look.cornerRadius() > 0))
+        if (clipsToAShape(look) || shadowReach(look) > 0)
             return;
         if (toWindow.a != 1 || toWindow.b != 0 || toWindow.c != 0 || toWindow.d != 1)
             return;
@@ -287,8 +291,7 @@ struct RepaintTracker::Walk {
             noteCover(view, record, toWindow, clip, frameInWindow);
 
         const Rect childClip = view.clipsToBounds() ? clip.intersection(frameInWindow) : clip;
-        const Layer& look = view.layer();
-        const bool childPlainClip = plainClip && !look.mask() && !(look.masksToBounds() && look.cornerRadius() > 0);
+        const bool childPlainClip = plainClip && !clipsToAShape(view.layer());
         Rect subtree = record.box;
         const auto& subviews = view.subviews();
         for (std::size_t i = 0; i < subviews.size(); ++i) {

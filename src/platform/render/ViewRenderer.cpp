@@ -164,7 +164,7 @@ void drawTextView(TextView& view, GraphicsContext& context, const Rect&)
 
 void drawImageView(ImageView& view, GraphicsContext& context, const Rect& bounds)
 {
-    auto image = view.isHighlighted() && view.highlightedImage() ? view.highlightedImage() : view.image();
+    const auto& image = view.shownImage();
     if (!image)
         return;
     context.drawImage(*image, placeImage(image->size(), bounds, view.contentMode()));

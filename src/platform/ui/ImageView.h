@@ -25,6 +25,8 @@ public:
     void setHighlightedImage(std::shared_ptr<const Image> image) { m_highlightedImage = std::move(image); }
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
+    // The picture drawn: the highlighted one while highlighted, when there is one.
+    const std::shared_ptr<const Image>& shownImage() const { return m_highlighted && m_highlightedImage ? m_highlightedImage : m_image; }
 
     // Where the picture of the given size lands in the bounds under the content mode.
     static Rect placeImage(Size imageSize, const Rect& bounds, ContentMode mode);
