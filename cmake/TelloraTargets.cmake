@@ -1,3 +1,6 @@
+include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
+
 # The controller's files: LumorandeViewController's feature files in every folder, the
 # main screen's folder (its interface definition and views) and the few files of the
 # feature folders that work on the controller itself. They build as the one `controller`
@@ -14,6 +17,19 @@ function(tellora_controller_sources out)
     set(${out} ${features} ${mainscreen} ${others} PARENT_SCOPE)
 endfunction()
 
+# tellora_unity_build(TARGET): with TELLORA_UNITY (CI's builds) a library compiles its sources
+# a batch at a time, which parses the shared headers and instantiates the shared templates
+# once per batch instead of once per file: less than half the processor time of a whole
+# build. Names private to a source file (anonymous namespaces, statics) must therefore
+# differ between the files of one library.
+function(tellora_unity_build target)
+    if(TELLORA_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+        list(TRANSFORM TELLORA_UNITY_SKIP PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE skipped)
+        set_source_files_properties(${skipped} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+endfunction()
+
 # tellora_library(NAME DIR DEPS ...): a static library made of every .cpp below DIR but the
 # controller's. Headers are included by their path below src/ ("platform/foundation/RunLoop.h").
 # A folder with no sources yet becomes an interface library so dependants still link.
@@ -26,6 +42,7 @@ function(tellora_library name dir)
     endif()
     if(sources)
         add_library(${name} STATIC ${sources})
+        tellora_unity_build(${name})
         target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     else()
@@ -35,7 +52,8 @@ function(tellora_library name dir)
     endif()
 endfunction()
 
-# tellora_tests(NAME DIR DEPS ...): one GoogleTest executable from every .cpp in DIR.
+# tellora_tests(NAME DIR DEPS ...): one GoogleTest executable from every .cpp in DIR, each of
+# its suites one CTest test (TestSuites.cmake).
 function(tellora_tests name dir)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
@@ -46,6 +64,5 @@ function(tellora_tests name dir)
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} tellora_test_support GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE TELLORA_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${name}" TIMEOUT 120)
+    tellora_test_suites(${name} LABELS ${name} TIMEOUT 600)
 endfunction()

@@ -2,5 +2,5 @@
 # an X server of their own and carry the "gui" label. Each starts the whole main screen with
 # its engine processes, so they take turns (one lock) and may wait longer than most tests.
 if(DEFINED browser_gui_tests_TESTS)
-    set_tests_properties(${browser_gui_tests_TESTS} PROPERTIES LABELS "browser_gui_tests;gui" RESOURCE_LOCK "browser_gui_window" TIMEOUT 240)
+    set_tests_properties(${browser_gui_tests_TESTS} PROPERTIES LABELS "browser_gui_tests;gui" RESOURCE_LOCK "browser_gui_window" TIMEOUT 1200)
 endif()

@@ -5,6 +5,6 @@
 # stay well inside their limits on a loaded machine.
 foreach(program platform_gtk_tests desktop_tests)
     if(DEFINED ${program}_TESTS)
-        set_tests_properties(${${program}_TESTS} PROPERTIES LABELS "${program};gui" PROCESSORS 4 TIMEOUT 300)
+        set_tests_properties(${${program}_TESTS} PROPERTIES LABELS "${program};gui" PROCESSORS 4 TIMEOUT 1200)
     endif()
 endforeach()

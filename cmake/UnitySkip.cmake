@@ -1,0 +1,37 @@
+# Sources that keep a private name another source of their library also uses; they compile
+# on their own in a unity build (tellora_unity_build).
+set(TELLORA_UNITY_SKIP
+    src/analytics/AnalyticsSession.cpp
+    src/analytics/UploaderThread.cpp
+    src/browser/FPFeedParser.cpp
+    src/browser/LumorandeViewController+Layout.cpp
+    src/browser/LumorandeViewController+LoadFilter.cpp
+    src/browser/LumorandeViewController+Tabs.cpp
+    src/browser/PageCommand.cpp
+    src/cloudstore/CSMetadata.cpp
+    src/editor/TSFontSelectTableViewController.cpp
+    src/editor/TSFontStyleSelectTableViewController.cpp
+    src/editor/TSTextStylePickerViewController.cpp
+    src/http/NetDataDecompressor.cpp
+    src/http/NetHTTPRequest+Body.cpp
+    src/mainscreen/LumorandeViewController+LauncherAddIcon.cpp
+    src/mainscreen/LumorandeViewController+ShareSheet.cpp
+    src/mainscreen/MainInterfaceBrowser.cpp
+    src/mainscreen/MainInterfaceEditor.cpp
+    src/mainscreen/MainInterfaceLauncher.cpp
+    src/platform/audio/AudioQueue.cpp
+    src/platform/audio/AudioSource.cpp
+    src/platform/foundation/Folders.cpp
+    src/platform/foundation/RunLoop.cpp
+    src/platform/gtk/TileLayerWidget.cpp
+    src/platform/headless/WebViewWorld.cpp
+    src/platform/net/URLConnection.cpp
+    src/platform/render/ViewRenderer.cpp
+    src/platform/security/SecretServiceKeychainStore.cpp
+    src/platform/services/MailComposeViewController.cpp
+    src/platform/ui/AlertView.cpp
+    src/sharing/SHRTwitter.cpp
+    src/speech/LumorandeViewController+ReadAloud.cpp
+    src/speech/LumorandeViewController+Speech.cpp
+    src/speech/Recorder.cpp
+)
