@@ -150,7 +150,7 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
         }
         return icon != nullptr;
     })) << "the saved documents show the open document's icon";
-    pause(1.0);
+    pause(1.0); // the launcher is still sliding in: a click now would land beside the icon
     clickOn(*icon);
     ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
     EXPECT_EQ(controller->editor.scribelContentTextView->text(), text);
@@ -171,7 +171,7 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
             : nullptr;
         return list != nullptr;
     })) << "the voice list opens";
-    pause(0.5);
+    pause(0.5); // the popover is still fading in and takes no clicks until it has
     const IndexPath kate { 5, 0 };
     auto cell = list->tableView()->cellForRowAtIndexPath(kate);
     ASSERT_TRUE(cell);

@@ -142,7 +142,7 @@ TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return Pasteboard::general().string().value_or("").find("/elsewhere") != std::string::npos; }))
         << "the halo's copy-link command ran: " << Pasteboard::general().string().value_or("");
-    pause(0.5);
+    pause(0.5); // a followed link would have reached the server by then: nothing to wait for
     EXPECT_EQ(requestsFor(*server, "/elsewhere"), 0u) << "neither the hold nor the halo's click followed the link";
     EXPECT_EQ(web->request()->url().absoluteString(), server->url("/page"));
 }
@@ -264,16 +264,31 @@ TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktop
     guitest::pressKeys({ "Control_L", "a" });
     guitest::pressKeys({ "Control_L", "c" });
     ASSERT_TRUE(waitFor([&] { return Pasteboard::general().string() == std::optional<std::string>("Notes to share"); }));
-    std::optional<std::string> onClipboard;
-    gdk_clipboard_read_text_async(gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
-            *static_cast<std::optional<std::string>*>(data) = text ? text : "";
-            g_free(text);
-        },
-        &onClipboard);
-    ASSERT_TRUE(waitFor([&] { return onClipboard.has_value(); }));
-    EXPECT_EQ(*onClipboard, "Notes to share") << "the desktop clipboard holds the copy";
+    // The desktop clipboard takes the copy a little later, and an earlier test's copy may
+    // still be there: read it until it holds ours. A read still under way when the test
+    // ends writes into its own shared state, never into the test's.
+    struct ClipboardRead {
+        std::optional<std::string> text;
+        bool pending { false };
+    };
+    auto read = std::make_shared<ClipboardRead>();
+    EXPECT_TRUE(waitFor([&] {
+        if (read->text == "Notes to share")
+            return true;
+        if (!read->pending) {
+            read->pending = true;
+            gdk_clipboard_read_text_async(gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<std::shared_ptr<ClipboardRead>> state(static_cast<std::shared_ptr<ClipboardRead>*>(data));
+                    char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
+                    (*state)->text = text ? text : "";
+                    (*state)->pending = false;
+                    g_free(text);
+                },
+                new std::shared_ptr<ClipboardRead>(read));
+        }
+        return false;
+    })) << "the desktop clipboard holds the copy: " << read->text.value_or("(nothing)");
 
     RunLoop::main()->post([&] { controller->newURL(1); });
     auto field = controller->views.URLToolBarTextField;

@@ -495,10 +495,14 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndSayIs
     sayer->said.clear();
     sayer->text->setSelectedRange({ 0, 0 });
     secondaryClick(shown, { 100, 60 });
+    // Nothing should appear, so there is no condition to wait for: half a second shows it.
     backend->runLoop().runUntil([] { return false; }, 0.5);
     titles = shown.selectionMenu().shownTitles();
     EXPECT_EQ(std::find(titles.begin(), titles.end(), "SAY"), titles.end());
     EXPECT_TRUE(sayer->said.empty());
+    // A menu left open would hold the pointer for the next window on this display.
+    guitest::pressKey("Escape");
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.selectionMenu().shownTitles().empty(); }, kWait));
 }
 
 // A secondary click on selected words of a page brings the engine's context menu with SAY
