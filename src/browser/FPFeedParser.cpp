@@ -1,10 +1,12 @@
 // The feed parser: an asynchronous or synchronous load of the feed, then one run of
 // libxml2's event parser over the bytes. The events walk a path of element names
 // ("/rss/channel/item/title"); the end of an element decides by its path which field its
-// text fills. Entries reach the delegate as soon as they end.
+// text fills. An element's text includes the text of the elements inside it, and links
+// are made absolute where they stand. Entries reach the delegate as soon as they end.
 
 #include "browser/FPFeedParser.h"
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/Format.h"
@@ -12,11 +14,15 @@
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <array>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <vector>
 
 using namespace platform;
 
@@ -44,20 +50,95 @@ DateFormatter posixFormatter(const char* pattern)
     return formatter;
 }
 
+// Making a formatter costs far more than reading one date with it, and a feed has many
+// dates: each reading keeps its formatters, one set per thread.
+std::vector<DateFormatter> posixFormatters(std::initializer_list<const char*> patterns)
+{
+    std::vector<DateFormatter> formatters;
+    for (const char* pattern : patterns)
+        formatters.push_back(posixFormatter(pattern));
+    return formatters;
+}
+
+// Bytes that should be text: UTF-8 when they are, else ISO Latin-1, as CDATA is read.
+std::optional<std::string> textFromBytes(std::string_view bytes)
+{
+    if (text::isValidUTF8(bytes))
+        return std::string(bytes);
+    if (auto latin = encoding::decode(bytes, StringEncoding::ISOLatin1))
+        return latin.value();
+    return std::nullopt;
+}
+
+// Atom's base64 text mode: the text is the encoded bytes, broken over lines at will.
+std::optional<std::string> decodedBase64Text(std::string_view encoded)
+{
+    std::string compact;
+    for (char c : encoded) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            compact += c;
+    }
+    auto bytes = base64Decode(compact);
+    if (!bytes)
+        return std::nullopt;
+    return textFromBytes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+// A link as the feed gives it, made absolute against the base in effect where it stands.
+// A link that cannot be resolved is kept as written.
+std::string resolvedLink(const std::string& link, const std::string& base)
+{
+    std::string trimmed = text::trimWhitespaceAndNewlines(link);
+    if (net::URL::parse(trimmed))
+        return trimmed;
+    auto baseURL = net::URL::parse(base);
+    if (!baseURL)
+        return link;
+    if (auto resolved = net::URL::parse(trimmed, *baseURL))
+        return resolved->absoluteString();
+    return link;
+}
+
+bool startsWithByteOrderMark(const Data& data)
+{
+    auto at = [&](std::size_t i) { return data.size() > i ? data[i] : 0; };
+    return (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) || (at(0) == 0xFE && at(1) == 0xFF) || (at(0) == 0xFF && at(1) == 0xFE);
+}
 }
 
 // The state of one document run; it lives from parse() to the next reset.
 struct FPFeedParser::Private {
+    // One open element: where its text begins in currentText, its attributes, and the
+    // base address its links are read against.
+    struct OpenElement {
+        std::size_t textStart { 0 };
+        Dictionary attributes;
+        std::string base;
+    };
+
     FeedType feedType { FeedType::Unknown };
     std::string currentPath { "/" };
+    // The character data of all open elements, outermost first: an element's text is
+    // everything from its start, so text inside inline markup belongs to it too.
     std::string currentText;
+    std::vector<OpenElement> openElements;
     Dictionary currentElementAttributes;
+    // The names of the entities the document declares (never expanded), and the HTML
+    // character entities it used without declaring them.
+    std::set<std::string> declaredEntities;
+    struct HTMLEntity {
+        std::string character;
+        xmlEntity inText {};
+        xmlEntity inAttribute {};
+    };
+    std::map<std::string, HTMLEntity> htmlEntities;
     std::optional<FPFeedItem> item;
     std::optional<FPFeedInfo> info;
     bool aborted { false };
     bool parsingComplete { false };
     bool hasEncounteredItems { false };
     bool errorReported { false };
+    bool finishReported { false };
     xmlParserCtxtPtr xml { nullptr };
     FPFeedParser* owner { nullptr };
 
@@ -69,9 +150,14 @@ struct FPFeedParser::Private {
         int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted, const xmlChar** attributes);
     static void endElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
     static xmlEntityPtr getEntity(void* context, const xmlChar* name);
+    static void entityDecl(
+        void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId, xmlChar* content);
     static void structuredError(void* context, xmlErrorPtr error);
 
     void elementEnded(const std::string& name);
+    std::optional<std::string> elementText(const OpenElement& element) const;
+    std::string attributeValue(std::string_view raw) const;
+    bool insideContainer() const;
     void abortParsing();
 };
 
@@ -229,6 +315,7 @@ void FPFeedParser::runDocument(const Data& data)
     sax.startElementNs = &Private::startElement;
     sax.endElementNs = &Private::endElement;
     sax.getEntity = &Private::getEntity;
+    sax.entityDecl = &Private::entityDecl;
     sax.serror = &Private::structuredError;
     // No entity declarations are kept, no external subset or entity is resolved: the
     // document's own entities stay undefined, and nothing is loaded from anywhere.
@@ -239,7 +326,12 @@ void FPFeedParser::runDocument(const Data& data)
         failWithCode(FPFeedParserErrorFeedParsingError, "The XML parser could not be made");
         return;
     }
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    // A byte-order mark says how the bytes are encoded; a declaration that says otherwise
+    // was written by hand or by a tool that re-encoded the file and left it as it was.
+    int options = XML_PARSE_NONET | XML_PARSE_NOWARNING;
+    if (startsWithByteOrderMark(data))
+        options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(context, options);
     state->xml = context;
     m_parsing = true;
     const char* bytes = data.empty() ? "" : reinterpret_cast<const char*>(data.data());
@@ -257,6 +349,14 @@ void FPFeedParser::runDocument(const Data& data)
     m_parsing = false;
     // The delegate may have stopped and restarted this parser from a callback.
     state->xml = nullptr;
+    // Every run that was not ended by the delegate or an abort tells how it ended, even
+    // when the XML parser gave up without saying why.
+    if (!state->aborted && !state->finishReported && !state->errorReported && !m_stopped) {
+        state->errorReported = true;
+        const xmlError* last = xmlCtxtGetLastError(context);
+        std::string message = last && last->message ? text::trimWhitespaceAndNewlines(last->message) : std::string("The feed ended early");
+        failWithCode(FPFeedParserErrorFeedParsingError, message);
+    }
     // A document type declaration leaves a document shell behind even without a tree.
     if (context->myDoc)
         xmlFreeDoc(context->myDoc);
@@ -309,6 +409,7 @@ void FPFeedParser::Private::endDocument(void* context)
     if (state->aborted || state->errorReported)
         return;
     state->parsingComplete = true;
+    state->finishReported = true;
     if (auto delegate = state->owner->m_delegate.lock(); delegate && delegate->feedParserDidFinish)
         delegate->feedParserDidFinish(*state->owner);
 }
@@ -322,12 +423,8 @@ void FPFeedParser::Private::characters(void* context, const xmlChar* text, int l
 void FPFeedParser::Private::cdataBlock(void* context, const xmlChar* text, int length)
 {
     auto* state = static_cast<Private*>(context);
-    std::string_view bytes(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-    if (text::isValidUTF8(bytes)) {
-        state->currentText += bytes;
-    } else if (auto latin = encoding::decode(bytes, StringEncoding::ISOLatin1)) {
-        state->currentText += latin.value();
-    }
+    if (auto decoded = textFromBytes(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length))))
+        state->currentText += *decoded;
 }
 
 void FPFeedParser::Private::startElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
@@ -340,13 +437,19 @@ void FPFeedParser::Private::startElement(void* context, const xmlChar* localname
         state->currentPath += '/';
     state->currentPath += name;
 
-    state->currentElementAttributes.clear();
+    OpenElement element;
+    element.textStart = state->currentText.size();
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar** attribute = attributes + i * 5;
-        std::string value(reinterpret_cast<const char*>(attribute[3]), static_cast<std::size_t>(attribute[4] - attribute[3]));
-        state->currentElementAttributes[qualifiedName(attribute[0], attribute[1])] = Value(std::move(value));
+        std::string_view raw(reinterpret_cast<const char*>(attribute[3]), static_cast<std::size_t>(attribute[4] - attribute[3]));
+        element.attributes[qualifiedName(attribute[0], attribute[1])] = Value(state->attributeValue(raw));
     }
-    state->currentText.clear();
+    // Links are read against the nearest xml:base, itself read against the one around it;
+    // without any, against the feed's own address.
+    element.base = state->openElements.empty() ? parser.m_url : state->openElements.back().base;
+    if (auto base = element.attributes.find("xml:base"); base != element.attributes.end() && base->second.isString())
+        element.base = resolvedLink(base->second.asString(), element.base);
+    state->openElements.push_back(std::move(element));
 
     if (state->feedType == FeedType::Unknown) {
         if (name == "rss")
@@ -379,16 +482,45 @@ void FPFeedParser::Private::startElement(void* context, const xmlChar* localname
 void FPFeedParser::Private::endElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*)
 {
     auto* state = static_cast<Private*>(context);
+    if (state->openElements.empty())
+        return;
     state->elementEnded(qualifiedName(localname, prefix));
+    // The element's text stays in currentText as part of the text of the element around it,
+    // unless that one is a container whose text is never read.
+    std::size_t textStart = state->openElements.back().textStart;
+    state->openElements.pop_back();
+    if (state->openElements.empty() || state->insideContainer())
+        state->currentText.resize(textStart);
+}
+
+bool FPFeedParser::Private::insideContainer() const
+{
+    static const std::set<std::string, std::less<>> containers { "/", "/rss", "/rss/channel", "/rss/channel/item", "/feed", "/feed/entry" };
+    return feedType == FeedType::Unknown || containers.contains(currentPath);
+}
+
+std::optional<std::string> FPFeedParser::Private::elementText(const OpenElement& element) const
+{
+    std::optional<std::string> text;
+    if (element.textStart < currentText.size())
+        text = currentText.substr(element.textStart);
+    if (!text || feedType != FeedType::Atom)
+        return text;
+    auto mode = element.attributes.find("mode");
+    if (mode != element.attributes.end() && mode->second.isString() && mode->second.asString() == "base64") {
+        if (auto decoded = decodedBase64Text(*text))
+            return decoded->empty() ? std::nullopt : decoded;
+    }
+    return text;
 }
 
 void FPFeedParser::Private::elementEnded(const std::string& name)
 {
     FPFeedParser& parser = *owner;
     const std::string& path = currentPath;
-    std::optional<std::string> text;
-    if (!currentText.empty())
-        text = currentText;
+    const OpenElement& element = openElements.back();
+    currentElementAttributes = element.attributes;
+    std::optional<std::string> text = elementText(element);
     bool infoRows = parser.m_feedParseType != FeedParseType::ItemsOnly;
     bool matched = false;
 
@@ -397,12 +529,22 @@ void FPFeedParser::Private::elementEnded(const std::string& name)
         if (text)
             field = text;
     };
+    auto setLinkText = [&](std::optional<std::string>& field) {
+        matched = true;
+        if (text)
+            field = resolvedLink(*text, element.base);
+    };
+    auto setLinkFromAttributes = [&](std::optional<std::string>& field) {
+        matched = true;
+        if (auto link = FPFeedParser::linkFromAtomLinkAttributes(currentElementAttributes))
+            field = resolvedLink(*link, element.base);
+    };
 
     if (feedType == FeedType::RSS) {
         if (item && path == "/rss/channel/item/title")
             setText(item->title);
         else if (item && path == "/rss/channel/item/link")
-            setText(item->link);
+            setLinkText(item->link);
         else if (item && path == "/rss/channel/item/description")
             setText(item->summary);
         else if (item && path == "/rss/channel/item/content:encoded")
@@ -416,15 +558,13 @@ void FPFeedParser::Private::elementEnded(const std::string& name)
         else if (infoRows && info && path == "/rss/channel/description")
             setText(info->summary);
         else if (infoRows && info && path == "/rss/channel/link")
-            setText(info->link);
+            setLinkText(info->link);
     } else if (feedType == FeedType::Atom) {
         if (item && path == "/feed/entry/title")
             setText(item->title);
-        else if (item && path == "/feed/entry/link") {
-            matched = true;
-            if (auto link = FPFeedParser::linkFromAtomLinkAttributes(currentElementAttributes))
-                item->link = link;
-        } else if (item && path == "/feed/entry/summary")
+        else if (item && path == "/feed/entry/link")
+            setLinkFromAttributes(item->link);
+        else if (item && path == "/feed/entry/summary")
             setText(item->summary);
         else if (item && path == "/feed/entry/content")
             setText(item->content);
@@ -436,11 +576,8 @@ void FPFeedParser::Private::elementEnded(const std::string& name)
             setText(info->title);
         else if (infoRows && info && path == "/feed/description")
             setText(info->summary);
-        else if (infoRows && info && path == "/feed/link") {
-            matched = true;
-            if (auto link = FPFeedParser::linkFromAtomLinkAttributes(currentElementAttributes))
-                info->link = link;
-        }
+        else if (infoRows && info && path == "/feed/link")
+            setLinkFromAttributes(info->link);
     }
 
     if (auto slash = currentPath.rfind('/'); slash != std::string::npos)
@@ -459,10 +596,75 @@ void FPFeedParser::Private::elementEnded(const std::string& name)
     }
 }
 
-xmlEntityPtr FPFeedParser::Private::getEntity(void*, const xmlChar* name)
+xmlEntityPtr FPFeedParser::Private::getEntity(void* context, const xmlChar* name)
 {
-    // Only the predefined five; a document's own entities are never expanded.
-    return xmlGetPredefinedEntity(name);
+    auto* state = static_cast<Private*>(context);
+    if (xmlEntityPtr predefined = xmlGetPredefinedEntity(name))
+        return predefined;
+    // A document's own entities are never expanded. Published feeds use HTML's character
+    // entities ("&eacute;", "&nbsp;") without declaring them; each stands for its one
+    // character.
+    std::string key(reinterpret_cast<const char*>(name));
+    if (state->declaredEntities.contains(key))
+        return nullptr;
+    auto known = state->htmlEntities.find(key);
+    if (known == state->htmlEntities.end()) {
+        const htmlEntityDesc* html = htmlEntityLookup(name);
+        if (!html)
+            return nullptr;
+        known = state->htmlEntities.try_emplace(key).first;
+        HTMLEntity& entity = known->second;
+        text::appendUTF8(entity.character, static_cast<char32_t>(html->value));
+        for (xmlEntity* declaration : { &entity.inText, &entity.inAttribute }) {
+            declaration->type = XML_ENTITY_DECL;
+            declaration->name = reinterpret_cast<const xmlChar*>(known->first.c_str());
+            declaration->content = reinterpret_cast<xmlChar*>(entity.character.data());
+            declaration->length = static_cast<int>(entity.character.size());
+        }
+        // In text, a predefined entity is handed over as its content. In an attribute value
+        // only the first byte of such content is kept, so there the entity is one of the
+        // document's kind, which the value keeps as its reference for startElement to read.
+        entity.inText.etype = XML_INTERNAL_PREDEFINED_ENTITY;
+        entity.inAttribute.etype = XML_INTERNAL_GENERAL_ENTITY;
+    }
+    bool inAttribute = state->xml && state->xml->instate == XML_PARSER_ATTRIBUTE_VALUE;
+    return inAttribute ? &known->second.inAttribute : &known->second.inText;
+}
+
+std::string FPFeedParser::Private::attributeValue(std::string_view raw) const
+{
+    // Without entity substitution the XML parser writes an ampersand in an attribute value
+    // as "&#38;" and keeps the references to entities that are not predefined; a literal
+    // ampersand cannot occur in a value, so both are read back exactly.
+    if (raw.find('&') == std::string_view::npos)
+        return std::string(raw);
+    std::string value;
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        std::size_t amp = raw.find('&', at);
+        value += raw.substr(at, amp - at);
+        if (amp == std::string_view::npos)
+            break;
+        std::size_t semicolon = raw.find(';', amp);
+        std::string_view name = semicolon == std::string_view::npos ? std::string_view {} : raw.substr(amp + 1, semicolon - amp - 1);
+        if (name == "#38") {
+            value += '&';
+        } else if (auto entity = htmlEntities.find(std::string(name)); !name.empty() && entity != htmlEntities.end()) {
+            value += entity->second.character;
+        } else {
+            value += '&';
+            at = amp + 1;
+            continue;
+        }
+        at = semicolon + 1;
+    }
+    return value;
+}
+
+void FPFeedParser::Private::entityDecl(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    // Remembered only so that such a name is never read as an HTML character.
+    static_cast<Private*>(context)->declaredEntities.insert(reinterpret_cast<const char*>(name));
 }
 
 void FPFeedParser::Private::structuredError(void* context, xmlErrorPtr error)
@@ -498,14 +700,17 @@ void FPFeedParser::Private::abortParsing()
 std::optional<Date> FPFeedParser::dateFromRFC822String(const std::string& text)
 {
     // "zzz" reads zone names such as GMT; the "Z" forms read numeric offsets ("+0200").
-    static constexpr std::array patterns {
-        "EEE, d MMM yy HH:mm:ss zzz", "EEE, d MMM yy HH:mm:ss Z",
-        "EEE, d MMM yyyy HH:mm:ss zzz", "EEE, d MMM yyyy HH:mm:ss Z",
-        "EEE, d MMM yyyy HH:mm zzz", "EEE, d MMM yyyy HH:mm Z",
-    };
+    thread_local const std::vector<DateFormatter> formatters = posixFormatters({
+        "EEE, d MMM yy HH:mm:ss zzz",
+        "EEE, d MMM yy HH:mm:ss Z",
+        "EEE, d MMM yyyy HH:mm:ss zzz",
+        "EEE, d MMM yyyy HH:mm:ss Z",
+        "EEE, d MMM yyyy HH:mm zzz",
+        "EEE, d MMM yyyy HH:mm Z",
+    });
     std::string trimmed = text::trimWhitespaceAndNewlines(text);
-    for (const char* pattern : patterns) {
-        if (auto date = posixFormatter(pattern).dateFromString(trimmed))
+    for (const DateFormatter& formatter : formatters) {
+        if (auto date = formatter.dateFromString(trimmed))
             return date;
     }
     return std::nullopt;
@@ -514,8 +719,10 @@ std::optional<Date> FPFeedParser::dateFromRFC822String(const std::string& text)
 std::optional<Date> FPFeedParser::dateFromRFC3339String(const std::string& text)
 {
     std::string adjusted = text::replaceAll(text::trimWhitespaceAndNewlines(text), "Z", "-0000");
-    for (const char* pattern : { "yyyy'-'MM'-'dd'T'HH':'mm':'ssZZZ", "yyyy'-'MM'-'dd'T'HH':'mm':'ss.SSSZZZ" }) {
-        if (auto date = posixFormatter(pattern).dateFromString(adjusted))
+    thread_local const std::vector<DateFormatter> formatters
+        = posixFormatters({ "yyyy'-'MM'-'dd'T'HH':'mm':'ssZZZ", "yyyy'-'MM'-'dd'T'HH':'mm':'ss.SSSZZZ" });
+    for (const DateFormatter& formatter : formatters) {
+        if (auto date = formatter.dateFromString(adjusted))
             return date;
     }
     return std::nullopt;

@@ -7,8 +7,9 @@
 //
 // The document is outside input, so the reader is kept on a short leash: the download is
 // bounded (kMaxFeedBytes), nothing is ever fetched while parsing (no DTD, no external
-// entity), and no entity is expanded beyond the five the XML language predefines, so a
-// document that declares its own entities cannot grow in memory.
+// entity), and no entity the document declares is ever expanded, so it cannot grow in
+// memory. Besides the five the XML language predefines, HTML's character entities, which
+// published feeds use without declaring them, are read as their one character each.
 
 #include "browser/FPFeedInfo.h"
 #include "browser/FPFeedItem.h"
@@ -71,7 +72,8 @@ public:
     void parse();
     void stopParsing();
 
-    // Reads the bytes of a feed that is already at hand, as the end of a load does.
+    // Reads the bytes of a feed that is already at hand, as the end of a load does. Relative
+    // links are resolved against the parser's URL.
     void parseData(const platform::Data& data);
 
     static std::optional<platform::Date> dateFromRFC822String(const std::string& text);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 using namespace platform;
 
@@ -43,9 +44,10 @@ struct Recorder {
         };
     }
 
-    std::shared_ptr<FPFeedParser> parse(const std::string& xml, FeedParseType type = FeedParseType::Full)
+    std::shared_ptr<FPFeedParser> parse(
+        const std::string& xml, FeedParseType type = FeedParseType::Full, const std::string& url = "http://127.0.0.1/feed")
     {
-        auto parser = FPFeedParser::initWithFeedURL("http://127.0.0.1/feed");
+        auto parser = FPFeedParser::initWithFeedURL(url);
         parser->setDelegate(delegate);
         parser->setFeedParseType(type);
         parser->parseData(Data(xml.begin(), xml.end()));
@@ -193,6 +195,116 @@ TEST(FeedParser, OtherRootsBrokenAndHostileDocuments)
         if (r.error) {
             EXPECT_EQ(r.error->domain(), kFPFeedParserErrorDomain);
         }
+    }
+}
+
+namespace {
+
+// One field of what the delegate received: "info.title", "item0.link", "item1.summary".
+std::optional<std::string> receivedField(const Recorder& r, const std::string& key)
+{
+    auto pick = [&](const auto& record) -> std::optional<std::string> {
+        std::string name = key.substr(key.find('.') + 1);
+        if (name == "title")
+            return record.title;
+        if (name == "link")
+            return record.link;
+        if (name == "summary")
+            return record.summary;
+        return std::nullopt;
+    };
+    if (key.starts_with("info."))
+        return r.info ? pick(*r.info) : std::nullopt;
+    std::size_t index = static_cast<std::size_t>(key[4] - '0');
+    return index < r.items.size() ? pick(r.items[index]) : std::nullopt;
+}
+
+std::string littleEndianUTF16(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+}
+
+TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
+{
+    struct Case {
+        const char* name;
+        std::string xml;
+        std::vector<std::pair<std::string, std::optional<std::string>>> fields;
+        std::vector<std::string> events { "start", "info", "item", "finish" };
+    };
+    const std::string atom = R"(<feed xmlns="http://www.w3.org/2005/Atom" xmlns:x="http://www.w3.org/1999/xhtml">)";
+    const std::string xhtml = R"(<div xmlns="http://www.w3.org/1999/xhtml">)";
+    const Case cases[] = {
+        // Text inside inline markup belongs to the element around it.
+        { "inline markup in titles",
+            atom + "<title>Example <b>Atom</b></title><entry><title>Hello <b>bold</b> world</title></entry></feed>",
+            { { "info.title", "Example Atom" }, { "item0.title", "Hello bold world" } } },
+        { "xhtml content keeps every paragraph",
+            atom + "<entry><title type='xhtml'>" + xhtml + "A <x:i>b</x:i> c</div></title><content type='xhtml'>" + xhtml
+                + "<p>One <em>1</em></p> <p>Two</p></div></content></entry></feed>",
+            { { "item0.title", "A b c" }, { "item0.summary", "One 1 Two" } } },
+        { "the next field starts afresh",
+            "<rss><channel><item><description>x <b>y</b></description><title>T</title></item></channel></rss>",
+            { { "item0.summary", "x y" }, { "item0.title", "T" } } },
+        // Links are resolved against xml:base, else the feed's own address.
+        { "xml:base on the entry",
+            atom + R"(<entry xml:base="http://example.test/blog/2024/"><link rel="alternate" href="post1.html"/></entry></feed>)",
+            { { "item0.link", "http://example.test/blog/2024/post1.html" } } },
+        { "xml:base relative to the one around it",
+            R"(<feed xmlns="http://www.w3.org/2005/Atom" xml:base="http://example.test/a/"><link rel="alternate" href="/"/>)"
+            R"(<entry xml:base="blog/"><link rel="alternate" xml:base="../b/" href="p?q=1"/></entry></feed>)",
+            { { "info.link", "http://example.test/" }, { "item0.link", "http://example.test/a/b/p?q=1" } } },
+        { "RSS links against the feed's address", "<rss><channel><link>/</link><item><link>\n /relative/uri </link></item></channel></rss>",
+            { { "info.link", "http://127.0.0.1/" }, { "item0.link", "http://127.0.0.1/relative/uri" } } },
+        { "absolute links stay as written", "<rss><channel><item><link>https://other.test/x%20y</link></item></channel></rss>",
+            { { "item0.link", "https://other.test/x%20y" } } },
+        // HTML's character entities are read; a declared or unknown entity still fails the feed.
+        { "HTML entities",
+            "<rss><channel><title>Caf&eacute;&nbsp;&amp;&#160;more</title><item><title>&hellip;&eacute;</title></item></channel></rss>",
+            { { "info.title", "Caf\u00e9\u00a0&\u00a0more" }, { "item0.title", "\u2026\u00e9" } } },
+        { "a declared entity is not read as HTML",
+            R"(<!DOCTYPE rss [<!ENTITY eacute "E">]><rss><channel><item/><item><title>&eacute;</title></item></channel></rss>)", {},
+            { "start", "info", "item", "fail 3" } },
+        { "an unknown entity fails after the entries before it", "<rss><channel><item/><item><title>&bogus;</title></item></channel></rss>",
+            {}, { "start", "info", "item", "fail 3" } },
+        { "references in a link's address",
+            atom + R"(<entry><link rel="alternate" href="http://x.test/?a=1&amp;b=2&#38;c=caf&eacute;"/></entry></feed>)",
+            { { "item0.link", "http://x.test/?a=1&b=2&c=caf\u00e9" } } },
+        // A byte-order mark decides the encoding.
+        { "UTF-8 mark over a Latin-1 declaration",
+            "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\u00e9 "
+            "fran\u00e7ais</title></item></channel></rss>",
+            { { "item0.title", "Caf\u00e9 fran\u00e7ais" } } },
+        { "UTF-16 mark over a Latin-1 declaration",
+            littleEndianUTF16(
+                u"\uFEFF<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\u00e9</title></item></channel></rss>"),
+            { { "item0.title", "Caf\u00e9" } } },
+        { "a Latin-1 declaration without a mark",
+            "<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\xE9</title></item></channel></rss>",
+            { { "item0.title", "Caf\u00e9" } } },
+        // Atom's base64 mode.
+        { "base64 text",
+            atom
+                + "<title mode='base64'>\n  SGVs\n  bG8=\n</title><entry><content mode='base64' type='text/html'> PGI+Q2Fmw6k8L2I+ "
+                  "</content></entry></feed>",
+            { { "info.title", "Hello" }, { "item0.summary", "<b>Caf\u00e9</b>" } } },
+        { "text that is not base64 is kept", atom + "<entry><title mode='base64'>not base64!</title></entry></feed>",
+            { { "item0.title", "not base64!" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.parse(c.xml);
+        EXPECT_EQ(r.events, c.events);
+        for (const auto& [key, expected] : c.fields)
+            EXPECT_EQ(receivedField(r, key), expected) << key;
     }
 }
 
