@@ -68,6 +68,12 @@ std::string pageNamed(const std::string& path)
         return "<?xml version='1.0'?><rss version='2.0'><channel><title>Harbour</title>"
                "<item><title>High tide</title><link>LINK/item.html</link><description>Water and wind.</description></item>"
                "</channel></rss>";
+    if (path == "/web.rss")
+        // As feeds are published: undeclared HTML entities, markup inside a title, a link
+        // relative to the feed's address.
+        return "<?xml version='1.0'?><rss version='2.0'><channel><title>Caf&eacute; news</title>"
+               "<item><title>Hello <b>bold</b> world</title><link>/item.html</link>"
+               "<description>Cr&egrave;me&nbsp;br&ucirc;l&eacute;e</description></item></channel></rss>";
     if (path == "/tides.html")
         return "<html><head><title>Tides</title></head><body><p>The tide comes in.</p><p>A tide goes out.</p>"
                "<div>Tide tables, and <b>tide</b>s.</div></body></html>";
@@ -265,6 +271,19 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     evaluate(3, "document.getElementsByTagName('a')[0].click(); ''");
     ASSERT_TRUE(waitFor([&] { return requested("/item.html"); }));
     EXPECT_EQ(pane(2).currentURL, server.url("/item.html"));
+}
+
+TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
+{
+    pane(1).RSSfeeds = server.url("/web.rss");
+    c().readRSS1();
+    ASSERT_TRUE(waitFor([&] { return pane(1).isRSSActivated && !evaluate(1, "document.body.innerText").empty(); }));
+    const std::string text = evaluate(1, "document.body.innerText");
+    EXPECT_NE(text.find("Hello bold world"), std::string::npos) << text;
+    EXPECT_NE(text.find("Cr\u00e8me\u00a0br\u00fbl\u00e9e"), std::string::npos) << text;
+    EXPECT_EQ(evaluate(1, "document.title"), "RSS Caf\u00e9 news");
+    EXPECT_EQ(evaluate(1, "document.getElementsByTagName('a')[0].getAttribute('href')"),
+        "lumorande://RSSitemDetail::link::" + server.url("/item.html") + "::browser::1");
 }
 
 TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
