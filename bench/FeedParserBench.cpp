@@ -61,7 +61,8 @@ void RFC822DateWithNewFormatters(benchmark::State& state)
             formatter.setLocale("en_US_POSIX");
             formatter.setTimeZone("GMT");
             formatter.setDateFormat(pattern);
-            if ((date = formatter.dateFromString("Tue, 10 Jun 2003 09:41:01 +0200")))
+            date = formatter.dateFromString("Tue, 10 Jun 2003 09:41:01 +0200");
+            if (date)
                 break;
         }
         benchmark::DoNotOptimize(date);

@@ -155,6 +155,8 @@ struct FPFeedParser::Private {
     static void structuredError(void* context, xmlErrorPtr error);
 
     void elementEnded(const std::string& name);
+    // Fills the field the ending element's path names; false when no field has that path.
+    bool fillFieldOfPath(const OpenElement& element);
     std::optional<std::string> elementText(const OpenElement& element) const;
     std::string attributeValue(std::string_view raw) const;
     bool insideContainer() const;
@@ -517,11 +519,30 @@ std::optional<std::string> FPFeedParser::Private::elementText(const OpenElement&
 void FPFeedParser::Private::elementEnded(const std::string& name)
 {
     FPFeedParser& parser = *owner;
+    bool matched = fillFieldOfPath(openElements.back());
+
+    if (auto slash = currentPath.rfind('/'); slash != std::string::npos)
+        currentPath.erase(slash == 0 ? 1 : slash);
+
+    bool endsEntry = (feedType == FeedType::RSS && name == "item") || (feedType == FeedType::Atom && name == "entry");
+    if (!matched && endsEntry && item) {
+        if (!item->summary) {
+            item->summary = std::move(item->content);
+            item->content.reset();
+        }
+        FPFeedItem finished = std::move(*item);
+        item.reset();
+        if (auto delegate = parser.m_delegate.lock(); delegate && delegate->feedParser_didParseFeedItem)
+            delegate->feedParser_didParseFeedItem(parser, finished);
+    }
+}
+
+bool FPFeedParser::Private::fillFieldOfPath(const OpenElement& element)
+{
     const std::string& path = currentPath;
-    const OpenElement& element = openElements.back();
     currentElementAttributes = element.attributes;
     std::optional<std::string> text = elementText(element);
-    bool infoRows = parser.m_feedParseType != FeedParseType::ItemsOnly;
+    bool infoRows = owner->m_feedParseType != FeedParseType::ItemsOnly;
     bool matched = false;
 
     auto setText = [&](std::optional<std::string>& field) {
@@ -579,21 +600,7 @@ void FPFeedParser::Private::elementEnded(const std::string& name)
         else if (infoRows && info && path == "/feed/link")
             setLinkFromAttributes(info->link);
     }
-
-    if (auto slash = currentPath.rfind('/'); slash != std::string::npos)
-        currentPath.erase(slash == 0 ? 1 : slash);
-
-    bool endsEntry = (feedType == FeedType::RSS && name == "item") || (feedType == FeedType::Atom && name == "entry");
-    if (!matched && endsEntry && item) {
-        if (!item->summary) {
-            item->summary = std::move(item->content);
-            item->content.reset();
-        }
-        FPFeedItem finished = std::move(*item);
-        item.reset();
-        if (auto delegate = parser.m_delegate.lock(); delegate && delegate->feedParser_didParseFeedItem)
-            delegate->feedParser_didParseFeedItem(parser, finished);
-    }
+    return matched;
 }
 
 xmlEntityPtr FPFeedParser::Private::getEntity(void* context, const xmlChar* name)
