@@ -1,5 +1,5 @@
-# Sources that keep a private name another source of their library also uses; they compile
-# on their own in a unity build (tellora_unity_build).
+# Sources that keep a private name another source of their library or test program also
+# uses; they compile on their own in a unity build (tellora_unity_build).
 set(TELLORA_UNITY_SKIP
     src/analytics/AnalyticsSession.cpp
     src/analytics/UploaderThread.cpp
@@ -34,4 +34,20 @@ set(TELLORA_UNITY_SKIP
     src/speech/LumorandeViewController+ReadAloud.cpp
     src/speech/LumorandeViewController+Speech.cpp
     src/speech/Recorder.cpp
+    tests/browser/FeedParserTests.cpp
+    tests/browser/LookUpTests.cpp
+    tests/browser/PaneTests.cpp
+    tests/cloudstore/CloudStoreCommandsTests.cpp
+    tests/cloudstore/GOAuthAPITests.cpp
+    tests/desktop/SharingJourneyTests.cpp
+    tests/http/NetHTTPResponseTests.cpp
+    tests/mainscreen/InterfaceActionsTests.cpp
+    tests/mainscreen/ShareOperationsTests.cpp
+    tests/mainscreen/WindowTests.cpp
+    tests/platform/gtk/DesktopServicesTests.cpp
+    tests/platform/gtk/TableViewGtkTests.cpp
+    tests/platform/gtk/WindowGtkTests.cpp
+    tests/platform/net/PACTests.cpp
+    tests/platform/render/WindowPainterTests.cpp
+    tests/utilities/LJSONReaderTests.cpp
 )
