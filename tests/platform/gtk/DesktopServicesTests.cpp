@@ -271,10 +271,16 @@ TEST_F(DesktopServicesTest, ThePhotoPickerIsTheDesktopFileChooser)
     // selects asynchronously.
     ASSERT_TRUE(waitFor([&] { return pathOf(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) == PhotoLibrary::folder(); }))
         << "the chooser opens in the photo library's folder";
-    GFile* file = g_file_new_for_path(picture->c_str());
-    gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
-    g_object_unref(file);
-    ASSERT_TRUE(waitFor([&] { return pathOf(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser))) == *picture; })) << "the chooser shows the file chosen";
+    // The folder may still be loading when its name shows, and a choice made then is
+    // dropped: choose again, as a person would, until the chooser shows the file.
+    ASSERT_TRUE(waitFor([&] {
+        if (pathOf(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser))) == *picture)
+            return true;
+        GFile* file = g_file_new_for_path(picture->c_str());
+        gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
+        g_object_unref(file);
+        return false;
+    })) << "the chooser shows the file chosen";
     g_signal_emit_by_name(chooser, "response", GTK_RESPONSE_ACCEPT);
     EXPECT_TRUE(waitFor([&] { return !delegate->picked.empty(); }));
     EXPECT_EQ(delegate->picked, "file://" + *picture);
