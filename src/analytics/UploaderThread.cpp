@@ -33,9 +33,9 @@ std::mutex& sharedLock()
     return lock;
 }
 
-bool isServerError(int status)
+bool isSuccess(int status)
 {
-    return status >= 500 && status <= 599;
+    return status >= 200 && status <= 299;
 }
 
 }
@@ -127,16 +127,20 @@ void UploaderThread::uploaderThreadwithApplicationKey(const std::string& applica
     Data bytes(blob.begin(), blob.end());
     logMessage(format("Upload data: %d bytes", static_cast<int>(bytes.size())));
     auto compressed = gzipDeflatedDataWithData(bytes);
+    if (!compressed || compressed->empty()) {
+        // An empty body would be answered like a full one and the rows lost with it.
+        logMessage("Upload failed: the records could not be compressed.");
+        complete();
+        return;
+    }
 
     URLRequest request(*url, URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kUploadTimeout);
     request.setHTTPMethod("POST");
     request.setHTTPShouldHandleCookies(false);
     request.setValueForHTTPHeaderField("application/x-gzip", "Content-Type");
     request.setValueForHTTPHeaderField("gzip", "Content-Encoding");
-    std::size_t length = compressed ? compressed->size() : 0;
-    request.setValueForHTTPHeaderField(format("%d", static_cast<int>(length)), "Content-Length");
-    if (compressed)
-        request.setHTTPBody(std::move(*compressed));
+    request.setValueForHTTPHeaderField(format("%d", static_cast<int>(compressed->size())), "Content-Length");
+    request.setHTTPBody(std::move(*compressed));
 
     logMessage("Spawning new thread for upload");
     m_uploadConnection = URLConnection::create(request, weak_from_this());
@@ -172,7 +176,8 @@ void UploaderThread::didFinishLoading(URLConnection&)
 {
     if (m_redirectRefused) {
         logMessage(format("Upload failed with a redirect, response status code %d", m_responseStatusCode));
-    } else if (isServerError(m_responseStatusCode)) {
+    } else if (!isSuccess(m_responseStatusCode)) {
+        // Only a success says the service kept the records; anything else keeps them queued.
         logMessage(format("Upload failed with response status code %d", m_responseStatusCode));
     } else {
         logMessage(format("Upload completed successfully. Response code %d", m_responseStatusCode));

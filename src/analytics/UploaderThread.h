@@ -1,7 +1,7 @@
 #pragma once
 
 // UploaderThread: sends the analytics queue to the analytics service in one gzip-compressed
-// POST and clears the uploaded rows by the answer's status. Despite its name it makes no
+// POST and clears the uploaded rows once the service answers with a success (2xx). Despite its name it makes no
 // thread: the connection runs on the calling thread's run loop (the main thread's) and its
 // answers arrive there. One upload runs at a time.
 //

@@ -248,7 +248,7 @@ TEST(AnalyticsSession, UploadAnswerDecidesWhetherTheRowsStayForTheNextUpload)
     };
     const Case cases[] = {
         { "200", Answer::statusOnly(200), false },
-        { "404", Answer::statusOnly(404), false },
+        { "404", Answer::statusOnly(404), true },
         { "503", Answer::statusOnly(503), true },
         { "connection failure", refused, true },
         { "redirect", redirect, true },
