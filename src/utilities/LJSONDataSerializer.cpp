@@ -3,6 +3,7 @@
 #include "utilities/LJSONDeserializer.h"
 #include "utilities/LJSONScanner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -99,7 +100,9 @@ bool LJSONDataSerializer::writeValue(std::string& out, const Value& value, Error
         // shortest form that reads back to the same double.
         char buffer[32];
         std::to_chars_result written;
-        if (std::trunc(real) == real && std::fabs(real) < 0x1p53)
+        if (real == 0 && std::signbit(real))
+            written = { std::copy_n("-0", 2, buffer), std::errc() };
+        else if (std::trunc(real) == real && std::fabs(real) < 0x1p53)
             written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(real));
         else
             written = std::to_chars(buffer, buffer + sizeof buffer, real);

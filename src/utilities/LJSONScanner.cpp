@@ -243,9 +243,15 @@ bool LJSONScanner::readValue(Value& out, bool& present)
     case '8':
     case '9': {
         double number = 0;
-        if (!scanWholeNumber(number) && !scanNumberValue(number))
+        std::int64_t beyondDouble = 0;
+        if (scanWholeNumber(number))
+            out = Value(number);
+        else if (scanIntegerBeyondDouble(beyondDouble))
+            out = Value(beyondDouble);
+        else if (scanNumberValue(number))
+            out = Value(number);
+        else
             return false;
-        out = Value(number);
         return present = true;
     }
     case 't':
@@ -529,6 +535,33 @@ bool LJSONScanner::scanWholeNumber(double& outNumber)
             return false;
     }
     outNumber = negative ? -double(value) : double(value);
+    setScanLocation(at);
+    return true;
+}
+
+// A whole number too large to be exact as a double (beyond 2^53) that a 64-bit integer
+// holds: kept as that integer, so identifiers survive the round trip. False, without a
+// move, for anything else.
+bool LJSONScanner::scanIntegerBeyondDouble(std::int64_t& outNumber)
+{
+    const std::uint8_t* p = bytes();
+    const std::size_t n = length();
+    std::size_t at = scanLocation();
+    const bool negative = at < n && p[at] == '-';
+    const std::size_t first = at + negative;
+    std::uint64_t value = 0;
+    constexpr std::uint64_t kLimit = std::uint64_t(1) << 63;
+    for (at = first; at < n && p[at] >= '0' && p[at] <= '9'; ++at) {
+        const unsigned digit = p[at] - '0';
+        if (value > (kLimit - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    if (at == first || (!negative && value == kLimit) || value <= (std::uint64_t(1) << 53))
+        return false;
+    if (at < n && (p[at] == '.' || p[at] == 'e' || p[at] == 'E'))
+        return false;
+    outNumber = negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
     setScanLocation(at);
     return true;
 }

@@ -64,6 +64,7 @@ private:
     bool scanStringView(std::string_view& outString);
     bool scanEscapedString(std::string& string, std::size_t quote);
     bool scanNumberValue(double& outNumber);
+    bool scanIntegerBeyondDouble(std::int64_t& outNumber);
     bool scanWholeNumber(double& outNumber);
     // The four hex digits of a \u escape at `at`; nothing moves.
     bool unicodeEscapeAt(std::size_t at, std::uint32_t& unit) const;

@@ -351,7 +351,7 @@ TEST(LJSONWriter, NumbersAreWrittenSoTheyReadBackEqual)
         { 100000, "100000" },
         { -123456789012, "-123456789012" },
         { 9007199254740991, "9007199254740991" },
-        { -0.0, nullptr },
+        { -0.0, "-0" },
         { 0.1, "0.1" },
         { 1e21, nullptr },
         { 1.5e-7, nullptr },
@@ -368,6 +368,23 @@ TEST(LJSONWriter, NumbersAreWrittenSoTheyReadBackEqual)
         }
         auto read = readValue(*written);
         ASSERT_TRUE(read) << *written;
-        EXPECT_EQ(read->asArray().at(0).asReal(), c.number) << *written;
+        EXPECT_EQ(read->asArray().at(0).toReal(), c.number) << *written;
+        EXPECT_EQ(std::signbit(read->asArray().at(0).toReal()), std::signbit(c.number)) << *written;
     }
+}
+
+// Identifiers beyond 2^53 are whole numbers a double cannot hold: they stay exact 64-bit
+// integers through reading and writing; smaller numbers and larger ones stay doubles.
+TEST(LJSONReader, WholeNumbersBeyondDoublesStayExact)
+{
+    auto value = readValue("[9007199254740992,9007199254740993,-9007199254740993,9223372036854775807,-9223372036854775808,"
+                           "9223372036854775808,12345678901234567.0]");
+    ASSERT_TRUE(value);
+    const Array expected { 9007199254740992.0, Value(std::int64_t(9007199254740993)), Value(std::int64_t(-9007199254740993)),
+        Value(std::int64_t(INT64_MAX)), Value(std::int64_t(INT64_MIN)), 9223372036854775808.0, 12345678901234568.0 };
+    EXPECT_EQ(value->asArray(), expected);
+    auto written = LJSONSerializer::serializer()->serializeObject_error(Value(Array { Value(std::int64_t(9007199254740993)) }));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, "[9007199254740993]");
+    EXPECT_EQ(readValue(*written)->asArray().at(0), Value(std::int64_t(9007199254740993)));
 }
