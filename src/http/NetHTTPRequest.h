@@ -536,6 +536,7 @@ private:
     // (fetchPACFile then starts the request).
     bool configureProxies();
     void fetchPACFile();
+    void readPACFileInBackground();
     void finishedDownloadingPACFile(const std::shared_ptr<NetHTTPRequest>& pacRequest);
     void runPACScript(const std::optional<std::string>& script);
 

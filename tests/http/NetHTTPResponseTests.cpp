@@ -417,12 +417,21 @@ TEST_F(NetHTTPResponseTest, ProxiesCarryTheRequestWhenSetOrConfigured)
     EXPECT_EQ(viaSOCKS->responseString(), "through a proxy");
     EXPECT_EQ(socks.targets().size(), 1u);
 
-    // The device's settings name a proxy for plain http.
+    // The device's settings name a proxy for plain http: it carries requests to other
+    // hosts, never those to this machine's loopback.
     platform::Settings::set("proxy.http.host", "127.0.0.1");
     platform::Settings::set("proxy.http.port", std::to_string(proxy.port()));
-    auto configured = get(origin.url("/via"));
+    auto configured = get("http://origin.test:" + std::to_string(origin.port()) + "/via");
     ASSERT_TRUE(run(configured, std::make_shared<RecordingDelegate>()));
+    EXPECT_EQ(configured->responseString(), "through a proxy");
     EXPECT_EQ(configured->proxyPort(), proxy.port());
+    EXPECT_EQ(proxy.requests().size(), 2u);
+    for (std::string host : { "127.0.0.1", "localhost" }) {
+        auto local = get("http://" + host + ":" + std::to_string(origin.port()) + "/via");
+        ASSERT_TRUE(run(local, std::make_shared<RecordingDelegate>()));
+        EXPECT_EQ(local->responseString(), "through a proxy");
+        EXPECT_EQ(local->proxyPort(), 0);
+    }
     EXPECT_EQ(proxy.requests().size(), 2u);
     platform::Settings::remove("proxy.http.host");
     platform::Settings::remove("proxy.http.port");

@@ -191,9 +191,16 @@ void ConnectionRegistry::shutdownAll()
         ::shutdown(fd, SHUT_RDWR);
 }
 
+// Names under the reserved "test" domain stand for this machine, so that a test can name
+// an origin that the client does not recognise as a loopback address.
+bool isTestName(const std::string& host)
+{
+    return host.size() > 5 && host.compare(host.size() - 5, 5, ".test") == 0;
+}
+
 bool isLoopbackHost(const std::string& host)
 {
-    if (host == "localhost" || host == "::1")
+    if (host == "localhost" || host == "::1" || isTestName(host))
         return true;
     in_addr address {};
     return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
@@ -216,7 +223,7 @@ int connectLoopback(const std::string& host, int port)
         fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &address.sin_addr);
+        ::inet_pton(AF_INET, host == "localhost" || isTestName(host) ? "127.0.0.1" : host.c_str(), &address.sin_addr);
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
             return setTimeouts(fd), fd;

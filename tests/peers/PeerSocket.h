@@ -69,7 +69,8 @@ private:
     std::set<int> m_fds;
 };
 
-// Opens a TCP connection to a loopback address only; -1 for any other address.
+// Opens a TCP connection to a loopback address only (a name under ".test" is this
+// machine); -1 for any other address.
 int connectLoopback(const std::string& host, int port);
 bool isLoopbackHost(const std::string& host);
 

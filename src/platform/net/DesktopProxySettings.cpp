@@ -49,4 +49,51 @@ std::optional<std::string> DesktopProxySettings::autoConfigURL()
     return url;
 }
 
+Result<std::optional<DesktopManualProxy>> DesktopProxySettings::manualProxy(const std::string& scheme)
+{
+    if (!Settings::boolean("proxy.useDesktop", true))
+        return std::optional<DesktopManualProxy>();
+    GSettings* settings = desktopProxySettings();
+    if (!settings)
+        return std::optional<DesktopManualProxy>();
+    gchar* mode = g_settings_get_string(settings, "mode");
+    bool manual = mode && std::string_view(mode) == "manual";
+    g_free(mode);
+    if (!manual)
+        return std::optional<DesktopManualProxy>();
+
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    auto proxyOf = [&](const char* child, ProxySettings::Type type) -> Result<std::optional<ProxySettings>> {
+        std::string schemaName = std::string("org.gnome.system.proxy.") + child;
+        GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaName.c_str(), TRUE);
+        if (!schema)
+            return std::optional<ProxySettings>();
+        g_settings_schema_unref(schema);
+        GSettings* childSettings = g_settings_get_child(settings, child);
+        gchar* host = g_settings_get_string(childSettings, "host");
+        int port = g_settings_get_int(childSettings, "port");
+        std::string hostText = host ? host : "";
+        g_free(host);
+        g_object_unref(childSettings);
+        if (hostText.empty())
+            return std::optional<ProxySettings>();
+        if (port <= 0 || port > 65535)
+            return Error("NetHTTPRequestErrorDomain", 6,
+                { { kLocalizedDescriptionKey,
+                    Value("Unable to obtain information on proxy servers needed for request (the desktop's proxy has no port)") } });
+        return std::optional<ProxySettings>(ProxySettings { type, hostText, port });
+    };
+    auto chosen = TRY(proxyOf(scheme == "https" ? "https" : "http", ProxySettings::Type::HTTP));
+    if (!chosen)
+        chosen = TRY(proxyOf("socks", ProxySettings::Type::SOCKS5));
+    if (!chosen)
+        return std::optional<DesktopManualProxy>();
+
+    std::string ignored;
+    gchar** hosts = g_settings_get_strv(settings, "ignore-hosts");
+    for (gchar** at = hosts; at && *at; ++at)
+        ignored += std::string(ignored.empty() ? "" : ",") + *at;
+    g_strfreev(hosts);
+    return std::optional<DesktopManualProxy>(DesktopManualProxy { *chosen, ignored });
+}
 }

@@ -48,7 +48,7 @@ public:
         detail::setPointer(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
         detail::setPointer(m_easy.get(), CURLOPT_ACCEPT_ENCODING, "");
         detail::applyTLS(m_easy.get(), TLSSettings {}, m_extraAuthority);
-        m_proxy = ProxySettings::fromSettings(url.scheme());
+        m_proxy = ProxySettings::forURL(url).valueOr(ProxySettings::none());
         detail::applyProxy(m_easy.get(), m_proxy, url.scheme() == "https");
 
         const std::string& method = request.httpMethod();
