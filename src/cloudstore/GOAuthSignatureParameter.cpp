@@ -26,7 +26,7 @@ GOAuthSignatureParameter GOAuthSignatureParameter::initUsingHMAC_SHA1WithText_an
 
 std::string GOAuthSignatureParameter::signatureBaseStringUsingParameterString_forRequest(const std::string& text, const GOAuthURLRequest& request)
 {
-    return platform::format("%@&%@&%@", request.HTTPMethod(), GOAuthEscape(GOAuthURLRequest::absoluteNormalizedString(request.url())), GOAuthEscape(text));
+    return platform::format("%@&%@&%@", request.HTTPMethod(), GOAuthEscape(oauthBaseStringURI(request.url())), GOAuthEscape(text));
 }
 
 std::string GOAuthSignatureParameter::HMAC_SHA1SignatureForText_usingSecret(const std::string& text, const std::string& secret)

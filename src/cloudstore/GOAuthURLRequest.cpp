@@ -55,14 +55,29 @@ platform::Result<URLRequest> GOAuthURLRequest::urlRequestSignedWithSecret_usingM
     if (method == "PLAINTEXT" && m_url.scheme() != "https")
         return oauthError(3, platform::format("A PLAINTEXT signature is only sent over https, not to %@", m_url.scheme()));
 
+    // A query the URL still carries is signed too: a GET sends it with the other parameters,
+    // a POST keeps it in its URL.
+    auto queryParameters = GOURLRequestParameter::parametersFromString(m_url.query().value_or(std::string()));
+    URL target = m_url;
+    if (m_method == "GET" && !queryParameters.empty()) {
+        target = urlByRemovingQuery(m_url);
+        m_parameters.insert(m_parameters.begin(), queryParameters.begin(), queryParameters.end());
+        queryParameters.clear();
+    }
     std::stable_sort(m_parameters.begin(), m_parameters.end());
     std::string text = GOURLRequestParameter::parameterStringForParameters(m_parameters);
-    auto signature = TRY(GOAuthSignatureParameter::initWithText_andSecret_forRequest_usingMethod(text, secret, *this, method));
-    text += "&" + signature.URLEncodedParameterString();
+    auto signedParameters = m_parameters;
+    signedParameters.insert(signedParameters.end(), queryParameters.begin(), queryParameters.end());
+    std::stable_sort(signedParameters.begin(), signedParameters.end());
+    auto signature = TRY(GOAuthSignatureParameter::initWithText_andSecret_forRequest_usingMethod(
+        GOURLRequestParameter::parameterStringForParameters(signedParameters), secret, *this, method));
+    if (!text.empty())
+        text += "&";
+    text += signature.URLEncodedParameterString();
 
     URLRequest request(m_url);
     if (m_method == "GET" && !m_parameters.empty()) {
-        auto url = URL::parse(m_url.absoluteString() + "?" + text);
+        auto url = URL::parse(target.absoluteString() + "?" + text);
         if (!url)
             return oauthError(2, "The signed request's URL could not be formed");
         request.setURL(*url);

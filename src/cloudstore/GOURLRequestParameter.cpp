@@ -16,9 +16,13 @@ std::string GOURLRequestParameter::URLEncodedParameterString() const
 
 bool GOURLRequestParameter::operator<(const GOURLRequestParameter& other) const
 {
-    if (m_name != other.m_name)
-        return m_name < other.m_name;
-    return m_value.value_or(std::string()) < other.m_value.value_or(std::string());
+    // OAuth orders the escaped texts, which differs from the order of the raw ones ("c2"
+    // before "c@" escaped, after it raw).
+    std::string name = GOAuthEscape(m_name);
+    std::string otherName = GOAuthEscape(other.m_name);
+    if (name != otherName)
+        return name < otherName;
+    return GOAuthEscape(m_value.value_or(std::string())) < GOAuthEscape(other.m_value.value_or(std::string()));
 }
 
 std::vector<GOURLRequestParameter> GOURLRequestParameter::parametersFromDictionary(const std::map<std::string, std::string>& dictionary)
@@ -31,6 +35,9 @@ std::vector<GOURLRequestParameter> GOURLRequestParameter::parametersFromDictiona
 
 std::vector<GOURLRequestParameter> GOURLRequestParameter::parametersFromString(std::string_view text)
 {
+    // Names are decoded like values, so that escaping them again on the way out gives back
+    // the query the caller wrote rather than a doubly escaped one.
+    auto decode = [](std::string_view raw) { return platform::unescapeForm(raw).value_or(std::string(raw)); };
     std::vector<GOURLRequestParameter> parameters;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -39,13 +46,10 @@ std::vector<GOURLRequestParameter> GOURLRequestParameter::parametersFromString(s
             end = text.size();
         std::string_view pair = text.substr(at, end - at);
         std::size_t equals = pair.find('=');
-        if (equals == std::string_view::npos) {
-            parameters.emplace_back(std::string(pair), std::nullopt);
-        } else {
-            std::string_view raw = pair.substr(equals + 1);
-            // A value that does not decode to UTF-8 is kept as it arrived.
-            parameters.emplace_back(std::string(pair.substr(0, equals)), platform::unescape(raw).value_or(std::string(raw)));
-        }
+        if (equals == std::string_view::npos)
+            parameters.emplace_back(decode(pair), std::nullopt);
+        else
+            parameters.emplace_back(decode(pair.substr(0, equals)), decode(pair.substr(equals + 1)));
         at = end + 1;
     }
     return parameters;

@@ -27,13 +27,14 @@ public:
 
     // "name=value", both escaped; an absent value gives "name=".
     std::string URLEncodedParameterString() const;
-    // By name, then by value, each compared byte by byte.
+    // By escaped name, then by escaped value, each compared byte by byte.
     bool operator<(const GOURLRequestParameter& other) const;
     bool operator==(const GOURLRequestParameter&) const = default;
 
     static std::vector<GOURLRequestParameter> parametersFromDictionary(const std::map<std::string, std::string>& dictionary);
-    // "a=1&b=&c": every pair in order; the value is unescaped (a pair without "=" has no
-    // value), the name is kept as it stands.
+    // A form-encoded "a=1&b=&c": every pair in order, name and value decoded ("+" is a
+    // space; escapes that are not UTF-8 stay as they arrived); a pair without "=" has no
+    // value.
     static std::vector<GOURLRequestParameter> parametersFromString(std::string_view text);
     // The same pairs as a dictionary, a later name replacing an earlier one; a name
     // without a value maps to the empty text.

@@ -6,7 +6,6 @@
 #include "sharing/OCSignatureProvider.h"
 #include "utilities/OAuthSigning.h"
 
-#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -87,34 +86,31 @@ void OCMutableURLRequest::setOAuthParameterName_withValue(const std::string& nam
 
 std::string OCMutableURLRequest::signatureBaseString() const
 {
-    auto pair = [](const std::string& name, const std::string& value) { return OCRequestParameter(name, value).URLEncodedNameValuePair(); };
-    std::vector<std::string> pairs {
-        pair("oauth_consumer_key", m_consumer.key),
-        pair("oauth_signature_method", m_provider->name()),
-        pair("oauth_timestamp", m_timestamp),
-        pair("oauth_nonce", m_nonce),
-        pair("oauth_version", "1.0"),
+    std::vector<OAuthParameter> pairs {
+        { "oauth_consumer_key", m_consumer.key },
+        { "oauth_signature_method", m_provider->name() },
+        { "oauth_timestamp", m_timestamp },
+        { "oauth_nonce", m_nonce },
+        { "oauth_version", "1.0" },
     };
     const std::string tokenKey = m_token.key.value_or(std::string());
     if (!tokenKey.empty())
-        pairs.push_back(pair("oauth_token", tokenKey));
+        pairs.emplace_back("oauth_token", tokenKey);
     for (auto& [name, value] : m_extraOAuthParameters)
-        pairs.push_back(pair(name, value));
+        pairs.emplace_back(name, value);
+    // The URL's query is signed whatever the method; a body only when it is a form.
+    if (!parametersLiveInQuery(m_request.httpMethod())) {
+        auto query = oauthFormDecode(m_request.url().query().value_or(std::string()));
+        pairs.insert(pairs.end(), query.begin(), query.end());
+    }
     auto contentType = m_request.valueForHTTPHeaderField("Content-Type").value_or(std::string());
     if (!contentType.starts_with("multipart/form-data")) {
         if (auto parameters = this->parameters()) {
             for (auto& parameter : *parameters)
-                pairs.push_back(parameter.URLEncodedNameValuePair());
+                pairs.emplace_back(parameter.name, parameter.value);
         }
     }
-    std::sort(pairs.begin(), pairs.end());
-    std::string joined;
-    for (auto& text : pairs) {
-        if (!joined.empty())
-            joined += '&';
-        joined += text;
-    }
-    return m_request.httpMethod() + "&" + ocURLEncodedString(ocURLStringWithoutQuery(m_request.url())) + "&" + ocURLEncodedString(joined);
+    return oauthSignatureBaseString(m_request.httpMethod(), m_request.url(), pairs);
 }
 
 void OCMutableURLRequest::prepare()

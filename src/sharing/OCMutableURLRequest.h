@@ -52,7 +52,8 @@ public:
     void prepare();
     bool didPrepare() const { return m_didPrepare; }
 
-    // method "&" escape(URL without query) "&" escape(sorted pairs).
+    // method "&" escape(normalised URL) "&" escape(pairs sorted by escaped name, then
+    // escaped value): the OAuth parameters, the URL's query and a form body.
     std::string signatureBaseString() const;
 
     const OCConsumer& consumer() const { return m_consumer; }

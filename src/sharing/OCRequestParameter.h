@@ -28,8 +28,8 @@ public:
     // escaped name "=" escaped value
     std::string URLEncodedNameValuePair() const { return URLEncodedName() + "=" + URLEncodedValue(); }
 
-    // "a=1&b=2" split into parameters, names and values unescaped; a pair without "=" is
-    // a name with an empty value.
+    // A form-encoded "a=1&b=x+y" split into parameters, names and values decoded ("+" is a
+    // space); a pair without "=" is a name with an empty value.
     static std::vector<OCRequestParameter> parametersFromText(std::string_view text);
 
     bool operator==(const OCRequestParameter&) const = default;

@@ -59,6 +59,12 @@ bool SHRTwitter::isConfigured() const
     return shrServiceConfigured(kSHRMicroBlogService, { "consumer_key", "consumer_secret", "oauth_host", "api_host", "callback" });
 }
 
+void SHRTwitter::tokenRequestModifyRequest(OCMutableURLRequest& request)
+{
+    // OAuth 1.0a requires a callback on the request-token step; "oob" says there is none.
+    request.setOAuthParameterName_withValue("oauth_callback", m_authorizeCallbackURL ? m_authorizeCallbackURL->absoluteString() : "oob");
+}
+
 void SHRTwitter::tokenAccessModifyRequest(OCMutableURLRequest& request)
 {
     // OAuth 1.0a: the access token is only granted with the verifier of the authorisation.

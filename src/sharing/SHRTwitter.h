@@ -33,6 +33,7 @@ public:
     bool shouldAutoShare() const override { return false; }
     bool isConfigured() const override;
 
+    void tokenRequestModifyRequest(OCMutableURLRequest& request) override;
     void tokenAccessModifyRequest(OCMutableURLRequest& request) override;
     void show() override;
     void shortenURL();

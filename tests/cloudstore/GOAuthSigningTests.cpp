@@ -3,6 +3,9 @@
 #include "cloudstore/GOAuthURLRequest.h"
 
 #include "platform/foundation/DateFormat.h"
+#include "platform/net/URLRequest.h"
+
+#include "support/OAuthReference.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +116,51 @@ TEST(GOAuthSigning, PlaintextTravelsOnlyOverHTTPSAndPostSignsTheBody)
     }
     GOAuthURLRequest unknown(*URL::parse("https://api.test/"), { { "a", "1" } });
     EXPECT_FALSE(unknown.urlRequestSignedWithSecret_usingMethod("k&", "RSA-SHA1").ok());
+}
+
+// Requests a standard OAuth 1.0a server must accept, and that reach it as the caller made
+// them: URLs to normalise, names whose order changes once escaped, queries that arrive
+// escaped, repeated names, empty values, reserved and UTF-8 characters.
+TEST(GOAuthSigning, AStandardImplementationAcceptsEverySignatureOfTheRequestAsMade)
+{
+    GOAuthCredentialConcreteStore store({ { kGOAuthCredentialConsumerKey, "key" }, { kGOAuthCredentialConsumerSecret, "se cret" } });
+    store.setAccessToken("tok");
+    store.setAccessTokenSecret("a&b");
+    struct Case {
+        std::string method;
+        std::string url; // a GET's query arrives as the caller wrote it
+        std::vector<GOURLRequestParameter> parameters;
+        std::string sentQueryPart; // must appear in the URL sent
+    };
+    const Case cases[] = {
+        { "GET", "HTTPS://Api.Example.COM:443/1/files?c%40=1&c2=2&a%20b=3", {}, "a%20b=3&c%40=1&c2=2&" },
+        { "GET", "http://api.example.com:80?0=x&%3A=y&q=a+b", {}, "%3A=y&" },
+        { "GET", "https://api.example.com:8443/m?a=2&a=1&a=&e", {}, "a=&a=1&a=2&e=&" },
+        { "POST", "https://api.example.com/1/fileops/move", { { "c2", "1" }, { "c@", "2" }, { "\xC3\xA9", "\xE6\x97\xA5" } }, "" },
+        { "POST", "https://api.example.com/1/x?root=app+folder", { { "!*'();:@&=+$,/?%#[]", "!*'();:@&=+$,/?%#[] ~" }, { "a", "" } }, "" },
+    };
+    std::vector<testsupport::SignedOAuthRequest> signedRequests;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        platform::net::URLRequest plain(*URL::parse(c.url));
+        plain.setHTTPMethod(c.method);
+        auto request = c.method == "GET" ? GOAuthURLRequest::initWithURLRequest(plain) : GOAuthURLRequest(*URL::parse(c.url), c.parameters);
+        request.setHTTPMethod(c.method);
+        request.addParameters(store.oauthParameters());
+        auto made = request.urlRequestSignedWithSecret_usingMethod(store.signingKey(), "HMAC-SHA1");
+        ASSERT_TRUE(made.ok());
+        if (!c.sentQueryPart.empty()) {
+            EXPECT_NE(made->url().absoluteString().find("?" + c.sentQueryPart), std::string::npos) << made->url().absoluteString();
+        }
+        if (c.method == "POST") {
+            EXPECT_EQ(made->url().absoluteString(), c.url);
+        }
+        auto body = made->httpBody().value_or(platform::Data());
+        signedRequests.push_back({ c.method, made->url().absoluteString(), "", made->valueForHTTPHeaderField("Content-Type").value_or(""),
+            std::string(body.begin(), body.end()), "se cret", "a&b" });
+    }
+    auto verdicts = testsupport::verifyWithReferenceOAuth(signedRequests);
+    ASSERT_EQ(verdicts.size(), std::size(cases)) << (verdicts.empty() ? "" : verdicts[0]);
+    for (std::size_t index = 0; index < verdicts.size(); ++index)
+        EXPECT_EQ(verdicts[index], "ok") << cases[index].url;
 }

@@ -3,6 +3,8 @@
 #include "sharing/OCToken.h"
 #include "utilities/OAuthSigning.h"
 
+#include "support/OAuthReference.h"
+
 #include <gtest/gtest.h>
 
 using platform::net::URL;
@@ -27,7 +29,7 @@ std::string header(const OCMutableURLRequest& request)
 
 TEST(OAuthConsumer, BaseStringSortsEveryParameterAndEscapesTheWhole)
 {
-    auto post = request("https://api.test/x?ignored=1", "POST", OCToken::initWithKey_secret("tk", "ts"));
+    auto post = request("https://api.test/x", "POST", OCToken::initWithKey_secret("tk", "ts"));
     post->setParameters({ OCRequestParameter("b", "2"), OCRequestParameter("a", "1 & 2") });
     post->setOAuthParameterName_withValue("oauth_callback", "x y");
     std::string expected = "POST&https%3A%2F%2Fapi.test%2Fx&a%3D1%2520%2526%25202%26b%3D2%26oauth_callback%3Dx%2520y%26oauth_consumer_key%3Dck%26oauth_nonce%3D"
@@ -74,4 +76,46 @@ TEST(OAuthConsumer, TokensFromAnAnswer)
     auto partial = OCToken::initWithHTTPResponseBody("oauth_token=k");
     EXPECT_FALSE(partial.secret);
     EXPECT_EQ(OCToken().key, "");
+}
+
+// Requests a standard OAuth 1.0a server must accept: URLs to normalise, names whose order
+// changes once escaped, a POST's query, a "+" in a query, repeated names, empty values,
+// reserved and UTF-8 characters.
+TEST(OAuthConsumer, AStandardImplementationAcceptsEverySignature)
+{
+    struct Case {
+        std::string method;
+        std::string url;
+        std::vector<OCRequestParameter> parameters;
+        std::string callback;
+    };
+    const std::string reserved = "!*'();:@&=+$,/?%#[] ~";
+    const std::string utf8 = "gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC";
+    const Case cases[] = {
+        { "GET", "HTTP://Api.Example.COM:80/a/b", { { "q", "x y" } }, "" },
+        { "POST", "https://API.example.com:443", { { "a", "1" }, { "a-b", "2" }, { "a.b", "3" } }, "" },
+        { "POST", "https://api.example.com/post?x=1&y=a+b&a=0", { { "z", "2" } }, "oob" },
+        { "GET", "http://api.example.com:8080/r", { { "c2", "1" }, { "c@", "2" }, { "0", "x" }, { ":", "y" }, { "\xC3\xA9", "u" } }, "" },
+        { "POST", "http://api.example.com/form", { { "a", "2" }, { "a", "1" }, { "a", "" }, { "e", "" } }, "" },
+        { "POST", "https://api.example.com/r", { { reserved, reserved }, { utf8, utf8 } }, "http://cb.example.com/back?x=1&y=2" },
+        { "GET", "https://api.example.com/plus?q=a+b&r=%2B", {}, "" },
+        { "DELETE", "https://api.example.com/item", { { "id", "7" }, { "id", "10" } }, "" },
+    };
+    std::vector<testsupport::SignedOAuthRequest> signedRequests;
+    for (const auto& c : cases) {
+        auto made = request(c.url, c.method, OCToken::initWithKey_secret("tk", "t&s"));
+        if (!c.parameters.empty())
+            made->setParameters(c.parameters);
+        if (!c.callback.empty())
+            made->setOAuthParameterName_withValue("oauth_callback", c.callback);
+        made->prepare();
+        auto& sent = made->urlRequest();
+        auto body = sent.httpBody().value_or(platform::Data());
+        signedRequests.push_back({ c.method, sent.url().absoluteString(), header(*made),
+            sent.valueForHTTPHeaderField("Content-Type").value_or(""), std::string(body.begin(), body.end()), "ab", "t&s" });
+    }
+    auto verdicts = testsupport::verifyWithReferenceOAuth(signedRequests);
+    ASSERT_EQ(verdicts.size(), std::size(cases)) << (verdicts.empty() ? "" : verdicts[0]);
+    for (std::size_t index = 0; index < verdicts.size(); ++index)
+        EXPECT_EQ(verdicts[index], "ok") << cases[index].method << " " << cases[index].url;
 }
