@@ -1,5 +1,7 @@
 #include "http/NetFormDataRequest.h"
 
+#include "http/MultipartBoundary.h"
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PathString.h"
@@ -174,9 +176,11 @@ void NetFormDataRequest::buildURLEncodedPostBody()
 
 void NetFormDataRequest::buildMultipartFormDataPostBody()
 {
-    const std::string separator = std::string("\r\n--") + kBoundary + "\r\n";
-    addRequestHeader_value("Content-Type", format("multipart/form-data; charset=%@; boundary=%@", encoding::ianaName(m_stringEncoding), kBoundary));
-    appendPostString(std::string("--") + kBoundary + "\r\n");
+    const std::string boundary = makeMultipartBoundary();
+    const std::string separator = "\r\n--" + boundary + "\r\n";
+    addRequestHeader_value(
+        "Content-Type", format("multipart/form-data; charset=%@; boundary=%@", encoding::ianaName(m_stringEncoding), boundary));
+    appendPostString("--" + boundary + "\r\n");
     for (std::size_t i = 0; i < m_postData.size(); ++i) {
         const auto& entry = m_postData[i];
         appendPostString("Content-Disposition: form-data; name=" + quotedFormName(entry.key) + "\r\n\r\n");
@@ -195,5 +199,5 @@ void NetFormDataRequest::buildMultipartFormDataPostBody()
         if (i + 1 < m_fileData.size())
             appendPostString(separator);
     }
-    appendPostString(std::string("\r\n--") + kBoundary + "--\r\n");
+    appendPostString("\r\n--" + boundary + "--\r\n");
 }

@@ -2,7 +2,8 @@
 
 // NetFormDataRequest: a request whose body is an HTML form built from name-value pairs
 // and files, URL-encoded or as multipart form data. With files the whole body is written
-// to a temporary file that the request deletes when it ends.
+// to a temporary file that the request deletes when it ends. Each multipart body has a
+// boundary of its own (http/MultipartBoundary.h).
 
 #include "http/NetHTTPRequest.h"
 
@@ -11,7 +12,6 @@
 class NetFormDataRequest : public NetHTTPRequest {
 public:
     enum PostFormat { MultipartFormDataPostFormat = 0, URLEncodedPostFormat = 1 };
-    static constexpr const char* kBoundary = "0xKhTmLbOuNdArY";
 
     explicit NetFormDataRequest(std::optional<URL> url);
     static std::shared_ptr<NetFormDataRequest> requestWithURL(std::optional<URL> url);

@@ -1,5 +1,6 @@
 #include "sharing/SHRTumblr.h"
 
+#include "http/MultipartBoundary.h"
 #include "platform/graphics/Image.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"
@@ -93,11 +94,11 @@ std::string SHRTumblr::writeBody() const
     return body;
 }
 
-Data SHRTumblr::photoBody(const Data& jpeg) const
+Data SHRTumblr::photoBody(const Data& jpeg, const std::string& boundary) const
 {
     Data body;
     auto part = [&](const std::string& name, const std::string& value) {
-        append(body, format("\r\n--%@\r\n", kBoundary));
+        append(body, format("\r\n--%@\r\n", boundary));
         append(body, format("Content-Disposition: form-data; name=\"%@\"\r\n\r\n", name));
         append(body, value);
     };
@@ -112,11 +113,11 @@ Data SHRTumblr::photoBody(const Data& jpeg) const
         part("slug", *slug);
     part("private", item->customBoolForSwitchKey("private") ? "1" : "0");
     part("twitter", item->customBoolForSwitchKey("twitter") ? "auto" : "no");
-    append(body, format("\r\n--%@\r\n", kBoundary));
+    append(body, format("\r\n--%@\r\n", boundary));
     append(body, "Content-Disposition: form-data; name=\"data\"; filename=\"upload.jpg\"\r\n");
     append(body, "Content-Transfer-Encoding: image/jpg\r\n\r\n");
     body.insert(body.end(), jpeg.begin(), jpeg.end());
-    append(body, format("\r\n--%@--\r\n", kBoundary));
+    append(body, format("\r\n--%@--\r\n", boundary));
     return body;
 }
 
@@ -128,9 +129,10 @@ bool SHRTumblr::send()
     auto url = shrServiceURL(kSHRBlogService, "host", "/api/write");
     if (item->shareType == SHRShareTypeImage) {
         auto jpeg = item->picture->jpegData(0.9);
-        Data body = photoBody(jpeg.ok() ? jpeg.value() : Data());
+        const std::string boundary = makeMultipartBoundary();
+        Data body = photoBody(jpeg.ok() ? jpeg.value() : Data(), boundary);
         net::HTTPHeaders headers;
-        headers.set("Content-Type", format("multipart/form-data; boundary=%@", kBoundary));
+        headers.set("Content-Type", format("multipart/form-data; boundary=%@", boundary));
         startRequest(url, std::string(body.begin(), body.end()),
             [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRTumblr&>(self).finish(finished); }, headers);
     } else {

@@ -8,8 +8,6 @@
 
 class SHRTumblr : public SHRPasswordSharer {
 public:
-    static constexpr const char* kBoundary = "0xKhTmLbOuNdArY";
-
     std::string sharerId() const override { return "SHRTumblr"; }
     std::string sharerTitle() const override { return shrLocalizedFormat("Tumblr"); }
     bool canShareURL() const override { return true; }
@@ -31,5 +29,5 @@ public:
     // The form body of a link or text post.
     std::string writeBody() const;
     // The multipart body of a photo post around the JPEG bytes.
-    platform::Data photoBody(const platform::Data& jpeg) const;
+    platform::Data photoBody(const platform::Data& jpeg, const std::string& boundary) const;
 };

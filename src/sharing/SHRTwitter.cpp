@@ -1,5 +1,6 @@
 #include "sharing/SHRTwitter.h"
 
+#include "http/MultipartBoundary.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
@@ -274,20 +275,21 @@ void SHRTwitter::sendImage()
     upload->setHTTPMethod("POST");
     upload->setValueForHTTPHeaderField(verifyURL->absoluteString(), "X-Auth-Service-Provider");
     upload->setValueForHTTPHeaderField(credentials, "X-Verify-Credentials-Authorization");
-    upload->setValueForHTTPHeaderField(format("multipart/form-data; boundary=%@", kBoundary), "Content-Type");
+    const std::string boundary = makeMultipartBoundary();
+    upload->setValueForHTTPHeaderField(format("multipart/form-data; boundary=%@", boundary), "Content-Type");
 
     Data body;
-    append(body, format("--%@\r\n", kBoundary));
+    append(body, format("--%@\r\n", boundary));
     append(body, "Content-Disposition: form-data; name=\"media\"; filename=\"upload.jpg\"\r\n");
     append(body, "Content-Type: image/jpg\r\n\r\n");
     Data jpeg = jpegForUpload(*item->picture);
     body.insert(body.end(), jpeg.begin(), jpeg.end());
     append(body, "\r\n");
-    append(body, format("--%@\r\n", kBoundary));
+    append(body, format("--%@\r\n", boundary));
     append(body, "Content-Disposition: form-data; name=\"message\"\r\n\r\n");
     append(body, status().value_or(std::string()));
     append(body, "\r\n");
-    append(body, format("--%@--\r\n", kBoundary));
+    append(body, format("--%@--\r\n", boundary));
     upload->urlRequest().setHTTPBody(std::move(body));
 
     fetch(upload,

@@ -21,7 +21,6 @@ class SHRTwitterForm;
 class SHRTwitter : public SHROAuthSharer {
 public:
     static constexpr std::size_t kImageSizeLimit = 700000;
-    static constexpr const char* kBoundary = "0xKhTmLbOuNdArY";
 
     SHRTwitter();
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/ui/ProgressView.h"
+#include "support/ReferenceScript.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,19 @@ std::string zlibCompress(const std::string& text)
     return out;
 }
 
+// The body as sent with its boundary written as "BOUNDARY", after checking the header names
+// a boundary of the usual form.
+std::string withBoundaryNamed(const RecordedRequest& sent)
+{
+    std::string header = sent.header("Content-Type").value_or("");
+    std::string boundary = header.substr(header.find("boundary=") + 9);
+    EXPECT_EQ(header, "multipart/form-data; charset=utf-8; boundary=" + boundary);
+    EXPECT_TRUE(boundary.starts_with("0xKhTmLbOuNdArY") && boundary.size() == 47) << boundary;
+    std::string body = sent.body;
+    for (std::size_t at = body.find(boundary); at != std::string::npos; at = body.find(boundary, at))
+        body.replace(at, boundary.size(), "BOUNDARY");
+    return body;
+}
 }
 
 TEST(NetDataCompression, BlocksAndFilesRoundTripAndBadInputIsAnError)
@@ -209,14 +223,14 @@ TEST_F(NetHTTPServicesTest, FormsAreURLEncodedOrMultipart)
         bool withFile;
         std::string body;
     } cases[] = {
-        { { "v" }, false, "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"k0\"\r\n\r\nv\r\n--0xKhTmLbOuNdArY--\r\n" },
+        { { "v" }, false, "--BOUNDARY\r\nContent-Disposition: form-data; name=\"k0\"\r\n\r\nv\r\n--BOUNDARY--\r\n" },
         { {}, true,
-            "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\n"
-            "file text\r\n--0xKhTmLbOuNdArY--\r\n" },
+            "--BOUNDARY\r\nContent-Disposition: form-data; name=\"upload\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\n"
+            "file text\r\n--BOUNDARY--\r\n" },
         { { "v" }, true,
-            "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"k0\"\r\n\r\nv\r\n--0xKhTmLbOuNdArY\r\n"
+            "--BOUNDARY\r\nContent-Disposition: form-data; name=\"k0\"\r\n\r\nv\r\n--BOUNDARY\r\n"
             "Content-Disposition: form-data; name=\"upload\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\n"
-            "file text\r\n--0xKhTmLbOuNdArY--\r\n" },
+            "file text\r\n--BOUNDARY--\r\n" },
     };
     for (const auto& testCase : cases) {
         auto form = NetFormDataRequest::requestWithURL(url(server.url("/form")));
@@ -229,8 +243,7 @@ TEST_F(NetHTTPServicesTest, FormsAreURLEncodedOrMultipart)
             form->addFile_forKey(file, "upload");
         }
         ASSERT_TRUE(run(form, std::make_shared<RecordingDelegate>()));
-        EXPECT_EQ(server.requests().back().body, testCase.body);
-        EXPECT_EQ(server.requests().back().header("Content-Type"), "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY");
+        EXPECT_EQ(withBoundaryNamed(server.requests().back()), testCase.body);
     }
 
     // Quotes and line breaks in names stay inside their quoted names.
@@ -239,10 +252,10 @@ TEST_F(NetHTTPServicesTest, FormsAreURLEncodedOrMultipart)
     awkward->addPostValue_forKey("v", "a\"b\r\nX-Injected: 1");
     awkward->addData_withFileName_andContentType_forKey(Data { 'd' }, "f\".txt\n", "text/plain", "up\"load");
     ASSERT_TRUE(run(awkward, std::make_shared<RecordingDelegate>()));
-    EXPECT_EQ(server.requests().back().body,
-        "--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"a%22b%0D%0AX-Injected: 1\"\r\n\r\nv\r\n--0xKhTmLbOuNdArY\r\n"
+    EXPECT_EQ(withBoundaryNamed(server.requests().back()),
+        "--BOUNDARY\r\nContent-Disposition: form-data; name=\"a%22b%0D%0AX-Injected: 1\"\r\n\r\nv\r\n--BOUNDARY\r\n"
         "Content-Disposition: form-data; name=\"up%22load\"; filename=\"f%22.txt%0A\"\r\nContent-Type: text/plain\r\n\r\n"
-        "d\r\n--0xKhTmLbOuNdArY--\r\n");
+        "d\r\n--BOUNDARY--\r\n");
 
     auto missing = NetFormDataRequest::requestWithURL(url(server.url("/form")));
     auto delegate = std::make_shared<RecordingDelegate>();
@@ -251,6 +264,34 @@ TEST_F(NetHTTPServicesTest, FormsAreURLEncodedOrMultipart)
     ASSERT_TRUE(run(missing, delegate));
     EXPECT_EQ(delegate->errorCode, NetInternalErrorWhileBuildingRequestType);
     EXPECT_EQ(delegate->count("failed"), 1);
+}
+
+// A file may hold any bytes, a boundary line of an earlier body included: a standard
+// parser must still see exactly the fields that were added, the file whole.
+TEST_F(NetHTTPServicesTest, NoContentCanEndAMultipartPartEarly)
+{
+    OriginServer server;
+    server.setHandler([](const RecordedRequest& request) { return Answer::echo(request); });
+    const std::string hostile = "before\r\n--0xKhTmLbOuNdArY\r\nContent-Disposition: form-data; name=\"injected\"\r\n\r\nevil"
+                                "\r\n--0xKhTmLbOuNdArY--\r\nafter";
+    std::vector<std::string> boundaries;
+    for (int round = 0; round < 2; ++round) {
+        auto form = NetFormDataRequest::requestWithURL(url(server.url("/form")));
+        form->setPostFormat(NetFormDataRequest::MultipartFormDataPostFormat);
+        form->addPostValue_forKey(hostile, "note");
+        form->addData_withFileName_andContentType_forKey(bytes(hostile), "a.txt", "text/plain", "upload");
+        ASSERT_TRUE(run(form, std::make_shared<RecordingDelegate>()));
+        auto sent = server.requests().back();
+        boundaries.push_back(sent.header("Content-Type").value_or(""));
+        auto parsed = testsupport::runReferenceScript("parse_multipart.py", sent.header("Content-Type").value_or("") + "\n" + sent.body);
+        ASSERT_TRUE(parsed.ran) << parsed.output;
+        EXPECT_EQ(parsed.output,
+            "[\"note\", null, \"before\\r\\n--0xKhTmLbOuNdArY\\r\\nContent-Disposition: form-data; "
+            "name=\\\"injected\\\"\\r\\n\\r\\nevil\\r\\n--0xKhTmLbOuNdArY--\\r\\nafter\"]\n"
+            "[\"upload\", \"a.txt\", \"before\\r\\n--0xKhTmLbOuNdArY\\r\\nContent-Disposition: form-data; "
+            "name=\\\"injected\\\"\\r\\n\\r\\nevil\\r\\n--0xKhTmLbOuNdArY--\\r\\nafter\"]\n");
+    }
+    EXPECT_NE(boundaries[0], boundaries[1]);
 }
 
 TEST_F(NetHTTPServicesTest, CacheAnswersFreshCopiesAndRevalidatesStaleOnes)
