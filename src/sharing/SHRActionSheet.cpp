@@ -24,7 +24,7 @@ std::shared_ptr<SHRActionSheet> SHRActionSheet::actionSheetForType(int type)
     self->item->shareType = type;
     for (auto& sharerId : SHR::favoriteSharersForType(type)) {
         auto sharer = SHRSharer::sharerNamed(sharerId);
-        if (!sharer || !sharer->canShare() || !sharer->isConfigured())
+        if (!sharer || !sharer->canShare())
             continue;
         self->m_sheet->addButtonWithTitle(sharer->sharerTitle());
         self->sharers.push_back(sharerId);

@@ -22,9 +22,9 @@ SHRDelicious::SHRDelicious()
     m_signatureProvider = std::make_shared<OCPlaintextSignatureProvider>();
 }
 
-bool SHRDelicious::isConfigured() const
+std::vector<std::string> SHRDelicious::missingSettings() const
 {
-    return shrServiceConfigured(kSHRBookmarksService, { "login_host", "api_host", "callback" });
+    return shrServiceMissingSettings(kSHRBookmarksService, { "login_host", "api_host", "callback" });
 }
 
 void SHRDelicious::tokenRequestModifyRequest(OCMutableURLRequest& request)

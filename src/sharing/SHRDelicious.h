@@ -14,7 +14,7 @@ public:
     std::string sharerId() const override { return "SHRDelicious"; }
     std::string sharerTitle() const override { return "Delicious"; }
     bool canShareURL() const override { return true; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
 
     void tokenRequestModifyRequest(OCMutableURLRequest& request) override;
     void tokenAccessModifyRequest(OCMutableURLRequest& request) override;

@@ -19,9 +19,9 @@ constexpr const char* kApplicationVersion = "0.2.1";
 
 }
 
-bool SHRGoogleReader::isConfigured() const
+std::vector<std::string> SHRGoogleReader::missingSettings() const
 {
-    return shrServiceConfigured(kSHRFeedReaderService, { "host" });
+    return shrServiceMissingSettings(kSHRFeedReaderService, { "host" });
 }
 
 std::vector<SHRFormFieldSettings> SHRGoogleReader::authorizationFormFields() const

@@ -13,9 +13,9 @@ std::string refusedText() { return shrLocalizedFormat("Sorry, Instapaper did not
 
 }
 
-bool SHRInstapaper::isConfigured() const
+std::vector<std::string> SHRInstapaper::missingSettings() const
 {
-    return shrServiceConfigured(kSHRReadingListService, { "host" });
+    return shrServiceMissingSettings(kSHRReadingListService, { "host" });
 }
 
 std::optional<std::string> SHRInstapaper::authorizationFormCaption() const

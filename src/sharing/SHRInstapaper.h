@@ -11,7 +11,7 @@ public:
     std::string sharerTitle() const override { return shrLocalizedFormat("Instapaper"); }
     bool canShareURL() const override { return true; }
     bool canAutoShare() const override { return false; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
     std::optional<std::string> authorizationFormCaption() const override;
     std::optional<std::vector<SHRFormFieldSettings>> shareFormFieldsForType(int) const override { return std::nullopt; }
 

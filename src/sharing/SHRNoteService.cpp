@@ -101,9 +101,9 @@ std::string SHRNoteService::sharerTitle() const
     return shrLocalizedFormat("note service");
 }
 
-bool SHRNoteService::isConfigured() const
+std::vector<std::string> SHRNoteService::missingSettings() const
 {
-    return shrServiceConfigured(kSHRNotesService, { "host", "consumer_key", "consumer_secret", "dtd_host" });
+    return shrServiceMissingSettings(kSHRNotesService, { "host", "consumer_key", "consumer_secret", "dtd_host" });
 }
 
 std::vector<SHRFormFieldSettings> SHRNoteService::authorizationFormFields() const

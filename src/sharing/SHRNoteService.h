@@ -53,7 +53,7 @@ public:
     bool canShareText() const override { return true; }
     bool canShareImage() const override { return true; }
     bool canShareFile() const override { return true; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
     std::vector<SHRFormFieldSettings> authorizationFormFields() const override;
     std::optional<std::string> authorizationFormCaption() const override;
     std::optional<std::vector<SHRFormFieldSettings>> shareFormFieldsForType(int type) const override;

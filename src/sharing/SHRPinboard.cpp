@@ -18,9 +18,9 @@ bool isRefusal(SHRRequest& request)
 
 }
 
-bool SHRPinboard::isConfigured() const
+std::vector<std::string> SHRPinboard::missingSettings() const
 {
-    return shrServiceConfigured(kSHRBookmarkBoardService, { "host" });
+    return shrServiceMissingSettings(kSHRBookmarkBoardService, { "host" });
 }
 
 std::optional<std::string> SHRPinboard::authorizationFormCaption() const

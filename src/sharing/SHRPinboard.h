@@ -12,7 +12,7 @@ public:
     std::string sharerTitle() const override { return shrLocalizedFormat("Pinboard"); }
     bool canShareURL() const override { return true; }
     bool canAutoShare() const override { return false; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
     std::optional<std::string> authorizationFormCaption() const override;
     std::optional<std::vector<SHRFormFieldSettings>> shareFormFieldsForType(int type) const override;
 

@@ -23,9 +23,9 @@ std::string jsonFormValue(Dictionary fields)
 
 }
 
-bool SHRReadItLater::isConfigured() const
+std::vector<std::string> SHRReadItLater::missingSettings() const
 {
-    return shrServiceConfigured(kSHRReadLaterService, { "host", "api_key" });
+    return shrServiceMissingSettings(kSHRReadLaterService, { "host", "api_key" });
 }
 
 std::optional<std::string> SHRReadItLater::authorizationFormCaption() const

@@ -11,7 +11,7 @@ public:
     std::string sharerId() const override { return "SHRReadItLater"; }
     std::string sharerTitle() const override { return shrLocalizedFormat("Read It Later"); }
     bool canShareURL() const override { return true; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
     std::optional<std::string> authorizationFormCaption() const override;
     std::optional<std::vector<SHRFormFieldSettings>> shareFormFieldsForType(int type) const override;
 

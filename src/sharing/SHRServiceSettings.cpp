@@ -27,11 +27,12 @@ std::optional<URL> shrServiceURL(std::string_view service, std::string_view host
     return URL::parse(shrServiceScheme(service) + "://" + host + std::string(path));
 }
 
-bool shrServiceConfigured(std::string_view service, std::initializer_list<std::string_view> names)
+std::vector<std::string> shrServiceMissingSettings(std::string_view service, std::initializer_list<std::string_view> names)
 {
+    std::vector<std::string> missing;
     for (auto name : names) {
         if (shrServiceSetting(service, name).empty())
-            return false;
+            missing.push_back("sharing." + std::string(service) + "." + std::string(name));
     }
-    return true;
+    return missing;
 }

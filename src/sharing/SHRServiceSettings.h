@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Settings groups of the services.
 inline constexpr const char* kSHRMicroBlogService = "microblog";
@@ -30,5 +31,6 @@ std::string shrServiceScheme(std::string_view service);
 // scheme "://" host-setting path; nothing when the host setting is empty or the result is
 // not a URL. `path` starts with "/" and is already escaped for a URL.
 std::optional<platform::net::URL> shrServiceURL(std::string_view service, std::string_view hostSetting, std::string_view path);
-// Whether every one of the named settings of the service holds a value.
-bool shrServiceConfigured(std::string_view service, std::initializer_list<std::string_view> names);
+// The full names ("sharing.<service>.<name>") of those named settings of the service that
+// hold no value, in the order given.
+std::vector<std::string> shrServiceMissingSettings(std::string_view service, std::initializer_list<std::string_view> names);

@@ -43,7 +43,7 @@ std::vector<SHRShareMenu::Row> SHRShareMenu::section(const std::string& key) con
     int type = m_item ? m_item->shareType : SHRShareTypeUndefined;
     for (auto& className : SHR::sharersListForKey(key)) {
         auto sharer = SHRSharer::sharerNamed(className);
-        if (!sharer || !sharer->canShare() || !sharer->isConfigured() || !sharer->canShareType(type))
+        if (!sharer || !sharer->canShare() || !sharer->canShareType(type))
             continue;
         rows.push_back(Row { className, sharer->sharerTitle() });
     }

@@ -1,6 +1,7 @@
 #include "sharing/SHRSharer.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRActivityIndicator.h"
@@ -97,6 +98,11 @@ std::shared_ptr<SHRSharerDelegate> SHRSharer::shareDelegate()
 
 void SHRSharer::share()
 {
+    if (auto missing = missingSettings(); !missing.empty()) {
+        showAlert(
+            sharerTitle(), shrLocalizedFormat("%@ needs these settings before it can share: %@", sharerTitle(), text::join(missing, ", ")));
+        return;
+    }
     if (!authorize()) {
         pendingAction = SHRPendingAction::Share;
         return;

@@ -73,10 +73,11 @@ public:
     virtual bool requiresAuthentication() const { return true; }
     virtual bool canAutoShare() const { return true; }
     virtual bool canShare() const { return true; }
-    // Whether the settings name the service's hosts and keys; a sharer that is not
-    // configured cannot reach its service.
-    // Whether the service's hosts and keys are set; the share menus offer only sharers that are.
-    virtual bool isConfigured() const { return true; }
+    // The settings (by full name) the service's hosts and keys still need; a sharer with
+    // any missing cannot reach its service. The share menus list it all the same, and
+    // choosing it says which settings to set.
+    virtual std::vector<std::string> missingSettings() const { return {}; }
+    bool isConfigured() const { return missingSettings().empty(); }
     virtual std::vector<SHRFormFieldSettings> authorizationFormFields() const;
     virtual std::optional<std::string> authorizationFormCaption() const { return std::nullopt; }
     bool canShareType(int type) const;

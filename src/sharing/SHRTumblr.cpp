@@ -21,9 +21,9 @@ void append(Data& data, std::string_view text)
 
 }
 
-bool SHRTumblr::isConfigured() const
+std::vector<std::string> SHRTumblr::missingSettings() const
 {
-    return shrServiceConfigured(kSHRBlogService, { "host" });
+    return shrServiceMissingSettings(kSHRBlogService, { "host" });
 }
 
 std::vector<SHRFormFieldSettings> SHRTumblr::authorizationFormFields() const

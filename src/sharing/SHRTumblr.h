@@ -14,7 +14,7 @@ public:
     bool canShareText() const override { return true; }
     bool canShareImage() const override { return true; }
     bool canAutoShare() const override { return false; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
     std::vector<SHRFormFieldSettings> authorizationFormFields() const override;
     std::optional<std::string> authorizationFormCaption() const override;
     std::optional<std::vector<SHRFormFieldSettings>> shareFormFieldsForType(int type) const override;

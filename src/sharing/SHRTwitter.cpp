@@ -55,9 +55,9 @@ SHRTwitter::SHRTwitter()
     m_accessURL = shrServiceURL(kSHRMicroBlogService, "oauth_host", "/oauth/access_token");
 }
 
-bool SHRTwitter::isConfigured() const
+std::vector<std::string> SHRTwitter::missingSettings() const
 {
-    return shrServiceConfigured(kSHRMicroBlogService, { "consumer_key", "consumer_secret", "oauth_host", "api_host", "callback" });
+    return shrServiceMissingSettings(kSHRMicroBlogService, { "consumer_key", "consumer_secret", "oauth_host", "api_host", "callback" });
 }
 
 void SHRTwitter::tokenRequestModifyRequest(OCMutableURLRequest& request)

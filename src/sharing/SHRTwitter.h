@@ -30,7 +30,7 @@ public:
     bool canShareText() const override { return true; }
     bool canShareImage() const override { return true; }
     bool shouldAutoShare() const override { return false; }
-    bool isConfigured() const override;
+    std::vector<std::string> missingSettings() const override;
 
     void tokenRequestModifyRequest(OCMutableURLRequest& request) override;
     void tokenAccessModifyRequest(OCMutableURLRequest& request) override;

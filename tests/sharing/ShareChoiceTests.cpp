@@ -4,6 +4,7 @@
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "sharing/SHRActionSheet.h"
 #include "sharing/SHRCustomShareMenu.h"
 #include "sharing/SHRItem.h"
@@ -149,7 +150,9 @@ TEST_F(ShareChoiceTest, MenuListsWhatCanTakeTheItemSortedWithoutExclusions)
     UserDefaults::standard().set(kSHRExcludedKey, Value(Dictionary { { "SHRCopy", Value("1") } }));
     menu->setItem(SHRItem::image_title(nullptr, "A picture"));
     EXPECT_EQ(names(menu->tableData()[0]), (std::vector<std::string> { "Email", "Save to Photo Album" }));
-    EXPECT_FALSE(menu->titleForHeaderInSection(1)) << "an empty section has no header";
+    // The web services that take pictures are listed whether their settings are made or not.
+    EXPECT_FALSE(menu->tableData()[1].empty());
+    EXPECT_EQ(menu->titleForHeaderInSection(1), "Sharing Services");
 
     // Choosing a row hides the menu and hands the item on: here the mail composer takes
     // the menu's place once the menu has gone.
@@ -164,4 +167,25 @@ TEST_F(ShareChoiceTest, MenuListsWhatCanTakeTheItemSortedWithoutExclusions)
     composer->cancel();
     time.advance(1.0);
     EXPECT_FALSE(SHR::currentHelper().currentView());
+}
+
+// With the shipped settings no web service has a host: its sharer is listed all the same,
+// and choosing it says which settings it needs instead of starting a share that cannot go.
+TEST_F(ShareChoiceTest, AnUnconfiguredServiceIsListedAndSaysWhichSettingsItNeeds)
+{
+    auto menu = SHRCustomShareMenu::make();
+    menu->setItem(page());
+    auto services = names(menu->tableData()[1]);
+    EXPECT_NE(std::find(services.begin(), services.end(), "Twitter"), services.end()) << testing::PrintToString(services);
+    EXPECT_EQ(menu->titleForHeaderInSection(1), "Sharing Services");
+
+    auto sharer = SHRSharer::shareItem("SHRTwitter", page());
+    ASSERT_TRUE(sharer);
+    auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front()->title(), "Twitter");
+    // The shipped settings hold the application's key, secret and callback, not the hosts.
+    EXPECT_EQ(alerts.front()->message(),
+        "Twitter needs these settings before it can share: sharing.microblog.oauth_host, sharing.microblog.api_host");
+    EXPECT_FALSE(SHR::currentHelper().currentView()) << "no login screen for a service that cannot be reached";
 }
