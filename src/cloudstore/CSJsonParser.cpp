@@ -187,6 +187,9 @@ bool CSJsonParser::scanRestOfArray(Value& out)
             skipWhitespace();
             if (peek() == ']')
                 return fail(9, "Trailing comma disallowed in array");
+        } else if (peek() != ']' && !atEnd()) {
+            // Elements are separated by commas: "[1 2]" is not an array of two.
+            return fail(3, "Expected value while parsing array");
         }
     }
 }
@@ -239,6 +242,10 @@ bool CSJsonParser::scanRestOfObject(Value& out)
                 addErrorWithCode_description(9, "Trailing comma disallowed in object");
                 return false;
             }
+        } else if (peek() != '}' && !atEnd()) {
+            // Members are separated by commas: "{"a":1 "b":2}" is not an object of two.
+            addErrorWithCode_description(3, "Object key string expected");
+            return false;
         }
     }
 }

@@ -27,7 +27,6 @@ TEST(CSJsonParser, ReadsStrictJSONAndReportsEachFaultWithItsCodeAndMessage)
 {
     const ParseCase cases[] = {
         { "[1, 2]", Value(Array { 1, 2 }) },
-        { "[1 2]", Value(Array { 1, 2 }) },
         { " {\"a\" : [true, false, null], \"b\": -0.5e1 } ", Value(Dictionary { { "a", Array { true, false, nullptr } }, { "b", -5.0 } }) },
         { "{\"k\":1,\"k\":2}", Value(Dictionary { { "k", 2 } }) },
         { "{\"k\\u00e9y\":\"v\\n\",\"k\\u00e9y\":[\"\\u00fc\",1],\"\xC3\xBC\":\"\xC3\xA9\\t\"}",
@@ -37,6 +36,11 @@ TEST(CSJsonParser, ReadsStrictJSONAndReportsEachFaultWithItsCodeAndMessage)
         { "[\"\\ud83d\\ude00\", \"\\uD83D\\uDFFF\", \"\\u00e9\"]", Value(Array { "\xF0\x9F\x98\x80", "\xF0\x9F\x9F\xBF", "\xC3\xA9" }) },
         { "[1] \n\t", Value(Array { 1 }) },
         { "[1,]", std::nullopt, 9, "Trailing comma disallowed in array" },
+        { "[1 2]", std::nullopt, 3, "Expected value while parsing array" },
+        { "[\"a\" \"b\"]", std::nullopt, 3, "Expected value while parsing array" },
+        { "[[1][2]]", std::nullopt, 3, "Expected value while parsing array" },
+        { "{\"a\":1 \"b\":2}", std::nullopt, 3, "Object key string expected" },
+        { "{\"a\":{} \"b\":2}", std::nullopt, 3, "Object key string expected" },
         { "{\"a\":1,}", std::nullopt, 9, "Trailing comma disallowed in object" },
         { "[", std::nullopt, 11, "End of input while parsing array" },
         { "{", std::nullopt, 11, "End of input while parsing object" },
