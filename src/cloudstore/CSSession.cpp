@@ -65,6 +65,7 @@ std::shared_ptr<CSSession> CSSession::initWithAppKey_appSecret_root(std::string 
         { kGOAuthSignatureMethod, kSignatureMethod },
     };
     session->loadSavedCredentials();
+    session->loadPendingLink();
     session->m_root = std::move(root);
     return session;
 }
@@ -263,10 +264,14 @@ void CSSession::unlinkAll()
 
 bool CSSession::appConformsToScheme() const
 {
+    std::string scheme = appScheme();
+    // The desktop entry registers the scheme of the key the settings name, whatever key
+    // the bundle's list was written with.
+    if (m_appKey == Settings::string(kCSAppKeySetting))
+        return true;
     const Value& types = Bundle::main().objectForInfoDictionaryKey("CFBundleURLTypes");
     if (!types.isArray())
         return false;
-    std::string scheme = appScheme();
     for (const auto& type : types.asArray()) {
         const Value& schemes = type["CFBundleURLSchemes"];
         if (!schemes.isArray())
@@ -279,12 +284,49 @@ bool CSSession::appConformsToScheme() const
     return false;
 }
 
-void CSSession::linkUserId(const std::optional<std::string>& userId)
+void CSSession::loadPendingLink()
+{
+    auto saved = UserDefaults::standard().dictionary(kCSCloudStorePendingLink);
+    if (!saved)
+        return;
+    // A link waiting for another key's return can never complete.
+    if (auto key = saved->find("appKey"); key == saved->end() || !key->second.isString() || key->second.asString() != m_appKey) {
+        UserDefaults::standard().remove(kCSCloudStorePendingLink);
+        return;
+    }
+    PendingLink pending;
+    if (auto user = saved->find("userId"); user != saved->end() && user->second.isString())
+        pending.userId = user->second.asString();
+    m_pendingLink = pending;
+}
+
+void CSSession::savePendingLink()
+{
+    auto& defaults = UserDefaults::standard();
+    if (m_pendingLink) {
+        Dictionary saved { { "appKey", Value(m_appKey) } };
+        if (m_pendingLink->userId)
+            saved.insert_or_assign("userId", Value(*m_pendingLink->userId));
+        defaults.set(kCSCloudStorePendingLink, Value(std::move(saved)));
+    } else {
+        defaults.remove(kCSCloudStorePendingLink);
+    }
+    defaults.synchronize();
+}
+
+std::optional<std::string> CSSession::linkUserId(const std::optional<std::string>& userId)
 {
     if (!appConformsToScheme()) {
         CloudStoreSdkLogError("CloudStoreSDK: unable to link; app isn't registered for correct URL scheme (%@)", appScheme());
-        return;
+        return format("CloudStore cannot be linked: this application does not take the service's answer on %@ (set %@).", appScheme(),
+            kCSAppKeySetting);
     }
+    // Names under the reserved "example" domain are placeholders: no connect page is there.
+    std::string host = Settings::string(kCSWebHostSetting);
+    std::string lowerHost = text::toLowerASCII(host);
+    if (host.empty() || lowerHost == "example" || text::hasSuffix(lowerHost, ".example"))
+        return format("CloudStore cannot be linked: the setting %@ does not name the service's connect page.", kCSWebHostSetting);
+
     std::string userSuffix;
     if (userId && *userId != kCSLegacyUserId)
         userSuffix = "&u=" + escapeComponent(*userId);
@@ -295,21 +337,25 @@ void CSSession::linkUserId(const std::optional<std::string>& userId)
     std::string hashText = format("%x", shortHash);
 
     m_pendingLink = PendingLink { userId && *userId != kCSLegacyUserId ? userId : std::nullopt };
+    savePendingLink();
 
     // The service's own application, when the desktop hands its scheme to one; the opener
     // refuses every scheme but http and https, so this is the connect page in practice.
     std::string appURL = format("%@://%@/connect", "csapi-1", kCSProtocolVersion);
     if (URLOpener::canOpenURL(appURL)) {
         URLOpener::openURL(format("%@?k=%@&s=%@%@", appURL, key, hashText, userSuffix));
-        return;
+        return std::nullopt;
     }
-    std::string host = Settings::string(kCSWebHostSetting);
-    if (!URLOpener::openURL(format("%@://%@/%@/connect?k=%@&s=%@%@", "https", host, kCSProtocolVersion, key, hashText, userSuffix)))
+    if (!URLOpener::openURL(format("%@://%@/%@/connect?k=%@&s=%@%@", "https", host, kCSProtocolVersion, key, hashText, userSuffix))) {
         CloudStoreSdkLogError("CloudStoreSDK: unable to open the connect page");
+        return std::string("CloudStore cannot be linked: the browser could not be opened on the service's connect page.");
+    }
+    return std::nullopt;
 }
 
 bool CSSession::handleOpenURL(const std::string& url)
 {
+    m_linkJustCompleted = false;
     std::string prefix = format("%@://%@/", appScheme(), kCSProtocolVersion);
     if (m_appKey.empty() || !text::hasPrefix(url, prefix))
         return false;
@@ -341,9 +387,14 @@ bool CSSession::handleOpenURL(const std::string& url)
             return true;
         }
         m_pendingLink.reset();
+        savePendingLink();
         updateAccessToken_accessTokenSecret_forUserId(token, secret, userId);
+        m_linkJustCompleted = true;
     } else if (command == "cancelled") {
-        m_pendingLink.reset();
+        if (m_pendingLink) {
+            m_pendingLink.reset();
+            savePendingLink();
+        }
         CloudStoreSdkLogInfo("CloudStoreSDK: user canceled CloudStore link");
     }
     return true;

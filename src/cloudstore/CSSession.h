@@ -14,11 +14,14 @@
 // the keychain once at start-up and removed from the defaults. Neither the secret nor a
 // token is ever logged.
 //
-// Accepting a return: a "connect" return is honoured only while a link that this process
-// started is waiting, and only once; when the link was started for one user, the return
-// must be for that user. Every other return on the scheme is taken (so it goes nowhere
-// else) and ignored. The service's return carries no state of ours to compare, so the
-// waiting link is the check.
+// Accepting a return: a "connect" return is honoured only while a link that this
+// application started is waiting, and only once; when the link was started for one user,
+// the return must be for that user. Every other return on the scheme is taken (so it goes
+// nowhere else) and ignored. The service's return carries no state of ours to compare, so
+// the waiting link is the check. The waiting link is kept in the user defaults
+// ("kCSCloudStorePendingLink"), so that a return reaching the application after a restart,
+// or reaching another of its processes, still completes it; it ends when it completes or
+// is cancelled.
 //
 // Main thread only.
 
@@ -30,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSSession;
@@ -45,6 +49,10 @@ inline constexpr const char* kCSCloudStoreSavedCredentialsLegacy = "kCSCloudStor
 inline constexpr const char* kCSCloudStoreUserCredentials = "kCSCloudStoreUserCredentials";
 inline constexpr const char* kCSCloudStoreUserId = "kCSCloudStoreUserId";
 inline constexpr const char* kCSLegacyUserId = "unknown";
+inline constexpr const char* kCSCloudStorePendingLink = "kCSCloudStorePendingLink";
+// The settings of the application key, whose "cs-<key>" scheme the desktop entry
+// registers for the service's return.
+inline constexpr const char* kCSAppKeySetting = "cloudstore.app_key";
 // The version of the service's interface, in every path.
 inline constexpr const char* kCSProtocolVersion = "1";
 // Settings naming the service's hosts.
@@ -76,12 +84,17 @@ public:
     void unlinkUserId(const std::string& userId);
     void unlinkAll();
 
-    void link() { linkUserId(std::nullopt); }
-    void linkUserId(const std::optional<std::string>& userId);
+    // Start linking; nothing when the browser shows the service's connect page, else what
+    // went wrong, in words for the person.
+    [[nodiscard]] std::optional<std::string> link() { return linkUserId(std::nullopt); }
+    [[nodiscard]] std::optional<std::string> linkUserId(const std::optional<std::string>& userId);
     bool isLinkPending() const { return m_pendingLink.has_value(); }
 
     // YES for any URL under "cs-<key>://1/", handling it; NO for every other URL.
     bool handleOpenURL(const std::string& url);
+    // Whether the last handled URL completed a link this application started (once: the
+    // answer is reset by asking).
+    bool takeCompletedLink() { return std::exchange(m_linkJustCompleted, false); }
 
     std::string appScheme() const { return "cs-" + m_appKey; }
     bool appConformsToScheme() const;
@@ -104,6 +117,8 @@ private:
     bool keepTokensInKeychain(const std::string& userId, const GOAuthCredentialConcreteStore& store);
     std::optional<std::pair<std::string, std::string>> tokensFromKeychain(const std::string& userId) const;
     void removeKeychainItems(const std::optional<std::string>& userId);
+    void loadPendingLink();
+    void savePendingLink();
 
     struct PendingLink {
         std::optional<std::string> userId;
@@ -116,4 +131,5 @@ private:
     std::map<std::string, std::shared_ptr<GOAuthCredentialConcreteStore>> m_credentialStores;
     std::weak_ptr<CSSessionDelegate> m_delegate;
     std::optional<PendingLink> m_pendingLink;
+    bool m_linkJustCompleted { false };
 };

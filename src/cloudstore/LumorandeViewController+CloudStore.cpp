@@ -76,13 +76,20 @@ void LumorandeViewController::toCloudStore()
         return;
     }
     // The browser takes the user to the service; the upload follows its return.
-    session->link();
+    if (auto failure = session->link())
+        AlertView::create(localized("Error"), *failure, {}, localized("Close"))->show();
 }
 
 std::shared_ptr<CSRestClient> LumorandeViewController::restClient()
 {
+    // A client works for one account: after another account is linked, a new one.
+    auto session = CSSession::sharedSession();
+    auto ids = session ? session->userIds() : std::vector<std::string>();
+    std::optional<std::string> currentUser = ids.empty() ? std::nullopt : std::optional<std::string>(ids.front());
+    if (cloudStore.restClient && cloudStore.restClient->userId() != currentUser)
+        cloudStore.restClient.reset();
     if (!cloudStore.restClient) {
-        cloudStore.restClient = CSRestClient::initWithSession(CSSession::sharedSession());
+        cloudStore.restClient = CSRestClient::initWithSession(session);
         if (!cloudStore.restClient)
             return nullptr;
         cloudStore.restClientDelegate = std::make_shared<CloudStoreUploadDelegate>(sharedAs<LumorandeViewController>());

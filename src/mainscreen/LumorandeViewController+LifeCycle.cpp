@@ -117,7 +117,8 @@ void LumorandeViewController::applicationWillTerminate()
 bool LumorandeViewController::handleOpenURL(const std::string& url)
 {
     if (auto session = CSSession::sharedSession(); session && session->handleOpenURL(url)) {
-        if (session->isLinked()) {
+        // Only the completion of the link this application started uploads.
+        if (session->takeCompletedLink()) {
             platform::log("App linked successfully!");
             SHRActivityIndicator::currentIndicator().displayActivity("Saving to CloudStore");
             uploadCurrentDocToCloudStore();

@@ -128,8 +128,9 @@ TEST(CSSession, AcceptsOnlyTheReturnOfALinkItStartedAndOnlyOnce)
         SCOPED_TRACE(c.name);
         CloudStoreEnvironment env;
         auto session = env.session();
-        if (c.linkFor)
-            session->linkUserId(c.linkFor->empty() ? std::nullopt : c.linkFor);
+        if (c.linkFor) {
+            EXPECT_FALSE(session->linkUserId(c.linkFor->empty() ? std::nullopt : c.linkFor));
+        }
         EXPECT_EQ(session->handleOpenURL(c.url), c.answer);
         EXPECT_EQ(session->isLinked(), c.linked);
         EXPECT_EQ(session->savedCredentials().has_value(), c.linked);
@@ -151,16 +152,17 @@ TEST(CSSession, LinkingOpensTheConnectPageWithTheKeyTheShortHashAndTheUser)
 {
     CloudStoreEnvironment env;
     auto session = env.session();
-    session->link();
-    session->linkUserId(std::string("unknown"));
-    session->linkUserId(std::string("7 8"));
-    const std::string page = "https://www.cloudstore.example/1/connect?k=q7tnw2hd0zr8kbe&s=729f95ce";
+    EXPECT_FALSE(session->link());
+    EXPECT_FALSE(session->linkUserId(std::string("unknown")));
+    EXPECT_FALSE(session->linkUserId(std::string("7 8")));
+    const std::string page = "https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=729f95ce";
     EXPECT_EQ(env.opened, (std::vector<std::string> { page, page, page + "&u=7%208" }));
     EXPECT_TRUE(session->isLinkPending());
 
     // An application that does not declare the return scheme cannot link.
     auto undeclared = CSSession::initWithAppKey_appSecret_root("undeclaredkey", kAppSecret, "sandbox");
-    undeclared->link();
+    EXPECT_EQ(undeclared->link(),
+        "CloudStore cannot be linked: this application does not take the service's answer on cs-undeclaredkey (set cloudstore.app_key).");
     EXPECT_EQ(env.opened.size(), 3u);
     EXPECT_FALSE(undeclared->isLinkPending());
     EXPECT_TRUE(env.logged("[ERROR] CloudStoreSDK: unable to link; app isn't registered for correct URL scheme (cs-undeclaredkey)"));
@@ -170,7 +172,7 @@ TEST(CSSession, UnlinkingForgetsTheAccountsInTheDefaultsAndTheKeychain)
 {
     CloudStoreEnvironment env;
     auto session = env.linkedSession("1", "t1", "s1");
-    session->link();
+    EXPECT_FALSE(session->link());
     session->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=t2&oauth_token_secret=s2&uid=2");
     ASSERT_EQ(session->userIds(), (std::vector<std::string> { "1", "2" }));
     platform::KeychainQuery all { platform::KeychainItemClass::InternetPassword, {}, platform::KeychainQuery::Limit::All, false };
@@ -191,4 +193,53 @@ TEST(CSSession, QueryParametersAreSplitAtEveryEqualsSignAndUnescaped)
 {
     EXPECT_EQ(CSSession::parseURLParams("a=1&b=%41%42&a=3&c&d=x=y&e="),
         (std::map<std::string, std::string> { { "a", "3" }, { "b", "AB" }, { "d", "x" }, { "e", "" } }));
+}
+
+// A link waits in the user defaults: a return that reaches the application after a
+// restart (or in another of its processes) completes it, and a cancel ends it there too.
+TEST(CSSession, AWaitingLinkSurvivesARestartUntilItCompletesOrIsCancelled)
+{
+    const std::string prefix = std::string("cs-") + kAppKey + "://1/";
+    CloudStoreEnvironment env;
+    EXPECT_FALSE(env.session()->link());
+
+    auto restarted = env.session();
+    EXPECT_TRUE(restarted->isLinkPending());
+    EXPECT_TRUE(restarted->handleOpenURL(prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=5"));
+    EXPECT_TRUE(restarted->takeCompletedLink());
+    EXPECT_FALSE(restarted->takeCompletedLink()) << "told once";
+    EXPECT_EQ(restarted->userIds(), (std::vector<std::string> { "5" }));
+    EXPECT_FALSE(env.session()->isLinkPending()) << "a completed link no longer waits";
+
+    restarted->unlinkAll();
+    EXPECT_FALSE(restarted->link());
+    EXPECT_TRUE(env.session()->handleOpenURL(prefix + "cancelled"));
+    auto afterCancel = env.session();
+    EXPECT_FALSE(afterCancel->isLinkPending());
+    EXPECT_TRUE(afterCancel->handleOpenURL(prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=5"));
+    EXPECT_FALSE(afterCancel->isLinked());
+    EXPECT_FALSE(afterCancel->takeCompletedLink());
+}
+
+// Linking says what failed instead of opening a page that cannot help; the key the
+// settings name is the one whose scheme the desktop registers, whatever the bundle says.
+TEST(CSSession, LinkingSaysWhatFailedAndFollowsTheConfiguredKey)
+{
+    CloudStoreEnvironment env;
+    platform::Settings::remove(kCSWebHostSetting);
+    EXPECT_EQ(
+        env.session()->link(), "CloudStore cannot be linked: the setting cloudstore.web_host does not name the service's connect page.");
+    platform::Settings::set(kCSWebHostSetting, "");
+    EXPECT_TRUE(env.session()->link());
+    EXPECT_TRUE(env.opened.empty());
+    EXPECT_FALSE(env.session()->isLinkPending());
+
+    platform::Settings::set(kCSWebHostSetting, kWebHost);
+    platform::Settings::set(kCSAppKeySetting, "newkey42");
+    auto rekeyed = CSSession::initWithAppKey_appSecret_root("newkey42", kAppSecret, "sandbox");
+    EXPECT_FALSE(rekeyed->link());
+    ASSERT_EQ(env.opened.size(), 1u);
+    EXPECT_EQ(env.opened.front().rfind("https://www.cloudstore.test/1/connect?k=newkey42&s=", 0), 0u);
+    EXPECT_TRUE(rekeyed->handleOpenURL("cs-newkey42://1/connect?oauth_token=t&oauth_token_secret=s&uid=3"));
+    EXPECT_TRUE(rekeyed->isLinked());
 }

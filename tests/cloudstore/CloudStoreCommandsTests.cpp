@@ -42,7 +42,7 @@ struct Commands {
 
     void link()
     {
-        CSSession::sharedSession()->link();
+        EXPECT_FALSE(CSSession::sharedSession()->link());
         ASSERT_TRUE(CSSession::sharedSession()->handleOpenURL(kReturn));
     }
 
@@ -70,7 +70,7 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
 
     EXPECT_EQ(platform::FileManager::readText(platform::path::appendingPathComponent(platform::Folders::documents(), "Notes.txt")).valueOr(""), "my words");
     ASSERT_EQ(c.cloud.opened.size(), 1u);
-    EXPECT_EQ(c.cloud.opened.front().rfind("https://www.cloudstore.example/1/connect?k=q7tnw2hd0zr8kbe&s=", 0), 0u);
+    EXPECT_EQ(c.cloud.opened.front().rfind("https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=", 0), 0u);
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
     EXPECT_EQ(c.server.requestCount(), 0u);
 
@@ -136,4 +136,50 @@ TEST(CloudStoreCommands, UnlinkingTwiceSaysUnlinkedAndThenAlreadyUnlinked)
     EXPECT_FALSE(CSSession::sharedSession()->isLinked());
     EXPECT_FALSE(CSSession::sharedSession()->savedCredentials());
     EXPECT_EQ(c.toasts(), (std::vector<std::string> { "CloudStore Unlinked!", "Already Unlinked!" }));
+}
+
+// Only the return of the link the command started uploads: a cancel, or a return that
+// another program sends while an account is linked, sends nothing.
+TEST(CloudStoreCommands, OnlyTheCompletionOfTheCommandsOwnLinkUploads)
+{
+    Commands c;
+    c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
+    c.link();
+    const std::string prefix = std::string("cs-") + kAppKey + "://1/";
+    for (const std::string& url : { prefix + "cancelled", kReturn, prefix + "connect?oauth_token=x&oauth_token_secret=y&uid=9" })
+        EXPECT_TRUE(c.controller->handleOpenURL(url));
+    c.env.time.advance(1);
+    EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
+    EXPECT_EQ(c.server.requestCount(), 0u);
+}
+
+// After another account is linked, uploads go out signed for that account.
+TEST(CloudStoreCommands, AfterLinkingAnotherAccountUploadsUseIt)
+{
+    Commands c;
+    c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
+    c.link();
+    c.controller->toCloudStore();
+    ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 1 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
+
+    c.controller->unlinkCloudStore();
+    c.controller->toCloudStore();
+    EXPECT_TRUE(
+        c.controller->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=other&oauth_token_secret=sec2&uid=10"));
+    ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
+    EXPECT_NE(c.server.requests().back().target.find("oauth_token=other"), std::string::npos) << c.server.requests().back().target;
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST(CloudStoreCommands, ALinkThatCannotStartSaysWhy)
+{
+    Commands c;
+    platform::Settings::set(kCSWebHostSetting, "www.cloudstore.example");
+    c.controller->toCloudStore();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    auto alert = platform::AlertView::visibleAlerts().front();
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), "CloudStore cannot be linked: the setting cloudstore.web_host does not name the service's connect page.");
+    alert->tapButton(0);
+    EXPECT_TRUE(c.cloud.opened.empty());
 }

@@ -25,10 +25,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace cloudstoretest {
 
 inline constexpr const char* kAppKey = "q7tnw2hd0zr8kbe";
 inline constexpr const char* kAppSecret = "v4ms9xc1jypf3ol";
+inline constexpr const char* kWebHost = "www.cloudstore.test";
 
 class CloudStoreEnvironment {
 public:
@@ -43,6 +46,8 @@ public:
         });
         platform::setLogSink([this](std::string_view line) { log.emplace_back(line); });
         CSSession::setSharedSession(nullptr);
+        // The shipped connect page is a placeholder that linking refuses.
+        platform::Settings::set(kCSWebHostSetting, kWebHost);
     }
 
     ~CloudStoreEnvironment()
@@ -68,7 +73,7 @@ public:
     std::shared_ptr<CSSession> linkedSession(const std::string& userId, const std::string& token, const std::string& secret)
     {
         auto made = session();
-        made->link();
+        EXPECT_FALSE(made->link());
         made->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId);
         return made;
     }
