@@ -5,7 +5,9 @@ using namespace platform;
 std::shared_ptr<BodyDownload> BodyDownload::start(const net::URLRequest& request, std::size_t maxBytes, Completion completion)
 {
     std::shared_ptr<BodyDownload> download(new BodyDownload(maxBytes, std::move(completion)));
-    download->m_connection = net::URLConnection::create(request, download);
+    net::URLRequest bounded = request;
+    bounded.setMaximumBodyLength(maxBytes);
+    download->m_connection = net::URLConnection::create(bounded, download);
     if (!download->m_connection)
         return nullptr;
     return download;

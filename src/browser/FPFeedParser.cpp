@@ -206,6 +206,7 @@ std::optional<net::URLRequest> FPFeedParser::feedRequest() const
     net::URLRequest request(*address, net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, kRequestTimeout);
     // The field's name is written with an underscore; servers have always seen it so.
     request.setValueForHTTPHeaderField("Lumorande iPad", "User_Agent");
+    request.setMaximumBodyLength(kMaxFeedBytes);
     return request;
 }
 

@@ -81,7 +81,9 @@ std::optional<Data> fetch(const std::string& address)
     auto url = net::URL::parse(address);
     if (!url || !url->isHTTPFamily())
         return std::nullopt;
-    auto result = net::URLConnection::sendSynchronousRequest(net::URLRequest(*url));
+    net::URLRequest request(*url);
+    request.setMaximumBodyLength(kMaxDownloadBytes);
+    auto result = net::URLConnection::sendSynchronousRequest(request);
     if (result.error || result.data.empty() || result.data.size() > kMaxDownloadBytes)
         return std::nullopt;
     return std::move(result.data);

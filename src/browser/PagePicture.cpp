@@ -21,6 +21,7 @@ std::shared_ptr<platform::Image> fetchPagePicture(const std::string& address)
         return nullptr;
     net::URLRequest request(*url);
     request.setTimeoutInterval(kPictureTimeout);
+    request.setMaximumBodyLength(kMaxPictureBytes);
     auto result = net::URLConnection::sendSynchronousRequest(request);
     if (result.error || result.data.size() > kMaxPictureBytes)
         return nullptr;

@@ -64,6 +64,7 @@ std::shared_ptr<Image> fetchFavicon(const std::string& host)
         return nullptr;
     net::URLRequest request(*url);
     request.setTimeoutInterval(kFaviconTimeout);
+    request.setMaximumBodyLength(kMaxFaviconBytes);
     auto result = net::URLConnection::sendSynchronousRequest(request);
     if (result.error || result.data.empty() || result.data.size() > kMaxFaviconBytes)
         return nullptr;

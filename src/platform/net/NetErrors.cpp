@@ -19,6 +19,8 @@ std::string urlErrorDescription(long code)
     case URLErrorCannotDecodeContentData: return "cannot decode raw data";
     case URLErrorCannotParseResponse: return "cannot parse response";
     case URLErrorFileDoesNotExist: return "The requested URL was not found on this server.";
+    case URLErrorDataLengthExceedsMaximum:
+        return "resource exceeds maximum size";
     case URLErrorSecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case URLErrorServerCertificateHasBadDate: return "The certificate for this server has expired.";
     case URLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";

@@ -28,6 +28,7 @@ enum URLErrorCode : long {
     URLErrorCannotDecodeContentData = -1016,
     URLErrorCannotParseResponse = -1017,
     URLErrorFileDoesNotExist = -1100,
+    URLErrorDataLengthExceedsMaximum = -1103,
     URLErrorSecureConnectionFailed = -1200,
     URLErrorServerCertificateHasBadDate = -1201,
     URLErrorServerCertificateUntrusted = -1202,

@@ -44,6 +44,11 @@ public:
             return false;
         detail::applyCommonDefaults(m_easy.get());
         const URL& url = request.url();
+        m_limit = request.maximumBodyLength();
+        m_isHead = request.httpMethod() == "HEAD";
+        if (m_limit)
+            detail::setOffset(
+                m_easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(*m_limit, INT64_MAX)));
         m_urlText = url.withoutFragment().absoluteString();
         detail::setPointer(m_easy.get(), CURLOPT_URL, m_urlText.c_str());
         detail::setPointer(m_easy.get(), CURLOPT_ACCEPT_ENCODING, "");
@@ -141,6 +146,7 @@ private:
             // A new status line: an interim, proxy or final answer begins.
             self->m_headers = HTTPHeaders();
             self->m_headersComplete = false;
+            self->m_received = 0;
             self->m_status = detail::statusCodeOf(line);
         } else if (line.empty()) {
             // 1xx answers and the proxy's "200 Connection established" come before the
@@ -151,8 +157,11 @@ private:
                 && self->m_urlText.starts_with("https:") && self->m_status / 100 == 2;
             if (tunnelAnswer)
                 self->m_sawTunnel = true;
-            if (!interim && !tunnelAnswer)
+            if (!interim && !tunnelAnswer) {
                 self->m_headersComplete = true;
+                // A redirect's own body is never shown to anyone: it is dropped as it comes.
+                self->m_discardBody = isRedirectStatus(self->m_status) && self->m_headers.has("Location") && !self->m_isHead;
+            }
         } else {
             detail::addReceivedHeaderField(self->m_headers, line);
         }
@@ -162,10 +171,24 @@ private:
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* user)
     {
         auto* self = static_cast<Transfer*>(user);
-        self->m_data.insert(self->m_data.end(), data, data + size * count);
-        return size * count;
+        const std::size_t length = size * count;
+        if (self->m_discardBody)
+            return length;
+        // Counted here, inside the engine's pass: one pass may inflate far more than the
+        // limit, and nothing past it may be kept.
+        self->m_received += length;
+        if (self->m_limit && self->m_received > *self->m_limit) {
+            self->m_exceededLimit = true;
+            return 0; // Ends the transfer with a write error.
+        }
+        self->m_data.insert(self->m_data.end(), data, data + length);
+        return length;
     }
 
+public:
+    bool exceededLimit() const { return m_exceededLimit; }
+
+private:
     static std::size_t readCallback(char* buffer, std::size_t size, std::size_t count, void* user)
     {
         auto* self = static_cast<Transfer*>(user);
@@ -198,6 +221,11 @@ private:
     bool m_headersComplete { false };
     bool m_headersDelivered { false };
     bool m_sawTunnel { false };
+    bool m_isHead { false };
+    bool m_discardBody { false };
+    bool m_exceededLimit { false };
+    std::optional<std::uint64_t> m_limit;
+    std::uint64_t m_received { 0 };
     Data m_data;
     char m_errorText[CURL_ERROR_SIZE];
 };
@@ -254,7 +282,6 @@ void URLConnection::startHop()
     if (m_transfer)
         m_transfer->stop();
     m_redirectResponse.reset();
-    m_redirectBody.clear();
     m_lastSent = 0;
     m_transfer = std::make_shared<Transfer>(*this, std::move(multi));
     armTimeout();
@@ -337,13 +364,9 @@ void URLConnection::transferHeaders(int status, const HTTPHeaders& headers)
 
 void URLConnection::transferData(Data data)
 {
-    if (m_state != State::Loading)
+    if (m_state != State::Loading || m_redirectResponse)
         return;
     armTimeout();
-    if (m_redirectResponse) {
-        m_redirectBody.insert(m_redirectBody.end(), data.begin(), data.end());
-        return;
-    }
     auto keep = shared_from_this();
     if (auto target = delegate())
         target->didReceiveData(*this, data);
@@ -365,6 +388,10 @@ void URLConnection::transferDone(int curlCode, long osErrno, const std::string& 
 {
     if (m_state != State::Loading)
         return;
+    if ((m_transfer && m_transfer->exceededLimit()) || curlCode == CURLE_FILESIZE_EXCEEDED) {
+        fail(urlError(URLErrorDataLengthExceedsMaximum, m_currentRequest.url().absoluteString()));
+        return;
+    }
     if (curlCode != CURLE_OK) {
         fail(detail::errorForCurlCode(curlCode, osErrno, m_currentRequest.url().absoluteString(), detail));
         return;
@@ -425,13 +452,10 @@ void URLConnection::followRedirect()
     if (m_state != State::Loading)
         return; // Cancelled by the delegate.
     if (!answer) {
-        // Not followed: the redirect is the answer.
-        Data body = std::move(m_redirectBody);
+        // Not followed: the redirect is the answer, without its body.
         auto target = delegate();
         if (target)
             target->didReceiveResponse(*this, redirect);
-        if (m_state == State::Loading && target && !body.empty())
-            target->didReceiveData(*this, body);
         if (m_state != State::Loading)
             return;
         end();

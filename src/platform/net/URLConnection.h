@@ -7,7 +7,9 @@
 // kMaxRedirects, only to http or https), each offered to the delegate first. The shared
 // cookie jar supplies and keeps cookies unless the request says otherwise. A load that
 // makes no progress for the request's time-out fails with URLErrorTimedOut; the time-out
-// runs on the run loop's clock, so tests move it with a virtual clock.
+// runs on the run loop's clock, so tests move it with a virtual clock. A body longer than
+// the request's maximum fails with URLErrorDataLengthExceedsMaximum as soon as the bytes
+// past it arrive, before they are kept; callers that keep bodies set one.
 //
 // Failures carry the platform's URL error codes (NetErrors.h). A started connection
 // keeps itself alive until it ends; the delegate is held weakly.
@@ -106,9 +108,9 @@ private:
     std::uint64_t m_timeoutTimer { 0 };
     int m_redirects { 0 };
     std::int64_t m_lastSent { 0 };
-    // The redirect answer of the current hop, held until the hop ends.
+    // The redirect answer of the current hop, held until the hop ends. Its body is
+    // dropped as it arrives and does not count as progress.
     std::optional<URLResponse> m_redirectResponse;
-    Data m_redirectBody;
 
     friend class Transfer;
 };

@@ -10,6 +10,7 @@
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/URL.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,12 @@ public:
     bool httpShouldHandleCookies() const { return m_handleCookies; }
     void setHTTPShouldHandleCookies(bool handle) { m_handleCookies = handle; }
 
+    // The most body bytes, counted after decoding, that a load of this request accepts.
+    // The bytes are counted as they arrive; the load fails at the limit, before more is
+    // kept. Nothing: no limit.
+    const std::optional<std::uint64_t>& maximumBodyLength() const { return m_maximumBodyLength; }
+    void setMaximumBodyLength(std::optional<std::uint64_t> bytes) { m_maximumBodyLength = bytes; }
+
 private:
     URL m_url;
     std::string m_method { "GET" };
@@ -80,6 +87,7 @@ private:
     double m_timeoutInterval { kDefaultRequestTimeout };
     std::optional<URL> m_mainDocumentURL;
     bool m_handleCookies { true };
+    std::optional<std::uint64_t> m_maximumBodyLength;
 };
 
 }

@@ -233,6 +233,70 @@ TEST(URLConnection, FollowsRedirectsOnlyWithinHTTP)
     EXPECT_EQ(stopped->events, (std::vector<std::string> { "redirect 302 " + server.url("/b"), "response 302", "finished" }));
 }
 
+TEST(URLConnection, CountsDecodedBytesAgainstTheLimitAsTheyArrive)
+{
+    // 16 MB of zeros compress to a few kilobytes.
+    const std::size_t inflated = 16 * 1024 * 1024;
+    const std::size_t limit = 1024 * 1024;
+    OriginServer server;
+    server.route("/bomb", Answer::gzip(std::string(inflated, '\0')));
+    server.route("/big", Answer::text(std::string(3 * limit, 'x')));
+
+    for (const char* path : { "/bomb", "/big" }) {
+        URLRequest bounded = requestFor(server.url(path));
+        bounded.setMaximumBodyLength(limit);
+        auto refused = load(bounded);
+        ASSERT_TRUE(refused->error) << path;
+        EXPECT_EQ(refused->error->code(), URLErrorDataLengthExceedsMaximum) << path;
+        EXPECT_LE(refused->body.size(), limit) << path;
+    }
+
+    URLConnection::SynchronousResult synchronous;
+    std::thread worker([&] {
+        URLRequest bounded = requestFor(server.url("/bomb"));
+        bounded.setMaximumBodyLength(limit);
+        synchronous = URLConnection::sendSynchronousRequest(bounded);
+    });
+    worker.join();
+    ASSERT_TRUE(synchronous.error);
+    EXPECT_EQ(synchronous.error->code(), URLErrorDataLengthExceedsMaximum);
+    EXPECT_LE(synchronous.data.size(), limit);
+}
+
+TEST(URLConnection, ARedirectsBodyIsDroppedAndIsNoProgress)
+{
+    testsupport::VirtualTime time;
+    OriginServer server;
+    Answer trickle = Answer::redirect(302, "/next");
+    trickle.body = std::string(400 * 1024, 'r');
+    trickle.pieceSize = 1024;
+    trickle.pauseMs = 2;
+    server.route("/", trickle);
+    server.route("/next", Answer::text("next"));
+    auto recorder = std::make_shared<Recorder>();
+    URLRequest request = requestFor(server.url("/"));
+    request.setTimeoutInterval(30);
+    auto connection = URLConnection::create(request, recorder);
+    ASSERT_TRUE(nettest::runUntil([&] { return server.requestCount() == 1; }));
+    nettest::settle(0.1);
+    time.advance(20);
+    nettest::settle(0.1); // More of the body arrives: it must not put the deadline off.
+    time.advance(11);
+    ASSERT_EQ(recorder->outcomes, 1);
+    EXPECT_EQ(recorder->error->code(), URLErrorTimedOut);
+
+    // A redirect that is not followed is the answer, without the body it came with.
+    Answer withBody = Answer::redirect(302, "/next");
+    withBody.body = "moved";
+    server.route("/quick", withBody);
+    auto stopped = std::make_shared<Recorder>();
+    stopped->stopRedirects = true;
+    auto second = URLConnection::create(requestFor(server.url("/quick")), stopped);
+    ASSERT_TRUE(nettest::runUntil([&] { return stopped->outcomes > 0; }));
+    EXPECT_EQ(stopped->events.back(), "finished");
+    EXPECT_EQ(stopped->body, "");
+}
+
 TEST(URLConnection, TrustsTheTestAuthorityOnlyThroughTheSetting)
 {
     const auto& certificates = peers::TestCertificates::shared();
