@@ -1,5 +1,7 @@
 #include "speech/AudioStreamer.h"
 
+#include "speech/LocalSpeechService.h"
+
 #include "platform/audio/AudioFileStream.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/audio/AudioSession.h"
@@ -31,6 +33,7 @@ public:
     {
         platform::net::URLRequest request(url);
         request.setHTTPMethod("GET");
+        LocalSpeechService::authorize(request);
         m_connection = platform::net::URLConnection::create(request, self);
         return m_connection != nullptr;
     }

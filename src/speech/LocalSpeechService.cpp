@@ -2,6 +2,7 @@
 
 #include "speech/SpeechPlatform.h"
 
+#include "speechservice/LoopbackGuard.h"
 #include "speechservice/ServiceConfig.h"
 
 #include "platform/foundation/Folders.h"
@@ -32,6 +33,28 @@ namespace {
 
 constexpr const char* kProgramName = "tellora-speech";
 constexpr const char* kSoundsFolderName = "speech-sounds";
+
+// The address and secret of the running service, read by threads that download sounds.
+struct Admission {
+    std::mutex mutex;
+    std::string hostAndPort;
+    std::string secret;
+};
+
+Admission& admission()
+{
+    // Never destroyed: the service is stopped by the shared instance's destructor at exit,
+    // which may run after other statics are gone.
+    static auto* shared = new Admission;
+    return *shared;
+}
+
+void setAdmission(std::string hostAndPort, std::string secret)
+{
+    std::lock_guard lock(admission().mutex);
+    admission().hostAndPort = std::move(hostAndPort);
+    admission().secret = std::move(secret);
+}
 
 bool isExecutable(const std::string& path)
 {
@@ -129,6 +152,12 @@ void LocalSpeechService::start()
     config.trailerToken = platform::Settings::string("speech.trailer_token");
     config.soundsFolder = platform::Folders::caches() + "/" + kSoundsFolderName;
     ::mkdir(config.soundsFolder.c_str(), 0700);
+    m_secret = speechservice::LoopbackGuard::freshSecret();
+    if (m_secret.empty()) {
+        failStart("no secure random bytes for its secret");
+        return;
+    }
+    config.secret = m_secret;
 
     int toService[2];
     int fromService[2];
@@ -230,6 +259,7 @@ void LocalSpeechService::readFromService(unsigned)
         }
         closeDescriptors();
         m_port = port;
+        setAdmission("127.0.0.1:" + std::to_string(port), m_secret);
         m_state = State::Running;
         ++m_generation;
         finishWaiters(port);
@@ -286,4 +316,23 @@ void LocalSpeechService::stop()
     }
     m_pid = -1;
     m_state = State::Stopped;
+    m_secret.clear();
+    setAdmission({}, {});
+}
+
+void LocalSpeechService::authorize(platform::net::URLRequest& request)
+{
+    if (auto field = secretFieldFor(request.url()))
+        request.setValueForHTTPHeaderField(field->second, field->first);
+}
+
+std::optional<std::pair<std::string, std::string>> LocalSpeechService::secretFieldFor(const platform::net::URL& url)
+{
+    if (url.scheme() != "http" || !url.port())
+        return std::nullopt;
+    std::string target = url.host() + ":" + std::to_string(*url.port());
+    std::lock_guard lock(admission().mutex);
+    if (admission().secret.empty() || target != admission().hostAndPort)
+        return std::nullopt;
+    return std::make_pair(std::string(speechservice::LoopbackGuard::kSecretHeader), admission().secret);
 }

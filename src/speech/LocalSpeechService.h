@@ -3,7 +3,7 @@
 // LocalSpeechService: the application's own speech platform, the program tellora-speech,
 // used wherever a speech host setting says "local". It is started on first use: the
 // configuration (message page, client code, trailer token, sounds folder under the
-// caches) goes to the program's standard input, and the service counts as running once
+// caches, and a secret made afresh for this start) goes to the program's standard input, and the service counts as running once
 // the program has answered "ready <port>" on its standard output. Whoever waits hears
 // the outcome on the main run loop: the port, or why the service could not start (the
 // program is missing, the synthesiser has no voices, no answer within kStartTimeout).
@@ -12,15 +12,18 @@
 // sent SIGTERM); a program that ended on its own is started again by the next use,
 // which also makes a new platform session (generation() changes).
 //
-// Main thread only.
+// Main thread only, except authorize().
 
 #include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLRequest.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class LocalSpeechService {
@@ -44,6 +47,11 @@ public:
     unsigned generation() const { return m_generation; }
     // Ends the program (bounded wait); the next use starts it again.
     void stop();
+    // Adds this start's secret to a request addressed to the running service (and to no
+    // other). The service refuses every request without it. Any thread.
+    static void authorize(platform::net::URLRequest& request);
+    // The header field (name, value) that does the same for any other kind of request.
+    static std::optional<std::pair<std::string, std::string>> secretFieldFor(const platform::net::URL& url);
 
     // The program: the "speech.local_program" setting, else tellora-speech beside the
     // running executable, else the build tree's.
@@ -70,5 +78,6 @@ private:
     std::string m_received;
     int m_port { 0 };
     unsigned m_generation { 0 };
+    std::string m_secret;
     std::vector<ReadyHandler> m_waiting;
 };

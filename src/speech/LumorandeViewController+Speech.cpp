@@ -7,13 +7,14 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
-#include "speech/DialogSession.h"
-#include "speech/MP3Frames.h"
-#include "speech/FastDialogSession.h"
-#include "speech/ReadAloudText.h"
-#include "speech/SpeechPlayback.h"
 #include "speech/AudioStreamer.h"
+#include "speech/DialogSession.h"
+#include "speech/FastDialogSession.h"
+#include "speech/LocalSpeechService.h"
+#include "speech/MP3Frames.h"
+#include "speech/ReadAloudText.h"
 #include "speech/SpeechPlatform.h"
+#include "speech/SpeechPlayback.h"
 #include "speech/TTSSession.h"
 #include "speech/VoiceTable.h"
 
@@ -340,6 +341,8 @@ void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::UR
     speech.mp3DestinationPath = *destination;
     speech.mp3DownloadPath = platform::Folders::temporary() + "/" + platform::makeUUIDString() + ".mp3";
     auto request = NetHTTPRequest::requestWithURL(url);
+    if (auto secret = LocalSpeechService::secretFieldFor(url))
+        request->addRequestHeader_value(secret->first, secret->second);
     request->setDelegate(std::weak_ptr<NetHTTPRequestDelegate>(sharedAs<LumorandeViewController>()));
     request->setShowAccurateProgress(true);
     if (speech.downloadingProgressIndicator)

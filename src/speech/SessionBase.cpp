@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/NetErrors.h"
 #include "platform/ui/AlertView.h"
 
 using platform::format;
@@ -160,6 +161,8 @@ void SessionBase::startRequestToUrl_method_withData_andDelegate(const std::strin
         request.setHTTPBody(platform::Data(bytes.begin(), bytes.end()));
         // The platform's replies are never stored or shared with other requests.
         request.setHTTPShouldHandleCookies(false);
+        request.setMaximumBodyLength(m_exchangeMaxReplyBytes);
+        LocalSpeechService::authorize(request);
         connection = URLConnection::create(request, std::weak_ptr<URLConnectionDelegate>(shared_from_this()));
     }
     if (!connection) {
@@ -222,6 +225,10 @@ void SessionBase::didFinishLoading(URLConnection&)
 
 void SessionBase::didFailWithError(URLConnection&, const platform::Error& error)
 {
+    if (error.code() == platform::net::URLErrorDataLengthExceedsMaximum) {
+        failExchange("The speech platform's reply is too long.", false);
+        return;
+    }
     failExchange(error.localizedDescription(), true);
 }
 

@@ -13,6 +13,7 @@ void TTSSession::startConvertingText_format_delegate(const std::string& text, in
     m_format = format;
     m_delegate = std::move(delegate);
     m_audioData.clear();
+    m_renewedConnectionId = false;
     setInProgress(true);
     startPreparingSession();
 }
@@ -49,6 +50,15 @@ void TTSSession::gotSoundFileURL(const std::optional<std::string>& error)
         std::string text = platform::format("unable to get a sound file: %@", *error);
         platform::log(text);
         report(2, text);
+        return;
+    }
+    if (lastHttpStatusCode() == 403 && !m_renewedConnectionId) {
+        // The platform no longer knows our connection id (it forgot it, or was started
+        // again): take a fresh one, once, and send the text again.
+        m_renewedConnectionId = true;
+        platform::log("The speech platform refused the connection id; taking a fresh one.");
+        resetPlatformSession();
+        startPreparingSession();
         return;
     }
     if (lastHttpStatusCode() != 200) {

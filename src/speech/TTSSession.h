@@ -48,4 +48,6 @@ private:
     std::string m_text;
     platform::Data m_audioData;
     int m_format { 0 };
+    // The connection id was renewed for this text already.
+    bool m_renewedConnectionId { false };
 };

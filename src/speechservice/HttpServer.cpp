@@ -1,5 +1,7 @@
 #include "speechservice/HttpServer.h"
 
+#include "speechservice/LoopbackGuard.h"
+
 #include "platform/foundation/Text.h"
 
 #include <arpa/inet.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 namespace speechservice {
@@ -141,8 +144,9 @@ platform::Result<int> HttpServer::start()
         return platform::Error::fromErrno("getsockname", errno);
     if (::pipe2(m_wakeFds, O_CLOEXEC) != 0)
         return platform::Error::fromErrno("pipe", errno);
+    m_port = int(ntohs(address.sin_port));
     m_acceptThread = std::thread([this] { acceptLoop(); });
-    return int(ntohs(address.sin_port));
+    return m_port;
 }
 
 void HttpServer::stop()
@@ -211,8 +215,9 @@ void HttpServer::acceptLoop()
         int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        timeval timeout { kRequestTimeoutSeconds, 0 };
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        const auto sendMs = m_deadlines.send.count();
+        timeval sendTimeout { time_t(sendMs / 1000), suseconds_t(sendMs % 1000 * 1000) };
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
         std::lock_guard lock(m_mutex);
         if (m_connections.size() >= kMaxConnections) {
             HttpResponder(fd).send(503, "text/plain", "busy\n");
@@ -235,13 +240,21 @@ void HttpServer::serve(const std::shared_ptr<Connection>& connection)
     HttpResponder responder(fd);
     std::string received;
     char buffer[8192];
+    // One deadline for the whole request: a sender that trickles a byte at a time does
+    // not hold its slot any longer than one that sends nothing.
+    const auto deadline = std::chrono::steady_clock::now() + m_deadlines.request;
     auto readMore = [&]() -> ReadOutcome {
         ssize_t count;
         do {
-            count = ::recv(fd, buffer, sizeof buffer, 0);
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return ReadOutcome::TimedOut;
+            pollfd readable { fd, POLLIN, 0 };
+            int ready = ::poll(&readable, 1, int(left));
+            if (ready == 0)
+                return ReadOutcome::TimedOut;
+            count = ready < 0 ? -1 : ::recv(fd, buffer, sizeof buffer, 0);
         } while (count < 0 && errno == EINTR);
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return ReadOutcome::TimedOut;
         if (count <= 0)
             return ReadOutcome::Closed;
         received.append(buffer, std::size_t(count));
@@ -292,6 +305,20 @@ void HttpServer::serve(const std::shared_ptr<Connection>& connection)
             return;
         }
         request.headers[platform::text::toLowerASCII(std::string(line.substr(0, colon)))] = std::string(trimmed(line.substr(colon + 1)));
+    }
+
+    if (m_secret) {
+        auto field = [&](const char* name) -> std::optional<std::string_view> {
+            auto found = request.headers.find(platform::text::toLowerASCII(name));
+            if (found == request.headers.end())
+                return std::nullopt;
+            return std::string_view(found->second);
+        };
+        if (LoopbackGuard(*m_secret, m_port).admit(field("host"), field(LoopbackGuard::kSecretHeader))
+            != LoopbackGuard::Verdict::Admitted) {
+            responder.send(403, "text/plain", "forbidden\n");
+            return;
+        }
     }
 
     std::size_t bodyLength = 0;

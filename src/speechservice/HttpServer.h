@@ -3,18 +3,22 @@
 // HttpServer: the speech service's small HTTP/1.1 server. It listens on 127.0.0.1 only,
 // on a port the system picks, and serves each connection on a thread of its own: one
 // request per connection, then the connection closes. Requests are bounded (head and
-// body sizes, the time a client may take to send them, the number of connections at
-// once); what breaks a bound is answered with an error status and never reaches the
-// handler.
+// body sizes, the number of connections at once, one deadline for the whole request
+// however slowly it trickles in, and one for each send to a reader that stops reading);
+// what breaks a bound is answered with an error status and never reaches the handler.
+// With a secret required, a request that lacks it or names another Host is refused
+// before its body is read (LoopbackGuard).
 
 #include "platform/foundation/Result.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,13 +61,22 @@ public:
     static constexpr std::size_t kMaxHeadBytes = 16 * 1024;
     static constexpr std::size_t kMaxBodyBytes = 192 * 1024;
     static constexpr std::size_t kMaxConnections = 32;
-    static constexpr int kRequestTimeoutSeconds = 10;
+    struct Deadlines {
+        // For receiving the whole request, from the moment it is accepted.
+        std::chrono::milliseconds request { 10000 };
+        // For each send to pass some bytes to the reader.
+        std::chrono::milliseconds send { 10000 };
+    };
 
     explicit HttpServer(Handler handler);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
+    // Every request must then carry this secret and name this server's own address
+    // (before start()).
+    void requireSecret(std::string secret) { m_secret = std::move(secret); }
+    void setDeadlines(Deadlines deadlines) { m_deadlines = deadlines; }
     // Binds 127.0.0.1 on a free port and starts accepting; answers the port.
     platform::Result<int> start();
     // Stops accepting, ends every open connection and waits for their threads.
@@ -76,6 +89,9 @@ private:
     void reapFinished();
 
     Handler m_handler;
+    std::optional<std::string> m_secret;
+    Deadlines m_deadlines;
+    int m_port { 0 };
     int m_listenFd { -1 };
     int m_wakeFds[2] { -1, -1 };
     std::thread m_acceptThread;

@@ -1,5 +1,7 @@
 #include "speechservice/PlatformService.h"
 
+#include "speechservice/LoopbackGuard.h"
+
 #include "platform/foundation/Text.h"
 
 #include <fcntl.h>
@@ -43,16 +45,6 @@ std::optional<Message> parseMessage(std::string_view body, std::size_t trailerLe
     message.trailer = body.substr(body.size() - trailerLength - 1, trailerLength);
     message.payload = body.substr(2 + kCodeLength, body.size() - framing);
     return message;
-}
-
-bool constantTimeEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
 }
 
 std::string queryValue(std::string_view query, std::string_view name)
@@ -167,7 +159,8 @@ void PlatformService::handleTextToSpeech(std::string_view payload, HttpResponder
         return;
     }
     if (!m_synthesizer.enqueue(sound, std::string(header.text), chooseVoice(header.language, header.voice, header.speed))) {
-        sound->finish(false);
+        // A refused text keeps no slot.
+        m_sounds.discard(sound);
         responder.send(503, "text/plain", "too many texts waiting\n");
         return;
     }

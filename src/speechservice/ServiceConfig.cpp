@@ -1,5 +1,7 @@
 #include "speechservice/ServiceConfig.h"
 
+#include "speechservice/LoopbackGuard.h"
+
 #include <cctype>
 
 namespace speechservice {
@@ -31,7 +33,7 @@ bool isSafePageName(std::string_view page)
 std::string ServiceConfig::serialized() const
 {
     return "message_page=" + messagePage + "\nclient_code=" + clientCode + "\ntrailer_token=" + trailerToken
-        + "\nsounds_folder=" + soundsFolder + "\n\n";
+        + "\nsounds_folder=" + soundsFolder + "\nsecret=" + secret + "\n\n";
 }
 
 platform::Result<ServiceConfig> ServiceConfig::parse(std::string_view lines)
@@ -56,6 +58,8 @@ platform::Result<ServiceConfig> ServiceConfig::parse(std::string_view lines)
             config.trailerToken = value;
         else if (key == "sounds_folder")
             config.soundsFolder = value;
+        else if (key == "secret")
+            config.secret = value;
     }
     if (!isSafePageName(config.messagePage))
         return platform::Error::withDescription("the message page's name is missing or not a plain file name");
@@ -63,6 +67,8 @@ platform::Result<ServiceConfig> ServiceConfig::parse(std::string_view lines)
         return platform::Error::withDescription("the client code or the trailer token is missing");
     if (config.soundsFolder.empty() || config.soundsFolder.front() != '/')
         return platform::Error::withDescription("the sounds folder is missing or not absolute");
+    if (!LoopbackGuard::isSecretForm(config.secret))
+        return platform::Error::withDescription("the secret is missing or too short");
     return config;
 }
 

@@ -2,10 +2,10 @@
 
 // ServiceConfig: what the application tells the speech service when it starts it, as
 // "key=value" lines on the service's standard input ended by an empty line: the message
-// page's name, the client code and trailer token every message must carry, and the
-// folder for the sounds. The standard input stays open afterwards; its end tells the
+// page's name, the client code and trailer token every message must carry, the folder
+// for the sounds and the secret every request must carry. The standard input stays open afterwards; its end tells the
 // service that the application is gone. (Standard input rather than arguments, so the
-// token never shows in the process list.)
+// secret never shows in the process list.)
 
 #include "platform/foundation/Result.h"
 
@@ -20,6 +20,8 @@ struct ServiceConfig {
     std::string clientCode;
     std::string trailerToken;
     std::string soundsFolder;
+    // This start's secret, which every request must carry (LoopbackGuard).
+    std::string secret;
 
     // The lines the application writes.
     std::string serialized() const;

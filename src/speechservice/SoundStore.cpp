@@ -118,6 +118,20 @@ bool Sound::idleSince(Clock::time_point cutoff) const
     return m_listeners == 0 && (m_complete || m_abandoned) && m_lastUse < cutoff;
 }
 
+std::size_t Sound::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+std::optional<Sound::Clock::time_point> Sound::idleAt() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_listeners > 0 || !(m_complete || m_abandoned))
+        return std::nullopt;
+    return m_lastUse;
+}
+
 void Sound::close()
 {
     std::lock_guard lock(m_mutex);
@@ -132,9 +146,10 @@ void Sound::close()
     m_changed.notify_all();
 }
 
-SoundStore::SoundStore(std::string folder, std::function<Clock::time_point()> now)
-    : m_folder(std::move(folder))
-    , m_now(std::move(now))
+SoundStore::SoundStore(std::string folder, std::function<Clock::time_point()> now, std::size_t maxFolderBytes)
+    : m_folder(std::move(folder)),
+      m_now(std::move(now)),
+      m_maxFolderBytes(maxFolderBytes)
 {
     if (DIR* directory = ::opendir(m_folder.c_str())) {
         while (dirent* entry = ::readdir(directory)) {
@@ -169,7 +184,7 @@ std::shared_ptr<Sound> SoundStore::create()
     if (identifier.empty())
         return nullptr;
     std::lock_guard lock(m_mutex);
-    if (m_sounds.size() >= kMaxSounds)
+    if (m_sounds.size() >= kMaxSounds || !makeRoom())
         return nullptr;
     auto sound = std::make_shared<Sound>(identifier, m_folder + "/" + identifier + std::string(kExtension));
     if (sound->waitBeyond(0, std::chrono::milliseconds(0)).failed)
@@ -183,6 +198,36 @@ std::shared_ptr<Sound> SoundStore::find(std::string_view identifier) const
     std::lock_guard lock(m_mutex);
     auto it = m_sounds.find(identifier);
     return it == m_sounds.end() ? nullptr : it->second;
+}
+
+void SoundStore::discard(const std::shared_ptr<Sound>& sound)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_sounds.erase(sound->identifier()))
+        remove(sound);
+}
+
+bool SoundStore::makeRoom()
+{
+    for (;;) {
+        std::size_t total = 0;
+        std::shared_ptr<Sound> oldest;
+        Clock::time_point oldestUse {};
+        for (const auto& [identifier, sound] : m_sounds) {
+            total += sound->size();
+            auto idle = sound->idleAt();
+            if (idle && (!oldest || *idle < oldestUse)) {
+                oldest = sound;
+                oldestUse = *idle;
+            }
+        }
+        if (total < m_maxFolderBytes)
+            return true;
+        if (!oldest)
+            return false;
+        m_sounds.erase(oldest->identifier());
+        remove(oldest);
+    }
 }
 
 void SoundStore::remove(const std::shared_ptr<Sound>& sound)

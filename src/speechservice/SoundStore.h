@@ -6,7 +6,8 @@
 // of listeners at the same time, each following the file as it grows. A sound that
 // every listener left before its end is abandoned, so its synthesis stops. Sounds are
 // removed, with their files, a while after their last use, and all of them when the
-// service ends.
+// service ends. The folder is bounded: a new sound first makes room by removing the
+// sounds nobody uses, the least recently used first.
 
 #include <chrono>
 #include <condition_variable>
@@ -54,6 +55,10 @@ public:
 
     // Not in use and last used before `cutoff`.
     bool idleSince(Clock::time_point cutoff) const;
+    // Bytes written so far.
+    std::size_t size() const;
+    // Not being made or heard: when it was last used.
+    std::optional<Clock::time_point> idleAt() const;
     // Ends the making and wakes every listener (the service is stopping).
     void close();
 
@@ -77,15 +82,19 @@ public:
 
     static constexpr std::chrono::minutes kLifetime { 60 };
     static constexpr std::size_t kMaxSounds = 256;
+    static constexpr std::size_t kMaxFolderBytes = 128 * 1024 * 1024;
 
     // Empties the folder of sounds an earlier run left.
-    explicit SoundStore(std::string folder, std::function<Clock::time_point()> now = Clock::now);
+    explicit SoundStore(
+        std::string folder, std::function<Clock::time_point()> now = Clock::now, std::size_t maxFolderBytes = kMaxFolderBytes);
     ~SoundStore();
 
     // A new sound with a fresh identifier; nothing when its file cannot be made.
     std::shared_ptr<Sound> create();
     // The sound of an identifier this store made, if it is still kept.
     std::shared_ptr<Sound> find(std::string_view identifier) const;
+    // Removes a sound that will not be made after all (its text was refused).
+    void discard(const std::shared_ptr<Sound>& sound);
     // Removes the sounds idle for longer than kLifetime.
     void sweep();
     // Closes and removes every sound.
@@ -96,9 +105,13 @@ public:
 
 private:
     void remove(const std::shared_ptr<Sound>& sound);
+    // Removes idle sounds, oldest first, until the folder is under its bound; false when
+    // what is in use alone fills it. With m_mutex held.
+    bool makeRoom();
 
     const std::string m_folder;
     std::function<Clock::time_point()> m_now;
+    const std::size_t m_maxFolderBytes;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Sound>, std::less<>> m_sounds;
 };

@@ -54,6 +54,7 @@ int main()
     SoundStore sounds(config.value().soundsFolder);
     PlatformService service(config.value(), sounds, synthesizer);
     HttpServer server([&service](const HttpRequest& request, HttpResponder& responder) { service.handle(request, responder); });
+    server.requireSecret(config.value().secret);
     auto port = server.start();
     if (!port.ok())
         return fail(4, "cannot listen: " + port.error().localizedDescription());

@@ -48,7 +48,10 @@ public:
         return LocalSpeechService::shared().hostAndPort().value_or(std::string());
     }
 
-    static LocalServiceAnswer exchange(const std::string& url, const std::string& method = "GET", const std::string& body = {})
+    // As the application's sessions send it (with the service's secret), unless `authorized` is No.
+    enum class Authorized { No, Yes };
+    static LocalServiceAnswer exchange(const std::string& url, const std::string& method = "GET", const std::string& body = {},
+        Authorized authorized = Authorized::Yes, const std::string& host = {})
     {
         auto parsed = platform::net::URL::parse(url);
         EXPECT_TRUE(parsed) << url;
@@ -58,6 +61,10 @@ public:
         request.setHTTPMethod(method);
         request.setHTTPBody(platform::Data(body.begin(), body.end()));
         request.setTimeoutInterval(30);
+        if (authorized == Authorized::Yes)
+            LocalSpeechService::authorize(request);
+        if (!host.empty())
+            request.setValueForHTTPHeaderField(host, "Host");
         auto result = platform::net::URLConnection::sendSynchronousRequest(request);
         if (!result.response)
             return {};

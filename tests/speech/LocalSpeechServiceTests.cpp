@@ -114,6 +114,12 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
         }
     }
 
+    // Another local process or a page knows the settings' tokens but not this start's
+    // secret; a rebound name brings the secret of nobody.
+    const std::string idRequest = message("9627500482794", "QRV83");
+    EXPECT_EQ(LocalServiceFixture::exchange(page, "POST", idRequest, LocalServiceFixture::Authorized::No).status, 403);
+    EXPECT_EQ(LocalServiceFixture::exchange(page, "POST", idRequest, LocalServiceFixture::Authorized::Yes, "attacker.example").status, 403);
+
     // The sound is MP3 that starts with a frame and plays as long as the text needs.
     auto reply = post(message("7972882937251", id + "|\\language=EnglishUs  \\voice=Dave \\speed=85 Hello, world."));
     ASSERT_EQ(reply.status, 200);

@@ -123,14 +123,18 @@ TEST(SpeechServiceSounds, SoundsAreNamedByTheServiceAndRemovedAfterTheirLifetime
 
 TEST(SpeechServiceConfig, TheApplicationsLinesAreReadBackAndBadOnesRefused)
 {
-    ServiceConfig config { "47c2d9a0e13b58.html", "QRV83", "83b91c07fa462", "/tmp/sounds" };
+    ServiceConfig config { "47c2d9a0e13b58.html", "QRV83", "83b91c07fa462", "/tmp/sounds", std::string(64, '7') };
     auto read = ServiceConfig::parse(config.serialized());
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value().messagePage, config.messagePage);
     EXPECT_EQ(read.value().clientCode, config.clientCode);
     EXPECT_EQ(read.value().trailerToken, config.trailerToken);
     EXPECT_EQ(read.value().soundsFolder, config.soundsFolder);
-    for (const ServiceConfig& bad : { ServiceConfig { "../page.html", "Q", "T", "/tmp" }, ServiceConfig { "page.html", "", "T", "/tmp" },
-             ServiceConfig { "page.html", "Q", "T", "relative" }, ServiceConfig { "a/b.html", "Q", "T", "/tmp" } })
+    EXPECT_EQ(read.value().secret, config.secret);
+    const std::string secret(64, '7');
+    for (const ServiceConfig& bad :
+        { ServiceConfig { "../page.html", "Q", "T", "/tmp", secret }, ServiceConfig { "page.html", "", "T", "/tmp", secret },
+            ServiceConfig { "page.html", "Q", "T", "relative", secret }, ServiceConfig { "a/b.html", "Q", "T", "/tmp", secret },
+            ServiceConfig { "page.html", "Q", "T", "/tmp", "" }, ServiceConfig { "page.html", "Q", "T", "/tmp", "83b91c07fa462" } })
         EXPECT_FALSE(ServiceConfig::parse(bad.serialized()).ok()) << bad.messagePage;
 }

@@ -58,6 +58,19 @@ TEST(TTSSession, FirstConversionPreparesThePlatformSessionOnceAndLaterOnesSendOn
     EXPECT_EQ(f.peer.bodies().back(), "_7292358627517_c42|again_83b91c07fa462_");
 }
 
+TEST(TTSSession, AConnectionIdThePlatformRefusesIsRenewedOnce)
+{
+    Fixture f;
+    EXPECT_EQ(f.convert("first").status, 0);
+    f.peer.setTTSAnswer(Answer::statusOnly(403));
+    f.peer.setConnectionIdAnswer(Answer::text("c43|||ok"));
+    EXPECT_EQ(f.convert("second").status, 2) << "a second refusal is reported";
+    EXPECT_EQ(f.peer.codes(),
+        (std::vector<std::string> {
+            "9627500482794", "3523538974664", "7972882937251", "7972882937251", "9627500482794", "3523538974664", "7972882937251" }));
+    EXPECT_EQ(f.peer.bodies().back(), "_7972882937251_c43|second_83b91c07fa462_");
+}
+
 TEST(TTSSession, ReplyShapesGiveTheConnectionIdAndTheSoundURL)
 {
     struct Case {

@@ -1,0 +1,159 @@
+#include "speechservice/HttpServer.h"
+#include "speechservice/LoopbackGuard.h"
+#include "speechservice/SoundStore.h"
+
+#include "peers/PeerSocket.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace speechservice;
+
+namespace {
+
+// Sends `request` and reads the answer's status line; "" when the server closed first.
+std::string statusLineOf(int port, const std::string& request)
+{
+    int fd = peers::connectLoopback("127.0.0.1", port);
+    EXPECT_GE(fd, 0);
+    (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[512];
+    pollfd readable { fd, POLLIN, 0 };
+    while (answer.find("\r\n") == std::string::npos && ::poll(&readable, 1, 5000) > 0) {
+        ssize_t count = ::recv(fd, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            break;
+        answer.append(buffer, std::size_t(count));
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+}
+
+TEST(SpeechServiceGuard, OnlyTheSecretAndTheServicesOwnAddressAreAdmitted)
+{
+    const std::string secret = LoopbackGuard::freshSecret();
+    ASSERT_TRUE(LoopbackGuard::isSecretForm(secret));
+    EXPECT_NE(secret, LoopbackGuard::freshSecret());
+    EXPECT_FALSE(LoopbackGuard::isSecretForm("83b91c07fa462"));
+
+    std::atomic<int> handled { 0 };
+    HttpServer server([&](const HttpRequest&, HttpResponder& responder) {
+        ++handled;
+        responder.send(200, "text/plain", "ok");
+    });
+    server.requireSecret(secret);
+    auto port = server.start();
+    ASSERT_TRUE(port.ok());
+    const std::string own = "127.0.0.1:" + std::to_string(port.value());
+    const std::string secretField = std::string(LoopbackGuard::kSecretHeader) + ": " + secret + "\r\n";
+    struct Case {
+        const char* name;
+        std::string fields;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "secret and own address", "Host: " + own + "\r\n" + secretField, "HTTP/1.1 200 OK" },
+        { "no secret", "Host: " + own + "\r\n", "HTTP/1.1 403 Forbidden" },
+        { "a wrong secret of the same length",
+            "Host: " + own + "\r\n" + std::string(LoopbackGuard::kSecretHeader) + ": " + std::string(secret.size(), 'a') + "\r\n",
+            "HTTP/1.1 403 Forbidden" },
+        { "a rebound name", "Host: attacker.example:" + std::to_string(port.value()) + "\r\n" + secretField, "HTTP/1.1 403 Forbidden" },
+        { "localhost", "Host: localhost:" + std::to_string(port.value()) + "\r\n" + secretField, "HTTP/1.1 403 Forbidden" },
+        { "no Host", secretField, "HTTP/1.1 403 Forbidden" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(statusLineOf(port.value(), "POST /page HTTP/1.1\r\n" + c.fields + "Content-Length: 2\r\n\r\nhi"), c.status) << c.name;
+    EXPECT_EQ(handled, 1);
+}
+
+TEST(SpeechServiceGuard, ASlowSenderAndAReaderThatNeverReadsLoseTheirConnection)
+{
+    std::atomic<int> sendsFailed { 0 };
+    HttpServer server([&](const HttpRequest&, HttpResponder& responder) {
+        // Far more than the socket buffers hold.
+        if (!responder.send(200, "application/octet-stream", std::string(32 * 1024 * 1024, 'x')))
+            ++sendsFailed;
+    });
+    server.setDeadlines({ std::chrono::milliseconds(300), std::chrono::milliseconds(300) });
+    auto port = server.start();
+    ASSERT_TRUE(port.ok());
+
+    // A byte every 50 ms keeps each read short, but the request as a whole is late.
+    int slow = peers::connectLoopback("127.0.0.1", port.value());
+    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    const auto start = std::chrono::steady_clock::now();
+    std::string answer;
+    for (char c : head) {
+        (void)!::send(slow, &c, 1, MSG_NOSIGNAL);
+        pollfd readable { slow, POLLIN, 0 };
+        if (::poll(&readable, 1, 50) > 0) {
+            char buffer[256];
+            ssize_t count = ::recv(slow, buffer, sizeof buffer, 0);
+            if (count > 0)
+                answer.append(buffer, std::size_t(count));
+            break;
+        }
+    }
+    ::close(slow);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // A reader that asks and then never reads: the send gives up.
+    int stuck = peers::connectLoopback("127.0.0.1", port.value());
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    (void)!::send(stuck, request.data(), request.size(), MSG_NOSIGNAL);
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (sendsFailed == 0 && std::chrono::steady_clock::now() < waitUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(stuck);
+    EXPECT_EQ(sendsFailed, 1);
+}
+
+TEST(SpeechServiceSounds, ARefusedSoundKeepsNoSlotAndTheFolderKeepsItsBound)
+{
+    const std::string folder = platform::Folders::temporary() + "/bounded-sounds";
+    (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
+    SoundStore store(folder, Sound::Clock::now, 1000);
+
+    auto refused = store.create();
+    ASSERT_TRUE(refused);
+    store.discard(refused);
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_FALSE(platform::FileManager::fileExists(refused->path()));
+
+    // Three finished sounds of 400 bytes: the third makes the oldest idle one go.
+    std::vector<std::shared_ptr<Sound>> sounds;
+    for (int i = 0; i < 3; ++i) {
+        auto sound = store.create();
+        ASSERT_TRUE(sound) << i;
+        ASSERT_TRUE(sound->append(std::string(400, 'x')));
+        sound->finish(true);
+        sounds.push_back(sound);
+    }
+    auto fourth = store.create();
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(store.find(sounds[0]->identifier()), nullptr) << "the oldest goes first";
+    EXPECT_EQ(store.find(sounds[1]->identifier()), sounds[1]);
+    EXPECT_EQ(store.find(sounds[2]->identifier()), sounds[2]);
+    EXPECT_FALSE(platform::FileManager::fileExists(sounds[0]->path()));
+
+    // Sounds in use are never removed to make room: then there is none.
+    sounds[2]->listenerStarted();
+    ASSERT_TRUE(fourth->append(std::string(700, 'y')));
+    EXPECT_EQ(store.create(), nullptr);
+    EXPECT_EQ(store.find(sounds[1]->identifier()), nullptr) << "what was idle went first";
+    sounds[2]->listenerEnded(true, Sound::Clock::now());
+}
