@@ -34,6 +34,14 @@ struct Load {
 
 using Verdict = std::optional<bool>;
 
+// The load is the web view's own page, not one of its frames: only the page may open mail,
+// feeds or new windows; a frame is whatever another site put there.
+inline bool isMainFrame(const Load& load)
+{
+    const auto& mainDocument = load.request.mainDocumentURL();
+    return !mainDocument || *mainDocument == load.url;
+}
+
 // The delayed loading-status check of one web view, withdrawn while its page's frames load.
 inline constexpr const char* kLoadingStatusSelector = "_loadingStatusChanged";
 inline platform::Value loadingStatusKey(const platform::WebView& webView)

@@ -32,8 +32,9 @@ void hidePageButtons(LumorandeViewController& c)
     browser::setHidden(c.browser.readAloudButton, true);
 }
 
-// A "newwindow:" link opens its target in the same pane, from a clean slate.
-void openNewWindowLink(LumorandeViewController& c, const Load& load)
+// A "newwindow:" link opens its target in the same pane, from a clean slate. Only web
+// addresses: a page never makes the application itself open a file or anything else.
+bool openNewWindowLink(LumorandeViewController& c, const Load& load)
 {
     PaneState& state = *load.pane;
     WebView& webView = load.webView;
@@ -43,6 +44,10 @@ void openNewWindowLink(LumorandeViewController& c, const Load& load)
         resolved = net::URL::parse(target, *net::URL::parse(*base));
     else
         resolved = net::URL::parse(target);
+    if (resolved && !resolved->isHTTPFamily()) {
+        platform::log(format("Refused a new window for %@", resolved->scheme()));
+        return false;
+    }
     webView.setDelegate({});
     if (webView.isLoading())
         webView.stopLoading();
@@ -66,6 +71,7 @@ void openNewWindowLink(LumorandeViewController& c, const Load& load)
         c.shell.currentLumorandeViewId = 3;
     if (resolved)
         c.delayedReset(load.number, browser::pageRequest(*resolved));
+    return true;
 }
 
 // A link to a web page: within the site the pane loads it afresh itself; elsewhere the pane
@@ -135,6 +141,8 @@ Verdict followClickedLink(LumorandeViewController& c, const Load& load)
     bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
     if (!load.pane || !c.browser.linkClickArmed || !clickable || load.navigationType != WebViewNavigationType::LinkClicked)
         return std::nullopt;
+    if (scheme == "newwindow" && !isMainFrame(load))
+        return false;
     hidePageButtons(c);
     if (!c.shell.isDeviceConnected) {
         // Offline: the alert, and the page stays as it is.
@@ -144,7 +152,8 @@ Verdict followClickedLink(LumorandeViewController& c, const Load& load)
     c.browser.linkClickArmed = false;
     if (scheme != "newwindow")
         return followPageLink(c, load);
-    openNewWindowLink(c, load);
+    if (!openNewWindowLink(c, load))
+        return false;
     return std::nullopt;
 }
 

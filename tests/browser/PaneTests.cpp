@@ -409,6 +409,29 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
     MailTransport::install(nullptr);
 }
 
+TEST(Panes, AFrameOpensNoMailNoFeedAndNoNewWindowAndNoPageOpensAFile)
+{
+    MainScreen screen;
+    auto transport = std::make_shared<RecordingMailTransport>();
+    transport->setCanSend(true);
+    MailTransport::install(transport);
+    auto& framed = screen.env.world->page("http://example.org/framed");
+    framed.frames = { "mailto:someone@example.org", "http://feeds.example.org/news.rss", "newwindow:http://example.org/other" };
+    screen.type(1, "example.org/framed");
+    screen.env.time.advance(2);
+    EXPECT_FALSE(screen.c().modalViewController()) << "no composer for a frame";
+    EXPECT_FALSE(screen.pane(1).isRSSActivated);
+    EXPECT_NE(screen.pane(1).RSSfeeds, "http://feeds.example.org/news.rss");
+    EXPECT_EQ(screen.shownURL(1), "http://example.org/framed");
+
+    // A new-window link of the page itself to a file is refused; the page stays.
+    ASSERT_TRUE(screen.web(1)->clickLink("newwindow:file:///etc/passwd"));
+    screen.env.time.advance(2);
+    EXPECT_EQ(screen.shownURL(1), "http://example.org/framed");
+    EXPECT_NE(screen.pane(1).currentURL, "file:///etc/passwd");
+    MailTransport::install(nullptr);
+}
+
 TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
 {
     MainScreen screen;
