@@ -222,7 +222,8 @@ std::optional<Data> NetHTTPRequest::responseData() const
             return m_inflatedResponseData;
         if (!m_rawResponseData)
             return std::nullopt;
-        return NetDataDecompressor::uncompressData_error(*m_rawResponseData, nullptr, m_maximumInflatedSize);
+        return NetDataDecompressor::uncompressData_error(
+            *m_rawResponseData, nullptr, std::min(m_maximumInflatedSize, m_maximumResponseSize));
     }
     return m_rawResponseData;
 }
@@ -350,6 +351,10 @@ void NetHTTPRequest::handleBytesAvailable()
     std::size_t got = m_readStream->read(buffer.data(), bufferSize);
     if (got == 0)
         return;
+    // A redirect's own body is never anybody's answer: it is dropped as it comes, neither
+    // inflated nor kept, and it is no sign of progress for the time-out.
+    if (m_needsRedirect && m_shouldRedirect)
+        return;
 
     const bool inflatingOnTheFly = isResponseCompressed() && !m_shouldWaitToInflateCompressedResponses;
     Data inflated;
@@ -369,9 +374,6 @@ void NetHTTPRequest::handleBytesAvailable()
     m_totalBytesRead += got;
     m_lastActivityTime = nethttp::now();
     incrementBandwidthUsedInLastSecond(got);
-
-    if (m_needsRedirect && m_shouldRedirect && m_allowResumeForFileDownloads)
-        return;
 
     auto target = m_delegate.lock();
     bool delegateTakesData = (target && target->respondsToSelector(m_didReceiveDataSelector)) || m_dataReceivedBlock;
@@ -421,6 +423,13 @@ void NetHTTPRequest::handleBytesAvailable()
     }
     if (!m_rawResponseData)
         m_rawResponseData = Data {};
+    const std::size_t arriving = inflatingOnTheFly ? inflated.size() : got;
+    if (m_rawResponseData->size() + arriving > m_maximumResponseSize) {
+        m_rawResponseData.reset();
+        failWithError(errorWithCode(
+            NetConnectionFailureErrorType, format("The response is larger than %d bytes", static_cast<long long>(m_maximumResponseSize))));
+        return;
+    }
     if (inflatingOnTheFly)
         m_rawResponseData->insert(m_rawResponseData->end(), inflated.begin(), inflated.end());
     else
@@ -498,7 +507,8 @@ void NetHTTPRequest::handleStreamComplete()
             // Inflated once now, so a corrupt or oversized body fails the request
             // instead of finishing it without data.
             Error failure;
-            auto inflated = NetDataDecompressor::uncompressData_error(*m_rawResponseData, &failure, m_maximumInflatedSize);
+            auto inflated = NetDataDecompressor::uncompressData_error(
+                *m_rawResponseData, &failure, std::min(m_maximumInflatedSize, m_maximumResponseSize));
             if (inflated)
                 m_inflatedResponseData = std::move(inflated);
             else if (!m_rawResponseData->empty())

@@ -72,7 +72,7 @@ std::shared_ptr<const void> activityIndicatorToken()
 // Default for the inflated-size cap: generous for real downloads, far below what a
 // small compressed bomb expands to.
 constexpr std::int64_t kDefaultMaximumInflatedBytes = 512ll * 1024 * 1024;
-
+constexpr std::int64_t kDefaultMaximumResponseBytes = 64ll * 1024 * 1024;
 }
 
 void NetHTTPRequestDelegate::performSelector(std::string_view selector, NetHTTPRequest& request, const NetSelectorArgument& argument)
@@ -104,6 +104,8 @@ NetHTTPRequest::NetHTTPRequest(std::optional<URL> url)
     m_timeOutSeconds = defaultTimeOutSeconds();
     m_downloadCache = defaultCache();
     m_maximumInflatedSize = static_cast<std::uint64_t>(std::max<std::int64_t>(1, Settings::integer("http.maxInflatedBytes", kDefaultMaximumInflatedBytes)));
+    m_maximumResponseSize
+        = static_cast<std::uint64_t>(std::max<std::int64_t>(1, Settings::integer("http.maxResponseBytes", kDefaultMaximumResponseBytes)));
     setURL(std::move(url));
 }
 
@@ -204,6 +206,7 @@ void NetHTTPRequest::copySettingsInto(NetHTTPRequest& target) const
     target.m_shouldAttemptPersistentConnection = m_shouldAttemptPersistentConnection;
     target.m_persistentConnectionTimeoutSeconds = m_persistentConnectionTimeoutSeconds;
     target.m_maximumInflatedSize = m_maximumInflatedSize;
+    target.m_maximumResponseSize = m_maximumResponseSize;
 }
 
 // ---- Class state ----

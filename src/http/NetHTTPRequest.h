@@ -261,6 +261,12 @@ public:
     // "http.maxInflatedBytes" by default); past it the request fails with code 11.
     std::uint64_t maximumInflatedSize() const { return m_maximumInflatedSize; }
     void setMaximumInflatedSize(std::uint64_t bytes) { m_maximumInflatedSize = bytes; }
+    // The most body bytes (after inflating) kept in memory (the setting
+    // "http.maxResponseBytes" by default); counted as they arrive, and past it the request
+    // fails with code 1 before more is kept. Bodies handed to the delegate or written to
+    // a file are not held, so not counted.
+    std::uint64_t maximumResponseSize() const { return m_maximumResponseSize; }
+    void setMaximumResponseSize(std::uint64_t bytes) { m_maximumResponseSize = bytes; }
     bool downloadComplete() const { return m_downloadComplete; }
     std::uint64_t contentLength() const { return m_contentLength; }
     std::uint64_t partialDownloadSize() const { return m_partialDownloadSize; }
@@ -684,6 +690,7 @@ private:
     std::unique_ptr<NetDataDecompressor> m_dataDecompressor;
     std::uint64_t m_inflatedBytes { 0 };
     std::uint64_t m_maximumInflatedSize { 0 };
+    std::uint64_t m_maximumResponseSize { 0 };
     bool m_shouldWaitToInflateCompressedResponses { true };
     bool m_isPACFileRequest { false };
     std::shared_ptr<NetHTTPRequest> m_PACFileRequest;

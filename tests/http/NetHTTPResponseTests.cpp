@@ -246,6 +246,38 @@ TEST_F(NetHTTPResponseTest, BadOrOversizedCompressedBodiesFailInsteadOfFinishing
     }
 }
 
+TEST_F(NetHTTPResponseTest, BodiesKeptInMemoryStopAtTheirLimitAndRedirectBodiesAreDropped)
+{
+    const std::size_t limit = 256 * 1024;
+    OriginServer server;
+    server.route("/big", Answer::text(std::string(3 * limit, 'b')));
+    server.route("/bomb", Answer::gzip(std::string(16 * limit, '\0')));
+    struct Case {
+        const char* path;
+        bool waitToInflate;
+        long errorCode;
+    } cases[] = { { "/big", false, NetConnectionFailureErrorType }, { "/bomb", false, NetConnectionFailureErrorType },
+        { "/bomb", true, NetCompressionError } };
+    for (const auto& c : cases) {
+        auto request = get(server.url(c.path));
+        request->setMaximumResponseSize(limit);
+        request->setShouldWaitToInflateCompressedResponses(c.waitToInflate);
+        auto delegate = std::make_shared<RecordingDelegate>();
+        ASSERT_TRUE(run(request, delegate));
+        EXPECT_EQ(delegate->errorCode, c.errorCode) << c.path << c.waitToInflate;
+        EXPECT_LE(request->rawResponseData().value_or(platform::Data {}).size(), limit) << c.path;
+    }
+
+    Answer movedWithBody = Answer::redirect(302, "/end");
+    movedWithBody.body = std::string(3 * limit, 'r');
+    server.route("/moved", movedWithBody);
+    server.route("/end", Answer::text("end"));
+    auto followed = get(server.url("/moved"));
+    followed->setMaximumResponseSize(limit);
+    ASSERT_TRUE(run(followed, std::make_shared<RecordingDelegate>()));
+    EXPECT_EQ(followed->responseString(), "end") << "the redirect's body neither counts nor stays";
+}
+
 TEST_F(NetHTTPResponseTest, DownloadsToAFileReplaceWhatWasThereAndEmptyBodiesMakeNoFile)
 {
     OriginServer server;
