@@ -6,10 +6,10 @@
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/UUID.h"
 #include "utilities/SQLiteStatement.h"
-
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -144,6 +144,7 @@ void AnalyticsDatabase::open()
     }
     if (!FileManager::isDirectory(folder))
         (void)FileManager::createDirectory(folder, Intermediates::Create);
+    ::chmod(folder.c_str(), 0700);
 
     {
         std::lock_guard guard(m_dbLock);
@@ -162,7 +163,13 @@ void AnalyticsDatabase::open()
 bool AnalyticsDatabase::openFile()
 {
     sqlite3* db = nullptr;
-    int status = sqlite3_open_v2(analyticsDatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Made (or kept) readable by the person alone before SQLite opens it.
+    const std::string file = analyticsDatabasePath();
+    if (int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+    int status = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // SQLite opens any file lazily; reading the header is what finds a file that is not a
     // database (or is damaged), which counts as a file that cannot be opened.
     if (status == SQLITE_OK) {

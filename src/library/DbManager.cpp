@@ -8,6 +8,7 @@
 #include "utilities/SQLiteStatement.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -377,7 +378,9 @@ void DbManager::prepareSearchIndex()
 bool DbManager::openFile(const std::string& path)
 {
     // Never SQLITE_OPEN_CREATE: a library file only comes from the bundle or from the
-    // schema, never as an empty file made by opening a wrong path.
+    // schema, never as an empty file made by opening a wrong path. Whatever made it, it is
+    // the person's alone (SQLite gives its journals the same permissions).
+    ::chmod(path.c_str(), 0600);
     int status = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     if (status != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(status);

@@ -296,7 +296,7 @@ Result<void> writeLibraryFile(const std::string& path, const std::vector<SeedRow
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return Error::fromErrno("create " + temporary, errno);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, 0600); // A person's library: theirs alone.
     ::close(fd);
 
     auto discard = [&](Error error) -> Result<void> {

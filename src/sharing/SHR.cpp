@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -247,6 +248,8 @@ std::string SHR::offlineQueuePath()
         if (auto made = FileManager::createDirectory(path, Intermediates::Create); !made.ok())
             log(format("Sharing: the offline queue folder cannot be made: %@", made.error().localizedDescription()));
     }
+    // What waits to be shared is the person's alone.
+    ::chmod(path.c_str(), 0700);
     return path;
 }
 

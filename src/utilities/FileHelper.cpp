@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 
 #include <string>
+#include <sys/stat.h>
 
 using platform::FileManager;
 using platform::Folders;
@@ -70,6 +71,9 @@ void FileHelper::createDirectory(std::string_view relativePath)
             if (!made.ok())
                 platform::log("Unable to create directory: " + made.error().localizedDescription());
         }
+        // The items' folders are the person's alone.
+        if (root.ok())
+            ::chmod(root->c_str(), 0700);
     }
     auto created = FileManager::createDirectory(*path);
     if (!created.ok())

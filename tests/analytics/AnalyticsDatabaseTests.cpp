@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace analyticstest;
 using namespace platform;
 
@@ -69,6 +71,13 @@ TEST(AnalyticsDatabase, StartLeavesOneCurrentInfoRowWhateverTheFileWas)
         EXPECT_EQ(db.installId(), *info[0][3]);
         EXPECT_EQ(file.events().size(), c.events);
         EXPECT_FALSE(db.isOptedOut());
+
+        // The queue is the person's alone.
+        struct stat mode { };
+        ASSERT_EQ(::stat(AnalyticsDatabase::analyticsDatabasePath().c_str(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(AnalyticsDatabase::analyticsDirectoryPath().c_str(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0700u);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,23 @@ TEST(LibraryFile, EmptyFileOrMissingTablesAreFilledInPlace)
     EXPECT_FALSE(FileManager::fileExists(path + ".unusable"));
     EXPECT_EQ(store.getLumoRecordAt_tableName(0, "bookmarks_table").title, "my bookmark");
     expectUsable(store);
+}
+
+TEST(LibraryFile, ThePersonsLibraryIsReadableByThemAlone)
+{
+    // A file that a missing library is rebuilt into, and one an earlier run left 0644.
+    std::string rebuilt = freshTestFileName("-private");
+    std::string earlier = freshTestFileName("-earlier");
+    ASSERT_TRUE(library::writeLibraryFile(documentsPath(earlier), {}).ok());
+    ::chmod(documentsPath(earlier).c_str(), 0644);
+    for (const std::string& name : { rebuilt, earlier }) {
+        DbManager store;
+        store.initDb(name);
+        ASSERT_TRUE(store.isOpen()) << name;
+        struct stat info { };
+        ASSERT_EQ(::stat(documentsPath(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
 }
 
 // Another process holding the file locked says nothing about the file: it is neither set

@@ -8,6 +8,8 @@
 #include "sharing/SHRKeychainUtils.h"
 #include "sharing/SHRSharer.h"
 
+#include <sys/stat.h>
+
 using namespace platform;
 using platform::net::URL;
 using sharingtest::SharingTest;
@@ -110,6 +112,9 @@ TEST_F(SharingTest, ItemSurvivesTheOfflineQueueFile)
     auto body = FileManager::readData(SHR::offlineQueuePath() + "/" + second.at("uid").asString());
     ASSERT_TRUE(body.ok());
     EXPECT_EQ(body.value(), (Data { 1, 2, 3 }));
+    struct stat info { };
+    ASSERT_EQ(::stat(SHR::offlineQueuePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "what waits to be shared is the person's alone";
 }
 
 TEST_F(SharingTest, DamagedOfflineQueueIsKeptAside)
