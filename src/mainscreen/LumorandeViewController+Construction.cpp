@@ -17,15 +17,16 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathString.h"
-#include "platform/foundation/Folders.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -408,6 +409,10 @@ void LumorandeViewController::registerObservers()
     startReachabilityMonitor();
     observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillShow(n); });
     observe(kKeyboardWillHideNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillHide(n); });
+    observe(kKeychainWithoutSecretServiceNotification, [](LumorandeViewController& self, const Notification&) {
+        self.popupToastNotification_desc_displaytime(kTellAlertTitle,
+            "No desktop secret service is running: saved passwords are kept in a file that only your account's permissions protect.", 8.0);
+    });
 }
 
 void LumorandeViewController::writeFirstRunDefaults()

@@ -1,5 +1,7 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/security/EncryptedFileKeychainStore.h"
 #include "platform/security/SecretServiceKeychainStore.h"
@@ -30,6 +32,11 @@ std::shared_ptr<KeychainStore> applicationStore()
         double timeout = double(Settings::integer("keychain.secret_service_timeout_ms", 2000)) / 1000.0;
         if (auto store = SecretServiceKeychainStore::connect(timeout))
             return store;
+        static std::once_flag told;
+        std::call_once(told, [] {
+            if (auto loop = RunLoop::main())
+                loop->post([] { NotificationCenter::defaultCenter().post(kKeychainWithoutSecretServiceNotification); });
+        });
     }
     return std::make_shared<EncryptedFileKeychainStore>();
 }

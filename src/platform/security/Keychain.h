@@ -106,6 +106,12 @@ public:
     virtual OSStatus remove(const KeychainQuery&) = 0;
 };
 
+// Posted once a process, on the main run loop, when the keychain keeps secrets in its
+// encrypted file because no desktop secret service answered: that file's key lies beside
+// it, so the secrets are only as safe as the account's own files, and the person should
+// know.
+inline constexpr const char* kKeychainWithoutSecretServiceNotification = "TelloraKeychainWithoutSecretService";
+
 class Keychain {
 public:
     static OSStatus add(const KeychainItem& item) { return store()->add(item); }

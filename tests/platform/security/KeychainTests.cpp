@@ -5,6 +5,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Settings.h"
 
 #include "support/TestSupport.h"
@@ -284,4 +285,29 @@ TEST(Keychain, InstalledStoreServesTheProcessAndTheFileSettingChoosesTheFile)
     Settings::remove("keychain.store");
 }
 
+}
+TEST(Keychain, WithoutASecretServiceThePersonIsToldOnce)
+{
+    // A session bus that is not there: no secret service can answer.
+    const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept = previous ? previous : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tellora-test-bus", 1);
+    Settings::set("keychain.secret_service_timeout_ms", "100");
+    int told = 0;
+    auto token
+        = NotificationCenter::defaultCenter().addObserver(kKeychainWithoutSecretServiceNotification, [&](const Notification&) { ++told; });
+    testsupport::VirtualTime time;
+    for (int i = 0; i < 2; ++i) {
+        Keychain::installStore(nullptr);
+        ASSERT_TRUE(std::dynamic_pointer_cast<EncryptedFileKeychainStore>(Keychain::store()));
+        time.advance(0.1);
+    }
+    EXPECT_EQ(told, 1);
+    Keychain::installStore(nullptr);
+    Settings::remove("keychain.secret_service_timeout_ms");
+    if (previous)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    NotificationCenter::defaultCenter().removeObserver(token);
 }
