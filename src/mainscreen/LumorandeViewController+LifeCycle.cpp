@@ -167,14 +167,35 @@ bool LumorandeViewController::handleOpenURL(const std::string& url)
             platform::log(format("Error: %@", contents.error()));
         } else {
             const std::string& documentText = contents.value().first;
+            const std::string title = path::deletingPathExtension(parsed->lastPathComponent());
             shell.bootingLumorande = false;
+            // The new document and its text reach the library together, now: a run that
+            // ends before its exit keeps the import, and never an empty document.
+            const bool inTransaction = dbManager && dbManager->beginTransaction();
             createNewScribel();
             if (editor.scribelContentTextView)
                 editor.scribelContentTextView->setText(documentText);
             if (editor.scribelTitle)
-                editor.scribelTitle->setText(path::deletingPathExtension(parsed->lastPathComponent()));
+                editor.scribelTitle->setText(title);
             if (editor.scribelCharsWordsCounter)
                 editor.scribelCharsWordsCounter->setText(counterText(documentText));
+            bool written = false;
+            if (dbManager && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
+                LumoItem record = dbManager->getLumoRecordAt_tableName(static_cast<int>(editor.scribelsView->tag()), "scribels_table");
+                if (record.kType) {
+                    record.title = title;
+                    record.scribelContent = documentText;
+                    written = dbManager->updateScribelRecord(record);
+                }
+            }
+            if (inTransaction) {
+                if (written)
+                    dbManager->commitTransaction();
+                else
+                    dbManager->rollbackTransaction();
+            }
+            if (!written)
+                platform::log("Error: the handed-over file could not be written to the library.");
         }
         resizeTextEditor();
         return true;

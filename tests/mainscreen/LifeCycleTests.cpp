@@ -1,5 +1,6 @@
 #include "StartUpEnvironment.h"
 
+#include "library/DbManager.h"
 #include "mainscreen/MyWindow.h"
 
 #include "platform/foundation/PathString.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace platform;
@@ -179,6 +181,11 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
             EXPECT_EQ(controller.editor.scribelTitle->text(), c.expected);
             EXPECT_EQ(controller.editor.scribelContentTextView->text(), "# Plan\n\nwrite *more*");
             EXPECT_EQ(controller.editor.scribelCharsWordsCounter->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
+            // In the library at once, not only when the run ends.
+            auto documents = controller.dbManager->getLumoRecords_filter("scribels_table", "");
+            auto imported = std::find_if(documents.begin(), documents.end(), [](const LumoItem& item) { return item.title == "notes"; });
+            ASSERT_NE(imported, documents.end());
+            EXPECT_EQ(imported->scribelContent, "# Plan\n\nwrite *more*");
         } else {
             EXPECT_EQ(controller.editor.scribelTitle->text(), titleBefore);
             EXPECT_EQ(controller.editor.scribelContentTextView->text(), textBefore);
