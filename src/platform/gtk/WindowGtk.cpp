@@ -23,6 +23,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -268,8 +269,10 @@ struct WindowGtk::Impl {
         }
         holders = std::move(kept);
 
-        for (auto& [key, holder] : holders)
-            gtk_widget_set_visible(holder.clip, FALSE);
+        // Each clip's visibility changes only when it must: hiding a clip for a moment
+        // takes its place in GTK's layout away until the next frame and ends a press the
+        // engine holds, so a click arriving then would miss the page.
+        std::set<const WebViewWebKit*> shownNow;
         for (const auto& native : painter.tracker().nativeViews()) {
             auto view = std::dynamic_pointer_cast<WebViewWebKit>(native.view.lock());
             auto found = view ? holders.find(view.get()) : holders.end();
@@ -291,7 +294,13 @@ struct WindowGtk::Impl {
             if (std::abs(webkit_web_view_get_zoom_level(engineView) - fit) > 1e-6)
                 webkit_web_view_set_zoom_level(engineView, fit);
             gtk_widget_set_opacity(holder.clip, native.alpha);
-            gtk_widget_set_visible(holder.clip, x1 > x0 && y1 > y0);
+            if (x1 > x0 && y1 > y0)
+                shownNow.insert(found->first);
+        }
+        for (auto& [key, holder] : holders) {
+            const bool shown = shownNow.count(key) > 0;
+            if (bool(gtk_widget_get_visible(holder.clip)) != shown)
+                gtk_widget_set_visible(holder.clip, shown);
         }
     }
 

@@ -1,0 +1,116 @@
+#include "DesktopJourney.h"
+
+#include "peers/OriginServer.h"
+#include "platform/ui/WebView.h"
+
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+// A page that writes down every mouse event it receives (type and page point) where the
+// test's scripts can read it (the document, not the page's own script globals), with a
+// field to type into, words to select and a link.
+std::string loggingPage()
+{
+    return "<html><body style='margin:0; font: 20px sans-serif'>"
+           "<input id=field style='position:absolute; left:20px; top:20px; width:200px; height:30px'>"
+           "<p id=words style='position:absolute; left:20px; top:100px; margin:0'>alpha bravo charlie delta</p>"
+           "<a id=link href='/elsewhere' style='position:absolute; left:20px; top:200px'>onwards</a>"
+           "<script>"
+           "for (const type of ['mousedown', 'mouseup', 'click', 'dblclick'])"
+           "  document.addEventListener(type, e => { const d = document.documentElement.dataset;"
+           "    d.seen = (d.seen ? d.seen + ' ' : '') + type + '@' + e.clientX + ',' + e.clientY; });"
+           "</script></body></html>";
+}
+
+class PageInputJourney : public journey::DesktopJourney {
+protected:
+    void SetUp() override
+    {
+        journey::DesktopJourney::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server = std::make_unique<peers::OriginServer>();
+        server->route("/page", peers::Answer::text(loggingPage(), "text/html"));
+        server->route("/elsewhere", peers::Answer::text("<html><body>elsewhere</body></html>", "text/html"));
+    }
+
+    std::string eval(WebView& web, const std::string& script) { return web.stringByEvaluatingJavaScriptFromString(script); }
+    std::string seen(WebView& web) { return eval(web, "document.documentElement.dataset.seen || ''"); }
+
+    // The window point of a page point (the page is laid out in the tree's points).
+    Point onPage(WebView& web, double x, double y) { return web.convertPointToView({ x, y }, nullptr); }
+
+    // The centre of an element of the page, in page points.
+    Point centreOf(WebView& web, const std::string& id)
+    {
+        const std::string box = eval(web,
+            "(() => { const r = document.getElementById('" + id
+                + "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
+        const auto comma = box.find(',');
+        return comma == std::string::npos ? Point() : Point { std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)) };
+    }
+
+    std::unique_ptr<peers::OriginServer> server;
+};
+
+}
+
+// The left button works on a page as in any browser: a click reaches it at the page's own
+// point with its release and click, a click focuses a field that then takes typing, a
+// double click selects a word, a drag selects text and a click on a link follows it.
+TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
+{
+    auto& pane = loadIntoCurrentPane(server->url("/page"));
+    auto web = pane.webView;
+    ASSERT_TRUE(waitFor([&] { return eval(*web, "document.readyState") == "complete"; }));
+
+    const Point target = onPage(*web, 300, 160);
+    guitest::moveMouse(*shown, target);
+    guitest::click();
+    ASSERT_TRUE(waitFor([&] { return seen(*web).find("click@") != std::string::npos; })) << "the page takes the click: " << seen(*web);
+    // One press, one release, one click, each within a pixel of the page's point.
+    const std::string events = seen(*web);
+    int x[3] = {}, y[3] = {};
+    ASSERT_EQ(std::sscanf(events.c_str(), "mousedown@%d,%d mouseup@%d,%d click@%d,%d", &x[0], &y[0], &x[1], &y[1], &x[2], &y[2]), 6)
+        << events;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(x[i], 300, 1) << events;
+        EXPECT_NEAR(y[i], 160, 1) << events;
+    }
+
+    const Point field = centreOf(*web, "field");
+    guitest::moveMouse(*shown, onPage(*web, field.x, field.y));
+    guitest::click();
+    ASSERT_TRUE(waitFor([&] { return eval(*web, "document.activeElement && document.activeElement.id") == "field"; }))
+        << "a click focuses the field";
+    for (const char* key : { "h", "e", "y" })
+        guitest::pressKey(key);
+    EXPECT_TRUE(waitFor([&] { return eval(*web, "document.getElementById('field').value") == "hey"; }))
+        << "typing reaches the field: " << eval(*web, "document.getElementById('field').value");
+
+    const Point words = centreOf(*web, "words");
+    guitest::moveMouse(*shown, onPage(*web, 40, words.y));
+    guitest::click();
+    guitest::click();
+    EXPECT_TRUE(waitFor([&] { return eval(*web, "String(getSelection())") == "alpha"; }))
+        << "a double click selects the word: " << eval(*web, "String(getSelection())");
+
+    // From inside the last word leftwards, away from the selected one.
+    const double wordsEnd = centreOf(*web, "words").x * 2 - 20;
+    guitest::moveMouse(*shown, onPage(*web, wordsEnd - 4, words.y));
+    guitest::mouseButton(true);
+    for (double x = wordsEnd - 40; x >= 100; x -= 40)
+        guitest::moveMouse(*shown, onPage(*web, x, words.y));
+    guitest::mouseButton(false);
+    EXPECT_TRUE(waitFor([&] { return eval(*web, "String(getSelection())").find("charlie") != std::string::npos; }))
+        << "a drag selects text: " << eval(*web, "String(getSelection())");
+
+    const Point link = centreOf(*web, "link");
+    guitest::moveMouse(*shown, onPage(*web, link.x, link.y));
+    guitest::click();
+    EXPECT_TRUE(waitFor([&] { return web->request() && web->request()->url().absoluteString() == server->url("/elsewhere"); }))
+        << "a click on a link follows it: " << seen(*web) << " requests " << server->requests().size();
+}
