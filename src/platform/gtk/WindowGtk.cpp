@@ -3,16 +3,19 @@
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/KeyCommandInput.h"
 #include "platform/gtk/KeyboardInput.h"
 #include "platform/gtk/ModalPanels.h"
 #include "platform/gtk/PointerInput.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/TileLayerWidget.h"
+#include "platform/gtk/ToolTips.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/render/WindowPainter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/KeyCommand.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -329,10 +332,57 @@ struct WindowGtk::Impl {
         }
     }
 
+    bool queryToolTip(int x, int y, GtkTooltip* tooltip)
+    {
+        const auto point = toModel(x, y);
+        const auto tip = point ? toolTipAt(*model, *point) : std::nullopt;
+        if (!tip)
+            return false;
+        gtk_tooltip_set_text(tooltip, tip->text.c_str());
+        const Rect area = toStage(*model, tip->area);
+        const GdkRectangle rectangle { int(area.minX()), int(area.minY()), int(std::ceil(area.width())), int(std::ceil(area.height())) };
+        gtk_tooltip_set_tip_area(tooltip, &rectangle);
+        return true;
+    }
+
+    // The window's own shortcuts and the application's key commands come before the page
+    // or the text input with the keyboard focus.
+    bool keyCommand(GdkEvent* event)
+    {
+        const auto press = keyPressOf(event);
+        if (!press || panels->blocksWindow())
+            return false;
+        if (auto shortcut = windowShortcutFor(*press)) {
+            switch (*shortcut) {
+            case WindowShortcut::FullScreen:
+                if (gtk_window_is_fullscreen(window))
+                    gtk_window_unfullscreen(window);
+                else
+                    gtk_window_fullscreen(window);
+                break;
+            case WindowShortcut::Quit:
+                if (onClose)
+                    onClose();
+                break;
+            }
+            return true;
+        }
+        if (!performKeyCommand(*model, press->key, press->modifiers))
+            return false;
+        // A command that gave one of the tree's inputs the typing (the address bar) takes
+        // the keyboard from the page.
+        if (auto responder = std::dynamic_pointer_cast<View>(Responder::firstResponder()); responder && responder->window() == model)
+            gtk_widget_grab_focus(stage);
+        driver.notifyTurn();
+        return true;
+    }
+
     // Pointer and key events of the whole window, before any widget sees them.
     bool event(GdkEvent* event)
     {
         const GdkEventType type = gdk_event_get_event_type(event);
+        if (type == GDK_KEY_PRESS && keyCommand(event))
+            return true;
         if (type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE) {
             // The engine has the keyboard while one of its widgets holds the focus.
             GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
@@ -463,6 +513,11 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
         std::function<void(GtkEventControllerFocus*)>([&impl](GtkEventControllerFocus*) { impl.keyboard->focusIn(); })));
     impl.signals.push_back(connectSignal(impl.focus.get(), "leave",
         std::function<void(GtkEventControllerFocus*)>([&impl](GtkEventControllerFocus*) { impl.keyboard->focusOut(); })));
+
+    gtk_widget_set_has_tooltip(impl.stage, TRUE);
+    impl.signals.push_back(connectSignal(impl.stage, "query-tooltip",
+        std::function<gboolean(GtkWidget*, int, int, gboolean, GtkTooltip*)>(
+            [&impl](GtkWidget*, int x, int y, gboolean, GtkTooltip* tooltip) -> gboolean { return impl.queryToolTip(x, y, tooltip); })));
 
     impl.selectionMenu = std::make_unique<SelectionMenuGtk>(impl.stage, impl.model, [&impl] { impl.driver.notifyTurn(); });
 

@@ -17,8 +17,11 @@
 // web view they go on to the engine, everywhere else they are touches of the tree. Keys go
 // to the engine when it has the keyboard focus and otherwise to the first responder (see
 // KeyboardInput); a secondary click on a text view or field raises the text-selection menu
-// there (SelectionMenuGtk). The application's alerts and action sheets show as the
-// desktop's dialogs and popovers over the window (see ModalPanels).
+// there (SelectionMenuGtk). Before any of that, a key press may be one of the window's own
+// shortcuts (F11, Control+Q) or one of the application's key commands, wherever the
+// keyboard is. A control with a tooltip shows it where the pointer rests. The
+// application's alerts and action sheets show as the desktop's dialogs and popovers over
+// the window (see ModalPanels).
 
 #include "platform/graphics/Geometry.h"
 
