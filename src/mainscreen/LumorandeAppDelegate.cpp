@@ -1,5 +1,6 @@
 #include "mainscreen/LumorandeAppDelegate.h"
 
+#include "mainscreen/DesktopKeyCommands.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "analytics/AnalyticsSession.h"
@@ -85,8 +86,11 @@ bool LumorandeAppDelegate::application_didFinishLaunchingWithOptions(Application
         m_viewController->presentModalViewController(m_splashScreen, false);
     }
 
-    if (m_window)
+    if (m_window) {
+        if (m_viewController)
+            setKeyCommands(m_window, mainscreen::desktopKeyCommands(m_viewController));
         m_window->makeKeyAndVisible();
+    }
     return true;
 }
 
