@@ -1,9 +1,12 @@
 #include "mainscreen/HaloMenuButton.h"
 
+#include "mainscreen/HaloItemToolTips.h"
+
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ToolTip.h"
 
 using namespace platform;
 
@@ -64,6 +67,7 @@ void HaloMenuButton::setMenuItem(const Dictionary& item)
     if (characterCount(icon) > 1)
         image = bundleImage(icon);
     setImage(image, ControlStateNormal);
+    setToolTip(*this, mainscreen::haloItemToolTip(item.count("title") ? item.at("title").toString() : std::string()));
 }
 
 void HaloMenuButton::layoutSubviews()

@@ -1,10 +1,13 @@
 #include "mainscreen/InterfaceTree.h"
 
+#include "mainscreen/InterfaceToolTips.h"
+
 #include "platform/graphics/Font.h"
 #include "platform/graphics/IconTheme.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ToolTip.h"
 
 using namespace platform;
 
@@ -67,6 +70,8 @@ Result<void> InterfaceTree::finish()
         if (named == m_names.end())
             return Error::withDescription("The control for \"" + connection.action + "\" is not part of the interface");
         TRY(m_builder.connectAction(named->second, connection.events, InterfaceBuilder::kOwner, connection.action));
+        if (toolTipOf(*control).empty())
+            setToolTip(*control, toolTipFor(named->second, connection.action));
     }
     return {};
 }

@@ -86,6 +86,9 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
             didPressBrowserToolBar();
     } else {
         showSelectedTab(1);
+        // The extensions button opens no halo; on the desktop it says what it did.
+        if (isSender(browser.haloExtensionsMenu))
+            popupToastNotification_desc_displaytime(kTellAlertTitle, "Pane 1 is the current pane", 2.0);
     }
     resignEditor();
 }

@@ -15,8 +15,8 @@
 #include "library/ItemFolders.h"
 
 #include "platform/foundation/DateFormat.h"
-#include "platform/foundation/Format.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
@@ -88,6 +89,11 @@ std::shared_ptr<TextField> makeNameField(const std::shared_ptr<TextFieldDelegate
     field->setTextAlignment(TextAlignment::Center);
     field->setFont(Font(fontName, 14));
     field->setTextColor(darkText ? Color::darkGrayColor() : Color::white());
+    // White names sit on a dark band of their own, so they read on any wallpaper.
+    if (!darkText) {
+        field->setBackgroundColor(Color::grey(0, 0.55));
+        field->layer().setCornerRadius(6);
+    }
     field->setReturnKeyType(ReturnKeyType::Done);
     field->setEnablesReturnKeyAutomatically(true);
     field->setAutocorrectionType(AutocorrectionType::No);
@@ -147,7 +153,6 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
     std::vector<LumoItem> records = table == "topvisits_table" ? dbManager->getTopVisits() : dbManager->getLumoRecords_filter(table, "");
     if (records.empty())
         return;
-
     for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
         icon->removeFromSuperview();
 
