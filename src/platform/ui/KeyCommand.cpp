@@ -9,14 +9,14 @@ namespace platform {
 
 namespace {
 
-struct Entry {
+struct WindowKeyCommands {
     std::weak_ptr<Window> window;
     std::vector<KeyCommand> commands;
 };
 
-std::map<const Window*, Entry>& registry()
+std::map<const Window*, WindowKeyCommands>& keyCommandsByWindow()
 {
-    static std::map<const Window*, Entry> entries;
+    static std::map<const Window*, WindowKeyCommands> entries;
     return entries;
 }
 
@@ -24,17 +24,17 @@ std::map<const Window*, Entry>& registry()
 
 void setKeyCommands(const std::shared_ptr<Window>& window, std::vector<KeyCommand> commands)
 {
-    auto& entries = registry();
+    auto& entries = keyCommandsByWindow();
     for (auto it = entries.begin(); it != entries.end();)
         it = it->second.window.expired() ? entries.erase(it) : std::next(it);
-    entries[window.get()] = Entry { window, std::move(commands) };
+    entries[window.get()] = WindowKeyCommands { window, std::move(commands) };
 }
 
 const std::vector<KeyCommand>& keyCommands(const Window& window)
 {
     static const std::vector<KeyCommand> none;
-    auto found = registry().find(&window);
-    if (found == registry().end() || found->second.window.lock().get() != &window)
+    auto found = keyCommandsByWindow().find(&window);
+    if (found == keyCommandsByWindow().end() || found->second.window.lock().get() != &window)
         return none;
     return found->second.commands;
 }

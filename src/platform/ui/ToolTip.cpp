@@ -9,16 +9,16 @@ namespace platform {
 
 namespace {
 
-struct Entry {
+struct ViewToolTip {
     std::weak_ptr<const Responder> view;
     std::string text;
 };
 
 // Keyed by address; the weak reference tells a view that went away from a new one that
 // took its address.
-std::map<const View*, Entry>& toolTips()
+std::map<const View*, ViewToolTip>& toolTips()
 {
-    static std::map<const View*, Entry> entries;
+    static std::map<const View*, ViewToolTip> entries;
     return entries;
 }
 
@@ -38,7 +38,7 @@ void setToolTip(const View& view, std::string text)
         toolTips().erase(&view);
         return;
     }
-    toolTips()[&view] = Entry { view.weak_from_this(), std::move(text) };
+    toolTips()[&view] = ViewToolTip { view.weak_from_this(), std::move(text) };
 }
 
 std::string toolTipOf(const View& view)
