@@ -35,6 +35,13 @@ pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4 gtk4-x11 gtk4-unix-print x11 xtst)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkitgtk-6.0)
 
+# The local translation service's language detector; CLD2 ships no pkg-config file.
+find_path(CLD2_INCLUDE_DIR cld2/public/compact_lang_det.h REQUIRED)
+find_library(CLD2_LIBRARY cld2 REQUIRED)
+add_library(Tellora::CLD2 INTERFACE IMPORTED)
+target_include_directories(Tellora::CLD2 INTERFACE ${CLD2_INCLUDE_DIR} ${CLD2_INCLUDE_DIR}/cld2/internal)
+target_link_libraries(Tellora::CLD2 INTERFACE ${CLD2_LIBRARY})
+
 # discount ships no pkg-config file.
 find_path(MARKDOWN_INCLUDE_DIR mkdio.h REQUIRED)
 find_library(MARKDOWN_LIBRARY markdown REQUIRED)
