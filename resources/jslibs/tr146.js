@@ -3,80 +3,117 @@
 // view's message channel, writes each translation back in place and calls done once every
 // batch has come back (translated or not). The application talks to the translation
 // service; the page never sees the service or its key. Running the script again keeps the
-// batches under way.
-(function ($) {
-    if (!$ || !$.fn || window.tr146)
-        return;
-    var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tellora;
-    var skipped = { SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEMPLATE: 1, TEXTAREA: 1, CODE: 1, PRE: 1, SVG: 1 };
-    var maxTexts = 40;
-    var maxChars = 4000;
-    var pending = {};
-    var nextId = 1;
+// batches under way, and a jQuery put into the page afresh gets the plug-in again.
+(function($) {
+if (!$ || !$.fn || $.fn.translate)
+    return;
+var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tellora;
+var skipped = { SCRIPT : 1, STYLE : 1, NOSCRIPT : 1, TEMPLATE : 1, TEXTAREA : 1, CODE : 1, PRE : 1, SVG : 1 };
+// Large batches: each costs the translation service a run of its own. The application
+// takes batches up to 64 KiB.
+var maxTexts = 200;
+var maxChars = 16000;
+// A page with more text than this is refused whole rather than sent in hundreds of
+// batches.
+var maxPageChars = 1000000;
+// Batches under way at once; the rest wait their turn.
+var maxInFlight = 3;
+var state = window.tr146 ? window.tr146.state : { pending : {}, nextId : 1, queue : [], inFlight : 0 };
+var pending = state.pending;
 
-    function isVisible(element) {
-        if (!element || skipped[element.nodeName.toUpperCase()])
+function sendNext()
+{
+    while (state.inFlight < maxInFlight && state.queue.length > 0) {
+        var message = state.queue.shift();
+        state.inFlight += 1;
+        channel.postMessage(message);
+    }
+}
+
+function isVisible(element)
+{
+    if (!element || skipped[element.nodeName.toUpperCase()])
+        return false;
+    for (var e = element; e && e.nodeType === 1; e = e.parentNode) {
+        if (skipped[e.nodeName.toUpperCase()])
             return false;
-        for (var e = element; e && e.nodeType === 1; e = e.parentNode) {
-            if (skipped[e.nodeName.toUpperCase()])
-                return false;
-        }
-        return element.getClientRects().length > 0;
     }
+    return element.getClientRects().length > 0;
+}
 
-    function textNodes(root) {
-        var nodes = [];
-        var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null);
-        for (var node = walker.nextNode(); node; node = walker.nextNode()) {
-            if (/\S/.test(node.nodeValue) && isVisible(node.parentNode))
-                nodes.push(node);
-        }
-        return nodes;
+function textNodes(root)
+{
+    var nodes = [];
+    var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, null);
+    for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (/\S/.test(node.nodeValue) && isVisible(node.parentNode))
+            nodes.push(node);
     }
+    return nodes;
+}
 
-    // Leading and trailing white space stays where the page had it.
-    function rewrite(node, text) {
-        var value = node.nodeValue;
-        var lead = value.match(/^\s*/)[0];
-        var trail = value.match(/\s*$/)[0];
-        node.nodeValue = lead + text + trail;
-    }
+// Leading and trailing white space stays where the page had it.
+function rewrite(node, text)
+{
+    var value = node.nodeValue;
+    var lead = value.match(/^\s*/)[0];
+    var trail = value.match(/\s*$/)[0];
+    node.nodeValue = lead + text + trail;
+}
 
-    function finish(job) {
-        if (job.finished)
+function finish(job)
+{
+    if (job.finished)
+        return;
+    job.finished = true;
+    job.done();
+}
+
+if (window.tr146) {
+    install();
+    return;
+}
+
+window.tr146 = {
+    state : state,
+    deliver : function(id, texts) {
+        var batch = pending[id];
+        if (!batch)
             return;
-        job.finished = true;
-        job.done();
-    }
-
-    window.tr146 = {
-        deliver: function (id, texts) {
-            var batch = pending[id];
-            if (!batch)
-                return;
-            delete pending[id];
-            if (texts && texts.length === batch.nodes.length) {
-                for (var i = 0; i < texts.length; ++i) {
-                    if (typeof texts[i] === 'string')
-                        rewrite(batch.nodes[i], texts[i]);
-                }
+        delete pending[id];
+        state.inFlight = Math.max(0, state.inFlight - 1);
+        sendNext();
+        if (texts && texts.length === batch.nodes.length) {
+            for (var i = 0; i < texts.length; ++i) {
+                if (typeof texts[i] === 'string')
+                    rewrite(batch.nodes[i], texts[i]);
             }
-            batch.job.left -= 1;
-            if (batch.job.left === 0)
-                finish(batch.job);
-        },
-        // The translate call's window: its location change is the completion, which goes to
-        // the application as a message instead of a navigation.
-        window: {
-            set location(address) {
-                if (channel)
-                    channel.postMessage(String(address));
-            },
-            get location() { return window.location; }
         }
-    };
+        batch.job.left -= 1;
+        if (batch.job.left === 0)
+            finish(batch.job);
+    },
+    // The translate call's window: its location change is the completion, which goes to
+    // the application as a message instead of a navigation.
+    window : {
+        set location(address) {
+            if (channel)
+                channel.postMessage(String(address));
+        },
+        get location() { return window.location; }
+    }
+};
 
-    $.fn.translate = function (from, to, done) {
+install();
+
+function install()
+{
+    $.fn.translate = function(from, to, done) {
+        // A translation asked for again replaces the one under way, whose batches the
+        // application has dropped.
+        Object.keys(pending).forEach(function(id) { delete pending[id]; });
+        state.queue.length = 0;
+        state.inFlight = 0;
         var nodes = [];
         this.each(function () { nodes = nodes.concat(textNodes(this)); });
         var job = { left: 0, finished: false, done: typeof done === 'function' ? done : function () { } };
@@ -92,16 +129,21 @@
             current.texts.push(text);
             current.chars += text.length;
         }
-        if (!channel || batches.length === 0) {
+        var total = batches.reduce(function(sum, batch) { return sum + batch.chars; }, 0);
+        if (channel && total > maxPageChars)
+            channel.postMessage(JSON.stringify({ tr146 : 0, tooLong : total }));
+        if (!channel || batches.length === 0 || total > maxPageChars) {
             setTimeout(function () { finish(job); }, 0);
             return this;
         }
         job.left = batches.length;
-        batches.forEach(function (batch) {
-            var id = nextId++;
+        batches.forEach(function(batch) {
+            var id = state.nextId++;
             pending[id] = { nodes: batch.nodes, job: job };
-            channel.postMessage(JSON.stringify({ tr146: id, source: from || 'auto', target: to, q: batch.texts }));
+            state.queue.push(JSON.stringify({ tr146 : id, source : from || 'auto', target : to, q : batch.texts }));
         });
+        sendNext();
         return this;
     };
+}
 })(window.jQuery);

@@ -24,6 +24,10 @@ public:
     void cancel();
     // Until the completion has run (or the download was cancelled).
     bool isRunning() const { return m_connection != nullptr; }
+    // The status of the answer and, when it was not a 2xx one, its body: a service's reason
+    // for refusing, read while the completion runs.
+    int status() const { return m_status; }
+    const platform::Data& refusal() const { return m_body; }
 
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse& response) override;
     void didReceiveData(platform::net::URLConnection&, const platform::Data& data) override;

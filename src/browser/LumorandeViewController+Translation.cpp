@@ -43,7 +43,9 @@ constexpr std::size_t kMaxTranslationAnswer = 1024 * 1024;
 constexpr int kDocumentLoadWaits = 10;
 // Detection is asked about the start of a page's text.
 constexpr std::size_t kMaxDetectedLength = 600;
-constexpr const char* kNoServiceNotice = "Translation needs a translation service: set translate.host in the settings.";
+constexpr const char* kNoScriptNotice = "Translation needs jQuery: install libjs-jquery or set translate.jquery_path in the settings.";
+constexpr const char* kTooLongNotice = "This page (or part of it) is too long to translate; that part stays as it is.";
+using browser::kNoServiceNotice;
 
 // The document goes into the translation page after the delay, or once the page has
 // loaded when it is not ready then (a slow page would otherwise get nothing).
@@ -105,8 +107,13 @@ void LumorandeViewController::translatePane(int number, int command)
         return;
     if (editor.isEditingScribel)
         hideKeyboard();
-    if (browser::translationHost().empty() || scripts.jQuery.empty() || scripts.tr146.empty()) {
-        popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), kNoServiceNotice, kTranslationNoticeTime);
+    const bool hasScripts = !scripts.jQuery.empty() && !scripts.tr146.empty();
+    if (browser::translationHost().empty() || !hasScripts) {
+        popupToastNotification_desc_displaytime(
+            browser::paneNoticeTitle(number), hasScripts ? kNoServiceNotice : kNoScriptNotice, kTranslationNoticeTime);
+        // A cleaned page that cannot be translated is still read, as pane 3's is.
+        if (command > 3)
+            readAloud(number);
         return;
     }
     popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
@@ -128,8 +135,9 @@ void LumorandeViewController::translatePane(int number, int command)
         download->cancel();
     state->translationBatches.clear();
     browser::awaitCompletion(*state, browser::PageCommandKind::TranslationFinished, command);
-    browser::evaluate(*state, scripts.jQuery);
-    browser::evaluate(*state, scripts.tr146);
+    // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
+    // plug-in extended.
+    browser::evaluate(*state, browser::onceInPage(scripts.jQuery, scripts.tr146));
     browser::evaluate(*state, browser::translateCallInPage(command, lumorandeGlobals().firstTranslationLanguage));
 }
 
@@ -141,13 +149,12 @@ void LumorandeViewController::translateBatch(int number, const std::string& mess
     // Only a page the application is translating asks for translations.
     bool translating = std::any_of(state->awaitedCompletions.begin(), state->awaitedCompletions.end(),
         [](const std::string& word) { return word.starts_with("translationFinished="); });
-    auto batch = browser::parseTranslationBatch(message);
-    if (!translating || !batch)
+    if (!translating)
         return;
 
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     std::weak_ptr<WebView> page = state->webView;
-    auto deliver = [weak, page, number, id = batch->id](const std::optional<std::vector<std::string>>& texts) {
+    auto deliverTo = [weak, page, number](long long id, const std::optional<std::vector<std::string>>& texts) {
         auto self = weak.lock();
         auto web = page.lock();
         PaneState* current = self ? self->pane(number) : nullptr;
@@ -157,27 +164,56 @@ void LumorandeViewController::translateBatch(int number, const std::string& mess
             platform::log("The translation service gave no translation for part of the page.");
         web->stringByEvaluatingJavaScriptFromString(browser::deliveryScript(id, texts));
     };
+    auto tell = [weak, number](const std::string& notice) {
+        if (auto self = weak.lock())
+            self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), notice, kTranslationNoticeTime);
+    };
 
-    auto request = browser::translationRequest(*batch);
-    std::shared_ptr<BodyDownload> download;
-    if (request) {
-        std::size_t expected = batch->texts.size();
-        auto finished = std::make_shared<std::weak_ptr<BodyDownload>>();
-        download = BodyDownload::start(*request, kMaxTranslationAnswer, [weak, number, deliver, expected, finished](std::optional<Data> body) {
-            if (auto self = weak.lock(); self && self->pane(number)) {
-                auto& batches = self->pane(number)->translationBatches;
-                auto done = finished->lock();
-                batches.erase(std::remove(batches.begin(), batches.end(), done), batches.end());
-            }
-            deliver(body ? browser::translatedTexts(*body, expected) : std::nullopt);
-        });
-        *finished = download;
-    }
-    if (!download) {
-        deliver(std::nullopt);
+    auto batch = browser::parseTranslationBatch(message);
+    if (!batch) {
+        // A batch too large to take (or a page the plug-in refused whole) is answered at
+        // once, so the page stops waiting for it.
+        if (auto id = browser::translationBatchId(message))
+            deliverTo(*id, std::nullopt);
+        tell(kTooLongNotice);
         return;
     }
-    state->translationBatches.push_back(download);
+
+    auto finished = std::make_shared<std::weak_ptr<BodyDownload>>();
+    browser::whenTranslationServiceReady(browser::TranslationRole::Translate,
+        [weak, number, batch = *batch, deliverTo, tell, finished](const Result<browser::TranslationEndpoint>& endpoint) {
+            auto self = weak.lock();
+            PaneState* current = self ? self->pane(number) : nullptr;
+            if (!current)
+                return;
+            auto request = endpoint.ok() ? browser::translationRequest(batch, endpoint.value()) : std::nullopt;
+            std::size_t expected = batch.texts.size();
+            std::shared_ptr<BodyDownload> download;
+            if (request) {
+                long long id = batch.id;
+                download = BodyDownload::start(
+                    *request, kMaxTranslationAnswer, [weak, number, deliverTo, tell, expected, finished, id](std::optional<Data> body) {
+                        auto done = finished->lock();
+                        if (auto self = weak.lock(); self && self->pane(number)) {
+                            auto& batches = self->pane(number)->translationBatches;
+                            batches.erase(std::remove(batches.begin(), batches.end(), done), batches.end());
+                        }
+                        if (!body && done) {
+                            if (auto reason = browser::serviceErrorMessage(done->refusal()))
+                                tell(*reason);
+                        }
+                        deliverTo(id, body ? browser::translatedTexts(*body, expected) : std::nullopt);
+                    });
+                *finished = download;
+            }
+            if (!download) {
+                if (!endpoint.ok())
+                    tell(endpoint.error().localizedDescription());
+                deliverTo(batch.id, std::nullopt);
+                return;
+            }
+            current->translationBatches.push_back(download);
+        });
 }
 
 void LumorandeViewController::translateWebsite3()
@@ -225,8 +261,7 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
         if (shown && browser::isOwnTranslationPage(shown->url()) && !scripts.jQuery.empty() && !scripts.tr146.empty()) {
             // Our own page translates through the application when its control is pressed.
             browser::awaitCompletion(*third, browser::PageCommandKind::TranslationFinished, 3);
-            browser::evaluate(*third, scripts.jQuery);
-            browser::evaluate(*third, scripts.tr146);
+            browser::evaluate(*third, browser::onceInPage(scripts.jQuery, scripts.tr146));
             browser::evaluate(*third, browser::ownPageSubmitBinding(lumorandeGlobals().firstTranslationLanguage));
         }
         browser::evaluate(*third, browser::sourceBoxScript(document));
@@ -237,14 +272,8 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
 
 std::string LumorandeViewController::langDetect(const std::string& text)
 {
-    auto address = browser::languageDetectionURL(text);
-    if (!address)
-        return "unknown";
-    net::URLRequest request(*address);
-    auto result = net::URLConnection::sendSynchronousRequest(request);
-    if (result.error || !result.response || result.response->statusCode() / 100 != 2)
-        return "unknown";
-    return browser::detectedLanguage(std::string(result.data.begin(), result.data.end()));
+    auto endpoint = browser::currentTranslationEndpoint(browser::TranslationRole::Detect);
+    return endpoint ? browser::detectLanguageAt(text, *endpoint) : std::string("unknown");
 }
 
 void LumorandeViewController::detectLang(int number)
@@ -253,32 +282,48 @@ void LumorandeViewController::detectLang(int number)
     if (!state || !state->webView)
         return;
     state->detectedLang = true;
-    // Pages are examined only where a detection service was named for it: each page's
-    // text goes to that service.
+    // Pages are examined only where a detection service was named for it ("local", the
+    // default, is the application's own): each page's text goes to that service.
     if (Settings::string("translate.detect_host").empty())
         return;
     std::string text = flattenHTML(browser::evaluate(*state, "document.body.innerText"));
     if (text::utf16Length(text) > kMaxDetectedLength)
         text = text::prefix(text, kMaxDetectedLength - 1);
-    if (text.empty() || !browser::languageDetectionURL(text))
+    if (text.empty())
         return;
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     std::weak_ptr<WebView> page = state->webView;
-    Thread::detach("langDetect", [weak, page, number, text] {
-        std::string language = LumorandeViewController::langDetect(text);
-        RunLoop::performOnMain([weak, page, number, language] {
-            auto self = weak.lock();
-            PaneState* current = self ? self->pane(number) : nullptr;
-            if (!current || current->webView != page.lock())
+    browser::whenTranslationServiceReady(
+        browser::TranslationRole::Detect, [weak, page, number, text](const Result<browser::TranslationEndpoint>& endpoint) {
+            if (!endpoint.ok())
                 return;
-            platform::log(format("Lang Detected = %@", language));
-            if (language == "en" || language == "unknown")
-                return;
-            current->isTranslatable = true;
-            self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
-                "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to translate it", 5.0);
+            const std::string target = lumorandeGlobals().firstTranslationLanguage;
+            Thread::detach("langDetect", [weak, page, number, text, endpoint = endpoint.value(), target] {
+                std::string language = browser::detectLanguageAt(text, endpoint);
+                std::optional<bool> reachable;
+                if (language != "en" && language != "unknown")
+                    reachable = browser::canTranslate(language, target, endpoint);
+                RunLoop::performOnMain([weak, page, number, language, reachable] {
+                    auto self = weak.lock();
+                    PaneState* current = self ? self->pane(number) : nullptr;
+                    if (!current || current->webView != page.lock())
+                        return;
+                    platform::log(format("Lang Detected = %@", language));
+                    if (language == "en" || language == "unknown")
+                        return;
+                    if (reachable == false) {
+                        self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
+                            format("This page seems to be in a language (%@) the translation service cannot translate.", language), 5.0);
+                        return;
+                    }
+                    current->isTranslatable = true;
+                    self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
+                        "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
+                        "translate it",
+                        5.0);
+                });
+            });
         });
-    });
 }
 
 void LumorandeViewController::shortenLink(int number, const std::string& message)

@@ -7,7 +7,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/URLConnection.h"
 
 #include <cstdlib>
 
@@ -38,6 +40,19 @@ std::optional<net::URL> serviceURL(const std::string& host, const std::string& p
     return net::URL::parse(serviceScheme() + "://" + host + pathAndQuery);
 }
 
+std::optional<TranslationEndpoint> configuredEndpoint(const std::string& host)
+{
+    if (host.empty() || host == LocalTranslationService::kHostSettingValue)
+        return std::nullopt;
+    return TranslationEndpoint { serviceScheme() + "://" + host, {}, Settings::string("translate.key") };
+}
+
+void authorize(net::URLRequest& request, const TranslationEndpoint& endpoint)
+{
+    if (!endpoint.bearer.empty())
+        request.setValueForHTTPHeaderField("Bearer " + endpoint.bearer, "Authorization");
+}
+
 Data dataOf(std::string_view text) { return Data(text.begin(), text.end()); }
 
 }
@@ -57,6 +72,25 @@ std::string translateCallInPage(int command, const std::string& target)
 }
 
 bool isTranslationBatchMessage(std::string_view message) { return message.starts_with(kBatchMarker); }
+
+std::optional<long long> translationBatchId(std::string_view message)
+{
+    if (!isTranslationBatchMessage(message))
+        return std::nullopt;
+    message.remove_prefix(kBatchMarker.size());
+    long long id = 0;
+    std::size_t digits = 0;
+    for (; digits < message.size() && digits < 15 && message[digits] >= '0' && message[digits] <= '9'; ++digits)
+        id = id * 10 + (message[digits] - '0');
+    if (digits == 0 || digits >= message.size() || (message[digits] != ',' && message[digits] != '}'))
+        return std::nullopt;
+    return id;
+}
+
+std::string onceInPage(const std::string& jQuery, const std::string& plugIn)
+{
+    return "if (typeof window.jQuery === 'undefined') {\n" + jQuery + "\n}\nif (!window.jQuery.fn.translate) {\n" + plugIn + "\n}\n''";
+}
 
 std::optional<TranslationBatch> parseTranslationBatch(std::string_view message)
 {
@@ -82,19 +116,55 @@ std::optional<TranslationBatch> parseTranslationBatch(std::string_view message)
     return batch;
 }
 
-std::string translationHost() { return Settings::string("translate.host"); }
-
-std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch)
+std::string translationHost(TranslationRole role)
 {
-    auto url = serviceURL(translationHost(), "/translate");
+    std::string host = role == TranslationRole::Detect ? Settings::string("translate.detect_host") : std::string();
+    return host.empty() ? Settings::string("translate.host") : host;
+}
+
+void whenTranslationServiceReady(TranslationRole role, std::function<void(const Result<TranslationEndpoint>&)> ready)
+{
+    std::string host = translationHost(role);
+    if (host == LocalTranslationService::kHostSettingValue) {
+        LocalTranslationService::shared().whenReady(std::move(ready));
+        return;
+    }
+    auto endpoint = configuredEndpoint(host);
+    RunLoop::main()->post([ready = std::move(ready), endpoint] {
+        if (endpoint)
+            ready(*endpoint);
+        else
+            ready(Error::withDescription(kNoServiceNotice));
+    });
+}
+
+std::optional<TranslationEndpoint> currentTranslationEndpoint(TranslationRole role)
+{
+    std::string host = translationHost(role);
+    if (host == LocalTranslationService::kHostSettingValue)
+        return LocalTranslationService::shared().endpoint();
+    return configuredEndpoint(host);
+}
+
+std::optional<std::string> serviceErrorMessage(const Data& answer)
+{
+    auto object = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(answer);
+    if (!object || !(*object)["error"].isString())
+        return std::nullopt;
+    return (*object)["error"].asString();
+}
+
+std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch, const TranslationEndpoint& endpoint)
+{
+    auto url = net::URL::parse(endpoint.base + "/translate");
     if (!url)
         return std::nullopt;
     Array texts;
     for (const auto& text : batch.texts)
         texts.emplace_back(text);
     Dictionary body { { "q", Value(std::move(texts)) }, { "source", Value("auto") }, { "target", Value(batch.target) }, { "format", Value("text") } };
-    if (auto key = Settings::string("translate.key"); !key.empty())
-        body.emplace("api_key", Value(key));
+    if (!endpoint.apiKey.empty())
+        body.emplace("api_key", Value(endpoint.apiKey));
     auto json = LJSONSerializer::serializer()->serializeObject_error(Value(std::move(body)));
     if (!json)
         return std::nullopt;
@@ -104,6 +174,7 @@ std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch)
     request.setHTTPBody(dataOf(*json));
     request.setTimeoutInterval(kTranslationTimeout);
     request.setHTTPShouldHandleCookies(false);
+    authorize(request, endpoint);
     return request;
 }
 
@@ -140,12 +211,16 @@ std::string deliveryScript(long long id, const std::optional<std::vector<std::st
     return "if (window.tr146) tr146.deliver(" + std::to_string(id) + ", " + list + "); ''";
 }
 
-std::optional<net::URL> languageDetectionURL(const std::string& text)
+std::optional<net::URLRequest> languageDetectionRequest(const std::string& text, const TranslationEndpoint& endpoint)
 {
-    std::string host = Settings::string("translate.detect_host");
-    if (host.empty())
-        host = translationHost();
-    return serviceURL(host, "/ajax/services/language/detect?v=1.0&q=" + escapeComponent(text));
+    auto url = net::URL::parse(endpoint.base + "/ajax/services/language/detect?v=1.0&q=" + escapeComponent(text));
+    if (!url)
+        return std::nullopt;
+    net::URLRequest request(*url);
+    request.setTimeoutInterval(kTranslationTimeout);
+    request.setHTTPShouldHandleCookies(false);
+    authorize(request, endpoint);
+    return request;
 }
 
 std::string detectedLanguage(const std::string& answer)
@@ -163,6 +238,51 @@ std::string detectedLanguage(const std::string& answer)
         return "unknown";
     const Value& language = data["language"];
     return language.isString() ? language.asString() : language.toString("unknown");
+}
+
+std::string detectLanguageAt(const std::string& text, const TranslationEndpoint& endpoint)
+{
+    auto request = languageDetectionRequest(text, endpoint);
+    if (!request)
+        return "unknown";
+    auto result = net::URLConnection::sendSynchronousRequest(*request);
+    if (result.error || !result.response || result.response->statusCode() / 100 != 2)
+        return "unknown";
+    return detectedLanguage(std::string(result.data.begin(), result.data.end()));
+}
+
+std::optional<bool> languagesAnswerAllows(const Data& answer, const std::string& from, const std::string& to)
+{
+    auto list = LJSONDeserializer::deserializer()->deserializeAsArray_error(answer);
+    if (!list)
+        return std::nullopt;
+    // "zh-CN" is asked of the service as it stands, but a list may name only "zh".
+    const std::string shortTo = to.substr(0, to.find('-'));
+    for (const Value& language : *list) {
+        if (!language.isDictionary() || language["code"].toString() != from || !language["targets"].isArray())
+            continue;
+        for (const Value& target : language["targets"].asArray()) {
+            if (target.isString() && (target.asString() == to || target.asString() == shortTo))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint)
+{
+    auto url = net::URL::parse(endpoint.base + "/languages");
+    if (!url)
+        return std::nullopt;
+    net::URLRequest request(*url);
+    request.setTimeoutInterval(kTranslationTimeout);
+    request.setHTTPShouldHandleCookies(false);
+    authorize(request, endpoint);
+    auto result = net::URLConnection::sendSynchronousRequest(request);
+    if (result.error || !result.response || result.response->statusCode() / 100 != 2)
+        return std::nullopt;
+    return languagesAnswerAllows(result.data, from, to);
 }
 
 std::optional<net::URL> documentTranslationURL(const std::string& target)

@@ -6,9 +6,13 @@
 // interface, host and key from the settings) and writes the answers back. The page never
 // holds the key and never talks to the service itself.
 
+#include "browser/LocalTranslationService.h"
+
+#include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/URLRequest.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +34,29 @@ struct TranslationBatch {
     std::vector<std::string> texts;
 };
 bool isTranslationBatchMessage(std::string_view message);
+// The id of a batch message, read from its start even when the rest cannot be taken.
+std::optional<long long> translationBatchId(std::string_view message);
+// jQuery and the plug-in, each evaluated only where the page lacks it, so that putting
+// them into a page again leaves the first copies (and the plug-in's batches) in place.
+std::string onceInPage(const std::string& jQuery, const std::string& plugIn);
 std::optional<TranslationBatch> parseTranslationBatch(std::string_view message);
 
-// The service's host as configured ("translate.host"), empty when none is.
-std::string translationHost();
-// POST /translate with the texts, source "auto" and the target; nothing without a host.
-std::optional<platform::net::URLRequest> translationRequest(const TranslationBatch& batch);
+// The service's host as configured ("translate.host"; "local" for the application's own
+// service), empty when none is. Detection asks "translate.detect_host", else the same.
+enum class TranslationRole { Translate, Detect };
+std::string translationHost(TranslationRole role = TranslationRole::Translate);
+// Runs `ready` on the main run loop with where to send the role's requests: the configured
+// host, or the local service once it has started; an error says why there is none.
+void whenTranslationServiceReady(TranslationRole role, std::function<void(const platform::Result<TranslationEndpoint>&)> ready);
+// The endpoint at once where no start is needed (any thread): a configured host, or the
+// local service while it runs.
+std::optional<TranslationEndpoint> currentTranslationEndpoint(TranslationRole role);
+inline constexpr const char* kNoServiceNotice = "Translation needs a translation service: set translate.host in the settings.";
+
+// POST /translate with the texts, source "auto" and the target.
+std::optional<platform::net::URLRequest> translationRequest(const TranslationBatch& batch, const TranslationEndpoint& endpoint);
+// The message of a service's error answer ({"error": text}), when it gives one.
+std::optional<std::string> serviceErrorMessage(const platform::Data& answer);
 // The translations of a /translate answer, one per text asked for; nothing when the answer
 // does not hold exactly that many texts.
 std::optional<std::vector<std::string>> translatedTexts(const platform::Data& answer, std::size_t expected);
@@ -44,8 +65,14 @@ std::string deliveryScript(long long id, const std::optional<std::vector<std::st
 
 // Language detection: the address asked for a text, and the language code an answer gives
 // ("unknown" for anything else, or a confidence under 0.1).
-std::optional<platform::net::URL> languageDetectionURL(const std::string& text);
+std::optional<platform::net::URLRequest> languageDetectionRequest(const std::string& text, const TranslationEndpoint& endpoint);
 std::string detectedLanguage(const std::string& answer);
+// Asks the endpoint at once, on the calling thread; "unknown" when it cannot answer.
+std::string detectLanguageAt(const std::string& text, const TranslationEndpoint& endpoint);
+// Whether the endpoint's /languages lists a way from one language to another; nothing
+// when it has no such list.
+std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint);
+std::optional<bool> languagesAnswerAllows(const platform::Data& answer, const std::string& from, const std::string& to);
 
 // Document translation: the page asked for in pane 3, and the script that fills its
 // source box with the document (the text JSON-encoded, never spliced between quotes).

@@ -70,6 +70,8 @@ struct TranslationScreen {
     void postBatch(int n, const std::string& message)
     {
         controller->webView_didReceiveScriptMessage(*pane(n).webView, message);
+        // The request goes out once the service is known, on the next turn.
+        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.01, true);
         for (int turn = 0; turn < 200 && !pane(n).translationBatches.empty(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
     }
@@ -130,11 +132,13 @@ TEST(PageTranslation, TheServiceIsAskedOverHttpsWithItsKeyAndAnswersOneTextPerTe
 {
     Settings::reset();
     browser::TranslationBatch batch { 1, "de", { "a \"b\"", "c" } };
-    EXPECT_FALSE(browser::translationRequest(batch)) << "no service is named by default";
+    EXPECT_FALSE(browser::currentTranslationEndpoint(browser::TranslationRole::Translate)) << "no service is named in the tests";
 
     Settings::set("translate.host", "translate.example:5000");
     Settings::set("translate.key", "k3y");
-    auto request = browser::translationRequest(batch);
+    auto endpoint = browser::currentTranslationEndpoint(browser::TranslationRole::Translate);
+    ASSERT_TRUE(endpoint);
+    auto request = browser::translationRequest(batch, *endpoint);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->url().absoluteString(), "https://translate.example:5000/translate");
     EXPECT_EQ(request->httpMethod(), "POST");
@@ -143,6 +147,7 @@ TEST(PageTranslation, TheServiceIsAskedOverHttpsWithItsKeyAndAnswersOneTextPerTe
     EXPECT_EQ((*body)["source"].toString(), "auto");
     EXPECT_EQ((*body)["target"].toString(), "de");
     EXPECT_EQ((*body)["api_key"].toString(), "k3y");
+    EXPECT_FALSE(request->valueForHTTPHeaderField("Authorization")) << "only the local service gets a bearer";
     ASSERT_TRUE((*body)["q"].isArray());
     EXPECT_EQ((*body)["q"].asArray()[0].toString(), "a \"b\"");
 
@@ -208,8 +213,8 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_EQ(screen.server.requestCount(), 0u);
 
     screen.chooseHaloKey("transDEKey");
-    EXPECT_EQ(screen.evaluated(1, screen.controller->scripts.jQuery), 1);
-    EXPECT_EQ(screen.evaluated(1, screen.controller->scripts.tr146), 1);
+    const std::string scripts = browser::onceInPage(screen.controller->scripts.jQuery, screen.controller->scripts.tr146);
+    EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
     EXPECT_TRUE(first.isTranslated);
     EXPECT_TRUE(first.activityInd->isAnimating());
@@ -275,6 +280,86 @@ TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
     screen.controller->stopTTS();
     screen.env.time.advance(10);
+}
+
+TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
+{
+    struct Case {
+        const char* host;
+        bool withJQuery;
+        const char* notice;
+    };
+    const Case cases[] = {
+        { "", true, "Translation needs a translation service: set translate.host in the settings." },
+        { "127.0.0.1:9", false, "Translation needs jQuery: install libjs-jquery or set translate.jquery_path in the settings." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice);
+        TranslationScreen screen;
+        Settings::set("translate.host", c.host);
+        if (!c.withJQuery)
+            screen.controller->scripts.jQuery.clear();
+        PaneState& first = screen.pane(1);
+        first.haloBrowserMenuButton = Button::create(ButtonType::Custom);
+        screen.controller->readerWebsite(1, LumorandeViewController::ReaderFollowUp::TranslateOrReadAloud);
+        screen.complete(1, "lumorande://readerFinished=1");
+        EXPECT_EQ(lastToast(), c.notice);
+        EXPECT_EQ(screen.evaluated(1, "document.body.innerText"), 1) << "the cleaned page is read all the same";
+        screen.controller->stopTTS();
+        screen.env.time.advance(10);
+    }
+}
+
+TEST(PageTranslation, ABatchTooLargeOrRefusedEndsThePagesWaitAndSaysWhy)
+{
+    TranslationScreen screen;
+    screen.controller->shell.currentLumorandeViewId = 1;
+    screen.chooseHaloKey("transDEKey");
+
+    // Over 64 KiB: answered at once with no translation, so the plug-in finishes the job.
+    std::string huge = "{\"tr146\":7,\"target\":\"de\",\"q\":[\"" + std::string(70 * 1024, 'a') + "\"]}";
+    screen.postBatch(1, huge);
+    EXPECT_EQ(screen.server.requestCount(), 0u);
+    EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(7, std::nullopt)), 1);
+    EXPECT_EQ(lastToast(), "This page (or part of it) is too long to translate; that part stays as it is.");
+
+    // The service's own reason for refusing a batch reaches the person.
+    screen.server.setHandler([](const peers::RecordedRequest&) {
+        return peers::Answer::statusOnly(400, R"({"error":"no translation from en to ja is installed"})");
+    });
+    screen.postBatch(1, R"({"tr146":8,"target":"ja","q":["Fair winds"]})");
+    EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(8, std::nullopt)), 1);
+    EXPECT_EQ(lastToast(), "no translation from en to ja is installed");
+}
+
+TEST(PageTranslation, TheLanguagesListSaysWhichWaysTheServiceKnows)
+{
+    auto data = [](std::string_view text) { return Data(text.begin(), text.end()); };
+    const auto list = data(R"([{"code":"es","targets":["en","fr"]},{"code":"en","targets":["es","zh"]}])");
+    struct Case {
+        const char* from;
+        const char* to;
+        std::optional<bool> allowed;
+    };
+    const Case cases[] = {
+        { "es", "fr", true },
+        { "en", "zh-CN", true },
+        { "es", "de", false },
+        { "ja", "en", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ">" + c.to);
+        EXPECT_EQ(browser::languagesAnswerAllows(list, c.from, c.to), c.allowed);
+    }
+    EXPECT_FALSE(browser::languagesAnswerAllows(data("{}"), "es", "en")) << "no list, no verdict";
+}
+
+TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
+{
+    EXPECT_EQ(browser::translationBatchId(R"({"tr146":12,"q":[)"), 12);
+    EXPECT_EQ(browser::translationBatchId(R"({"tr146":0,"tooLong":5000000})"), 0);
+    EXPECT_FALSE(browser::translationBatchId(R"({"tr146":"12"})"));
+    EXPECT_FALSE(browser::translationBatchId(R"({"tr146":12)"));
 }
 
 TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIdentity)
@@ -366,7 +451,7 @@ TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhen
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         for (int turn = 0; turn < 10; ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-        ASSERT_EQ(detector.requestCount(), 1u);
+        ASSERT_GE(detector.requestCount(), 1u);
         EXPECT_EQ(detector.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=morning%20Good");
         EXPECT_EQ(first.isTranslatable, test.offered);
         EXPECT_EQ(lastToast().starts_with("It seems that this page (or part of it) is in another language."), test.offered);

@@ -50,6 +50,7 @@ public:
         platform::Application::shared().reset();
         emptyFolder(platform::Folders::documents());
         emptyFolder(platform::Folders::configuration());
+        testsupport::writeTestUserSettings();
         platform::UserDefaults::resetStandard();
         platform::Settings::reset();
         platform::MenuController::shared().setMenuItems({});

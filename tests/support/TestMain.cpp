@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
     platform::Folders::setRoot(root);
     platform::Folders::setResources(TELLORA_RESOURCES_DIR);
+    testsupport::writeTestUserSettings();
     platform::RunLoop::makeCurrentThreadMain();
     int status = RUN_ALL_TESTS();
     if (!std::getenv("TELLORA_KEEP_TEST_ROOT"))

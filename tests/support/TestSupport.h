@@ -3,8 +3,10 @@
 // Small helpers shared by the tests of every folder.
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace testsupport {
@@ -27,4 +29,13 @@ private:
     std::shared_ptr<platform::VirtualClock> m_clock;
 };
 
+// The user's settings of a test run: the application's own translation service starts
+// only in the tests that name it (detection would otherwise start it on every page load).
+inline void writeTestUserSettings()
+{
+    if (std::FILE* settings = std::fopen((platform::Folders::configuration() + "/settings.conf").c_str(), "w")) {
+        std::fputs("translate.host =\ntranslate.detect_host =\n", settings);
+        std::fclose(settings);
+    }
+}
 }
