@@ -1,0 +1,85 @@
+// The translation service's parts on their own: the pairs made of the installed modes,
+// several texts through one run and apart again, and the pipeline's time limit.
+
+#include "translateservice/ApertiumPipeline.h"
+#include "translateservice/BatchMarkup.h"
+#include "translateservice/PairCatalog.h"
+
+#include "platform/foundation/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace translateservice;
+
+TEST(PairCatalog, ModesBecomePairsAndMissingOnesChainThroughEnglishOrSpanish)
+{
+    auto catalog = PairCatalog::fromModes(
+        { "eng-spa", "spa-eng", "eng-cat", "cat-eng", "eng-cat_valencia", "fr-es", "es-fr", "eco-es-fr", "en-gl", "gl-en", "spa-eng_US" });
+    struct Case {
+        const char* source;
+        const char* target;
+        std::vector<std::string> modes;
+        const char* via;
+    };
+    const Case cases[] = {
+        { "en", "es", { "eng-spa" }, "" },
+        { "gl", "en", { "gl-en" }, "" },
+        { "en", "fr", { "eng-spa", "es-fr" }, "es" },
+        { "fr", "en", { "fr-es", "spa-eng" }, "es" },
+        { "ca", "es", { "cat-eng", "eng-spa" }, "en" },
+        { "gl", "fr", {}, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + ">" + c.target);
+        const LanguagePair* pair = catalog.find(c.source, c.target);
+        if (c.modes.empty()) {
+            EXPECT_EQ(pair, nullptr) << "two chained pairs at most";
+            continue;
+        }
+        ASSERT_NE(pair, nullptr);
+        EXPECT_EQ(pair->modes, c.modes);
+        EXPECT_EQ(pair->via, c.via);
+    }
+    EXPECT_EQ(catalog.languages(), (std::vector<std::string> { "ca", "en", "es", "fr", "gl" }))
+        << "variants and three-language modes are left out";
+    EXPECT_EQ(normalizedLanguage("zh-CN"), "zh");
+    EXPECT_EQ(normalizedLanguage("SPA"), "es");
+}
+
+TEST(BatchMarkup, TextsGoThroughAsOneDocumentAndComeApartAsText)
+{
+    const std::vector<std::string> texts { "Fair <b>winds</b> & \"seas\"", "x", "<hr id=\"tellora-cut\">" };
+    std::string document = joinedForTranslation(texts, true);
+    EXPECT_EQ(document.find("<b>"), std::string::npos) << "text is never markup";
+    EXPECT_EQ(splitTranslation(document, texts.size(), true), texts);
+    EXPECT_FALSE(splitTranslation(document, 2, true)) << "a lost bound is an error, not a shifted text";
+    EXPECT_EQ(unescapeHTMLText("&#233;&#x41;&bogus;"),
+        "\xC3\xA9"
+        "A&bogus;");
+    EXPECT_EQ(sanitizedText(std::string("a\xFF"
+                                        "b\0c",
+                  5)),
+        "a\xEF\xBF\xBD"
+        "b\xEF\xBF\xBD"
+        "c");
+}
+
+TEST(ApertiumPipeline, ARunPastItsTimeIsEndedAndAMissingProgramSaysSo)
+{
+    const std::string program = platform::Folders::temporary() + "/slow-apertium";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nexec sleep 30\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    auto slow = ApertiumPipeline(program, {}).run({ "eng-spa" }, ApertiumFormat::Text, "hello", 0.3);
+    ASSERT_FALSE(slow.ok());
+    EXPECT_NE(slow.error().localizedDescription().find("longer than"), std::string::npos);
+
+    auto missing = ApertiumPipeline("/nonexistent/apertium", {}).run({ "eng-spa" }, ApertiumFormat::Text, "hello", 5);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().localizedDescription().find("cannot be run"), std::string::npos);
+}
