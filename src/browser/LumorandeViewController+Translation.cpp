@@ -303,7 +303,7 @@ void LumorandeViewController::detectLang(int number)
                 std::optional<bool> reachable;
                 if (language != "en" && language != "unknown")
                     reachable = browser::canTranslate(language, target, endpoint);
-                RunLoop::performOnMain([weak, page, number, language, reachable] {
+                RunLoop::performOnMain([weak, page, number, language, reachable, target] {
                     auto self = weak.lock();
                     PaneState* current = self ? self->pane(number) : nullptr;
                     if (!current || current->webView != page.lock())

@@ -4,6 +4,7 @@
 // mode, the link probe of a hold, and that neither a page's own script nor a frame can send
 // the application a command.
 
+#include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
@@ -104,6 +105,13 @@ std::string pageNamed(const std::string& path)
         return "<html><head><title>Greeting</title><style>.gone{display:none}</style></head><body>"
                "<p>Good morning</p><div>Fair <b>winds</b> today</div><p class='gone'>Hidden words</p>"
                "<script>var untouched = 'keep me';</script></body></html>";
+    if (path == "/house.html")
+        return "<html><head><meta charset='utf-8'><title>House</title></head><body><p>The house is red.</p><div>Good "
+               "morning</div></body></html>";
+    if (path == "/casa.html")
+        return "<html><head><meta charset='utf-8'><title>Casa</title></head><body><p>El perro come pan todos los d\u00edas en la casa de "
+               "mi madre, "
+               "y despu\u00e9s duerme junto a la ventana de la cocina.</p></body></html>";
     if (path == "/translate_t")
         return "<html><head><title>Translate</title></head><body><form onsubmit='return false'>"
                "<textarea id='source'></textarea><button id='gt-submit' onclick=\"document.title='sent'\">Translate</button>"
@@ -145,6 +153,7 @@ protected:
         Application::shared().reset();
         emptyFolder(Folders::documents());
         emptyFolder(Folders::configuration());
+        testsupport::writeTestUserSettings();
         UserDefaults::resetStandard();
         Settings::reset();
         MenuController::shared().setMenuItems({});
@@ -391,6 +400,33 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     ASSERT_TRUE(waitFor([&] { return Application::shared().isIdleTimerDisabled(); }));
     EXPECT_TRUE(pane(2).awaitedCompletions.empty());
     EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
+}
+
+TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffersASpanishPage)
+{
+    Settings::set("translate.host", "local");
+    Settings::set("translate.detect_host", "local");
+    lumorandeGlobals().firstTranslationLanguage = "en";
+    open(1, "/house.html");
+    c().shell.currentLumorandeViewId = 1;
+    auto translated = [&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); };
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
+    ASSERT_TRUE(waitFor(translated, 90));
+    std::string text = evaluate(1, "document.body.innerText");
+    EXPECT_NE(text.find("La casa es roja."), std::string::npos) << text;
+    EXPECT_NE(text.find("Buenos d\u00edas"), std::string::npos) << text;
+
+    // Asked again, the page already holds the scripts; the translation still finishes.
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
+    ASSERT_TRUE(waitFor([&] { return !pane(1).awaitedCompletions.empty(); }));
+    ASSERT_TRUE(waitFor(translated, 90)) << "the second translation finishes";
+    EXPECT_NE(evaluate(1, "document.body.innerText").find("La casa es roja."), std::string::npos);
+
+    // A Spanish page is recognised and translation is offered.
+    lumorandeGlobals().firstTranslationLanguage = "en";
+    open(2, "/casa.html");
+    ASSERT_TRUE(waitFor([&] { return pane(2).isTranslatable; }, 30));
+    EXPECT_TRUE(logged("Lang Detected = es"));
 }
 
 TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
