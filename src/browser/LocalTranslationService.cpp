@@ -21,6 +21,7 @@ LocalTranslationService& LocalTranslationService::shared()
 }
 
 LocalTranslationService::LocalTranslationService()
+    // The process object is a member: it never calls back into a service that has gone.
     : m_process(
         "translation", [this] { return prepare(); }, kStartTimeout)
 {
@@ -52,6 +53,7 @@ LocalServiceProcess::Launch LocalTranslationService::prepare()
 
 void LocalTranslationService::whenReady(ReadyHandler handler)
 {
+    // `this` is the process-wide service, which outlives every start it waits for.
     m_process.whenReady([this, handler = std::move(handler)](const platform::Result<int>& port) {
         if (!port.ok()) {
             publish(std::nullopt);

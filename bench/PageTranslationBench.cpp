@@ -1,0 +1,203 @@
+// How fast a page is translated: a 30 kB English HTML page through the application and its
+// own translation service (the page's text in the plug-in's batches, sent the way the
+// application sends them, all at once, to the running service), beside Apertium alone
+// translating the same page in its HTML format. The goal: within 1.2 times Apertium
+// alone; the "ratio" counter of PageThroughTheApplication says where it stands.
+
+#include "BenchSupport.h"
+
+#include "browser/BodyDownload.h"
+#include "browser/LocalTranslationService.h"
+#include "browser/PageTranslation.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string thirtyKilobytePage(std::size_t size)
+{
+    const std::string paragraph = "<p>The harbour wall was built of <b>granite</b> blocks in the last century, and the sea "
+                                  "has worn its face smooth where the waves break at every high tide.</p>\n"
+                                  "<div class=\"note\">Good morning: the ferry leaves at nine and comes back at noon.</div>\n";
+    std::string page = "<html><head><title>The Harbour</title></head><body>\n";
+    while (page.size() < size)
+        page += paragraph;
+    return page + "</body></html>\n";
+}
+
+// The page's texts as the plug-in gathers them: each run of text between tags, in batches of
+// at most 200 texts and 16,000 characters.
+std::vector<browser::TranslationBatch> pluginBatches(const std::string& page)
+{
+    std::vector<browser::TranslationBatch> batches;
+    std::size_t chars = 0;
+    long long id = 1;
+    std::size_t at = page.find("<body>");
+    while (at != std::string::npos && at < page.size()) {
+        std::size_t close = page.find('>', at);
+        if (close == std::string::npos)
+            break;
+        std::size_t open = page.find('<', close);
+        std::string text = page.substr(close + 1, (open == std::string::npos ? page.size() : open) - close - 1);
+        at = open;
+        if (text.find_first_not_of(" \n") == std::string::npos)
+            continue;
+        if (batches.empty() || batches.back().texts.size() >= 200 || chars + text.size() > 16000) {
+            batches.push_back({ id++, "es", {} });
+            chars = 0;
+        }
+        batches.back().texts.push_back(text);
+        chars += text.size();
+    }
+    return batches;
+}
+
+bool serve(const std::function<bool()>& done, double seconds)
+{
+    auto loop = platform::RunLoop::current();
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.002, true);
+    }
+    return true;
+}
+
+struct Environment {
+    Environment()
+    {
+        char pattern[] = "/tmp/tellora-bench-translate-XXXXXX";
+        root = ::mkdtemp(pattern);
+        platform::Folders::setRoot(root);
+        platform::Folders::setResources(TELLORA_RESOURCES_DIR);
+        platform::RunLoop::makeCurrentThreadMain();
+        platform::Settings::set("translate.host", "local");
+        browser::LocalTranslationService::shared().whenReady([this](const platform::Result<browser::TranslationEndpoint>& ready) {
+            if (ready.ok())
+                endpoint = ready.value();
+            answered = true;
+        });
+        serve([this] { return answered; }, 30);
+    }
+    ~Environment()
+    {
+        browser::LocalTranslationService::shared().stop();
+        std::filesystem::remove_all(root);
+    }
+    std::string root;
+    bool answered { false };
+    std::optional<browser::TranslationEndpoint> endpoint;
+};
+
+// The batches sent at once, as the application sends them; seconds until every answer is in.
+std::optional<double> throughTheApplication(const Environment& environment, const std::vector<browser::TranslationBatch>& batches)
+{
+    const auto start = Clock::now();
+    std::size_t left = batches.size();
+    bool failed = false;
+    std::vector<std::shared_ptr<BodyDownload>> downloads;
+    for (const auto& batch : batches) {
+        auto request = browser::translationRequest(batch, *environment.endpoint);
+        std::size_t expected = batch.texts.size();
+        downloads.push_back(BodyDownload::start(*request, 4 * 1024 * 1024, [&left, &failed, expected](std::optional<platform::Data> body) {
+            failed = failed || !body || !browser::translatedTexts(*body, expected);
+            --left;
+        }));
+    }
+    if (!serve([&] { return left == 0; }, 120) || failed)
+        return std::nullopt;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Apertium alone: the whole page through "apertium -f html eng-spa".
+std::optional<double> apertiumAlone(const std::string& page, const std::string& folder)
+{
+    const std::string input = folder + "/page.html";
+    {
+        std::FILE* file = std::fopen(input.c_str(), "w");
+        std::fwrite(page.data(), 1, page.size(), file);
+        std::fclose(file);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/out.html").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char* argv[] = { const_cast<char*>("apertium"), const_cast<char*>("-u"), const_cast<char*>("-f"), const_cast<char*>("html"),
+        const_cast<char*>("eng-spa"), nullptr };
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    int spawned = ::posix_spawnp(&pid, "apertium", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void PageThroughTheApplication(benchmark::State& state)
+{
+    static Environment environment;
+    if (!environment.endpoint) {
+        state.SkipWithError("the local translation service did not start");
+        return;
+    }
+    const std::string page = thirtyKilobytePage(bench::quick() ? 2000 : 30000);
+    const auto batches = pluginBatches(page);
+    double total = 0;
+    for (auto _ : state) {
+        auto seconds = throughTheApplication(environment, batches);
+        if (!seconds) {
+            state.SkipWithError("the page was not translated");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+        total += *seconds;
+    }
+    // Apertium alone on the same page, best of three.
+    double alone = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        if (auto seconds = apertiumAlone(page, environment.root))
+            alone = std::min(alone, *seconds);
+    }
+    state.counters["batches"] = double(batches.size());
+    state.counters["apertium_seconds"] = alone;
+    state.counters["ratio"] = (total / double(state.iterations())) / alone;
+}
+
+void registerBenchmarks()
+{
+    benchmark::RegisterBenchmark("PageThroughTheApplication", PageThroughTheApplication)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(bench::quick() ? 1 : 3);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const std::vector<bench::Goal> goals {
+        { "PageThroughTheApplication/iterations:3/manual_time", "ratio", bench::GoalKind::Counter, 1.2,
+            "a 30 kB page within 1.2x Apertium alone on it" },
+    };
+    return bench::run(argc, argv, registerBenchmarks, goals);
+}
