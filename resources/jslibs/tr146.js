@@ -10,9 +10,9 @@ if (!$ || !$.fn || $.fn.translate)
 var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tellora;
 var skipped = { SCRIPT : 1, STYLE : 1, NOSCRIPT : 1, TEMPLATE : 1, TEXTAREA : 1, CODE : 1, PRE : 1, SVG : 1 };
 // Large batches: each costs the translation service a run of its own. The application
-// takes batches up to 64 KiB.
-var maxTexts = 200;
-var maxChars = 16000;
+// takes batches of up to 400 texts and 64 KiB, counted in the UTF-8 bytes of the message.
+var maxTexts = 400;
+var maxBytes = 60000;
 // A page with more text than this is refused whole rather than sent in hundreds of
 // batches.
 var maxPageChars = 1000000;
@@ -20,6 +20,16 @@ var maxPageChars = 1000000;
 var maxInFlight = 3;
 var state = window.tr146 ? window.tr146.state : { pending : {}, nextId : 1, queue : [], inFlight : 0 };
 var pending = state.pending;
+
+function utf8Length(text)
+{
+    var length = 0;
+    for (var i = 0; i < text.length; ++i) {
+        var code = text.charCodeAt(i);
+        length += code < 0x80 ? 1 : code < 0x800 ? 2 : (code >= 0xD800 && code < 0xDC00) ? 2 : 3;
+    }
+    return length;
+}
 
 function sendNext()
 {
@@ -121,13 +131,15 @@ function install()
         var current = null;
         for (var i = 0; i < nodes.length; ++i) {
             var text = nodes[i].nodeValue.trim();
-            if (!current || current.nodes.length >= maxTexts || current.chars + text.length > maxChars) {
-                current = { nodes: [], texts: [], chars: 0 };
+            var bytes = utf8Length(JSON.stringify(text)) + 1;
+            if (!current || current.nodes.length >= maxTexts || current.bytes + bytes > maxBytes) {
+                current = { nodes : [], texts : [], chars : 0, bytes : 200 };
                 batches.push(current);
             }
             current.nodes.push(nodes[i]);
             current.texts.push(text);
             current.chars += text.length;
+            current.bytes += bytes;
         }
         var total = batches.reduce(function(sum, batch) { return sum + batch.chars; }, 0);
         if (channel && total > maxPageChars)

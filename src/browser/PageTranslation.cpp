@@ -20,9 +20,9 @@ namespace browser {
 namespace {
 
 constexpr std::string_view kBatchMarker = "{\"tr146\":";
-// A page is translated a few dozen texts at a time; a batch larger than this is no batch
+// A page is translated up to a few hundred texts at a time; a batch larger than this is no batch
 // of ours.
-constexpr std::size_t kMaxBatchTexts = 200;
+constexpr std::size_t kMaxBatchTexts = 400;
 constexpr std::size_t kMaxBatchBytes = 64 * 1024;
 constexpr double kTranslationTimeout = 30;
 constexpr double kMinimumConfidence = 0.1;
