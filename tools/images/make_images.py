@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the main screen's bundle pictures: the pop-up box (normal and highlighted), its
 close button, the launch pictures for tablet and phone, the launcher background, the
-launcher icons' delete corner, the sharing screens' backgrounds, and the sketch bar's pens and white-background button (at
-twice their size in points, as "@2x" pictures).
+launcher icons' delete corner, the sharing screens' backgrounds, the sketch bar's pens and white-background button (at
+twice their size in points, as "@2x" pictures), the About picture, the document icon's
+page, the web icon's frame and the speech level meter.
 
     tools/images/make_images.py [RESOURCES_DIR]
 
@@ -105,6 +106,77 @@ def white_sheet(side):
     return png(side, side, pixel)
 
 
+# A five-by-seven block letter per character of the About picture's name.
+LETTERS = {
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "L": ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
+    "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
+}
+
+
+def about_picture(width, height, word, cell):
+    """A dark rounded card with the application's name in block letters and a speech
+    bubble above it."""
+    word_width = len(word) * 6 * cell - cell
+    left = (width - word_width) // 2
+    top = height // 2
+    bubble = (width / 2, height * 0.3, width * 0.18)
+
+    def pixel(x, y):
+        radius = 24
+        cx = min(max(x + 0.5, radius), width - radius)
+        cy = min(max(y + 0.5, radius), height - radius)
+        if math.hypot(x + 0.5 - cx, y + 0.5 - cy) > radius:
+            return (0, 0, 0, 0)
+        column, row = (x - left) // cell, (y - top) // cell
+        letter = column // 6
+        if 0 <= letter < len(word) and column % 6 < 5 and 0 <= row < 7 and LETTERS[word[letter]][row][column % 6] == "#":
+            return (245, 245, 245, 255)
+        if math.hypot(x + 0.5 - bubble[0], (y + 0.5 - bubble[1]) * 1.4) < bubble[2]:
+            return (90, 160, 230, 255)
+        shade = int(40 + 30 * y / max(1, height - 1))
+        return (shade, shade, shade + 14, 245)
+    return png(width, height, pixel)
+
+
+def paper_sheet(width, height):
+    """A ruled page: the picture of a document icon."""
+    def pixel(x, y):
+        if x < 6 or x >= width - 6 or y < 6 or y >= height - 6:
+            return (0, 0, 0, 0)
+        if x < 8 or x >= width - 8 or y < 8 or y >= height - 8:
+            return (190, 190, 190, 255)
+        if y > 40 and (y - 40) % 22 == 0 and 22 <= x < width - 22:
+            return (170, 200, 230, 255)
+        return (252, 252, 248, 255)
+    return png(width, height, pixel)
+
+
+def thumb_border(width, height):
+    """A frame with an open middle, laid over a web page's picture, and a white corner for
+    the site's icon."""
+    def pixel(x, y):
+        if x < 3 or x >= width - 3 or y < 3 or y >= height - 3:
+            return (120, 120, 120, 255)
+        if 3 <= x < 28 and height - 45 <= y < height - 20:
+            return (255, 255, 255, 230)
+        return (0, 0, 0, 0)
+    return png(width, height, pixel)
+
+
+def level_meter(width, height):
+    """Green to red from left to right: stretched from the left as the voice gets louder."""
+    def pixel(x, y):
+        t = x / max(1, width - 1)
+        red = int(60 + 190 * t)
+        green = int(200 - 120 * max(0.0, t - 0.6) / 0.4) if t > 0.6 else 200
+        return (red, green, 60, 255)
+    return png(width, height, pixel)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "resources")
     pictures = {
@@ -122,6 +194,10 @@ def main():
         "sketchWhiteBackground@2x.png": white_sheet(44),
         "shareWithBkg.png": sharing_background(16, 256, (226, 229, 234), (176, 182, 192)),
         "shareWithDarkBkg.png": sharing_background(16, 256, (70, 74, 84), (30, 32, 38)),
+        "aboutTellora.png": about_picture(520, 700, "TELLORA", 10),
+        "scribelBkg.png": paper_sheet(230, 240),
+        "thumbborder.png": thumb_border(230, 240),
+        "soundbar_mono.png": level_meter(238, 25),
     }
     for name, data in pictures.items():
         with open(os.path.join(out, name), "wb") as f:
