@@ -67,6 +67,10 @@ void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, 
         translateBatch(paneNumberOf(webView), message);
         return;
     }
+    if (state && message == "x-twwebview://dom-loaded") {
+        _DOMLoaded(webView);
+        return;
+    }
     if (state && browser::isShortenMessage(message)) {
         shortenLink(paneNumberOf(webView), message);
         return;

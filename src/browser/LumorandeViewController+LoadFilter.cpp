@@ -42,6 +42,8 @@ using namespace platform;
 namespace {
 
 constexpr double kLoadingStatusDelay = 0.3;
+constexpr const char* kUntrustedCertificateText = "The certificate of this page is not trusted, so the page was not opened.";
+constexpr double kUntrustedCertificateNoticeTime = 5.0;
 constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
 
 // The pane's controls come to rest a moment after its page stops loading or fails; a later
@@ -66,7 +68,13 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
 
 const char* LumorandeViewController::domReadyPoller()
 {
-    return "if(!_SSWebViewDOMLoadTimer){var _SSWebViewDOMLoadTimer=setInterval(function(){if(/loaded|complete/.test(document.readyState)){clearInterval(_SSWebViewDOMLoadTimer);location.href='x-twwebview://dom-loaded'}},10);}";
+    // The report goes through the view's message handler, which only the view's own scripts
+    // reach: a page or frame that navigates to the report's address is refused and counts for
+    // nothing.
+    return "if(!_SSWebViewDOMLoadTimer){var "
+           "_SSWebViewDOMLoadTimer=setInterval(function(){if(/loaded|complete/"
+           ".test(document.readyState)){clearInterval(_SSWebViewDOMLoadTimer);window.webkit.messageHandlers.tellora.postMessage('x-"
+           "twwebview://dom-loaded')}},10);}";
 }
 
 // ---- Load filter ----
@@ -265,13 +273,14 @@ void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, con
         state->webViewLoads = 0;
     }
 
+    const std::string failing
+        = error.userInfo().contains(kURLErrorFailingURLStringKey) && error.userInfo().at(kURLErrorFailingURLStringKey).isString()
+        ? error.userInfo().at(kURLErrorFailingURLStringKey).asString()
+        : std::string();
     switch (code) {
     case -1003: {
         // Only the page's own address turns into a search: a frame or resource of the
         // page whose host is unknown must not replace the page the person is reading.
-        std::string failing = error.userInfo().contains(kURLErrorFailingURLStringKey) && error.userInfo().at(kURLErrorFailingURLStringKey).isString()
-            ? error.userInfo().at(kURLErrorFailingURLStringKey).asString()
-            : std::string();
         bool topLevel = !state || !state->lastRequest || failing.empty() || failing == state->lastRequest->url().absoluteString();
         if (topLevel)
             trySearchGoogle();
@@ -290,6 +299,12 @@ void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, con
             browser::setHidden(each.URLSearchButton, false);
         }
         return;
+    case -1202:
+        // Never accepted: the person is told why the page stays away.
+        popupToastNotification_desc_displaytime(kTellAlertTitle, kUntrustedCertificateText, kUntrustedCertificateNoticeTime);
+        if (state)
+            browser::showResting(*state, number);
+        return;
     case -999:
     case -1001:
     case 101:
@@ -301,10 +316,11 @@ void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, con
 
     if (!state)
         return;
-    std::string probed;
+    // The address that failed is the one probed for a feed, not the page shown before it.
+    std::string probed = failing;
     if (state->isReloading)
         probed = state->currentURL;
-    else if (state->historyIdx >= 0 && static_cast<std::size_t>(state->historyIdx) < state->history.size())
+    else if (probed.empty() && state->historyIdx >= 0 && static_cast<std::size_t>(state->historyIdx) < state->history.size())
         probed = state->history[static_cast<std::size_t>(state->historyIdx)];
     state->isReloading = false;
     if (!probed.empty()) {

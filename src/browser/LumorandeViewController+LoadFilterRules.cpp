@@ -68,13 +68,11 @@ bool isSameHostFragment(const Load& load)
     return !pageHost.empty() && text::toLowerASCII(load.url.host()) == text::toLowerASCII(pageHost);
 }
 
-Verdict domReadyReport(LumorandeViewController& c, const Load& load)
+Verdict domReadyReport(LumorandeViewController&, const Load& load)
 {
-    if (!browser::isDOMReadyScheme(load.url))
-        return std::nullopt;
-    if (load.url.host() == "dom-loaded")
-        c._DOMLoaded(load.webView);
-    return false;
+    // The report itself arrives as a message of the view's own scripts; a navigation to its
+    // address is what a page would do to fake it.
+    return browser::isDOMReadyScheme(load.url) ? Verdict(false) : std::nullopt;
 }
 
 }

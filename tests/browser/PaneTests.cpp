@@ -4,6 +4,7 @@
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/BrowserRules.h"
+#include "peers/OriginServer.h"
 
 #include "platform/foundation/Folders.h"
 #include "platform/headless/WebViewDouble.h"
@@ -20,6 +21,9 @@
 #include "platform/ui/WebView.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace platform;
 using platform::headless::PageNavigation;
@@ -176,8 +180,7 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     page.latency = 0.5;
     page.answer("getRSSfeed()", ScriptReply("http://example.org/feed.rss"));
     // The poller reports the document ready, as a page does after the first 10 ms.
-    screen.env.world->answer(LumorandeViewController::domReadyPoller(),
-        ScriptReply::navigating(PageNavigation::to("x-twwebview://dom-loaded")));
+    screen.env.world->answer(LumorandeViewController::domReadyPoller(), ScriptReply::posting("x-twwebview://dom-loaded"));
 
     screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/article")));
     screen.env.time.advance(0.1);
@@ -204,6 +207,47 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     for (auto& script : screen.web(1)->evaluatedScripts())
         pollers += script == LumorandeViewController::domReadyPoller() ? 1 : 0;
     EXPECT_EQ(pollers, 1);
+}
+
+TEST(Panes, OnlyTheViewsOwnPollerReportsTheDocumentReady)
+{
+    MainScreen screen;
+    // The page itself navigates to the report's address; the poller says nothing.
+    auto& page = screen.env.world->page("http://example.org/fake");
+    page.navigatesWhenLoaded = PageNavigation::to("x-twwebview://dom-loaded");
+    screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/fake")));
+    screen.env.time.advance(2);
+    EXPECT_FALSE(screen.pane(1).DOMloaded);
+    EXPECT_EQ(screen.shownURL(1), "http://example.org/fake");
+}
+
+TEST(Panes, AnUntrustedCertificateIsRefusedWithAMessage)
+{
+    MainScreen screen;
+    screen.env.world->page("https://bad.example.org/").failure = -1202;
+    screen.c().delayedReset2(net::URLRequest(*net::URL::parse("https://bad.example.org/")));
+    screen.env.time.advance(2);
+    EXPECT_EQ(screen.toastTexts(), std::vector<std::string> { "The certificate of this page is not trusted, so the page was not opened." });
+    EXPECT_TRUE(screen.shownURL(2).empty() || screen.shownURL(2) != "https://bad.example.org/");
+}
+
+TEST(Panes, AFailedLoadProbesTheAddressThatFailedForAFeed)
+{
+    peers::OriginServer server;
+    server.route("/feed.rss", peers::Answer::text("<rss version='2.0'><channel><title>T</title></channel></rss>", "application/rss+xml"));
+    MainScreen screen;
+    screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/before")));
+    screen.env.time.advance(2);
+    // The feed cannot be shown in the pane: the load fails as interrupted.
+    screen.env.world->page(server.url("/feed.rss")).failure = 102;
+    screen.c().delayedReset1(net::URLRequest(*net::URL::parse(server.url("/feed.rss"))));
+    screen.env.time.advance(2);
+    for (int turn = 0; turn < 400 && server.requestCount() == 0; ++turn) {
+        screen.env.time.loop().runOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/feed.rss");
 }
 
 TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)

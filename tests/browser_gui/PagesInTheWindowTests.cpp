@@ -11,6 +11,8 @@
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
 
 #include "analytics/AnalyticsSession.h"
 #include "browser/PageCommandGate.h"
@@ -122,6 +124,23 @@ std::string pageNamed(const std::string& path)
                "<img src='/none.gif' onerror=\"document.documentElement.setAttribute('data-ran','1')\">"
                "<details open ontoggle=\"document.documentElement.setAttribute('data-ran','1')\"><summary>More</summary>Inside</details>"
                "</body></html>";
+    if (path == "/framed.html")
+        // A page with a feed whose frames load at once and later.
+        return "<html><head><title>Framed</title>"
+               "<link rel='alternate' type='application/rss+xml' title='News' href='/feed.rss'></head>"
+               "<body><p>The harbour news.</p><iframe src='/inner.html'></iframe><script>"
+               "setTimeout(function () { var f = document.createElement('iframe'); f.src = '/late.html';"
+               "  document.body.appendChild(f); }, 600);</script></body></html>";
+    if (path == "/fakeready.html")
+        // Once loaded, the page and its frame try the view's document-ready report, then
+        // send a command the pane refuses (and logs).
+        return "<html><head><title>Fake</title><script>"
+               "window.addEventListener('load', function () { setTimeout(function () {"
+               "  location.href = 'x-twwebview://dom-loaded';"
+               "  setTimeout(function () { location.href = 'lumorande://readerFinished=4'; }, 300); }, 300); });"
+               "</script></head><body><iframe src='/fakeframe.html'></iframe></body></html>";
+    if (path == "/fakeframe.html")
+        return "<html><body><script>setTimeout(function () { location.href = 'x-twwebview://dom-loaded'; }, 300);</script></body></html>";
     if (path == "/frame.html")
         return "<html><body><script>"
                "setTimeout(function () {"
@@ -375,6 +394,46 @@ TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
     EXPECT_FALSE(waitFor([&] { return pane(1).isReaderActivated || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
     EXPECT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before);
     EXPECT_EQ(evaluate(1, "document.title"), "Hostile");
+}
+
+TEST_F(PagesInTheWindow, FramesOfAPageLeaveItsBookkeepingAndButtonsAlone)
+{
+    open(3, "/framed.html");
+    ASSERT_TRUE(waitFor([&] { return !c().browser.RSSButton->isHidden(); }));
+    // The late frame is asked about (and allowed) before the server sees it.
+    ASSERT_TRUE(waitFor([&] { return requested("/late.html"); }));
+    EXPECT_TRUE(requested("/inner.html"));
+    ASSERT_TRUE(pane(3).lastRequest);
+    EXPECT_EQ(pane(3).lastRequest->url().absoluteString(), server.url("/framed.html"));
+    EXPECT_FALSE(c().browser.RSSButton->isHidden()) << "a frame hid the page's feed button";
+    EXPECT_TRUE(pane(3).isRSSable);
+}
+
+TEST_F(PagesInTheWindow, NeitherAPageNorItsFrameCanReportTheDocumentReady)
+{
+    open(1, "/fakeready.html");
+    // The view's own report came; from now on only a fake one could set the flag again.
+    pane(1).DOMloaded = false;
+    ASSERT_TRUE(waitFor([&] { return logged("Refused a command URL"); }));
+    EXPECT_FALSE(pane(1).DOMloaded);
+}
+
+TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
+{
+    peers::OriginServer::Options options;
+    options.tls = peers::TestCertificates::shared().selfSigned();
+    peers::OriginServer secure(options);
+    secure.route("/", peers::Answer::text("<html><body>secret</body></html>", "text/html"));
+    c().shell.currentLumorandeViewId = 2;
+    c().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& button : ToastManager::sharedManager().shownButtons()) {
+            if (button->notification()->description() == "The certificate of this page is not trusted, so the page was not opened.")
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(secure.requestCount(), 0u) << "nothing was sent over the untrusted connection";
 }
 
 TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud)

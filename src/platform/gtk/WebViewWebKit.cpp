@@ -145,6 +145,25 @@ net::URLRequest requestFrom(WebKitURIRequest* source)
     return request;
 }
 
+// The engine asks about frame navigations as it asks about the page's own and does not say
+// which frame navigates. The page's document does: a frame element that holds the address,
+// or a frame that has the focus (a person clicked or typed in it). Asked in the view's own
+// world, so the page's scripts cannot change the answer.
+std::string frameQuestion(const std::string& address)
+{
+    std::string literal = "\"";
+    for (char ch : address) {
+        if (ch == '"' || ch == '\\')
+            literal += '\\';
+        if (static_cast<unsigned char>(ch) < 0x20)
+            continue;
+        literal += ch;
+    }
+    literal += '"';
+    return "(function(u){var f=document.querySelectorAll('iframe,frame');for(var i=0;i<f.length;i++){if(f[i].src===u)return'frame';}"
+           "var a=document.activeElement;return a&&/^i?frame$/i.test(a.tagName)?'frame':'';})("
+        + literal + ")";
+}
 }
 
 struct WebViewWebKit::Impl {
@@ -167,6 +186,11 @@ struct WebViewWebKit::Impl {
     // A navigation the delegate already allowed under another name (a new-window link
     // opened here): the engine's question for it is answered at once.
     std::optional<std::string> preapprovedURI;
+    // The address of the navigation the view itself started last (a load, a reload): the
+    // main frame's, whatever the page's document says.
+    std::optional<std::string> ownURI;
+    // Between the main frame's start and its commit a redirect is the main frame's.
+    bool mainProvisional { false };
     double nextLoadTimeout { net::kDefaultRequestTimeout };
     Timer loadTimer;
     std::optional<net::URLRequest> committed;
@@ -220,6 +244,9 @@ struct WebViewWebKit::Impl {
         net::URLRequest request = requestFrom(webkit_navigation_action_get_request(action));
         const bool isRedirect = webkit_navigation_action_is_redirect(action);
         auto navigationType = navigationTypeFor(webkit_navigation_action_get_navigation_type(action));
+        const bool own = (ownURI && *ownURI == request.url().absoluteString()) || (isRedirect && mainProvisional);
+        if (own && !isRedirect)
+            ownURI.reset();
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             // One view per pane: a link aimed at a new window opens here, asked as a link.
@@ -247,13 +274,19 @@ struct WebViewWebKit::Impl {
         auto held = GObjectPtr<WebKitPolicyDecision>::retain(decision);
         ++pendingQuestions;
         std::weak_ptr<Responder> weak = owner->weak_from_this();
-        RunLoop::main()->post([weak, generation = generation, held, request, navigationType, isRedirect] {
+        RunLoop::main()->post([weak, generation = generation, held, request, navigationType, isRedirect, own]() mutable {
             auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
             if (!self || self->m_impl->generation != generation) {
                 webkit_policy_decision_ignore(held.get());
                 return;
             }
             Impl& impl = *self->m_impl;
+            if (!own && impl.committed && impl.isFrameNavigation(request))
+                request.setMainDocumentURL(impl.committed->url());
+            if (impl.generation != generation) {
+                webkit_policy_decision_ignore(held.get());
+                return;
+            }
             --impl.pendingQuestions;
             if (!impl.owner->askShouldStart(request, navigationType)) {
                 if (isRedirect)
@@ -267,11 +300,24 @@ struct WebViewWebKit::Impl {
         return true;
     }
 
+    bool isFrameNavigation(const net::URLRequest& request)
+    {
+        return owner->stringByEvaluatingJavaScriptFromString(frameQuestion(request.url().absoluteString())) == "frame";
+    }
+
+    // The view starts a navigation of its own main frame.
+    void startOwnNavigation(const char* uri)
+    {
+        auto url = net::URL::parse(uri ? uri : "");
+        ownURI = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
+    }
+
     void loadChanged(WebKitLoadEvent event)
     {
         switch (event) {
         case WEBKIT_LOAD_STARTED: {
             mainLoadActive = true;
+            mainProvisional = true;
             loadFailed = false;
             refusedRedirect = false;
             timedOut = false;
@@ -291,6 +337,7 @@ struct WebViewWebKit::Impl {
             break;
         case WEBKIT_LOAD_COMMITTED: {
             loadTimer.stop();
+            mainProvisional = false;
             const char* uri = webkit_web_view_get_uri(webView());
             auto url = net::URL::parse(uri ? uri : "about:blank");
             net::URLRequest request(url ? *url : net::URL());
@@ -301,6 +348,7 @@ struct WebViewWebKit::Impl {
         case WEBKIT_LOAD_FINISHED:
             loadTimer.stop();
             mainLoadActive = false;
+            mainProvisional = false;
             if (!std::exchange(loadFailed, false))
                 deliverFinish();
             refusedRedirect = false;
@@ -443,6 +491,7 @@ void WebViewWebKit::loadRequest(const net::URLRequest& request)
         if (request.timeoutInterval() > 0)
             impl.nextLoadTimeout = request.timeoutInterval();
         impl.applyUserAgent();
+        impl.startOwnNavigation(webkit_uri_request_get_uri(engineRequest));
         webkit_web_view_load_request(impl.webView(), engineRequest);
         g_object_unref(engineRequest);
     });
@@ -457,6 +506,7 @@ void WebViewWebKit::loadHTMLString_baseURL(const std::string& html, const std::o
     m_impl->post([html, base](Impl& impl) {
         --impl.queuedLoads;
         impl.applyUserAgent();
+        impl.startOwnNavigation(base ? base->c_str() : "about:blank");
         webkit_web_view_load_html(impl.webView(), html.c_str(), base ? base->c_str() : nullptr);
     });
 }
@@ -478,6 +528,7 @@ void WebViewWebKit::reload()
     m_impl->post([](Impl& impl) {
         --impl.queuedLoads;
         impl.applyUserAgent();
+        impl.startOwnNavigation(webkit_web_view_get_uri(impl.webView()));
         webkit_web_view_reload(impl.webView());
     });
 }
