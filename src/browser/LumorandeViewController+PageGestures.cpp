@@ -255,12 +255,11 @@ void LumorandeViewController::contextualMenuAction2(const Notification&)
 {
     if (!view())
         return;
+    // A selection changes no pane's translated flag: pane 3's Stop reads it to bring a
+    // translated page back, and would reload a page that was never translated.
     auto web = webViewAt(*view(), browser.locationTapWeb);
-    if (!web) {
-        pane(3)->isTranslated = false;
+    if (!web)
         return;
-    }
-    pane(3)->isTranslated = true;
     Point page = pagePoint(*web, web->convertPointFromView(browser.locationTapWeb, view().get()));
     web->stringByEvaluatingJavaScriptFromString(scripts.utilsJS);
     halo.selectedWebText = web->stringByEvaluatingJavaScriptFromString("getWebSelection()");

@@ -47,6 +47,13 @@ void setEnabled(const std::shared_ptr<ViewType>& button, bool enabled)
         button->setEnabled(enabled);
 }
 
+// The New Tab page shows with the documents folder as its address.
+bool isNewTabPageEntry(const std::string& entry)
+{
+    return entry == net::URL::fileURL(Folders::documents(), true).absoluteString()
+        || entry == net::URL::fileURL(Folders::documents(), false).absoluteString();
+}
+
 // The request a history entry loads: read-later copies are files in the documents folder,
 // read afresh; anything else is an address. An entry naming a file outside the documents
 // folder loads nothing.
@@ -125,6 +132,20 @@ static void goThroughHistory(LumorandeViewController& controller, int number, bo
     if (state->historyIdx >= count)
         return;
     const std::string entry = history[static_cast<std::size_t>(state->historyIdx)];
+    // The New Tab page is made afresh, not read from its folder.
+    if (isNewTabPageEntry(entry)) {
+        state->isReaderActivated = false;
+        state->isRSSActivated = false;
+        controller.showSelectedTab(number);
+        controller.insertHTMLTopVisits(number);
+        return;
+    }
+    // An entry no request can be made of leaves the pane as it is, not waiting for a load.
+    auto request = historyRequest(entry);
+    if (!request) {
+        platform::log("A history entry cannot be opened.");
+        return;
+    }
 
     browser::showBusy(*state);
     if (forward)
@@ -137,8 +158,7 @@ static void goThroughHistory(LumorandeViewController& controller, int number, bo
     state->isReaderActivated = false;
     state->isRSSActivated = false;
     controller.showSelectedTab(number);
-    if (auto request = historyRequest(entry))
-        controller.delayedReset(number, *request);
+    controller.delayedReset(number, *request);
 }
 
 void LumorandeViewController::browserBack(int number)
@@ -161,7 +181,8 @@ void LumorandeViewController::addCurrentURLToHistory(int number)
         return;
     const net::URL& url = request->url();
     std::string scheme = text::toLowerASCII(url.scheme());
-    std::string entry = scheme == "file" ? url.path() : url.absoluteString();
+    // Files are kept as file URLs: a bare path is no address a later step could open.
+    std::string entry = url.absoluteString();
     if (scheme != "http" && scheme != "https" && scheme != "file")
         return;
     auto& history = state->history;

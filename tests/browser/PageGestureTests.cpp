@@ -238,4 +238,12 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     underPoint.clear();
     EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
     EXPECT_EQ(c.halo.selectedWebText, "");
+
+    // The menu marks no pane as translated: Stop on pane 3 leaves its page alone.
+    EXPECT_FALSE(c.pane(3)->isTranslated);
+    auto& web = dynamic_cast<headless::WebViewDouble&>(screen.web(3));
+    const auto loads = web.requestURLs().size();
+    c.stop_webView(3);
+    screen.env.time.advance(1);
+    EXPECT_EQ(web.requestURLs().size(), loads);
 }

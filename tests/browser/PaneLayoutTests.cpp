@@ -3,7 +3,10 @@
 
 #include "mainscreen/StartUpEnvironment.h"
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
@@ -135,6 +138,42 @@ TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
     screen.c().shell.isDeviceConnected = false;
     screen.c().browserBack(2);
     EXPECT_EQ(second.historyIdx, 1);
+}
+
+TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
+{
+    PaneScreen screen;
+    PaneState& second = screen.pane(2);
+    // A read-later copy in its item folder, the New Tab page, then a web page.
+    const std::string folder = Folders::documents() + "/.lumorande_docs/0F8B7C1E-2D3A-4B5C-8D9E-0A1B2C3D4E5F";
+    ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
+    ASSERT_TRUE(FileManager::writeData(folder + "/page.html", std::string_view("<html><body>kept</body></html>")).ok());
+    const std::string copy = net::URL::fileURL(folder + "/page.html").absoluteString();
+    screen.c().delayedReset(2, net::URLRequest(*net::URL::parse(copy)));
+    screen.env.time.advance(2);
+    screen.c().insertHTMLTopVisits(2);
+    screen.env.time.advance(2);
+    screen.c().delayedReset(2, net::URLRequest(*net::URL::parse("http://web.example/")));
+    screen.env.time.advance(2);
+    ASSERT_EQ(second.history.size(), 3u);
+
+    screen.c().browserBack(2);
+    screen.env.time.advance(2);
+    EXPECT_EQ(second.currentURL, "lumorande://TopSites");
+    EXPECT_TRUE(second.webStop->isHidden());
+
+    screen.c().browserBack(2);
+    screen.env.time.advance(2);
+    EXPECT_EQ(screen.shownURL(2), copy);
+    EXPECT_TRUE(second.webStop->isHidden()) << "the pane came to rest";
+    EXPECT_FALSE(second.activityInd->isAnimating());
+
+    // An entry that names nothing loadable leaves the pane at rest.
+    second.history = { "not an address" };
+    second.historyIdx = 0;
+    screen.c().browserBack(2);
+    screen.env.time.advance(2);
+    EXPECT_TRUE(second.webStop->isHidden());
 }
 
 TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)
