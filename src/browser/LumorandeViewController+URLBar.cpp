@@ -76,6 +76,41 @@ static bool isIn(const TextField& field, const std::shared_ptr<ScrollView>& row)
     return row && field.isDescendantOfView(row.get());
 }
 
+// Once typing ends: the row of the selected segment comes back with the launcher's
+// controls, and the screen behind the curtain answers again.
+static void restoreScreenAfterTyping(LumorandeViewController& c)
+{
+    const int segment = c.launcher.launcherControl ? c.launcher.launcherControl->selectedSegmentIndex() : 0;
+    const std::shared_ptr<ScrollView>* rows[]
+        = { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.RSSScrollView, &c.launcher.topScrollView };
+    if (segment >= 0 && segment < 4)
+        browser::setHidden(*rows[segment], false);
+    if (c.isPad())
+        browser::setHidden(c.launcher.launcherURLSearchInput, false);
+    browser::setHidden(c.launcher.closeIcon, false);
+    browser::setHidden(c.launcher.resizeLauncherButton, false);
+    if (c.views.mainToolBar)
+        c.views.mainToolBar->setUserInteractionEnabled(true);
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& paneField = c.pane(n)->URLSearchInput)
+            paneField->setUserInteractionEnabled(true);
+    }
+    if (c.views.browsersRootView)
+        c.views.browsersRootView->setUserInteractionEnabled(true);
+}
+
+// The launcher moves up over a results row that replaces its library rows.
+static void beginLauncherSearch(LumorandeViewController& c)
+{
+    c.launcher.editing = false;
+    c.launcher.isLauncherSearching = true;
+    c.moveUpLauncherSearchResults();
+    for (auto* row : { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.RSSScrollView,
+             &c.launcher.scribelsScrollView, &c.launcher.topScrollView })
+        browser::setHidden(*row, true);
+    browser::setHidden(c.launcher.searchScrollView, false);
+}
+
 // ---- Return key ----
 
 std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
@@ -350,12 +385,18 @@ std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextFie
     if (isIn(field, launcher.topScrollView) || isIn(field, launcher.searchScrollView))
         return false;
     if (!isPad())
-        return &field == editor.scribelTitle.get() || &field == views.URLToolBarTextField.get();
+        return &field == editor.scribelTitle.get() || &field == views.URLToolBarTextField.get()
+            || &field == launcher.launcherURLSearchInput.get();
     return true;
 }
 
 void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 {
+    // The launcher's search is the same on every device: its results row shows as typed.
+    if (&field == launcher.launcherURLSearchInput.get() && !launcher.editing) {
+        beginLauncherSearch(*this);
+        return;
+    }
     if (!isPad() || launcher.editing)
         return;
     launcher.editing = true;
@@ -368,16 +409,6 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         const bool bigRow = isIn(field, launcher.bookmarksScrollView) || isIn(field, launcher.scribelsScrollView);
         if (!bigRow || !launcher.isLauncherMaximized)
             moveUpLauncherWithKeyboard();
-        return;
-    }
-    if (&field == launcher.launcherURLSearchInput.get()) {
-        launcher.editing = false;
-        launcher.isLauncherSearching = true;
-        moveUpLauncherSearchResults();
-        for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView,
-                 &launcher.scribelsScrollView, &launcher.topScrollView })
-            browser::setHidden(*row, true);
-        browser::setHidden(launcher.searchScrollView, false);
         return;
     }
     if (int own = paneOfURLField(*this, field)) {
@@ -442,9 +473,13 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     if (paneOfFindField(field))
         return;
     if (&field == launcher.launcherURLSearchInput.get()) {
+        // The search ends with the launcher back down, its rows shown again; it stays open.
         browser::setHidden(launcher.noResultsLabel, true);
-        hideLauncher(true);
-    } else if (PaneState* state = pane(own)) {
+        moveDownLauncherDimissKeyboard();
+        restoreScreenAfterTyping(*this);
+        return;
+    }
+    if (PaneState* state = pane(own)) {
         browser::setTitle(*state, browser::evaluate(*state, "document.title"));
         if (field.text().empty() && state->webView && state->webView->request())
             field.setText(state->webView->request()->url().absoluteString());
@@ -458,24 +493,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         return;
     }
 
-    // The row of the selected segment comes back with the launcher's controls.
-    const int segment = launcher.launcherControl ? launcher.launcherControl->selectedSegmentIndex() : 0;
-    const std::shared_ptr<ScrollView>* rows[] = { &launcher.bookmarksScrollView, &launcher.readLaterScrollView,
-        &launcher.RSSScrollView, &launcher.topScrollView };
-    if (segment >= 0 && segment < 4)
-        browser::setHidden(*rows[segment], false);
-    if (isPad())
-        browser::setHidden(launcher.launcherURLSearchInput, false);
-    browser::setHidden(launcher.closeIcon, false);
-    browser::setHidden(launcher.resizeLauncherButton, false);
-    if (views.mainToolBar)
-        views.mainToolBar->setUserInteractionEnabled(true);
-    for (int n = 1; n <= 3; ++n) {
-        if (auto& paneField = pane(n)->URLSearchInput)
-            paneField->setUserInteractionEnabled(true);
-    }
-    if (views.browsersRootView)
-        views.browsersRootView->setUserInteractionEnabled(true);
+    restoreScreenAfterTyping(*this);
     launcher.editing = false;
 }
 

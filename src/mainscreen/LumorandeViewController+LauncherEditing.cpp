@@ -55,6 +55,19 @@ const char* tableForRow(const LumorandeViewController::LauncherState& launcher, 
     return nullptr;
 }
 
+// The confirmation names what goes.
+std::string deleteButtonTitle(const LumorandeViewController::LauncherState& launcher, const std::shared_ptr<View>& row)
+{
+    const char* table = tableForRow(launcher, row);
+    if (!table || std::string_view(table) == "scribels_table")
+        return "Delete Document";
+    if (std::string_view(table) == "bookmarks_table")
+        return "Delete Bookmark";
+    if (std::string_view(table) == "RSS_table")
+        return "Delete Feed";
+    return "Delete Read Later Copy";
+}
+
 std::vector<std::shared_ptr<ThumbImageView>> iconsOf(const std::shared_ptr<ScrollView>& row)
 {
     std::vector<std::shared_ptr<ThumbImageView>> icons;
@@ -102,7 +115,7 @@ public:
         if (!controller)
             return;
         controller->hideCortain();
-        if (sheet.buttonTitleAtIndex(index) == "Delete Document")
+        if (index == sheet.destructiveButtonIndex())
             controller->didPressDeleteIconButton2(controller->launcher.currentDeleteConfirmationButton);
     }
 
@@ -129,16 +142,22 @@ void LumorandeViewController::editLauncherIcons()
     if (launcher.closeIcon)
         launcher.closeIcon->setHidden(on);
 
-    Animation::animate(0.3, [this] {
-        for (auto& icon : iconsOf(launcher.scribelsScrollView)) {
-            for (auto& child : icon->subviews()) {
-                auto button = std::dynamic_pointer_cast<Button>(child);
-                if (!button || !dbManager)
-                    continue;
-                if (!dbManager->lumoRecordIsEditable_orderIndex("scribels_table", static_cast<int>(button->tag())))
-                    continue;
-                button->setHidden(!button->isHidden());
-                button->setAlpha(button->isHidden() ? 0 : 1);
+    // Every row of the library gets its delete buttons: bookmarks, feeds and read-later
+    // copies are removed the way documents are.
+    Animation::animate(0.3, [this, on] {
+        for (auto* row :
+            { &launcher.scribelsScrollView, &launcher.bookmarksScrollView, &launcher.RSSScrollView, &launcher.readLaterScrollView }) {
+            const char* table = tableForRow(launcher, *row);
+            for (auto& icon : iconsOf(*row)) {
+                for (auto& child : icon->subviews()) {
+                    auto button = std::dynamic_pointer_cast<Button>(child);
+                    if (!button || !dbManager || !table)
+                        continue;
+                    if (!dbManager->lumoRecordIsEditable_orderIndex(table, static_cast<int>(button->tag())))
+                        continue;
+                    button->setHidden(!on);
+                    button->setAlpha(on ? 1 : 0);
+                }
             }
         }
     });
@@ -366,8 +385,8 @@ void LumorandeViewController::didPressDeleteIconButton(const std::shared_ptr<But
         launcher.deleteSheetDelegate = std::make_shared<DeleteConfirmation>(sharedAs<LumorandeViewController>());
     auto sheet = ActionSheet::create("", launcher.deleteSheetDelegate);
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle("CANCEL"));
-    sheet->setDestructiveButtonIndex(sheet->addButtonWithTitle("Delete Document"));
     auto icon = button->superview();
+    sheet->setDestructiveButtonIndex(sheet->addButtonWithTitle(deleteButtonTitle(launcher, icon ? icon->superview() : nullptr)));
     sheet->showFromRect(button->frame(), icon ? icon : std::static_pointer_cast<View>(button), false);
     launcher.deleteSheet = sheet;
 }

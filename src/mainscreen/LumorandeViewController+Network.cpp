@@ -35,8 +35,13 @@ void LumorandeViewController::startReachabilityMonitor()
     if (network.hostReach)
         network.hostReach->startNotifier();
     network.internetReach = Reachability::reachabilityForInternetConnection();
-    if (network.internetReach)
+    if (network.internetReach) {
         network.internetReach->startNotifier();
+        // The monitor speaks only of changes: the state at start is read here, so a device
+        // that starts offline knows it. A state the system cannot tell changes nothing.
+        if (network.internetReach->isStatusKnown())
+            shell.isDeviceConnected = network.internetReach->currentReachabilityStatus() != NotReachable;
+    }
     network.wifiReach = Reachability::reachabilityForLocalWiFi();
     if (network.wifiReach)
         network.wifiReach->startNotifier();

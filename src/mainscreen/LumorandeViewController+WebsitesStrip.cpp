@@ -10,6 +10,7 @@
 
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
 using namespace platform;
@@ -18,11 +19,25 @@ namespace {
 
 enum class Direction { Previous, Next };
 
+template<typename ViewType>
+bool isShown(const std::shared_ptr<ViewType>& view)
+{
+    return view && !view->isHidden();
+}
+
 void stepWebsites(LumorandeViewController& controller, Direction direction)
 {
+    // The record opens in pane 1, which the document window would cover.
+    if (isShown(controller.editor.scribelsView) || isShown(controller.editor.minimizedScribelToolbar))
+        controller.hideScribel();
     if (!controller.shell.isDeviceConnected && !controller.browser.isOfflineHTML) {
         controller.noNetworkAlert("");
         return;
+    }
+    // A find bar belongs to the page that slides away.
+    for (int number = 1; number <= 3; ++number) {
+        if (isShown(controller.pane(number)->URLSearchToolBar))
+            controller.closeSearchToolBar(controller.finding.closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
     }
     controller.removeIcon();
 

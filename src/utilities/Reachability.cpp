@@ -115,6 +115,11 @@ NetworkStatus Reachability::currentReachabilityStatus() const
     return m_localWiFiRef ? localWiFiStatusForFlags(*flags) : networkStatusForFlags(*flags);
 }
 
+bool Reachability::isStatusKnown() const
+{
+    return m_reachabilityRef->flags().has_value();
+}
+
 bool Reachability::connectionRequired() const
 {
     auto flags = m_reachabilityRef->flags();

@@ -49,6 +49,8 @@ public:
 
     // The status now; NotReachable when the flags cannot be read.
     NetworkStatus currentReachabilityStatus() const;
+    // Whether the system can tell the target's state at all.
+    bool isStatusKnown() const;
     // Whether a connection must first be made; false when the flags cannot be read.
     bool connectionRequired() const;
 

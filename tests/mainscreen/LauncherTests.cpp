@@ -7,18 +7,20 @@
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActionSheet.h"
-#include "platform/ui/Toolbar.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/Window.h"
 
@@ -320,6 +322,58 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     EXPECT_FALSE(c.shell.closingIcon);
 }
 
+TEST(Launcher, EveryLibraryRowOffersDeleteInEditModeAndDeletingRemovesTheRecordAndItsFiles)
+{
+    struct Case {
+        const char* table;
+        const char* type;
+        const char* confirmation;
+        void (LumorandeViewController::*show)();
+        std::shared_ptr<ScrollView> LumorandeViewController::LauncherState::*row;
+    };
+    const Case cases[] = {
+        { "bookmarks_table", kTypeBookmark, "Delete Bookmark", &LumorandeViewController::showBookmarksIcons,
+            &LumorandeViewController::LauncherState::bookmarksScrollView },
+        { "RSS_table", kTypeRSS, "Delete Feed", &LumorandeViewController::showRSSIcons,
+            &LumorandeViewController::LauncherState::RSSScrollView },
+        { "readlater_table", kTypeReadLater, "Delete Read Later Copy", &LumorandeViewController::showReadLaterIcons,
+            &LumorandeViewController::LauncherState::readLaterScrollView },
+        { "scribels_table", kTypeScribel, "Delete Document", &LumorandeViewController::showSavedDocuments,
+            &LumorandeViewController::LauncherState::scribelsScrollView },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.table);
+        Launcher launcher;
+        launcher.add(test.table, test.type, "first");
+        launcher.add(test.table, test.type, "second");
+        auto& c = *launcher.controller;
+        c.addIconsToScrollView(test.table);
+        (c.*test.show)();
+        auto& row = c.launcher.*test.row;
+        auto icons = launcher.icons(row);
+        ASSERT_EQ(icons.size(), 2u);
+        auto button = std::dynamic_pointer_cast<Button>(icons[0]->subviews().at(1));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isHidden());
+        c.editLauncherIcons();
+        launcher.env.time.advance(0.5);
+        EXPECT_FALSE(button->isHidden()) << "edit mode shows the delete button";
+
+        const std::string folder = path::appendingPathComponent(
+            Folders::documents(), *library::itemFolderPath(c.dbManager->getLumoRecordAt_tableName(0, test.table).kUUID.value_or("")));
+        ASSERT_TRUE(FileManager::fileExists(folder));
+        c.didPressDeleteIconButton(button);
+        auto sheets = ActionSheet::visibleSheets();
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0]->buttonTitleAtIndex(sheets[0]->destructiveButtonIndex()), test.confirmation);
+        sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
+        EXPECT_EQ(launcher.titles(test.table), (std::vector<std::string> { "second@0" }));
+        EXPECT_FALSE(FileManager::fileExists(folder));
+        EXPECT_EQ(launcher.icons(row).size(), 1u);
+        launcher.env.time.advance(0.6);
+    }
+}
+
 TEST(Launcher, RenameStoresThroughReturnAndRestoresOtherwise)
 {
     Launcher launcher;
@@ -383,6 +437,32 @@ TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
     EXPECT_EQ(launcher.icons(row).size(), 10u);
 }
 
+TEST(Launcher, ASearchShowsItsResultsOnEveryDeviceAndEndsWithTheLauncherDown)
+{
+    for (DeviceIdiom idiom : { DeviceIdiom::Tablet, DeviceIdiom::Phone }) {
+        SCOPED_TRACE(idiom == DeviceIdiom::Phone ? "phone" : "tablet");
+        Launcher launcher(idiom);
+        launcher.add("bookmarks_table", kTypeBookmark, "harbour");
+        auto& c = *launcher.controller;
+        c.showLauncher();
+        launcher.env.time.advance(1);
+        auto& field = *c.launcher.launcherURLSearchInput;
+        ASSERT_TRUE(field.becomeFirstResponder());
+        c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 0 }, "harb");
+        launcher.env.time.advance(1);
+        EXPECT_FALSE(c.launcher.searchScrollView->isHidden());
+        EXPECT_EQ(launcher.icons(c.launcher.searchScrollView).size(), 1u);
+        const double searchingY = c.launcher.launcherView->frame().origin.y;
+
+        field.resignFirstResponder();
+        launcher.env.time.advance(1);
+        EXPECT_TRUE(c.shell.isLauncherVisible) << "ending the search keeps the launcher";
+        EXPECT_FALSE(c.launcher.launcherView->isHidden());
+        EXPECT_GT(c.launcher.launcherView->frame().origin.y, searchingY) << "moved down again";
+        EXPECT_TRUE(c.launcher.searchScrollView->isHidden());
+    }
+}
+
 TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
 {
     Launcher launcher;
@@ -406,9 +486,19 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_TRUE(c.views.frontalCortain->isHidden());
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://A.test/" }));
 
-    c.shell.isDeviceConnected = false;
+    // The document window and an open find bar go before the next record opens in pane 1.
+    ASSERT_TRUE(c.editor.scribelsView && c.pane(2)->URLSearchToolBar);
+    c.editor.scribelsView->setHidden(false);
+    c.pane(2)->URLSearchToolBar->setHidden(false);
     c.nextWebsites();
-    EXPECT_EQ(c.shell.previousNextWebsitesIdx, 0);
+    launcher.env.time.advance(0.6);
+    EXPECT_TRUE(c.editor.scribelsView->isHidden());
+    EXPECT_TRUE(c.pane(2)->URLSearchToolBar->isHidden());
+
+    c.shell.isDeviceConnected = false;
+    const int before = c.shell.previousNextWebsitesIdx;
+    c.nextWebsites();
+    EXPECT_EQ(c.shell.previousNextWebsitesIdx, before);
 }
 
 

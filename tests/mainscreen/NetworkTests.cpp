@@ -63,6 +63,7 @@ TEST(Network, SharesQueuedOfflineGoOutWhenTheNetworkReturnsAndWhenMonitoringStar
     // The device starts without a network.
     FakeReachabilityMonitor::setFlags(Kind::DefaultRoute, 0);
     auto controller = env.buildController();
+    EXPECT_FALSE(controller->shell.isDeviceConnected) << "offline is known from the start, before any change";
     env.time.advance(0.1);
     EXPECT_TRUE(SHR::getOfflineQueueList()) << "nothing goes out while offline";
 

@@ -99,7 +99,8 @@ std::optional<std::uint32_t> FakeReachabilityMonitor::flags()
     auto kind = world().byKind.find(target().kind);
     if (kind != world().byKind.end())
         return kind->second;
-    return 0u;
+    // A target no test has spoken of is one whose state cannot be read.
+    return std::nullopt;
 }
 
 bool FakeReachabilityMonitor::start(std::function<void(std::uint32_t)> changed)

@@ -2,8 +2,9 @@
 
 // FakeReachabilityMonitor: a monitor whose flags a test sets. install() makes every
 // factory of ReachabilityMonitor return fakes until uninstall(). Flags are set per kind
-// of target (and per host name); every live fake of that target then calls back on its
-// run loop, in the default mode, when its flags changed.
+// of target (and per host name); a target nothing was set for cannot be read. Every live
+// fake of that target calls back on its run loop, in the default mode, when its flags
+// changed.
 
 #include "platform/net/ReachabilityMonitor.h"
 
