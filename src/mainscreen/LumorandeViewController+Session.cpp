@@ -4,6 +4,7 @@
 
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/SessionCheckpoints.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
@@ -15,11 +16,20 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <utility>
 
 using namespace platform;
 
 namespace {
 constexpr const char* kBookmarksTable = "bookmarks_table";
+}
+
+// Replaces the "Last Session" record (and its icon and folder) by one of the screen now.
+static void writeLastSession(LumorandeViewController& c);
+
+namespace {
 constexpr double kWelcomeDelay = 3.0;
 constexpr double kWelcomeAvatarTime = 10.0;
 }
@@ -31,7 +41,56 @@ void LumorandeViewController::saveSession()
     saveScribel();
     if (shell.isLauncherVisible)
         hideLauncher();
+    writeLastSession(*this);
+}
 
+void LumorandeViewController::checkpointSession()
+{
+    // The same record as at the exit, while the screen stays as it is: the launcher open,
+    // the program running on.
+    RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
+    saveScribel();
+    const bool finishing = std::exchange(shell.isAppFinishing, true);
+    writeLastSession(*this);
+    shell.isAppFinishing = finishing;
+    addIconsToScrollView(kBookmarksTable);
+    platform::log("Session kept");
+}
+
+namespace {
+
+// What the session record would hold: the panes' pages and the open document.
+std::string sessionContents(LumorandeViewController& c)
+{
+    std::string contents;
+    for (int n = 1; n <= 3; ++n) {
+        PaneState& state = *c.pane(n);
+        auto request = state.webView ? state.webView->request() : std::nullopt;
+        contents += (state.isRSSActivated ? state.RSSfeeds : request ? request->url().absoluteString() : std::string()) + "\n";
+    }
+    contents += std::to_string(c.editor.scribelsView ? c.editor.scribelsView->tag() : LumorandeViewController::kNoOpenDocumentTag);
+    return contents;
+}
+
+// Taking the record stops loads and ends typing: it waits for a quiet moment.
+bool sessionMustWait(LumorandeViewController& c)
+{
+    if (c.shell.isAppFinishing || c.shell.bootingLumorande || c.launcher.editing || c.shell.isHaloMenuVisible)
+        return true;
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& web = c.pane(n)->webView; web && web->isLoading())
+            return true;
+    }
+    return false;
+}
+
+}
+
+static void writeLastSession(LumorandeViewController& c)
+{
+    auto& dbManager = c.dbManager;
+    auto& launcher = c.launcher;
+    auto& fileHelper = c.fileHelper;
     if (dbManager) {
         LumoItem session = dbManager->getLumoRecordWithTitle_tableName(kLastSessionTitle, kBookmarksTable);
         if (session.title) {
@@ -68,7 +127,7 @@ void LumorandeViewController::saveSession()
 
     // With the finishing flag set the recording writes the "Last Session" record, last
     // in the bookmarks table; it also stops any page still loading in the panes.
-    updateLumorandeDB(kBookmarksTable);
+    c.updateLumorandeDB(kBookmarksTable);
 }
 
 void LumorandeViewController::avatarAndLastSessionLaunch()
@@ -95,6 +154,22 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
     }
 
     shell.bootingLumorande = false;
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    SessionCheckpoints::Hooks hooks;
+    hooks.save = [weak] {
+        if (auto self = weak.lock())
+            self->checkpointSession();
+    };
+    hooks.contents = [weak] {
+        auto self = weak.lock();
+        return self ? sessionContents(*self) : std::string();
+    };
+    hooks.busy = [weak] {
+        auto self = weak.lock();
+        return !self || sessionMustWait(*self);
+    };
+    sessionCheckpoints = SessionCheckpoints::start(std::move(hooks));
 }
 
 void LumorandeViewController::firstTimeLaunchWelcome()

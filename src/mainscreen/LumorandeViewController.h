@@ -118,6 +118,7 @@ class Player;
 class SpeexEncoder;
 class PushToTalkListener;
 class Reachability;
+class SessionCheckpoints;
 
 namespace platform {
 namespace net {
@@ -663,6 +664,10 @@ public:
     // ---- Session (+Session.cpp) ----
     // Construction's last two steps of its own are virtual so that a test can follow them.
     void saveSession();
+    // Keeps "Last Session" current while the program runs (when the window stops being the
+    // active one, and every few minutes after changes), without the exit's side effects.
+    void checkpointSession();
+    std::shared_ptr<SessionCheckpoints> sessionCheckpoints;
     virtual void avatarAndLastSessionLaunch();
     void firstTimeLaunchWelcome();
 

@@ -1,13 +1,17 @@
 #include "StartUpEnvironment.h"
 
+#include "mainscreen/SessionCheckpoints.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UUID.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/WindowActivity.h"
 
 #include "platform/foundation/PathString.h"
 
@@ -164,4 +168,39 @@ TEST(Session, TheWelcomeIsScheduledOnlyOnTheFirstStart)
     env.time.advance(3.0);
     auto again = env.buildController();
     EXPECT_EQ(RunLoop::main()->pendingDelayedCalls(again.get()), 0u);
+}
+
+// A desktop program may be killed or logged out: the session is kept when the window stops
+// being the active one, and every few minutes after changes, without the exit's effects.
+TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
+{
+    StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& db = *controller->dbManager;
+    auto sessionURL = [&](int n) {
+        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
+        const std::optional<std::string>* urls[] = { &session.url1, &session.url2, &session.url3 };
+        return session.title ? urls[n - 1]->value_or("") : std::string("none");
+    };
+    ASSERT_TRUE(controller->sessionCheckpoints);
+    controller->shell.isDeviceConnected = true;
+    controller->showLauncher();
+    controller->delayedReset(1, net::URLRequest(*net::URL::parse("http://first.test/")));
+    env.time.advance(2);
+
+    NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
+    EXPECT_EQ(sessionURL(1), "http://first.test/");
+    EXPECT_FALSE(controller->shell.isAppFinishing) << "the program runs on";
+    EXPECT_TRUE(controller->shell.isLauncherVisible) << "the screen stays as it is";
+
+    // A change is kept within the interval.
+    controller->delayedReset(2, net::URLRequest(*net::URL::parse("http://second.test/")));
+    env.time.advance(2);
+    EXPECT_EQ(sessionURL(2), "");
+    env.time.advance(SessionCheckpoints::kInterval);
+    EXPECT_EQ(sessionURL(2), "http://second.test/");
+    int sessions = 0;
+    for (auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
+        sessions += record.title == std::optional<std::string>(kLastSessionTitle);
+    EXPECT_EQ(sessions, 1);
 }

@@ -5,7 +5,9 @@
 #include "platform/gtk/CookieSyncWebKit.h"
 #include "platform/gtk/DesktopEnvironment.h"
 #include "platform/gtk/DesktopServices.h"
+#include "platform/gtk/MemoryWarningGtk.h"
 #include "platform/gtk/WebViewWebKit.h"
+#include "platform/gtk/WindowActivityGtk.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/net/CookieJar.h"
 #include "platform/services/Pasteboard.h"
@@ -33,6 +35,8 @@ struct DesktopBackend::Impl {
     std::unique_ptr<ClipboardGtk> clipboard;
     std::unique_ptr<CookieSyncWebKit> cookies;
     std::unique_ptr<DesktopServices> services;
+    std::unique_ptr<MemoryWarningGtk> memoryWarnings;
+    std::vector<std::unique_ptr<WindowActivityGtk>> activity;
 };
 
 bool DesktopBackend::initialize()
@@ -68,6 +72,7 @@ DesktopBackend::DesktopBackend()
     m_impl->previousFactory = WebView::setFactory([](Rect frame) -> std::shared_ptr<WebView> { return WebViewWebKit::create(frame); });
     m_impl->clipboard = std::make_unique<ClipboardGtk>(Pasteboard::general());
     m_impl->cookies = std::make_unique<CookieSyncWebKit>(net::CookieJar::shared());
+    m_impl->memoryWarnings = std::make_unique<MemoryWarningGtk>();
     // Dialogs go over the first window shown (the application's); the services are let go
     // before the windows, so the raw pointer stays good.
     Impl* impl = m_impl.get();
@@ -82,6 +87,7 @@ DesktopBackend::~DesktopBackend()
     m_impl->services.reset();
     m_impl->cookies.reset();
     m_impl->clipboard.reset();
+    m_impl->activity.clear();
     m_impl->windows.clear();
     WebView::setFactory(std::move(m_impl->previousFactory));
 }
@@ -102,6 +108,7 @@ WindowGtk& DesktopBackend::show(const std::shared_ptr<Window>& window)
     auto shown = std::make_unique<WindowGtk>(window, *m_runLoop);
     shown->setCloseHandler([] { RunLoop::main()->stop(); });
     shown->present();
+    m_impl->activity.push_back(std::make_unique<WindowActivityGtk>(shown->nativeWindow()));
     m_impl->windows.push_back(std::move(shown));
     return *m_impl->windows.back();
 }
