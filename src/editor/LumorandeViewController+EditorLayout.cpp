@@ -18,6 +18,9 @@ using namespace platform;
 
 namespace {
 
+// Where the key-button bar waits, below the screen in every orientation.
+constexpr double kParkedKeyboardBarY = 1005;
+
 void setHidden(const std::shared_ptr<Button>& button, bool hidden)
 {
     if (button)
@@ -94,11 +97,7 @@ void LumorandeViewController::didPressFullEditorScreen()
                 paneView->setFrame(frame);
             }
         }
-        if (editor.scribelToolBar) {
-            Rect frame = editor.scribelToolBar->frame();
-            frame.origin.y = -55;
-            editor.scribelToolBar->setFrame(frame);
-        }
+        // The document tool bar stays where it is: it holds the way out of full screen.
         updateTabs();
     });
     const double height = availableHeight();
@@ -133,11 +132,6 @@ void LumorandeViewController::didPressMinimizeEditorScreen()
         for (int n = 1; n <= 3; ++n) {
             if (pane(n)->browserView)
                 pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
-        }
-        if (editor.scribelToolBar) {
-            Rect frame = editor.scribelToolBar->frame();
-            frame.origin.y = 0;
-            editor.scribelToolBar->setFrame(frame);
         }
         if (views.browsersRootView) {
             Rect frame = views.browsersRootView->frame();
@@ -199,6 +193,13 @@ bool LumorandeViewController::textViewShouldBeginEditing()
 
 void LumorandeViewController::textViewDidEndEditing()
 {
+    // The key buttons rose with the document's keyboard and go with it, back to where they
+    // wait below the screen, instead of staying over the panes.
+    if (auto& keys = window.scribelKeyboardToolBar) {
+        Rect frame = keys->frame();
+        frame.origin.y = kParkedKeyboardBarY;
+        Animation::animate(0.3, [&] { keys->setFrame(frame); });
+    }
     if (editor.scribelCharsWordsCounter)
         editor.scribelCharsWordsCounter->setAlpha(1.0);
     refreshCounters();

@@ -8,6 +8,7 @@
 #include "mainscreen/HaloMenuViewController.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/ViewRenderer.h"
@@ -197,15 +198,25 @@ void LumorandeViewController::emailSketch(const std::shared_ptr<const Image>& im
 
 void LumorandeViewController::copySketch()
 {
-    if (auto image = sketchImage(SketchImageUse::Copy))
-        Pasteboard::general().setImage(image);
+    // The message says what happened: nothing drawn means nothing copied.
+    auto image = sketchImage(SketchImageUse::Copy);
+    if (!image) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, "The sketch could not be copied.", 5.0);
+        return;
+    }
+    Pasteboard::general().setImage(image);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Sketch copied to Pasteboard. You can paste it in other Apps", 5.0);
 }
 
 void LumorandeViewController::saveSketchInPhotos()
 {
-    if (auto image = sketchImage(SketchImageUse::SaveInPhotos))
-        PhotoLibrary::saveImage(*image);
+    auto image = sketchImage(SketchImageUse::SaveInPhotos);
+    auto written = image ? PhotoLibrary::writeImage(*image) : Result<std::string>(Error::withDescription("The sketch could not be drawn."));
+    if (!written.ok()) {
+        platform::log(format("Sketch not saved: %@", written.error().localizedDescription()));
+        popupToastNotification_desc_displaytime(kTellAlertTitle, "The sketch could not be saved in your Photos Library.", 5.0);
+        return;
+    }
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Sketch saved in your Photos Library", 5.0);
 }
 

@@ -225,3 +225,23 @@ TEST(DocumentWindow, ThePhoneNoteFitsItsNarrowScreen)
     EXPECT_LE(text.maxY(), note.height());
     EXPECT_LE(c.editor.scribelToolBar->frame().maxX(), note.width());
 }
+
+// The way out of full screen is on the document tool bar, which stays on the screen there
+// and keeps its place afterwards.
+TEST(DocumentWindow, FullScreenKeepsTheDocumentToolbarAndItsWayBack)
+{
+    Editor editor;
+    auto& c = editor.c();
+    const Rect home = c.editor.scribelToolBar->frame();
+    c.didPressFullEditorScreen();
+    editor.env.time.advance(0.5);
+    EXPECT_EQ(c.editor.scribelToolBar->frame(), home);
+    ASSERT_FALSE(c.editor.minimizeEditor->isHidden());
+    const Rect exit = c.editor.minimizeEditor->convertRectToView(c.editor.minimizeEditor->bounds(), nullptr);
+    EXPECT_GE(exit.minY(), 0) << "the Back button is on the screen";
+
+    c.editor.minimizeEditor->sendActionsForControlEvents(ControlEventTouchUpInside);
+    editor.env.time.advance(0.5);
+    EXPECT_FALSE(c.editor.isEditorFullScreen);
+    EXPECT_EQ(c.editor.scribelToolBar->frame(), home);
+}

@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 
+#include "platform/ui/TextView.h"
 #include "platform/ui/UndoManager.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +96,19 @@ TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)
     editor.text().setText("changed without a save");
     editor.env.time.advance(2.0);
     EXPECT_EQ(editor.record(open).scribelContent, "changed without a save");
+}
+
+TEST(EditorKeys, TheKeyButtonsRiseWithTheDocumentsKeyboardAndGoWithIt)
+{
+    Editor editor;
+    auto& keys = editor.c().window.scribelKeyboardToolBar;
+    ASSERT_TRUE(keys);
+    const double parked = keys->frame().origin.y;
+    ASSERT_TRUE(editor.text().becomeFirstResponder());
+    editor.env.time.advance(0.5);
+    EXPECT_LT(keys->frame().origin.y, parked) << "up over the keyboard";
+    editor.type("an edit");
+    editor.text().resignFirstResponder();
+    editor.env.time.advance(0.5);
+    EXPECT_EQ(keys->frame().origin.y, parked) << "back below the screen, not over the panes";
 }

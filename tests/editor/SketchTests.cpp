@@ -2,8 +2,12 @@
 
 #include "editor/TSUpDownControl.h"
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Settings.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/PhotoLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
@@ -128,4 +132,25 @@ TEST(SizeStepper, StepsWithinItsRangeAndSendsOneEventPerStep)
     control->endTrackingWithTouch_withEvent(Point(500, 500));
     EXPECT_EQ(control->value(), 9) << "ending outside changes nothing";
     EXPECT_EQ(events, 1);
+}
+
+TEST(Sketch, CopyAndSaveSayDoneOnlyWhenTheyWereDone)
+{
+    Sketch sketch;
+    // A photos folder that cannot be made (a file stands in its place): nothing is written.
+    const std::string blocked = Folders::documents() + "/not-a-folder";
+    ASSERT_TRUE(FileManager::writeData(blocked, Data { 'x' }).ok());
+    Settings::set("photos.folder", blocked + "/Pictures");
+    sketch.c().saveSketchInPhotos();
+    // Without the panes nothing can be drawn, so nothing is copied.
+    auto panes = std::exchange(sketch.c().editor.browsersView, nullptr);
+    sketch.c().copySketch();
+    sketch.c().editor.browsersView = panes;
+    EXPECT_EQ(sketch.toastTexts(),
+        (std::vector<std::string> { "The sketch could not be saved in your Photos Library.", "The sketch could not be copied." }));
+
+    Settings::set("photos.folder", Folders::documents() + "/Pictures");
+    sketch.c().saveSketchInPhotos();
+    EXPECT_EQ(sketch.toastTexts().back(), "Sketch saved in your Photos Library");
+    EXPECT_EQ(PhotoLibrary::imagePaths().size(), 1u);
 }
