@@ -10,6 +10,7 @@
 
 #include "speech/AudioStreamer.h"
 #include "speech/Player.h"
+#include "speech/SpeechPlatform.h"
 #include "speech/SpeechPlayback.h"
 #include "speech/TTSSession.h"
 
@@ -433,7 +434,8 @@ void LumorandeViewController::readAloud(int paneNumber)
 
 void LumorandeViewController::readAloudScribel()
 {
-    if (!shell.isDeviceConnected) {
+    // The application's own speech service answers without a network.
+    if (!shell.isDeviceConnected && !SpeechPlatform::isLocal("speech.host")) {
         noNetworkAlert();
         return;
     }
@@ -493,7 +495,11 @@ void LumorandeViewController::showAvatar()
     speech.prj->eyesLookAt_with_and("center", 0, 0);
     shell.notDone = false;
     syncVisemeTimer(*this);
-    if (!speech.isTTSPaused) {
+    // The face moves its mouth only for a read under way: showing it while nothing plays
+    // must not mark the next read as one to cancel.
+    auto& playback = playbackOf(speech);
+    const bool playing = playback.streamer && playback.streamer->isPlaying();
+    if (!speech.isTTSPaused && (playing || speech.speaking)) {
         speech.speaking = true;
         speech.prj->setSpeaking(true);
     }

@@ -181,8 +181,8 @@ void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part
         speech.speaking = true;
         speech.isTTSPaused = false;
     }
-    // A selection in a page marks pane 3 as translated too; before any translation
-    // language has been chosen it is read in the reading language, not in none.
+    // Pane 3's translated page is read in the translation's language; before any
+    // translation language has been chosen it is read in the reading language, not in none.
     const PaneState* pane3 = pane(3);
     const bool translated = pane3 && pane3->isTranslated && !speech.TTSLang_TRANS.empty();
     const auto& globals = lumorandeGlobals();
@@ -399,8 +399,9 @@ void LumorandeViewController::requestFinished(NetHTTPRequest& request)
         emailMP3();
         return;
     }
-    popupToastNotification_desc_displaytime(kTellAlertTitle, "Audio file exported succesfully to your iTunes App Documents directory",
-        kNotificationTime);
+    // Names the file that was written: there is no device folder here to point at.
+    popupToastNotification_desc_displaytime(
+        kTellAlertTitle, format("Audio file exported succesfully to %@", speech.mp3DestinationPath), kNotificationTime);
 }
 
 void LumorandeViewController::requestFailed(NetHTTPRequest&)

@@ -154,8 +154,8 @@ TEST(ReadAloudThroughTheLocalService, TheMP3ExportWritesFramesThatDecode)
     controller->exportMP3file(false);
     const std::string file = platform::Folders::documents() + "/Greeting.mp3";
     ASSERT_TRUE(runUntil([&] { return !ToastManager::sharedManager().shownButtons().empty(); }, 60));
-    EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(),
-        "Audio file exported succesfully to your iTunes App Documents directory");
+    EXPECT_EQ(
+        ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Audio file exported succesfully to " + file);
     auto bytes = platform::FileManager::readData(file);
     ASSERT_TRUE(bytes.ok());
     Decoded decoded = decodeMP3(bytes.value());
@@ -182,4 +182,24 @@ TEST(ReadAloudThroughTheLocalService, AServiceThatCannotStartEndsTheReadWithTheS
         alert->dismissWithClickedButtonIndex(0, false);
     EXPECT_FALSE(controller->speech.speaking);
     EXPECT_TRUE(env.logged("The local speech service could not start"));
+}
+
+TEST(ReadAloudThroughTheLocalService, AnOfflineDeviceStillReadsTheDocumentAloud)
+{
+    mainscreentest::StartUpEnvironment env;
+    LocalServiceFixture service;
+    auto record = std::make_shared<RecordingSink::Record>();
+    platform::audio::setOutputSinkFactory([record] { return std::make_unique<RecordingSink>(record); });
+    auto controller = env.buildController();
+    controller->shell.isDeviceConnected = false;
+    ASSERT_TRUE(controller->editor.scribelContentTextView);
+    controller->editor.scribelContentTextView->setText("Read without a network.");
+    controller->readAloudScribel();
+    const bool played = runUntil([&] { return !record->samples().empty(); }, 60);
+    for (auto& button : ToastManager::sharedManager().shownButtons())
+        EXPECT_NE(button->notification()->description(), "Not connected to the Internet.");
+    EXPECT_TRUE(played) << "the local service spoke the document";
+    controller->stopTTS();
+    record->releaseAll();
+    platform::audio::setOutputSinkFactory(nullptr);
 }

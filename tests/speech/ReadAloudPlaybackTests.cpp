@@ -79,6 +79,22 @@ TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhil
     EXPECT_EQ(f.peer.server.requestCount() - f.soundFetches(), conversions);
 }
 
+TEST(ReadAloudPlayback, ShowingTheFaceWhileNothingPlaysLeavesTheNextReadWhole)
+{
+    PlaybackFixture f;
+    auto& speech = f.controller->speech;
+    ASSERT_TRUE(speech.prj);
+    f.controller->showAvatar();
+    EXPECT_FALSE(speech.speaking);
+    EXPECT_FALSE(f.timerActive()) << "the viseme timer has nothing to follow";
+
+    f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 3; }, 20));
+    EXPECT_EQ(f.soundFetches(), 2u) << "both parts played";
+    EXPECT_FALSE(speech.speaking);
+    EXPECT_FALSE(f.timerActive());
+}
+
 TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
 {
     PlaybackFixture f;

@@ -210,7 +210,7 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         const std::string now(contents.value().begin(), contents.value().end());
         if (c.replaced) {
             EXPECT_EQ(now, c.sound.body);
-            EXPECT_EQ(f.toastTexts().back(), "Audio file exported succesfully to your iTunes App Documents directory");
+            EXPECT_EQ(f.toastTexts().back(), "Audio file exported succesfully to " + file);
         } else {
             EXPECT_EQ(now, "the old export");
             EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
@@ -287,7 +287,8 @@ TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
 
     f.peer.server.releaseStalls();
     ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr && !f.toastTexts().empty(); }));
-    EXPECT_EQ(f.toastTexts().back(), "Audio file exported succesfully to your iTunes App Documents directory");
+    EXPECT_TRUE(f.toastTexts().back().starts_with("Audio file exported succesfully to " + platform::Folders::documents() + "/"))
+        << f.toastTexts().back();
     EXPECT_TRUE(f.browserButtonsBack());
     const float done = progress.progress();
     f.env.time.advance(5.0);

@@ -22,6 +22,7 @@ struct PulseAudioFunctions {
     decltype(&::pa_simple_write) simpleWrite {};
     decltype(&::pa_simple_drain) simpleDrain {};
     decltype(&::pa_simple_flush) simpleFlush {};
+    decltype(&::pa_simple_get_latency) simpleGetLatency {};
     decltype(&::pa_strerror) strerror {};
     decltype(&::pa_sample_spec_valid) sampleSpecValid {};
 };
@@ -34,6 +35,9 @@ struct PulseStream {
 
 // Opens `out` (a failure leaves it empty). A client library that cannot be loaded is
 // reported as the server's error.
+// The buffering asked for played sound, in seconds: what a pause lets through at most.
+inline constexpr double kPlaybackTargetLatency = 0.1;
+
 Result<void> openPulseStream(const std::string& name, pa_stream_direction_t direction, const char* description, std::uint32_t sampleRate,
     std::uint32_t channels, PulseStream& out);
 
