@@ -22,6 +22,8 @@ using namespace platform;
 namespace {
 
 constexpr const char* kShortenFinishedCommand = "lumorande://shortenFinished::::::";
+constexpr const char* kNothingToShareText = "There is nothing to share: the page has no title and no text is selected.";
+constexpr double kNothingToShareTime = 3.0;
 
 void loadDirectly(PaneState& state, const std::string& address)
 {
@@ -94,6 +96,9 @@ void LumorandeViewController::facebookWebsite(int number)
 {
     if (!pane(number))
         return;
+    // The share page shows beside the document, so a maximised document steps back first.
+    if (editor.isscribelMaximized)
+        maximizeMinimizeScribel();
     facebookPostLink_textLink(paneLink(number, false), " ");
 }
 
@@ -109,6 +114,13 @@ namespace {
 void postToMicroblog(LumorandeViewController& c, const std::string& address)
 {
     platform::log(format("Twitter query: %@", address));
+    // Nothing to post (an empty title or selection) leaves the panes as they are: a pane
+    // made busy here would wait for a load that never comes.
+    if (!net::URL::parse(address)) {
+        c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, kNothingToShareText, kNothingToShareTime);
+        c.halo.selectedWebText.clear();
+        return;
+    }
     if (c.sketch.isPaintingMode)
         c.toggleSkecthEditor();
     int target = 3;

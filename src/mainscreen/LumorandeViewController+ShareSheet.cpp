@@ -38,6 +38,12 @@ void endDocumentEditing(LumorandeViewController& c)
         c.editor.scribelContentTextView->resignFirstResponder();
 }
 
+// The selection is in the pane the person last worked in; pane 3 when none is known.
+int selectionPane(const LumorandeViewController& c)
+{
+    const int current = c.shell.currentLumorandeViewId;
+    return current >= 1 && current <= 3 ? current : 3;
+}
 }
 
 void LumorandeViewController::shareDocumentTextWith()
@@ -57,7 +63,7 @@ void LumorandeViewController::shareSelectedTextWith()
         endDocumentEditing(*this);
         item = SHRItem::text(halo.selectedWebText);
         item->title = documentTitle(*this);
-    } else if (auto url = net::URL::parse(sharepages::webLink(paneLoadedAddress(3)))) {
+    } else if (auto url = net::URL::parse(sharepages::webLink(paneLoadedAddress(selectionPane(*this))))) {
         item = SHRItem::URL_title(*url, halo.selectedWebText);
     } else {
         // A page that is no web page (an offline copy, a blank page) has no link to give.

@@ -8,6 +8,7 @@
 #include "platform/services/MailTransport.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -242,6 +243,36 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
     EXPECT_EQ(requestsOf(2).size(), before);
 }
 
+TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
+{
+    // A page without a title: the micro-blog has no text to post.
+    showPage(1, "http://one.test/", "");
+    c().shell.currentLumorandeViewId = 1;
+    const auto before = requestsOf(2).size();
+    choose("twitterKeyL1");
+    env.time.advance(2);
+    EXPECT_EQ(requestsOf(2).size(), before);
+    EXPECT_TRUE(c().pane(2)->webStop->isHidden());
+    EXPECT_FALSE(c().pane(2)->activityInd && c().pane(2)->activityInd->isAnimating());
+    EXPECT_EQ(lastToast(), "There is nothing to share: the page has no title and no text is selected.");
+}
+
+TEST_F(ShareOperationsTest, TheSocialSharePageStepsAMaximisedDocumentBackFirst)
+{
+    showPage(1, "http://one.test/", "Page one");
+    c().shell.currentLumorandeViewId = 1;
+    // From the note the window opens with, toggled to the maximised document.
+    c().maximizeMinimizeScribel();
+    if (!c().editor.isscribelMaximized)
+        c().maximizeMinimizeScribel();
+    env.time.advance(2);
+    ASSERT_TRUE(c().editor.isscribelMaximized);
+    c().facebookWebsite(1);
+    env.time.advance(2);
+    EXPECT_FALSE(c().editor.isscribelMaximized);
+    EXPECT_FALSE(requestsOf(2).empty()) << "the share page loads beside";
+}
+
 TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
 {
     SHR::setFavorites_forType({ "SHRMail" }, SHRShareTypeText);
@@ -268,12 +299,17 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
     ASSERT_EQ(mail->sentMessages().size(), 1u);
     EXPECT_EQ(mail->sentMessages().front().subject, "My notes");
 
-    // A selection on a page: a link item of pane 3's page titled with the selection, copied.
+    // A selection on a page: a link item of the page that holds it, titled with the
+    // selection, copied.
+    showPage(1, "http://first.test/story", "First");
     showPage(3, "http://third.test/story", "Story");
-    c().halo.selectedWebText = "a selected sentence";
-    choose("shareSelectedTextWithKey");
-    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
-    ActionSheet::visibleSheets().front()->tapButton(0);
-    env.time.advance(1);
-    EXPECT_EQ(Pasteboard::general().string(), "http://third.test/story");
+    for (int holder : { 3, 1 }) {
+        c().shell.currentLumorandeViewId = holder;
+        c().halo.selectedWebText = "a selected sentence";
+        choose("shareSelectedTextWithKey");
+        ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+        ActionSheet::visibleSheets().front()->tapButton(0);
+        env.time.advance(1);
+        EXPECT_EQ(Pasteboard::general().string(), holder == 1 ? "http://first.test/story" : "http://third.test/story");
+    }
 }
