@@ -47,7 +47,14 @@ struct FdEntry {
 };
 
 std::mutex mainLoopMutex;
-std::shared_ptr<RunLoop> mainLoop;
+// The main loop lives as long as the process: work still scheduled on it at exit may hold
+// objects whose destructors ask for the main loop, which a loop being destroyed cannot
+// give them.
+std::shared_ptr<RunLoop>& mainLoopSlot()
+{
+    static auto* slot = new std::shared_ptr<RunLoop>;
+    return *slot;
+}
 std::thread::id mainThreadId;
 thread_local std::shared_ptr<RunLoop> threadLoop;
 
@@ -201,8 +208,8 @@ std::shared_ptr<RunLoop> RunLoop::current()
     if (!threadLoop) {
         threadLoop = std::shared_ptr<RunLoop>(new RunLoop());
         std::lock_guard lock(mainLoopMutex);
-        if (!mainLoop) {
-            mainLoop = threadLoop;
+        if (!mainLoopSlot()) {
+            mainLoopSlot() = threadLoop;
             mainThreadId = std::this_thread::get_id();
         }
     }
@@ -213,8 +220,8 @@ std::shared_ptr<RunLoop> RunLoop::main()
 {
     {
         std::lock_guard lock(mainLoopMutex);
-        if (mainLoop)
-            return mainLoop;
+        if (mainLoopSlot())
+            return mainLoopSlot();
     }
     return current();
 }
@@ -223,7 +230,7 @@ void RunLoop::makeCurrentThreadMain()
 {
     auto loop = current();
     std::lock_guard lock(mainLoopMutex);
-    mainLoop = loop;
+    mainLoopSlot() = loop;
     mainThreadId = std::this_thread::get_id();
 }
 

@@ -28,6 +28,8 @@
 #include <gtk/gtkunixprint.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <functional>
 
@@ -272,13 +274,18 @@ TEST_F(DesktopServicesTest, ThePhotoPickerIsTheDesktopFileChooser)
     ASSERT_TRUE(waitFor([&] { return pathOf(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) == PhotoLibrary::folder(); }))
         << "the chooser opens in the photo library's folder";
     // The folder may still be loading when its name shows, and a choice made then is
-    // dropped: choose again, as a person would, until the chooser shows the file.
+    // dropped: when the chooser still shows nothing a second later, choose again, as a
+    // person would. Each choice restarts the chooser's own work, so not more often.
+    auto chosenAt = std::chrono::steady_clock::time_point();
     ASSERT_TRUE(waitFor([&] {
         if (pathOf(gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser))) == *picture)
             return true;
-        GFile* file = g_file_new_for_path(picture->c_str());
-        gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
-        g_object_unref(file);
+        if (std::chrono::steady_clock::now() - chosenAt > std::chrono::seconds(1)) {
+            GFile* file = g_file_new_for_path(picture->c_str());
+            gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), file, nullptr);
+            g_object_unref(file);
+            chosenAt = std::chrono::steady_clock::now();
+        }
         return false;
     })) << "the chooser shows the file chosen";
     g_signal_emit_by_name(chooser, "response", GTK_RESPONSE_ACCEPT);
