@@ -19,7 +19,7 @@ struct TranslationEndpoint {
     std::string base;
     // Sent as "Authorization: Bearer" (the local service's secret); empty for other hosts.
     std::string bearer;
-    // The LibreTranslate key of a configured host; empty for the local service.
+    // The API key of a configured translation host; empty for the local service.
     std::string apiKey;
 };
 

@@ -2,7 +2,7 @@
 
 // What the page translation sends and reads. Pages are translated by the translation
 // plug-in inside the page, which hands its text to the application in batches; the
-// application asks the translation service (any service speaking the LibreTranslate REST
+// application asks the translation service (any service speaking the same translation REST
 // interface, host and key from the settings) and writes the answers back. The page never
 // holds the key and never talks to the service itself.
 

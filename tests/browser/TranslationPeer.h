@@ -1,7 +1,7 @@
 #pragma once
 
 // The translation service the page translation tests talk to: a loopback server speaking
-// the LibreTranslate REST interface in a fixed pseudo-language (every text's words in
+// the translation REST interface in a fixed pseudo-language (every text's words in
 // reverse order), and a language detector whose answer the test sets.
 
 #include "peers/OriginServer.h"
