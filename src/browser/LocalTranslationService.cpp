@@ -48,7 +48,7 @@ LocalServiceProcess::Launch LocalTranslationService::prepare()
     config.secret = m_secret;
     config.apertiumProgram = platform::Settings::string("translate.apertium_program");
     config.modesFolder = platform::Settings::string("translate.apertium_modes");
-    return { programPath(), config.serialized() };
+    return { programPath(), config.serialized(), {} };
 }
 
 void LocalTranslationService::whenReady(ReadyHandler handler)

@@ -6,28 +6,11 @@
 #include "speechservice/ServiceConfig.h"
 
 #include "platform/foundation/Folders.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/timerfd.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <chrono>
-#include <climits>
-#include <thread>
-
-extern char** environ;
-
-using platform::format;
+#include <mutex>
 
 namespace {
 
@@ -55,33 +38,24 @@ void setAdmission(std::string hostAndPort, std::string secret)
     admission().hostAndPort = std::move(hostAndPort);
     admission().secret = std::move(secret);
 }
-
-bool isExecutable(const std::string& path)
-{
-    return !path.empty() && ::access(path.c_str(), X_OK) == 0;
-}
-
-// Waits up to `seconds` for the program to end; true when it has been reaped.
-bool reap(pid_t pid, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        pid_t waited = ::waitpid(pid, &status, WNOHANG);
-        if (waited == pid || (waited < 0 && errno == ECHILD))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 }
 
 LocalSpeechService& LocalSpeechService::shared()
 {
     static LocalSpeechService service;
     return service;
+}
+
+LocalSpeechService::LocalSpeechService()
+    // The process object is a member: it never calls back into a service that has gone.
+    : m_process("speech", [this] { return prepare(); }, kStartTimeout,
+        { .started = [this](int port) { setAdmission("127.0.0.1:" + std::to_string(port), m_secret); },
+            .stopped =
+                [this] {
+                    m_secret.clear();
+                    setAdmission({}, {});
+                } })
+{
 }
 
 LocalSpeechService::~LocalSpeechService()
@@ -94,230 +68,47 @@ std::string LocalSpeechService::programPath()
     std::string configured = platform::Settings::string("speech.local_program");
     if (!configured.empty())
         return configured;
-    char self[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string beside(self, std::size_t(length));
-        beside = beside.substr(0, beside.rfind('/') + 1) + kProgramName;
-        if (isExecutable(beside))
-            return beside;
-    }
 #ifdef TELLORA_SPEECH_SERVICE_PATH
-    if (isExecutable(TELLORA_SPEECH_SERVICE_PATH))
-        return TELLORA_SPEECH_SERVICE_PATH;
+    return LocalServiceProcess::programBesideExecutable(kProgramName, TELLORA_SPEECH_SERVICE_PATH);
+#else
+    return LocalServiceProcess::programBesideExecutable(kProgramName, {});
 #endif
-    return kProgramName;
 }
 
-bool LocalSpeechService::isRunning()
+LocalServiceProcess::Launch LocalSpeechService::prepare()
 {
-    if (m_state != State::Running)
-        return false;
-    int status = 0;
-    if (::waitpid(m_pid, &status, WNOHANG) == 0)
-        return true;
-    platform::log("The local speech service has ended; it starts again when it is next used.");
-    m_pid = -1;
-    stop();
-    return false;
-}
-
-std::optional<std::string> LocalSpeechService::hostAndPort()
-{
-    if (!isRunning())
-        return std::nullopt;
-    return "127.0.0.1:" + std::to_string(m_port);
-}
-
-void LocalSpeechService::whenReady(ReadyHandler handler)
-{
-    if (isRunning()) {
-        int port = m_port;
-        platform::RunLoop::main()->post([handler = std::move(handler), port] { handler(port); });
-        return;
-    }
-    m_waiting.push_back(std::move(handler));
-    if (m_state == State::Stopped)
-        start();
-}
-
-void LocalSpeechService::start()
-{
-    m_state = State::Starting;
-    m_received.clear();
-
     speechservice::ServiceConfig config;
     config.messagePage = platform::Settings::string("speech.message_page");
     config.clientCode = SpeechPlatform::clientCode();
     config.trailerToken = platform::Settings::string("speech.trailer_token");
     config.soundsFolder = platform::Folders::caches() + "/" + kSoundsFolderName;
     ::mkdir(config.soundsFolder.c_str(), 0700);
+    // A new secret for every start: a service from before knows nothing the next one takes.
     m_secret = speechservice::LoopbackGuard::freshSecret();
-    if (m_secret.empty()) {
-        failStart("no secure random bytes for its secret");
-        return;
-    }
+    if (m_secret.empty())
+        return { {}, {}, "no secure random bytes for its secret" };
     config.secret = m_secret;
-
-    int toService[2];
-    int fromService[2];
-    if (::pipe2(toService, O_CLOEXEC) != 0) {
-        failStart(format("no pipe (%@)", std::string(std::strerror(errno))));
-        return;
-    }
-    if (::pipe2(fromService, O_CLOEXEC) != 0) {
-        ::close(toService[0]);
-        ::close(toService[1]);
-        failStart(format("no pipe (%@)", std::string(std::strerror(errno))));
-        return;
-    }
-    // The configuration waits in the pipe before the program exists, so writing it can
-    // never meet a program that has already gone.
-    std::string lines = config.serialized();
-    bool written = ::write(toService[1], lines.data(), lines.size()) == ssize_t(lines.size());
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toService[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromService[1], STDOUT_FILENO);
-    // The application blocks termination signals for its own loop; the service must not
-    // inherit that.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    const std::string program = programPath();
-    char* argv[] = { const_cast<char*>(program.c_str()), nullptr };
-    pid_t pid = -1;
-    int spawned = written ? ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ) : EIO;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(toService[0]);
-    ::close(fromService[1]);
-    if (spawned != 0) {
-        ::close(toService[1]);
-        ::close(fromService[0]);
-        failStart(format("%@ cannot be run (%@)", program, std::string(std::strerror(spawned))));
-        return;
-    }
-    m_pid = pid;
-    m_toService = toService[1];
-    m_fromService = fromService[0];
-    ::fcntl(m_fromService, F_SETFL, ::fcntl(m_fromService, F_GETFL) | O_NONBLOCK);
-
-    auto loop = platform::RunLoop::main();
-    m_source = loop->addFdSource(m_fromService, platform::RunLoop::Readable, [this](unsigned events) { readFromService(events); });
-    m_timeoutFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    if (m_timeoutFd >= 0) {
-        itimerspec expiry {};
-        expiry.it_value.tv_sec = static_cast<time_t>(kStartTimeout);
-        ::timerfd_settime(m_timeoutFd, 0, &expiry, nullptr);
-        m_timeoutSource = loop->addFdSource(m_timeoutFd, platform::RunLoop::Readable, [this](unsigned) { failStart("it did not answer in time"); });
-    }
+    return { programPath(), config.serialized(), {} };
 }
 
-void LocalSpeechService::readFromService(unsigned)
+bool LocalSpeechService::isRunning()
 {
-    char buffer[256];
-    for (;;) {
-        ssize_t count = ::read(m_fromService, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return; // nothing more for now
-        if (count == 0) {
-            failStart("it ended before it was ready");
-            return;
-        }
-        m_received.append(buffer, std::size_t(count));
-        std::size_t newline = m_received.find('\n');
-        if (newline == std::string::npos) {
-            if (m_received.size() > 64)
-                failStart("it answered something else");
-            continue;
-        }
-        std::string line = m_received.substr(0, newline);
-        int port = 0;
-        if (line.starts_with("ready ")) {
-            char* end = nullptr;
-            long value = std::strtol(line.c_str() + 6, &end, 10);
-            if (end && *end == '\0' && value > 0 && value < 65536)
-                port = int(value);
-        }
-        if (!port) {
-            failStart("it answered something else");
-            return;
-        }
-        closeDescriptors();
-        m_port = port;
-        setAdmission("127.0.0.1:" + std::to_string(port), m_secret);
-        m_state = State::Running;
-        ++m_generation;
-        finishWaiters(port);
-        return;
-    }
+    return m_process.isRunning();
 }
 
-void LocalSpeechService::failStart(const std::string& reason)
+std::optional<std::string> LocalSpeechService::hostAndPort()
 {
-    std::string description = format("The local speech service could not start: %@.", reason);
-    platform::log(description);
-    stop();
-    finishWaiters(platform::Error::withDescription(description));
+    return m_process.hostAndPort();
 }
 
-void LocalSpeechService::finishWaiters(const platform::Result<int>& outcome)
+void LocalSpeechService::whenReady(ReadyHandler handler)
 {
-    auto waiting = std::move(m_waiting);
-    m_waiting.clear();
-    for (auto& handler : waiting)
-        handler(outcome);
-}
-
-void LocalSpeechService::closeDescriptors()
-{
-    for (auto* source : { &m_source, &m_timeoutSource }) {
-        if (*source) {
-            if (auto loop = platform::RunLoop::main())
-                loop->removeFdSource(*source);
-            *source = 0;
-        }
-    }
-    for (int* fd : { &m_fromService, &m_timeoutFd }) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    m_process.whenReady(std::move(handler));
 }
 
 void LocalSpeechService::stop()
 {
-    // Closing its standard input tells the program to end; SIGTERM too, in case it is
-    // stuck elsewhere.
-    closeDescriptors();
-    if (m_toService >= 0)
-        ::close(m_toService);
-    m_toService = -1;
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        if (!reap(m_pid, 3.0)) {
-            ::kill(m_pid, SIGKILL);
-            reap(m_pid, 1.0);
-        }
-    }
-    m_pid = -1;
-    m_state = State::Stopped;
-    m_secret.clear();
-    setAdmission({}, {});
+    m_process.stop();
 }
 
 void LocalSpeechService::authorize(platform::net::URLRequest& request)

@@ -14,21 +14,17 @@
 //
 // Main thread only, except authorize().
 
-#include "platform/foundation/Result.h"
-#include "platform/foundation/RunLoop.h"
+#include "utilities/LocalServiceProcess.h"
+
 #include "platform/net/URLRequest.h"
 
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <utility>
-#include <vector>
 
 class LocalSpeechService {
 public:
-    using ReadyHandler = std::function<void(const platform::Result<int>&)>;
+    using ReadyHandler = LocalServiceProcess::ReadyHandler;
 
     static constexpr const char* kHostSettingValue = "local";
     static constexpr double kStartTimeout = 20.0;
@@ -44,7 +40,7 @@ public:
     // "127.0.0.1:<port>" while it runs.
     std::optional<std::string> hostAndPort();
     // Counts the starts that succeeded.
-    unsigned generation() const { return m_generation; }
+    unsigned generation() const { return m_process.starts(); }
     // Ends the program (bounded wait); the next use starts it again.
     void stop();
     // Adds this start's secret to a request addressed to the running service (and to no
@@ -58,26 +54,10 @@ public:
     static std::string programPath();
 
 private:
-    LocalSpeechService() = default;
-    void start();
-    void readFromService(unsigned events);
-    void failStart(const std::string& reason);
-    void finishWaiters(const platform::Result<int>& outcome);
-    void closeDescriptors();
+    LocalSpeechService();
+    LocalServiceProcess::Launch prepare();
 
-    enum class State { Stopped, Starting, Running };
-    State m_state { State::Stopped };
-    pid_t m_pid { -1 };
-    int m_toService { -1 };
-    int m_fromService { -1 };
-    platform::RunLoop::SourceId m_source { 0 };
-    // The start's time-out counts real time (a timer descriptor), whatever clock the run
-    // loop follows: a program starts in the real world.
-    int m_timeoutFd { -1 };
-    platform::RunLoop::SourceId m_timeoutSource { 0 };
-    std::string m_received;
-    int m_port { 0 };
-    unsigned m_generation { 0 };
+    // Declared before the process, which may still report its end while it is destroyed.
     std::string m_secret;
-    std::vector<ReadyHandler> m_waiting;
+    LocalServiceProcess m_process;
 };

@@ -44,10 +44,11 @@ bool reap(pid_t pid, double seconds)
 
 }
 
-LocalServiceProcess::LocalServiceProcess(std::string name, std::function<Launch()> prepare, double startTimeout)
+LocalServiceProcess::LocalServiceProcess(std::string name, std::function<Launch()> prepare, double startTimeout, Hooks hooks)
     : m_name(std::move(name)),
       m_prepare(std::move(prepare)),
-      m_startTimeout(startTimeout)
+      m_startTimeout(startTimeout),
+      m_hooks(std::move(hooks))
 {
 }
 
@@ -108,6 +109,10 @@ void LocalServiceProcess::start()
     m_state = State::Starting;
     m_received.clear();
     const Launch launch = m_prepare();
+    if (!launch.failure.empty()) {
+        failStart(launch.failure);
+        return;
+    }
 
     int toService[2];
     int fromService[2];
@@ -210,6 +215,9 @@ void LocalServiceProcess::readFromService()
         closeDescriptors();
         m_port = port;
         m_state = State::Running;
+        ++m_starts;
+        if (m_hooks.started)
+            m_hooks.started(port);
         finishWaiters(port);
         return;
     }
@@ -264,4 +272,6 @@ void LocalServiceProcess::stop()
     }
     m_pid = -1;
     m_state = State::Stopped;
+    if (m_hooks.stopped)
+        m_hooks.stopped();
 }

@@ -29,11 +29,21 @@ public:
     struct Launch {
         std::string program;
         std::string configuration;
+        // When set, this start fails with the reason instead of running the program.
+        std::string failure;
+    };
+
+    // What the owner keeps in step with the program (main thread): `started` runs on each
+    // start that succeeded, before the waiters hear; `stopped` whenever the program ends or
+    // a start fails.
+    struct Hooks {
+        std::function<void(int port)> started;
+        std::function<void()> stopped;
     };
 
     // `name` is how messages call the service ("translation"); `prepare` gives the program
     // and its configuration for each start.
-    LocalServiceProcess(std::string name, std::function<Launch()> prepare, double startTimeout);
+    LocalServiceProcess(std::string name, std::function<Launch()> prepare, double startTimeout, Hooks hooks = {});
     ~LocalServiceProcess();
     LocalServiceProcess(const LocalServiceProcess&) = delete;
     LocalServiceProcess& operator=(const LocalServiceProcess&) = delete;
@@ -43,6 +53,8 @@ public:
     // "127.0.0.1:<port>" while it runs.
     std::optional<std::string> hostAndPort();
     void stop();
+    // Counts the starts that succeeded.
+    unsigned starts() const { return m_starts; }
 
     // `name` beside the running executable when it is there, else `buildTreePath` when that
     // exists, else the bare name (looked up on the search path).
@@ -59,6 +71,7 @@ private:
     std::string m_name;
     std::function<Launch()> m_prepare;
     double m_startTimeout;
+    Hooks m_hooks;
     State m_state { State::Stopped };
     pid_t m_pid { -1 };
     int m_toService { -1 };
@@ -70,5 +83,6 @@ private:
     platform::RunLoop::SourceId m_timeoutSource { 0 };
     std::string m_received;
     int m_port { 0 };
+    unsigned m_starts { 0 };
     std::vector<ReadyHandler> m_waiting;
 };
