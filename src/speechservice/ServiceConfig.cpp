@@ -1,5 +1,6 @@
 #include "speechservice/ServiceConfig.h"
 
+#include "speechservice/ConfigurationLines.h"
 #include "speechservice/LoopbackGuard.h"
 
 #include <cctype>
@@ -39,28 +40,20 @@ std::string ServiceConfig::serialized() const
 platform::Result<ServiceConfig> ServiceConfig::parse(std::string_view lines)
 {
     ServiceConfig config;
-    while (!lines.empty()) {
-        std::size_t end = lines.find('\n');
-        std::string_view line = lines.substr(0, end);
-        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-        if (line.empty())
-            break;
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            return platform::Error::withDescription("malformed configuration line");
-        std::string_view key = line.substr(0, equals);
-        std::string value(line.substr(equals + 1));
+    auto read = forEachConfigurationLine(lines, [&config](std::string_view key, std::string value) {
         if (key == "message_page")
-            config.messagePage = value;
+            config.messagePage = std::move(value);
         else if (key == "client_code")
-            config.clientCode = value;
+            config.clientCode = std::move(value);
         else if (key == "trailer_token")
-            config.trailerToken = value;
+            config.trailerToken = std::move(value);
         else if (key == "sounds_folder")
-            config.soundsFolder = value;
+            config.soundsFolder = std::move(value);
         else if (key == "secret")
-            config.secret = value;
-    }
+            config.secret = std::move(value);
+    });
+    if (!read.ok())
+        return read.error();
     if (!isSafePageName(config.messagePage))
         return platform::Error::withDescription("the message page's name is missing or not a plain file name");
     if (config.clientCode.empty() || config.trailerToken.empty() || !isSafeValue(config.clientCode) || !isSafeValue(config.trailerToken))
@@ -74,15 +67,7 @@ platform::Result<ServiceConfig> ServiceConfig::parse(std::string_view lines)
 
 platform::Result<ServiceConfig> ServiceConfig::read(std::FILE* input)
 {
-    std::string lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, input)) {
-        std::string_view line(buffer);
-        lines += line;
-        if (line == "\n" || lines.size() > 64 * 1024)
-            break;
-    }
-    return parse(lines);
+    return parse(readConfigurationLines(input));
 }
 
 }

@@ -1,5 +1,7 @@
 #include "translateservice/TranslateServiceConfig.h"
 
+#include "speechservice/ConfigurationLines.h"
+
 namespace translateservice {
 
 namespace {
@@ -21,24 +23,16 @@ std::string TranslateServiceConfig::serialized() const
 platform::Result<TranslateServiceConfig> TranslateServiceConfig::parse(std::string_view lines)
 {
     TranslateServiceConfig config;
-    while (!lines.empty()) {
-        std::size_t end = lines.find('\n');
-        std::string_view line = lines.substr(0, end);
-        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-        if (line.empty())
-            break;
-        std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos)
-            return platform::Error::withDescription("malformed configuration line");
-        std::string_view key = line.substr(0, equals);
-        std::string value(line.substr(equals + 1));
+    auto read = speechservice::forEachConfigurationLine(lines, [&config](std::string_view key, std::string value) {
         if (key == "secret")
-            config.secret = value;
+            config.secret = std::move(value);
         else if (key == "apertium_program")
-            config.apertiumProgram = value;
+            config.apertiumProgram = std::move(value);
         else if (key == "modes_folder")
-            config.modesFolder = value;
-    }
+            config.modesFolder = std::move(value);
+    });
+    if (!read.ok())
+        return read.error();
     if (config.secret.size() < kMinimumSecretLength || !isSafeValue(config.secret))
         return platform::Error::withDescription("the secret is missing or too short");
     for (const std::string* path : { &config.apertiumProgram, &config.modesFolder }) {
@@ -50,15 +44,7 @@ platform::Result<TranslateServiceConfig> TranslateServiceConfig::parse(std::stri
 
 platform::Result<TranslateServiceConfig> TranslateServiceConfig::read(std::FILE* input)
 {
-    std::string lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, input)) {
-        std::string_view line(buffer);
-        lines += line;
-        if (line == "\n" || lines.size() > 64 * 1024)
-            break;
-    }
-    return parse(lines);
+    return parse(speechservice::readConfigurationLines(input));
 }
 
 }
