@@ -438,6 +438,9 @@ TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
 
 TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud)
 {
+    // The first start's spoken welcome comes a few seconds in and would count as a read:
+    // on a loaded machine the steps below take longer than that.
+    RunLoop::main()->cancelPrevious(controller.get(), "firstTimeLaunchWelcome", Value());
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("speech.host", translationtest::hostOf(server));
