@@ -97,13 +97,16 @@ bool LJSONDataSerializer::writeValue(std::string& out, const Value& value, Error
         if (!std::isfinite(real))
             return unsupported(error, "non-finite number");
         // A whole number is written as one (100000, not 1e+05); any other in the
-        // shortest form that reads back to the same double.
+        // shortest form that reads back to the same double. Beyond 2^53 a whole number
+        // keeps its exponent, since digits alone would read back as an exact integer.
         char buffer[32];
         std::to_chars_result written;
         if (real == 0 && std::signbit(real))
             written = { std::copy_n("-0", 2, buffer), std::errc() };
         else if (std::trunc(real) == real && std::fabs(real) < 0x1p53)
             written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(real));
+        else if (std::trunc(real) == real)
+            written = std::to_chars(buffer, buffer + sizeof buffer, real, std::chars_format::scientific);
         else
             written = std::to_chars(buffer, buffer + sizeof buffer, real);
         out.append(buffer, written.ec == std::errc() ? written.ptr : buffer);

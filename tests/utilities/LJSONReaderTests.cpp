@@ -356,6 +356,7 @@ TEST(LJSONWriter, NumbersAreWrittenSoTheyReadBackEqual)
         { 1e21, nullptr },
         { 1.5e-7, nullptr },
         { 9007199254740994, nullptr },
+        { 555555555555555584.0, nullptr },
         { 1.7976931348623157e308, nullptr },
         { 5e-324, nullptr },
     };
@@ -370,6 +371,10 @@ TEST(LJSONWriter, NumbersAreWrittenSoTheyReadBackEqual)
         ASSERT_TRUE(read) << *written;
         EXPECT_EQ(read->asArray().at(0).toReal(), c.number) << *written;
         EXPECT_EQ(std::signbit(read->asArray().at(0).toReal()), std::signbit(c.number)) << *written;
+        // Beyond 2^53 digits alone read back as an exact integer: a double stays a double.
+        if (std::fabs(c.number) >= 0x1p53) {
+            EXPECT_TRUE(read->asArray().at(0).isReal()) << *written;
+        }
     }
 }
 
