@@ -93,8 +93,7 @@ TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
 
     const Point words = centreOf(*web, "words");
     guitest::moveMouse(*shown, onPage(*web, 40, words.y));
-    guitest::click();
-    guitest::click();
+    guitest::doubleClick();
     EXPECT_TRUE(waitFor([&] { return eval(*web, "String(getSelection())") == "alpha"; }))
         << "a double click selects the word: " << eval(*web, "String(getSelection())");
 

@@ -158,16 +158,21 @@ TEST(SingleInstance, ASecondStartHandsItsAddressToTheFirst)
     const std::string id = platform::gtk::SingleInstance::idForHome(home);
     ASSERT_TRUE(eventually([&] { return bus.ownerOf(id); }, 90)) << "the first instance registers";
 
+    // On a loaded two-processor machine the first instance, a sanitizer build starting the
+    // engine's processes, has taken close to a minute to load what it was handed.
     pid_t second = spawn({ TELLORA_BINARY, "--home", home, server.url("/handed") }, environment);
     ASSERT_GT(second, 0);
     EXPECT_EQ(waitForExit(second, 60), 0) << "the second start hands over and ends";
-    EXPECT_TRUE(eventually([&] {
-        for (const auto& request : server.requests()) {
-            if (request.path() == "/handed")
-                return true;
-        }
-        return false;
-    }, 60)) << "the first instance opened the address";
+    EXPECT_TRUE(eventually(
+        [&] {
+            for (const auto& request : server.requests()) {
+                if (request.path() == "/handed")
+                    return true;
+            }
+            return false;
+        },
+        120))
+        << "the first instance opened the address";
 
     ::kill(first, SIGTERM);
     if (waitForExit(first, 30) < 0) {

@@ -66,6 +66,17 @@ void click()
     mouseButton(false);
 }
 
+void doubleClick()
+{
+    // All four events go to the server in one write: sent one by one, a busy machine may
+    // put more than the double-click time between them.
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(display(), 1, False, CurrentTime);
+    }
+    XFlush(display());
+}
+
 void scrollWheel(int notches)
 {
     const unsigned button = notches < 0 ? 4 : 5;

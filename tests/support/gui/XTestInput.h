@@ -20,6 +20,8 @@ void moveMouse(const platform::gtk::WindowGtk& window, platform::Point inContent
 void mouseButton(bool down, unsigned button = 1);
 // A press and release of the left button where the mouse is.
 void click();
+// Two clicks of the left button where the mouse is, close enough to count as one double click.
+void doubleClick();
 // Turns the wheel by notches (negative is up).
 void scrollWheel(int notches);
 // Presses and releases the key with this X keysym name ("a", "BackSpace", "Multi_key");
