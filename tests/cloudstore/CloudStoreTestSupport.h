@@ -13,6 +13,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/TestSupport.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TLSSettings.h"
@@ -97,17 +98,6 @@ public:
     std::vector<std::string> log;
 };
 
-// Serves the main run loop until `done`, at most `realSeconds` of real time.
-inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10)
-{
-    auto loop = platform::RunLoop::current();
-    const double start = platform::MonotonicClock().now();
-    while (!done()) {
-        if (platform::MonotonicClock().now() - start > realSeconds)
-            return false;
-        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.05, true);
-    }
-    return true;
-}
+using testsupport::runUntil;
 
 }

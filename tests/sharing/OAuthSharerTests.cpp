@@ -14,6 +14,7 @@
 #include "sharing/SHRRequest.h"
 #include "sharing/SHRTwitter.h"
 #include "sharing/SHRTwitterForm.h"
+#include "support/TestSupport.h"
 
 using namespace platform;
 using peers::OAuthProviderPeer;
@@ -82,16 +83,7 @@ protected:
     }
 
     // Serves the loop without moving the clock, so that the authorise page waits.
-    static bool runUntil(const std::function<bool()>& done, double realSeconds = 15)
-    {
-        const double start = MonotonicClock().now();
-        while (!done()) {
-            if (MonotonicClock().now() - start > realSeconds)
-                return false;
-            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.005, true);
-        }
-        return true;
-    }
+    static bool runUntil(const std::function<bool()>& done) { return testsupport::runUntil(done, 15); }
 
     // The user's step in the authorise page: the provider's own answer (its redirect to
     // the callback) is what the web view then follows.

@@ -11,6 +11,7 @@
 #include "platform/audio/MpegFrameHeader.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/TestSupport.h"
 #include "platform/foundation/Settings.h"
 
 #include <cmath>
@@ -26,18 +27,7 @@ namespace speechtest {
 
 inline constexpr const char* kPage = "/47c2d9a0e13b58.html";
 
-// Serves the main run loop until `done`, at most `realSeconds` of real time.
-inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10)
-{
-    auto loop = platform::RunLoop::current();
-    const double start = platform::MonotonicClock().now();
-    while (!done()) {
-        if (platform::MonotonicClock().now() - start > realSeconds)
-            return false;
-        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.05, true);
-    }
-    return true;
-}
+using testsupport::runUntil;
 
 // `count` silent MPEG-1 layer III frames at 64 kbit/s, 44100 Hz, mono.
 inline std::string silentSound(int count)

@@ -7,9 +7,25 @@
 #include "platform/foundation/RunLoop.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace testsupport {
+
+// Serves this thread's run loop until `done` holds, at most `realSeconds` of real time
+// whatever the installed clock says; false when the time ran out.
+inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10, const std::string& mode = platform::kDefaultRunLoopMode)
+{
+    auto loop = platform::RunLoop::current();
+    const double start = platform::MonotonicClock().now();
+    while (!done()) {
+        if (platform::MonotonicClock().now() - start > realSeconds)
+            return false;
+        loop->runMode(mode, platform::Clock::current().now() + 0.05, true);
+    }
+    return true;
+}
 
 // Installs a virtual clock for the life of a test, so that `loop().advance(s)` moves
 // time forward and fires what is due; the real clock returns afterwards.

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <openssl/evp.h>
@@ -106,15 +107,10 @@ std::vector<std::string> outboxFiles()
     return files;
 }
 
-// Serves the run loop until `done` holds, for at most a bounded number of turns of at
-// most five seconds each (the hand-off is a real process).
-template<typename Predicate>
-bool runUntil(Predicate done)
+// The hand-off is a real process: it may take a while on a loaded machine.
+bool runUntil(const std::function<bool()>& done)
 {
-    auto loop = RunLoop::current();
-    for (int turn = 0; turn < 20 && !done(); ++turn)
-        loop->runMode(kDefaultRunLoopMode, Clock::current().now() + 5, true);
-    return done();
+    return testsupport::runUntil(done, 100);
 }
 
 class MailCompose : public ::testing::Test {
