@@ -325,7 +325,7 @@ void DbManager::initDb(const std::string& fileName)
     if (!openFile(*path))
         return;
 
-    library::SchemaCheck check = library::checkSchema(m_db);
+    library::SchemaCheck check = library::checkSchema(m_database);
     switch (check.state) {
     case library::SchemaState::Usable:
         prepareSearchIndex();
@@ -335,17 +335,18 @@ void DbManager::initDb(const std::string& fileName)
         // Adding what is missing keeps every row the file holds.
         platform::log("Library database " + fileName + " is unusable (" + check.reason
             + "); adding the missing tables from the schema");
-        bool added = beginTransaction();
-        for (LibraryTable table : check.missing) {
-            for (const std::string& sql : library::schemaStatements(table))
-                added = added && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-        }
-        if (added && commitTransaction()) {
+        Result<void> added = m_database.transaction([&]() -> Result<void> {
+            for (LibraryTable table : check.missing) {
+                for (const std::string& sql : library::schemaStatements(table))
+                    TRY(m_database.execute(sql));
+            }
+            return {};
+        });
+        if (added) {
             prepareSearchIndex();
             return;
         }
-        platform::log(std::string("Failed to add the missing tables with error - ") + sqlite3_errmsg(m_db));
-        rollbackTransaction();
+        platform::log("Failed to add the missing tables with error - " + added.error().localizedDescription());
         return;
     }
     case library::SchemaState::Unreadable:
@@ -363,12 +364,12 @@ void DbManager::initDb(const std::string& fileName)
 
 void DbManager::prepareSearchIndex()
 {
-    m_searchIndexed = library::hasSearchIndex(m_db);
+    m_searchIndexed = library::hasSearchIndex(m_database);
     if (m_searchIndexed)
         return;
     // A file from before the index, or one whose index was damaged: the index is made in
     // place from the rows the file holds, which stay as they are.
-    if (Result<void> added = library::addSearchIndex(m_db); !added) {
+    if (Result<void> added = library::addSearchIndex(m_database); !added) {
         platform::log("Could not add the search index: " + added.error().localizedDescription());
         return;
     }
@@ -381,19 +382,16 @@ bool DbManager::openFile(const std::string& path)
     // schema, never as an empty file made by opening a wrong path. Whatever made it, it is
     // the person's alone (SQLite gives its journals the same permissions).
     ::chmod(path.c_str(), 0600);
-    int status = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-    if (status != SQLITE_OK) {
-        std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(status);
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        platform::log("Failed to open db with error - " + message);
+    Result<SQLiteDatabase> opened = SQLiteDatabase::open(path);
+    if (!opened) {
+        platform::log("Failed to open db with error - " + opened.error().localizedDescription());
         return false;
     }
-    sqlite3_extended_result_codes(m_db, 1);
+    m_database = std::move(*opened);
     // Room for a large library's search index and its visits indexes, so that searching
     // as the user types reads them from memory rather than from the file on every keystroke
     // (SQLite's default is 2 MB).
-    sqlite3_exec(m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
+    (void)m_database.execute("PRAGMA cache_size=-32768");
     return true;
 }
 
@@ -417,17 +415,16 @@ void DbManager::rebuild(const std::string& path, const std::string& reason, bool
 
 void DbManager::closeDb()
 {
-    if (!m_db)
+    if (!m_database.isOpen())
         return;
     if (m_transactionDepth > 0) {
         // An open transaction at close is abandoned, never half-committed.
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        (void)m_database.execute("ROLLBACK");
         m_transactionDepth = 0;
     }
     for (auto& kept : m_searchStatements)
         kept.reset();
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    m_database.close();
 }
 
 SQLiteStatement& DbManager::searchStatement(SearchShape shape)
@@ -451,7 +448,7 @@ SQLiteStatement& DbManager::searchStatement(SearchShape shape)
         sql = kCountHits;
         break;
     }
-    kept = std::make_unique<SQLiteStatement>(m_db, sql, SQLiteStatement::Lifetime::Kept);
+    kept = std::make_unique<SQLiteStatement>(m_database.handle(), sql, SQLiteStatement::Lifetime::Kept);
     if (!kept->prepared())
         platform::log(std::string("Failed to prepare statement with error - ") + kept->errorMessage());
     return *kept;
@@ -462,7 +459,7 @@ std::vector<LumoItem> DbManager::getLumoRecords_filter(std::string_view table, s
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return {};
-    Statement statement(m_db, statements->selectAll);
+    Statement statement(m_database.handle(), statements->selectAll);
     return readRecords(statement);
 }
 
@@ -471,7 +468,7 @@ int DbManager::getLumoRecordsCount(std::string_view table)
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return 0;
-    Statement statement(m_db, statements->count);
+    Statement statement(m_database.handle(), statements->count);
     int count = 0;
     while (statement.step() == SQLITE_ROW)
         count = sqlite3_column_int(statement.handle(), 0);
@@ -483,7 +480,7 @@ LumoItem DbManager::getLumoRecordAt_tableName(int orderIndex, std::string_view t
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return {};
-    Statement statement(m_db, statements->selectAt);
+    Statement statement(m_database.handle(), statements->selectAt);
     statement.bind(1, orderIndex);
     return readLastRecord(statement);
 }
@@ -493,7 +490,7 @@ LumoItem DbManager::getLumoRecordWithTitle_tableName(std::string_view title, std
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return {};
-    Statement statement(m_db, statements->selectWithTitle);
+    Statement statement(m_database.handle(), statements->selectWithTitle);
     statement.bind(1, title);
     return readLastRecord(statement);
 }
@@ -503,7 +500,7 @@ bool DbManager::lumoRecordIsEditable_orderIndex(std::string_view table, int orde
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return true;
-    Statement statement(m_db, statements->selectAt);
+    Statement statement(m_database.handle(), statements->selectAt);
     statement.bind(1, orderIndex);
     bool editable = true;
     while (statement.step() == SQLITE_ROW)
@@ -513,19 +510,19 @@ bool DbManager::lumoRecordIsEditable_orderIndex(std::string_view table, int orde
 
 std::vector<LumoItem> DbManager::getTopVisits()
 {
-    Statement statement(m_db, kTopVisits);
+    Statement statement(m_database.handle(), kTopVisits);
     return readRecords(statement);
 }
 
 std::vector<LumoItem> DbManager::getTabTopVisits()
 {
-    Statement statement(m_db, kTabTopVisits);
+    Statement statement(m_database.handle(), kTabTopVisits);
     return readRecords(statement);
 }
 
 std::vector<LumoItem> DbManager::getSearchAsYouTypeResults(std::string_view text)
 {
-    if (!m_db) {
+    if (!m_database.isOpen()) {
         platform::log("Failed to prepare statement with error - library database is not open");
         return {};
     }
@@ -556,7 +553,7 @@ bool DbManager::saveRecordLumorandeDB_parent_tableName(const LumoItem& record, c
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return logUnknownTable(table, kAddFailure);
-    Statement statement(m_db, statements->insert);
+    Statement statement(m_database.handle(), statements->insert);
     if (!statement.prepared())
         return false;
     int i = 0;
@@ -594,7 +591,7 @@ bool DbManager::updateVisits_tableName(const LumoItem& record, std::string_view 
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return logUnknownTable(table, kAddFailure);
-    Statement statement(m_db, statements->countVisit);
+    Statement statement(m_database.handle(), statements->countVisit);
     statement.bind(1, record.pk);
     return finishWrite(statement, kAddFailure);
 }
@@ -604,7 +601,7 @@ bool DbManager::updateLumoRecord_tableName(const LumoItem& record, std::string_v
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return logUnknownTable(table, kAddFailure);
-    Statement statement(m_db, statements->updateRecord);
+    Statement statement(m_database.handle(), statements->updateRecord);
     statement.bind(1, record.orderIndex);
     statement.bind(2, record.title);
     statement.bind(3, record.kUUID);
@@ -614,7 +611,7 @@ bool DbManager::updateLumoRecord_tableName(const LumoItem& record, std::string_v
 
 bool DbManager::updateScribelRecord(const LumoItem& record)
 {
-    Statement statement(m_db, kUpdateScribel);
+    Statement statement(m_database.handle(), kUpdateScribel);
     int i = 0;
     statement.bind(++i, record.title);
     statement.bind(++i, record.url1);
@@ -638,7 +635,7 @@ bool DbManager::deleteLumoRecord_tableName(const LumoItem& record, std::string_v
     const TableStatements* statements = statementsFor(table);
     if (!statements)
         return logUnknownTable(table, kDeleteFailure);
-    Statement statement(m_db, statements->deleteRecord);
+    Statement statement(m_database.handle(), statements->deleteRecord);
     statement.bind(1, record.pk);
     return finishWrite(statement, kDeleteFailure);
 }
@@ -652,7 +649,7 @@ bool DbManager::deleteLumoRecordClosingGap_tableName(const LumoItem& record, std
         return false;
     // The rows after the stored position of this record move up first, while the
     // record's own row still tells where the gap will be.
-    Statement closeGap(m_db, statements->closeGap);
+    Statement closeGap(m_database.handle(), statements->closeGap);
     closeGap.bind(1, record.pk);
     bool done = finishWrite(closeGap, kDeleteFailure) && deleteLumoRecord_tableName(record, table);
     if (done && commitTransaction())
@@ -663,7 +660,7 @@ bool DbManager::deleteLumoRecordClosingGap_tableName(const LumoItem& record, std
 
 bool DbManager::beginTransaction()
 {
-    Statement statement(m_db, "SAVEPOINT library");
+    Statement statement(m_database.handle(), "SAVEPOINT library");
     if (!finishWrite(statement, "Failed to begin a transaction with error - "))
         return false;
     ++m_transactionDepth;
@@ -674,7 +671,7 @@ bool DbManager::commitTransaction()
 {
     if (m_transactionDepth == 0)
         return false;
-    Statement statement(m_db, "RELEASE library");
+    Statement statement(m_database.handle(), "RELEASE library");
     if (!finishWrite(statement, "Failed to commit a transaction with error - "))
         return false;
     --m_transactionDepth;
@@ -685,9 +682,9 @@ bool DbManager::rollbackTransaction()
 {
     if (m_transactionDepth == 0)
         return false;
-    Statement rollback(m_db, "ROLLBACK TO library");
+    Statement rollback(m_database.handle(), "ROLLBACK TO library");
     bool undone = finishWrite(rollback, "Failed to roll back a transaction with error - ");
-    Statement release(m_db, "RELEASE library");
+    Statement release(m_database.handle(), "RELEASE library");
     bool released = finishWrite(release, "Failed to roll back a transaction with error - ");
     if (released)
         --m_transactionDepth;
@@ -709,7 +706,7 @@ int DbManager::reIndex(std::string_view table)
     if (known && *known == LibraryTable::Scribels) {
         // The document table never had a working renumbering trigger: this text does
         // not prepare, and the failure is logged like any other.
-        Statement statement(m_db, "CREATE TRIGGER reindex AFTER DELETE ON myTable FOR EACH ROW");
+        Statement statement(m_database.handle(), "CREATE TRIGGER reindex AFTER DELETE ON myTable FOR EACH ROW");
         return 0;
     }
     return getLumoRecordsCount(table);
@@ -719,7 +716,7 @@ bool DbManager::addHistoryItem(const LumoItem& record)
 {
     if (!record.url1)
         return false;
-    Statement statement(m_db, "INSERT INTO history (title, url, date) VALUES (?,?,?)");
+    Statement statement(m_database.handle(), "INSERT INTO history (title, url, date) VALUES (?,?,?)");
     statement.bind(1, record.title);
     statement.bind(2, record.url1);
     if (record.date)
@@ -729,20 +726,20 @@ bool DbManager::addHistoryItem(const LumoItem& record)
 
 bool DbManager::isKeywordExists(std::string_view keyword)
 {
-    Statement statement(m_db, "SELECT * FROM keywords WHERE keyword=?");
+    Statement statement(m_database.handle(), "SELECT * FROM keywords WHERE keyword=?");
     statement.bind(1, keyword);
     return statement.step() == SQLITE_ROW;
 }
 
 void DbManager::clearKeywords()
 {
-    Statement statement(m_db, "DELETE FROM keywords");
+    Statement statement(m_database.handle(), "DELETE FROM keywords");
     finishWrite(statement, "Failed to add keyword with error - ");
 }
 
 void DbManager::clearHistory()
 {
-    Statement statement(m_db, "DELETE FROM history");
+    Statement statement(m_database.handle(), "DELETE FROM history");
     finishWrite(statement, "Failed to add keyword with error - ");
 }
 
@@ -751,7 +748,7 @@ std::vector<LumoItem> DbManager::getLumoRecordsAtDirectory(int parentKey)
     std::vector<LumoItem> records;
     for (const char* sql : { "SELECT * FROM scribels WHERE parentId=? AND isFolder=1 ORDER BY orderIndex",
              "SELECT * FROM scribels WHERE parentId=? AND isFolder=0 ORDER BY title" }) {
-        Statement statement(m_db, sql);
+        Statement statement(m_database.handle(), sql);
         statement.bind(1, parentKey);
         for (LumoItem& record : readRecords(statement))
             records.push_back(std::move(record));
@@ -761,7 +758,7 @@ std::vector<LumoItem> DbManager::getLumoRecordsAtDirectory(int parentKey)
 
 bool DbManager::addScribelFolder_parent(const LumoItem& record, const LumoItem* parent)
 {
-    Statement statement(m_db,
+    Statement statement(m_database.handle(),
         "INSERT INTO scribels (title, url, parentId, isFolder, orderIndex) "
         "VALUES (?,?,?,1,(SELECT Max(orderIndex)+1 FROM scribels))");
     statement.bind(1, record.title);

@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include "library/LumoItem.h"
+#include "utilities/SQLiteDatabase.h"
 #include "utilities/SQLiteStatement.h"
 
 #include <array>
@@ -28,8 +29,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
 
 class DbManager {
 public:
@@ -46,7 +45,7 @@ public:
     // unusable one is first set aside as "<name>.unusable"), with one log line.
     void initDb(const std::string& fileName);
     void closeDb();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_database.isOpen(); }
 
     // Reading.
     std::vector<LumoItem> getLumoRecords_filter(std::string_view table, std::string_view filter);
@@ -102,7 +101,7 @@ private:
     enum class SearchShape { Plain, ByVisits, FromHits, CountHits };
     SQLiteStatement& searchStatement(SearchShape shape);
 
-    sqlite3* m_db { nullptr };
+    SQLiteDatabase m_database;
     bool m_searchIndexed { false };
     std::array<std::unique_ptr<SQLiteStatement>, 4> m_searchStatements;
     int m_transactionDepth { 0 };

@@ -2,6 +2,7 @@
 
 #include "library/LibraryDate.h"
 #include "library/LumoItem.h"
+#include "utilities/SQLiteStatement.h"
 
 #include <sqlite3.h>
 
@@ -66,35 +67,14 @@ const TableTexts& texts(LibraryTable table)
     return kTables[static_cast<int>(table)];
 }
 
-Error sqliteError(sqlite3* db, const std::string& what)
-{
-    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-    return Error::withDescription(what + ": " + message, db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
-}
-
-Result<void> exec(sqlite3* db, const std::string& sql)
-{
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sqliteError(db, sql.substr(0, sql.find('(')));
-    return {};
-}
-
-void bindText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text)
-{
-    if (text)
-        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
-    else
-        sqlite3_bind_null(statement, index);
-}
-
 // Only a file SQLite finds damaged or foreign is unusable; a lock held by another
 // process or a passing I/O error says nothing about the file itself.
-SchemaCheck failedCheck(sqlite3* db)
+SchemaCheck failedCheck(SQLiteDatabase& db)
 {
     SchemaCheck check;
-    int code = sqlite3_errcode(db);
+    int code = sqlite3_extended_errcode(db.handle()) & 0xff;
     check.state = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? SchemaState::Unusable : SchemaState::Unreadable;
-    check.reason = sqlite3_errmsg(db);
+    check.reason = sqlite3_errmsg(db.handle());
     return check;
 }
 
@@ -140,16 +120,13 @@ std::vector<std::string> schemaStatements()
     return statements;
 }
 
-Result<void> createSchema(sqlite3* db)
+Result<void> createSchema(SQLiteDatabase& db)
 {
-    TRY(exec(db, "BEGIN IMMEDIATE"));
-    for (const std::string& statement : schemaStatements()) {
-        if (Result<void> created = exec(db, statement); !created) {
-            (void)exec(db, "ROLLBACK");
-            return created.releaseError();
-        }
-    }
-    return exec(db, "COMMIT");
+    return db.transaction([&]() -> Result<void> {
+        for (const std::string& statement : schemaStatements())
+            TRY(db.execute(statement));
+        return {};
+    });
 }
 
 namespace {
@@ -204,20 +181,14 @@ std::vector<std::string> searchIndexStatements()
     return { std::begin(kSearchIndexDDL), std::end(kSearchIndexDDL) };
 }
 
-bool hasSearchIndex(sqlite3* db)
+bool hasSearchIndex(SQLiteDatabase& db)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger', 'index')", -1, &statement, nullptr)
-        != SQLITE_OK) {
-        sqlite3_finalize(statement);
+    SQLiteStatement statement(db.handle(), "SELECT name FROM sqlite_master WHERE type IN ('table', 'trigger', 'index')");
+    if (!statement.prepared())
         return false;
-    }
     std::vector<std::string> found;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const unsigned char* name = sqlite3_column_text(statement, 0);
-        found.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
-    }
-    sqlite3_finalize(statement);
+    while (statement.step() == SQLITE_ROW)
+        found.push_back(statement.text(0));
     for (const std::string& name : searchIndexNames()) {
         if (std::find(found.begin(), found.end(), name) == found.end())
             return false;
@@ -225,68 +196,56 @@ bool hasSearchIndex(sqlite3* db)
     return true;
 }
 
-Result<void> addSearchIndex(sqlite3* db)
+Result<void> addSearchIndex(SQLiteDatabase& db)
 {
-    TRY(exec(db, "SAVEPOINT add_search_index"));
-    Result<void> added;
-    for (const std::string& name : searchIndexNames()) {
-        const char* kind = name == kSearchIndexTable ? "TABLE" : name.ends_with("_visits") ? "INDEX" : "TRIGGER";
-        if (added)
-            added = exec(db, std::string("DROP ") + kind + " IF EXISTS " + name);
-    }
-    for (const char* statement : kSearchIndexDDL) {
-        if (added)
-            added = exec(db, statement);
-    }
-    if (added)
-        added = exec(db, kSearchIndexFill);
-    if (!added) {
-        (void)exec(db, "ROLLBACK TO add_search_index");
-        (void)exec(db, "RELEASE add_search_index");
-        return added;
-    }
-    return exec(db, "RELEASE add_search_index");
+    return db.transaction([&]() -> Result<void> {
+        for (const std::string& name : searchIndexNames()) {
+            const char* kind = name == kSearchIndexTable ? "TABLE" : name.ends_with("_visits") ? "INDEX" : "TRIGGER";
+            TRY(db.execute(std::string("DROP ") + kind + " IF EXISTS " + name));
+        }
+        for (const char* statement : kSearchIndexDDL)
+            TRY(db.execute(statement));
+        return db.execute(kSearchIndexFill);
+    });
 }
 
-Result<void> insertSeedRecord(sqlite3* db, LibraryTable table, const LumoItem& record)
+Result<void> insertSeedRecord(SQLiteDatabase& db, LibraryTable table, const LumoItem& record)
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, texts(table).seedInsert, -1, &statement, nullptr) != SQLITE_OK)
-        return sqliteError(db, "prepare seed row");
+    SQLiteStatement statement(db.handle(), texts(table).seedInsert);
+    if (!statement.prepared())
+        return db.error("prepare seed row");
     std::optional<std::string> date;
     if (record.date)
         date = formatLibraryDate(*record.date);
     int i = 0;
-    bindText(statement, ++i, record.title);
-    bindText(statement, ++i, record.url1);
-    sqlite3_bind_int(statement, ++i, record.parentId);
-    sqlite3_bind_int(statement, ++i, record.isFolder);
-    sqlite3_bind_int(statement, ++i, record.orderIndex);
-    bindText(statement, ++i, record.kUUID);
-    bindText(statement, ++i, record.url2);
-    bindText(statement, ++i, record.url3);
-    sqlite3_bind_int(statement, ++i, record.dragbarPosY1);
-    sqlite3_bind_int(statement, ++i, record.dragbarPosY2);
-    sqlite3_bind_int(statement, ++i, record.dragbarPosY3);
-    sqlite3_bind_int(statement, ++i, record.triViewActivated);
-    bindText(statement, ++i, record.GPSLocation);
-    bindText(statement, ++i, date);
-    bindText(statement, ++i, record.tags);
-    sqlite3_bind_int(statement, ++i, record.likeit);
-    sqlite3_bind_int(statement, ++i, record.visits);
-    bindText(statement, ++i, record.kType);
-    sqlite3_bind_int(statement, ++i, record.isEditable ? 1 : 0);
-    bindText(statement, ++i, record.offlineHTMLURL);
-    bindText(statement, ++i, record.language);
-    bindText(statement, ++i, record.scribelContent);
-    sqlite3_bind_int(statement, ++i, record.scribelOriginX);
-    sqlite3_bind_int(statement, ++i, record.scribelOriginY);
-    sqlite3_bind_int(statement, ++i, record.scribelMaximized);
-    sqlite3_bind_int(statement, ++i, record.scribelIDLastSession);
-    int status = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    if (status != SQLITE_DONE)
-        return sqliteError(db, "insert seed row");
+    statement.bind(++i, record.title);
+    statement.bind(++i, record.url1);
+    statement.bind(++i, record.parentId);
+    statement.bind(++i, record.isFolder);
+    statement.bind(++i, record.orderIndex);
+    statement.bind(++i, record.kUUID);
+    statement.bind(++i, record.url2);
+    statement.bind(++i, record.url3);
+    statement.bind(++i, record.dragbarPosY1);
+    statement.bind(++i, record.dragbarPosY2);
+    statement.bind(++i, record.dragbarPosY3);
+    statement.bind(++i, record.triViewActivated);
+    statement.bind(++i, record.GPSLocation);
+    statement.bind(++i, date);
+    statement.bind(++i, record.tags);
+    statement.bind(++i, record.likeit);
+    statement.bind(++i, record.visits);
+    statement.bind(++i, record.kType);
+    statement.bind(++i, record.isEditable ? 1 : 0);
+    statement.bind(++i, record.offlineHTMLURL);
+    statement.bind(++i, record.language);
+    statement.bind(++i, record.scribelContent);
+    statement.bind(++i, record.scribelOriginX);
+    statement.bind(++i, record.scribelOriginY);
+    statement.bind(++i, record.scribelMaximized);
+    statement.bind(++i, record.scribelIDLastSession);
+    if (!statement.run())
+        return db.error("insert seed row");
     return {};
 }
 
@@ -305,24 +264,18 @@ Result<void> writeLibraryFile(const std::string& path, const std::vector<SeedRow
         return error;
     };
 
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        Error error = sqliteError(db, "open " + temporary);
-        sqlite3_close(db);
-        return discard(error);
-    }
-    Result<void> written = createSchema(db);
+    Result<SQLiteDatabase> db = SQLiteDatabase::open(temporary);
+    if (!db)
+        return discard(db.releaseError());
+    Result<void> written = createSchema(*db);
     if (written) {
-        written = exec(db, "BEGIN IMMEDIATE");
-        for (std::size_t i = 0; written && i < seed.size(); ++i)
-            written = insertSeedRecord(db, seed[i].table, *seed[i].record);
-        if (written)
-            written = exec(db, "COMMIT");
-        else
-            (void)exec(db, "ROLLBACK");
+        written = db->transaction([&]() -> Result<void> {
+            for (const SeedRow& row : seed)
+                TRY(insertSeedRecord(*db, row.table, *row.record));
+            return {};
+        });
     }
-    if (sqlite3_close(db) != SQLITE_OK && written)
-        written = Error::withDescription("close " + temporary);
+    db->close();
     if (!written)
         return discard(written.releaseError());
 
@@ -335,23 +288,18 @@ Result<void> writeLibraryFile(const std::string& path, const std::vector<SeedRow
     return {};
 }
 
-SchemaCheck checkSchema(sqlite3* db)
+SchemaCheck checkSchema(SQLiteDatabase& db)
 {
     SchemaCheck check;
     int presentCount = 0;
     for (LibraryTable table : kLibraryTables) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, texts(table).tableInfo, -1, &statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement);
+        SQLiteStatement statement(db.handle(), texts(table).tableInfo);
+        if (!statement.prepared())
             return failedCheck(db);
-        }
         std::vector<std::string> columns;
         int status;
-        while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
-            const unsigned char* name = sqlite3_column_text(statement, 1);
-            columns.emplace_back(name ? reinterpret_cast<const char*>(name) : "");
-        }
-        sqlite3_finalize(statement);
+        while ((status = statement.step()) == SQLITE_ROW)
+            columns.push_back(statement.text(1));
         if (status != SQLITE_DONE)
             return failedCheck(db);
         if (columns.empty()) {
@@ -376,16 +324,10 @@ SchemaCheck checkSchema(sqlite3* db)
         check.reason = "tables missing";
         return check;
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master", -1, &statement, nullptr) != SQLITE_OK
-        || sqlite3_step(statement) != SQLITE_ROW) {
-        SchemaCheck failed = failedCheck(db);
-        sqlite3_finalize(statement);
-        return failed;
-    }
-    int tables = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    if (tables == 0) {
+    SQLiteStatement count(db.handle(), "SELECT COUNT(*) FROM sqlite_master");
+    if (count.step() != SQLITE_ROW)
+        return failedCheck(db);
+    if (count.integer(0) == 0) {
         check.state = SchemaState::Empty;
         check.reason = "no tables";
     } else {

@@ -6,6 +6,7 @@
 // the statements here, so there is exactly one schema.
 
 #include "platform/foundation/Result.h"
+#include "utilities/SQLiteDatabase.h"
 
 #include <array>
 #include <optional>
@@ -13,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
 struct LumoItem;
 
 namespace library {
@@ -40,11 +40,11 @@ std::vector<std::string> schemaStatements();
 std::vector<std::string> schemaStatements(LibraryTable);
 
 // Runs schemaStatements() on an open, empty database in one transaction.
-platform::Result<void> createSchema(sqlite3*);
+platform::Result<void> createSchema(SQLiteDatabase&);
 
 // Inserts `record` into `table` exactly as given (parentId, visits and all), for seed
 // rows; the store's own insert is DbManager::saveRecordLumorandeDB_parent_tableName.
-platform::Result<void> insertSeedRecord(sqlite3*, LibraryTable table, const LumoItem& record);
+platform::Result<void> insertSeedRecord(SQLiteDatabase&, LibraryTable table, const LumoItem& record);
 
 // Writes a new library file at `path`: the schema, then `seed` rows, made under a
 // temporary name next to `path` and renamed into place, so `path` is either the old
@@ -64,10 +64,10 @@ platform::Result<void> writeLibraryFile(const std::string& path, const std::vect
 inline constexpr const char* kSearchIndexTable = "library_search";
 std::vector<std::string> searchIndexStatements();
 // True when the index table and every one of its triggers are there.
-bool hasSearchIndex(sqlite3*);
+bool hasSearchIndex(SQLiteDatabase&);
 // Drops whatever part of the index is there and makes it afresh from the four tables' rows,
 // in one transaction; on failure the file is left as it was.
-platform::Result<void> addSearchIndex(sqlite3*);
+platform::Result<void> addSearchIndex(SQLiteDatabase&);
 
 // What the store finds when it opens a library file.
 enum class SchemaState {
@@ -82,6 +82,6 @@ struct SchemaCheck {
     std::vector<LibraryTable> missing;
     std::string reason;
 };
-SchemaCheck checkSchema(sqlite3*);
+SchemaCheck checkSchema(SQLiteDatabase&);
 
 }

@@ -7,6 +7,8 @@
 #include "library/ItemFolders.h"
 #include "library/LibrarySeed.h"
 #include "platform/foundation/FileManager.h"
+#include "utilities/SQLiteDatabase.h"
+#include "utilities/SQLiteStatement.h"
 
 #include <sqlite3.h>
 
@@ -38,18 +40,13 @@ TEST(BundleLibrary, FilesHoldExactlyTheSchema)
     std::sort(expected.begin(), expected.end());
     for (const char* name : kBundleFiles) {
         SCOPED_TRACE(name);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(resourcesPath(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY sql", -1,
-                      &statement, nullptr),
-            SQLITE_OK);
+        platform::Result<SQLiteDatabase> db = SQLiteDatabase::open(resourcesPath(name), SQLiteDatabase::Mode::ReadOnly);
+        ASSERT_TRUE(db.ok());
+        SQLiteStatement statement(db->handle(), "SELECT sql FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY sql");
         std::vector<std::string> found;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            found.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-        sqlite3_finalize(statement);
-        EXPECT_EQ(library::checkSchema(db).state, library::SchemaState::Usable);
-        sqlite3_close(db);
+        while (statement.step() == SQLITE_ROW)
+            found.push_back(statement.text(0));
+        EXPECT_EQ(library::checkSchema(*db).state, library::SchemaState::Usable);
         EXPECT_EQ(found, expected);
     }
 }
