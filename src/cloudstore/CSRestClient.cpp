@@ -9,6 +9,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/BodyStream.h"
@@ -118,20 +119,8 @@ const std::string& CSRestClient::bestLanguage()
 
 std::string CSRestClient::escapePath(const std::string& path)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : path) {
-        auto byte = static_cast<unsigned char>(ch);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.'
-            || byte == '_' || byte == '/') {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
-        }
-    }
-    return out;
+    // A path keeps its "/" separators, letters, digits and "-._"; everything else is escaped.
+    return platform::escapeLegacy(path, "!#$&'()*+,:;=?@~");
 }
 
 std::shared_ptr<GOAuthCredentialConcreteStore> CSRestClient::credentialStore() const

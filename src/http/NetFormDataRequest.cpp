@@ -1,10 +1,13 @@
 #include "http/NetFormDataRequest.h"
 
+#include "platform/foundation/PercentEscape.h"
+
 #include "http/MultipartBoundary.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/PercentEscape.h"
 
 using namespace platform;
 
@@ -145,19 +148,10 @@ std::string NetFormDataRequest::encodeURL(const std::string& text) const
     auto bytes = encoding::encode(text, m_stringEncoding);
     if (!bytes.ok())
         return {};
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t byte : bytes.value()) {
-        bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_';
-        if (plain) {
-            out += static_cast<char>(byte);
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        }
-    }
-    return out;
+    // Form values keep only letters, digits and "-._": the legal characters the form
+    // encoding gives a meaning to are escaped as well.
+    const auto& encoded = bytes.value();
+    return platform::escapeLegacy(std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()), "!#$&'()*+,/:;=?@~");
 }
 
 void NetFormDataRequest::buildURLEncodedPostBody()

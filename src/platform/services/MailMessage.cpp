@@ -1,6 +1,7 @@
 #include "platform/services/MailMessage.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UUID.h"
 
 #include <algorithm>
@@ -103,17 +104,9 @@ std::string fileNameParameter(const char* name, std::string_view fileName)
         }
         return std::string(name) + "=\"" + quoted + "\"";
     }
-    static const char* hex = "0123456789ABCDEF";
-    std::string encoded = std::string(name) + "*=UTF-8''";
-    for (unsigned char c : clean) {
-        if (std::isalnum(c) || std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos) {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 15];
-        }
-    }
+    // The extended parameter form: only letters, digits and "!#$&+-._~" stay as they are
+    // (the legal characters with a meaning in a header parameter are escaped too).
+    std::string encoded = std::string(name) + "*=UTF-8''" + escapeLegacy(clean, "'()*,/:;=?@");
     return encoded;
 }
 
