@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "utilities/JSONStringWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -36,39 +37,7 @@ void CSJsonWriter::appendIndent(std::string& out) const
 
 void CSJsonWriter::appendString(const std::string& text, std::string& out)
 {
-    out.push_back('"');
-    for (char ch : text) {
-        auto byte = static_cast<unsigned char>(ch);
-        switch (byte) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (byte < 0x20)
-                out += platform::format("\\u%04x", static_cast<unsigned>(byte));
-            else
-                out.push_back(ch);
-        }
-    }
-    out.push_back('"');
+    json::appendString(out, text);
 }
 
 bool CSJsonWriter::appendValue(const Value& value, std::string& out)

@@ -1,5 +1,6 @@
 #include "utilities/LJSONDataSerializer.h"
 
+#include "utilities/JSONStringWriter.h"
 #include "utilities/LJSONDeserializer.h"
 #include "utilities/LJSONScanner.h"
 
@@ -16,42 +17,7 @@ namespace {
 
 void writeString(std::string& out, std::string_view string)
 {
-    out += '"';
-    for (unsigned char c : string) {
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-            out += '\\';
-            out += char(c);
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            // Other control characters are not allowed raw inside a JSON string.
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else {
-                out += char(c);
-            }
-        }
-    }
-    out += '"';
+    json::appendString(out, string, json::Solidus::Escaped);
 }
 
 }
