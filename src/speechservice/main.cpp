@@ -9,15 +9,12 @@
 #include "speechservice/HttpServer.h"
 #include "speechservice/PlatformService.h"
 #include "speechservice/ServiceConfig.h"
+#include "speechservice/ServiceLifetime.h"
 #include "speechservice/SoundStore.h"
 #include "speechservice/Synthesizer.h"
 
-#include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace speechservice;
@@ -34,14 +31,7 @@ int fail(int status, const std::string& what)
 
 int main()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    // Blocked before any thread starts, so every thread leaves them to the descriptor.
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
-    std::signal(SIGPIPE, SIG_IGN);
+    ServiceLifetime lifetime;
 
     auto config = ServiceConfig::read(stdin);
     if (!config.ok())
@@ -59,26 +49,9 @@ int main()
     if (!port.ok())
         return fail(4, "cannot listen: " + port.error().localizedDescription());
     service.setPort(port.value());
-    std::printf("ready %d\n", port.value());
-    std::fflush(stdout);
+    ServiceLifetime::announceReady(port.value());
 
-    for (;;) {
-        pollfd fds[2] = { { STDIN_FILENO, POLLIN, 0 }, { signalFd, POLLIN, 0 } };
-        int ready = ::poll(fds, 2, 60 * 1000);
-        if (ready == 0) {
-            sounds.sweep();
-            continue;
-        }
-        if (ready < 0)
-            continue;
-        if (fds[1].revents & POLLIN)
-            break;
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[256];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-                break;
-        }
-    }
+    lifetime.waitForEnd(60, [&sounds] { sounds.sweep(); });
 
     service.stopping();
     synthesizer.stop();

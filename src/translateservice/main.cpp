@@ -12,12 +12,8 @@
 #include "translateservice/TranslationService.h"
 
 #include "speechservice/HttpServer.h"
+#include "speechservice/ServiceLifetime.h"
 
-#include <poll.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 
 using namespace translateservice;
@@ -34,14 +30,7 @@ int fail(int status, const std::string& what)
 
 int main()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    // Blocked before any thread starts, so every thread leaves them to the descriptor.
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
-    int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
-    std::signal(SIGPIPE, SIG_IGN);
+    speechservice::ServiceLifetime lifetime;
 
     auto config = TranslateServiceConfig::read(stdin);
     if (!config.ok())
@@ -60,21 +49,9 @@ int main()
     if (!port.ok())
         return fail(4, "cannot listen: " + port.error().localizedDescription());
     service.setPort(port.value());
-    std::printf("ready %d\n", port.value());
-    std::fflush(stdout);
+    speechservice::ServiceLifetime::announceReady(port.value());
 
-    for (;;) {
-        pollfd fds[2] = { { STDIN_FILENO, POLLIN, 0 }, { signalFd, POLLIN, 0 } };
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents & POLLIN)
-            break;
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[256];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-                break;
-        }
-    }
+    lifetime.waitForEnd();
     server.stop();
     return 0;
 }
