@@ -83,5 +83,4 @@ struct SchemaCheck {
     std::string reason;
 };
 SchemaCheck checkSchema(SQLiteDatabase&);
-
 }

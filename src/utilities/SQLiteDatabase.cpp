@@ -13,7 +13,9 @@ SQLiteDatabase::~SQLiteDatabase()
     close();
 }
 
-SQLiteDatabase::SQLiteDatabase(SQLiteDatabase&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) { }
+SQLiteDatabase::SQLiteDatabase(SQLiteDatabase&& other) noexcept : m_db(std::exchange(other.m_db, nullptr))
+{
+}
 
 SQLiteDatabase& SQLiteDatabase::operator=(SQLiteDatabase&& other) noexcept
 {

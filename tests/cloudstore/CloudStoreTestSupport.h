@@ -13,13 +13,13 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "support/TestSupport.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/TLSSettings.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/MemoryKeychainStore.h"
 #include "platform/services/URLOpener.h"
+#include "support/TestSupport.h"
 
 #include <functional>
 #include <memory>
@@ -99,5 +99,4 @@ public:
 };
 
 using testsupport::runUntil;
-
 }

@@ -11,8 +11,8 @@
 #include "platform/audio/MpegFrameHeader.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "support/TestSupport.h"
 #include "platform/foundation/Settings.h"
+#include "support/TestSupport.h"
 
 #include <cmath>
 #include <cstdint>

@@ -86,8 +86,7 @@ TEST_F(SQLiteDatabaseTest, AFailedUnitUndoesEverythingItWroteAndNestedUnitsUndoO
         EXPECT_FALSE(db.transaction([&]() -> Result<void> {
                            TRY(insert(db, "inner"));
                            return db.error("given up");
-                       })
-                .ok());
+                       }).ok());
         return {};
     });
     EXPECT_TRUE(outer.ok());
