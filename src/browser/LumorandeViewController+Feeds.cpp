@@ -15,6 +15,7 @@
 #include "browser/PaneControls.h"
 
 #include "utilities/FlattenHTML.h"
+#include "utilities/HTMLText.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Format.h"
@@ -33,24 +34,6 @@ namespace {
 
 constexpr std::size_t kSummaryCharacters = 1000;
 constexpr double kFeedFailureNoticeTime = 5.0;
-
-// Text as HTML character data or attribute value: nothing in it is markup.
-std::string escapeText(std::string_view text, bool keepEntities)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += keepEntities ? "&" : "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // An entry's link as it may stand in the page's single-quoted command address, or nothing
 // when it is no http or https address.
@@ -83,7 +66,7 @@ std::string LumorandeViewController::feedPageHTML(int number, const std::string&
     std::string page = format("<html><head><style>a {font-family:Verdana; font-size: 22px;text-decoration:none;color: #000055;} "
                               "p { font-family:Verdana; font-size: 20px;  margin: 25px 24px; border: 0px solid black;"
                               "text-align:left;text-justify:inter-word;}</style><title>RSS %@</title>",
-        escapeText(feedTitle, false));
+        escapeHTMLText(feedTitle));
     page += theme;
     if (items.empty())
         page += "<div><h1>This RSS feed is empty.</h1>";
@@ -95,7 +78,7 @@ std::string LumorandeViewController::feedPageHTML(int number, const std::string&
             formatter.setDateFormat("hh:mm EEEE MMMM d");
             when = formatter.stringFromDate(*item->date);
         }
-        page += format("<div><h4>%@</h4>", escapeText(when, false));
+        page += format("<div><h4>%@</h4>", escapeHTMLText(when));
         page += "<a href='lumorande://RSSitemDetail";
         // An entry without a usable link still closes its address, so the rest of the
         // page is not swallowed by it; the command then has too few parts to open anything.
@@ -103,13 +86,13 @@ std::string LumorandeViewController::feedPageHTML(int number, const std::string&
             page += format("::link::%@::browser::%d", *link, number);
         page += format("'><%@>", heading);
         if (item->title)
-            page += escapeText(*item->title, false);
+            page += escapeHTMLText(*item->title);
         page += format("</a></%@><p>", heading);
         if (item->summary) {
             std::string summary = *item->summary;
             if (text::utf16Length(summary) > kSummaryCharacters)
                 summary = text::prefix(summary, kSummaryCharacters) + "...";
-            page += escapeText(::flattenHTML(summary), true);
+            page += escapeHTMLTextKeepingEntities(::flattenHTML(summary));
         }
         page += "</p><br/></div>";
     }

@@ -1,12 +1,14 @@
 #include "utilities/HTMLText.h"
 
-std::string escapeHTMLText(std::string_view text)
+namespace {
+
+std::string escapeMarkup(std::string_view text, bool keepAmpersands)
 {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
+        case '&': out += keepAmpersands ? "&" : "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
@@ -15,4 +17,16 @@ std::string escapeHTMLText(std::string_view text)
         }
     }
     return out;
+}
+
+}
+
+std::string escapeHTMLText(std::string_view text)
+{
+    return escapeMarkup(text, false);
+}
+
+std::string escapeHTMLTextKeepingEntities(std::string_view text)
+{
+    return escapeMarkup(text, true);
 }

@@ -7,3 +7,6 @@
 #include <string_view>
 
 std::string escapeHTMLText(std::string_view text);
+// The same for text that may already hold entities (a feed summary): its "&" stay as they
+// are, so that its entities still read as characters.
+std::string escapeHTMLTextKeepingEntities(std::string_view text);
