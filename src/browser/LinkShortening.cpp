@@ -1,6 +1,7 @@
 #include "browser/LinkShortening.h"
 
 #include "browser/PageTranslation.h"
+#include "browser/WebViewAdditions.h"
 
 #include "utilities/LJSONDataSerializer.h"
 #include "utilities/LJSONDeserializer.h"
@@ -48,7 +49,7 @@ std::optional<ShortenRequest> parseShortenMessage(std::string_view message)
 
 std::string shortLinkCall(const std::string& link, const std::string& text)
 {
-    return "getShortLink(" + scriptLiteral(link) + "," + scriptLiteral(text) + ")";
+    return "getShortLink(" + scriptStringLiteral(link) + "," + scriptStringLiteral(text) + ")";
 }
 
 std::optional<net::URLRequest> shortenRequest(const std::string& link)

@@ -1,4 +1,5 @@
 #include "browser/PageTranslation.h"
+#include "browser/WebViewAdditions.h"
 
 #include "utilities/LJSONDataSerializer.h"
 #include "utilities/LJSONDeserializer.h"
@@ -67,7 +68,7 @@ std::string translateCall(int command, const std::string& target)
 std::string translateCallInPage(int command, const std::string& target)
 {
     // The call's `window` is the plug-in's stand-in, whose location posts the completion.
-    std::string literal = scriptLiteral(target);
+    std::string literal = scriptStringLiteral(target);
     return "(function (window) {" + translateCall(command, literal.substr(1, literal.size() - 2)) + "})(tr146.window);";
 }
 
@@ -205,7 +206,7 @@ std::string deliveryScript(long long id, const std::optional<std::vector<std::st
     if (texts) {
         list = "[";
         for (std::size_t i = 0; i < texts->size(); ++i)
-            list += (i ? "," : "") + scriptLiteral((*texts)[i]);
+            list += (i ? "," : "") + scriptStringLiteral((*texts)[i]);
         list += "]";
     }
     return "if (window.tr146) tr146.deliver(" + std::to_string(id) + ", " + list + "); ''";
@@ -316,40 +317,13 @@ std::string ownPageSubmitBinding(const std::string& target)
     return "(function () { var submit = document.getElementById('gt-submit'); if (!submit || submit.dataset.bound) return;"
            " submit.dataset.bound = '1'; submit.addEventListener('click', function () {"
            " var result = document.getElementById('result'); result.textContent = document.getElementById('source').value;"
-           " (function (window) { $('#result').translate('', " + scriptLiteral(target) + ", function () {"
+           " (function (window) { $('#result').translate('', " + scriptStringLiteral(target) + ", function () {"
            " window.location = 'lumorande://translationFinished=3'; }); })(tr146.window); }); })();";
 }
 
 std::string sourceBoxScript(const std::string& document)
 {
-    return "document.getElementById('source').value =" + scriptLiteral(document) + ";";
-}
-
-std::string scriptLiteral(std::string_view text)
-{
-    std::string literal = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': literal += "\\\""; break;
-        case '\'': literal += "\\'"; break;
-        case '\\': literal += "\\\\"; break;
-        case '\n': literal += "\\n"; break;
-        case '\r': literal += "\\r"; break;
-        case '\t': literal += "\\t"; break;
-        case '<': literal += "\\u003c"; break;
-        default:
-            if (c < 0x20)
-                literal += format("\\u%04x", static_cast<unsigned>(c));
-            else
-                literal += static_cast<char>(c);
-        }
-    }
-    // U+2028 and U+2029 end a line in older script engines.
-    for (std::string_view separator : { std::string_view("\xE2\x80\xA8"), std::string_view("\xE2\x80\xA9") }) {
-        for (std::size_t at = literal.find(separator); at != std::string::npos; at = literal.find(separator, at))
-            literal.replace(at, separator.size(), separator[2] == '\xA8' ? "\\u2028" : "\\u2029");
-    }
-    return literal + "\"";
+    return "document.getElementById('source').value =" + scriptStringLiteral(document) + ";";
 }
 
 }

@@ -89,7 +89,4 @@ std::string ownTranslationPageHTML();
 std::string ownPageSubmitBinding(const std::string& target);
 std::string sourceBoxScript(const std::string& document);
 
-// A JSON string literal of the text, safe to place anywhere in a script.
-std::string scriptLiteral(std::string_view text);
-
 }

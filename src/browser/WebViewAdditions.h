@@ -1,7 +1,8 @@
 #pragma once
 
-// Page-side helpers the find features share: putting outside text into a script safely and
-// the whole-page highlight of the bundle's "utils" library.
+// Page-side helpers: putting outside text into a script safely (every feature that writes
+// outside text into a script does it here) and the whole-page highlight of the bundle's
+// "utils" library.
 
 #include <string>
 #include <string_view>

@@ -219,7 +219,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         const auto& scripts = first->evaluatedScripts();
         ASSERT_GE(scripts.size(), 2u);
         EXPECT_EQ(scripts[scripts.size() - 2], screen.c().scripts.bitlyJS);
-        EXPECT_EQ(scripts.back(), "getShortLink(\"http://long.test/story?id=1\",\"It\\'s \\\"long\\\"\")");
+        EXPECT_EQ(scripts.back(), "getShortLink(\"http://long.test/story?id=1\",\"It's \\\"long\\\"\")");
 
         const std::size_t before = server.requestCount();
         const std::string message = R"({"shorten":"http://long.test/story?id=1","text":"It's \"long\""})";

@@ -223,7 +223,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     screen.postBatch(1, R"({"tr146":1,"source":"auto","target":"de","q":["Good morning","say \"it's\" <b>"]})");
     ASSERT_EQ(screen.server.requestCount(), 1u);
     EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(1, std::vector<std::string> { "morning Good", "<b> \"it's\" say" })), 1);
-    EXPECT_EQ(screen.evaluated(1, "if (window.tr146) tr146.deliver(1, [\"morning Good\",\"\\u003cb> \\\"it\\'s\\\" say\"]); ''"), 1)
+    EXPECT_EQ(screen.evaluated(1, "if (window.tr146) tr146.deliver(1, [\"morning Good\",\"\\u003cb> \\\"it's\\\" say\"]); ''"), 1)
         << "the translations reach the page as script literals";
 
     // A batch the service refuses still reaches the page, which then finishes.
@@ -381,7 +381,7 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
     // The translation page has its document ready by the time the text is due.
     screen.pane(3).DOMloaded = true;
     screen.env.time.advance(2.5);
-    const std::string fill = "document.getElementById('source').value =\"He said \\\"hi\\\" and it\\'s\\r\\nnext line\";";
+    const std::string fill = "document.getElementById('source').value =\"He said \\\"hi\\\" and it's\\u000d\\u000anext line\";";
     EXPECT_EQ(screen.evaluated(3, fill), 1);
     EXPECT_EQ(fill.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(screen.evaluated(3, "document.getElementById('gt-submit').click();"), 1);
