@@ -44,7 +44,7 @@ std::string thirtyKilobytePage(std::size_t size)
 }
 
 // The page's texts as the plug-in gathers them: each run of text between tags, in batches of
-// at most 400 texts and about 60,000 bytes.
+// at most 2000 texts and about 80,000 bytes (its maxTexts and maxBytes).
 std::vector<browser::TranslationBatch> pluginBatches(const std::string& page)
 {
     std::vector<browser::TranslationBatch> batches;
@@ -60,7 +60,7 @@ std::vector<browser::TranslationBatch> pluginBatches(const std::string& page)
         at = open;
         if (text.find_first_not_of(" \n") == std::string::npos)
             continue;
-        if (batches.empty() || batches.back().texts.size() >= 400 || chars + text.size() + 3 > 60000) {
+        if (batches.empty() || batches.back().texts.size() >= 2000 || chars + text.size() + 3 > 80000) {
             batches.push_back({ id++, "es", {} });
             chars = 0;
         }

@@ -9,10 +9,11 @@ if (!$ || !$.fn || $.fn.translate)
     return;
 var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tellora;
 var skipped = { SCRIPT : 1, STYLE : 1, NOSCRIPT : 1, TEMPLATE : 1, TEXTAREA : 1, CODE : 1, PRE : 1, SVG : 1 };
-// Large batches: each costs the translation service a run of its own. The application
-// takes batches of up to 400 texts and 64 KiB, counted in the UTF-8 bytes of the message.
-var maxTexts = 400;
-var maxBytes = 60000;
+// Large batches: each costs the translation service a start of its translation program,
+// so an ordinary page goes in one. The application takes batches of up to 2000 texts and
+// 88 KiB, counted in the UTF-8 bytes of the message; these stay a little under that.
+var maxTexts = 2000;
+var maxBytes = 80000;
 // A page with more text than this is refused whole rather than sent in hundreds of
 // batches.
 var maxPageChars = 1000000;

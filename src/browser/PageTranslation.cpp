@@ -21,10 +21,6 @@ namespace browser {
 namespace {
 
 constexpr std::string_view kBatchMarker = "{\"tr146\":";
-// A page is translated up to a few hundred texts at a time; a batch larger than this is no batch
-// of ours.
-constexpr std::size_t kMaxBatchTexts = 400;
-constexpr std::size_t kMaxBatchBytes = 64 * 1024;
 constexpr double kTranslationTimeout = 30;
 constexpr double kMinimumConfidence = 0.1;
 

@@ -28,6 +28,12 @@ std::string translateCall(int command, const std::string& target);
 std::string translateCallInPage(int command, const std::string& target);
 
 // A batch message of the plug-in: {"tr146": id, "target": code, "q": [texts]}.
+// An ordinary page goes in one batch: each batch costs the service a start of its
+// translation program. A larger message is no batch of ours. The request made of the
+// largest batch stays within what the translation service reads: its texts at most, and
+// twice these bytes (the request writes "/" escaped) within its body limit.
+inline constexpr std::size_t kMaxBatchTexts = 2000;
+inline constexpr std::size_t kMaxBatchBytes = 88 * 1024;
 struct TranslationBatch {
     long long id { 0 };
     std::string target;

@@ -26,7 +26,8 @@ namespace translateservice {
 
 class TranslationService {
 public:
-    static constexpr std::size_t kMaxTexts = 400;
+    // A whole page's batch from the application (up to 2000 texts) in one request.
+    static constexpr std::size_t kMaxTexts = 2000;
     static constexpr double kTranslationSeconds = 25;
 
     TranslationService(std::string secret, PairCatalog catalog, ApertiumPipeline pipeline);

@@ -5,6 +5,8 @@
 #include "browser/PageTranslation.h"
 #include "browser/TranslationPeer.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "speechservice/HttpServer.h"
+#include "translateservice/TranslationService.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/headless/WebViewDouble.h"
@@ -17,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <regex>
 
 using namespace platform;
 
@@ -316,8 +322,8 @@ TEST(PageTranslation, ABatchTooLargeOrRefusedEndsThePagesWaitAndSaysWhy)
     screen.controller->shell.currentLumorandeViewId = 1;
     screen.chooseHaloKey("transDEKey");
 
-    // Over 64 KiB: answered at once with no translation, so the plug-in finishes the job.
-    std::string huge = "{\"tr146\":7,\"target\":\"de\",\"q\":[\"" + std::string(70 * 1024, 'a') + "\"]}";
+    // Over 88 KiB: answered at once with no translation, so the plug-in finishes the job.
+    std::string huge = "{\"tr146\":7,\"target\":\"de\",\"q\":[\"" + std::string(browser::kMaxBatchBytes, 'a') + "\"]}";
     screen.postBatch(1, huge);
     EXPECT_EQ(screen.server.requestCount(), 0u);
     EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(7, std::nullopt)), 1);
@@ -330,6 +336,42 @@ TEST(PageTranslation, ABatchTooLargeOrRefusedEndsThePagesWaitAndSaysWhy)
     screen.postBatch(1, R"({"tr146":8,"target":"ja","q":["Fair winds"]})");
     EXPECT_EQ(screen.evaluated(1, browser::deliveryScript(8, std::nullopt)), 1);
     EXPECT_EQ(lastToast(), "no translation from en to ja is installed");
+}
+
+TEST(PageTranslation, ThePlugInsLargestBatchIsTakenWholeByTheApplicationAndTheService)
+{
+    // The plug-in's bounds, as the page runs them.
+    std::ifstream file(TELLORA_RESOURCES_DIR "/jslibs/tr146.js");
+    std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto bound = [&](const char* name) {
+        std::smatch match;
+        const std::regex pattern(std::string("var ") + name + " = ([0-9]+);");
+        return std::regex_search(script, match, pattern) ? std::stoul(match[1]) : 0ul;
+    };
+    const std::size_t plugInTexts = bound("maxTexts");
+    const std::size_t plugInBytes = bound("maxBytes");
+    ASSERT_GT(plugInTexts, 0u);
+    ASSERT_GT(plugInBytes, 0u);
+    EXPECT_LE(plugInTexts, browser::kMaxBatchTexts);
+    EXPECT_LE(plugInBytes, browser::kMaxBatchBytes);
+    EXPECT_LE(browser::kMaxBatchTexts, translateservice::TranslationService::kMaxTexts);
+
+    // The largest message the application takes, in texts the request writes longer ("/"
+    // escaped), still fits the service's body limit.
+    const std::size_t texts = browser::kMaxBatchTexts;
+    const std::string head = R"({"tr146":1,"target":"es","q":[)";
+    const std::size_t perText = (browser::kMaxBatchBytes - head.size() - 2) / texts - 3;
+    std::string message = head;
+    for (std::size_t i = 0; i < texts; ++i)
+        message += (i ? ",\"" : "\"") + std::string(perText, '/') + "\"";
+    message += "]}";
+    ASSERT_LE(message.size(), browser::kMaxBatchBytes);
+    auto batch = browser::parseTranslationBatch(message);
+    ASSERT_TRUE(batch);
+    auto request = browser::translationRequest(*batch, { "http://127.0.0.1:9", "secret", {} });
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(request->httpBody());
+    EXPECT_LE(request->httpBody()->size(), speechservice::HttpServer::kMaxBodyBytes);
 }
 
 TEST(PageTranslation, TheLanguagesListSaysWhichWaysTheServiceKnows)
