@@ -216,6 +216,48 @@ void LumorandeViewController::translateBatch(int number, const std::string& mess
         });
 }
 
+void LumorandeViewController::refreshTranslationTargets()
+{
+    if (browser::translationHost().empty() || browser.askingTranslationTargets)
+        return;
+    browser.askingTranslationTargets = true;
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    browser::whenTranslationServiceReady(browser::TranslationRole::Translate, [weak](const Result<browser::TranslationEndpoint>& endpoint) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const bool known = self->browser.translationTargets && endpoint.ok() && self->browser.translationTargetsSource == endpoint.value().base;
+        if (!endpoint.ok() || known) {
+            self->browser.askingTranslationTargets = false;
+            return;
+        }
+        Thread::detach("translationTargets", [weak, endpoint = endpoint.value()] {
+            auto targets = browser::reachableTargetsAt(endpoint);
+            RunLoop::performOnMain([weak, targets = std::move(targets), base = endpoint.base] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->browser.askingTranslationTargets = false;
+                self->browser.translationTargets = targets;
+                self->browser.translationTargetsSource = targets ? base : std::string();
+                if (self->halo.haloMenuVC)
+                    self->halo.haloMenuVC->setUnavailableItems(self->unreachableTranslationKeys());
+            });
+        });
+    });
+}
+
+bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)
+{
+    auto language = translationLanguageOfKey(key);
+    if (!language || !unreachableTranslationKeys().contains(key))
+        return false;
+    int number = shell.currentLumorandeViewId;
+    popupToastNotification_desc_displaytime(number >= 1 && number <= 3 ? browser::paneNoticeTitle(number) : kTellAlertTitle,
+        format("The translation service cannot translate into this language (%@).", *language), kTranslationNoticeTime);
+    return true;
+}
+
 void LumorandeViewController::translateWebsite3()
 {
     if (!shell.isDeviceConnected) {

@@ -267,7 +267,31 @@ std::optional<bool> languagesAnswerAllows(const Data& answer, const std::string&
     return false;
 }
 
-std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint)
+std::optional<std::set<std::string>> reachableTargets(const Data& answer)
+{
+    auto list = LJSONDeserializer::deserializer()->deserializeAsArray_error(answer);
+    if (!list)
+        return std::nullopt;
+    std::set<std::string> targets;
+    for (const Value& language : *list) {
+        if (!language.isDictionary() || !language["targets"].isArray())
+            continue;
+        for (const Value& target : language["targets"].asArray()) {
+            if (target.isString())
+                targets.insert(target.asString());
+        }
+    }
+    return targets;
+}
+
+bool isReachableTarget(const std::set<std::string>& targets, const std::string& code)
+{
+    return targets.contains(code) || targets.contains(code.substr(0, code.find('-')));
+}
+
+namespace {
+
+std::optional<Data> languagesAnswerAt(const TranslationEndpoint& endpoint)
 {
     auto url = net::URL::parse(endpoint.base + "/languages");
     if (!url)
@@ -279,7 +303,21 @@ std::optional<bool> canTranslate(const std::string& from, const std::string& to,
     auto result = net::URLConnection::sendSynchronousRequest(request);
     if (result.error || !result.response || result.response->statusCode() / 100 != 2)
         return std::nullopt;
-    return languagesAnswerAllows(result.data, from, to);
+    return std::move(result.data);
+}
+
+}
+
+std::optional<std::set<std::string>> reachableTargetsAt(const TranslationEndpoint& endpoint)
+{
+    auto answer = languagesAnswerAt(endpoint);
+    return answer ? reachableTargets(*answer) : std::nullopt;
+}
+
+std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint)
+{
+    auto answer = languagesAnswerAt(endpoint);
+    return answer ? languagesAnswerAllows(*answer, from, to) : std::nullopt;
 }
 
 std::optional<net::URL> documentTranslationURL(const std::string& target)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,13 @@ std::string detectLanguageAt(const std::string& text, const TranslationEndpoint&
 // when it has no such list.
 std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint);
 std::optional<bool> languagesAnswerAllows(const platform::Data& answer, const std::string& from, const std::string& to);
+// The languages a /languages answer lets a page be translated into from some language,
+// straight or through a chain; nothing when the answer is no such list.
+std::optional<std::set<std::string>> reachableTargets(const platform::Data& answer);
+// The same asked of the endpoint at once, on the calling thread; nothing when it cannot say.
+std::optional<std::set<std::string>> reachableTargetsAt(const TranslationEndpoint& endpoint);
+// Whether a target is among them; "zh-CN" is also reached where the list names only "zh".
+bool isReachableTarget(const std::set<std::string>& targets, const std::string& code);
 
 // Document translation: the page asked for in pane 3, and the script that fills its
 // source box with the document (the text JSON-encoded, never spliced between quotes).

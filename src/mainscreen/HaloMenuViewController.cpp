@@ -317,6 +317,8 @@ void HaloMenuViewController::showMenu(const HaloMenu& menu)
 bool HaloMenuViewController::isDimmed(const Dictionary& item, const Flags& flags)
 {
     const std::string& title = itemTitle(item);
+    if (flags.unavailableItems.contains(title))
+        return true;
     if (title == "goBackKey")
         return !flags.canGoBack;
     if (title == "goForwardKey")

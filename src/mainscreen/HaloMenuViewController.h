@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,9 @@ public:
         bool isReadable { false };
         bool isTranslatable { false };
         bool isSelectedText { false };
+        // Items the main screen knows it cannot carry out (a translation language the
+        // translation service cannot reach), by title. No entry point changes them.
+        std::set<std::string> unavailableItems;
     };
 
     // Made from the interface "HaloMenuViewController", with its delegate.
@@ -96,6 +100,8 @@ public:
     void setBgButton(std::shared_ptr<platform::Button> button) { m_bgButton = std::move(button); }
     bool isMenuVisible() const { return m_isMenuVisible; }
     const Flags& flags() const { return m_flags; }
+    // Rings shown from now on dim these items.
+    void setUnavailableItems(std::set<std::string> titles) { m_flags.unavailableItems = std::move(titles); }
     platform::Point centerPoint() const { return m_centerPoint; }
     const std::vector<HaloMenu>& menuStack() const { return m_menuStack; }
     const std::vector<std::shared_ptr<HaloMenuButton>>& currentMenuButtons() const { return m_currentMenuButtons; }

@@ -349,8 +349,12 @@ void LumorandeViewController::haloMenuDidViewSubmenu(const Dictionary&)
 {
 }
 
-void LumorandeViewController::haloMenuDidPressDisabledOption(const Dictionary&)
+void LumorandeViewController::haloMenuDidPressDisabledOption(const Dictionary& item)
 {
+    // A dimmed translation language says why; the other dimmed items speak for themselves.
+    auto title = item.find("title");
+    if (title != item.end() && title->second.isString())
+        tellUnreachableTranslation(title->second.asString());
 }
 
 void LumorandeViewController::showAboutScreen()

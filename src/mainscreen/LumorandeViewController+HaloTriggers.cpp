@@ -112,6 +112,8 @@ void LumorandeViewController::didPressBrowserToolBar()
         return;
     shell.isHaloMenuVisible = true;
     view()->addSubview(halo.haloMenuVC->view());
+    // Its translation languages are dimmed once the service has said which it reaches.
+    refreshTranslationTargets();
     // The pane's history decides whether it can go back or forward.
     bool canGoBack = current->historyIdx > 0;
     bool canGoForward = current->historyIdx + 1 < static_cast<int>(current->history.size());

@@ -6,6 +6,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PageTranslation.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
@@ -141,9 +143,11 @@ void readCommand(Controller& c, Context&)
 }
 
 template<std::size_t Index>
-void transCommand(Controller& c, Context&)
+void transCommand(Controller& c, Context& context)
 {
     const auto& language = kTranslateLanguages[Index];
+    if (c.tellUnreachableTranslation(context.key))
+        return;
     lumorandeGlobals().firstTranslationLanguage = language.code;
     if (language.ttsLang) {
         c.speech.TTSLang_TRANS = language.ttsLang;
@@ -205,6 +209,27 @@ bool LumorandeViewController::isReadLanguageKey(const std::string& key)
             return true;
     }
     return false;
+}
+
+std::optional<std::string> LumorandeViewController::translationLanguageOfKey(const std::string& key)
+{
+    for (const auto& language : kTranslateLanguages) {
+        if (key == std::string("trans") + language.id + "Key")
+            return std::string(language.code);
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> LumorandeViewController::unreachableTranslationKeys() const
+{
+    std::set<std::string> keys;
+    if (!browser.translationTargets)
+        return keys;
+    for (const auto& language : kTranslateLanguages) {
+        if (!browser::isReachableTarget(*browser.translationTargets, language.code))
+            keys.insert(std::string("trans") + language.id + "Key");
+    }
+    return keys;
 }
 
 void LumorandeViewController::saveReadingSettings()

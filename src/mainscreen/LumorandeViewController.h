@@ -93,6 +93,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -576,6 +577,11 @@ public:
         bool memoryMonitorRunning { false };
         // The shortening service's answer for the micro-blog share, while it is awaited.
         std::shared_ptr<BodyDownload> shortenDownload;
+        // The languages the translation service can translate into (nothing while not
+        // known), the service that said so, and whether it is being asked.
+        std::optional<std::set<std::string>> translationTargets;
+        std::string translationTargetsSource;
+        bool askingTranslationTargets { false };
     };
     BrowserState browser;
 
@@ -768,6 +774,11 @@ public:
     static HaloWebTags parseWebTags(const std::string& tags);
     // A key of the read family that saves the choice ("read" + language + "Key").
     static bool isReadLanguageKey(const std::string& key);
+    // The target language of a key of the translate family ("transDEKey" gives "de").
+    static std::optional<std::string> translationLanguageOfKey(const std::string& key);
+    // The keys of the translate family whose language the translation service cannot reach;
+    // none while its languages are not known.
+    std::set<std::string> unreachableTranslationKeys() const;
     // Writes the seven reading settings to the user defaults and tells the user.
     void saveReadingSettings();
     void showAboutScreen();
@@ -920,6 +931,11 @@ public:
     void detectLang(int pane);
     // One batch of page text the translation plug-in asks the application to translate.
     void translateBatch(int pane, const std::string& message);
+    // Asks the translation service which languages it reaches, so that the halo dims the
+    // others; asked again only of another service.
+    void refreshTranslationTargets();
+    // For a translate key whose language the service cannot reach: says so and is true.
+    bool tellUnreachableTranslation(const std::string& key);
     void translatePane(int pane, int command);
     // The micro-blog share's link: the page's shortening script hands it over, the
     // shortening service shortens it, and the share page opens with it.

@@ -396,6 +396,67 @@ TEST(PageTranslation, TheLanguagesListSaysWhichWaysTheServiceKnows)
     EXPECT_FALSE(browser::languagesAnswerAllows(data("{}"), "es", "en")) << "no list, no verdict";
 }
 
+TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhenOneIsChosen)
+{
+    TranslationScreen screen;
+    std::atomic<bool> listed { true };
+    screen.server.setHandler([&listed](const peers::RecordedRequest& request) {
+        if (request.path() == "/languages" && listed)
+            return peers::Answer::text(
+                R"([{"code":"en","targets":["es","fr"],"via":{"fr":"es"}},{"code":"es","targets":["en","zh"]}])", "application/json");
+        if (request.path() == "/translate")
+            return translationtest::translateAnswer(request);
+        return peers::Answer::statusOnly(404);
+    });
+    auto& controller = *screen.controller;
+    ASSERT_TRUE(controller.halo.haloMenuVC);
+    auto openHalo = [&] {
+        controller.shell.isHaloMenuVisible = false;
+        controller.shell.currentLumorandeViewId = 1;
+        controller.didPressBrowserToolBar();
+        for (int turn = 0; turn < 200 && controller.browser.askingTranslationTargets; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        ASSERT_FALSE(controller.browser.askingTranslationTargets);
+    };
+    openHalo();
+    const auto& flags = controller.halo.haloMenuVC->flags();
+    struct Case {
+        const char* key;
+        bool dimmed;
+    };
+    const Case cases[] = {
+        { "transESKey", false },
+        { "transFRKey", false },
+        { "transENKey", false },
+        { "transCNKey", false },
+        { "transDEKey", true },
+        { "transJAKey", true },
+        { "readDEKey", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(HaloMenuViewController::isDimmed(Dictionary { { "title", Value(c.key) } }, flags), c.dimmed);
+    }
+
+    // Chosen all the same, a dimmed language says why, and a key that reaches the dispatch
+    // asks nothing of the service.
+    controller.haloMenuDidPressDisabledOption(Dictionary { { "title", Value("transDEKey") } });
+    EXPECT_EQ(lastToast(), "The translation service cannot translate into this language (de).");
+    ToastManager::resetSharedManager();
+    screen.chooseHaloKey("transJAKey");
+    EXPECT_EQ(lastToast(), "The translation service cannot translate into this language (ja).");
+    EXPECT_TRUE(screen.pane(1).awaitedCompletions.empty());
+    EXPECT_EQ(screen.server.requestCount(), 1u) << "only the list was asked for";
+
+    // Asked once per service; a service without a list dims nothing.
+    openHalo();
+    EXPECT_EQ(screen.server.requestCount(), 1u);
+    listed = false;
+    controller.browser.translationTargets.reset();
+    openHalo();
+    EXPECT_TRUE(controller.halo.haloMenuVC->flags().unavailableItems.empty());
+}
+
 TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
 {
     EXPECT_EQ(browser::translationBatchId(R"({"tr146":12,"q":[)"), 12);

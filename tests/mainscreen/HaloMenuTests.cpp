@@ -369,6 +369,13 @@ TEST(HaloMenuRules, TheItemsTitleAndTheOpeningStateDecideWhichItemsAreDimmed)
         EXPECT_EQ(HaloMenuViewController::isDimmed(entry, all), c.dimmedWithAll);
         EXPECT_EQ(HaloMenuViewController::isDimmed(entry, pdf), c.dimmedOnPDF);
     }
+
+    // Whatever the main screen names unavailable is dimmed, whatever the other rules say.
+    Flags unreachable = all;
+    unreachable.unavailableItems = { "transDEKey", "readerKey" };
+    EXPECT_TRUE(HaloMenuViewController::isDimmed(Dictionary { { "title", "transDEKey" } }, unreachable));
+    EXPECT_TRUE(HaloMenuViewController::isDimmed(Dictionary { { "title", "readerKey" } }, unreachable));
+    EXPECT_FALSE(HaloMenuViewController::isDimmed(Dictionary { { "title", "transESKey" } }, unreachable));
 }
 
 TEST_F(HaloMenuTest, RotatingOrTouchingTheBackgroundThrowsTheRingAwayAndClosesWithoutAChoice)
