@@ -162,25 +162,24 @@ void PageThroughTheApplication(benchmark::State& state)
     }
     const std::string page = thirtyKilobytePage(bench::quick() ? 2000 : 30000);
     const auto batches = pluginBatches(page);
+    // Apertium alone runs right after each of our runs, so that both see the same load on
+    // the machine; the ratio is of the two totals.
     double total = 0;
+    double alone = 0;
     for (auto _ : state) {
         auto seconds = throughTheApplication(environment, batches);
-        if (!seconds) {
-            state.SkipWithError("the page was not translated");
+        auto reference = apertiumAlone(page, environment.root);
+        if (!seconds || !reference) {
+            state.SkipWithError(seconds ? "apertium alone did not run" : "the page was not translated");
             return;
         }
         state.SetIterationTime(*seconds);
         total += *seconds;
-    }
-    // Apertium alone on the same page, best of three.
-    double alone = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        if (auto seconds = apertiumAlone(page, environment.root))
-            alone = std::min(alone, *seconds);
+        alone += *reference;
     }
     state.counters["batches"] = double(batches.size());
-    state.counters["apertium_seconds"] = alone;
-    state.counters["ratio"] = (total / double(state.iterations())) / alone;
+    state.counters["apertium_seconds"] = alone / double(state.iterations());
+    state.counters["ratio"] = total / alone;
 }
 
 void registerBenchmarks()
