@@ -107,6 +107,14 @@ std::string pageNamed(const std::string& path)
         return "<html><head><title>Greeting</title><style>.gone{display:none}</style></head><body>"
                "<p>Good morning</p><div>Fair <b>winds</b> today</div><p class='gone'>Hidden words</p>"
                "<script>var untouched = 'keep me';</script></body></html>";
+    if (path == "/long.html") {
+        // Three megabytes of text: more than the plug-in sends for translation.
+        std::string body;
+        const std::string sentence = "The tide comes in over the sand and goes out again before the evening. ";
+        while (body.size() < 3 * 1024 * 1024)
+            body += "<p>" + sentence + sentence + sentence + sentence + "</p>";
+        return "<html><head><title>Long</title></head><body>" + body + "</body></html>";
+    }
     if (path == "/house.html")
         return "<html><head><meta charset='utf-8'><title>House</title></head><body><p>The house is red.</p><div>Good "
                "morning</div></body></html>";
@@ -464,6 +472,22 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
 }
 
+TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
+{
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.host", translationtest::hostOf(server));
+    open(1, "/long.html");
+    c().shell.currentLumorandeViewId = 1;
+    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
+    auto shown = ToastManager::sharedManager().shownButtons();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& button) {
+        return button->notification()->description() == "This page (or part of it) is too long to translate; that part stays as it is.";
+    }));
+    EXPECT_EQ(requestsFor("/translate"), 0) << "nothing of the page was sent";
+    EXPECT_EQ(evaluate(1, "document.getElementsByTagName('p').length > 1000 ? 'whole' : 'cut'"), "whole");
+}
+
 TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffersASpanishPage)
 {
     Settings::set("translate.host", "local");
@@ -483,6 +507,19 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     ASSERT_TRUE(waitFor([&] { return !pane(1).awaitedCompletions.empty(); }));
     ASSERT_TRUE(waitFor(translated, 90)) << "the second translation finishes";
     EXPECT_NE(evaluate(1, "document.body.innerText").find("La casa es roja."), std::string::npos);
+
+    // The halo then dims the languages the service cannot reach, and says so when one is chosen.
+    c().shell.isHaloMenuVisible = false;
+    c().didPressBrowserToolBar();
+    ASSERT_TRUE(waitFor([&] { return !c().browser.askingTranslationTargets; }));
+    const auto& unavailable = c().halo.haloMenuVC->flags().unavailableItems;
+    EXPECT_TRUE(unavailable.contains("transJAKey"));
+    EXPECT_FALSE(unavailable.contains("transESKey"));
+    EXPECT_FALSE(unavailable.contains("transFRKey")) << "French is reached through Spanish";
+    c().haloMenuDidPressDisabledOption(Dictionary { { "title", Value("transJAKey") } });
+    EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(),
+        "The translation service cannot translate into this language (ja).");
+    c().halo.haloMenuVC->didPressDismissMenu();
 
     // A Spanish page is recognised and translation is offered.
     lumorandeGlobals().firstTranslationLanguage = "en";

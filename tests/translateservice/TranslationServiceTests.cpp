@@ -135,6 +135,11 @@ TEST_F(TranslationServiceOnLoopback, PageBatchesAndTextsAreTranslatedAtOnceAndCh
     ASSERT_EQ(text.status, 200) << text.body;
     EXPECT_EQ(text.json()["translatedText"].toString(), "La maison est rouge.");
 
+    const char rawBytes[] = "{\"q\":\"\xff\xfe\x00 raw\",\"source\":\"en\",\"target\":\"es\"}";
+    Answer bytes = translate(std::string(rawBytes, sizeof rawBytes - 1));
+    ASSERT_EQ(bytes.status, 200) << "any bytes are a text to translate: " << bytes.body;
+    EXPECT_EQ(bytes.json()["translatedText"].toString(), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" " Crudo");
+
     Answer same = translate(R"({"q":["Hola"],"source":"es","target":"es"})");
     EXPECT_EQ(same.json()["translatedText"].asArray().at(0).toString(), "Hola") << "nothing to translate, nothing run";
 }
