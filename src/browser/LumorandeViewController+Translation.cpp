@@ -226,7 +226,8 @@ void LumorandeViewController::refreshTranslationTargets()
         auto self = weak.lock();
         if (!self)
             return;
-        const bool known = self->browser.translationTargets && endpoint.ok() && self->browser.translationTargetsSource == endpoint.value().base;
+        const bool known
+            = self->browser.translationTargets && endpoint.ok() && self->browser.translationTargetsSource == endpoint.value().base;
         if (!endpoint.ok() || known) {
             self->browser.askingTranslationTargets = false;
             return;

@@ -110,9 +110,10 @@ std::string pageNamed(const std::string& path)
     if (path == "/long.html") {
         // Three megabytes of text: more than the plug-in sends for translation.
         std::string body;
-        const std::string sentence = "The tide comes in over the sand and goes out again before the evening. ";
+        const std::string paragraph = "<p>The tide comes in over the sand and goes out again before the evening. "
+                                      "The boats wait on the mud until it turns.</p>";
         while (body.size() < 3 * 1024 * 1024)
-            body += "<p>" + sentence + sentence + sentence + sentence + "</p>";
+            body += paragraph;
         return "<html><head><title>Long</title></head><body>" + body + "</body></html>";
     }
     if (path == "/house.html")

@@ -138,7 +138,8 @@ TEST_F(TranslationServiceOnLoopback, PageBatchesAndTextsAreTranslatedAtOnceAndCh
     const char rawBytes[] = "{\"q\":\"\xff\xfe\x00 raw\",\"source\":\"en\",\"target\":\"es\"}";
     Answer bytes = translate(std::string(rawBytes, sizeof rawBytes - 1));
     ASSERT_EQ(bytes.status, 200) << "any bytes are a text to translate: " << bytes.body;
-    EXPECT_EQ(bytes.json()["translatedText"].toString(), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" " Crudo");
+    const std::string replaced = "\xEF\xBF\xBD";
+    EXPECT_EQ(bytes.json()["translatedText"].toString(), replaced + replaced + replaced + " Crudo");
 
     Answer same = translate(R"({"q":["Hola"],"source":"es","target":"es"})");
     EXPECT_EQ(same.json()["translatedText"].asArray().at(0).toString(), "Hola") << "nothing to translate, nothing run";
