@@ -176,6 +176,14 @@ public:
     bool metering { false };
     float volume { 1.0f };
     std::vector<AudioQueueLevelMeterState> meter;
+    // The levels of the sound handed to a sink that knows what has been heard, a short
+    // piece each, by the sink's frame count at the piece's end: the meter reads the piece
+    // being heard, so the avatar's mouth moves with the voice and not ahead of it.
+    struct HeardLevel {
+        std::uint64_t end;
+        std::vector<AudioQueueLevelMeterState> levels;
+    };
+    std::deque<HeardLevel> heardLevels;
     std::thread worker;
     std::thread::id workerId;
 };
@@ -234,6 +242,13 @@ void AudioQueue::Engine::run()
     sinkOpen = false;
 }
 
+namespace {
+
+// The meter follows what is heard in pieces this long.
+constexpr std::uint32_t kMeterPiecesPerSecond = 100;
+
+}
+
 void AudioQueue::Engine::process(AudioQueueBuffer* buffer)
 {
     std::vector<std::int16_t> samples;
@@ -269,7 +284,7 @@ void AudioQueue::Engine::writeSamples(std::vector<std::int16_t>& samples, std::u
             sample = std::int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
     }
 
-    // The level of this buffer.
+    // The level of this buffer, for a sink that cannot say what has been heard.
     std::size_t frames = samples.size() / channels;
     auto levels = measureLevels(samples.data(), frames, channels);
     if (!levels.empty()) {
@@ -293,6 +308,20 @@ void AudioQueue::Engine::writeSamples(std::vector<std::int16_t>& samples, std::u
         sinkOpen = true;
         sinkRate = rate;
         sinkChannels = channels;
+        std::lock_guard lock(mutex);
+        heardLevels.clear();
+    }
+    if (auto position = sink->playingPosition()) {
+        const std::size_t piece = std::max<std::size_t>(1, rate / kMeterPiecesPerSecond);
+        std::deque<HeardLevel> pieces;
+        for (std::size_t start = 0; start < frames; start += piece) {
+            const std::size_t count = std::min(piece, frames - start);
+            pieces.push_back({ position->written + start + count, measureLevels(samples.data() + start * channels, count, channels) });
+        }
+        std::lock_guard lock(mutex);
+        while (!heardLevels.empty() && heardLevels.front().end <= position->heard)
+            heardLevels.pop_front();
+        heardLevels.insert(heardLevels.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     }
     auto written = sink->write(samples.data(), frames);
     if (!written)
@@ -379,6 +408,8 @@ OSStatus AudioQueue::start()
     if (e.disposed)
         return kAudioQueueErr_DisposalPending;
     e.paused = false;
+    if (e.sink)
+        e.sink->holdWriting(false);
     if (!e.running) {
         e.running = true;
         ++e.runningEvents;
@@ -393,6 +424,8 @@ OSStatus AudioQueue::pause()
     if (m_engine->disposed)
         return kAudioQueueErr_DisposalPending;
     m_engine->paused = true;
+    if (m_engine->sink)
+        m_engine->sink->holdWriting(true);
     return noErr;
 }
 
@@ -412,6 +445,10 @@ OSStatus AudioQueue::stop(bool immediate)
     e.buffers.queued.clear();
     e.stopAtEnd = false;
     e.paused = false;
+    if (e.sink) {
+        e.sink->abandonWrite();
+        e.sink->holdWriting(false);
+    }
     if (e.running) {
         e.running = false;
         ++e.runningEvents;
@@ -436,6 +473,8 @@ OSStatus AudioQueue::dispose(bool)
         if (m_engine->disposed)
             return noErr;
         m_engine->disposed = true;
+        if (m_engine->sink)
+            m_engine->sink->abandonWrite();
         m_engine->buffers.queued.clear();
         m_engine->dropped.clear();
         m_engine->wake.notify_all();
@@ -482,7 +521,19 @@ OSStatus AudioQueue::currentLevelMeter(std::vector<AudioQueueLevelMeterState>& o
         return kAudioQueueErr_DisposalPending;
     if (!m_engine->metering)
         return kAudioQueueErr_InvalidProperty;
-    out = m_engine->meter;
+    auto position = m_engine->sink ? m_engine->sink->playingPosition() : std::nullopt;
+    if (!position) {
+        out = m_engine->meter;
+        return noErr;
+    }
+    // The piece being heard now; silence once everything handed over has been heard.
+    const auto& pieces = m_engine->heardLevels;
+    auto heard = std::upper_bound(pieces.begin(), pieces.end(), position->heard,
+        [](std::uint64_t frame, const Engine::HeardLevel& piece) { return frame < piece.end; });
+    if (heard != pieces.end() && heard->levels.size() == m_engine->meter.size())
+        out = heard->levels;
+    else
+        out.assign(m_engine->meter.size(), {});
     return noErr;
 }
 

@@ -4,7 +4,8 @@
 // samples. The queue opens its sink once the sound's rate and channels are known, writes
 // to it from the queue's callback thread, and closes it when the queue is disposed.
 //
-//   PulseAudioSink  the desktop's sound server (for people), when one answers
+//   PulseAudioSink  the desktop's sound server (for people), when one answers; it knows
+//                   what has been heard of what it was given
 //   NullSink        takes everything at once and keeps nothing
 //   RecordingSink   keeps every sample for tests; writes can be held at a gate that the
 //                   test opens a number of writes at a time, so a test decides when the
@@ -21,9 +22,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform::audio {
+
+// Where playing has got to, in frames since the sink opened: what was handed to the
+// device and what of it a person has heard by now.
+struct PlayingPosition {
+    std::uint64_t written { 0 };
+    std::uint64_t heard { 0 };
+};
 
 class AudioSink {
 public:
@@ -37,6 +46,15 @@ public:
     // Plays out what is waiting (the end of a sound).
     virtual void drain() { }
     virtual void close() = 0;
+    // Where playing has got to; nothing from a sink without a clock of its own (what it
+    // takes counts as heard when it is handed over). Safe from any thread.
+    virtual std::optional<PlayingPosition> playingPosition() const { return std::nullopt; }
+    // A sink that plays in real time hands a long write over in short pieces: while held,
+    // it hands over nothing more, so a pause is heard at once and not after the whole
+    // buffer. Abandoning ends the write in progress where it is (a stop at once). Both are
+    // safe from any thread.
+    virtual void holdWriting(bool held) { (void)held; }
+    virtual void abandonWrite() { }
 };
 
 class NullSink final : public AudioSink {
