@@ -204,3 +204,42 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
         sessions += record.title == std::optional<std::string>(kLastSessionTitle);
     EXPECT_EQ(sessions, 1);
 }
+
+// Taking the record stops the loads of the panes, so a checkpoint due while a page loads
+// waits for the load to end, then keeps the session.
+TEST(Session, ACheckpointWaitsForThePageThatLoads)
+{
+    StartUpEnvironment env;
+    // Under a request's time-out, and still loading when the interval's checkpoint is due.
+    const double loadTime = 30;
+    const double loadStart = SessionCheckpoints::kInterval - 10;
+    env.world->page("http://slow.test/").latency = loadTime;
+    auto controller = env.buildController();
+    auto& db = *controller->dbManager;
+    auto sessionFirstURL = [&] {
+        LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
+        return session.title ? session.url1.value_or("") : std::string("none");
+    };
+    ASSERT_TRUE(controller->sessionCheckpoints);
+    controller->shell.isDeviceConnected = true;
+    controller->delayedReset(1, net::URLRequest(*net::URL::parse("http://first.test/")));
+    env.time.advance(2);
+    env.time.advance(loadStart - 2);
+    auto& loading = *controller->pane(3)->webView;
+    loading.loadRequest(net::URLRequest(*net::URL::parse("http://slow.test/")));
+    env.time.advance(1);
+    ASSERT_TRUE(loading.isLoading());
+
+    // Both ways a checkpoint comes, the window put aside and the interval, wait.
+    NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
+    EXPECT_NE(sessionFirstURL(), "http://first.test/");
+    env.time.advance(SessionCheckpoints::kInterval - loadStart);
+    ASSERT_TRUE(loading.isLoading());
+    EXPECT_NE(sessionFirstURL(), "http://first.test/");
+    EXPECT_EQ(controller->pane(1)->webView->request()->url().absoluteString(), "http://first.test/") << "the loaded page stays";
+
+    env.time.advance(loadTime - (SessionCheckpoints::kInterval - loadStart));
+    ASSERT_FALSE(loading.isLoading());
+    env.time.advance(SessionCheckpoints::kRetryDelay);
+    EXPECT_EQ(sessionFirstURL(), "http://first.test/");
+}
