@@ -409,6 +409,11 @@ void LumorandeViewController::showBrowsers()
         show(pane(n)->webView);
 }
 
+void LumorandeViewController::toggleBrowsersView()
+{
+    hideScribels();
+}
+
 void LumorandeViewController::dragBrowsersView(Point point)
 {
     if (shell.isHaloMenuVisible)

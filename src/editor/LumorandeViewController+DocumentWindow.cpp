@@ -146,8 +146,12 @@ void LumorandeViewController::minimizeScribel()
     window->setFrame(stickyNoteFrame());
     window->setOpaque(false);
     window->setBackgroundColor(Color::clear());
-    if (auto parent = window->superview())
-        parent->bringSubviewToFront(window);
+    // The note floats over the panes: its screen comes to the front, and it to the front
+    // of its screen.
+    for (auto layer = window; layer && layer != view(); layer = layer->superview()) {
+        if (auto parent = layer->superview())
+            parent->bringSubviewToFront(layer);
+    }
     setShown(editor.stickyNoteBkg, true);
     setShown(editor.scribelTitle, true);
     setShown(editor.scribelToolBar, true);
@@ -175,8 +179,10 @@ void LumorandeViewController::maximizeScribel()
         setFrame(editor.scribelTitle, frames->title);
         setFrame(editor.scribelContentTextView, frames->text);
     }
-    if (auto parent = window->superview())
-        parent->sendSubviewToBack(window);
+    for (auto layer = window; layer && layer != view(); layer = layer->superview()) {
+        if (auto parent = layer->superview())
+            parent->sendSubviewToBack(layer);
+    }
     resizeTextEditor();
 }
 
@@ -302,6 +308,12 @@ void LumorandeViewController::showScribelWhenClosed()
     // Closed or folded away: the document comes back as the note it was.
     if (editor.scribelsView && editor.scribelsView->isHidden())
         maximizeScribelToolbar();
+    // Its screen slid away to the left: it comes back under the panes, which stay.
+    if (auto& screen = editor.scribelsRootView; screen && screen->frame().origin.x != 0) {
+        Rect frame = screen->frame();
+        frame.origin.x = 0;
+        screen->setFrame(frame);
+    }
 }
 
 void LumorandeViewController::scribelToolbarOptions(Button& sender)

@@ -1,6 +1,6 @@
 // The editor's layout: the full-screen editor that sends the three panes off the screen,
 // the text view's frame for the device, orientation, keyboard and pane 3, and the text
-// view's begin and end of editing.
+// view's begin and end of editing, and the document screen that slides in over the panes.
 //
 // The window's own shapes (sticky note, full pane, folded, closed) are in
 // +DocumentWindow.cpp.
@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
 using namespace platform;
@@ -20,6 +21,19 @@ namespace {
 
 // Where the key-button bar waits, below the screen in every orientation.
 constexpr double kParkedKeyboardBarY = 1005;
+
+constexpr double kSlideDuration = 0.3;
+// Where the slid views go: past the widest screen's edge, in either orientation.
+constexpr double kOffScreenX = 1024;
+
+void moveToX(const std::shared_ptr<View>& view, double x)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    frame.origin.x = x;
+    view->setFrame(frame);
+}
 
 void setHidden(const std::shared_ptr<Button>& button, bool hidden)
 {
@@ -115,6 +129,7 @@ void LumorandeViewController::didPressFullEditorScreen()
     } else {
         resizeTextEditor();
     }
+    placeEditorBottomGradient();
 }
 
 void LumorandeViewController::didPressMinimizeEditorScreen()
@@ -123,6 +138,7 @@ void LumorandeViewController::didPressMinimizeEditorScreen()
         editor.scribelContentTextView->resignFirstResponder();
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Full screen editor mode deactivated. Tap again to activate it", 3.0);
     editor.isEditorFullScreen = false;
+    placeEditorBottomGradient();
     setHidden(editor.maximizeEditor, false);
     setHidden(editor.minimizeEditor, true);
     if (editor.scribelTitle)
@@ -154,6 +170,7 @@ void LumorandeViewController::didPressMinimizeEditorScreenNoAnimation()
             pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
     }
     editor.isEditorFullScreen = false;
+    placeEditorBottomGradient();
     setHidden(editor.maximizeEditor, false);
     setHidden(editor.minimizeEditor, true);
     if (views.browsersRootView) {
@@ -206,4 +223,57 @@ void LumorandeViewController::textViewDidEndEditing()
     editor.isEditingScribel = false;
     saveScribel();
     addIconsToScrollView("scribels_table");
+    // The keyboard leaves the whole height to the document in the full-screen editor.
+    if (editor.isEditorFullScreen && editor.scribelsView && editor.scribelContentTextView) {
+        const double height = availableHeight();
+        Rect window = editor.scribelsView->frame();
+        window.size.height = height;
+        editor.scribelsView->setFrame(window);
+        Rect text = editor.scribelContentTextView->frame();
+        text.size.height = height - 44 - 20;
+        editor.scribelContentTextView->setFrame(text);
+        placeEditorBottomGradient();
+    }
+}
+
+void LumorandeViewController::placeEditorBottomGradient()
+{
+    auto& fade = editor.editorBottomGradient;
+    if (!fade)
+        return;
+    auto& text = editor.scribelContentTextView;
+    if (!editor.isEditorFullScreen || !text) {
+        fade->setHidden(true);
+        return;
+    }
+    const Rect textFrame = text->frame();
+    const double height = fade->frame().height();
+    fade->setFrame(Rect(textFrame.minX(), textFrame.maxY() - height, textFrame.width(), height));
+    fade->setHidden(false);
+    if (auto parent = fade->superview())
+        parent->bringSubviewToFront(fade);
+}
+
+void LumorandeViewController::showScribels()
+{
+    Animation::animate(kSlideDuration, [this] {
+        moveToX(views.browsersRootView, kOffScreenX);
+        moveToX(views.mainToolBar, kOffScreenX);
+        moveToX(editor.scribelsRootView, 0);
+    });
+    editor.scribelsVisible = true;
+}
+
+void LumorandeViewController::hideScribels()
+{
+    if (views.browsersRootView)
+        views.browsersRootView->setHidden(false);
+    if (views.mainToolBar)
+        views.mainToolBar->setHidden(false);
+    Animation::animate(kSlideDuration, [this] {
+        moveToX(editor.scribelsRootView, -kOffScreenX);
+        moveToX(views.browsersRootView, 0);
+        moveToX(views.mainToolBar, 0);
+    });
+    editor.scribelsVisible = false;
 }

@@ -44,6 +44,8 @@ const std::map<std::string, std::string>& byAction()
     static const std::map<std::string, std::string> table {
         { "showBrowser3", "Half and half: the document beside pane 3" },
         { "toggleTriView", "Three panes side by side" },
+        { "showScribels", "The document alone, the panes put aside" },
+        { "toggleBrowsersView", "Back to the panes" },
         { "stop_webView", "Stop loading" },
         { "didPressHaloMenuButton", "Page commands (halo)" },
         { "previousWebsites", "Previous websites" },

@@ -90,6 +90,8 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("maximizeEditor", editor.maximizeEditor),
         OUTLET("minimizeEditor", editor.minimizeEditor),
         OUTLET("browsersView", editor.browsersView),
+        OUTLET("scribelsRootView", editor.scribelsRootView),
+        OUTLET("editorBottomGradient", editor.editorBottomGradient),
         OUTLET("scribelKeyboardToolBar", window.scribelKeyboardToolBar),
         OUTLET("hideKeyboardButton", window.hideKeyboardButton),
         // Sketch.
@@ -296,6 +298,8 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "loadRSS", plain<&Controller::loadRSS> },
         { "toggleTriView", plain<&Controller::toggleTriView> },
         { "showBrowser3", plain<&Controller::showBrowser3> },
+        { "toggleBrowsersView", plain<&Controller::toggleBrowsersView> },
+        { "showScribels", plain<&Controller::showScribels> },
         // The panes' bars.
         { "toggleBrowserView1", plain<&Controller::toggleBrowserView1> },
         { "toggleBrowserView2", plain<&Controller::toggleBrowserView2> },

@@ -391,6 +391,11 @@ public:
         std::shared_ptr<platform::Button> minimizeEditor;
         // The panes' area inside browsersRootView, which the sketch lies in.
         std::shared_ptr<platform::View> browsersView;
+        // The document screen: the document window's layer, which slides in over the
+        // panes (`scribelsVisible`) and away from them.
+        std::shared_ptr<platform::View> scribelsRootView;
+        // The fade over the text's lower edge in the full-screen editor.
+        std::shared_ptr<platform::View> editorBottomGradient;
         // The text view's delegate: forwards its callbacks to the controller.
         std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
         // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
@@ -996,6 +1001,8 @@ public:
     void resizeWebViews();
     void showBrowser3();
     void showBrowsers();
+    // Slides the document screen away and the panes back.
+    void toggleBrowsersView();
     // The available height: the main view's frame height in portrait, its width in landscape.
     double availableHeight() const;
 
@@ -1138,6 +1145,12 @@ public:
     void closeiPhoneKeyboarAction();
     bool textViewShouldBeginEditing();
     void textViewDidEndEditing();
+    // The document screen slides in over the panes, pushing them and the main tool bar off
+    // to the right, and out again to the left.
+    void showScribels();
+    void hideScribels();
+    // Puts the fade on the text view's lower edge while the editor fills the screen.
+    void placeEditorBottomGradient();
     // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
     void previewHTMLScribel();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);

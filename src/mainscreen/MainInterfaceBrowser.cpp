@@ -133,6 +133,8 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
         tree.connect(half, "showBrowser3");
         auto tri = tree.plain(tree.iconButton(Rect(right - 2 * b, 0, b, kBar), "view-dual", "3", tint), bar);
         tree.connect(tri, "toggleTriView");
+        auto documentScreen = tree.plain(tree.iconButton(Rect(right - 3 * b, 0, b, kBar), "accessories-text-editor", "Doc", tint), bar);
+        tree.connect(documentScreen, "showScribels");
     }
     auto halo = tree.outlet("haloBrowserMenu", tree.iconButton(Rect(W - 52, 0, 44, kBar), "open-menu", "Halo", tint), bar);
     tree.connect(halo, "didPressHaloMenuButton");

@@ -6,6 +6,9 @@
 #include "mainscreen/MainInterfaceAreas.h"
 
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/PassThroughView.h"
+
+#include "editor/EditorBottomGradient.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
@@ -37,7 +40,20 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     const double b = layout.pad ? 40 : 26;
     const Color tint = palette::onLight();
 
-    auto document = tree.outlet("scribelsView", View::create(Rect(0, 0, W, H)), root);
+    // The document screen lies under the panes; it is only the document window, so a touch
+    // beside a sticky note reaches the panes. It slides in alone, the panes pushed off to
+    // the right, and out to the left.
+    auto screen = tree.outlet("scribelsRootView", PassThroughView::create(Rect(0, 0, W, H)), root);
+    screen->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // The way back to the panes waits under the main tool bar and shows when the bar
+    // slides away with them.
+    auto back = tree.plain(Toolbar::create(Rect(0, 0, W, kBar)), root);
+    back->setBarStyle(BarStyle::Black);
+    back->setAutoresizingMask(AutoresizingFlexibleWidth);
+    auto toPanes = tree.plain(tree.iconButton(Rect(4, 0, b, kBar), "web-browser", "Web", palette::onDark()), back);
+    tree.connect(toPanes, "toggleBrowsersView");
+
+    auto document = tree.outlet("scribelsView", View::create(Rect(0, 0, W, H)), screen);
     document->setBackgroundColor(Color::white());
     document->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     document->setTag(LumorandeViewController::kNoOpenDocumentTag);
@@ -113,6 +129,11 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     auto text = tree.outlet("scribelContentTextView", TextView::create(Rect(margin, top, W - 2 * margin, height)), document);
     text->setBackgroundColor(Color::white());
     text->setAutoresizingMask(AutoresizingFlexibleWidth);
+    auto fade = tree.outlet("editorBottomGradient",
+        std::make_shared<EditorBottomGradient>(
+            Rect(margin, top + height - EditorBottomGradient::kHeight, W - 2 * margin, EditorBottomGradient::kHeight)),
+        document, Visibility::Hidden);
+    fade->setAutoresizingMask(AutoresizingFlexibleWidth);
 
     // The sticky note's paper, shown only while the window is a note over the panes.
     auto paper = tree.outlet("stickyNoteBkg", View::create(Rect(20, 10, 425 - 20, 270 - 10)), document, Visibility::Hidden);

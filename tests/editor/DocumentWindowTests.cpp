@@ -23,10 +23,16 @@ Frames framesOf(LumorandeViewController& c)
         c.editor.scribelContentTextView->frame() };
 }
 
+// In front of everything on the main screen: the window in front of its screen, and the
+// screen in front of the panes.
 bool isFrontmost(const View& view)
 {
-    auto parent = view.superview();
-    return parent && !parent->subviews().empty() && parent->subviews().back().get() == &view;
+    const View* layer = &view;
+    for (auto parent = layer->superview(); parent; layer = parent.get(), parent = parent->superview()) {
+        if (parent->subviews().empty() || parent->subviews().back().get() != layer)
+            return false;
+    }
+    return true;
 }
 
 // The options button of the document tool bar, found by the action it sends.
