@@ -192,13 +192,6 @@ public:
         std::lock_guard lock(m_mutex);
         return m_loud.size();
     }
-    // The pieces the server has taken from the monitor that are not read back yet.
-    std::size_t piecesWaiting() const
-    {
-        int error = 0;
-        const pa_usec_t latency = m_functions.simpleGetLatency(m_stream, &error);
-        return latency == pa_usec_t(-1) ? 0 : std::size_t(latency / 10000);
-    }
     std::size_t loudPiecesFrom(std::size_t first) const
     {
         std::lock_guard lock(m_mutex);
@@ -312,7 +305,9 @@ TEST(PulseAudioLatency, PauseSilencesTheSoundWithinAFifthOfASecond)
     ASSERT_TRUE(waitUntil([&] { return monitor.loudPiecesFrom(0) >= 10; })) << "the tone is heard";
 
     ASSERT_EQ(queue->pause(), noErr);
-    const std::size_t pausedAt = monitor.piecesRead() + monitor.piecesWaiting();
+    // Sound heard before the pause but not read back yet counts as after it: the bound
+    // errs on the strict side.
+    const std::size_t pausedAt = monitor.piecesRead();
     // Half a second of what the sink plays after the pause.
     ASSERT_TRUE(waitUntil([&] { return monitor.piecesRead() >= pausedAt + 50; }));
     EXPECT_LE(monitor.loudPiecesFrom(pausedAt), 20u) << "more than a fifth of a second was heard after the pause";
