@@ -292,9 +292,10 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "didPressHaloMenuButton", withSender<Button, &Controller::didPressHaloMenuButton> },
         // The shared browser tool bar and its page actions.
         { "browserActions", withSender<const Button, &Controller::browserActions> },
-        { "readerButton", [](const std::weak_ptr<Controller>& w) {
-             return call(w, [](Controller& c, const InterfaceObject&) { c.readerWebsite3(false); });
-         } },
+        { "readerButton",
+            [](const std::weak_ptr<Controller>& w) {
+                return call(w, [](Controller& c, const InterfaceObject&) { c.readerWebsite3(false); });
+            } },
         { "loadRSS", plain<&Controller::loadRSS> },
         { "toggleTriView", plain<&Controller::toggleTriView> },
         { "showBrowser3", plain<&Controller::showBrowser3> },
@@ -307,9 +308,12 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "stop_webView1", plain<&Controller::stop_webView1> },
         { "stop_webView2", plain<&Controller::stop_webView2> },
         { "stop_webView3", plain<&Controller::stop_webView3> },
-        { "newURL1", [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(1); }); } },
-        { "newURL2", [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(2); }); } },
-        { "newURL3", [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(3); }); } },
+        { "newURL1",
+            [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(1); }); } },
+        { "newURL2",
+            [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(2); }); } },
+        { "newURL3",
+            [](const std::weak_ptr<Controller>& w) { return call(w, [](Controller& c, const InterfaceObject&) { c.newURL(3); }); } },
         { "addNewIcon1", plain<&Controller::addNewIcon1> },
         { "addNewIcon2", plain<&Controller::addNewIcon2> },
         { "addNewIcon3", plain<&Controller::addNewIcon3> },
@@ -327,9 +331,10 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "hideURLKeyboard", plain<&Controller::hideURLKeyboard> },
         { "nextprevResultsFindOnPage", withSender<SegmentedControl, &Controller::nextprevResultsFindOnPage> },
         { "searchToolBarDone", plain<&Controller::searchToolBarDone> },
-        { "closeSearchToolBar", [](const std::weak_ptr<Controller>& w) {
-             return call(w, [](Controller& c, const InterfaceObject& sender) { c.closeSearchToolBar(sender.as<Button>().get()); });
-         } },
+        { "closeSearchToolBar",
+            [](const std::weak_ptr<Controller>& w) {
+                return call(w, [](Controller& c, const InterfaceObject& sender) { c.closeSearchToolBar(sender.as<Button>().get()); });
+            } },
         // The launcher.
         { "launcherControlAction", plain<&Controller::launcherControlAction> },
         { "editLauncherIcons", plain<&Controller::editLauncherIcons> },
