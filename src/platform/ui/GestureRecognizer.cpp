@@ -37,6 +37,11 @@ Point GestureRecognizer::locationInView(const View* view) const
     return { x / n, y / n };
 }
 
+Point GestureRecognizer::locationOfTouch(std::size_t index, const View* view) const
+{
+    return index < m_touches.size() ? m_touches[index]->locationInView(view) : locationInView(view);
+}
+
 TouchSet GestureRecognizer::acceptedTouches(const TouchSet& touches)
 {
     TouchSet accepted;

@@ -40,6 +40,8 @@ public:
     // Where the gesture happened (the centroid of its touches), in a view's coordinates.
     Point locationInView(const View* view) const;
     std::size_t numberOfTouches() const { return m_touches.size(); }
+    // Where one of its touches is (in the order they came down), in a view's coordinates.
+    Point locationOfTouch(std::size_t index, const View* view) const;
 
     // The delegate's optional questions: when unset, every touch is received and the
     // gesture may begin.
