@@ -19,6 +19,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -72,6 +73,90 @@ std::shared_ptr<WebView> webViewAt(View& root, Point point)
 }
 
 std::string probeScript(const char* function, int x, int y) { return format("%@(%i,%i);", function, x, y); }
+
+// The link and picture sheet's choices go to the controller's one sheet handler.
+class LinkPictureSheetForwarder : public ActionSheetDelegate {
+public:
+    explicit LinkPictureSheetForwarder(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
+    void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
+    {
+        if (auto controller = m_controller.lock())
+            controller->actionSheet_clickedButtonAtIndex(sheet, index);
+    }
+
+private:
+    std::weak_ptr<LumorandeViewController> m_controller;
+};
+
+// What lies under a point of a page, as the link and picture menus offer it.
+struct PageElementsFound {
+    bool hasImage { false };
+    bool hasPDF { false };
+    bool isTalkable { false };
+};
+
+// Probes the page at a page point (and around it, for a link) into selectedWebTagsString;
+// nothing when no menu is to open: a read-later copy's PDF, a selection (the text-selection
+// menu serves it), or neither a link nor a picture.
+std::optional<PageElementsFound> probePageElements(LumorandeViewController& controller, WebView& webView, Point pagePointValue)
+{
+    auto request = webView.request();
+    if (!request)
+        return std::nullopt;
+    const net::URL& url = request->url();
+    if (url.absoluteString().empty())
+        return std::nullopt;
+    std::string lastComponent = url.lastPathComponent();
+
+    PageElementsFound found;
+    if (lastComponent.size() >= 4 && lastComponent.compare(lastComponent.size() - 4, 4, ".pdf") == 0) {
+        // A read-later copy's PDF has its own commands.
+        if (lastComponent == "doc.pdf")
+            return std::nullopt;
+        found.hasPDF = true;
+        return found;
+    }
+    webView.stringByEvaluatingJavaScriptFromString(controller.scripts.utilsJS);
+    if (!webView.stringByEvaluatingJavaScriptFromString("getWebSelection()").empty())
+        return std::nullopt;
+
+    platform::log(format("pt x: %f y:%f", pagePointValue.x, pagePointValue.y));
+    const int X = static_cast<int>(pagePointValue.x);
+    const int Y = static_cast<int>(pagePointValue.y);
+    std::string& tags = controller.halo.selectedWebTagsString;
+    tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X, Y));
+    platform::log(format("HTML Tags selected ActionSheet 1: %@ ", tags));
+
+    // A finger covers more than the point it reports: look around it for a link.
+    static constexpr std::array<std::pair<int, int>, 12> kNearby { {
+        { 0, 5 },
+        { 0, -5 },
+        { 0, -10 },
+        { 0, 10 },
+        { 0, -15 },
+        { 0, 15 },
+        { -5, 0 },
+        { 5, 0 },
+        { -10, 0 },
+        { 10, 0 },
+        { 5, 5 },
+        { -5, -5 },
+    } };
+    for (size_t i = 0; i < kNearby.size() && !contains(tags, "A||"); ++i) {
+        auto [dx, dy] = kNearby[i];
+        tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X + dx, Y + dy));
+        platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(i + 2), tags));
+    }
+
+    // An answer of "::" holds no entry: the menu opens with no link and no image.
+    if (tags != "::") {
+        found.hasImage = contains(tags, "IMG||");
+        found.isTalkable = contains(tags, "A||");
+        if (!found.hasImage && !found.isTalkable)
+            return std::nullopt;
+    }
+    return found;
+}
 
 unsigned partsSplitAtSpace(const std::string& text)
 {
@@ -147,55 +232,12 @@ void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pa
     PaneState* state = pane(shell.currentLumorandeViewId);
     if (!state || !state->webView || state->isRSSActivated)
         return;
-    WebView& webView = *state->webView;
-
-    auto request = webView.request();
-    if (!request)
+    auto found = probePageElements(*this, *state->webView, pagePointValue);
+    if (!found)
         return;
-    const net::URL& url = request->url();
-    if (url.absoluteString().empty())
-        return;
-    std::string lastComponent = url.lastPathComponent();
-
-    bool hasImage = false;
-    bool hasPDF = false;
-    bool isTalkable = false;
-    if (lastComponent.size() >= 4 && lastComponent.compare(lastComponent.size() - 4, 4, ".pdf") == 0) {
-        // A read-later copy's PDF has its own commands.
-        if (lastComponent == "doc.pdf")
-            return;
-        hasPDF = true;
-    } else {
-        webView.stringByEvaluatingJavaScriptFromString(scripts.utilsJS);
-        if (!webView.stringByEvaluatingJavaScriptFromString("getWebSelection()").empty())
-            return;
-
-        platform::log(format("pt x: %f y:%f", pagePointValue.x, pagePointValue.y));
-        const int X = static_cast<int>(pagePointValue.x);
-        const int Y = static_cast<int>(pagePointValue.y);
-        std::string& tags = halo.selectedWebTagsString;
-        tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X, Y));
-        platform::log(format("HTML Tags selected ActionSheet 1: %@ ", tags));
-
-        // A finger covers more than the point it reports: look around it for a link.
-        static constexpr std::array<std::pair<int, int>, 12> kNearby { {
-            { 0, 5 }, { 0, -5 }, { 0, -10 }, { 0, 10 }, { 0, -15 }, { 0, 15 },
-            { -5, 0 }, { 5, 0 }, { -10, 0 }, { 10, 0 }, { 5, 5 }, { -5, -5 },
-        } };
-        for (size_t i = 0; i < kNearby.size() && !contains(tags, "A||"); ++i) {
-            auto [dx, dy] = kNearby[i];
-            tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X + dx, Y + dy));
-            platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(i + 2), tags));
-        }
-
-        if (tags != "::") {
-            hasImage = contains(tags, "IMG||");
-            isTalkable = contains(tags, "A||");
-            if (!hasImage && !isTalkable)
-                return;
-        }
-        // An answer of "::" holds no entry: the halo opens with no link and no image.
-    }
+    const bool hasImage = found->hasImage;
+    const bool hasPDF = found->hasPDF;
+    const bool isTalkable = found->isTalkable;
 
     halo.isContextualSheetVisible = true;
     shell.isHaloMenuVisible = true;
@@ -444,3 +486,49 @@ void LumorandeViewController::showGoogleLogoAnimation(View& logo)
 void LumorandeViewController::URLSearchInputItemDownAnimation(View& view) { slideTo696(view.sharedAs<View>()); }
 
 void LumorandeViewController::URLSearchInputItemUpAnimation() { slideTo696(pane(1)->browserView); }
+
+// A secondary click on a page: a link or picture under it brings the link and picture
+// sheet in place of the page's own menu. The clicked pane becomes the current one first,
+// since the sheet's page commands act on the current pane.
+bool LumorandeViewController::webView_showsOwnMenuAtPoint(WebView& webView, Point point)
+{
+    const int number = paneNumberOf(webView);
+    if (number == 0 || sharing.isEditingMail)
+        return false;
+    if (number != shell.currentLumorandeViewId)
+        showSelectedTab(number);
+    openContextualMenuAt_ptw_webView(pagePoint(webView, point), point, webView);
+    return extras.contextualSheet && extras.contextualSheet->isVisible();
+}
+
+void LumorandeViewController::openContextualMenuAt_ptw_webView(Point pagePointValue, Point panePoint, WebView& webView)
+{
+    if (shell.isHaloMenuVisible || launcher.editing || shell.isLauncherVisible)
+        return;
+    const int number = paneNumberOf(webView);
+    if (number == 0 || pane(number)->isRSSActivated)
+        return;
+    auto found = probePageElements(*this, webView, pagePointValue);
+    if (!found || !(found->isTalkable || found->hasImage || found->hasPDF))
+        return;
+
+    if (!extras.contextualSheetDelegate)
+        extras.contextualSheetDelegate = std::make_shared<LinkPictureSheetForwarder>(sharedAs<LumorandeViewController>());
+    auto sheet = ActionSheet::create("", extras.contextualSheetDelegate);
+    if (found->isTalkable) {
+        for (const char* title :
+            { "Open in New Window", "Open in Safari", "Post Link to Twitter", "Share Link to Facebook", "Send Link by email", "Copy Link" })
+            sheet->addButtonWithTitle(title);
+    }
+    if (found->hasImage) {
+        for (const char* title : { "Save Picture in Photos", "Lumorande Wallpaper", "Copy Picture" })
+            sheet->addButtonWithTitle(title);
+    }
+    if (found->hasPDF)
+        sheet->addButtonWithTitle("Save PDF Document");
+    if (extras.contextualSheet && extras.contextualSheet->isVisible())
+        extras.contextualSheet->dismissWithClickedButtonIndex(-1, false);
+    extras.contextualSheet = sheet;
+    halo.isContextualSheetVisible = true;
+    sheet->showFromRect(Rect(panePoint.x, panePoint.y, 1, 1), webView.sharedAs<View>(), true);
+}

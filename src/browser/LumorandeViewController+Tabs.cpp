@@ -194,6 +194,7 @@ void LumorandeViewController::addCurrentURLToHistory(int number)
         history.resize(static_cast<std::size_t>(state->historyIdx + 1));
     history.push_back(entry);
     state->historyIdx = static_cast<int>(history.size()) - 1;
+    updateHistory();
 }
 
 void LumorandeViewController::reload_webView(int number)

@@ -348,6 +348,7 @@ void LumorandeViewController::viewDidLoad()
     connectWebPanes();
     connectEditor();
     connectCurtainTaps(*this);
+    attachBarAndPaneGestures();
     pane(1)->RSSfeeds.clear();
     setUpLauncherBackground();
 

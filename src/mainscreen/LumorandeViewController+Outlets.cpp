@@ -76,6 +76,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("editingIconsDone", launcher.editingIconsDone),
         OUTLET("closeIcon", launcher.closeIcon),
         OUTLET("resizeLauncherButton", launcher.resizeLauncherButton),
+        OUTLET("lateralToolbar", extras.lateralToolbar),
         // Document editor.
         OUTLET("scribelsView", editor.scribelsView),
         OUTLET("scribelContentTextView", editor.scribelContentTextView),
@@ -339,6 +340,14 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "launcherControlAction", plain<&Controller::launcherControlAction> },
         { "editLauncherIcons", plain<&Controller::editLauncherIcons> },
         { "toggleLauncher", plain<&Controller::toggleLauncher> },
+        { "maximizeMinimizeLauncher", plain<&Controller::maximizeMinimizeLauncher> },
+        // The side toolbar's text zoom of each pane.
+        { "readerZoomIn1", plain<&Controller::readerZoomIn1> },
+        { "readerZoomIn2", plain<&Controller::readerZoomIn2> },
+        { "readerZoomIn3", plain<&Controller::readerZoomIn3> },
+        { "readerZoomOut1", plain<&Controller::readerZoomOut1> },
+        { "readerZoomOut2", plain<&Controller::readerZoomOut2> },
+        { "readerZoomOut3", plain<&Controller::readerZoomOut3> },
         // Read-aloud and the MP3 export.
         { "pauseTTS", plain<&Controller::pauseTTS> },
         { "replayTTS", plain<&Controller::replayTTS> },

@@ -26,6 +26,7 @@
 //               +Popover         drawn popovers' look and delegate           PopoverState
 //               +Network         reachability and free memory                NetworkState
 //               +Window          rotation, keyboard, main-view touches       WindowState
+//               +ToolBarSlides   main tool bar slide, side toolbar, launcher size
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
 //               +LoadFilter      load filter and page-load events
 //               +LoadFilterRules   its scheme and host rules
@@ -36,7 +37,8 @@
 //               +Navigation      pane 3 loads, stop, blank page, offline
 //               +Tabs            toolbar buttons, history, reload, current pane
 //               +Layout          stacked and three-pane layout, dragging
-//               +PageGestures    holds, taps and the text-selection menu
+//               +PageGestures    holds, taps, the text-selection menu, the link sheet
+//               +PageExtras      swipes and drags on the bars and panes
 //               +LookUps         look-ups of the selected web text
 //               +ActionSheets    the action sheets' buttons
 //               +Translation     page and document translation, link shortening
@@ -147,6 +149,7 @@ class UndoManager;
 class View;
 class Layer;
 class WebView;
+class GestureRecognizer;
 }
 
 // The process-wide strings construction fills: built-in values first, then what the
@@ -1382,6 +1385,37 @@ public:
     static platform::Size windowSize(platform::WebView& webView);
     static platform::Point scrollOffset(platform::WebView& webView);
     static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
+
+    // ---- Page and launcher extras: the link and picture sheet (browser/+PageGestures.cpp),
+    // swipes and drags on the bars and panes (browser/+PageExtras.cpp); the main tool bar's
+    // slide, the side toolbar, the launcher's size and the turn of the screen
+    // (mainscreen/+ToolBarSlides.cpp, owner of ExtrasState) ----
+    struct ExtrasState {
+        // The side toolbar with the panes' text zoom, parked off the left edge.
+        std::shared_ptr<platform::View> lateralToolbar;
+        // The link and picture sheet while it is up, and its delegate.
+        std::shared_ptr<platform::ActionSheet> contextualSheet;
+        std::shared_ptr<platform::ActionSheetDelegate> contextualSheetDelegate;
+        // Where the launcher stood before its maximized layout.
+        double launcherRestingY { 0 };
+    };
+    ExtrasState extras;
+    // Construction attaches the swipes and drags to the bars and the panes' area.
+    void attachBarAndPaneGestures();
+    void slideMainToolBar(int unused = 0);
+    void showLateralToolBar();
+    void hideLateralToolBar();
+    void maximizeMinimizeLauncher();
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
+    void willRotateToInterfaceOrientation_duration(platform::InterfaceOrientation orientation, double duration);
+    void updateHistory();
+    bool webView_showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point) override;
+    void openContextualMenuAt_ptw_webView(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
+    void handleSwipeFrom(platform::GestureRecognizer& recognizer);
+    void threeFingerDragBeganAction(platform::GestureRecognizer& recognizer);
+    void activateInteraction();
+    std::string getWebContentSelection();
+    static std::string insertFigureTag(const std::string& html);
 
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;

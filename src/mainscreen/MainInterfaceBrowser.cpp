@@ -297,6 +297,20 @@ BrowserArea definePanes(InterfaceTree& tree, const std::shared_ptr<View>& root)
     bar->setBarStyle(BarStyle::Black);
     bar->setAutoresizingMask(AutoresizingFlexibleWidth);
     defineMainToolBar(tree, bar);
+
+    // The side toolbar waits off the left edge with each pane's text zoom, in pane order.
+    const double b = layout.buttonWidth();
+    auto side = tree.outlet("lateralToolbar", View::create(Rect(-45, kBar, 45, 6 * b + 8)), root);
+    side->setBackgroundColor(Color::grey(0.15, 0.85));
+    double y = 4;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string number = std::to_string(n);
+        auto larger = tree.plain(tree.iconButton(Rect(0, y, 45, b), "zoom-in", "A+" + number, palette::onDark()), side);
+        tree.connect(larger, "readerZoomIn" + number);
+        auto smaller = tree.plain(tree.iconButton(Rect(0, y + b, 45, b), "zoom-out", "A-" + number, palette::onDark()), side);
+        tree.connect(smaller, "readerZoomOut" + number);
+        y += 2 * b;
+    }
     return { browsers, bar };
 }
 

@@ -62,10 +62,9 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     search->setBorderStyle(TextBorderStyle::RoundedRect);
     search->setAutocorrectionType(AutocorrectionType::No);
     search->setAutoresizingMask(AutoresizingFlexibleWidth);
-    // Nothing in the application resizes the panel: the button stays hidden.
-    auto resize = tree.outlet("resizeLauncherButton", tree.iconButton(Rect(W - 86, 0, 40, kBar), "view-fullscreen", "[]", tint), bar,
-        Visibility::Hidden);
+    auto resize = tree.outlet("resizeLauncherButton", tree.iconButton(Rect(W - 86, 0, 40, kBar), "view-fullscreen", "[]", tint), bar);
     resize->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    tree.connect(resize, "maximizeMinimizeLauncher");
     auto close = tree.outlet("closeIcon", tree.iconButton(Rect(W - 44, 0, 40, kBar), "window-close", "x", tint), bar);
     close->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
     tree.connect(close, "toggleLauncher");

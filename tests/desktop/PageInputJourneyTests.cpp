@@ -1,7 +1,11 @@
 #include "DesktopJourney.h"
 
 #include "peers/OriginServer.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/WebView.h"
+
+#include <gtk/gtk.h>
 
 #include <cstdio>
 
@@ -51,6 +55,40 @@ protected:
                 + "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
         const auto comma = box.find(',');
         return comma == std::string::npos ? Point() : Point { std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)) };
+    }
+
+    // The sheet's button with this label in its popover, and where its centre lies in the
+    // screen's content: the popover's own surface is placed relative to the window's.
+    std::optional<Point> sheetButtonInContent(const std::string& label)
+    {
+        for (void* panel : shown->shownPanels()) {
+            auto* popover = static_cast<GtkWidget*>(panel);
+            if (!GTK_IS_POPOVER(popover))
+                continue;
+            GtkWidget* found = nullptr;
+            std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+                if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) && label == gtk_button_get_label(GTK_BUTTON(widget)))
+                    found = widget;
+                for (GtkWidget* child = gtk_widget_get_first_child(widget); child && !found; child = gtk_widget_get_next_sibling(child))
+                    walk(child);
+            };
+            walk(popover);
+            if (!found)
+                continue;
+            graphene_point_t centre = GRAPHENE_POINT_INIT(float(gtk_widget_get_width(found)) / 2, float(gtk_widget_get_height(found)) / 2);
+            graphene_point_t inPopover;
+            if (!gtk_widget_compute_point(found, popover, &centre, &inPopover))
+                return std::nullopt;
+            double surfaceX = 0, surfaceY = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(popover), &surfaceX, &surfaceY);
+            GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(popover));
+            const double inWindowX = gdk_popup_get_position_x(GDK_POPUP(surface)) + surfaceX + inPopover.x;
+            const double inWindowY = gdk_popup_get_position_y(GDK_POPUP(surface)) + surfaceY + inPopover.y;
+            const Point origin = shown->contentOrigin();
+            const double scale = shown->contentScale();
+            return Point { (inWindowX - origin.x) / scale, (inWindowY - origin.y) / scale };
+        }
+        return std::nullopt;
     }
 
     std::unique_ptr<peers::OriginServer> server;
@@ -112,4 +150,39 @@ TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return web->request() && web->request()->url().absoluteString() == server->url("/elsewhere"); }))
         << "a click on a link follows it: " << seen(*web) << " requests " << server->requests().size();
+}
+
+// A right click on a link brings the program's link sheet in place of the page's own menu;
+// choosing "Copy Link" with the mouse copies the link's address, and the page follows no
+// link.
+TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
+{
+    auto& pane = loadIntoCurrentPane(server->url("/page"));
+    auto web = pane.webView;
+    ASSERT_TRUE(waitFor([&] { return eval(*web, "document.readyState") == "complete"; }));
+
+    const Point link = centreOf(*web, "link");
+    guitest::moveMouse(*shown, onPage(*web, link.x, link.y));
+    guitest::mouseButton(true, 3);
+    guitest::mouseButton(false, 3);
+    ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the link sheet opens";
+    auto sheet = ActionSheet::visibleSheets().back();
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < sheet->numberOfButtons(); ++i)
+        titles.push_back(sheet->buttonTitleAtIndex(static_cast<int>(i)));
+    EXPECT_EQ(titles,
+        (std::vector<std::string> {
+            "Open in New Window", "Open in Safari", "Post Link to Twitter", "Share Link to Facebook", "Send Link by email", "Copy Link" }));
+    EXPECT_TRUE(controller->halo.isContextualSheetVisible);
+
+    std::optional<Point> copy;
+    ASSERT_TRUE(waitFor([&] { return (copy = sheetButtonInContent("Copy Link")).has_value(); })) << "the sheet shows its rows";
+    Pasteboard::general().setString("before");
+    guitest::moveMouse(*shown, *copy);
+    guitest::click();
+    EXPECT_TRUE(waitFor([&] { return Pasteboard::general().string().value_or("") == server->url("/elsewhere"); }))
+        << "the copy-link row copied the link: " << Pasteboard::general().string().value_or("");
+    EXPECT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "the sheet goes";
+    EXPECT_FALSE(controller->halo.isContextualSheetVisible);
+    EXPECT_EQ(web->request()->url().absoluteString(), server->url("/page")) << "the right click followed no link";
 }

@@ -8,6 +8,7 @@
 #include "mainscreen/ToastNotificationButton.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include "platform/headless/WebViewDouble.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -61,7 +62,23 @@ void bringIn(const std::shared_ptr<View>& bar, double y)
     bar->setFrame(frame);
 }
 
+// The side toolbar's buttons, pane 1's larger and smaller text first.
+std::shared_ptr<View> sideToolBarButton(Controller& c, std::size_t index)
+{
+    const auto& buttons = c.extras.lateralToolbar->subviews();
+    return index < buttons.size() ? buttons[index] : nullptr;
+}
+
 const ControlCase kCases[] = {
+    { "the launcher's resize button gives it its maximized layout", [](Controller& c) { return c.launcher.resizeLauncherButton; },
+        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher.isLauncherMaximized; } },
+    { "the side toolbar's smaller text button zooms pane 3 out", [](Controller& c) { return sideToolBarButton(c, 5); },
+        [](Controller& c) { c.showLateralToolBar(); },
+        [](Controller& c) {
+            auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(c.pane(3)->webView);
+            const auto& scripts = web->evaluatedScripts();
+            return !scripts.empty() && scripts.back() == "decreaseFontSize()";
+        } },
     { "the shared launcher button shows the launcher", [](Controller& c) { return c.browser.browserShowLauncher; }, {},
         [](Controller& c) { return c.shell.isLauncherVisible; } },
     { "the new address button brings the URL bar up", [](Controller& c) { return c.browser.browserNewURLButton; }, {},
@@ -76,8 +93,7 @@ const ControlCase kCases[] = {
         [](Controller& c) { return c.editor.isEditorFullScreen && c.pane(3)->browserView->frame().origin.y >= 1000; } },
     { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 3); }, {},
         [](Controller&) { return lastToast() == "No actions Redo!"; } },
-    { "the hash key types a hash into the document",
-        [](Controller& c) { return c.window.scribelKeyboardToolBar->subviews().front(); },
+    { "the hash key types a hash into the document", [](Controller& c) { return c.window.scribelKeyboardToolBar->subviews().front(); },
         [](Controller& c) {
             c.editor.scribelContentTextView->setSelectedRange({ 0, 0 });
             bringIn(c.window.scribelKeyboardToolBar, 600);
@@ -87,10 +103,10 @@ const ControlCase kCases[] = {
         [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.shell.isEditingLauncher; } },
     { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.speech.toggleAvatar; },
         [](Controller& c) { bringIn(c.speech.speechToolbar, 0); }, [](Controller& c) { return !c.speech.prj->isAvatarHidden(); } },
-    { "the green pen takes the green ink", [](Controller& c) { return c.sketch.greenPainterButton; }, [](Controller& c) { c.toggleSkecthEditor(); },
+    { "the green pen takes the green ink", [](Controller& c) { return c.sketch.greenPainterButton; },
+        [](Controller& c) { c.toggleSkecthEditor(); },
         [](Controller& c) { return c.sketch.paintingGreen == 1 && c.sketch.paintingRed == 0 && c.sketch.paintingLineWidth == 15; } },
 };
-
 }
 
 // One process per control, as each case builds the whole screen.

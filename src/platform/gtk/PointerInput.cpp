@@ -19,6 +19,7 @@ namespace platform::gtk {
 namespace {
 
 constexpr unsigned kPrimaryButton = 1;
+constexpr unsigned kSecondaryButton = 3;
 
 bool isTextInput(const View& view)
 {
@@ -62,11 +63,26 @@ PointerInput::PointerInput(std::shared_ptr<Window> window, RunLoopGLib& driver)
 
 bool PointerInput::isOverWebView(Point point) const
 {
+    return webViewAt(point) != nullptr;
+}
+
+std::shared_ptr<WebViewWebKit> PointerInput::webViewAt(Point point) const
+{
     for (auto view = m_window->hitTest(point, nullptr); view; view = view->superview()) {
-        if (dynamic_cast<WebViewWebKit*>(view.get()))
-            return true;
+        if (auto web = std::dynamic_pointer_cast<WebViewWebKit>(view))
+            return web;
     }
-    return false;
+    return nullptr;
+}
+
+bool PointerInput::secondaryClickOnPage(Point point)
+{
+    auto web = webViewAt(point);
+    if (!web)
+        return false;
+    const bool own = web->showsOwnMenuAtPoint(web->convertPointFromView(point, nullptr));
+    m_driver.notifyTurn();
+    return own;
 }
 
 void PointerInput::send()
@@ -125,6 +141,8 @@ bool PointerInput::pressed(Point point, unsigned button)
 {
     m_engineHoldsStalePress = false;
     const bool overWeb = isOverWebView(point);
+    if (button == kSecondaryButton && overWeb)
+        return secondaryClickOnPage(point);
     if (button != kPrimaryButton)
         return !overWeb;
     m_selecting.reset();

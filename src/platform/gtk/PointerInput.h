@@ -12,7 +12,9 @@
 // over the page meanwhile, such as a menu the hold opened, stays with the tree). On a text
 // field or text view the press places the caret (a double click takes the word, a triple
 // click everything) and a drag selects: the finger's touch is cancelled as the drag starts.
-// The wheel and the touchpad scroll the innermost scroll view under the pointer that can
+// A secondary click on a page first asks the page's web view whether the program shows a
+// menu of its own there; only when it does not does the click go on to the engine, whose
+// context menu comes. The wheel and the touchpad scroll the innermost scroll view under the pointer that can
 // move that way (a row that only scrolls sideways takes the vertical wheel sideways).
 
 #include "platform/graphics/Geometry.h"
@@ -30,6 +32,7 @@ class Window;
 namespace platform::gtk {
 
 class RunLoopGLib;
+class WebViewWebKit;
 
 class PointerInput {
 public:
@@ -64,6 +67,9 @@ private:
     void fingerMoved(Point point);
     void fingerEnded(Point point, bool cancelled);
     void selectTo(Point point);
+    std::shared_ptr<WebViewWebKit> webViewAt(Point point) const;
+    // Answers true when the program's own menu came, which keeps the click from the engine.
+    bool secondaryClickOnPage(Point point);
 
     std::shared_ptr<Window> m_window;
     RunLoopGLib& m_driver;

@@ -8,6 +8,7 @@
 #include "platform/ui/View.h"
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -23,18 +24,25 @@ public:
 inline constexpr const char* kAdErrorDomain = "ADErrorDomain";
 inline constexpr long kAdErrorInventoryUnavailable = 3;
 
+// The banner's shapes, one for each way the screen stands.
+inline constexpr const char* kAdBannerContentSizeIdentifierPortrait = "ADBannerContentSizePortrait";
+inline constexpr const char* kAdBannerContentSizeIdentifierLandscape = "ADBannerContentSizeLandscape";
+
 class AdBanner : public View {
 public:
     explicit AdBanner(Rect frame = {});
     std::shared_ptr<AdBannerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<AdBannerDelegate> delegate) { m_delegate = std::move(delegate); }
     bool isBannerLoaded() const { return false; }
+    const std::string& currentContentSizeIdentifier() const { return m_contentSizeIdentifier; }
+    void setCurrentContentSizeIdentifier(std::string identifier) { m_contentSizeIdentifier = std::move(identifier); }
 
 protected:
     void didMoveToWindow() override;
 
 private:
     std::weak_ptr<AdBannerDelegate> m_delegate;
+    std::string m_contentSizeIdentifier { kAdBannerContentSizeIdentifierPortrait };
 };
 
 }

@@ -106,6 +106,14 @@ bool WebView::askShouldStart(const net::URLRequest& request, WebViewNavigationTy
     return delegate->webView_shouldStartLoadWithRequest_navigationType(*this, request, type);
 }
 
+bool WebView::showsOwnMenuAtPoint(Point point)
+{
+    // The delegate may drop the view meanwhile (a menu choice that resets the pane).
+    auto keep = weak_from_this().lock();
+    auto delegate = m_delegate.lock();
+    return delegate && delegate->webView_showsOwnMenuAtPoint(*this, point);
+}
+
 void WebView::setDocumentScripts(std::vector<std::string> scripts)
 {
     m_documentScripts = std::move(scripts);

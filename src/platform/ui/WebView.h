@@ -162,6 +162,9 @@ public:
     virtual bool isLoading() const = 0;
     virtual std::optional<net::URLRequest> request() const = 0;
     virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+    // A menu asked for at a point of the view: the delegate answers at once whether it shows
+    // its own (false without a delegate), so the backend knows whether the page's comes.
+    bool showsOwnMenuAtPoint(Point point);
     // The scripts every later main-frame document starts with, in order (see Scripts above).
     void setDocumentScripts(std::vector<std::string> scripts);
     const std::vector<std::string>& documentScripts() const { return m_documentScripts; }

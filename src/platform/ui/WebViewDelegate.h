@@ -5,6 +5,7 @@
 // keeps the default, which allows every navigation and ignores every event.
 
 #include "platform/foundation/Error.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/net/URLRequest.h"
 
 #include <string>
@@ -41,6 +42,9 @@ public:
     virtual void webView_didFailLoadWithError(WebView&, const Error&) { }
     // A script of the view's own world posted this text to the view's message handler.
     virtual void webView_didReceiveScriptMessage(WebView&, const std::string&) { }
+    // The person asked for a menu at this point of the view (a secondary click); true when
+    // the delegate shows a menu of its own there, which then stands in for the page's.
+    virtual bool webView_showsOwnMenuAtPoint(WebView&, Point) { return false; }
 };
 
 }
