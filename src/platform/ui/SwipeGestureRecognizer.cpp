@@ -41,7 +41,8 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& 
     const double across = sideways ? std::abs(dy) : std::abs(dx);
     if (along < kMinimumDistance)
         return;
-    const SwipeDirection way = sideways ? (dx > 0 ? SwipeDirectionRight : SwipeDirectionLeft) : (dy > 0 ? SwipeDirectionDown : SwipeDirectionUp);
+    const SwipeDirection way
+        = sideways ? (dx > 0 ? SwipeDirectionRight : SwipeDirectionLeft) : (dy > 0 ? SwipeDirectionDown : SwipeDirectionUp);
     if (across * 2 >= along || !(m_direction & way)) {
         setState(GestureState::Failed);
         return;
