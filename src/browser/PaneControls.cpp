@@ -73,16 +73,9 @@ void setTitle(PaneState& pane, const std::string& text)
         pane.title->setText(text);
 }
 
-const char* paneNoticeTitle(int number)
+std::string paneNoticeTitle(int number)
 {
-    switch (number) {
-    case 1:
-        return "Lumorande Tab 1";
-    case 2:
-        return "Lumorande Tab 2";
-    default:
-        return LumorandeViewController::kTellAlertTitle;
-    }
+    return "Pane " + std::to_string(number);
 }
 
 std::string evaluate(PaneState& pane, const std::string& script)

@@ -41,9 +41,8 @@ void showResting(PaneState& pane, int number);
 
 void setTitle(PaneState& pane, const std::string& text);
 
-// The title of a pop-up notice about a pane: "Lumorande Tab 1", "Lumorande Tab 2", and the
-// general title for pane 3.
-const char* paneNoticeTitle(int number);
+// The title of a pop-up notice about a pane, with the number the person knows it by.
+std::string paneNoticeTitle(int number);
 
 // The page's answer, or "" when the pane has no web view.
 std::string evaluate(PaneState& pane, const std::string& script);

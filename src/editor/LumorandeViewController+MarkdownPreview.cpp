@@ -11,6 +11,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PaneControls.h"
+
 #include "editor/MarkdownPreviewPage.h"
 
 #include "platform/foundation/FileManager.h"
@@ -97,7 +99,7 @@ std::string markdownPreviewPage(const std::string& text)
 
 void LumorandeViewController::previewHTMLScribel()
 {
-    popupToastNotification_desc_displaytime("Lumorande Tab 1", "Converting your document to HTML and Web previewing it...", 3.0);
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(3), "Converting your document to HTML and Web previewing it...", 3.0);
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
     if (editor.isEditorFullScreen)

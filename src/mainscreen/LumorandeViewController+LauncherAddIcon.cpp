@@ -4,6 +4,8 @@
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PaneControls.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -35,12 +37,11 @@ void LumorandeViewController::addNewIcon()
     });
 
     if (state->isReaderActivated) {
-        static const char* const titles[] = { "Lumorande Tab 1", "Lumorande Tab 2", "Tellora Alert" };
         if (state->activityInd)
             state->activityInd->startAnimating();
         if (state->title)
             state->title->setHidden(true);
-        popupToastNotification_desc_displaytime(titles[number - 1],
+        popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
             "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
         updateLumorandeDB("readlater_table");
         return;

@@ -125,7 +125,7 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         auto shown = ToastManager::sharedManager().shownButtons();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back()->notification()->description(), "The RSS feed could not be loaded.");
-        EXPECT_EQ(shown.back()->notification()->title(), "Lumorande Tab 2");
+        EXPECT_EQ(shown.back()->notification()->title(), "Pane 2");
         screen.env.time.advance(10);
     }
 

@@ -97,11 +97,11 @@ TEST(FindOnPage, TheCountSetsCounterStepButtonsAndPopUp)
     const Case cases[] = {
         { "1", 1, DeviceIdiom::Tablet, "1/1", true, "" },
         { "37", 2, DeviceIdiom::Tablet, "1/37", true, "" },
-        { "100", 2, DeviceIdiom::Tablet, "+100", true, "Lumorande Tab 2: More than 100 matches found" },
-        { "100", 3, DeviceIdiom::Phone, "+100", true, "Tellora Alert: More than 100 matches found" },
-        { "0", 1, DeviceIdiom::Tablet, "0/0", false, "Lumorande Tab 1: Text not found on page" },
+        { "100", 2, DeviceIdiom::Tablet, "+100", true, "Pane 2: More than 100 matches found" },
+        { "100", 3, DeviceIdiom::Phone, "+100", true, "Pane 3: More than 100 matches found" },
+        { "0", 1, DeviceIdiom::Tablet, "0/0", false, "Pane 1: Text not found on page" },
         // A page without the library answers nothing, which reads as no match.
-        { "", 3, DeviceIdiom::Tablet, "0/0", false, "Tellora Alert: Text not found on page" },
+        { "", 3, DeviceIdiom::Tablet, "0/0", false, "Pane 3: Text not found on page" },
         { "0", 1, DeviceIdiom::Phone, "0/0", false, "" },
     };
     for (const auto& c : cases) {
