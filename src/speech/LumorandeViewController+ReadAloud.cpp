@@ -181,10 +181,16 @@ void LumorandeViewController::streamerDidStopPlaying(const AudioStreamer* stream
     visemeTimerStop();
 }
 
+void LumorandeViewController::enableReadAloudButtons()
+{
+    enable(editor.scribelReadAloudButton, true);
+    enable(browser.readAloudButton, true);
+}
+
 void LumorandeViewController::finishReadAloud()
 {
     speech.isReplayingTTS = false;
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
     enable(speech.replaySpeech, true);
     enable(speech.pauseSpeech, false);
     if (speech.prj) {
@@ -214,7 +220,7 @@ void LumorandeViewController::endReadAloudWithoutSound()
     hide(speech.pauseSpeech, false);
     hide(speech.playSpeech, true);
     hide(speech.saySpeech, false);
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
     if (speech.prj) {
         speech.prj->enableAvatarIndicator(false);
         speech.prj->setSpeaking(false);
@@ -298,7 +304,7 @@ void LumorandeViewController::replayTTS()
 
 void LumorandeViewController::stopTTS()
 {
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
     dropStreamer(speech);
     // A spoken reply of push-to-talk stops with the reading.
     if (speech.player)
@@ -314,7 +320,7 @@ void LumorandeViewController::stopTTS()
 
 void LumorandeViewController::pauseTTS()
 {
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
     auto& playback = playbackOf(speech);
     if (!speech.isTTSPaused) {
         if (playback.streamer) {
@@ -512,7 +518,7 @@ void LumorandeViewController::showAvatar()
 
 void LumorandeViewController::hideAvatar()
 {
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
     if (speech.prj)
         speech.prj->stopExpressions();
     afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) {
@@ -526,12 +532,12 @@ void LumorandeViewController::hideAvatar2()
         speech.prj->hideAvatar(true);
     shell.notDone = false;
     syncVisemeTimer(*this);
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
 }
 
 void LumorandeViewController::hideAvatarAndStopTTS()
 {
-    enable(editor.scribelReadAloudButton, true);
+    enableReadAloudButtons();
     if (shell.isAppFinishing)
         return;
     if (speech.prj)

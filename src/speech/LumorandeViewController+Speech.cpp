@@ -111,8 +111,7 @@ void LumorandeViewController::makeRemoteTTS_lang(const std::string& text, const 
 {
     platform::Application::shared().setIdleTimerDisabled(true);
     if (text.empty()) {
-        if (editor.scribelReadAloudButton)
-            editor.scribelReadAloudButton->setEnabled(true);
+        enableReadAloudButtons();
         popupToastNotification_desc_displaytime(kTellAlertTitle, kNoTextNotice, kNotificationTime);
         return;
     }
@@ -164,8 +163,7 @@ void LumorandeViewController::splitTTSText_lang(const std::string& text, const s
 void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>&)
 {
     if (part.empty()) {
-        if (editor.scribelReadAloudButton)
-            editor.scribelReadAloudButton->setEnabled(true);
+        enableReadAloudButtons();
         popupToastNotification_desc_displaytime(kTellAlertTitle, kNoTextNotice, kNotificationTime);
         return;
     }
@@ -287,8 +285,7 @@ void LumorandeViewController::exportMP3file(bool emailAfterwards)
         speech.stopDownloadingMP3->setHidden(true);
     const std::string documentText = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
     if (documentText.empty()) {
-        if (editor.scribelReadAloudButton)
-            editor.scribelReadAloudButton->setEnabled(true);
+        enableReadAloudButtons();
         popupToastNotification_desc_displaytime(kTellAlertTitle, kNoTextNotice, kNotificationTime);
         return;
     }
