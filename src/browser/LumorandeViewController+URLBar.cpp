@@ -158,6 +158,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         closeSearchToolBar(finding.closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
         browser::showBusy(state);
         state.isReaderActivated = false;
+        // A feed viewed before is left behind: the new page is examined for its own feed.
+        state.isRSSActivated = false;
         browser.editingURLField = false;
         state.detectedLang = false;
         state.detectedRSS = false;
