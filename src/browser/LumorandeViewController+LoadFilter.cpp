@@ -4,7 +4,7 @@
 // feed links, handles link clicks and keeps each pane's load bookkeeping (load counter,
 // last top-level request, DOM-ready poller); its steps are declared in LoadFilterSteps.h.
 // The load events then bring the pane's controls to rest, run the page detection scripts
-// and turn some failures into a search or a feed probe.
+// and turn some failures into a search, a notice or a feed probe.
 //
 // Commands and the DOM-ready callback are acted on only for a pane's current web view;
 // a retired one (whose delegate is cleared anyway) or any other web view gets nothing.
@@ -44,6 +44,7 @@ namespace {
 constexpr double kLoadingStatusDelay = 0.3;
 constexpr const char* kUntrustedCertificateText = "The certificate of this page is not trusted, so the page was not opened.";
 constexpr double kUntrustedCertificateNoticeTime = 5.0;
+constexpr double kUnfoundHostNoticeTime = 5.0;
 constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
 
 // The pane's controls come to rest a moment after its page stops loading or fails; a later
@@ -279,11 +280,13 @@ void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, con
         : std::string();
     switch (code) {
     case -1003: {
-        // Only the page's own address turns into a search: a frame or resource of the
-        // page whose host is unknown must not replace the page the person is reading.
-        bool topLevel = !state || !state->lastRequest || failing.empty() || failing == state->lastRequest->url().absoluteString();
+        // Only the page's own address counts: a frame or resource of the page whose host
+        // is unknown must not replace the page the person is reading.
+        if (!state)
+            return;
+        bool topLevel = !state->lastRequest || failing.empty() || failing == state->lastRequest->url().absoluteString();
         if (topLevel)
-            trySearchGoogle();
+            pageHostNotFound(number, failing.empty() && state->lastRequest ? state->lastRequest->url().absoluteString() : failing);
         return;
     }
     case -1009:
@@ -338,6 +341,29 @@ void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, con
             platform::log("Failure to create URL connection.");
     }
     browser::showResting(*state, number);
+}
+
+void LumorandeViewController::pageHostNotFound(int number, const std::string& address)
+{
+    PaneState& state = *pane(number);
+    auto url = net::URL::parse(address);
+    std::string host = url && !url->host().empty() ? url->host() : address;
+    const bool wasSearch = text::toLowerASCII(host) == text::toLowerASCII(browser::searchEngineHost());
+    // An address the person typed is searched for instead, once; the search page that
+    // cannot be found itself, or any other page, ends here, or the pane would search forever.
+    std::optional<net::URL> typed = views.URLToolBarTextField ? addressForTypedText(views.URLToolBarTextField->text()) : std::nullopt;
+    if (!wasSearch && typed && text::toLowerASCII(typed->host()) == text::toLowerASCII(host)) {
+        state.unfoundHost = host;
+        trySearchGoogle();
+        return;
+    }
+    if (wasSearch && !state.unfoundHost.empty())
+        host = state.unfoundHost;
+    state.unfoundHost.clear();
+    browser::showResting(state, number);
+    browser::setHidden(state.logoGoogle, true);
+    popupToastNotification_desc_displaytime(
+        browser::paneNoticeTitle(number), format("The page could not be opened: %@ cannot be found.", host), kUnfoundHostNoticeTime);
 }
 
 void LumorandeViewController::connection_didReceiveResponse(const net::URLResponse& response)

@@ -153,6 +153,10 @@ static void goThroughHistory(LumorandeViewController& controller, int number, bo
     else
         platform::log(format(" BACK URL: %@", entry));
     state->currentURL = entry;
+    // The pane's address line names the page it goes to, as it does for a typed address;
+    // offline copies keep their local path out of sight.
+    if (state->URLSearchInput && !text::contains(entry, "file:") && !text::contains(entry, "lumorande"))
+        state->URLSearchInput->setText(entry);
     state->isGoingBack = !forward;
     state->isGoingForward = forward;
     state->isReaderActivated = false;
@@ -233,9 +237,13 @@ void LumorandeViewController::reload_webView(int number)
     state->isTranslated = false;
     if (state->webView)
         state->webView->setDelegate(browser::webDelegate(*this));
-    state->isReloading = true;
-    if (state->webView)
+    if (state->webView && state->webView->request()) {
+        state->isReloading = true;
         state->webView->reload();
+    } else {
+        // Nothing was ever loaded here, so nothing is fetched again: the pane rests.
+        browser::showResting(*state, number);
+    }
     browser::setHidden(browser.readerButton, true);
 }
 

@@ -229,6 +229,8 @@ struct PaneState {
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };
+    // The host of a typed address that could not be found, while the search made of it runs.
+    std::string unfoundHost;
     bool isLoadingTopPage { false };
     bool titleGrabbed { false };
     // Page detection done, and what it found.
@@ -859,6 +861,8 @@ public:
         const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
+    // The page at `address` in pane `number` failed because its host is unknown.
+    void pageHostNotFound(int number, const std::string& address);
     void _WEBLoaded(platform::WebView& webView);
     void _loadingStatusChanged(platform::WebView& webView);
     void _finishedLoading(platform::WebView& webView);
@@ -872,6 +876,8 @@ public:
     // ---- Pane navigation (browser/+Navigation.cpp) ----
     void openURLInWindow(const std::string& url);
     void openURLInNewWindow(const std::string& url);
+    // A link held in the current pane, opened in another: pane 3, or pane 2 for pane 3's own.
+    void openLinkInAnotherPane(const std::string& url);
     void stop_webView(int pane);
     void stop_webView1() { stop_webView(1); }
     void stop_webView2() { stop_webView(2); }
@@ -1236,6 +1242,9 @@ public:
     void conversionFailed(const std::optional<std::string>& reason);
     // Playback, controls and entries (speech/+ReadAloud.cpp).
     void finishReadAloud();
+    // The document's and the page's read-aloud buttons take a touch again: pressing either
+    // disabled the page's until a reading ends.
+    void enableReadAloudButtons();
     void endReadAloudWithoutSound();
     void playFirstPart(const platform::net::URL& url);
     void secondPartArrived();
