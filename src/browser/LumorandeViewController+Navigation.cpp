@@ -1,6 +1,6 @@
-// Pane navigation the rest of the main screen calls: loading an address into pane 3,
-// stopping a pane, clearing a pane to a blank page, the offline reset of all panes and
-// pane 3's page buttons. Stopping and clearing detach the web view's delegate for the
+// Pane navigation the rest of the main screen calls: loading an address into pane 3 (a
+// link held in pane 3 into pane 2), stopping a pane, clearing a pane to a blank page, the
+// offline reset of all panes and pane 3's page buttons. Stopping and clearing detach the web view's delegate for the
 // duration, so that no event of the stopped load reaches the controller.
 
 #include "mainscreen/LumorandeViewController.h"
@@ -51,6 +51,34 @@ void LumorandeViewController::openURLInNewWindow(const std::string& url)
     third->DOMloaded = false;
     third->webViewLoads = 0;
     third->webView->loadRequest(browser::pageRequest(*address));
+}
+
+void LumorandeViewController::openLinkInAnotherPane(const std::string& url)
+{
+    if (shell.currentLumorandeViewId != 3) {
+        openURLInNewWindow(url);
+        return;
+    }
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert("");
+        return;
+    }
+    auto address = net::URL::parse(url);
+    if (!address)
+        return;
+    PaneState& second = *pane(2);
+    if (!browser::isPaneShown(second, 2))
+        toggleBrowserView(2);
+    browser::showBusy(second);
+    browser::stopQuietly(*this, second);
+    second.DOMloaded = false;
+    second.webViewLoads = 0;
+    second.lastRequest.reset();
+    second.currentURL = address->absoluteString();
+    if (second.URLSearchInput)
+        second.URLSearchInput->setText(second.currentURL);
+    // Pane 2 gets a fresh web view for the page.
+    delayedReset(2, browser::pageRequest(*address));
 }
 
 void LumorandeViewController::stop_webView(int number)

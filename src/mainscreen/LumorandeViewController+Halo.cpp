@@ -197,7 +197,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
          } },
         { "newWindowKey", [](Controller& c, Context& context) {
              if (!context.href.empty())
-                 c.openURLInNewWindow(context.href);
+                 c.openLinkInAnotherPane(context.href);
          } },
         { "saveImageKey", [](Controller& c, Context& context) {
              if (auto image = browser::fetchPagePicture(context.imgSrc)) {

@@ -386,10 +386,11 @@ TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
     c().didPressLumorandeContextImageLinkMenu_ptw(Point(40, 40), Point(40, 84));
     ASSERT_TRUE(c().shell.isHaloMenuVisible) << c().halo.selectedWebTagsString;
 
+    // A link of pane 3 opens in pane 2.
     c().haloMenuDidFinished(Dictionary { { "title", Value("newWindowKey") } });
-    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2 && !pane(3).webView->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2 && pane(2).webView->request() && !pane(2).webView->isLoading(); }));
     EXPECT_TRUE(requested("/docs/a%20b%2Fc.html?q=%26x")) << server.requests().back().target;
-    EXPECT_EQ(pane(3).webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
+    EXPECT_EQ(pane(2).webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
 }
 
 TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
