@@ -8,9 +8,14 @@
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/ThumbImageView.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -23,6 +28,7 @@
 
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace platform;
@@ -321,4 +327,199 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 
     clickOn(*controller->speech.pauseSpeech);
     EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
+}
+
+namespace {
+
+// Panes that come to rest: whatever a pane was asked to do, it ends with its spinner and
+// stop button gone and its halo button back, and a failure says what went wrong.
+class PanesComeToRest : public EverydayJourney {
+protected:
+    static bool atRest(PaneState& state)
+    {
+        return !state.webView->isLoading() && state.webStop->isHidden() && !state.activityInd->isAnimating()
+            && !state.haloBrowserMenuButton->isHidden();
+    }
+
+    static std::string restReport(PaneState& state)
+    {
+        return std::string("loading ") + (state.webView->isLoading() ? "yes" : "no") + ", stop " + (state.webStop->isHidden() ? "hidden" : "shown")
+            + ", spinner " + (state.activityInd->isAnimating() ? "on" : "off") + ", halo button "
+            + (state.haloBrowserMenuButton->isHidden() ? "hidden" : "shown");
+    }
+
+    // The pop-up notice on screen with this text, and its title.
+    static std::optional<std::string> noticeTitled(const std::string& text)
+    {
+        for (const auto& button : ToastManager::sharedManager().shownButtons()) {
+            if (button->notification()->description() == text)
+                return button->notification()->title();
+        }
+        return std::nullopt;
+    }
+
+    // A press on `view` held until the halo comes up, let go over the halo.
+    void holdOn(const View& view, const Point& inView)
+    {
+        guitest::moveMouse(*shown, view.convertPointToView(inView, nullptr));
+        guitest::mouseButton(true);
+        const bool opened = waitFor([&] { return controller->shell.isHaloMenuVisible; }, 10);
+        guitest::mouseButton(false);
+        ASSERT_TRUE(opened) << "a held press opens the halo";
+    }
+};
+
+}
+
+// A pane that has loaded nothing has nothing to reload: the pane comes back to rest at once with its
+// halo button. An address whose host cannot be found is searched for; when the search
+// cannot be reached either, the pane comes to rest and a notice names the host, with no
+// search after search.
+TEST_F(PanesComeToRest, ABlankPaneReloadsAndAnUnknownHostIsNamed)
+{
+    Settings::set("browser.search_host", "search.invalid");
+    const int current = controller->shell.currentLumorandeViewId;
+    PaneState& state = *controller->pane(current);
+
+    // At the first start the pane has loaded nothing yet.
+    ASSERT_TRUE(atRest(state) && !state.webView->request()) << restReport(state);
+    state.DOMloaded = true;
+    clickOn(*controller->browser.browserReloadButton);
+    ASSERT_TRUE(waitFor([&] { return !state.DOMloaded; })) << "the reload is taken";
+    EXPECT_TRUE(waitFor([&] { return atRest(state); })) << "the blank pane comes to rest: " << restReport(state);
+
+    enterInURLBar("http://nosuchhost.invalid/");
+    const std::string notice = "The page could not be opened: nosuchhost.invalid cannot be found.";
+    ASSERT_TRUE(waitFor([&] { return noticeTitled(notice) && atRest(state); }))
+        << "the pane says what went wrong and rests: " << restReport(state) << " at " << where(state);
+    EXPECT_EQ(*noticeTitled(notice), "Pane " + std::to_string(current));
+    EXPECT_EQ(ToastManager::sharedManager().queuedNotificationCount(), 0u) << "one notice, no retries";
+}
+
+// The pane's address line follows back and forward; after a feed was viewed, the next page
+// with a feed offers its feed again; the page's read-aloud button, which pressing the
+// document's disables, takes a touch again once the document has been read.
+TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
+{
+    const std::string feed = "<rss version='2.0'><channel><title>Harbour news</title><item><title>Tides</title>"
+                             "<link>http://127.0.0.1/tides</link><description>High water.</description></item></channel></rss>";
+    server->route("/news.rss", peers::Answer::text(feed, "application/rss+xml"));
+    for (const char* path : { "/feeding", "/feeding-again" }) {
+        server->route(path,
+            peers::Answer::text("<html><head><title>Feeds</title><link rel='alternate' type='application/rss+xml' href='/news.rss'></head>"
+                                "<body style='background:#fff'><p>Short news.</p></body></html>",
+                "text/html"));
+    }
+    const int current = controller->shell.currentLumorandeViewId;
+    PaneState& state = *controller->pane(current);
+    auto& line = state.URLSearchInput;
+
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/first"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); }));
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/second"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); }));
+    auto backButton = controller->browser.browserBackButton;
+    ASSERT_TRUE(waitFor([&] { return !backButton->isHidden() && backButton->isEnabled(); }));
+    state.DOMloaded = false;
+    clickOn(*backButton);
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << where(state);
+    EXPECT_EQ(line->text(), server->url("/first")) << "the address line follows back";
+    auto forwardButton = controller->browser.browserForwardButton;
+    ASSERT_TRUE(waitFor([&] { return !forwardButton->isHidden() && forwardButton->isEnabled(); }));
+    state.DOMloaded = false;
+    clickOn(*forwardButton);
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << where(state);
+    EXPECT_EQ(line->text(), server->url("/second")) << "and forward";
+
+    auto rss = controller->browser.RSSButton;
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/feeding"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(state, "/feeding") && !rss->isHidden(); })) << "the page offers its feed";
+    clickOn(*rss);
+    ASSERT_TRUE(waitFor([&] { return state.isRSSActivated && !state.webView->isLoading() && state.title->text() == "RSS - Harbour news"; }))
+        << "the feed shows: " << state.title->text();
+    state.DOMloaded = false;
+    enterInURLBar(server->url("/feeding-again"));
+    EXPECT_TRUE(waitFor([&] { return showsPage(state, "/feeding-again") && !rss->isHidden(); }))
+        << "the next page with a feed offers it again: " << where(state);
+
+    auto record = std::make_shared<audio::RecordingSink::Record>();
+    audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
+    ASSERT_TRUE(waitFor([&] { return controller->speech.prj->isAvatarHidden() && !controller->speech.speaking; }));
+    auto text = controller->editor.scribelContentTextView;
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
+    guitest::pressKeys({ "Control_L", "a" });
+    type("Short words.");
+    ASSERT_TRUE(waitFor([&] { return text->text() == "Short words."; })) << text->text();
+    guitest::pressKeys({ "Control_L", "Home" });
+    auto pageButton = controller->browser.readAloudButton;
+    clickOn(*controller->editor.scribelReadAloudButton);
+    ASSERT_TRUE(waitFor([&] { return controller->speech.speaking && !pageButton->isEnabled(); })) << "the reading starts";
+    EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && pageButton->isEnabled(); }))
+        << "the page's read-aloud button is back when the reading ends";
+}
+
+// The link halo's new-pane item opens a link of pane 3 in pane 2 and leaves the held page
+// where it was; the micro-blog's share page, whose host cannot be found, ends in a notice
+// from the pane it was meant for.
+TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
+{
+    // A link held in pane 3 opens, through the halo, in pane 2.
+    server->route("/links", peers::Answer::text(page("Links", "<a id='far' href='/second' style='font-size:40px'>the far page</a>"), "text/html"));
+    PaneState& third = *controller->pane(3);
+    PaneState& second = *controller->pane(2);
+    ASSERT_EQ(controller->shell.currentLumorandeViewId, 3);
+    third.DOMloaded = false;
+    enterInURLBar(server->url("/links"));
+    ASSERT_TRUE(waitFor([&] { return settledOn(third, "/links") && atRest(third); })) << where(third) << ": " << restReport(third);
+    auto corner = [&](const char* side) {
+        return std::stod(third.webView->stringByEvaluatingJavaScriptFromString(
+            std::string("String(document.getElementById('far').getBoundingClientRect().") + side + ")"));
+    };
+    holdOn(*third.webView, { corner("left") + 20, corner("top") + 15 });
+    chooseHaloItem("newWindowKey");
+    EXPECT_TRUE(waitFor([&] { return showsPage(second, "/second") && atRest(second); })) << "the link opens in pane 2: " << where(second);
+    EXPECT_TRUE(showsPage(third, "/links")) << "the held page stays in pane 3: " << where(third);
+
+    // The share page of a host that cannot be found.
+    Settings::set("browser.share_host", "share.invalid");
+    const int sharing = controller->shell.currentLumorandeViewId == 2 ? 3 : 2;
+    PaneState& current = *controller->pane(controller->shell.currentLumorandeViewId);
+    press("didPressHaloMenuButton", current.toolBar);
+    chooseHaloItem("shareMenuKey");
+    chooseHaloItem("twitterKeyL1");
+    const std::string unfound = "The page could not be opened: share.invalid cannot be found.";
+    EXPECT_TRUE(waitFor([&] { return noticeTitled(unfound).has_value() && atRest(*controller->pane(sharing)); }))
+        << "the share page's pane says why it is empty: " << restReport(*controller->pane(sharing));
+    EXPECT_EQ(noticeTitled(unfound).value_or(""), "Pane " + std::to_string(sharing));
+}
+
+// A notice about a pane is titled with the pane's number; the cloud item with no store to
+// reach says what is missing.
+TEST_F(PanesComeToRest, NoticesNameThePaneAndTheCloudSaysWhatIsMissing)
+{
+    // The document's preview comes up in pane 3.
+    auto text = controller->editor.scribelContentTextView;
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
+    clickOn(*controller->editor.scribelCharsWordsCounter);
+    clickOn(*controller->browser.haloBrowserMenu);
+    chooseHaloItem("htmlPreviewKey");
+    const std::string converting = "Converting your document to HTML and Web previewing it...";
+    ASSERT_TRUE(waitFor([&] { return noticeTitled(converting).has_value(); }));
+    EXPECT_EQ(*noticeTitled(converting), "Pane 3");
+    ASSERT_TRUE(waitFor([&] { return atRest(*controller->pane(3)); }));
+
+    // The cloud store with no connect page configured.
+    clickOn(*controller->editor.scribelCharsWordsCounter);
+    clickOn(*controller->browser.haloBrowserMenu);
+    chooseHaloItem("cloudMenuKey");
+    chooseHaloItem("toCloudStoreKey");
+    ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); })) << "an alert says what is missing";
+    auto alert = AlertView::visibleAlerts().front();
+    EXPECT_NE(alert->message().find("cloudstore."), std::string::npos) << alert->message();
+    alert->dismissWithClickedButtonIndex(0, false);
 }
