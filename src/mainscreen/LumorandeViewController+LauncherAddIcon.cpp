@@ -41,8 +41,8 @@ void LumorandeViewController::addNewIcon()
             state->activityInd->startAnimating();
         if (state->title)
             state->title->setHidden(true);
-        popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
-            "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
+        popupToastNotification_desc_displaytime(
+            browser::paneNoticeTitle(number), "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
         updateLumorandeDB("readlater_table");
         return;
     }

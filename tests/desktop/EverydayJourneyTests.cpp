@@ -343,9 +343,9 @@ protected:
 
     static std::string restReport(PaneState& state)
     {
-        return std::string("loading ") + (state.webView->isLoading() ? "yes" : "no") + ", stop " + (state.webStop->isHidden() ? "hidden" : "shown")
-            + ", spinner " + (state.activityInd->isAnimating() ? "on" : "off") + ", halo button "
-            + (state.haloBrowserMenuButton->isHidden() ? "hidden" : "shown");
+        return std::string("loading ") + (state.webView->isLoading() ? "yes" : "no") + ", stop "
+            + (state.webStop->isHidden() ? "hidden" : "shown") + ", spinner " + (state.activityInd->isAnimating() ? "on" : "off")
+            + ", halo button " + (state.haloBrowserMenuButton->isHidden() ? "hidden" : "shown");
     }
 
     // The pop-up notice on screen with this text, and its title.
@@ -468,7 +468,8 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
 TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
 {
     // A link held in pane 3 opens, through the halo, in pane 2.
-    server->route("/links", peers::Answer::text(page("Links", "<a id='far' href='/second' style='font-size:40px'>the far page</a>"), "text/html"));
+    server->route(
+        "/links", peers::Answer::text(page("Links", "<a id='far' href='/second' style='font-size:40px'>the far page</a>"), "text/html"));
     PaneState& third = *controller->pane(3);
     PaneState& second = *controller->pane(2);
     ASSERT_EQ(controller->shell.currentLumorandeViewId, 3);
