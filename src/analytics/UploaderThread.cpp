@@ -141,6 +141,7 @@ void UploaderThread::uploaderThreadwithApplicationKey(const std::string& applica
     request.setValueForHTTPHeaderField("gzip", "Content-Encoding");
     request.setValueForHTTPHeaderField(format("%d", static_cast<int>(compressed->size())), "Content-Length");
     request.setHTTPBody(std::move(*compressed));
+    request.setMaximumBodyLength(kMaxAnswerBytes);
 
     logMessage("Spawning new thread for upload");
     m_uploadConnection = URLConnection::create(request, weak_from_this());

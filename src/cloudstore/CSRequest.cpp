@@ -66,6 +66,10 @@ CSRequest::~CSRequest()
 
 void CSRequest::start()
 {
+    // A server's answer never grows past what a download may hold, even while the engine
+    // inflates it.
+    if (!m_request.maximumBodyLength())
+        m_request.setMaximumBodyLength(kMaxDownloadBytes);
     m_connection = URLConnection::create(m_request, weak_from_this());
     if (m_connection)
         return;

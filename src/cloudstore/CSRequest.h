@@ -30,7 +30,9 @@ class CSRequest final : public platform::net::URLConnectionDelegate, public std:
 public:
     using Completion = std::function<void(CSRequest&)>;
 
+    // The longest answer kept in memory, and the longest written to a file.
     static constexpr std::size_t kMaxResultBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t kMaxDownloadBytes = 64 * 1024 * 1024;
 
     // Starts loading at once; `completion` is the "selector" every outcome goes to.
     static std::shared_ptr<CSRequest> initWithURLRequest_andInformTarget_selector(platform::net::URLRequest request, Completion completion);

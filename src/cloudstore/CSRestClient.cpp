@@ -179,6 +179,9 @@ void CSRestClient::start(Result<URLRequest> request, Dictionary userInfo, Kept k
         finished(*self, done);
         self->forget(kept, key, done);
     };
+    // A file load goes to disk and may be larger; every other answer is kept in memory.
+    const bool toFile = kept == Kept::Loads || kept == Kept::ImageLoads;
+    request.value().setMaximumBodyLength(toFile ? CSRequest::kMaxDownloadBytes : CSRequest::kMaxResultBytes);
     auto made = CSRequest::initWithURLRequest_andInformTarget_selector(std::move(request.value()), std::move(completion));
     made->setUserInfo(std::move(userInfo));
     if (progress)

@@ -1,5 +1,7 @@
 #include "sharing/NoteServiceHTTPTransport.h"
 
+#include "sharing/SharingLimits.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
@@ -42,6 +44,7 @@ void NoteServiceHTTPTransport::flush()
     request.setHTTPShouldHandleCookies(false);
     request.setHTTPBody(Data(m_outgoing.begin(), m_outgoing.end()));
     m_outgoing.clear();
+    request.setMaximumBodyLength(sharing::kMaxReplyBytes);
 
     auto result = net::URLConnection::sendSynchronousRequest(request);
     if (result.error)

@@ -1,6 +1,7 @@
 #include "sharing/OCAsynchronousDataFetcher.h"
 
 #include "sharing/OCMutableURLRequest.h"
+#include "sharing/SharingLimits.h"
 
 using namespace platform;
 using platform::net::URLConnection;
@@ -24,7 +25,9 @@ void OCAsynchronousDataFetcher::start()
     m_request->prepare();
     m_responseData.clear();
     m_response.reset();
-    m_connection = URLConnection::create(m_request->urlRequest(), weak_from_this());
+    auto request = m_request->urlRequest();
+    request.setMaximumBodyLength(sharing::kMaxReplyBytes);
+    m_connection = URLConnection::create(request, weak_from_this());
     if (!m_connection) {
         OCServiceTicket ticket { m_request, std::nullopt, false };
         auto failed = std::move(m_didFail);

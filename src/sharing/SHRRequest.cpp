@@ -1,5 +1,7 @@
 #include "sharing/SHRRequest.h"
 
+#include "sharing/SharingLimits.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetErrors.h"
 
@@ -41,6 +43,7 @@ void SHRRequest::start()
         request.setHTTPMethod(m_method);
         request.setHTTPBody(Data(m_params->begin(), m_params->end()));
     }
+    request.setMaximumBodyLength(sharing::kMaxReplyBytes);
     m_selfHold = shared_from_this();
     m_connection = URLConnection::create(request, weak_from_this());
     if (!m_connection) {

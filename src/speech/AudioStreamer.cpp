@@ -1,6 +1,7 @@
 #include "speech/AudioStreamer.h"
 
 #include "speech/LocalSpeechService.h"
+#include "speech/SpeechPlatform.h"
 
 #include "platform/audio/AudioFileStream.h"
 #include "platform/audio/AudioQueue.h"
@@ -33,6 +34,7 @@ public:
     {
         platform::net::URLRequest request(url);
         request.setHTTPMethod("GET");
+        request.setMaximumBodyLength(SpeechPlatform::kMaxSoundBytes);
         LocalSpeechService::authorize(request);
         m_connection = platform::net::URLConnection::create(request, self);
         return m_connection != nullptr;

@@ -4,6 +4,7 @@
 #include "browser/FPFeedParser.h"
 
 #include "peers/OriginServer.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 #include "platform/foundation/Clock.h"
@@ -396,6 +397,30 @@ TEST(FeedParser, FailuresReachTheDelegateOnce)
     for (int turn = 0; turn < 10; ++turn)
         RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.02, true);
     EXPECT_EQ(stopped.events, (std::vector<std::string> { "finish" }));
+}
+
+// A feed address that answers with a gzip bomb (a megabyte inflating to a gigabyte), as a
+// page's frame could name: the download ends at the feed limit, and the process's peak
+// memory grows by a few times that limit, not by the gigabyte.
+TEST(FeedParser, AnInflatingFeedEndsAtTheLimitWithinItsMemory)
+{
+    peers::OriginServer server;
+    server.route("/bomb.rss", peers::Answer::gzipBomb(1ull << 30));
+    Recorder r;
+    auto parser = FPFeedParser::initWithFeedURL(server.url("/bomb.rss"));
+    parser->setDelegate(r.delegate);
+    parser->setConnectionType(FeedConnectionType::Asynchronous);
+
+    ASSERT_TRUE(testsupport::resetPeakMemory());
+    const auto start = testsupport::residentBytes("VmRSS");
+    parser->parse();
+    for (int turn = 0; turn < 1200 && !r.ended(); ++turn)
+        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    const auto peak = testsupport::residentBytes();
+
+    EXPECT_EQ(r.events, (std::vector<std::string> { "fail 2" }));
+    ASSERT_TRUE(start && peak);
+    EXPECT_LT(*peak - *start, testsupport::boundedPeak(FPFeedParser::kMaxFeedBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
 }
 
 TEST(FeedParser, CallbacksMayStartTheParserAgainAnyNumberOfTimes)

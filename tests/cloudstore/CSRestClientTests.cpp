@@ -7,6 +7,8 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/NetErrors.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,35 @@ TEST(CSRestClient, DownloadsLandWholeOrNotAtAll)
     ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() == 2; }));
     EXPECT_EQ(f.recorder->events.back(), "loaded " + dest);
     EXPECT_EQ(platform::FileManager::readText(dest).valueOr(""), "hello");
+    EXPECT_EQ(temporaryFiles(), before);
+}
+
+// A hostile server's answer that inflates far past anything real ends at the limit: a
+// metadata answer, kept in memory, at its own smaller one, with memory bounded by it, not
+// by the bomb; a file load at the download limit, leaving the old file and no temporary one.
+TEST(CSRestClient, AnInflatingAnswerEndsAtItsLimit)
+{
+    Fixture f;
+    std::string dest = platform::path::appendingPathComponent(platform::Folders::documents(), "copy.txt");
+    documentFile("copy.txt", "old");
+    f.server.route("/1/metadata/sandbox/Docs", Answer::gzipBomb(256ull << 20));
+    f.server.route("/1/files/sandbox/bomb.txt", Answer::gzipBomb(256ull << 20));
+    auto temporaryFiles = [] { return platform::FileManager::contentsOfDirectory(platform::Folders::temporary()).valueOr({}).size(); };
+    std::size_t before = temporaryFiles();
+
+    ASSERT_TRUE(testsupport::resetPeakMemory());
+    const auto start = testsupport::residentBytes("VmRSS");
+    f.client->loadMetadata("/Docs");
+    ASSERT_TRUE(f.waitForOutcome());
+    const auto peak = testsupport::residentBytes();
+    EXPECT_EQ(f.recorder->events.back(), "failed " + std::to_string(platform::net::URLErrorDataLengthExceedsMaximum));
+    ASSERT_TRUE(start && peak);
+    EXPECT_LT(*peak - *start, testsupport::boundedPeak(CSRequest::kMaxResultBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
+
+    f.client->loadFile_intoPath("/bomb.txt", dest);
+    ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() == 2; }));
+    EXPECT_EQ(f.recorder->events.back(), "failed " + std::to_string(platform::net::URLErrorDataLengthExceedsMaximum));
+    EXPECT_EQ(platform::FileManager::readText(dest).valueOr(""), "old");
     EXPECT_EQ(temporaryFiles(), before);
 }
 

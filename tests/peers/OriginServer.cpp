@@ -271,6 +271,34 @@ Answer Answer::rawBytes(std::string bytes, bool closeAfter)
     return answer;
 }
 
+Answer Answer::gzipBomb(std::uint64_t inflatedBytes)
+{
+    const std::string zeros(1 << 20, '\0');
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out;
+    char buffer[64 * 1024];
+    std::uint64_t left = inflatedBytes;
+    int flush = Z_NO_FLUSH;
+    do {
+        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, zeros.size()));
+        left -= piece;
+        flush = left ? Z_NO_FLUSH : Z_FINISH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = piece;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    Answer answer = text(std::move(out), "application/octet-stream");
+    answer.header("Content-Encoding", "gzip");
+    return answer;
+}
+
 std::string gzipCompress(const std::string& data)
 {
     z_stream stream {};

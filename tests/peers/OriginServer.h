@@ -16,6 +16,7 @@
 #include "peers/TestCertificates.h"
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -84,6 +85,9 @@ struct Answer {
     // The body gzip-compressed with "Content-Encoding: gzip"; `keepBytes` cuts the
     // compressed data (a truncated stream) when given.
     static Answer gzip(const std::string& body, std::optional<std::size_t> keepBytes = std::nullopt);
+    // A gzip body that inflates to `inflatedBytes` zeros from about a thousandth of that,
+    // compressed piece by piece so that the server never holds the inflated bytes.
+    static Answer gzipBomb(std::uint64_t inflatedBytes);
     static Answer basicChallenge(std::string realm);
     static Answer digestChallenge(std::string realm, std::string nonce);
     static Answer notModified(std::string etag);

@@ -1,10 +1,18 @@
 #include "ServiceSharingTestSupport.h"
 
 #include "peers/FormServicePeer.h"
+#include "platform/net/NetErrors.h"
+#include "sharing/NoteServiceHTTPTransport.h"
 #include "sharing/SHRItem.h"
+#include "sharing/SharingLimits.h"
 #include "sharing/SHRRequest.h"
 #include "sharing/SHRTumblr.h"
+#include "support/PeakMemory.h"
 #include "utilities/LJSONDeserializer.h"
+
+#include <thrift/transport/TTransportException.h>
+
+#include <thread>
 
 using namespace platform;
 using peers::FormServicePeer;
@@ -262,4 +270,41 @@ TEST_F(ServiceSharingTest, ServiceRequestSuccessIsOnly200Or201)
     EXPECT_FALSE(failed->success());
     EXPECT_TRUE(failed->error());
     EXPECT_EQ(failed->getResult(), "");
+}
+
+// A service's answer that inflates without end, or is merely huge, ends at the sharing
+// limit with a clear error, and memory is bounded by that limit, not by the answer.
+TEST_F(ServiceSharingTest, AServicesAnswerEndsAtTheLimit)
+{
+    peers::OriginServer server;
+    server.route("/bomb", peers::Answer::gzipBomb(512ull << 20));
+    server.route("/huge", peers::Answer::text(std::string(6 << 20, 'x')));
+    for (const char* path : { "/bomb", "/huge" }) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(testsupport::resetPeakMemory());
+        const auto start = testsupport::residentBytes("VmRSS");
+        bool done = false;
+        auto request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(*URL::parse(server.url(path)),
+            std::nullopt, [&](SHRRequest&) { done = true; }, "GET", SHRRequest::Autostart::Yes);
+        ASSERT_TRUE(settleUntil([&] { return done; }));
+        const auto peak = testsupport::residentBytes();
+        EXPECT_FALSE(request->success());
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code(), net::URLErrorDataLengthExceedsMaximum);
+        ASSERT_TRUE(start && peak);
+        EXPECT_LT(*peak - *start, testsupport::boundedPeak(sharing::kMaxReplyBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
+    }
+
+    // The note service's transport (synchronous, off the main thread) refuses it too.
+    std::string failure;
+    std::thread worker([&] {
+        NoteServiceHTTPTransport transport(*URL::parse(server.url("/bomb")));
+        try {
+            transport.flush();
+        } catch (const apache::thrift::transport::TTransportException& e) {
+            failure = e.what();
+        }
+    });
+    worker.join();
+    EXPECT_FALSE(failure.empty()) << "the transport stops at the limit";
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+// The process's peak resident memory (VmHWM), which a test can start counting afresh, to
+// show how much one operation needed at its height.
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// The most a download bounded by `limit` may add to the peak, whatever the server sends:
+// the connection's buffer and the caller's own copy, each up to the limit, the copies made
+// while either grows, and the freed blocks the address sanitizer holds back. A few times
+// the limit; a bomb's inflated size never shows in it.
+inline std::uint64_t boundedPeak(std::uint64_t limit)
+{
+    return 6 * limit + (16 << 20);
+}
+
+// Starts a fresh peak at the present resident size; false where the kernel cannot.
+inline bool resetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// Peak (or present, for "VmRSS") resident bytes from /proc/self/status.
+inline std::optional<std::uint64_t> residentBytes(const std::string& field = "VmHWM")
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024; // kB
+    }
+    return std::nullopt;
+}
+
+}
