@@ -42,6 +42,14 @@ inline bool isMainFrame(const Load& load)
     return !mainDocument || *mainDocument == load.url;
 }
 
+// A person asked for the load in the page itself (a click or a key, or an address the
+// application loads for them): what opens mail, a feed or a new window. A page's script
+// acting on its own never does, whatever it clicks.
+inline bool isPersonsPageAct(const Load& load)
+{
+    return isMainFrame(load) && load.webView.navigationIsFromPerson();
+}
+
 // The delayed loading-status check of one web view, withdrawn while its page's frames load.
 inline constexpr const char* kLoadingStatusSelector = "_loadingStatusChanged";
 inline platform::Value loadingStatusKey(const platform::WebView& webView)

@@ -141,7 +141,7 @@ Verdict followClickedLink(LumorandeViewController& c, const Load& load)
     bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
     if (!load.pane || !c.browser.linkClickArmed || !clickable || load.navigationType != WebViewNavigationType::LinkClicked)
         return std::nullopt;
-    if (scheme == "newwindow" && !isMainFrame(load))
+    if (scheme == "newwindow" && !isPersonsPageAct(load))
         return false;
     hidePageButtons(c);
     if (!c.shell.isDeviceConnected) {

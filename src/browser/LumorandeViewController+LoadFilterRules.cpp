@@ -44,13 +44,13 @@ Verdict schemeRules(LumorandeViewController& c, const Load& load)
         return true;
     }
     if (load.url.scheme() == "mailto") {
-        if (load.pane && isMainFrame(load) && MailComposeViewController::canSendMail())
+        if (load.pane && isPersonsPageAct(load) && MailComposeViewController::canSendMail())
             composeMail(c, load);
         return false;
     }
     if (load.pane && browser::isFeedLink(load.url)) {
-        if (!isMainFrame(load))
-            return false; // A frame never turns the pane into a feed page.
+        if (!isPersonsPageAct(load))
+            return false; // A frame or a script never turns the pane into a feed page.
         if (c.views.URLToolBarTextField)
             c.views.URLToolBarTextField->setText(load.address);
         load.pane->RSSfeeds = load.address;

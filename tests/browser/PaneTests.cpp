@@ -442,7 +442,7 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
         ScriptReply("http://example.org/<script>x</script>"));
     screen.c().openURLInNewWindow("http://example.org/reader");
     screen.env.time.advance(1);
-    ASSERT_TRUE(screen.web(3)->pageNavigates("mailto:feedback@tellora.app"));
+    ASSERT_TRUE(screen.web(3)->clickLink("mailto:feedback@tellora.app"));
     screen.env.time.advance(1);
 
     auto composer = std::dynamic_pointer_cast<MailComposeViewController>(screen.c().modalViewController());
@@ -453,7 +453,7 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
     MailTransport::install(nullptr);
 }
 
-TEST(Panes, AFrameOpensNoMailNoFeedAndNoNewWindowAndNoPageOpensAFile)
+TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
 {
     MainScreen screen;
     auto transport = std::make_shared<RecordingMailTransport>();
@@ -473,6 +473,26 @@ TEST(Panes, AFrameOpensNoMailNoFeedAndNoNewWindowAndNoPageOpensAFile)
     screen.env.time.advance(2);
     EXPECT_EQ(screen.shownURL(1), "http://example.org/framed");
     EXPECT_NE(screen.pane(1).currentURL, "file:///etc/passwd");
+
+    // The page's own script, with no person behind it: a location change to a mail address
+    // or a feed, and a click on a new-window link.
+    screen.env.world->answer("misbehave(1)", ScriptReply::navigating(PageNavigation::to("mailto:script@example.org")));
+    screen.env.world->answer("misbehave(2)", ScriptReply::navigating(PageNavigation::to("http://feeds.example.org/script.rss")));
+    screen.env.world->answer("misbehave(3)",
+        ScriptReply::navigating(PageNavigation::to("newwindow:http://example.org/scripted", WebViewNavigationType::LinkClicked)));
+    for (const char* script : { "misbehave(1)", "misbehave(2)", "misbehave(3)" }) {
+        screen.web(1)->stringByEvaluatingJavaScriptFromString(script);
+        screen.env.time.advance(2);
+        EXPECT_FALSE(screen.c().modalViewController()) << script;
+        EXPECT_FALSE(screen.pane(1).isRSSActivated) << script;
+        EXPECT_EQ(screen.shownURL(1), "http://example.org/framed") << script;
+        EXPECT_NE(screen.pane(1).currentURL, "http://example.org/scripted") << script;
+    }
+
+    // A person's click on the same new-window link opens it.
+    ASSERT_TRUE(screen.web(1)->clickLink("newwindow:http://example.org/scripted"));
+    screen.env.time.advance(2);
+    EXPECT_EQ(screen.pane(1).currentURL, "http://example.org/scripted");
     MailTransport::install(nullptr);
 }
 

@@ -148,7 +148,9 @@ net::URLRequest requestFrom(WebKitURIRequest* source)
 // The engine asks about frame navigations as it asks about the page's own and does not say
 // which frame navigates. The page's document does: a frame element that holds the address,
 // or a frame that has the focus (a person clicked or typed in it). Asked in the view's own
-// world, so the page's scripts cannot change the answer.
+// world, so the page's scripts cannot change the answer. A frame that navigates by itself
+// while another part of the page has the focus goes unseen here, but no person's gesture
+// is behind it either, so it is never taken for a person's act.
 std::string frameQuestion(const std::string& address)
 {
     std::string literal = "\"";
@@ -191,6 +193,10 @@ struct WebViewWebKit::Impl {
     std::optional<std::string> ownURI;
     // Between the main frame's start and its commit a redirect is the main frame's.
     bool mainProvisional { false };
+    // Whether a person started the main-frame navigation allowed last, and the one now
+    // loading: its redirects count as it does.
+    bool allowedFromPerson { false };
+    bool provisionalFromPerson { false };
     double nextLoadTimeout { net::kDefaultRequestTimeout };
     Timer loadTimer;
     std::optional<net::URLRequest> committed;
@@ -247,14 +253,22 @@ struct WebViewWebKit::Impl {
         const bool own = (ownURI && *ownURI == request.url().absoluteString()) || (isRedirect && mainProvisional);
         if (own && !isRedirect)
             ownURI.reset();
+        // The engine says whether a person's click or key is behind the navigation; a
+        // script's click is not. A redirect of the main frame counts as what it redirects.
+        const bool gesture = webkit_navigation_action_is_user_gesture(action);
+        const bool ownFromPerson = isRedirect ? provisionalFromPerson : true;
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             // One view per pane: a link aimed at a new window opens here, asked as a link.
             webkit_policy_decision_ignore(decision);
-            post([request, navigationType](Impl& impl) {
-                if (!impl.owner->askShouldStart(request, navigationType))
+            post([request, navigationType, gesture](Impl& impl) mutable {
+                const bool inFrame = impl.committed && impl.isFrameNavigation(request);
+                if (inFrame)
+                    request.setMainDocumentURL(impl.committed->url());
+                if (!impl.owner->askShouldStart(request, navigationType, gesture && !inFrame))
                     return;
                 impl.preapprovedURI = request.url().absoluteString();
+                impl.allowedFromPerson = gesture && !inFrame;
                 impl.applyUserAgent();
                 auto* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
                 webkit_web_view_load_request(impl.webView(), engineRequest);
@@ -274,26 +288,31 @@ struct WebViewWebKit::Impl {
         auto held = GObjectPtr<WebKitPolicyDecision>::retain(decision);
         ++pendingQuestions;
         std::weak_ptr<Responder> weak = owner->weak_from_this();
-        RunLoop::main()->post([weak, generation = generation, held, request, navigationType, isRedirect, own]() mutable {
+        RunLoop::main()->post([weak, generation = generation, held, request, navigationType, isRedirect, own, gesture,
+                                  ownFromPerson]() mutable {
             auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
             if (!self || self->m_impl->generation != generation) {
                 webkit_policy_decision_ignore(held.get());
                 return;
             }
             Impl& impl = *self->m_impl;
-            if (!own && impl.committed && impl.isFrameNavigation(request))
+            const bool inFrame = !own && impl.committed && impl.isFrameNavigation(request);
+            if (inFrame)
                 request.setMainDocumentURL(impl.committed->url());
             if (impl.generation != generation) {
                 webkit_policy_decision_ignore(held.get());
                 return;
             }
             --impl.pendingQuestions;
-            if (!impl.owner->askShouldStart(request, navigationType)) {
+            const bool fromPerson = own ? ownFromPerson : gesture && !inFrame;
+            if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
                 if (isRedirect)
                     impl.refusedRedirect = true;
                 webkit_policy_decision_ignore(held.get());
                 return;
             }
+            if (!inFrame)
+                impl.allowedFromPerson = fromPerson;
             impl.applyUserAgent();
             webkit_policy_decision_use(held.get());
         });
@@ -318,6 +337,7 @@ struct WebViewWebKit::Impl {
         case WEBKIT_LOAD_STARTED: {
             mainLoadActive = true;
             mainProvisional = true;
+            provisionalFromPerson = std::exchange(allowedFromPerson, false);
             loadFailed = false;
             refusedRedirect = false;
             timedOut = false;

@@ -90,7 +90,7 @@ void WebViewDouble::loadRequest(const net::URLRequest& request)
     HistoryItem item { request, std::nullopt, false };
     if (!item.request.mainDocumentURL())
         item.request.setMainDocumentURL(item.request.url());
-    queueNavigation(std::move(item), WebViewNavigationType::Other);
+    queueNavigation(std::move(item), WebViewNavigationType::Other, true);
 }
 
 void WebViewDouble::loadHTMLString_baseURL(const std::string& html, const std::optional<net::URL>& baseURL)
@@ -98,7 +98,7 @@ void WebViewDouble::loadHTMLString_baseURL(const std::string& html, const std::o
     net::URL url = baseURL && baseURL->isValid() ? *baseURL : *net::URL::parse("about:blank");
     net::URLRequest request(url);
     request.setMainDocumentURL(url);
-    queueNavigation(HistoryItem { std::move(request), html, false }, WebViewNavigationType::Other);
+    queueNavigation(HistoryItem { std::move(request), html, false }, WebViewNavigationType::Other, true);
 }
 
 void WebViewDouble::stopLoading()
@@ -112,7 +112,7 @@ void WebViewDouble::reload()
     if (!m_document)
         return;
     auto type = m_document->item.fromForm ? WebViewNavigationType::FormResubmitted : WebViewNavigationType::Reload;
-    queueNavigation(m_document->item, type);
+    queueNavigation(m_document->item, type, true);
 }
 
 bool WebViewDouble::isLoading() const
@@ -177,7 +177,7 @@ bool WebViewDouble::clickLink(const std::string& url)
 {
     if (!m_document)
         return false;
-    return queuePageNavigation(PageNavigation::to(url, WebViewNavigationType::LinkClicked));
+    return queuePageNavigation(PageNavigation::to(url, WebViewNavigationType::LinkClicked), true);
 }
 
 bool WebViewDouble::submitForm(const std::string& url, const std::string& body)
@@ -192,7 +192,7 @@ bool WebViewDouble::submitForm(const std::string& url, const std::string& body)
     request.setHTTPBody(Data(body.begin(), body.end()));
     request.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
     request.setMainDocumentURL(*target);
-    queueNavigation(HistoryItem { std::move(request), std::nullopt, true }, WebViewNavigationType::FormSubmitted);
+    queueNavigation(HistoryItem { std::move(request), std::nullopt, true }, WebViewNavigationType::FormSubmitted, true);
     return true;
 }
 
@@ -200,7 +200,7 @@ bool WebViewDouble::historyBack()
 {
     if (!m_document || m_historyIndex <= 0)
         return false;
-    queueNavigation(m_history[m_historyIndex - 1], WebViewNavigationType::BackForward, m_historyIndex - 1);
+    queueNavigation(m_history[m_historyIndex - 1], WebViewNavigationType::BackForward, false, m_historyIndex - 1);
     return true;
 }
 
@@ -208,7 +208,7 @@ bool WebViewDouble::historyForward()
 {
     if (!m_document || m_historyIndex + 1 >= int(m_history.size()))
         return false;
-    queueNavigation(m_history[m_historyIndex + 1], WebViewNavigationType::BackForward, m_historyIndex + 1);
+    queueNavigation(m_history[m_historyIndex + 1], WebViewNavigationType::BackForward, false, m_historyIndex + 1);
     return true;
 }
 
@@ -250,15 +250,15 @@ std::string WebViewDouble::documentHTML() const
     return m_document ? m_document->html : std::string();
 }
 
-void WebViewDouble::queueNavigation(HistoryItem item, WebViewNavigationType type, int historyTarget)
+void WebViewDouble::queueNavigation(HistoryItem item, WebViewNavigationType type, bool fromPerson, int historyTarget)
 {
-    Navigation navigation { m_nextId++, std::move(item), type, historyTarget };
+    Navigation navigation { m_nextId++, std::move(item), type, historyTarget, fromPerson };
     const auto id = navigation.id;
     m_queued.push_back(std::move(navigation));
     post([id](WebViewDouble& self) { self.decide(id); });
 }
 
-bool WebViewDouble::queuePageNavigation(const PageNavigation& navigation)
+bool WebViewDouble::queuePageNavigation(const PageNavigation& navigation, bool fromPerson)
 {
     switch (navigation.kind) {
     case PageNavigation::Kind::Back:
@@ -274,7 +274,7 @@ bool WebViewDouble::queuePageNavigation(const PageNavigation& navigation)
     net::URLRequest request(*target);
     request.setMainDocumentURL(*target);
     const bool fromForm = navigation.type == WebViewNavigationType::FormSubmitted;
-    queueNavigation(HistoryItem { std::move(request), std::nullopt, fromForm }, navigation.type);
+    queueNavigation(HistoryItem { std::move(request), std::nullopt, fromForm }, navigation.type, fromPerson);
     return true;
 }
 
@@ -286,7 +286,7 @@ void WebViewDouble::decide(std::uint64_t navigationId)
     Navigation navigation = std::move(*it);
     m_queued.erase(it);
 
-    if (!ask(navigation.item.request, navigation.type))
+    if (!ask(navigation.item.request, navigation.type, navigation.fromPerson))
         return;
 
     // A move to a fragment of the document on show scrolls; nothing loads.
@@ -352,7 +352,7 @@ void WebViewDouble::respond(std::uint64_t loadId)
         net::URLRequest redirected = m_load->current;
         redirected.setURL(*target);
         redirected.setMainDocumentURL(*target);
-        if (!ask(redirected, WebViewNavigationType::Other)) {
+        if (!ask(redirected, WebViewNavigationType::Other, m_load->navigation.fromPerson)) {
             m_load.reset(); // Refused: the load ends here, quietly.
             return;
         }
@@ -418,7 +418,7 @@ void WebViewDouble::startFrames(const Page& page)
             continue;
         net::URLRequest request(*frameURL);
         request.setMainDocumentURL(documentURL);
-        if (!ask(request, WebViewNavigationType::Other))
+        if (!ask(request, WebViewNavigationType::Other, false))
             continue;
         if (!m_load || m_load->id != loadId)
             return; // The delegate stopped the page or started another one.
@@ -505,13 +505,13 @@ Page WebViewDouble::pageFor(const net::URLRequest& request, bool isHTMLString) c
     return builtInPage(*m_world, request.url());
 }
 
-bool WebViewDouble::ask(const net::URLRequest& request, WebViewNavigationType type)
+bool WebViewDouble::ask(const net::URLRequest& request, WebViewNavigationType type, bool fromPerson)
 {
     // Steps run with a strong reference to the view (post), so the delegate may let go
     // of it while it decides.
     if (!delegate())
         return true;
-    const bool allowed = askShouldStart(request, type);
+    const bool allowed = askShouldStart(request, type, fromPerson);
     DelegateCall call;
     call.view = this;
     call.kind = DelegateCall::Kind::ShouldStart;

@@ -39,12 +39,13 @@ public:
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
     std::shared_ptr<Image> snapshot() const override;
 
-    // What the user does in the page. Links and form targets are resolved against the
-    // document's URL; each returns false when there is no document, no history entry or
-    // no URL to act on.
+    // What the user does in the page (asked as from a person). Links and form targets are
+    // resolved against the document's URL; each returns false when there is no document,
+    // no history entry or no URL to act on.
     bool clickLink(const std::string& url);
     bool submitForm(const std::string& url, const std::string& body = {});
-    // The page's own history.back() and history.forward().
+    // The page's own history.back() and history.forward(), and its own location changes:
+    // the page's scripts, not a person.
     bool historyBack();
     bool historyForward();
     // The page sets its location (a script navigation of type "other").
@@ -76,6 +77,7 @@ private:
         HistoryItem item;
         WebViewNavigationType type { WebViewNavigationType::Other };
         int historyTarget { -1 }; // the entry a back/forward move goes to
+        bool fromPerson { false }; // the user's act or the caller's load, not the page's script
     };
     struct Document {
         HistoryItem item;
@@ -93,8 +95,8 @@ private:
         std::optional<PageNavigation> whenLoaded;
     };
 
-    void queueNavigation(HistoryItem item, WebViewNavigationType type, int historyTarget = -1);
-    bool queuePageNavigation(const PageNavigation& navigation);
+    void queueNavigation(HistoryItem item, WebViewNavigationType type, bool fromPerson, int historyTarget = -1);
+    bool queuePageNavigation(const PageNavigation& navigation, bool fromPerson = false);
     void decide(std::uint64_t navigationId);
     void start(Navigation navigation);
     void scheduleResponse();
@@ -107,7 +109,7 @@ private:
     void cancelLoad();
     Page pageFor(const net::URLRequest& request, bool isHTMLString) const;
 
-    bool ask(const net::URLRequest& request, WebViewNavigationType type);
+    bool ask(const net::URLRequest& request, WebViewNavigationType type, bool fromPerson);
     void post(std::function<void(WebViewDouble&)> step);
     void after(double seconds, std::uint64_t loadId, std::function<void(WebViewDouble&)> step);
     const void* timerKey() const;

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -98,12 +99,16 @@ void WebView::postEvent(std::function<void(WebView&, WebViewDelegate&)> event)
     });
 }
 
-bool WebView::askShouldStart(const net::URLRequest& request, WebViewNavigationType type)
+bool WebView::askShouldStart(const net::URLRequest& request, WebViewNavigationType type, bool fromPerson)
 {
     auto delegate = m_delegate.lock();
     if (!delegate)
         return true;
-    return delegate->webView_shouldStartLoadWithRequest_navigationType(*this, request, type);
+    // Restored afterwards: a delegate may start another view's navigation while it decides.
+    const bool outer = std::exchange(m_askingFromPerson, fromPerson);
+    const bool allowed = delegate->webView_shouldStartLoadWithRequest_navigationType(*this, request, type);
+    m_askingFromPerson = outer;
+    return allowed;
 }
 
 bool WebView::showsOwnMenuAtPoint(Point point)

@@ -24,6 +24,12 @@
 // request() is the committed main-frame request (the base URL, or "about:blank", after an
 // HTML-string load), none before the first commit.
 //
+// Who asks. While the delegate decides, navigationIsFromPerson() says whether a person
+// started the navigation: a click or a key in the page's own main frame, or a call of the
+// view's caller (loadRequest, loadHTMLString_baseURL, reload), which acts for a person. A
+// script acting on its own (a script's click, a timer, a location change) and anything a
+// sub-frame starts never count. A redirect counts as the navigation it redirects.
+//
 // Failures come as errors of the URL domain (-999 cancelled, -1001 timed out, -1003 host
 // not found, -1007 too many redirects, -1009 not connected, -1100 no such file, -1202
 // untrusted certificate, ...) or of kWebKitErrorDomain (101 cannot show the URL, 102 frame
@@ -149,6 +155,8 @@ public:
     static Factory setFactory(Factory factory);
 
     std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+    // Only meaningful inside webView_shouldStartLoadWithRequest_navigationType (see Who asks).
+    bool navigationIsFromPerson() const { return m_askingFromPerson; }
     // Events queued for the previous delegate are dropped, even when the same delegate is
     // set again.
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate);
@@ -192,9 +200,9 @@ protected:
     // For implementations. Queues an event on the main run loop for the delegate set now;
     // it is dropped when the delegate changes or the view goes away before it runs.
     void postEvent(std::function<void(WebView&, WebViewDelegate&)> event);
-    // Asks the current delegate about a navigation (yes without a delegate). Only from a
-    // turn of the run loop, never inside a call the caller made.
-    bool askShouldStart(const net::URLRequest& request, WebViewNavigationType type);
+    // Asks the current delegate about a navigation (yes without a delegate), saying whether a
+    // person started it. Only from a turn of the run loop, never inside a call the caller made.
+    bool askShouldStart(const net::URLRequest& request, WebViewNavigationType type, bool fromPerson);
     // Queues a message of the view's script world for the delegate.
     void postScriptMessage(std::string message);
     // For engines that must pass new document scripts on.
@@ -203,6 +211,7 @@ protected:
 private:
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::uint64_t m_delegateGeneration { 0 };
+    bool m_askingFromPerson { false };
     bool m_scalesPageToFit { false };
     unsigned m_dataDetectorTypes { DataDetectorTypePhoneNumber };
     std::vector<std::string> m_documentScripts;
