@@ -141,8 +141,10 @@ Verdict followClickedLink(LumorandeViewController& c, const Load& load)
     bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
     if (!load.pane || !c.browser.linkClickArmed || !clickable || load.navigationType != WebViewNavigationType::LinkClicked)
         return std::nullopt;
-    if (scheme == "newwindow" && !isPersonsPageAct(load))
-        return false;
+    // The pane loads a clicked link again as its own: only a person's click in the page
+    // itself gets that, never a script's or a frame's, which stay the page's navigations.
+    if (!isPersonsPageAct(load))
+        return scheme == "newwindow" ? Verdict(false) : std::nullopt;
     hidePageButtons(c);
     if (!c.shell.isDeviceConnected) {
         // Offline: the alert, and the page stays as it is.

@@ -36,7 +36,8 @@ platform::Result<URLRequest> GOAuthConnection::signedRequest(GOAuthURLRequest& r
     if (!credentials.consumerKey())
         return loaderError(4, "Unable to load, credentials contain no consumer key");
     request.addParameters(credentials.oauthParameters());
-    auto made = request.urlRequestSignedWithSecret_usingMethod(credentials.signingKey(), credentials.signatureMethod().value_or("HMAC-SHA1"));
+    auto made
+        = request.urlRequestSignedWithSecret_usingMethod(credentials.signingKey(), credentials.signatureMethod().value_or("HMAC-SHA1"));
     // Token answers are a few lines; the bound only keeps a hostile server from filling memory.
     if (made.ok())
         made.value().setMaximumBodyLength(kMaxAnswerBytes);

@@ -475,12 +475,14 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
     EXPECT_NE(screen.pane(1).currentURL, "file:///etc/passwd");
 
     // The page's own script, with no person behind it: a location change to a mail address
-    // or a feed, and a click on a new-window link.
+    // or a feed, and a click on a new-window link or on a feed link of the page's own site.
     screen.env.world->answer("misbehave(1)", ScriptReply::navigating(PageNavigation::to("mailto:script@example.org")));
     screen.env.world->answer("misbehave(2)", ScriptReply::navigating(PageNavigation::to("http://feeds.example.org/script.rss")));
     screen.env.world->answer("misbehave(3)",
         ScriptReply::navigating(PageNavigation::to("newwindow:http://example.org/scripted", WebViewNavigationType::LinkClicked)));
-    for (const char* script : { "misbehave(1)", "misbehave(2)", "misbehave(3)" }) {
+    screen.env.world->answer(
+        "misbehave(4)", ScriptReply::navigating(PageNavigation::to("http://example.org/news.rss", WebViewNavigationType::LinkClicked)));
+    for (const char* script : { "misbehave(1)", "misbehave(2)", "misbehave(3)", "misbehave(4)" }) {
         screen.web(1)->stringByEvaluatingJavaScriptFromString(script);
         screen.env.time.advance(2);
         EXPECT_FALSE(screen.c().modalViewController()) << script;

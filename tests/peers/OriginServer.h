@@ -16,8 +16,8 @@
 #include "peers/TestCertificates.h"
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>

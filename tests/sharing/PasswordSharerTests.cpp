@@ -4,9 +4,9 @@
 #include "platform/net/NetErrors.h"
 #include "sharing/NoteServiceHTTPTransport.h"
 #include "sharing/SHRItem.h"
-#include "sharing/SharingLimits.h"
 #include "sharing/SHRRequest.h"
 #include "sharing/SHRTumblr.h"
+#include "sharing/SharingLimits.h"
 #include "support/PeakMemory.h"
 #include "utilities/LJSONDeserializer.h"
 
@@ -284,8 +284,8 @@ TEST_F(ServiceSharingTest, AServicesAnswerEndsAtTheLimit)
         ASSERT_TRUE(testsupport::resetPeakMemory());
         const auto start = testsupport::residentBytes("VmRSS");
         bool done = false;
-        auto request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(*URL::parse(server.url(path)),
-            std::nullopt, [&](SHRRequest&) { done = true; }, "GET", SHRRequest::Autostart::Yes);
+        auto request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(
+            *URL::parse(server.url(path)), std::nullopt, [&](SHRRequest&) { done = true; }, "GET", SHRRequest::Autostart::Yes);
         ASSERT_TRUE(settleUntil([&] { return done; }));
         const auto peak = testsupport::residentBytes();
         EXPECT_FALSE(request->success());

@@ -288,34 +288,34 @@ struct WebViewWebKit::Impl {
         auto held = GObjectPtr<WebKitPolicyDecision>::retain(decision);
         ++pendingQuestions;
         std::weak_ptr<Responder> weak = owner->weak_from_this();
-        RunLoop::main()->post([weak, generation = generation, held, request, navigationType, isRedirect, own, gesture,
-                                  ownFromPerson]() mutable {
-            auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
-            if (!self || self->m_impl->generation != generation) {
-                webkit_policy_decision_ignore(held.get());
-                return;
-            }
-            Impl& impl = *self->m_impl;
-            const bool inFrame = !own && impl.committed && impl.isFrameNavigation(request);
-            if (inFrame)
-                request.setMainDocumentURL(impl.committed->url());
-            if (impl.generation != generation) {
-                webkit_policy_decision_ignore(held.get());
-                return;
-            }
-            --impl.pendingQuestions;
-            const bool fromPerson = own ? ownFromPerson : gesture && !inFrame;
-            if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
-                if (isRedirect)
-                    impl.refusedRedirect = true;
-                webkit_policy_decision_ignore(held.get());
-                return;
-            }
-            if (!inFrame)
-                impl.allowedFromPerson = fromPerson;
-            impl.applyUserAgent();
-            webkit_policy_decision_use(held.get());
-        });
+        RunLoop::main()->post(
+            [weak, generation = generation, held, request, navigationType, isRedirect, own, gesture, ownFromPerson]() mutable {
+                auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+                if (!self || self->m_impl->generation != generation) {
+                    webkit_policy_decision_ignore(held.get());
+                    return;
+                }
+                Impl& impl = *self->m_impl;
+                const bool inFrame = !own && impl.committed && impl.isFrameNavigation(request);
+                if (inFrame)
+                    request.setMainDocumentURL(impl.committed->url());
+                if (impl.generation != generation) {
+                    webkit_policy_decision_ignore(held.get());
+                    return;
+                }
+                --impl.pendingQuestions;
+                const bool fromPerson = own ? ownFromPerson : gesture && !inFrame;
+                if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
+                    if (isRedirect)
+                        impl.refusedRedirect = true;
+                    webkit_policy_decision_ignore(held.get());
+                    return;
+                }
+                if (!inFrame)
+                    impl.allowedFromPerson = fromPerson;
+                impl.applyUserAgent();
+                webkit_policy_decision_use(held.get());
+            });
         return true;
     }
 
