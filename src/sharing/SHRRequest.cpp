@@ -84,7 +84,8 @@ void SHRRequest::finish()
 {
     auto keep = std::move(m_selfHold);
     m_connection.reset();
-    m_success = m_response && (m_response->statusCode() == 200 || m_response->statusCode() == 201);
+    // A transfer that broke off after its status line is no success: its body is cut.
+    m_success = !m_error && m_response && (m_response->statusCode() == 200 || m_response->statusCode() == 201);
     auto finished = std::move(m_finished);
     m_finished = nullptr;
     if (finished)

@@ -4,7 +4,7 @@
 // talk to their services. It sends a form-encoded body when it has params (with its
 // method; without params the platform's default method and no body), ignores cached
 // data, gives up after 90 seconds, and reports every ending once through its finished
-// callback: success is a final status of 200 or 201. A connection that failed keeps its
+// callback: success is a whole answer with a final status of 200 or 201. A connection that failed keeps its
 // error, so that a sharer can tell a network failure from a refusal by the service.
 //
 // A running request keeps itself, and so its callback and what that holds (the sharer),
