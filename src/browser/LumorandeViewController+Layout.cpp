@@ -69,6 +69,50 @@ double LumorandeViewController::availableHeight() const
     return main->frame().size.height;
 }
 
+double LumorandeViewController::arrangementTop() const
+{
+    // The document lies under the panes; it shows above pane 3's resting top edge, which
+    // an arrangement leaves free while the document is open on the screen.
+    const auto& document = editor.scribelsView;
+    const auto& root = views.browsersRootView;
+    if (!document || !root || document->isHidden() || editor.isEditorFullScreen)
+        return 0;
+    const double restingTop = isPad() ? 400 : 220;
+    const double documentBottom = document->convertRectToView(document->bounds(), root.get()).maxY();
+    return std::clamp(documentBottom, 0.0, restingTop);
+}
+
+void LumorandeViewController::bringPaneIntoSight(int number)
+{
+    PaneState* state = pane(number);
+    if (!state || !state->browserView || !views.browsersRootView)
+        return;
+    if (state->browserView->isHidden()) {
+        // Opened for the page about to load, not for the New Tab page.
+        state->isLoadingTopPage = false;
+        toggleBrowserView(number);
+    }
+    const double rootHeight = views.browsersRootView->bounds().size.height;
+    const double top = yOf(state->browserView);
+    const bool folded = !state->webView || state->webView->isHidden() || rootHeight - top < 3 * kBarHeight;
+    if (!folded)
+        return;
+    // Unfolded to the top of the room under the open document, down to the area's bottom.
+    const double target = arrangementTop();
+    auto sheet = state->browserView;
+    auto page = state->webView;
+    show(page);
+    show(state->barbkg);
+    setTouchable(sheet, true);
+    Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, page, target, rootHeight] {
+        Rect frame = sheet->frame();
+        sheet->setFrame(Rect(frame.origin.x, target, frame.size.width, rootHeight - target));
+        if (page)
+            page->setFrame(Rect(0, kBarHeight, frame.size.width, std::max(0.0, rootHeight - target - kBarHeight)));
+    });
+    resizeTextEditor();
+}
+
 void LumorandeViewController::toggleBrowserView(int number)
 {
     PaneState* state = pane(number);
@@ -235,9 +279,17 @@ void LumorandeViewController::toggleTriView()
         show(third.titleBkgTriView);
         show(second.titleBkgTriView);
 
-        auto setFrame = [](const std::shared_ptr<View>& view, Rect frame) {
+        // The arrangement fills the panes' area below the open document: its frames are
+        // pressed into the room between the document and pane 1's lower edge.
+        const double top = arrangementTop();
+        const double bottom = landscape ? 701 : 958;
+        const double scale = (bottom - top) / bottom;
+        auto below = [top, scale](Rect frame) {
+            return Rect(frame.origin.x, top + frame.origin.y * scale, frame.size.width, frame.size.height * scale);
+        };
+        auto setFrame = [&below](const std::shared_ptr<View>& view, Rect frame) {
             if (view)
-                view->setFrame(frame);
+                view->setFrame(below(frame));
         };
         Animation::animate(kTriViewDuration, [&] {
             if (landscape && views.browsersRootView) {
@@ -251,7 +303,7 @@ void LumorandeViewController::toggleTriView()
             if (first.webView) {
                 Rect frame = first.webView->frame();
                 frame.origin.y = 44;
-                frame.size.height = landscape ? 207 : 363;
+                frame.size.height = (landscape ? 207 : 363) * scale;
                 first.webView->setFrame(frame);
             }
             for (PaneState* state : { &second, &third }) {
@@ -259,8 +311,8 @@ void LumorandeViewController::toggleTriView()
                     continue;
                 double x = landscape ? 0 : state->webView->frame().origin.x;
                 double width = landscape ? 506 : 380;
-                double height = landscape ? 380 : 480;
-                state->webView->setFrame(Rect(x, yOf(state->browserView) + 22, width, height));
+                double height = (landscape ? 380 : 480) * scale;
+                state->webView->setFrame(Rect(x, 44, width, height));
             }
         });
         auto placeTitle = [](const std::shared_ptr<Label>& title, double x, double y, double width) {
@@ -269,6 +321,13 @@ void LumorandeViewController::toggleTriView()
             Rect frame = title->frame();
             title->setFrame(Rect(x, y, width, frame.size.height));
         };
+        // The narrow panes' addresses stay inside them, under their titles.
+        for (PaneState* state : { &second, &third }) {
+            if (!state->URLSearchInput)
+                continue;
+            Rect frame = state->URLSearchInput->frame();
+            state->URLSearchInput->setFrame(Rect(landscape ? 50 : 20, frame.origin.y, landscape ? 380 : 360, frame.size.height));
+        }
         if (landscape) {
             placeTitle(third.title, 50, -33, 380);
             placeTitle(second.title, 50, -33, 380);
@@ -312,7 +371,8 @@ void LumorandeViewController::toggleTriView()
     };
     Animation::animate(kTriViewDuration, [&] {
         widen(views.browsersRootView, std::nullopt, std::nullopt);
-        widen(third.browserView, std::nullopt, 0.0);
+        // Pane 3 goes back to the top of the room the open document leaves.
+        widen(third.browserView, std::nullopt, arrangementTop());
         widen(second.browserView, 0.0, std::nullopt);
         widen(first.browserView, std::nullopt, std::nullopt);
         widen(second.webView, 0.0, std::nullopt);
@@ -324,6 +384,10 @@ void LumorandeViewController::toggleTriView()
             continue;
         double height = title->frame().size.height;
         title->setFrame(landscape ? Rect(337, 0, 350, height) : Rect(244, 0, 280, height));
+        if (auto& address = pane(n)->URLSearchInput; address && n >= 2) {
+            Rect frame = address->frame();
+            address->setFrame(Rect(landscape ? 337 : 244, frame.origin.y, landscape ? 350 : 280, frame.size.height));
+        }
     }
 }
 
@@ -390,14 +454,16 @@ void LumorandeViewController::showBrowser3()
 {
     double H = availableHeight();
     bool landscape = shell.isOrientationLandscape;
-    double secondTop = (H - kBarHeight) * 0.5;
+    double firstTop = landscape ? 704 : H - kBarHeight;
+    // Pane 3 begins below the open document; pane 2 halves the room left under it.
+    const double top = arrangementTop();
+    double secondTop = top > 0 ? top + (firstTop - top) * 0.5 : (H - kBarHeight) * 0.5;
     if (editor.isEditingScribel)
         secondTop = landscape ? 660 : H - 2 * kBarHeight;
-    double firstTop = landscape ? 704 : H - kBarHeight;
     Animation::beginAnimations();
     Animation::setAnimationDuration(kSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
-    setY(pane(3)->browserView, 0);
+    setY(pane(3)->browserView, top);
     setY(pane(2)->browserView, secondTop);
     setY(pane(1)->browserView, firstTop);
     Animation::commitAnimations();

@@ -33,7 +33,8 @@ using namespace platform;
 namespace {
 
 constexpr double kBarAnimation = 0.3;
-constexpr double kOffScreenY = 1000;
+// Below the main view's lower edge: a bar parked any higher shows its top edge.
+constexpr double kOffScreenY = 1005;
 constexpr double kAddressTimeout = 60;
 constexpr double kLauncherDownDelay = 0.1;
 
@@ -373,6 +374,20 @@ void LumorandeViewController::searchToolBarDone()
         finding.sharedControl->setTitle("0/0", 1);
     if (window.findOnPage)
         window.findOnPage->resignFirstResponder();
+    // The panes go back to where they were before the search.
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kBarAnimation);
+    for (int number = 1; number <= 3; ++number) {
+        PaneState* state = pane(number);
+        if (!state || !state->framesBeforeFind)
+            continue;
+        if (state->browserView)
+            state->browserView->setFrame(state->framesBeforeFind->first);
+        if (state->webView)
+            state->webView->setFrame(state->framesBeforeFind->second);
+        state->framesBeforeFind.reset();
+    }
+    Animation::commitAnimations();
     resizeWebViews();
 }
 

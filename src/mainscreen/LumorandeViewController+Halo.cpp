@@ -390,7 +390,19 @@ void LumorandeViewController::showFindOnPage()
     if (field)
         field->becomeFirstResponder();
     bool landscape = shell.isOrientationLandscape;
-    double webHeight = landscape ? 266 : 608;
+    // The current pane rises to the top of the room the open document leaves, its page
+    // reaching down to the find bar. Panes stacked above it stay where they are: raised
+    // with it they would cover it. Every pane's place is kept for the search's end.
+    const int current = shell.currentLumorandeViewId;
+    const double pageHeight = landscape ? 266 : 608;
+    // Where the document leaves too little room above the find bar, the page covers it.
+    const double top = pageHeight - arrangementTop() >= 150 ? arrangementTop() : 0;
+    const double webHeight = pageHeight - top;
+    for (int number = 1; number <= 3; ++number) {
+        PaneState* p = pane(number);
+        if (p && p->browserView && p->webView && !p->framesBeforeFind)
+            p->framesBeforeFind = std::make_pair(p->browserView->frame(), p->webView->frame());
+    }
     Animation::beginAnimations();
     Animation::setAnimationDuration(0.3);
     if (bar) {
@@ -402,9 +414,9 @@ void LumorandeViewController::showFindOnPage()
         bar->setFrame(frame);
     }
     auto moveToTop = [&](int number) {
-        if (auto* p = pane(number); p && p->browserView) {
+        if (auto* p = pane(number); p && p->browserView && number >= current) {
             Rect frame = p->browserView->frame();
-            frame.origin.y = 0;
+            frame.origin.y = top;
             p->browserView->setFrame(frame);
         }
     };
@@ -415,7 +427,7 @@ void LumorandeViewController::showFindOnPage()
             p->webView->setFrame(frame);
         }
     };
-    switch (shell.currentLumorandeViewId) {
+    switch (current) {
     case 1:
         moveToTop(2);
         moveToTop(3);

@@ -161,6 +161,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
             popupToastNotification_desc_displaytime(kTellAlertTitle, kNoAddressText, 5.0);
             return;
         }
+        bringPaneIntoSight(number);
         showSelectedTab(number);
         state->RSSfeeds = address;
         readRSS(number);
@@ -182,6 +183,8 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
         }
     }
 
+    // The page opens where it is seen: a folded or closed pane comes up for it.
+    bringPaneIntoSight(number);
     showSelectedTab(number);
     const bool offline = type == kTypeReadLater;
     browser::stopQuietly(*this, *state);

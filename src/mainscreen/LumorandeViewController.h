@@ -206,6 +206,9 @@ struct PaneState {
     std::vector<std::string> history;
     int historyIdx { 0 };
     platform::Rect previousBrowserFrame;
+    // The pane's and its page's frames before find on page laid the panes out for the
+    // search; given back when the search ends.
+    std::optional<std::pair<platform::Rect, platform::Rect>> framesBeforeFind;
 
     std::string RSSHTMLPage;
     std::string RSSfeeds;
@@ -1014,6 +1017,12 @@ public:
     void toggleBrowsersView();
     // The available height: the main view's frame height in portrait, its width in landscape.
     double availableHeight() const;
+    // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
+    // the page it holds stays.
+    void bringPaneIntoSight(int pane);
+    // Where an arrangement of the panes may begin (in the panes' area) so that the open
+    // document above them stays in sight: 0 when no document shows.
+    double arrangementTop() const;
 
     // ---- Pane navigation and tabs (browser/+Tabs.cpp) ----
     void browserActions(const platform::Button& button);

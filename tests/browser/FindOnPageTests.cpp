@@ -302,5 +302,5 @@ TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditin
     EXPECT_EQ(screen.evaluated(2, "JSL.close();"), closes + 1);
     EXPECT_EQ(screen.counter(), "0/0");
     screen.env.time.advance(1);
-    EXPECT_EQ(bar->frame().origin.y, 1000);
+    EXPECT_GE(bar->frame().origin.y, 1000);
 }

@@ -7,6 +7,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/XTestInput.h"
 
+#include "LayoutCheck.h"
+
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -59,6 +62,7 @@ protected:
         SHRActivityIndicator::resetCurrentIndicator();
         CSSession::setSharedSession(nullptr);
 
+        AnimationClock::install();
         backend = std::make_unique<platform::gtk::DesktopBackend>();
         auto delegate = mainscreen::loadMainInterface();
         ASSERT_TRUE(delegate.ok()) << delegate.error().localizedDescription();
@@ -76,25 +80,50 @@ protected:
     void TearDown() override
     {
         // A failing journey keeps the window's picture for CI to keep.
-        if (HasFailure() && shown) {
-            if (auto picture = shown->capture()) {
-                const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-                const std::string folder = TELLORA_ARTIFACTS_DIR;
-                (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
-                if (auto png = picture->pngData(); png.ok())
-                    (void)platform::FileManager::writeData(folder + "/" + test->test_suite_name() + "." + test->name() + ".png", png.value());
-            }
-        }
+        if (HasFailure() && shown)
+            keepWindowPicture("");
         controller.reset();
         appDelegate.reset();
         window.reset();
         platform::Application::shared().reset();
         backend.reset();
         platform::Device::current().reset();
+        AnimationClock::uninstall();
+    }
+
+    // The window's picture in the artifacts folder, named after the test and `suffix`.
+    void keepWindowPicture(const std::string& suffix)
+    {
+        auto picture = shown->capture();
+        if (!picture)
+            return;
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string folder = TELLORA_ARTIFACTS_DIR;
+        (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
+        std::string name = std::string(test->test_suite_name()) + "." + test->name() + suffix;
+        std::replace_if(name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == '\'' || ch == '\\'; }, '-');
+        if (auto png = picture->pngData(); png.ok())
+            (void)platform::FileManager::writeData(folder + "/" + name + ".png", png.value());
     }
 
     bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
     void pause(double seconds) { backend->runLoop().runUntil([] { return false; }, seconds); }
+
+    // After a step: once its animations have run out, the window shows every control whole
+    // and nothing lies over the open document or the focused pane's bar but a pop-up.
+    void expectSoundLayout(const std::string& step)
+    {
+        // Two turns of the run loop at least: what a step sends on the next turn has run.
+        auto turned = std::make_shared<bool>(false);
+        platform::Animation::afterDuration(0, [turned] { platform::Animation::afterDuration(0, [turned] { *turned = true; }); });
+        EXPECT_TRUE(waitFor([&] { return *turned && AnimationClock::settled(); })) << step << ": the animations end";
+        shown->update();
+        const auto faults = LayoutCheck(*controller, *window).faults();
+        for (const auto& fault : faults)
+            ADD_FAILURE() << "after " << step << ": " << fault;
+        if (!faults.empty())
+            keepWindowPicture("." + step);
+    }
 
     // The pane the person is looking at, with its page loaded from `url`.
     PaneState& loadIntoCurrentPane(const std::string& url)

@@ -55,7 +55,15 @@ void ActionSheet::showFromRect(const Rect& rect, const std::shared_ptr<View>& vi
 
 void ActionSheet::showInView(const std::shared_ptr<View>& view)
 {
-    show(view ? view->convertRectToView(view->bounds(), nullptr) : Rect());
+    // Shown in a view rather than from a place in it: the sheet points at the view's middle.
+    // Pointing at the whole view would put the sheet beside it, off a view that fills the
+    // screen.
+    if (!view) {
+        show(Rect());
+        return;
+    }
+    const Rect whole = view->convertRectToView(view->bounds(), nullptr);
+    show(Rect(whole.midX(), whole.midY(), 1, 1));
 }
 
 void ActionSheet::showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool)

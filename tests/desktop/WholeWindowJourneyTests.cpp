@@ -1,0 +1,331 @@
+// No command leaves the window broken: commands of the panes and of the document, each
+// given in the real window with the real mouse and keys, and the whole layout checked after
+// each step (every control whole inside the window, nothing but a pop-up over the open
+// document or the focused pane's bar, no animation left half-way).
+
+#include "DesktopJourney.h"
+
+#include "mainscreen/HaloMenuButton.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/ThumbImageView.h"
+#include "peers/OriginServer.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace platform;
+using journey::AnimationClock;
+using journey::centreInWindow;
+using journey::LayoutCheck;
+
+namespace {
+
+// The visible control under `root` that sends `action` when pressed.
+std::shared_ptr<Control> sendingControl(const std::shared_ptr<View>& root, const std::string& action)
+{
+    if (!root || root->isHidden())
+        return nullptr;
+    if (auto control = std::dynamic_pointer_cast<Control>(root)) {
+        auto actions = control->actionsForControlEvent(ControlEventTouchUpInside);
+        if (std::find(actions.begin(), actions.end(), action) != actions.end())
+            return control;
+    }
+    for (const auto& child : root->subviews()) {
+        if (auto found = sendingControl(child, action))
+            return found;
+    }
+    return nullptr;
+}
+
+bool holds(const Dictionary& item, const char* key, const std::string& value)
+{
+    auto found = item.find(key);
+    return found != item.end() && found->second.isString() && found->second.asString() == value;
+}
+
+std::string segmentTitle(const SegmentedControl& control, std::size_t segment)
+{
+    return control.numberOfSegments() > segment ? control.titleForSegment(segment) : "";
+}
+
+class WholeWindowJourney : public journey::DesktopJourney {
+protected:
+    void SetUp() override
+    {
+        DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+        journey::DesktopJourney::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server = std::make_unique<peers::OriginServer>();
+        server->route("/words", peers::Answer::text("<html><head><title>Words</title></head><body style='background:#fff'>"
+                                                    "<p>A needle, another needle and a third needle.</p></body></html>",
+                                    "text/html"));
+        server->route("/other", peers::Answer::text("<html><head><title>Other</title></head><body>Another page.</body></html>", "text/html"));
+    }
+
+    void clickAt(Point point)
+    {
+        guitest::moveMouse(*shown, point);
+        guitest::click();
+    }
+    void clickOn(const View& view) { clickAt(centreInWindow(view)); }
+
+    // Presses the control under `within` that sends `action`, where the person sees it.
+    void press(const std::string& action, const std::shared_ptr<View>& within)
+    {
+        std::shared_ptr<Control> control;
+        ASSERT_TRUE(waitFor([&] { return bool(control = sendingControl(within, action)); }, 10)) << "a control on screen sends " << action;
+        clickOn(*control);
+    }
+
+    // Chooses the halo item with this command key (or picture, for a submenu) once the
+    // ring has spread.
+    void chooseHaloItem(const std::string& name)
+    {
+        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "the halo opens";
+        std::shared_ptr<HaloMenuButton> item;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+                const auto& entry = button->menuItem();
+                if (entry && (holds(*entry, "title", name) || holds(*entry, "icon", name)) && button->alpha() > 0.9)
+                    item = button;
+            }
+            return item != nullptr;
+        })) << "the halo offers " << name;
+        clickOn(*item);
+    }
+
+    // The document halo: a touch on the document's tool bar beside its title, then the halo button.
+    void chooseFromDocumentHalo(const std::string& title)
+    {
+        const Rect titleFrame = controller->editor.scribelTitle->frame();
+        clickAt(controller->editor.scribelToolBar->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
+        ASSERT_TRUE(waitFor([&] { return controller->halo.scribelToolBarTapped; })) << "the touch lay on the document tool bar";
+        clickOn(*controller->browser.haloBrowserMenu);
+        chooseHaloItem(title);
+    }
+
+    void type(const std::string& text)
+    {
+        static const std::map<char, std::vector<std::string>> named = {
+            { '.', { "period" } }, { '/', { "slash" } }, { ':', { "Shift_L", "colon" } },
+        };
+        for (char ch : text) {
+            auto found = named.find(ch);
+            guitest::pressKeys(found != named.end() ? found->second : std::vector<std::string> { std::string(1, ch) });
+        }
+    }
+
+    // Opens the address from the main tool bar's URL bar, as a person types it, into the
+    // current pane.
+    PaneState& openFromURLBar(const std::string& address)
+    {
+        auto& field = controller->views.URLToolBarTextField;
+        PaneState& state = *controller->pane(controller->shell.currentLumorandeViewId);
+        state.DOMloaded = false;
+        clickOn(*controller->browser.browserNewURLButton);
+        EXPECT_TRUE(waitFor([&] { return field->isFirstResponder() && AnimationClock::settled(); })) << "the URL bar comes up";
+        type(address);
+        EXPECT_TRUE(waitFor([&] { return field->text() == address; })) << "the bar reads: " << field->text();
+        guitest::pressKey("Return");
+        EXPECT_TRUE(waitFor([&] { return state.DOMloaded && shows(state, address); })) << "the page opens";
+        return state;
+    }
+
+    static bool shows(PaneState& state, const std::string& address)
+    {
+        auto& web = *state.webView;
+        return !web.isLoading() && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == address;
+    }
+
+    std::unique_ptr<peers::OriginServer> server;
+};
+
+}
+
+// Find on page from the main tool bar's search halo counts the matches, and Done gives the
+// panes back as they were.
+TEST_F(WholeWindowJourney, FindOnPageCountsAndDoneGivesThePanesBack)
+{
+    expectSoundLayout("the first start");
+    const int number = controller->shell.currentLumorandeViewId;
+    auto& pane = loadIntoCurrentPane(server->url("/words"));
+    ASSERT_TRUE(waitFor([&] { return pane.DOMloaded; })) << "the page has taken in its scripts";
+    const Rect before = pane.browserView->frame();
+
+    clickOn(*controller->browser.searchButton);
+    chooseHaloItem("findOnPageKey");
+    auto field = controller->window.findOnPage;
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); })) << "the find field takes the keys";
+    expectSoundLayout("find on page opens");
+    type("needle");
+    guitest::pressKey("Return");
+    auto& counter = *controller->finding.sharedControl;
+    EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "1/3"; })) << "the counter reads " << segmentTitle(counter, 1);
+    const Rect steps = counter.convertRectToView(counter.bounds(), nullptr);
+    clickAt({ steps.maxX() - steps.width() / 6, steps.midY() }); // next
+    EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "2/3"; })) << "the counter reads " << segmentTitle(counter, 1);
+    expectSoundLayout("a search in pane " + std::to_string(number));
+
+    press("searchToolBarDone", controller->browser.searchToolBar);
+    EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "0/0"; }));
+    expectSoundLayout("find's Done");
+    EXPECT_EQ(pane.browserView->frame(), before) << "the pane is back where it was";
+}
+
+// The main tool bar's three-pane and half-and-half buttons arrange the panes around the
+// document, which stays in sight.
+TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
+{
+    auto document = controller->editor.scribelsView;
+    ASSERT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document shows at the first start";
+
+    press("toggleTriView", controller->views.mainToolBar);
+    expectSoundLayout("the three panes");
+    EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
+    press("toggleTriView", controller->views.mainToolBar);
+    expectSoundLayout("the three panes undone");
+
+    press("showBrowser3", controller->views.mainToolBar);
+    expectSoundLayout("half and half");
+    const double third = controller->pane(3)->browserView->frame().minY(), second = controller->pane(2)->browserView->frame().minY();
+    EXPECT_TRUE(third < second && second < controller->pane(1)->browserView->frame().minY()) << "the panes lie one under the other from "
+                                                                                               << third << ", " << second;
+    EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
+}
+
+// NEW DOC makes one document and shows it at once; a document opened again from the
+// library shows whole.
+TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
+{
+    auto document = controller->editor.scribelsView;
+    const long first = document->tag();
+
+    // Each NEW DOC makes one document and shows it, empty, with its title to be typed.
+    std::vector<long> made { first };
+    for (const char* step : { "the first NEW DOC", "the second NEW DOC" }) {
+        chooseFromDocumentHalo("scribelKey");
+        ASSERT_TRUE(waitFor([&] { return document->tag() != made.back(); })) << step << " makes a document";
+        made.push_back(document->tag());
+        expectSoundLayout(step);
+        EXPECT_EQ(controller->editor.scribelTitle->text(), "New Document Title");
+        EXPECT_EQ(controller->editor.scribelContentTextView->text(), "");
+        EXPECT_TRUE(controller->editor.scribelTitle->isFirstResponder()) << "the title takes the keys";
+        EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << step << " shows";
+    }
+    EXPECT_NE(made[1], made[2]);
+
+    // Closed, then opened again from its icon in the library.
+    clickOn(*controller->editor.closeScribelButton);
+    ASSERT_TRUE(waitFor([&] { return document->isHidden(); })) << "the close button puts the window away";
+    expectSoundLayout("closing the document");
+    // A touch on pane 1's bar makes the pane halo the browser's, not the document's.
+    clickOn(*controller->pane(1)->title);
+    clickOn(*controller->pane(1)->haloBrowserMenuButton);
+    chooseHaloItem("halo_document");
+    chooseHaloItem("savedScribelsKey");
+    std::shared_ptr<View> icon;
+    ASSERT_TRUE(waitFor([&] {
+        auto row = controller->launcher.scribelsScrollView;
+        icon.reset();
+        if (!controller->shell.isLauncherVisible || !row || row->isHidden())
+            return false;
+        for (auto& view : row->subviews()) {
+            if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == first && !view->isHidden())
+                icon = view;
+        }
+        return icon != nullptr && AnimationClock::settled();
+    })) << "the documents row shows the first document";
+    clickOn(*icon);
+    ASSERT_TRUE(waitFor([&] { return document->tag() == first && !document->isHidden(); })) << "the first document opens";
+    expectSoundLayout("opening a document again");
+    const Rect shownWindow = LayoutCheck(*controller, *window).visiblePart(*document);
+    EXPECT_GT(shownWindow.width(), 300) << "the document shows whole, not as a shrunken box";
+    EXPECT_GT(shownWindow.height(), 200) << "the document shows whole, not as a shrunken box";
+}
+
+// The document's share sheet opens inside the window, where its choices can be clicked.
+TEST_F(WholeWindowJourney, TheDocumentsShareSheetOpensInsideTheWindow)
+{
+    chooseFromDocumentHalo("halo_share");
+    chooseHaloItem("shareDocumentTextWithKey");
+    ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the share sheet opens";
+    GtkWidget* popover = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (void* panel : shown->shownPanels()) {
+            if (GTK_IS_POPOVER(panel) && gtk_widget_get_mapped(GTK_WIDGET(panel)))
+                popover = GTK_WIDGET(panel);
+        }
+        return popover != nullptr;
+    })) << "its popover is on screen";
+    GdkSurface* sheet = gtk_native_get_surface(GTK_NATIVE(popover));
+    GdkSurface* main = gtk_native_get_surface(GTK_NATIVE(shown->nativeWindow()));
+    ASSERT_TRUE(sheet && main && GDK_IS_POPUP(sheet));
+    ASSERT_TRUE(waitFor([&] { return gdk_surface_get_height(sheet) > 1; }));
+    const int x = gdk_popup_get_position_x(GDK_POPUP(sheet)), y = gdk_popup_get_position_y(GDK_POPUP(sheet));
+    const int width = gdk_surface_get_width(sheet), height = gdk_surface_get_height(sheet);
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= gdk_surface_get_width(main) && y + height <= gdk_surface_get_height(main))
+        << "the sheet at (" << x << ", " << y << ", " << width << " x " << height << ") lies inside the window of "
+        << gdk_surface_get_width(main) << " x " << gdk_surface_get_height(main);
+
+    auto shownSheet = ActionSheet::visibleSheets().front();
+    shownSheet->tapButton(shownSheet->cancelButtonIndex());
+    ASSERT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "Cancel closes the sheet";
+    expectSoundLayout("the share sheet cancelled");
+}
+
+// A page kept in the library opens where the person sees it, and stays when its pane is
+// brought back to the front.
+TEST_F(WholeWindowJourney, ALibraryPageOpensInSight)
+{
+    const int current = controller->shell.currentLumorandeViewId;
+    auto& state = openFromURLBar(server->url("/words"));
+    const std::string number = std::to_string(current);
+    press("addNewIcon" + number, state.toolBar);
+    auto row = controller->launcher.bookmarksScrollView;
+    std::shared_ptr<ThumbImageView> icon;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& child : row->subviews()) {
+            if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && !thumb->isHidden())
+                icon = thumb;
+        }
+        return icon && controller->shell.isLauncherVisible;
+    })) << "the launcher comes up with the bookmark's icon";
+    ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "and goes down again";
+    expectSoundLayout("keeping a page in the library");
+
+    openFromURLBar(server->url("/other"));
+    press("toggleLauncher" + number, state.toolBar);
+    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "the launcher shows";
+    auto segments = controller->launcher.launcherControl;
+    const Rect bar = segments->convertRectToView(segments->bounds(), nullptr);
+    clickAt({ bar.minX() + bar.width() / double(segments->numberOfSegments()) / 2, bar.midY() }); // the bookmarks come first
+    ASSERT_TRUE(waitFor([&] { return !row->isHidden() && segments->selectedSegmentIndex() == 0 && AnimationClock::settled(); }));
+    clickOn(*icon);
+    ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "the launcher goes";
+    PaneState* opened = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        for (int n = 1; n <= 3; ++n) {
+            if (shows(*controller->pane(n), server->url("/words")))
+                opened = controller->pane(n);
+        }
+        return opened != nullptr;
+    })) << "the kept page opens in a pane";
+    ASSERT_TRUE(opened);
+    expectSoundLayout("opening the kept page");
+    LayoutCheck check(*controller, *window);
+    EXPECT_TRUE(check.showsInWindow(*opened->webView) && check.visiblePart(*opened->webView).height() > 150)
+        << "the page is in sight: " << check.visiblePart(*opened->webView).height() << " points of it";
+    EXPECT_EQ(controller->pane(controller->shell.currentLumorandeViewId), opened) << "its pane has the focus";
+}
