@@ -56,6 +56,144 @@ bool isOpen(const PaneState& pane)
     return pane.browserView && !pane.browserView->isHidden();
 }
 
+// A narrow pane's address under its title, inside the pane.
+void placeTriViewAddress(PaneState& state, double x, double width)
+{
+    if (!state.URLSearchInput)
+        return;
+    const Rect frame = state.URLSearchInput->frame();
+    state.URLSearchInput->setFrame(Rect(x, frame.origin.y, width, frame.size.height));
+}
+
+// Tri-view on: the panes' frames are kept for its end, then set to the three-pane frames.
+void startTriView(LumorandeViewController& c, bool landscape)
+{
+    PaneState& first = *c.pane(1);
+    PaneState& second = *c.pane(2);
+    PaneState& third = *c.pane(3);
+    c.browser.fixedBrowsersViewMode = true;
+    for (int n = 1; n <= 3; ++n) {
+        PaneState& state = *c.pane(n);
+        hide(state.URLSearchToolBar);
+        state.previousBrowserFrame = state.browserView ? state.browserView->frame() : Rect();
+    }
+    hide(first.dragBrowser);
+    hide(second.dragBrowser);
+    hide(c.views.webViewBkg1);
+    hide(c.views.webViewBkg2);
+    show(third.titleBkgTriView);
+    show(second.titleBkgTriView);
+
+    // The arrangement fills the panes' area below the open document: its frames are
+    // pressed into the room between the document and pane 1's lower edge.
+    const double top = c.arrangementTop();
+    const double bottom = landscape ? 701 : 958;
+    const double scale = (bottom - top) / bottom;
+    auto below = [top, scale](Rect frame) {
+        return Rect(frame.origin.x, top + frame.origin.y * scale, frame.size.width, frame.size.height * scale);
+    };
+    auto setFrame = [&below](const std::shared_ptr<View>& view, Rect frame) {
+        if (view)
+            view->setFrame(below(frame));
+    };
+    Animation::animate(kTriViewDuration, [&] {
+        if (landscape && c.views.browsersRootView) {
+            Rect root = c.views.browsersRootView->frame();
+            root.size.height = 1024;
+            c.views.browsersRootView->setFrame(root);
+        }
+        setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
+        setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.webView) {
+            Rect frame = first.webView->frame();
+            frame.origin.y = 44;
+            frame.size.height = (landscape ? 207 : 363) * scale;
+            first.webView->setFrame(frame);
+        }
+        for (PaneState* state : { &second, &third }) {
+            if (!state->webView)
+                continue;
+            double x = landscape ? 0 : state->webView->frame().origin.x;
+            double width = landscape ? 506 : 380;
+            double height = (landscape ? 380 : 480) * scale;
+            state->webView->setFrame(Rect(x, 44, width, height));
+        }
+    });
+    auto placeTitle = [](const std::shared_ptr<Label>& title, double x, double y, double width) {
+        if (!title)
+            return;
+        Rect frame = title->frame();
+        title->setFrame(Rect(x, y, width, frame.size.height));
+    };
+    // The narrow panes' addresses stay inside them, under their titles.
+    for (PaneState* state : { &second, &third })
+        placeTriViewAddress(*state, landscape ? 50 : 20, landscape ? 380 : 360);
+    if (landscape) {
+        placeTitle(third.title, 50, -33, 380);
+        placeTitle(second.title, 50, -33, 380);
+    } else {
+        placeTitle(third.title, 20, -33, 360);
+        placeTitle(second.title, 20, -33, 360);
+        if (first.title) {
+            Rect frame = first.title->frame();
+            placeTitle(first.title, 244, frame.origin.y, 280);
+        }
+    }
+}
+
+// Tri-view off: the panes get the frames they had before it, then the full width.
+void endTriView(LumorandeViewController& c, bool landscape)
+{
+    PaneState& first = *c.pane(1);
+    PaneState& second = *c.pane(2);
+    PaneState& third = *c.pane(3);
+    c.browser.fixedBrowsersViewMode = false;
+    show(first.dragBrowser);
+    show(second.dragBrowser);
+    show(c.views.webViewBkg1);
+    show(c.views.webViewBkg2);
+    hide(third.titleBkgTriView);
+    hide(second.titleBkgTriView);
+    if (c.views.browsersRootView)
+        c.views.browsersRootView->setAutoresizesSubviews(true);
+    Animation::animate(kTriViewDuration, [&] {
+        for (int n = 1; n <= 3; ++n) {
+            if (c.pane(n)->browserView)
+                c.pane(n)->browserView->setFrame(c.pane(n)->previousBrowserFrame);
+        }
+    });
+    double width = landscape ? 1024 : 768;
+    auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
+        if (!view)
+            return;
+        Rect frame = view->frame();
+        if (x)
+            frame.origin.x = *x;
+        if (y)
+            frame.origin.y = *y;
+        frame.size.width = width;
+        view->setFrame(frame);
+    };
+    Animation::animate(kTriViewDuration, [&] {
+        widen(c.views.browsersRootView, std::nullopt, std::nullopt);
+        // Pane 3 goes back to the top of the room the open document leaves.
+        widen(third.browserView, std::nullopt, c.arrangementTop());
+        widen(second.browserView, 0.0, std::nullopt);
+        widen(first.browserView, std::nullopt, std::nullopt);
+        widen(second.webView, 0.0, std::nullopt);
+        widen(third.webView, std::nullopt, std::nullopt);
+    });
+    for (int n = 1; n <= 3; ++n) {
+        auto& title = c.pane(n)->title;
+        if (!title)
+            continue;
+        double height = title->frame().size.height;
+        title->setFrame(landscape ? Rect(337, 0, 350, height) : Rect(244, 0, 280, height));
+        if (n >= 2)
+            placeTriViewAddress(*c.pane(n), landscape ? 337 : 244, landscape ? 350 : 280);
+    }
+}
 }
 
 double LumorandeViewController::availableHeight() const
@@ -251,7 +389,6 @@ void LumorandeViewController::hideBrowserView(const std::string& argument)
 void LumorandeViewController::toggleTriView()
 {
     browser.isTriViewActivated = !browser.isTriViewActivated;
-    PaneState& first = *pane(1);
     PaneState& second = *pane(2);
     PaneState& third = *pane(3);
     show(second.title);
@@ -265,130 +402,10 @@ void LumorandeViewController::toggleTriView()
     }
     bool landscape = shell.isOrientationLandscape;
 
-    if (browser.isTriViewActivated) {
-        browser.fixedBrowsersViewMode = true;
-        for (int n = 1; n <= 3; ++n) {
-            PaneState& state = *pane(n);
-            hide(state.URLSearchToolBar);
-            state.previousBrowserFrame = state.browserView ? state.browserView->frame() : Rect();
-        }
-        hide(first.dragBrowser);
-        hide(second.dragBrowser);
-        hide(views.webViewBkg1);
-        hide(views.webViewBkg2);
-        show(third.titleBkgTriView);
-        show(second.titleBkgTriView);
-
-        // The arrangement fills the panes' area below the open document: its frames are
-        // pressed into the room between the document and pane 1's lower edge.
-        const double top = arrangementTop();
-        const double bottom = landscape ? 701 : 958;
-        const double scale = (bottom - top) / bottom;
-        auto below = [top, scale](Rect frame) {
-            return Rect(frame.origin.x, top + frame.origin.y * scale, frame.size.width, frame.size.height * scale);
-        };
-        auto setFrame = [&below](const std::shared_ptr<View>& view, Rect frame) {
-            if (view)
-                view->setFrame(below(frame));
-        };
-        Animation::animate(kTriViewDuration, [&] {
-            if (landscape && views.browsersRootView) {
-                Rect root = views.browsersRootView->frame();
-                root.size.height = 1024;
-                views.browsersRootView->setFrame(root);
-            }
-            setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
-            setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
-            setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-            if (first.webView) {
-                Rect frame = first.webView->frame();
-                frame.origin.y = 44;
-                frame.size.height = (landscape ? 207 : 363) * scale;
-                first.webView->setFrame(frame);
-            }
-            for (PaneState* state : { &second, &third }) {
-                if (!state->webView)
-                    continue;
-                double x = landscape ? 0 : state->webView->frame().origin.x;
-                double width = landscape ? 506 : 380;
-                double height = (landscape ? 380 : 480) * scale;
-                state->webView->setFrame(Rect(x, 44, width, height));
-            }
-        });
-        auto placeTitle = [](const std::shared_ptr<Label>& title, double x, double y, double width) {
-            if (!title)
-                return;
-            Rect frame = title->frame();
-            title->setFrame(Rect(x, y, width, frame.size.height));
-        };
-        // The narrow panes' addresses stay inside them, under their titles.
-        for (PaneState* state : { &second, &third }) {
-            if (!state->URLSearchInput)
-                continue;
-            Rect frame = state->URLSearchInput->frame();
-            state->URLSearchInput->setFrame(Rect(landscape ? 50 : 20, frame.origin.y, landscape ? 380 : 360, frame.size.height));
-        }
-        if (landscape) {
-            placeTitle(third.title, 50, -33, 380);
-            placeTitle(second.title, 50, -33, 380);
-        } else {
-            placeTitle(third.title, 20, -33, 360);
-            placeTitle(second.title, 20, -33, 360);
-            if (first.title) {
-                Rect frame = first.title->frame();
-                placeTitle(first.title, 244, frame.origin.y, 280);
-            }
-        }
-        return;
-    }
-
-    browser.fixedBrowsersViewMode = false;
-    show(first.dragBrowser);
-    show(second.dragBrowser);
-    show(views.webViewBkg1);
-    show(views.webViewBkg2);
-    hide(third.titleBkgTriView);
-    hide(second.titleBkgTriView);
-    if (views.browsersRootView)
-        views.browsersRootView->setAutoresizesSubviews(true);
-    Animation::animate(kTriViewDuration, [&] {
-        for (int n = 1; n <= 3; ++n) {
-            if (pane(n)->browserView)
-                pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
-        }
-    });
-    double width = landscape ? 1024 : 768;
-    auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
-        if (!view)
-            return;
-        Rect frame = view->frame();
-        if (x)
-            frame.origin.x = *x;
-        if (y)
-            frame.origin.y = *y;
-        frame.size.width = width;
-        view->setFrame(frame);
-    };
-    Animation::animate(kTriViewDuration, [&] {
-        widen(views.browsersRootView, std::nullopt, std::nullopt);
-        // Pane 3 goes back to the top of the room the open document leaves.
-        widen(third.browserView, std::nullopt, arrangementTop());
-        widen(second.browserView, 0.0, std::nullopt);
-        widen(first.browserView, std::nullopt, std::nullopt);
-        widen(second.webView, 0.0, std::nullopt);
-        widen(third.webView, std::nullopt, std::nullopt);
-    });
-    for (int n = 1; n <= 3; ++n) {
-        auto& title = pane(n)->title;
-        if (!title)
-            continue;
-        double height = title->frame().size.height;
-        title->setFrame(landscape ? Rect(337, 0, 350, height) : Rect(244, 0, 280, height));
-        if (auto& address = pane(n)->URLSearchInput; address && n >= 2) {
-            Rect frame = address->frame();
-            address->setFrame(Rect(landscape ? 337 : 244, frame.origin.y, landscape ? 350 : 280, frame.size.height));
-        }
-    }
+    if (browser.isTriViewActivated)
+        startTriView(*this, landscape);
+    else
+        endTriView(*this, landscape);
 }
 
 void LumorandeViewController::contextToolBarAnimation()

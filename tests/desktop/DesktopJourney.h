@@ -101,7 +101,8 @@ protected:
         const std::string folder = TELLORA_ARTIFACTS_DIR;
         (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
         std::string name = std::string(test->test_suite_name()) + "." + test->name() + suffix;
-        std::replace_if(name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == '\'' || ch == '\\'; }, '-');
+        std::replace_if(
+            name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == '\'' || ch == '\\'; }, '-');
         if (auto png = picture->pngData(); png.ok())
             (void)platform::FileManager::writeData(folder + "/" + name + ".png", png.value());
     }

@@ -47,7 +47,8 @@ public:
         platform::Animation::setObserver([](const platform::AnimationRecord& record) {
             if (!record.animated)
                 return;
-            const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(record.delay + record.duration));
+            const auto end
+                = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(record.delay + record.duration));
             lastEnd() = std::max(lastEnd(), end);
         });
     }
@@ -67,9 +68,7 @@ private:
 
 class LayoutCheck {
 public:
-    LayoutCheck(LumorandeViewController& controller, platform::Window& window)
-        : m_controller(controller)
-        , m_window(window)
+    LayoutCheck(LumorandeViewController& controller, platform::Window& window) : m_controller(controller), m_window(window)
     {
         for (const auto& name : mainscreen::controllerOutletNames()) {
             if (auto view = std::dynamic_pointer_cast<platform::View>(mainscreen::controllerOutlet(controller, name)))
@@ -205,12 +204,11 @@ private:
                 auto hit = m_window.hitTest({ x, y }, nullptr);
                 if (!hit || isPopUp(*hit))
                     continue;
-                const bool owned = std::any_of(owners.begin(), owners.end(), [&](const platform::View* owner) {
-                    return hit.get() == owner || hit->isDescendantOfView(owner);
-                });
+                const bool owned = std::any_of(owners.begin(), owners.end(),
+                    [&](const platform::View* owner) { return hit.get() == owner || hit->isDescendantOfView(owner); });
                 if (!owned) {
-                    m_faults.push_back(nameOf(*hit) + " at " + describe(hit->convertRectToView(hit->bounds(), nullptr)) + " covers "
-                        + what + " at (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) + ")");
+                    m_faults.push_back(nameOf(*hit) + " at " + describe(hit->convertRectToView(hit->bounds(), nullptr)) + " covers " + what
+                        + " at (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) + ")");
                     return;
                 }
             }
@@ -223,7 +221,8 @@ private:
         // its window.
         auto document = shownDocument();
         if (document) {
-            for (const auto& part : { m_controller.editor.scribelToolBar, std::static_pointer_cast<platform::View>(m_controller.editor.scribelContentTextView) }) {
+            for (const auto& part : { m_controller.editor.scribelToolBar,
+                     std::static_pointer_cast<platform::View>(m_controller.editor.scribelContentTextView) }) {
                 if (part && showsInWindow(*part))
                     expectReached(visiblePart(*part), { document.get() }, "the open document");
             }
@@ -233,7 +232,8 @@ private:
                 std::vector<const platform::View*> owners { pane->browserView.get() };
                 if (document)
                     owners.push_back(document.get());
-                expectReached(visiblePart(*pane->toolBar), owners, "the bar of pane " + std::to_string(m_controller.shell.currentLumorandeViewId));
+                expectReached(
+                    visiblePart(*pane->toolBar), owners, "the bar of pane " + std::to_string(m_controller.shell.currentLumorandeViewId));
             }
         }
     }

@@ -68,10 +68,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         server = std::make_unique<peers::OriginServer>();
-        server->route("/words", peers::Answer::text("<html><head><title>Words</title></head><body style='background:#fff'>"
-                                                    "<p>A needle, another needle and a third needle.</p></body></html>",
-                                    "text/html"));
-        server->route("/other", peers::Answer::text("<html><head><title>Other</title></head><body>Another page.</body></html>", "text/html"));
+        server->route("/words",
+            peers::Answer::text("<html><head><title>Words</title></head><body style='background:#fff'>"
+                                "<p>A needle, another needle and a third needle.</p></body></html>",
+                "text/html"));
+        server->route(
+            "/other", peers::Answer::text("<html><head><title>Other</title></head><body>Another page.</body></html>", "text/html"));
     }
 
     void clickAt(Point point)
@@ -102,7 +104,8 @@ protected:
                     item = button;
             }
             return item != nullptr;
-        })) << "the halo offers " << name;
+        })) << "the halo offers "
+            << name;
         clickOn(*item);
     }
 
@@ -119,7 +122,9 @@ protected:
     void type(const std::string& text)
     {
         static const std::map<char, std::vector<std::string>> named = {
-            { '.', { "period" } }, { '/', { "slash" } }, { ':', { "Shift_L", "colon" } },
+            { '.', { "period" } },
+            { '/', { "slash" } },
+            { ':', { "Shift_L", "colon" } },
         };
         for (char ch : text) {
             auto found = named.find(ch);
@@ -146,7 +151,8 @@ protected:
     static bool shows(PaneState& state, const std::string& address)
     {
         auto& web = *state.webView;
-        return !web.isLoading() && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == address;
+        return !web.isLoading()
+            && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == address;
     }
 
     std::unique_ptr<peers::OriginServer> server;
@@ -200,8 +206,8 @@ TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
     press("showBrowser3", controller->views.mainToolBar);
     expectSoundLayout("half and half");
     const double third = controller->pane(3)->browserView->frame().minY(), second = controller->pane(2)->browserView->frame().minY();
-    EXPECT_TRUE(third < second && second < controller->pane(1)->browserView->frame().minY()) << "the panes lie one under the other from "
-                                                                                               << third << ", " << second;
+    EXPECT_TRUE(third < second && second < controller->pane(1)->browserView->frame().minY())
+        << "the panes lie one under the other from " << third << ", " << second;
     EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
 }
 
