@@ -79,6 +79,8 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
         SCOPED_TRACE(landscape);
         PaneScreen screen;
         screen.c().shell.isOrientationLandscape = landscape;
+        // With the document put away the panes take the whole area.
+        screen.c().editor.scribelsView->setHidden(true);
         std::array<Rect, 3> before;
         for (int n = 1; n <= 3; ++n)
             before[n - 1] = screen.pane(n).browserView->frame();
@@ -90,6 +92,16 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
         EXPECT_EQ(screen.pane(3).browserView->frame(), Rect(before[2].origin.x, 0, width, before[2].size.height));
         EXPECT_EQ(screen.pane(2).browserView->frame(), Rect(0, before[1].origin.y, width, before[1].size.height));
         EXPECT_FALSE(screen.c().browser.fixedBrowsersViewMode);
+
+        // With the document open the arrangement begins below it, and pane 3 comes back there.
+        screen.c().editor.scribelsView->setHidden(false);
+        const double top = screen.c().arrangementTop();
+        EXPECT_GT(top, 0);
+        screen.c().toggleTriView();
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_GE(screen.pane(n).browserView->frame().minY(), top) << "pane " << n;
+        screen.c().toggleTriView();
+        EXPECT_EQ(screen.pane(3).browserView->frame().minY(), top);
     }
 }
 
