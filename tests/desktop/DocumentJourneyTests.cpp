@@ -123,6 +123,7 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     chooseFromOptions("Toggle Full Screen");
     ASSERT_TRUE(waitFor([&] { return window.frame().size == Size(425, 270); })) << "a sticky note";
     EXPECT_FALSE(controller->editor.stickyNoteBkg->isHidden());
+    expectSoundLayout("the sticky note");
     EXPECT_TRUE(waitFor([&] { return shareNotOf(window.convertRectToView(Rect(30, 80, 20, 150), nullptr), 0xFFFFFFFF) > 0.9; }))
         << "the note's paper is drawn";
 
@@ -153,6 +154,7 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     pause(1.0); // the launcher is still sliding in: a click now would land beside the icon
     clickOn(*icon);
     ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
+    expectSoundLayout("the note back from the library");
     EXPECT_EQ(controller->editor.scribelContentTextView->text(), text);
 }
 
