@@ -10,6 +10,8 @@
 // and the alerts unless the sharer is quiet.
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/URL.h"
 #include "platform/ui/AlertView.h"
 #include "sharing/SHRFormFieldSettings.h"
 #include "sharing/SHRNavigationController.h"
@@ -19,6 +21,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Image;
+}
 
 class SHRFormController;
 class SHRItem;
@@ -60,6 +66,19 @@ public:
     // Starts a share of the item with a sharer of this identifier, pushing it onto the
     // favourites of the item's type; nothing when no such sharer exists.
     static std::shared_ptr<SHRSharer> shareItem(const std::string& sharerId, std::shared_ptr<SHRItem> item);
+
+    // Start a share of a new item with a sharer of this identifier, leaving the favourites
+    // alone; nothing when no such sharer exists.
+    static std::shared_ptr<SHRSharer> shareURL(const std::string& sharerId, const platform::net::URL& url);
+    static std::shared_ptr<SHRSharer> shareURL_title(
+        const std::string& sharerId, const platform::net::URL& url, std::optional<std::string> title);
+    static std::shared_ptr<SHRSharer> shareImage_title(
+        const std::string& sharerId, std::shared_ptr<platform::Image> image, std::optional<std::string> title);
+    static std::shared_ptr<SHRSharer> shareText(const std::string& sharerId, std::string text);
+    static std::shared_ptr<SHRSharer> shareFile_filename_mimeType_title(const std::string& sharerId, platform::Data data,
+        std::string filename, std::string mimeType, std::optional<std::string> title);
+    // Whether a sharer of this identifier holds its login; false for an unknown one.
+    static bool isServiceAuthorized(const std::string& sharerId);
 
     // Class capabilities, overridden by each service.
     virtual std::string sharerTitle() const { return ""; }

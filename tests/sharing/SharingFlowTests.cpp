@@ -331,3 +331,37 @@ TEST_F(SharingTest, MailBodiesAndCopy)
     SHRSharer::shareItem("SHRCopy", SHRItem::URL(*URL::parse("http://example.com/c")));
     EXPECT_EQ(Pasteboard::general().string(), "http://example.com/c");
 }
+
+TEST_F(SharingTest, ClassSharesMakeTheirOwnItemAndLeaveTheFavourites)
+{
+    SHRSharer::registerSharerClass("TestSharer", [] { return SHRSharer::make<TestSharer>(); });
+    auto favouritesBefore = SHR::favoriteSharersForType(SHRShareTypeURL);
+    auto textFavouritesBefore = SHR::favoriteSharersForType(SHRShareTypeText);
+
+    SHRSharer::shareURL("SHRCopy", *URL::parse("http://example.com/class"));
+    EXPECT_EQ(Pasteboard::general().string(), "http://example.com/class");
+    EXPECT_EQ(SHR::favoriteSharersForType(SHRShareTypeURL), favouritesBefore);
+    EXPECT_FALSE(SHRSharer::shareText("NoSuchSharer", "x"));
+    EXPECT_FALSE(SHRSharer::isServiceAuthorized("NoSuchSharer"));
+
+    // Without a login the share waits for the login form; with one field stored it goes out.
+    EXPECT_FALSE(SHRSharer::isServiceAuthorized("TestSharer"));
+    auto waiting = std::dynamic_pointer_cast<TestSharer>(SHRSharer::shareText("TestSharer", "first"));
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->pendingAction, SHRPendingAction::Share);
+    EXPECT_EQ(waiting->sends, 0);
+    time.advance(1.0);
+    SHR::currentHelper().hideCurrentViewControllerAnimated(false);
+    time.advance(1.0);
+
+    ASSERT_TRUE(SHR::setAuthValue_forKey_forSharer("ann", "username", "TestSharer"));
+    EXPECT_TRUE(SHRSharer::isServiceAuthorized("TestSharer"));
+    Recorder recorder;
+    auto sent = std::dynamic_pointer_cast<TestSharer>(SHRSharer::shareText("TestSharer", "second"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->sends, 1);
+    EXPECT_EQ(sent->item->shareType, SHRShareTypeText);
+    EXPECT_EQ(sent->item->itemText, "second");
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish }));
+    EXPECT_EQ(SHR::favoriteSharersForType(SHRShareTypeText), textFavouritesBefore);
+}
