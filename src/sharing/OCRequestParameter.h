@@ -4,12 +4,15 @@
 // the escaping OAuth asks for (only letters, digits and "-", ".", "_", "~" stay as they
 // are).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The OAuth escaping of a text.
 std::string ocURLEncodedString(std::string_view text);
+// The text freed of its percent escapes (UTF-8); nothing when the result is not UTF-8.
+std::optional<std::string> ocURLDecodedString(std::string_view text);
 
 class OCRequestParameter {
 public:

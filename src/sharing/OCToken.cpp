@@ -1,6 +1,19 @@
 #include "sharing/OCToken.h"
 
 #include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Format.h"
+#include "sharing/SHRKeychainUtils.h"
+
+namespace {
+
+constexpr const char* kStoredTokenService = "OCToken";
+
+std::string storedTokenAccount(const std::string& provider, const std::string& prefix, const char* part)
+{
+    return platform::format("OAUTH_%@_%@_%@", prefix, provider, part);
+}
+
+}
 
 OCToken::OCToken()
     : key(std::string())
@@ -45,4 +58,24 @@ OCToken OCToken::initWithHTTPResponseBody(std::string_view body)
         at = end + 1;
     }
     return token;
+}
+
+bool OCToken::storeInUserDefaultsWithServiceProviderName_prefix(const std::string& provider, const std::string& prefix) const
+{
+    if (!key || !secret)
+        return false;
+    return SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(
+               storedTokenAccount(provider, prefix, "KEY"), *key, kStoredTokenService, true)
+        && SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(
+            storedTokenAccount(provider, prefix, "SECRET"), *secret, kStoredTokenService, true);
+}
+
+std::optional<OCToken> OCToken::initWithUserDefaultsUsingServiceProviderName_prefix(const std::string& provider, const std::string& prefix)
+{
+    auto key = SHRKeychainUtils::getPasswordForUsername_andServiceName_error(storedTokenAccount(provider, prefix, "KEY"), kStoredTokenService);
+    auto secret
+        = SHRKeychainUtils::getPasswordForUsername_andServiceName_error(storedTokenAccount(provider, prefix, "SECRET"), kStoredTokenService);
+    if (!key || !secret)
+        return std::nullopt;
+    return initWithKey_secret(std::move(*key), std::move(*secret));
 }
