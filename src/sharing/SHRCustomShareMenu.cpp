@@ -16,3 +16,10 @@ void SHRCustomShareMenu::viewDidLoad()
     table->setBackgroundColor(Color::clear());
     table->setBackgroundView(std::make_shared<ImageView>(Image::named("shareWithBkg.png")));
 }
+
+void SHRCustomShareMenu::willPresentActionSheet(ActionSheet& sheet)
+{
+    auto backdrop = std::make_shared<ImageView>(Image::named("shareWithBkg.png"));
+    sheet.addSubview(backdrop);
+    sheet.sendSubviewToBack(backdrop);
+}

@@ -1,10 +1,12 @@
 #include "SharingTestSupport.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
 #include "sharing/SHRActionSheet.h"
 #include "sharing/SHRCustomShareMenu.h"
 #include "sharing/SHRItem.h"
@@ -188,4 +190,24 @@ TEST_F(ShareChoiceTest, AnUnconfiguredServiceIsListedAndSaysWhichSettingsItNeeds
     EXPECT_EQ(alerts.front()->message(),
         "Twitter needs these settings before it can share: sharing.microblog.oauth_host, sharing.microblog.api_host");
     EXPECT_FALSE(SHR::currentHelper().currentView()) << "no login screen for a service that cannot be reached";
+}
+
+TEST_F(SharingTest, TheMenuLaysItsPictureUnderASheetBeforeItShows)
+{
+    auto menu = SHRCustomShareMenu::make();
+    auto sheet = ActionSheet::create("Share with...", menu);
+    sheet->addSubview(std::make_shared<View>(Rect(0, 0, 10, 10)));
+    sheet->addButtonWithTitle("Cancel");
+    sheet->showInView(root->view());
+
+    ASSERT_EQ(sheet->subviews().size(), 2u);
+    auto backdrop = std::dynamic_pointer_cast<ImageView>(sheet->subviews().front());
+    ASSERT_TRUE(backdrop) << "the picture lies under what the sheet already held";
+    ASSERT_TRUE(backdrop->image());
+    EXPECT_EQ(backdrop->image()->size(), Image::named("shareWithBkg.png")->size());
+    EXPECT_GT(backdrop->image()->size().width, 0);
+
+    sheet->showInView(root->view());
+    EXPECT_EQ(sheet->subviews().size(), 2u) << "a sheet already shown is not laid again";
+    sheet->dismissWithClickedButtonIndex(0, false);
 }

@@ -44,8 +44,26 @@ void ActionSheet::show(Rect anchor)
     m_anchor = anchor;
     if (m_visible)
         return;
+    auto self = shared_from_this();
+    if (auto d = m_delegate.lock())
+        d->willPresentActionSheet(*this);
     m_visible = true;
     shown().push_back(shared_from_this());
+}
+
+void ActionSheet::addSubview(std::shared_ptr<View> view)
+{
+    if (!view)
+        return;
+    std::erase(m_subviews, view);
+    m_subviews.push_back(std::move(view));
+}
+
+void ActionSheet::sendSubviewToBack(const std::shared_ptr<View>& view)
+{
+    auto found = std::find(m_subviews.begin(), m_subviews.end(), view);
+    if (found != m_subviews.end())
+        std::rotate(m_subviews.begin(), found, found + 1);
 }
 
 void ActionSheet::showFromRect(const Rect& rect, const std::shared_ptr<View>& view, bool)

@@ -22,6 +22,8 @@ class View;
 class ActionSheetDelegate {
 public:
     virtual ~ActionSheetDelegate() = default;
+    // Sent once a sheet is about to show, before it is visible.
+    virtual void willPresentActionSheet(ActionSheet&) { }
     virtual void actionSheet_clickedButtonAtIndex(ActionSheet&, int) { }
     virtual void actionSheet_willDismissWithButtonIndex(ActionSheet&, int) { }
     virtual void actionSheet_didDismissWithButtonIndex(ActionSheet&, int) { }
@@ -54,6 +56,11 @@ public:
     void showInView(const std::shared_ptr<View>& view);
     void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
     Rect anchorRect() const { return m_anchor; }
+
+    // Views laid under the sheet's title and buttons, the first one lowest (a backdrop).
+    void addSubview(std::shared_ptr<View> view);
+    void sendSubviewToBack(const std::shared_ptr<View>& view);
+    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
     bool isVisible() const { return m_visible; }
 
     void dismissWithClickedButtonIndex(int index, bool animated);
@@ -74,6 +81,7 @@ private:
     long m_tag { 0 };
     bool m_visible { false };
     Rect m_anchor;
+    std::vector<std::shared_ptr<View>> m_subviews;
 };
 
 }
