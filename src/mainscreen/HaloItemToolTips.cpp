@@ -77,6 +77,8 @@ const std::map<std::string, std::string>& items()
         { "undoKey", "Undo" },
         { "redoKey", "Redo" },
         { "shareSelectedTextWithKey", "Share the selected text" },
+        { "sharePageWithKey", "Share the page with..." },
+        { "facebookSelectionKey", "Share the selected text on Facebook" },
         { "newURLKey", "Type an address" },
         { "findOnPageKey", "Find on the page" },
         { "googleKeyL1", "Search the web" },

@@ -146,6 +146,8 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "undoKey", [](Controller& c, Context&) { c.undoTextView(); } },
         { "redoKey", [](Controller& c, Context&) { c.redoTextView(); } },
         { "shareSelectedTextWithKey", [](Controller& c, Context&) { c.shareSelectedTextWith(); } },
+        { "sharePageWithKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.shareWebsiteWith(n); }); } },
+        { "facebookSelectionKey", [](Controller& c, Context&) { c.facebookContextMenu(); } },
         { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
         { "findOnPageKey", [](Controller& c, Context& context) {
              context.skipClosingStep = true;

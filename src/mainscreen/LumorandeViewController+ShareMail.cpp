@@ -72,8 +72,10 @@ std::string LumorandeViewController::paneArticleLink(int number)
 
 void LumorandeViewController::sendFeedbackEmail()
 {
-    if (!MailComposeViewController::canSendMail())
+    if (!MailComposeViewController::canSendMail()) {
+        launchMailAppOnDevice();
         return;
+    }
     auto composer = newComposer(*this);
     composer->setToRecipients({ sharepages::feedbackAddress() });
     composer->setSubject(sharepages::kFeedbackSubject);
@@ -83,8 +85,10 @@ void LumorandeViewController::sendFeedbackEmail()
 
 void LumorandeViewController::sendTellAFriendEmail()
 {
-    if (!MailComposeViewController::canSendMail())
+    if (!MailComposeViewController::canSendMail()) {
+        launchMailAppOnDevice();
         return;
+    }
     auto composer = newComposer(*this);
     composer->setSubject(sharepages::kTellAFriendSubject);
     composer->setMessageBody(sharepages::tellAFriendMailBody(), true);
@@ -93,8 +97,10 @@ void LumorandeViewController::sendTellAFriendEmail()
 
 void LumorandeViewController::emailLinkContextMenu_textLink(const std::string& link, const std::string& text)
 {
-    if (!MailComposeViewController::canSendMail())
+    if (!MailComposeViewController::canSendMail()) {
+        launchMailAppOnDevice();
         return;
+    }
     auto composer = newComposer(*this);
     composer->setMessageBody(sharepages::linkMailBody(text, link), true);
     present(*this, composer);
@@ -135,9 +141,13 @@ void LumorandeViewController::emailSelectionMarkup(const std::string& selectionH
         resizeWebViews();
         composer->setMessageBody(body, true);
         present(*this, composer);
+    } else {
+        launchMailAppOnDevice();
     }
     halo.selectedWebText.clear();
 }
+
+void LumorandeViewController::launchMailAppOnDevice() { }
 
 void LumorandeViewController::mailComposeController_didFinishWithResult_error(MailComposeViewController& controller,
     MailComposeResult result, const std::optional<Error>&)

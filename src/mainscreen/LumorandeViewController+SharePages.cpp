@@ -102,6 +102,17 @@ void LumorandeViewController::facebookWebsite(int number)
     facebookPostLink_textLink(paneLink(number, false), " ");
 }
 
+void LumorandeViewController::facebookContextMenu()
+{
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert();
+        return;
+    }
+    const int current = shell.currentLumorandeViewId;
+    std::string link = pane(current) ? paneArticleLink(current) : std::string();
+    facebookPostLink_textLink(link, halo.selectedWebText);
+}
+
 void LumorandeViewController::postTellAFriendFacebook()
 {
     facebookPostLink_textLink(sharepages::siblingStorePage(), sharepages::recommendationSentence());

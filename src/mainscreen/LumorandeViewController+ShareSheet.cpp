@@ -8,6 +8,7 @@
 #include "sharing/SharePages.h"
 
 #include "platform/net/URL.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
@@ -52,6 +53,22 @@ void LumorandeViewController::shareDocumentTextWith()
     endDocumentEditing(*this);
     auto item = SHRItem::text(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string());
     item->title = documentTitle(*this);
+    showSheet(*this, item);
+}
+
+void LumorandeViewController::shareWebsiteWith(int number)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    showCortain();
+    std::string title = state->title ? state->title->text() : std::string();
+    std::shared_ptr<SHRItem> item;
+    if (auto url = net::URL::parse(sharepages::webLink(paneLink(number, true))))
+        item = SHRItem::URL_title(*url, title);
+    else
+        // A page that is no web page (an offline copy, a blank page) has only its title.
+        item = SHRItem::text(title);
     showSheet(*this, item);
 }
 

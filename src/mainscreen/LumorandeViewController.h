@@ -1319,10 +1319,17 @@ public:
     void emailContextMenu();
     // Mails a selection that is markup already (a link the user held), and forgets it.
     void emailSelectionMarkup(const std::string& selectionHTML);
+    // Where a device without mail would hand over to its own mail program; this desktop
+    // has no such hand-over, so it does nothing.
+    void launchMailAppOnDevice();
     void shareDocumentTextWith();
     void shareSelectedTextWith();
+    // The share sheet for pane N's page.
+    void shareWebsiteWith(int pane);
     void facebookWebsite(int pane);
     void facebookPostLink_textLink(const std::string& link, const std::string& text);
+    // The social network's share page for the selection and the current pane's article.
+    void facebookContextMenu();
     void postTellAFriendFacebook();
     void postTellAFriendTwitter();
     void twitterWebsite(int pane);

@@ -313,3 +313,32 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
         EXPECT_EQ(Pasteboard::general().string(), holder == 1 ? "http://first.test/story" : "http://third.test/story");
     }
 }
+
+TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareSheet)
+{
+    showPage(1, "http://one.test/story", "Story");
+    c().shell.currentLumorandeViewId = 1;
+    c().halo.selectedWebText = "chosen words";
+    choose("facebookSelectionKey");
+    env.time.advance(2);
+    ASSERT_FALSE(requestsOf(2).empty());
+    EXPECT_EQ(requestsOf(2).back(), "https://www.facebook.com/sharer.php?u=http%3A%2F%2Fone.test%2Fstory&t=chosen%20words");
+
+    c().shell.isDeviceConnected = false;
+    const auto before = requestsOf(2).size();
+    choose("facebookSelectionKey");
+    EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
+    EXPECT_EQ(requestsOf(2).size(), before);
+    c().shell.isDeviceConnected = true;
+
+    // The page itself, titled with its title, through the favourite sharer.
+    SHR::setFavorites_forType({ "SHRCopy" }, SHRShareTypeURL);
+    choose("sharePageWithKey");
+    ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
+    EXPECT_FALSE(c().views.transparentCortain->isHidden());
+    EXPECT_EQ(ActionSheet::visibleSheets().front()->buttonTitleAtIndex(0), "Copy");
+    ActionSheet::visibleSheets().front()->tapButton(0);
+    env.time.advance(1);
+    EXPECT_TRUE(c().views.transparentCortain->isHidden());
+    EXPECT_EQ(Pasteboard::general().string(), "http://one.test/story");
+}
