@@ -26,6 +26,12 @@ enum SHRShareType : int {
 
 class SHRItem {
 public:
+    // Services may share items of their own kind (a prepared note).
+    SHRItem() = default;
+    SHRItem(const SHRItem&) = default;
+    SHRItem& operator=(const SHRItem&) = default;
+    virtual ~SHRItem() = default;
+
     static std::shared_ptr<SHRItem> create() { return std::make_shared<SHRItem>(); }
     static std::shared_ptr<SHRItem> URL_title(const platform::net::URL& url, std::optional<std::string> title);
     static std::shared_ptr<SHRItem> URL(const platform::net::URL& url) { return URL_title(url, std::nullopt); }

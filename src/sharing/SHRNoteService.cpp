@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/URLConnection.h"
 #include "platform/security/Digest.h"
 #include "platform/ui/AlertView.h"
 #include "sharing/NoteServiceHTTPTransport.h"
@@ -14,6 +15,7 @@
 #include "sharing/SHRActivityIndicator.h"
 #include "sharing/SHRFormController.h"
 #include "sharing/SHRItem.h"
+#include "sharing/SHRNoteServiceItem.h"
 #include "sharing/SHRServiceSettings.h"
 #include "utilities/NSStringLMNSStringHTMLAdditions.h"
 #include "utilities/NSStringXMLEntities.h"
@@ -229,18 +231,21 @@ std::string SHRNoteService::enMediaTagWithResource_width_height(const noteservic
 
 noteservice::Note SHRNoteService::noteForItem(const SHRItem& item)
 {
+    // A prepared note is the start; the item fills only what it leaves out.
     noteservice::Note note;
-    std::vector<noteservice::Resource> resources;
-    noteservice::NoteAttributes attributes;
-    if (item.url)
+    if (auto prepared = dynamic_cast<const SHRNoteServiceItem*>(&item); prepared && prepared->note)
+        note = *prepared->note;
+    std::vector<noteservice::Resource> resources = note.__isset.resources ? note.resources : std::vector<noteservice::Resource>();
+    noteservice::NoteAttributes attributes = note.__isset.attributes ? note.attributes : noteservice::NoteAttributes();
+    if (!attributes.__isset.sourceURL && item.url)
         attributes.__set_sourceURL(item.url->absoluteString());
 
     if (item.title && !item.title->empty())
         note.__set_title(*item.title);
-    else
+    else if (!note.__isset.title)
         note.__set_title(shrLocalizedFormat("Untitled"));
 
-    if (item.tags) {
+    if (!note.__isset.tagNames && item.tags) {
         std::vector<std::string> tags;
         std::size_t at = 0;
         while (at <= item.tags->size()) {
@@ -255,45 +260,79 @@ noteservice::Note SHRNoteService::noteForItem(const SHRItem& item)
             note.__set_tagNames(tags);
     }
 
-    std::string content = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE en-note SYSTEM \"%@\">"
-                                 "<en-note style=\"word-wrap: break-word; -webkit-nbsp-mode: space; -webkit-line-break: after-white-space;\">",
-        xmlEscaped(format("http://%@/pub/enml2.dtd", shrServiceSetting(kSHRNotesService, "dtd_host"))));
-    if (item.url) {
-        std::string link = xmlEscaped(item.url->absoluteString());
-        if (item.title && !item.title->empty())
-            content += format("<h1><a href=\"%@\">%@</a></h1>", link, htmlEscaped(*item.title));
-        content += format("<p><a href=\"%@\">%@</a></p>", link, link);
-    } else if (item.title && !item.title->empty()) {
-        content += format("<h1>%@</h1>", htmlEscaped(*item.title));
-    }
-    if (item.itemText) {
-        std::string text;
-        for (char c : htmlEscaped(*item.itemText)) {
-            if (c == '\n' || c == '\r')
-                text += "<br/>";
-            else
-                text += c;
+    if (!note.__isset.content) {
+        std::string content = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE en-note SYSTEM \"%@\">"
+                                     "<en-note style=\"word-wrap: break-word; -webkit-nbsp-mode: space; -webkit-line-break: after-white-space;\">",
+            xmlEscaped(format("http://%@/pub/enml2.dtd", shrServiceSetting(kSHRNotesService, "dtd_host"))));
+        if (item.url) {
+            std::string link = xmlEscaped(item.url->absoluteString());
+            if (item.title && !item.title->empty())
+                content += format("<h1><a href=\"%@\">%@</a></h1>", link, htmlEscaped(*item.title));
+            content += format("<p><a href=\"%@\">%@</a></p>", link, link);
+            attributes.__set_sourceURL(item.url->absoluteString());
+        } else if (item.title && !item.title->empty()) {
+            content += format("<h1>%@</h1>", htmlEscaped(*item.title));
         }
-        content += format("<p>%@</p>", text);
-    }
-    if (item.picture) {
-        auto jpeg = item.picture->jpegData(0.6);
-        if (jpeg.ok()) {
-            auto resource = resourceWithBody(std::string(jpeg.value().begin(), jpeg.value().end()), "image/jpeg");
-            content += format("<p>%@</p>", enMediaTagWithResource_width_height(resource, item.picture->pixelWidth(), item.picture->pixelHeight()));
+        if (item.itemText) {
+            std::string text;
+            for (char c : htmlEscaped(*item.itemText)) {
+                if (c == '\n' || c == '\r')
+                    text += "<br/>";
+                else
+                    text += c;
+            }
+            content += format("<p>%@</p>", text);
+        }
+        if (item.picture) {
+            auto jpeg = item.picture->jpegData(0.6);
+            if (jpeg.ok()) {
+                auto resource = resourceWithBody(std::string(jpeg.value().begin(), jpeg.value().end()), "image/jpeg");
+                content += format("<p>%@</p>", enMediaTagWithResource_width_height(resource, item.picture->pixelWidth(), item.picture->pixelHeight()));
+                resources.push_back(std::move(resource));
+            }
+        }
+        if (item.data) {
+            auto resource = resourceWithBody(std::string(item.data->begin(), item.data->end()), item.mimeType.value_or("application/octet-stream"));
+            content += format("<p>%@</p>", enMediaTagWithResource_width_height(resource, 0, 0));
             resources.push_back(std::move(resource));
         }
+        content += "</en-note>";
+        note.__set_content(content);
     }
-    if (item.data) {
-        auto resource = resourceWithBody(std::string(item.data->begin(), item.data->end()), item.mimeType.value_or("application/octet-stream"));
-        content += format("<p>%@</p>", enMediaTagWithResource_width_height(resource, 0, 0));
-        resources.push_back(std::move(resource));
-    }
-    content += "</en-note>";
-    note.__set_content(content);
     note.__set_resources(resources);
     note.__set_attributes(attributes);
     return note;
+}
+
+void SHRNoteService::downloadSourceResources(noteservice::Note& note)
+{
+    if (!note.__isset.resources)
+        return;
+    for (auto& resource : note.resources) {
+        const bool hasData = resource.__isset.data && resource.data.__isset.body;
+        const std::string source = resource.__isset.attributes && resource.attributes.__isset.sourceURL ? resource.attributes.sourceURL : std::string();
+        if (hasData || source.empty() || resource.mime != "image/jpeg")
+            continue;
+        auto url = net::URL::parse(source);
+        if (!url)
+            continue;
+        auto fetched = net::URLConnection::sendSynchronousRequest(net::URLRequest(*url));
+        if (fetched.error || !fetched.response || fetched.response->statusCode() >= 400)
+            continue;
+        auto image = Image::decode(fetched.data);
+        if (!image.ok())
+            continue;
+        auto filled = resourceWithBody(std::string(fetched.data.begin(), fetched.data.end()), resource.mime);
+        resource.__set_data(filled.data);
+        const int width = image.value()->pixelWidth();
+        const int height = image.value()->pixelHeight();
+        if (note.__isset.content) {
+            const std::string placeholder = format("<img src=\"%@\" />", source);
+            const std::string media = enMediaTagWithResource_width_height(resource, width, height);
+            for (std::size_t at = note.content.find(placeholder); at != std::string::npos; at = note.content.find(placeholder, at + media.size()))
+                note.content.replace(at, placeholder.size(), media);
+        }
+    }
 }
 
 std::optional<std::string> SHRNoteService::defaultNoteBookFromNoteStore_authToken(noteservice::NoteStoreClient& noteStore, const std::string& token)
@@ -349,8 +388,11 @@ SHRNoteService::SendOutcome SHRNoteService::sendNote(const SHRItem& item, const 
         const std::string& token = login.result->authenticationToken;
 
         auto note = noteForItem(item);
-        if (auto notebook = defaultNoteBookFromNoteStore_authToken(noteStore, token))
-            note.__set_notebookGuid(*notebook);
+        if (!note.__isset.notebookGuid) {
+            if (auto notebook = defaultNoteBookFromNoteStore_authToken(noteStore, token))
+                note.__set_notebookGuid(*notebook);
+        }
+        downloadSourceResources(note);
         note.__set_created(static_cast<int64_t>(std::floor(currentDate().secondsSince1970)) * 1000);
         noteservice::Note created;
         noteStore.createNote(created, token, note);
@@ -379,7 +421,15 @@ bool SHRNoteService::send()
     sendDidStart();
     // The worker gets its own copy of the item and the stored credentials: nothing it
     // reads changes under it.
-    auto snapshot = std::make_shared<SHRItem>(*item);
+    std::shared_ptr<SHRItem> snapshot;
+    if (auto prepared = std::dynamic_pointer_cast<SHRNoteServiceItem>(item)) {
+        auto copy = std::make_shared<SHRNoteServiceItem>(*prepared);
+        if (prepared->note)
+            copy->note = std::make_shared<noteservice::Note>(*prepared->note);
+        snapshot = copy;
+    } else {
+        snapshot = std::make_shared<SHRItem>(*item);
+    }
     std::string username = getAuthValueForKey("username").value_or(std::string());
     std::string password = getAuthValueForKey("password").value_or(std::string());
     Thread::detach("note service send", [self = sharedAs<SHRNoteService>(), snapshot, username, password]() mutable {

@@ -66,8 +66,13 @@ public:
     static std::optional<std::string> defaultNoteBookFromNoteStore_authToken(noteservice::NoteStoreClient& noteStore, const std::string& token);
     static SendOutcome sendNote(const SHRItem& item, const std::string& username, const std::string& password);
 
-    // The note the item becomes (without its notebook and creation time).
+    // The note the item becomes (without its creation time): a prepared note of an
+    // SHRNoteServiceItem with what it lacks filled from the item, else a new one.
     static noteservice::Note noteForItem(const SHRItem& item);
+    // Fills each JPEG resource that has only a source address with the picture found
+    // there, and puts its media element where the content showed that picture; a failed
+    // download leaves the resource as it was. Blocks: worker threads only.
+    static void downloadSourceResources(noteservice::Note& note);
     static std::string enMediaTagWithResource_width_height(const noteservice::Resource& resource, double width, double height);
     // The text of a user error of the service, and whether it asks for a new log-in.
     static std::pair<std::string, bool> userErrorText(int errorCode);

@@ -4,6 +4,9 @@
 #include "peers/PeerForms.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRNoteService.h"
+#include "sharing/SHRNoteServiceItem.h"
+#include "peers/OriginServer.h"
+#include "platform/graphics/Image.h"
 
 #include "noteservice/NoteService_types.h"
 
@@ -196,4 +199,59 @@ TEST_F(NoteServiceTest, UnreachableServiceWhileSendingIsANetworkFailure)
     EXPECT_EQ(sharer->lastError->localizedDescription().find("Quota"), std::string::npos);
     settleUntil([] { return !SHR::currentHelper().currentView(); });
     EXPECT_FALSE(shownLoginForm());
+}
+
+TEST_F(NoteServiceTest, APreparedNoteKeepsItsPartsAndGetsItsPicturesFromTheirSource)
+{
+    storeLogin();
+    auto jpeg = sharingtest::picture(12, 8)->jpegData(0.8);
+    ASSERT_TRUE(jpeg.ok());
+    const std::string jpegBytes(jpeg.value().begin(), jpeg.value().end());
+    peers::OriginServer pictures;
+    pictures.route("/cat.jpg", peers::Answer::text(jpegBytes, "image/jpeg"));
+    pictures.route("/notapicture.jpg", peers::Answer::text("just text"));
+    const std::string good = pictures.url("/cat.jpg");
+    const std::string bad = pictures.url("/notapicture.jpg");
+
+    auto sourced = [](const std::string& source) {
+        noteservice::Resource resource;
+        resource.__set_mime("image/jpeg");
+        noteservice::ResourceAttributes attributes;
+        attributes.__set_sourceURL(source);
+        resource.__set_attributes(attributes);
+        return resource;
+    };
+    auto prepared = SHRNoteServiceItem::create();
+    prepared->shareType = SHRShareTypeURL;
+    prepared->url = *URL::parse("https://example.com/page");
+    prepared->title = "";
+    prepared->tags = "ignored tags";
+    prepared->note = std::make_shared<noteservice::Note>();
+    prepared->note->__set_title("Prepared");
+    prepared->note->__set_notebookGuid("nb-1");
+    prepared->note->__set_tagNames({ "kept" });
+    prepared->note->__set_content("<en-note><img src=\"" + good + "\" /></en-note>");
+    prepared->note->__set_resources({ sourced(good) });
+
+    ASSERT_TRUE(shareThroughForm(prepared));
+    EXPECT_EQ(recorder.names.back(), kSHRSendDidFinish) << ::testing::PrintToString(alertMessages());
+    ASSERT_EQ(peer.notes().size(), 1u);
+    auto note = peer.notes().front();
+    EXPECT_EQ(note.title, "Prepared") << "an empty item title leaves the note's";
+    EXPECT_EQ(note.notebookGuid, "nb-1") << "not moved to the default notebook";
+    EXPECT_EQ(note.tagNames, (std::vector<std::string> { "kept" }));
+    EXPECT_EQ(note.attributes.sourceURL, "https://example.com/page");
+    ASSERT_EQ(note.resources.size(), 1u);
+    EXPECT_EQ(note.resources[0].data.body, jpegBytes);
+    EXPECT_EQ(note.content, "<en-note><en-media type=\"image/jpeg\" height=\"8\" width=\"12\" hash=\"" + peers::md5Hex(jpegBytes) + "\"/></en-note>");
+
+    // What is no picture, or cannot be fetched, stays as it was.
+    noteservice::Note unfilled;
+    const std::string content = "<en-note><img src=\"" + bad + "\" /></en-note>";
+    unfilled.__set_content(content);
+    unfilled.__set_resources({ sourced(bad), sourced(pictures.url("/missing.jpg")) });
+    SHRNoteService::downloadSourceResources(unfilled);
+    EXPECT_FALSE(unfilled.resources[0].data.__isset.body);
+    EXPECT_FALSE(unfilled.resources[1].data.__isset.body);
+    EXPECT_EQ(unfilled.content, content);
 }
