@@ -1,12 +1,15 @@
 #include "sharing/SHRTwitter.h"
 
 #include "http/MultipartBoundary.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/NetErrors.h"
 #include "platform/ui/AlertView.h"
+#include "sharing/OCAsynchronousDataFetcher.h"
 #include "sharing/OCMutableURLRequest.h"
+#include "sharing/OCRequestParameter.h"
 #include "sharing/OCServiceTicket.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRActivityIndicator.h"
@@ -178,6 +181,8 @@ bool SHRTwitter::validate() const
 
 bool SHRTwitter::send()
 {
+    if (xAuth && item->customBoolForSwitchKey("followMe"))
+        followMe();
     if (!validate()) {
         show();
         return false;
@@ -188,6 +193,20 @@ bool SHRTwitter::send()
         sendStatus();
     sendDidStart();
     return true;
+}
+
+void SHRTwitter::followMe()
+{
+    item->setCustomValue_forKey(std::nullopt, "followMe");
+    const std::string account = shrServiceSetting(kSHRMicroBlogService, "account");
+    auto url = shrServiceURL(kSHRMicroBlogService, "api_host", format("/1/friendships/create/%@.json", ocURLEncodedString(account)));
+    if (account.empty() || !url)
+        return;
+    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken,
+        std::nullopt, nullptr);
+    request->setHTTPMethod("POST");
+    // Its own fetcher, so that the share's request is not replaced.
+    OCAsynchronousDataFetcher::asynchronousFetcherWithRequest(request, nullptr, nullptr)->start();
 }
 
 void SHRTwitter::sendStatus()
@@ -256,6 +275,12 @@ Data SHRTwitter::jpegForUpload(const Image& image)
 
 void SHRTwitter::sendImage()
 {
+    // A new profile picture goes straight to the micro-blog, not to the image host.
+    const bool profileUpdate = item->customValueForKey("profile_update").has_value();
+    if (profileUpdate) {
+        sendProfileImage();
+        return;
+    }
     auto verifyURL = shrServiceURL(kSHRMicroBlogService, "api_host", "/1/account/verify_credentials.json");
     auto uploadURL = shrServiceURL(kSHRImageHostService, "host", "/api/2/upload.xml");
     if (!verifyURL || !uploadURL) {
@@ -292,6 +317,33 @@ void SHRTwitter::sendImage()
     append(body, format("--%@--\r\n", boundary));
     upload->urlRequest().setHTTPBody(std::move(body));
 
+    fetch(upload,
+        [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
+        [this](OCServiceTicket& ticket, const std::optional<Error>& error) { sendImageTicket_didFailWithError(ticket, error); });
+}
+
+void SHRTwitter::sendProfileImage()
+{
+    auto url = shrServiceURL(kSHRMicroBlogService, "api_host", "/1/account/update_profile_image.json");
+    if (!url) {
+        OCServiceTicket ticket;
+        sendImageTicket_didFailWithError(ticket, net::urlError(net::URLErrorBadURL));
+        return;
+    }
+    auto upload = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken,
+        std::nullopt, nullptr);
+    upload->setHTTPMethod("POST");
+    const std::string boundary = makeMultipartBoundary();
+    upload->setValueForHTTPHeaderField(format("multipart/form-data; boundary=%@", boundary), "Content-Type");
+    Data body;
+    append(body, format("--%@\r\n", boundary));
+    append(body, "Content-Disposition: form-data; name=\"image\"; filename=\"upload.jpg\"\r\n");
+    append(body, "Content-Type: image/jpg\r\n\r\n");
+    Data jpeg = jpegForUpload(*item->picture);
+    body.insert(body.end(), jpeg.begin(), jpeg.end());
+    append(body, "\r\n");
+    append(body, format("--%@--\r\n", boundary));
+    upload->urlRequest().setHTTPBody(std::move(body));
     fetch(upload,
         [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { sendImageTicket_didFailWithError(ticket, error); });

@@ -41,10 +41,15 @@ public:
     void sendForm(SHRTwitterForm& form);
     bool validate() const;
     bool send() override;
+    // Follows the application's account for the user, once: the item's "followMe" is
+    // cleared first, and the answer is not read.
+    void followMe();
     void sendStatus();
     void sendStatusTicket_didFinishWithData(OCServiceTicket& ticket, const platform::Data& data);
     void sendStatusTicket_didFailWithError(OCServiceTicket& ticket, const std::optional<platform::Error>& error);
     void sendImage();
+    // The image as the user's profile picture (the item's custom value "profile_update").
+    void sendProfileImage();
     void sendImageTicket_didFinishWithData(OCServiceTicket& ticket, const platform::Data& data);
     void sendImageTicket_didFailWithError(OCServiceTicket& ticket, const std::optional<platform::Error>& error);
 
@@ -59,4 +64,7 @@ public:
     static std::string errorMessageOfAnswer(const std::string& answer);
     // The text between "<url>" and "</url>" (any case), or nothing.
     static std::optional<std::string> imageLinkOfAnswer(const std::string& answer);
+
+    // Log in with a user name and password instead of the web page.
+    bool xAuth { false };
 };

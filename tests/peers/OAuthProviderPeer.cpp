@@ -70,6 +70,8 @@ struct OAuthProviderPeer::State {
     std::vector<std::string> statuses;
     std::vector<std::map<std::string, std::string>> bookmarks;
     std::vector<Upload> uploads;
+    std::vector<std::string> profileImages;
+    std::vector<std::string> follows;
     std::vector<std::string> shortened;
     std::vector<std::string> refusals;
     int refreshes { 0 };
@@ -137,6 +139,8 @@ void OAuthProviderPeer::revokeAccessTokens()
 std::vector<std::string> OAuthProviderPeer::statuses() const { std::lock_guard lock(m_state->mutex); return m_state->statuses; }
 std::vector<std::map<std::string, std::string>> OAuthProviderPeer::bookmarks() const { std::lock_guard lock(m_state->mutex); return m_state->bookmarks; }
 std::vector<OAuthProviderPeer::Upload> OAuthProviderPeer::uploads() const { std::lock_guard lock(m_state->mutex); return m_state->uploads; }
+std::vector<std::string> OAuthProviderPeer::profileImages() const { std::lock_guard lock(m_state->mutex); return m_state->profileImages; }
+std::vector<std::string> OAuthProviderPeer::follows() const { std::lock_guard lock(m_state->mutex); return m_state->follows; }
 std::vector<std::string> OAuthProviderPeer::shortened() const { std::lock_guard lock(m_state->mutex); return m_state->shortened; }
 int OAuthProviderPeer::refreshes() const { std::lock_guard lock(m_state->mutex); return m_state->refreshes; }
 int OAuthProviderPeer::accessTokensIssued() const { std::lock_guard lock(m_state->mutex); return m_state->issued; }
@@ -326,6 +330,20 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
             return Answer::statusOnly(403, json("error", "Status is missing or too long."));
         state.statuses.push_back(fields["status"]);
         return Answer::text("{\"id\":" + std::to_string(state.statuses.size()) + "}", "application/json");
+    }
+    if (path == "/1/account/update_profile_image.json" || path.rfind("/1/friendships/create/", 0) == 0) {
+        AccessToken* token = nullptr;
+        if (auto refusal = withAccessToken(request.method, url, authorization, {}, token))
+            return *refusal;
+        if (path.rfind("/1/friendships/create/", 0) == 0) {
+            state.follows.push_back(path.substr(22, path.size() - 22 - 5));
+            return Answer::text("{}", "application/json");
+        }
+        auto parts = multipartParts(request);
+        if (!parts || parts->size() != 1 || parts->front().name != "image")
+            return Answer::statusOnly(400, json("error", "One image part is expected."));
+        state.profileImages.push_back(parts->front().body);
+        return Answer::text("{\"profile_image_url\":\"https://img.test/p\"}", "application/json");
     }
     if (path == "/api/2/upload.xml") {
         std::string provider = request.header("X-Auth-Service-Provider").value_or("");

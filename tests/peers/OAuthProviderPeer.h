@@ -59,6 +59,9 @@ public:
     };
     std::vector<Upload> uploads() const;
     std::vector<std::string> shortened() const;
+    // The bytes of each new profile picture, and the accounts followed.
+    std::vector<std::string> profileImages() const;
+    std::vector<std::string> follows() const;
     int refreshes() const;
     int accessTokensIssued() const;
     // Why requests were refused ("bad signature /oauth/access_token", ...).

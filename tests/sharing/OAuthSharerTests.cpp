@@ -163,6 +163,37 @@ TEST_F(OAuthSharerTest, MicroBlogImageGoesThroughTheImageHostThenTheStatus)
     EXPECT_EQ(peer.statuses(), (std::vector<std::string> { "Pic https://img.test/i/1" }));
 }
 
+TEST_F(OAuthSharerTest, MicroBlogProfilePictureAndFollowingTheApplication)
+{
+    storedTwitterToken();
+    auto picture = SHRItem::image_title(sharingtest::picture(40, 30), std::string("Me"));
+    picture->setCustomValue_forKey("1", "profile_update");
+    auto sharer = SHRSharer::shareItem("SHRTwitter", picture);
+    ASSERT_TRUE(settleUntil([] { return shownTwitterForm() != nullptr; }));
+    shownTwitterForm()->save();
+    ASSERT_TRUE(settleUntil([&] { return recorder.ended(); }));
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish })) << ::testing::PrintToString(alertMessages());
+    ASSERT_EQ(peer.profileImages().size(), 1u);
+    EXPECT_EQ(peer.profileImages().front().substr(0, 2), "\xFF\xD8");
+    EXPECT_TRUE(peer.uploads().empty()) << "not through the image host";
+    EXPECT_TRUE(peer.statuses().empty()) << "no status follows";
+
+    // With the user-name log-in, a "followMe" switch left on follows the account once.
+    settleUntil([] { return !SHR::currentHelper().currentView(); });
+    recorder.names.clear();
+    auto follower = SHRSharer::make<SHRTwitter>();
+    follower->xAuth = true;
+    ASSERT_TRUE(follower->isAuthorized());
+    follower->item = SHRItem::text("hello");
+    follower->item->setCustomValue_forKey("hello followers", "status");
+    follower->item->setCustomValue_forKey("1", "followMe");
+    ASSERT_TRUE(follower->send());
+    ASSERT_TRUE(settleUntil([&] { return recorder.ended() && !peer.follows().empty(); }));
+    EXPECT_EQ(peer.follows(), (std::vector<std::string> { "lumorande" }));
+    EXPECT_EQ(peer.statuses(), (std::vector<std::string> { "hello followers" }));
+    EXPECT_FALSE(follower->item->customValueForKey("followMe"));
+}
+
 TEST_F(OAuthSharerTest, MicroBlogRefusedTokenAsksForAuthorisationAgain)
 {
     storedTwitterToken();
