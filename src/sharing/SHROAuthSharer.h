@@ -40,7 +40,7 @@ public:
 
     void tokenRequestTicket_didFinishWithData(OCServiceTicket& ticket, const platform::Data& data);
     void tokenRequestTicket_didFailWithError(OCServiceTicket& ticket, const std::optional<platform::Error>& error);
-    void tokenAccessTicket_didFinishWithData(OCServiceTicket& ticket, const platform::Data& data);
+    virtual void tokenAccessTicket_didFinishWithData(OCServiceTicket& ticket, const platform::Data& data);
     void tokenAccessTicket_didFailWithError(OCServiceTicket& ticket, const std::optional<platform::Error>& error);
 
     std::optional<platform::net::URL> authorizeCallbackURL() const override { return m_authorizeCallbackURL; }

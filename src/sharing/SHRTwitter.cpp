@@ -13,6 +13,7 @@
 #include "sharing/OCServiceTicket.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRActivityIndicator.h"
+#include "sharing/SHRFormController.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRRequest.h"
 #include "sharing/SHRServiceSettings.h"
@@ -69,8 +70,70 @@ void SHRTwitter::tokenRequestModifyRequest(OCMutableURLRequest& request)
     request.setOAuthParameterName_withValue("oauth_callback", m_authorizeCallbackURL ? m_authorizeCallbackURL->absoluteString() : "oob");
 }
 
+std::vector<SHRFormFieldSettings> SHRTwitter::authorizationFormFields() const
+{
+    const std::string account = shrServiceSetting(kSHRMicroBlogService, "account");
+    if (account.empty())
+        return SHROAuthSharer::authorizationFormFields();
+    return {
+        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Username"), "username", SHRFormFieldType::Text, std::nullopt),
+        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Password"), "password", SHRFormFieldType::Password, std::nullopt),
+        SHRFormFieldSettings::label_key_type_start(
+            shrLocalizedFormat("Follow %@", "@" + account), "followMe", SHRFormFieldType::Switch, std::string("1")),
+    };
+}
+
+std::optional<std::string> SHRTwitter::authorizationFormCaption() const
+{
+    return shrLocalizedFormat("Create a free account at %@", shrServiceSetting(kSHRMicroBlogService, "signup_site"));
+}
+
+void SHRTwitter::promptAuthorization()
+{
+    if (xAuth)
+        SHRSharer::promptAuthorization();
+    else
+        SHROAuthSharer::promptAuthorization();
+}
+
+void SHRTwitter::authorizationFormValidate(SHRFormController& form)
+{
+    pendingForm = form.sharedAs<SHRFormController>();
+    tokenAccess();
+}
+
+void SHRTwitter::tokenAccessTicket_didFinishWithData(OCServiceTicket& ticket, const Data& data)
+{
+    if (!xAuth || !pendingForm) {
+        SHROAuthSharer::tokenAccessTicket_didFinishWithData(ticket, data);
+        return;
+    }
+    if (!ticket.didSucceed) {
+        // The form stays open for another try.
+        pendingForm.reset();
+        tokenAccessTicket_didFailWithError(ticket, SHR::error(std::string(data.begin(), data.end())));
+        return;
+    }
+    auto form = std::move(pendingForm);
+    auto values = form->formValues();
+    if (auto found = values.find("followMe"); found != values.end() && found->second.isString())
+        item->setCustomValue_forKey(found->second.asString(), "followMe");
+    form->close();
+    SHROAuthSharer::tokenAccessTicket_didFinishWithData(ticket, data);
+}
+
 void SHRTwitter::tokenAccessModifyRequest(OCMutableURLRequest& request)
 {
+    if (xAuth && pendingForm) {
+        auto values = pendingForm->formValues();
+        auto text = [&](const char* key) {
+            auto found = values.find(key);
+            return found != values.end() && found->second.isString() ? found->second.asString() : std::string();
+        };
+        request.setParameters({ OCRequestParameter("x_auth_username", text("username")),
+            OCRequestParameter("x_auth_password", text("password")), OCRequestParameter("x_auth_mode", "client_auth") });
+        return;
+    }
     // OAuth 1.0a: the access token is only granted with the verifier of the authorisation.
     auto verifier = m_authorizeResponseQueryVars.find("oauth_verifier");
     if (verifier != m_authorizeResponseQueryVars.end())

@@ -34,6 +34,14 @@ public:
 
     void tokenRequestModifyRequest(OCMutableURLRequest& request) override;
     void tokenAccessModifyRequest(OCMutableURLRequest& request) override;
+    void tokenAccessTicket_didFinishWithData(OCServiceTicket& ticket, const platform::Data& data) override;
+
+    // The user-name log-in (with xAuth): the fields, their caption, and the check that
+    // trades them for an access token.
+    std::vector<SHRFormFieldSettings> authorizationFormFields() const override;
+    std::optional<std::string> authorizationFormCaption() const override;
+    void promptAuthorization() override;
+    void authorizationFormValidate(SHRFormController& form) override;
     void show() override;
     void shortenURL();
     void shortenURLFinished(SHRRequest& request);

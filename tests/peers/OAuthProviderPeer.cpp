@@ -72,6 +72,7 @@ struct OAuthProviderPeer::State {
     std::vector<Upload> uploads;
     std::vector<std::string> profileImages;
     std::vector<std::string> follows;
+    std::map<std::string, std::string> xAuthUsers;
     std::vector<std::string> shortened;
     std::vector<std::string> refusals;
     int refreshes { 0 };
@@ -140,6 +141,11 @@ std::vector<std::string> OAuthProviderPeer::statuses() const { std::lock_guard l
 std::vector<std::map<std::string, std::string>> OAuthProviderPeer::bookmarks() const { std::lock_guard lock(m_state->mutex); return m_state->bookmarks; }
 std::vector<OAuthProviderPeer::Upload> OAuthProviderPeer::uploads() const { std::lock_guard lock(m_state->mutex); return m_state->uploads; }
 std::vector<std::string> OAuthProviderPeer::profileImages() const { std::lock_guard lock(m_state->mutex); return m_state->profileImages; }
+void OAuthProviderPeer::addXAuthUser(const std::string& user, const std::string& password)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->xAuthUsers[user] = password;
+}
 std::vector<std::string> OAuthProviderPeer::follows() const { std::lock_guard lock(m_state->mutex); return m_state->follows; }
 std::vector<std::string> OAuthProviderPeer::shortened() const { std::lock_guard lock(m_state->mutex); return m_state->shortened; }
 int OAuthProviderPeer::refreshes() const { std::lock_guard lock(m_state->mutex); return m_state->refreshes; }
@@ -271,7 +277,12 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         std::string tokenSecret;
         AccessToken* refreshing = nullptr;
         RequestToken* exchanging = nullptr;
-        if (auto access = state.accessTokens.find(tokenKey); access != state.accessTokens.end()) {
+        if (tokenKey.empty() && formFields(request.body)["x_auth_mode"] == "client_auth") {
+            auto fields = formFields(request.body);
+            auto user = state.xAuthUsers.find(fields["x_auth_username"]);
+            if (user == state.xAuthUsers.end() || user->second != fields["x_auth_password"])
+                return refuse("bad password", "Invalid user name or password");
+        } else if (auto access = state.accessTokens.find(tokenKey); access != state.accessTokens.end()) {
             refreshing = &access->second;
             tokenSecret = refreshing->secret;
         } else if (auto requestToken = state.requestTokens.find(tokenKey); requestToken != state.requestTokens.end()) {
@@ -287,7 +298,7 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
             if (!exchanging->authorised || exchanging->used || checked.oauth["oauth_verifier"] != exchanging->verifier)
                 return refuse("bad verifier", "Invalid oauth_verifier parameter");
             exchanging->used = true;
-        } else {
+        } else if (refreshing) {
             if (refreshing->revoked || refreshing->sessionHandle.empty() || checked.oauth["oauth_session_handle"] != refreshing->sessionHandle)
                 return refuse("bad refresh", "oauth_problem=token_rejected");
             refreshing->revoked = true;

@@ -61,6 +61,8 @@ public:
     std::vector<std::string> shortened() const;
     // The bytes of each new profile picture, and the accounts followed.
     std::vector<std::string> profileImages() const;
+    // A user who may trade a user name and password for an access token (x_auth).
+    void addXAuthUser(const std::string& user, const std::string& password);
     std::vector<std::string> follows() const;
     int refreshes() const;
     int accessTokensIssued() const;

@@ -194,6 +194,40 @@ TEST_F(OAuthSharerTest, MicroBlogProfilePictureAndFollowingTheApplication)
     EXPECT_FALSE(follower->item->customValueForKey("followMe"));
 }
 
+TEST_F(OAuthSharerTest, MicroBlogUserNameLogInTradesThePasswordForATokenAndFollows)
+{
+    peer.addXAuthUser("ann", "right");
+    auto sharer = SHRSharer::make<SHRTwitter>();
+    sharer->xAuth = true;
+    sharer->item = SHRItem::text("from the form");
+    sharer->share();
+    ASSERT_TRUE(settleUntil([] { return shownLoginForm() != nullptr; }));
+    auto login = shownLoginForm();
+    ASSERT_EQ(login->sections().at(0).rows.size(), 3u);
+    EXPECT_EQ(login->sections().at(0).rows[2].label, "Follow @lumorande");
+
+    // A wrong password: the service's answer is told and the form stays.
+    fill(*login, 0, "username", "ann");
+    fill(*login, 0, "password", "wrong");
+    login->validateForm();
+    ASSERT_TRUE(settleUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
+    EXPECT_NE(alertMessages().front().find("Invalid user name or password"), std::string::npos) << ::testing::PrintToString(alertMessages());
+    platform::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(shownLoginForm(), login);
+
+    fill(*login, 0, "password", "right");
+    login->validateForm();
+    ASSERT_TRUE(settleUntil([] { return shownTwitterForm() != nullptr; }));
+    EXPECT_FALSE(SHR::getAuthValueForKey_forSharer("password", "SHRTwitter")) << "the password is traded, never kept";
+    EXPECT_TRUE(SHR::getAuthValueForKey_forSharer("accessKey", "SHRTwitter"));
+    EXPECT_EQ(sharer->item->customValueForKey("followMe"), "1");
+    shownTwitterForm()->save();
+    ASSERT_TRUE(settleUntil([&] { return recorder.ended() && !peer.follows().empty(); }));
+    EXPECT_EQ(recorder.names.back(), kSHRSendDidFinish) << ::testing::PrintToString(alertMessages());
+    EXPECT_EQ(peer.follows(), (std::vector<std::string> { "lumorande" }));
+    EXPECT_EQ(peer.statuses(), (std::vector<std::string> { "from the form" }));
+}
+
 TEST_F(OAuthSharerTest, MicroBlogRefusedTokenAsksForAuthorisationAgain)
 {
     storedTwitterToken();
