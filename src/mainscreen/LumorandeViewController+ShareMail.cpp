@@ -147,7 +147,9 @@ void LumorandeViewController::emailSelectionMarkup(const std::string& selectionH
     halo.selectedWebText.clear();
 }
 
-void LumorandeViewController::launchMailAppOnDevice() { }
+void LumorandeViewController::launchMailAppOnDevice()
+{
+}
 
 void LumorandeViewController::mailComposeController_didFinishWithResult_error(MailComposeViewController& controller,
     MailComposeResult result, const std::optional<Error>&)

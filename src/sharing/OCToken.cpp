@@ -1,7 +1,7 @@
 #include "sharing/OCToken.h"
 
-#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/PercentEscape.h"
 #include "sharing/SHRKeychainUtils.h"
 
 namespace {
@@ -72,9 +72,10 @@ bool OCToken::storeInUserDefaultsWithServiceProviderName_prefix(const std::strin
 
 std::optional<OCToken> OCToken::initWithUserDefaultsUsingServiceProviderName_prefix(const std::string& provider, const std::string& prefix)
 {
-    auto key = SHRKeychainUtils::getPasswordForUsername_andServiceName_error(storedTokenAccount(provider, prefix, "KEY"), kStoredTokenService);
-    auto secret
-        = SHRKeychainUtils::getPasswordForUsername_andServiceName_error(storedTokenAccount(provider, prefix, "SECRET"), kStoredTokenService);
+    auto key
+        = SHRKeychainUtils::getPasswordForUsername_andServiceName_error(storedTokenAccount(provider, prefix, "KEY"), kStoredTokenService);
+    auto secret = SHRKeychainUtils::getPasswordForUsername_andServiceName_error(
+        storedTokenAccount(provider, prefix, "SECRET"), kStoredTokenService);
     if (!key || !secret)
         return std::nullopt;
     return initWithKey_secret(std::move(*key), std::move(*secret));

@@ -261,9 +261,10 @@ noteservice::Note SHRNoteService::noteForItem(const SHRItem& item)
     }
 
     if (!note.__isset.content) {
-        std::string content = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE en-note SYSTEM \"%@\">"
-                                     "<en-note style=\"word-wrap: break-word; -webkit-nbsp-mode: space; -webkit-line-break: after-white-space;\">",
-            xmlEscaped(format("http://%@/pub/enml2.dtd", shrServiceSetting(kSHRNotesService, "dtd_host"))));
+        std::string content
+            = format("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE en-note SYSTEM \"%@\">"
+                     "<en-note style=\"word-wrap: break-word; -webkit-nbsp-mode: space; -webkit-line-break: after-white-space;\">",
+                xmlEscaped(format("http://%@/pub/enml2.dtd", shrServiceSetting(kSHRNotesService, "dtd_host"))));
         if (item.url) {
             std::string link = xmlEscaped(item.url->absoluteString());
             if (item.title && !item.title->empty())
@@ -287,12 +288,14 @@ noteservice::Note SHRNoteService::noteForItem(const SHRItem& item)
             auto jpeg = item.picture->jpegData(0.6);
             if (jpeg.ok()) {
                 auto resource = resourceWithBody(std::string(jpeg.value().begin(), jpeg.value().end()), "image/jpeg");
-                content += format("<p>%@</p>", enMediaTagWithResource_width_height(resource, item.picture->pixelWidth(), item.picture->pixelHeight()));
+                content += format(
+                    "<p>%@</p>", enMediaTagWithResource_width_height(resource, item.picture->pixelWidth(), item.picture->pixelHeight()));
                 resources.push_back(std::move(resource));
             }
         }
         if (item.data) {
-            auto resource = resourceWithBody(std::string(item.data->begin(), item.data->end()), item.mimeType.value_or("application/octet-stream"));
+            auto resource
+                = resourceWithBody(std::string(item.data->begin(), item.data->end()), item.mimeType.value_or("application/octet-stream"));
             content += format("<p>%@</p>", enMediaTagWithResource_width_height(resource, 0, 0));
             resources.push_back(std::move(resource));
         }
@@ -310,7 +313,8 @@ void SHRNoteService::downloadSourceResources(noteservice::Note& note)
         return;
     for (auto& resource : note.resources) {
         const bool hasData = resource.__isset.data && resource.data.__isset.body;
-        const std::string source = resource.__isset.attributes && resource.attributes.__isset.sourceURL ? resource.attributes.sourceURL : std::string();
+        const std::string source
+            = resource.__isset.attributes && resource.attributes.__isset.sourceURL ? resource.attributes.sourceURL : std::string();
         if (hasData || source.empty() || resource.mime != "image/jpeg")
             continue;
         auto url = net::URL::parse(source);
@@ -329,7 +333,8 @@ void SHRNoteService::downloadSourceResources(noteservice::Note& note)
         if (note.__isset.content) {
             const std::string placeholder = format("<img src=\"%@\" />", source);
             const std::string media = enMediaTagWithResource_width_height(resource, width, height);
-            for (std::size_t at = note.content.find(placeholder); at != std::string::npos; at = note.content.find(placeholder, at + media.size()))
+            for (std::size_t at = note.content.find(placeholder); at != std::string::npos;
+                 at = note.content.find(placeholder, at + media.size()))
                 note.content.replace(at, placeholder.size(), media);
         }
     }

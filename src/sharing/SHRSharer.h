@@ -75,8 +75,8 @@ public:
     static std::shared_ptr<SHRSharer> shareImage_title(
         const std::string& sharerId, std::shared_ptr<platform::Image> image, std::optional<std::string> title);
     static std::shared_ptr<SHRSharer> shareText(const std::string& sharerId, std::string text);
-    static std::shared_ptr<SHRSharer> shareFile_filename_mimeType_title(const std::string& sharerId, platform::Data data,
-        std::string filename, std::string mimeType, std::optional<std::string> title);
+    static std::shared_ptr<SHRSharer> shareFile_filename_mimeType_title(
+        const std::string& sharerId, platform::Data data, std::string filename, std::string mimeType, std::optional<std::string> title);
     // Whether a sharer of this identifier holds its login; false for an unknown one.
     static bool isServiceAuthorized(const std::string& sharerId);
 

@@ -40,11 +40,11 @@ std::shared_ptr<SHRSharer> SHRSharer::shareText(const std::string& sharerId, std
     return startClassShare(sharerId, SHRItem::text(std::move(text)));
 }
 
-std::shared_ptr<SHRSharer> SHRSharer::shareFile_filename_mimeType_title(const std::string& sharerId, platform::Data data,
-    std::string filename, std::string mimeType, std::optional<std::string> title)
+std::shared_ptr<SHRSharer> SHRSharer::shareFile_filename_mimeType_title(
+    const std::string& sharerId, platform::Data data, std::string filename, std::string mimeType, std::optional<std::string> title)
 {
-    return startClassShare(sharerId,
-        SHRItem::file_filename_mimeType_title(std::move(data), std::move(filename), std::move(mimeType), std::move(title)));
+    return startClassShare(
+        sharerId, SHRItem::file_filename_mimeType_title(std::move(data), std::move(filename), std::move(mimeType), std::move(title)));
 }
 
 bool SHRSharer::isServiceAuthorized(const std::string& sharerId)

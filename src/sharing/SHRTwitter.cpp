@@ -265,8 +265,8 @@ void SHRTwitter::followMe()
     auto url = shrServiceURL(kSHRMicroBlogService, "api_host", format("/1/friendships/create/%@.json", ocURLEncodedString(account)));
     if (account.empty() || !url)
         return;
-    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken,
-        std::nullopt, nullptr);
+    auto request
+        = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken, std::nullopt, nullptr);
     request->setHTTPMethod("POST");
     // Its own fetcher, so that the share's request is not replaced.
     OCAsynchronousDataFetcher::asynchronousFetcherWithRequest(request, nullptr, nullptr)->start();
@@ -393,8 +393,8 @@ void SHRTwitter::sendProfileImage()
         sendImageTicket_didFailWithError(ticket, net::urlError(net::URLErrorBadURL));
         return;
     }
-    auto upload = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken,
-        std::nullopt, nullptr);
+    auto upload
+        = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken, std::nullopt, nullptr);
     upload->setHTTPMethod("POST");
     const std::string boundary = makeMultipartBoundary();
     upload->setValueForHTTPHeaderField(format("multipart/form-data; boundary=%@", boundary), "Content-Type");
@@ -407,8 +407,8 @@ void SHRTwitter::sendProfileImage()
     append(body, "\r\n");
     append(body, format("--%@--\r\n", boundary));
     upload->urlRequest().setHTTPBody(std::move(body));
-    fetch(upload,
-        [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
+    fetch(
+        upload, [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { sendImageTicket_didFailWithError(ticket, error); });
 }
 

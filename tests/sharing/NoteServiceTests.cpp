@@ -1,12 +1,12 @@
 #include "ServiceSharingTestSupport.h"
 
 #include "peers/NoteServicePeer.h"
+#include "peers/OriginServer.h"
 #include "peers/PeerForms.h"
+#include "platform/graphics/Image.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRNoteService.h"
 #include "sharing/SHRNoteServiceItem.h"
-#include "peers/OriginServer.h"
-#include "platform/graphics/Image.h"
 
 #include "noteservice/NoteService_types.h"
 
@@ -243,7 +243,8 @@ TEST_F(NoteServiceTest, APreparedNoteKeepsItsPartsAndGetsItsPicturesFromTheirSou
     EXPECT_EQ(note.attributes.sourceURL, "https://example.com/page");
     ASSERT_EQ(note.resources.size(), 1u);
     EXPECT_EQ(note.resources[0].data.body, jpegBytes);
-    EXPECT_EQ(note.content, "<en-note><en-media type=\"image/jpeg\" height=\"8\" width=\"12\" hash=\"" + peers::md5Hex(jpegBytes) + "\"/></en-note>");
+    EXPECT_EQ(note.content,
+        "<en-note><en-media type=\"image/jpeg\" height=\"8\" width=\"12\" hash=\"" + peers::md5Hex(jpegBytes) + "\"/></en-note>");
 
     // What is no picture, or cannot be fetched, stays as it was.
     noteservice::Note unfilled;

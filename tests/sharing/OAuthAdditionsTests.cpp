@@ -42,7 +42,8 @@ TEST(OAuthAdditions, StoredTokensLiveInTheKeychainAndNeedBothHalves)
     EXPECT_FALSE(UserDefaults::standard().string("OAUTH_app_Provider_SECRET")) << "no secret in the readable defaults";
 
     ASSERT_TRUE(OCToken::initWithKey_secret("k2", "s2").storeInUserDefaultsWithServiceProviderName_prefix("Provider", "app"));
-    EXPECT_EQ(OCToken::initWithUserDefaultsUsingServiceProviderName_prefix("Provider", "app")->secret, "s2") << "a new token replaces the old";
+    EXPECT_EQ(OCToken::initWithUserDefaultsUsingServiceProviderName_prefix("Provider", "app")->secret, "s2")
+        << "a new token replaces the old";
 
     ASSERT_TRUE(SHRKeychainUtils::deleteItemForUsername_andServiceName_error("OAUTH_app_Provider_KEY", "OCToken"));
     EXPECT_FALSE(OCToken::initWithUserDefaultsUsingServiceProviderName_prefix("Provider", "app")) << "half a token is none";

@@ -172,7 +172,8 @@ TEST_F(OAuthSharerTest, MicroBlogProfilePictureAndFollowingTheApplication)
     ASSERT_TRUE(settleUntil([] { return shownTwitterForm() != nullptr; }));
     shownTwitterForm()->save();
     ASSERT_TRUE(settleUntil([&] { return recorder.ended(); }));
-    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish })) << ::testing::PrintToString(alertMessages());
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish }))
+        << ::testing::PrintToString(alertMessages());
     ASSERT_EQ(peer.profileImages().size(), 1u);
     EXPECT_EQ(peer.profileImages().front().substr(0, 2), "\xFF\xD8");
     EXPECT_TRUE(peer.uploads().empty()) << "not through the image host";
@@ -211,7 +212,8 @@ TEST_F(OAuthSharerTest, MicroBlogUserNameLogInTradesThePasswordForATokenAndFollo
     fill(*login, 0, "password", "wrong");
     login->validateForm();
     ASSERT_TRUE(settleUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
-    EXPECT_NE(alertMessages().front().find("Invalid user name or password"), std::string::npos) << ::testing::PrintToString(alertMessages());
+    EXPECT_NE(alertMessages().front().find("Invalid user name or password"), std::string::npos)
+        << ::testing::PrintToString(alertMessages());
     platform::AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
     EXPECT_EQ(shownLoginForm(), login);
 
