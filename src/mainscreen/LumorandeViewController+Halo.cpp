@@ -146,8 +146,6 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "undoKey", [](Controller& c, Context&) { c.undoTextView(); } },
         { "redoKey", [](Controller& c, Context&) { c.redoTextView(); } },
         { "shareSelectedTextWithKey", [](Controller& c, Context&) { c.shareSelectedTextWith(); } },
-        { "sharePageWithKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.shareWebsiteWith(n); }); } },
-        { "facebookSelectionKey", [](Controller& c, Context&) { c.facebookContextMenu(); } },
         { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
         { "findOnPageKey", [](Controller& c, Context& context) {
              context.skipClosingStep = true;
@@ -275,6 +273,9 @@ const std::vector<LumorandeViewController::HaloCommand>& LumorandeViewController
         std::vector<HaloCommand> all = featureCommands();
         auto languages = languageHaloCommands();
         all.insert(all.end(), languages.begin(), languages.end());
+        // The share sheet for the page and the social share page for the selection.
+        all.push_back({ "sharePageWithKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.shareWebsiteWith(n); }); } });
+        all.push_back({ "facebookSelectionKey", [](Controller& c, Context&) { c.facebookContextMenu(); } });
         return all;
     }();
     return table;

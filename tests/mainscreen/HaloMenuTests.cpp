@@ -456,8 +456,7 @@ std::set<std::string> commandKeys()
         "talkKey", "favoritesKey", "goBackKey", "goForwardKey", "reloadKey", "addNewIconKey", "deleteHistoryKey",
         "deleteCookiesKey", "aboutKey", "RSSKey", "readerKey", "emailKey", "emailKeyL1", "emailKeyTell", "feedbackKey",
         "twitterKeyTell", "twitterKey", "twitterKeyL1", "facebookKeyTell", "facebookKey", "facebookKeyL1",
-        "shareDocumentTextWithKey", "undoKey", "redoKey", "shareSelectedTextWithKey", "sharePageWithKey", "facebookSelectionKey",
-        "newURLKey", "findOnPageKey",
+        "shareDocumentTextWithKey", "undoKey", "redoKey", "shareSelectedTextWithKey", "newURLKey", "findOnPageKey",
         "googleKeyL1", "googleKey", "wikipediaKey", "wikipediaKeyL1", "dictionaryKeyL1", "dictionaryKey", "yahooKeyL1",
         "yahooKey", "bingKeyL1", "bingKey", "savedScribelsKey", "toScribelKeyL", "toScribelKey", "scribelKey",
         "sketchKey", "firstLanguageWordsKey", "secondLanguageWordsKey", "firstLanguageKey", "secondLanguageKey",
@@ -472,6 +471,7 @@ std::set<std::string> commandKeys()
         keys.insert(std::string("read") + code + "Key");
         keys.insert(std::string("kread") + code + "Key");
     }
+    keys.insert({ "sharePageWithKey", "facebookSelectionKey" });
     for (const char* code : { "CN", "CNT", "ARAB", "EN", "ES", "NO", "GR", "DK", "FI", "RU", "RO", "SE", "PT", "CAT",
              "GAL", "TR", "FR", "IT", "JA", "BG", "KO", "PL", "NL", "DE", "ESPE" })
         keys.insert(std::string("trans") + code + "Key");
