@@ -133,6 +133,11 @@ bool SHRSharer::isAuthorized()
 
 void SHRSharer::promptAuthorization()
 {
+    promptLoginForm();
+}
+
+void SHRSharer::promptLoginForm()
+{
     if (shareRequiresInternetConnection() && !SHR::connected()) {
         if (!quiet)
             showAlert(shrLocalizedFormat("Offline"), shrLocalizedFormat("You must be online to login to %@", sharerTitle()));

@@ -151,6 +151,8 @@ protected:
     // Keeps the sharer alive while a screen or composer that holds it only weakly is up;
     // the report of the outcome lets it go.
     void holdUntilReported();
+    // The login form of the sharer base (offline, the alert that one cannot log in).
+    void promptLoginForm();
     void showAlert(const std::string& title, const std::string& message);
 
 private:

@@ -91,7 +91,7 @@ std::optional<std::string> SHRTwitter::authorizationFormCaption() const
 void SHRTwitter::promptAuthorization()
 {
     if (xAuth)
-        SHRSharer::promptAuthorization();
+        promptLoginForm();
     else
         SHROAuthSharer::promptAuthorization();
 }

@@ -140,21 +140,6 @@ void OAuthProviderPeer::revokeAccessTokens()
 std::vector<std::string> OAuthProviderPeer::statuses() const { std::lock_guard lock(m_state->mutex); return m_state->statuses; }
 std::vector<std::map<std::string, std::string>> OAuthProviderPeer::bookmarks() const { std::lock_guard lock(m_state->mutex); return m_state->bookmarks; }
 std::vector<OAuthProviderPeer::Upload> OAuthProviderPeer::uploads() const { std::lock_guard lock(m_state->mutex); return m_state->uploads; }
-std::vector<std::string> OAuthProviderPeer::profileImages() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->profileImages;
-}
-void OAuthProviderPeer::addXAuthUser(const std::string& user, const std::string& password)
-{
-    std::lock_guard lock(m_state->mutex);
-    m_state->xAuthUsers[user] = password;
-}
-std::vector<std::string> OAuthProviderPeer::follows() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->follows;
-}
 std::vector<std::string> OAuthProviderPeer::shortened() const { std::lock_guard lock(m_state->mutex); return m_state->shortened; }
 int OAuthProviderPeer::refreshes() const { std::lock_guard lock(m_state->mutex); return m_state->refreshes; }
 int OAuthProviderPeer::accessTokensIssued() const { std::lock_guard lock(m_state->mutex); return m_state->issued; }
@@ -412,6 +397,24 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         return Answer::text("<result code=\"done\" />", "text/xml");
     }
     return Answer::statusOnly(404);
+}
+
+std::vector<std::string> OAuthProviderPeer::profileImages() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->profileImages;
+}
+
+std::vector<std::string> OAuthProviderPeer::follows() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->follows;
+}
+
+void OAuthProviderPeer::addXAuthUser(const std::string& user, const std::string& password)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->xAuthUsers[user] = password;
 }
 
 }
