@@ -416,5 +416,4 @@ void OAuthProviderPeer::addXAuthUser(const std::string& user, const std::string&
     std::lock_guard lock(m_state->mutex);
     m_state->xAuthUsers[user] = password;
 }
-
 }
