@@ -30,11 +30,11 @@ enum class GoalKind {
 };
 
 struct Goal {
-    std::string ours;       // benchmark name, e.g. "LenientReader/20"
-    std::string reference;  // benchmark name, or the counter's name for GoalKind::Counter
+    std::string ours; // benchmark name, e.g. "LenientReader/20"
+    std::string reference; // benchmark name, or the counter's name for GoalKind::Counter
     GoalKind kind;
     double limit;
-    std::string text;       // how the issue states it, e.g. "at least 2x nlohmann::json"
+    std::string text; // how the issue states it, e.g. "at least 2x nlohmann::json"
 };
 
 inline bool& quickFlag()
@@ -44,7 +44,10 @@ inline bool& quickFlag()
 }
 
 // True when the run only shows that every benchmark still works.
-inline bool quick() { return quickFlag(); }
+inline bool quick()
+{
+    return quickFlag();
+}
 
 // Peak resident memory of this process in kB (VmHWM), and a way to start measuring it
 // afresh so that one benchmark's peak is not another's.
@@ -171,8 +174,8 @@ public:
             }
             }
             const char* verdict = quick() ? "(quick run: not judged)" : value <= goal.limit ? "met" : "NOT met";
-            std::printf("%-44s %-34s %12.4g  <= %-8.4g %s  [%s]\n", goal.ours.c_str(), against.c_str(), value,
-                goal.limit, verdict, goal.text.c_str());
+            std::printf("%-44s %-34s %12.4g  <= %-8.4g %s  [%s]\n", goal.ours.c_str(), against.c_str(), value, goal.limit, verdict,
+                goal.text.c_str());
         }
     }
 

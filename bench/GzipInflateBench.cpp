@@ -15,15 +15,18 @@ namespace {
 
 constexpr std::size_t kPiece = 16384;
 
-std::size_t bodySize() { return bench::quick() ? 2u << 20 : 50u << 20; }
+std::size_t bodySize()
+{
+    return bench::quick() ? 2u << 20 : 50u << 20;
+}
 
 // Text-like content (words from a small vocabulary, numbers, markup) so that it compresses
 // about as well as a web page does.
 const std::string& body()
 {
     static const std::string text = [] {
-        static const char* const words[] = { "<p>", "the", "river", "guide", "</p>", "notes", "weather", "city", "\n",
-            "garden", "market", "<a href=\"/page\">", "history", "</a>", "music", "travel" };
+        static const char* const words[] = { "<p>", "the", "river", "guide", "</p>", "notes", "weather", "city", "\n", "garden", "market",
+            "<a href=\"/page\">", "history", "</a>", "music", "travel" };
         std::string out;
         out.reserve(bodySize());
         unsigned x = 12345;

@@ -24,8 +24,14 @@ extern char** environ;
 
 namespace {
 
-std::size_t bigSize() { return bench::quick() ? 4u << 20 : 100u << 20; }
-int smallCount() { return bench::quick() ? 20 : 1000; }
+std::size_t bigSize()
+{
+    return bench::quick() ? 4u << 20 : 100u << 20;
+}
+int smallCount()
+{
+    return bench::quick() ? 20 : 1000;
+}
 
 bench::LoopbackServer& server()
 {

@@ -34,9 +34,8 @@ const platform::Data& document(std::size_t megabytes)
     for (std::size_t i = 0; text.size() < target; ++i) {
         if (i)
             text += ',';
-        text += "{\"id\":" + std::to_string(i) + ",\"score\":" + std::to_string(i * 0.25)
-            + ",\"title\":\"Entry \\\"" + std::to_string(i) + "\\\" \\u00e9t\u00e9 \\n caf\u00e9\""
-            + ",\"lang\":\"de\",\"reliable\":" + (i % 2 ? "true" : "false")
+        text += "{\"id\":" + std::to_string(i) + ",\"score\":" + std::to_string(i * 0.25) + ",\"title\":\"Entry \\\"" + std::to_string(i)
+            + "\\\" \\u00e9t\u00e9 \\n caf\u00e9\"" + ",\"lang\":\"de\",\"reliable\":" + (i % 2 ? "true" : "false")
             + ",\"extra\":null,\"tags\":[\"a\",\"b\",\"c\",1.5e3,-7],\"nested\":{\"depth\":{\"x\":[[],{}]}}}";
     }
     text += "],\"status\":200}";

@@ -43,8 +43,8 @@ const std::vector<std::string>& keystrokes()
 // Deterministic titles made of a few common words, so prefixes match some rows.
 std::string titleFor(int n)
 {
-    static const char* const words[] = { "river", "guide", "notes", "weather", "city", "garden", "market",
-        "history", "music", "travel", "recipes", "science", "news", "photo", "letters", "maps" };
+    static const char* const words[] = { "river", "guide", "notes", "weather", "city", "garden", "market", "history", "music", "travel",
+        "recipes", "science", "news", "photo", "letters", "maps" };
     unsigned x = static_cast<unsigned>(n) * 2654435761u;
     std::string title;
     for (int i = 0; i < 3; ++i) {
@@ -108,18 +108,16 @@ private:
     std::string m_path;
 };
 
-constexpr const char* kSearch =
-    "SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
-    "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
-    "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
-    "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
-    "ORDER BY visits DESC LIMIT 10";
+constexpr const char* kSearch = "SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
+                                "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
+                                "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
+                                "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
+                                "ORDER BY visits DESC LIMIT 10";
 
-constexpr const char* kInsert =
-    "INSERT INTO bookmarks_table (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "
-    "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"
-    "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"
-    "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* kInsert = "INSERT INTO bookmarks_table (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "
+                                "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"
+                                "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"
+                                "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
 // The plain LIKE statement's rows for `text`, as (key, title) pairs.
 std::vector<std::pair<int, std::string>> likeResults(sqlite3_stmt* statement, const std::string& text)
@@ -290,8 +288,10 @@ void registerBenchmarks()
 const std::vector<bench::Goal> kGoals {
     { "SearchAsYouTypeStore/10000", "", bench::GoalKind::Seconds, 0.001, "10,000 records: under 1 ms a keystroke" },
     { "SearchAsYouTypeStore/100000", "", bench::GoalKind::Seconds, 0.005, "100,000 records: under 5 ms a keystroke" },
-    { "SearchAsYouTypeStore/10000", "SearchAsYouTypeLikeStatement/10000", bench::GoalKind::TimeRatio, 1e9, "the LIKE statement alone, for scale" },
-    { "SearchAsYouTypeStore/100000", "SearchAsYouTypeLikeStatement/100000", bench::GoalKind::TimeRatio, 1e9, "the LIKE statement alone, for scale" },
+    { "SearchAsYouTypeStore/10000", "SearchAsYouTypeLikeStatement/10000", bench::GoalKind::TimeRatio, 1e9,
+        "the LIKE statement alone, for scale" },
+    { "SearchAsYouTypeStore/100000", "SearchAsYouTypeLikeStatement/100000", bench::GoalKind::TimeRatio, 1e9,
+        "the LIKE statement alone, for scale" },
 };
 
 }

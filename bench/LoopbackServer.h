@@ -58,15 +58,9 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     // Registers before the first request; the body is shared, never copied per answer.
-    void route(const std::string& path, std::string body)
-    {
-        m_routes[path] = std::make_shared<const std::string>(std::move(body));
-    }
+    void route(const std::string& path, std::string body) { m_routes[path] = std::make_shared<const std::string>(std::move(body)); }
 
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
     int connectionCount() const { return m_connectionCount; }
 
@@ -120,8 +114,7 @@ private:
             static const auto kMissing = std::make_shared<const std::string>("not here");
             const std::shared_ptr<const std::string>& body = found == m_routes.end() ? kMissing : found->second;
             std::string answer = std::string(found == m_routes.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK")
-                + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body->size())
-                + "\r\n\r\n";
+                + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(body->size()) + "\r\n\r\n";
             if (body->size() < 65536) {
                 answer += *body;
                 if (!sendAll(fd, answer.data(), answer.size()))

@@ -18,7 +18,10 @@ extern "C" {
 
 namespace {
 
-std::size_t documentSize() { return bench::quick() ? 64u << 10 : 1u << 20; }
+std::size_t documentSize()
+{
+    return bench::quick() ? 64u << 10 : 1u << 20;
+}
 
 // Headings, paragraphs with emphasis, code and links, lists, quotes and code blocks, in
 // turn, until the size is reached.
@@ -28,9 +31,9 @@ const std::string& document()
         std::string out;
         for (int n = 0; out.size() < documentSize(); ++n) {
             out += "## Section " + std::to_string(n) + "\n\n";
-            out += "Some *emphasis*, some **strong** words, `inline code` and a [link](https://example.org/"
-                + std::to_string(n) + ") in a paragraph that goes on for a while, as notes do when they are "
-                "written by hand and the writer has more to say.\n\n";
+            out += "Some *emphasis*, some **strong** words, `inline code` and a [link](https://example.org/" + std::to_string(n)
+                + ") in a paragraph that goes on for a while, as notes do when they are "
+                  "written by hand and the writer has more to say.\n\n";
             out += "- first point\n- second point with _stress_\n- third point\n\n";
             out += "> A quoted line " + std::to_string(n) + "\n\n";
             out += "    code block line one\n    code block line two\n\n";

@@ -121,11 +121,7 @@ std::optional<Started> start(const std::string& home, const std::vector<std::str
 // A home folder that has seen one start already, as a person's has.
 class UsedHome {
 public:
-    UsedHome()
-        : m_path(freshHome())
-    {
-        (void)start(m_path, { "--headless" }, "Main loop running.");
-    }
+    UsedHome() : m_path(freshHome()) { (void)start(m_path, { "--headless" }, "Main loop running."); }
     ~UsedHome() { (void)platform::FileManager::removeItem(m_path); }
     const std::string& path() const { return m_path; }
 

@@ -13,9 +13,9 @@
 #include "mainscreen/MainInterface.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
@@ -91,8 +91,10 @@ struct Screen {
             face = project->rgbOutImageView;
         }
         for (int i = 0; i < 2; ++i) {
-            std::vector<std::uint8_t> pixels(std::size_t(MVMorphProject::kOutWidth) * MVMorphProject::kOutHeight * 4, std::uint8_t(80 + 90 * i));
-            faces[i] = Image::withBitmap(BitmapImage::fromARGB32(MVMorphProject::kOutWidth, MVMorphProject::kOutHeight, PixelFormat {}, std::move(pixels)));
+            std::vector<std::uint8_t> pixels(
+                std::size_t(MVMorphProject::kOutWidth) * MVMorphProject::kOutHeight * 4, std::uint8_t(80 + 90 * i));
+            faces[i] = Image::withBitmap(
+                BitmapImage::fromARGB32(MVMorphProject::kOutWidth, MVMorphProject::kOutHeight, PixelFormat {}, std::move(pixels)));
         }
         window->layoutIfNeeded();
     }
@@ -183,18 +185,25 @@ void BM_RepaintShares(benchmark::State& state)
     painter.update(*s.window, 1, isWebView);
     int n = 0;
     for (auto _ : state) {
-        const double whole = secondsFor([&] {
-            WindowPainter fresh;
-            fresh.update(*s.window, 1, isWebView);
-        }, kTimes);
-        const double label = !s.label ? 0 : secondsFor([&] {
-            s.label->setText("chars: " + std::to_string(++n) + " words: 2 lines: 1");
-            painter.update(*s.window, 1, isWebView);
-        }, kTimes);
-        const double avatar = s.face ? secondsFor([&] {
-            s.face->setImage(s.faces[++n % 2]);
-            painter.update(*s.window, 1, isWebView);
-        }, kTimes)
+        const double whole = secondsFor(
+            [&] {
+                WindowPainter fresh;
+                fresh.update(*s.window, 1, isWebView);
+            },
+            kTimes);
+        const double label = !s.label ? 0
+                                      : secondsFor(
+                                          [&] {
+                                              s.label->setText("chars: " + std::to_string(++n) + " words: 2 lines: 1");
+                                              painter.update(*s.window, 1, isWebView);
+                                          },
+                                          kTimes);
+        const double avatar = s.face ? secondsFor(
+                                  [&] {
+                                      s.face->setImage(s.faces[++n % 2]);
+                                      painter.update(*s.window, 1, isWebView);
+                                  },
+                                  kTimes)
                                      : 0;
         state.counters["label_share"] = label / whole;
         state.counters["avatar_share"] = avatar / whole;

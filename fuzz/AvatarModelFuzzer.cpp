@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same bytes as a whole file: blobs at a few offsets, the first four bytes naming one.
-    std::uint32_t named = size >= 4 ? std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3] : 0;
+    std::uint32_t named
+        = size >= 4 ? std::uint32_t(data[0]) << 24 | std::uint32_t(data[1]) << 16 | std::uint32_t(data[2]) << 8 | data[3] : 0;
     for (std::uint32_t offset : { 0u, 4u, named % (std::uint32_t(size) + 8), avatar::kProjectRecordOffset }) {
         auto blob = avatar::blobAt(bytes, offset);
         if (blob.ok() && blob->size() + 4 > size)

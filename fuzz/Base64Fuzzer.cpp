@@ -3,8 +3,8 @@
 
 #include "FuzzInput.h"
 
-#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <cstdlib>
 #include <string>

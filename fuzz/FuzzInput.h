@@ -14,10 +14,7 @@ namespace fuzz {
 
 class Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size)
-        : m_rest(reinterpret_cast<const char*>(data), size)
-    {
-    }
+    Input(const std::uint8_t* data, std::size_t size) : m_rest(reinterpret_cast<const char*>(data), size) { }
 
     // One byte as a choice (0 when the input is used up).
     std::uint8_t byte()

@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (platform::text::isValidUTF8(text)) {
         if (NSStringXMLEntities::stringByDecodingXMLEntities(NSStringXMLEntities::stringByEncodingXMLEntities(text)) != text)
             std::abort();
-        if (NSStringLMNSStringHTMLAdditions::lmx_stringByUnescapingFromHTML(NSStringLMNSStringHTMLAdditions::lmx_stringByEscapingForHTML(text)) != text)
+        if (NSStringLMNSStringHTMLAdditions::lmx_stringByUnescapingFromHTML(
+                NSStringLMNSStringHTMLAdditions::lmx_stringByEscapingForHTML(text))
+            != text)
             std::abort();
     }
     return 0;

@@ -37,18 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (mode & 2)
             s.close();
     };
-    auto packets = [&](std::uint32_t numberBytes, std::uint32_t numberPackets, const void* bytes,
-                       const AudioStreamPacketDescription* descriptions) {
-        const auto* base = static_cast<const std::uint8_t*>(bytes);
-        for (std::uint32_t i = 0; i < numberPackets; ++i) {
-            const auto& d = descriptions[i];
-            if (d.mStartOffset < 0 || std::uint64_t(d.mStartOffset) + d.mDataByteSize > numberBytes)
-                std::abort();
-            auto header = MpegFrameHeader::parse(base + d.mStartOffset, d.mDataByteSize);
-            if (!header || header->frameLength() != d.mDataByteSize)
-                std::abort();
-        }
-    };
+    auto packets
+        = [&](std::uint32_t numberBytes, std::uint32_t numberPackets, const void* bytes, const AudioStreamPacketDescription* descriptions) {
+              const auto* base = static_cast<const std::uint8_t*>(bytes);
+              for (std::uint32_t i = 0; i < numberPackets; ++i) {
+                  const auto& d = descriptions[i];
+                  if (d.mStartOffset < 0 || std::uint64_t(d.mStartOffset) + d.mDataByteSize > numberBytes)
+                      std::abort();
+                  auto header = MpegFrameHeader::parse(base + d.mStartOffset, d.mDataByteSize);
+                  if (!header || header->frameLength() != d.mDataByteSize)
+                      std::abort();
+              }
+          };
     if (AudioFileStream::open(kAudioFileMP3Type, listener, packets, parser) != noErr)
         std::abort();
 

@@ -234,7 +234,8 @@ std::uint32_t AnalyticsDatabase::databaseSize()
     auto pageSize = pragma("PRAGMA page_size");
     std::uint64_t bytes = 0;
     if (pages && freePages && pageSize) {
-        bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, *pages - *freePages)) * static_cast<std::uint64_t>(std::max<std::int64_t>(0, *pageSize));
+        bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, *pages - *freePages))
+            * static_cast<std::uint64_t>(std::max<std::int64_t>(0, *pageSize));
     } else if (auto size = FileManager::fileSize(analyticsDatabasePath()); size.ok()) {
         bytes = size.value();
     }
@@ -244,7 +245,7 @@ std::uint32_t AnalyticsDatabase::databaseSize()
 double AnalyticsDatabase::createdTimestamp()
 {
     std::string file = analyticsDatabasePath();
-    struct statx info {};
+    struct statx info { };
     if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) == 0) {
         // Not every file system records a birth time; the last change is the nearest.
         const auto& time = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
@@ -358,17 +359,20 @@ bool AnalyticsDatabase::addRememberedEvent(std::string_view savepoint, std::stri
 
 bool AnalyticsDatabase::addCloseEventWithBlobString(std::string_view blob)
 {
-    return addRememberedEvent("add_close_event", blob, "UPDATE analytics_info SET last_close_event = (SELECT event_id FROM events WHERE rowid = ?)");
+    return addRememberedEvent(
+        "add_close_event", blob, "UPDATE analytics_info SET last_close_event = (SELECT event_id FROM events WHERE rowid = ?)");
 }
 
 bool AnalyticsDatabase::addFlowEventWithBlobString(std::string_view blob)
 {
-    return addRememberedEvent("add_flow_event", blob, "UPDATE analytics_info SET last_flow_event = (SELECT event_id FROM events WHERE rowid = ?)");
+    return addRememberedEvent(
+        "add_flow_event", blob, "UPDATE analytics_info SET last_flow_event = (SELECT event_id FROM events WHERE rowid = ?)");
 }
 
 bool AnalyticsDatabase::removeLastCloseAndFlowEvents()
 {
-    return execute("DELETE FROM events WHERE event_id = (SELECT last_close_event FROM analytics_info) OR event_id = (SELECT last_flow_event FROM analytics_info)");
+    return execute("DELETE FROM events WHERE event_id = (SELECT last_close_event FROM analytics_info) OR event_id = (SELECT "
+                   "last_flow_event FROM analytics_info)");
 }
 
 int AnalyticsDatabase::unstagedEventCount()

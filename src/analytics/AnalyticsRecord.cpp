@@ -148,8 +148,8 @@ std::string AnalyticsRecords::start(std::string_view sessionUUID, double startTi
     return writer.record();
 }
 
-std::string AnalyticsRecords::close(std::string_view sessionUUID, std::string_view uuid, double startTime, double activeSeconds,
-    double now, std::string_view screens)
+std::string AnalyticsRecords::close(
+    std::string_view sessionUUID, std::string_view uuid, double startTime, double activeSeconds, double now, std::string_view screens)
 {
     AnalyticsRecordWriter writer;
     writer.text("dt", "c").text("su", sessionUUID).text("u", uuid).time("ss", startTime).time("cta", activeSeconds).time("ct", now);
@@ -186,7 +186,8 @@ std::string AnalyticsRecords::opt(std::string_view applicationKey, bool optIn, d
     return writer.record();
 }
 
-std::string AnalyticsRecords::header(std::int64_t sequenceNumber, double fileCreated, std::string_view uuid, const AnalyticsHeaderAttributes& device)
+std::string AnalyticsRecords::header(
+    std::int64_t sequenceNumber, double fileCreated, std::string_view uuid, const AnalyticsHeaderAttributes& device)
 {
     AnalyticsRecordWriter attrs;
     attrs.text("dt", "a")

@@ -75,13 +75,14 @@ struct AnalyticsRecords {
 
     static std::string start(std::string_view sessionUUID, double startTime, std::int64_t sessionNumber);
     // "ctl" appears only when the whole-second close time minus the start time is 1 to 399999.
-    static std::string close(std::string_view sessionUUID, std::string_view uuid, double startTime, double activeSeconds,
-        double now, std::string_view screens);
+    static std::string close(
+        std::string_view sessionUUID, std::string_view uuid, double startTime, double activeSeconds, double now, std::string_view screens);
     static std::string flow(std::string_view uuid, double startTime, std::string_view unstaged, std::string_view staged);
-    static std::string event(std::string_view uuid, std::string_view applicationKey, std::string_view sessionUUID,
-        std::string_view name, double now, const platform::Dictionary* attributes, const platform::Dictionary* reportAttributes);
+    static std::string event(std::string_view uuid, std::string_view applicationKey, std::string_view sessionUUID, std::string_view name,
+        double now, const platform::Dictionary* attributes, const platform::Dictionary* reportAttributes);
     static std::string opt(std::string_view applicationKey, bool optIn, double now);
-    static std::string header(std::int64_t sequenceNumber, double fileCreated, std::string_view uuid, const AnalyticsHeaderAttributes& attributes);
+    static std::string header(
+        std::int64_t sequenceNumber, double fileCreated, std::string_view uuid, const AnalyticsHeaderAttributes& attributes);
 
     // One flow entry: {"e":"name"} for an event, {"s":"name"} for a screen.
     static std::string flowEntry(std::string_view type, std::string_view name);

@@ -73,7 +73,7 @@ std::optional<std::string> englishDisplayName(std::string_view code, bool countr
 
 std::uint64_t volumeSize(const std::string& path)
 {
-    struct statvfs info {};
+    struct statvfs info { };
     if (::statvfs(path.c_str(), &info) != 0)
         return 0;
     return static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;
@@ -319,8 +319,8 @@ void AnalyticsSession::close()
         Moment closeTime = Moment::now();
         m_sessionCloseTime = closeTime;
         m_sessionActiveDuration += closeTime.monotonic - m_sessionResumeTime.monotonic;
-        std::string record = AnalyticsRecords::close(m_sessionUUID, getRandomUUID(), m_lastSessionStartTimestamp,
-            m_sessionActiveDuration, closeTime.wall.secondsSince1970, m_screens);
+        std::string record = AnalyticsRecords::close(m_sessionUUID, getRandomUUID(), m_lastSessionStartTimestamp, m_sessionActiveDuration,
+            closeTime.wall.secondsSince1970, m_screens);
         bool stored = AnalyticsDatabase::sharedAnalyticsDatabase().addCloseEventWithBlobString(record);
         m_isSessionOpen = false;
         if (stored && saveApplicationFlowAndRemoveOnResume(true))
@@ -394,8 +394,8 @@ void AnalyticsSession::tagEvent_attributes(std::string_view name, const Dictiona
     tagEvent_attributes_reportAttributes(name, &attributes, nullptr);
 }
 
-void AnalyticsSession::tagEvent_attributes_reportAttributes(std::string_view name, const Dictionary* attributes,
-    const Dictionary* reportAttributes)
+void AnalyticsSession::tagEvent_attributes_reportAttributes(
+    std::string_view name, const Dictionary* attributes, const Dictionary* reportAttributes)
 {
     settle();
     guarded([&] {
@@ -413,8 +413,8 @@ void AnalyticsSession::tagEvent_attributes_reportAttributes(std::string_view nam
             logMessage("Maximum amount of data has been queued to disk.");
             return;
         }
-        std::string record = AnalyticsRecords::event(getRandomUUID(), m_applicationKey, m_sessionUUID, name, getTimestamp(),
-            attributes, reportAttributes);
+        std::string record
+            = AnalyticsRecords::event(getRandomUUID(), m_applicationKey, m_sessionUUID, name, getTimestamp(), attributes, reportAttributes);
         if (!db.addEventWithBlobString(record)) {
             logMessage("Failed to tag event.");
             return;
@@ -513,7 +513,8 @@ void AnalyticsSession::setOptIn(bool optIn)
 bool AnalyticsSession::createOptEvent(bool optIn)
 {
     settle();
-    return AnalyticsDatabase::sharedAnalyticsDatabase().addEventWithBlobString(AnalyticsRecords::opt(m_applicationKey, optIn, getTimestamp()));
+    return AnalyticsDatabase::sharedAnalyticsDatabase().addEventWithBlobString(
+        AnalyticsRecords::opt(m_applicationKey, optIn, getTimestamp()));
 }
 
 std::optional<std::string> AnalyticsSession::modelSizeString()

@@ -71,8 +71,8 @@ public:
 
     void tagEvent(std::string_view name);
     void tagEvent_attributes(std::string_view name, const platform::Dictionary& attributes);
-    void tagEvent_attributes_reportAttributes(std::string_view name, const platform::Dictionary* attributes,
-        const platform::Dictionary* reportAttributes);
+    void tagEvent_attributes_reportAttributes(
+        std::string_view name, const platform::Dictionary* attributes, const platform::Dictionary* reportAttributes);
     void addFlowEventWithName_type(std::string_view name, std::string_view type);
     // Queues a flow record of the flow entries not yet staged (nothing, and success, when
     // there are none). The flag changes nothing.

@@ -45,8 +45,8 @@ public:
     static std::optional<platform::net::URL> uploadURL(const std::string& applicationKey);
 
     // Connection answers.
-    std::optional<platform::net::URLRequest> willSendRequest(platform::net::URLConnection&, platform::net::URLRequest,
-        const platform::net::URLResponse&) override;
+    std::optional<platform::net::URLRequest> willSendRequest(
+        platform::net::URLConnection&, platform::net::URLRequest, const platform::net::URLResponse&) override;
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
     void didReceiveData(platform::net::URLConnection&, const platform::Data&) override;
     void didFinishLoading(platform::net::URLConnection&) override;

@@ -36,7 +36,8 @@ bool isSchemeName(const std::string& scheme)
 {
     if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front())))
         return false;
-    return std::all_of(scheme.begin(), scheme.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
+    return std::all_of(scheme.begin(), scheme.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; });
 }
 
 }
@@ -78,11 +79,14 @@ std::string desktopEntry(const std::string& executable)
            "Version=1.0\n"
            "Name=Tellora\n"
            "Comment=Write, browse and read aloud\n"
-           "Exec=" + execArgument(executable) + " %U\n"
-           "Terminal=false\n"
-           "StartupNotify=true\n"
-           "Categories=Office;WordProcessor;\n"
-           "MimeType=" + mimeTypes + "\n";
+           "Exec="
+        + execArgument(executable)
+        + " %U\n"
+          "Terminal=false\n"
+          "StartupNotify=true\n"
+          "Categories=Office;WordProcessor;\n"
+          "MimeType="
+        + mimeTypes + "\n";
 }
 
 }

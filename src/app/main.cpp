@@ -23,11 +23,11 @@
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
 
-#include <sys/signalfd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -167,7 +167,8 @@ int main(int argc, char** argv)
 
     platform::Timer exitTimer;
     if (line.exitAfterSeconds)
-        exitTimer.start(*line.exitAfterSeconds, platform::RunLoop::Repeats::No, [loop] { loop->stop(); }, loop);
+        exitTimer.start(
+            *line.exitAfterSeconds, platform::RunLoop::Repeats::No, [loop] { loop->stop(); }, loop);
 
     if (desktop)
         desktop->run();

@@ -13,9 +13,7 @@ std::shared_ptr<BodyDownload> BodyDownload::start(const net::URLRequest& request
     return download;
 }
 
-BodyDownload::BodyDownload(std::size_t maxBytes, Completion completion)
-    : m_maxBytes(maxBytes)
-    , m_completion(std::move(completion))
+BodyDownload::BodyDownload(std::size_t maxBytes, Completion completion) : m_maxBytes(maxBytes), m_completion(std::move(completion))
 {
 }
 

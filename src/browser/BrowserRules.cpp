@@ -159,9 +159,8 @@ bool isFeedLink(const net::URL& url)
 
 std::optional<net::URL> typedAddress(std::string_view typed)
 {
-    std::string address = text::hasPrefix(typed, "http://") || text::hasPrefix(typed, "https://")
-        ? std::string(typed)
-        : format("http://%@", std::string(typed));
+    std::string address = text::hasPrefix(typed, "http://") || text::hasPrefix(typed, "https://") ? std::string(typed)
+                                                                                                  : format("http://%@", std::string(typed));
     return net::URL::parse(address);
 }
 

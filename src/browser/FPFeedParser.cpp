@@ -146,8 +146,8 @@ struct FPFeedParser::Private {
     static void endDocument(void* context);
     static void characters(void* context, const xmlChar* text, int length);
     static void cdataBlock(void* context, const xmlChar* text, int length);
-    static void startElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-        int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted, const xmlChar** attributes);
+    static void startElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
+        const xmlChar** namespaces, int attributeCount, int defaulted, const xmlChar** attributes);
     static void endElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
     static xmlEntityPtr getEntity(void* context, const xmlChar* name);
     static void entityDecl(
@@ -250,7 +250,8 @@ void FPFeedParser::didReceiveData(net::URLConnection&, const Data& data)
         // A feed this large is no feed we read; stop the download instead of holding it.
         dropConnection();
         m_asyncData.reset();
-        failWithCode(FPFeedParserErrorConnectionFailed, format("Feed larger than %d bytes: %@", static_cast<long long>(kMaxFeedBytes), m_url));
+        failWithCode(
+            FPFeedParserErrorConnectionFailed, format("Feed larger than %d bytes: %@", static_cast<long long>(kMaxFeedBytes), m_url));
         return;
     }
     m_asyncData->insert(m_asyncData->end(), data.begin(), data.end());
@@ -430,8 +431,8 @@ void FPFeedParser::Private::cdataBlock(void* context, const xmlChar* text, int l
         state->currentText += *decoded;
 }
 
-void FPFeedParser::Private::startElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
-    int, const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+void FPFeedParser::Private::startElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+    const xmlChar**, int attributeCount, int, const xmlChar** attributes)
 {
     auto* state = static_cast<Private*>(context);
     FPFeedParser& parser = *state->owner;

@@ -50,8 +50,7 @@ struct FPFeedParserDelegate {
 enum class FeedParseType { Full = 0, ItemsOnly = 1, InfoOnly = 2 };
 enum class FeedConnectionType { Asynchronous = 0, Synchronous = 1 };
 
-class FPFeedParser final : public platform::net::URLConnectionDelegate,
-                           public std::enable_shared_from_this<FPFeedParser> {
+class FPFeedParser final : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<FPFeedParser> {
 public:
     // Larger feeds are refused while they download.
     static constexpr std::size_t kMaxFeedBytes = 8 * 1024 * 1024;

@@ -31,7 +31,10 @@ bool isWebAddress(const std::string& text)
 
 }
 
-bool isShortenMessage(std::string_view message) { return message.starts_with(kShortenMarker); }
+bool isShortenMessage(std::string_view message)
+{
+    return message.starts_with(kShortenMarker);
+}
 
 std::optional<ShortenRequest> parseShortenMessage(std::string_view message)
 {

@@ -155,7 +155,8 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
             if (launcher.launcherBackground)
                 launcher.launcherBackground->setImage(background);
             auto png = background->pngData();
-            if (!png.ok() || !FileManager::writeData(path::appendingPathComponent(Folders::documents(), "background.png"), png.value()).ok())
+            if (!png.ok()
+                || !FileManager::writeData(path::appendingPathComponent(Folders::documents(), "background.png"), png.value()).ok())
                 platform::log("The launcher background could not be written.");
         }
     } else if (title == "Open in New Window") {
@@ -184,9 +185,8 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
             browser::setNetworkActivity(true);
             browser::setHidden(state->title, true);
             browser::setHidden(state->haloBrowserMenuButton, true);
-            afterDelay(*this, kReadLaterDelay, "saveReadLaterOffline", Value(current), [current](LumorandeViewController& self) {
-                self.saveReadLaterOffline(current);
-            });
+            afterDelay(*this, kReadLaterDelay, "saveReadLaterOffline", Value(current),
+                [current](LumorandeViewController& self) { self.saveReadLaterOffline(current); });
         }
     } else if (title == "Post Link to Twitter") {
         hideCortain();

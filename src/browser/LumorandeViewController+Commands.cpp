@@ -161,9 +161,8 @@ bool LumorandeViewController::processURL(const std::string& urlText)
 
     case PageCommandKind::AvatarTalk: {
         speech.TTSLang = command.language.value_or("EnglishUs");
-        afterDelay(*this, kAvatarTalkDelay, "makeLocalTTSDelayed", Value(command.text), [text = command.text](LumorandeViewController& self) {
-            self.makeLocalTTSDelayed(text);
-        });
+        afterDelay(*this, kAvatarTalkDelay, "makeLocalTTSDelayed", Value(command.text),
+            [text = command.text](LumorandeViewController& self) { self.makeLocalTTSDelayed(text); });
         break;
     }
 

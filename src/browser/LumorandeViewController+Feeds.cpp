@@ -47,12 +47,23 @@ std::optional<std::string> entryLink(const std::optional<std::string>& link)
     std::string out;
     for (char c : url->absoluteString()) {
         switch (c) {
-        case '\'': out += "%27"; break;
-        case '"': out += "%22"; break;
-        case '<': out += "%3C"; break;
-        case '>': out += "%3E"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
+        case '\'':
+            out += "%27";
+            break;
+        case '"':
+            out += "%22";
+            break;
+        case '<':
+            out += "%3C";
+            break;
+        case '>':
+            out += "%3E";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -60,8 +71,8 @@ std::optional<std::string> entryLink(const std::optional<std::string>& link)
 
 }
 
-std::string LumorandeViewController::feedPageHTML(int number, const std::string& feedTitle,
-    const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme)
+std::string LumorandeViewController::feedPageHTML(
+    int number, const std::string& feedTitle, const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme)
 {
     std::string page = format("<html><head><style>a {font-family:Verdana; font-size: 22px;text-decoration:none;color: #000055;} "
                               "p { font-family:Verdana; font-size: 20px;  margin: 25px 24px; border: 0px solid black;"

@@ -221,7 +221,6 @@ void LumorandeViewController::findFieldChanging(TextField& field, TextRange rang
 
     // Only the last keystroke's search runs.
     cancelTypedFind(number, current);
-    afterDelay(*this, kTypingPause, kFindSelectors[number - 1], Value(typed), [number, typed](LumorandeViewController& self) {
-        self.findOnPage_keywords(number, typed);
-    });
+    afterDelay(*this, kTypingPause, kFindSelectors[number - 1], Value(typed),
+        [number, typed](LumorandeViewController& self) { self.findOnPage_keywords(number, typed); });
 }

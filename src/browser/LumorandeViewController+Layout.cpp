@@ -23,8 +23,8 @@
 
 using namespace platform;
 
-using browser::setY;
 using browser::setTouchable;
+using browser::setY;
 
 namespace {
 
@@ -273,9 +273,8 @@ void LumorandeViewController::toggleBrowserView(int number)
         hide(state->toolBar);
         show(state->maximizeBrowserView);
         std::string argument = std::to_string(number);
-        afterDelay(*this, kCloseDelay, "hideBrowserView", Value(argument), [argument](LumorandeViewController& self) {
-            self.hideBrowserView(argument);
-        });
+        afterDelay(*this, kCloseDelay, "hideBrowserView", Value(argument),
+            [argument](LumorandeViewController& self) { self.hideBrowserView(argument); });
         if (number != 3)
             resizeWebViews();
         return;
@@ -462,9 +461,7 @@ void LumorandeViewController::contextToolBarAnimation()
     updateTabs();
     Animation::commitAnimations();
 
-    afterDelay(*this, kResizeAfterSplit, "resizeWebViews", [](LumorandeViewController& self) {
-        self.resizeWebViews();
-    });
+    afterDelay(*this, kResizeAfterSplit, "resizeWebViews", [](LumorandeViewController& self) { self.resizeWebViews(); });
 }
 
 void LumorandeViewController::showBrowser3()

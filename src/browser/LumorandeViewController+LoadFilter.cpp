@@ -80,8 +80,8 @@ const char* LumorandeViewController::domReadyPoller()
 
 // ---- Load filter ----
 
-bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(WebView& webView,
-    const net::URLRequest& request, WebViewNavigationType navigationType)
+bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
+    WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
 {
     const int number = paneNumberOf(webView);
     const loadfilter::Load load { webView, request, navigationType, request.url(), request.url().absoluteString(), number, pane(number) };
@@ -207,8 +207,8 @@ void LumorandeViewController::_DOMLoaded(WebView& webView)
         resizeWebViews();
         return;
     }
-    static const char* const loggedTexts[] = { "_DOM Loaded WebView 1  Finished!", "_DOM Loaded WebView 2  Finished!",
-        "_DOM Loaded WebView 3 Finished!" };
+    static const char* const loggedTexts[]
+        = { "_DOM Loaded WebView 1  Finished!", "_DOM Loaded WebView 2  Finished!", "_DOM Loaded WebView 3 Finished!" };
     platform::log(loggedTexts[number - 1]);
     state->DOMloaded = true;
 
@@ -331,12 +331,12 @@ void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, con
         std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
         if (browser.feedConnection)
             browser.feedConnection->cancel();
-        browser.feedConnection = address
-            ? FeedProbe::start(browser::pageRequest(*address), [weak](const net::URLResponse& response) {
-                  if (auto self = weak.lock())
-                      self->connection_didReceiveResponse(response);
-              })
-            : nullptr;
+        browser.feedConnection = address ? FeedProbe::start(browser::pageRequest(*address),
+                                     [weak](const net::URLResponse& response) {
+                                         if (auto self = weak.lock())
+                                             self->connection_didReceiveResponse(response);
+                                     })
+                                         : nullptr;
         if (!browser.feedConnection)
             platform::log("Failure to create URL connection.");
     }

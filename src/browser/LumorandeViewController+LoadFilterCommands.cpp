@@ -11,8 +11,8 @@ using namespace platform;
 namespace {
 
 // Where a command URL that a pane's web view is about to load comes from.
-browser::CommandOrigin navigationOrigin(const PaneState& pane, WebView& webView, const net::URLRequest& request,
-    WebViewNavigationType navigationType)
+browser::CommandOrigin navigationOrigin(
+    const PaneState& pane, WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
 {
     browser::CommandOrigin origin;
     origin.route = browser::CommandRoute::Navigation;
@@ -30,7 +30,8 @@ namespace loadfilter {
 
 bool routeCommand(LumorandeViewController& c, const Load& load)
 {
-    if (load.pane && browser::takesCommand(*load.pane, load.address, navigationOrigin(*load.pane, load.webView, load.request, load.navigationType)))
+    if (load.pane
+        && browser::takesCommand(*load.pane, load.address, navigationOrigin(*load.pane, load.webView, load.request, load.navigationType)))
         c.processURL(load.address);
     return false;
 }

@@ -199,7 +199,8 @@ void noteNavigation(LumorandeViewController& c, const Load& load)
         state.titleGrabbed = false;
         state.DOMloaded = false;
         state.webViewLoads = 0;
-        platform::log(load.number == 3 ? "Navigation Type: UIWebViewNavigationTypeReload3" : "Navigation Type: UIWebViewNavigationTypeReload");
+        platform::log(
+            load.number == 3 ? "Navigation Type: UIWebViewNavigationTypeReload3" : "Navigation Type: UIWebViewNavigationTypeReload");
         break;
     }
 }

@@ -78,8 +78,8 @@ void prepareTarget(LumorandeViewController& controller, PaneState& pane, int num
 
 }
 
-void LumorandeViewController::lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection,
-    const std::string& homePage)
+void LumorandeViewController::lookUpSelectedWebText(
+    const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage)
 {
     if (halo.selectedWebText.empty()) {
         openURLInNewWindow(homePage);

@@ -60,7 +60,10 @@ int integerAnswer(WebView& webView, const char* script)
     return static_cast<int>(std::strtol(answer.c_str(), nullptr, 10));
 }
 
-bool contains(const std::string& text, const char* fragment) { return text.find(fragment) != std::string::npos; }
+bool contains(const std::string& text, const char* fragment)
+{
+    return text.find(fragment) != std::string::npos;
+}
 
 // The first web view at or above the view hit at `point` of `root`.
 std::shared_ptr<WebView> webViewAt(View& root, Point point)
@@ -72,7 +75,10 @@ std::shared_ptr<WebView> webViewAt(View& root, Point point)
     return nullptr;
 }
 
-std::string probeScript(const char* function, int x, int y) { return format("%@(%i,%i);", function, x, y); }
+std::string probeScript(const char* function, int x, int y)
+{
+    return format("%@(%i,%i);", function, x, y);
+}
 
 // The link and picture sheet's choices go to the controller's one sheet handler.
 class LinkPictureSheetForwarder : public ActionSheetDelegate {
@@ -167,7 +173,6 @@ unsigned partsSplitAtSpace(const std::string& text)
     }
     return parts;
 }
-
 
 }
 
@@ -338,9 +343,7 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
         }
         auto loop = RunLoop::current();
         loop->cancelPrevious(this, kHideCounterSelector, Value());
-        afterDelay(*this, kHideCounterDelay, kHideCounterSelector, [](LumorandeViewController& self) {
-            self.hideSelectedWordsCounter();
-        });
+        afterDelay(*this, kHideCounterDelay, kHideCounterSelector, [](LumorandeViewController& self) { self.hideSelectedWordsCounter(); });
         return true;
     }
 
@@ -379,8 +382,8 @@ void LumorandeViewController::twoTaps()
         state->webView->stringByEvaluatingJavaScriptFromString("window.scrollTo(0, 0);");
     if (editor.scribelCharsWordsCounter && editor.scribelContentTextView) {
         std::string text = editor.scribelContentTextView->text();
-        editor.scribelCharsWordsCounter->setText(format("chars: %d words: %d lines: %d",
-            static_cast<int>(text::utf16Length(text)), static_cast<int>(wordCountForString(text)), linesCountForString(text)));
+        editor.scribelCharsWordsCounter->setText(format("chars: %d words: %d lines: %d", static_cast<int>(text::utf16Length(text)),
+            static_cast<int>(wordCountForString(text)), linesCountForString(text)));
     }
 }
 
@@ -470,9 +473,15 @@ void slideTo696(const std::shared_ptr<View>& view)
 
 }
 
-void LumorandeViewController::showTitleAnimation(View& view) { fadeAndDrop(view, 11); }
+void LumorandeViewController::showTitleAnimation(View& view)
+{
+    fadeAndDrop(view, 11);
+}
 
-void LumorandeViewController::showButtonAnimation(View& view) { fadeAndDrop(view, 3); }
+void LumorandeViewController::showButtonAnimation(View& view)
+{
+    fadeAndDrop(view, 3);
+}
 
 void LumorandeViewController::showGoogleLogoAnimation(View& logo)
 {
@@ -483,9 +492,15 @@ void LumorandeViewController::showGoogleLogoAnimation(View& logo)
     fadeAndDrop(logo, isPad() ? 3 : 50);
 }
 
-void LumorandeViewController::URLSearchInputItemDownAnimation(View& view) { slideTo696(view.sharedAs<View>()); }
+void LumorandeViewController::URLSearchInputItemDownAnimation(View& view)
+{
+    slideTo696(view.sharedAs<View>());
+}
 
-void LumorandeViewController::URLSearchInputItemUpAnimation() { slideTo696(pane(1)->browserView); }
+void LumorandeViewController::URLSearchInputItemUpAnimation()
+{
+    slideTo696(pane(1)->browserView);
+}
 
 // A secondary click on a page: a link or picture under it brings the link and picture
 // sheet in place of the page's own menu. The clicked pane becomes the current one first,

@@ -48,7 +48,8 @@ namespace {
 // page's and still run).
 constexpr const char* kReadLaterHead
     = "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'; object-src 'none'; "
-      "frame-src 'none'; worker-src 'none'; base-uri 'none'; form-action 'none'\"><style>article-styled { font-family:Verdana; font-size: 22px;  margin: 25px 24px; border: 0px solid black;"
+      "frame-src 'none'; worker-src 'none'; base-uri 'none'; form-action 'none'\"><style>article-styled { font-family:Verdana; font-size: "
+      "22px;  margin: 25px 24px; border: 0px solid black;"
       "text-align:justify;text-justify:inter-word;} em { text-decoration:none;font-family:Verdana; font-size: 22px;} "
       "a {text-decoration:none;color: #000077;font-family:Verdana; font-size: 22px;} p { font-family:Verdana; font-size: 22px;  "
       "margin: 25px 24px; border: 0px solid black;text-align:justify;text-justify:inter-word;} li { font-family:Verdana; "
@@ -67,7 +68,8 @@ constexpr const char* kRewriteScript
     = "function changeSrc(){var imgs=document.getElementsByTagName('img');for(var i=0;i<imgs.length;i++){var s=imgs[i].src;"
       "if(/\\.png/i.test(s))imgs[i].src='readLaterIMG-'+i+'.png';else if(/\\.jpe?g/i.test(s))imgs[i].src='readLaterIMG-'+i+'.jpg';"
       "else imgs[i].src='';}var sc=document.getElementsByTagName('script');while(sc.length)sc[0].parentNode.removeChild(sc[0]);}"
-      "function absolutizeLinks(){var a=document.getElementsByTagName('a');for(var i=0;i<a.length;i++){a[i].setAttribute('href',a[i].href);}}";
+      "function absolutizeLinks(){var a=document.getElementsByTagName('a');for(var "
+      "i=0;i<a.length;i++){a[i].setAttribute('href',a[i].href);}}";
 
 constexpr double kPrepareDuration = 0.3;
 constexpr double kPrepareDelay = 1.0;
@@ -120,7 +122,8 @@ void LumorandeViewController::downloadImages(const std::vector<std::string>& arg
             if (!image)
                 continue;
             bool png = endsWithAny(escaped, { ".png", ".PNG" });
-            auto path = library::readLaterImagePath(identifier, static_cast<int>(i), png ? library::ImageFormat::PNG : library::ImageFormat::JPEG);
+            auto path = library::readLaterImagePath(
+                identifier, static_cast<int>(i), png ? library::ImageFormat::PNG : library::ImageFormat::JPEG);
             auto full = path ? Folders::guardedPath(Folders::documents(), *path) : Result<std::string>(Error::withDescription("no path"));
             if (!full)
                 continue;
@@ -211,7 +214,8 @@ void LumorandeViewController::saveReadLaterOffline(int number)
                 if (!self)
                     return;
                 auto path = library::offlineCopyPath(*record.kUUID, library::OfflineCopy::PDF);
-                auto full = path ? Folders::guardedPath(Folders::documents(), *path) : Result<std::string>(Error::withDescription("no path"));
+                auto full
+                    = path ? Folders::guardedPath(Folders::documents(), *path) : Result<std::string>(Error::withDescription("no path"));
                 bool written = bytes && full && FileManager::writeData(full.value(), *bytes).ok();
                 if (written)
                     self->finishReadLaterCopy(record, number, std::nullopt);
@@ -253,7 +257,8 @@ void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, c
     if (!state || !dbManager)
         return;
     record.orderIndex = dbManager->getLumoRecordsCount("readlater_table");
-    record.scribelIDLastSession = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
+    record.scribelIDLastSession
+        = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
     if (!dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, "readlater_table")) {
         abandonReadLaterCopy(*record.kUUID, number);
         return;

@@ -66,8 +66,7 @@ void LumorandeViewController::readerWebsite(int number, ReaderFollowUp followUp)
         return;
     }
 
-    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
-        "Cleaning current Web page...", 3.0);
+    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "Cleaning current Web page...", 3.0);
     state->isReaderActivated = true;
     std::string address;
     if (!state->isRSSActivated) {

@@ -63,8 +63,7 @@ std::optional<net::URLRequest> historyRequest(const std::string& entry)
         auto inside = Folders::guardedPath(Folders::documents(), entry);
         if (!inside.ok() || inside.value() != entry)
             return std::nullopt;
-        return browser::pageRequest(net::URL::fileURL(entry),
-            net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 60);
+        return browser::pageRequest(net::URL::fileURL(entry), net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, 60);
     }
     auto url = net::URL::parse(entry);
     if (!url)
@@ -355,9 +354,8 @@ void LumorandeViewController::addNewTab()
 void LumorandeViewController::enableBrowserButtons()
 {
     for (const auto& button : { browser.browserForwardButton, browser.browserBackButton, browser.browserReloadButton,
-             browser.browserAddFavoriteButton, browser.browserShowLauncher, browser.browserNewURLButton,
-             browser.haloExtensionsMenu, browser.readAloudButton, browser.readerButton, browser.searchButton,
-             browser.RSSButton, browser.haloBrowserMenu })
+             browser.browserAddFavoriteButton, browser.browserShowLauncher, browser.browserNewURLButton, browser.haloExtensionsMenu,
+             browser.readAloudButton, browser.readerButton, browser.searchButton, browser.RSSButton, browser.haloBrowserMenu })
         setEnabled(button, true);
 }
 
@@ -366,9 +364,9 @@ void LumorandeViewController::disableBrowserButtons()
     shell.currentLumorandeViewId = 1;
     for (int n = 1; n <= 3; ++n)
         browser::setHidden(pane(n)->closeTabButton, true);
-    for (const auto& button : { browser.readAloudButton, browser.readerButton, browser.searchButton, browser.RSSButton,
-             browser.browserForwardButton, browser.browserBackButton, browser.browserReloadButton,
-             browser.browserAddFavoriteButton, browser.haloBrowserMenu })
+    for (const auto& button :
+        { browser.readAloudButton, browser.readerButton, browser.searchButton, browser.RSSButton, browser.browserForwardButton,
+            browser.browserBackButton, browser.browserReloadButton, browser.browserAddFavoriteButton, browser.haloBrowserMenu })
         setEnabled(button, false);
 }
 

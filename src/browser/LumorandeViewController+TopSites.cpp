@@ -102,7 +102,8 @@ std::string LumorandeViewController::topVisitsHTML(const std::vector<LumoItem>& 
         }
         // Only an identifier of the UUID form names an item folder.
         const std::string identifier = record.kUUID.value_or(std::string());
-        const std::string thumbnail = Folders::isUUIDForm(identifier) ? format(".lumorande_docs/%@/thumbnail.png", identifier) : std::string();
+        const std::string thumbnail
+            = Folders::isUUIDForm(identifier) ? format(".lumorande_docs/%@/thumbnail.png", identifier) : std::string();
         html += format("<li class='all'> <a href='%@'><img src='%@' height='230' width='230'>%@</a></li>", escapeHTMLText(*link),
             escapeHTMLText(thumbnail), escapeHTMLText(tileLabel(record.title.value_or(std::string()))));
     }

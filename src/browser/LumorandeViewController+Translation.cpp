@@ -116,8 +116,8 @@ void LumorandeViewController::translatePane(int number, int command)
             readAloud(number);
         return;
     }
-    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
-        format("Translating Web Page to %@", speech.TTSLang), kTranslationNoticeTime);
+    popupToastNotification_desc_displaytime(
+        browser::paneNoticeTitle(number), format("Translating Web Page to %@", speech.TTSLang), kTranslationNoticeTime);
 
     state->isTranslated = true;
     if (state->activityInd)
@@ -395,9 +395,8 @@ void LumorandeViewController::shortenLink(int number, const std::string& message
     if (request) {
         if (browser.shortenDownload)
             browser.shortenDownload->cancel();
-        browser.shortenDownload = BodyDownload::start(*request, kMaxTranslationAnswer, [share](std::optional<Data> body) {
-            share(body ? browser::shortLinkFromAnswer(*body) : std::nullopt);
-        });
+        browser.shortenDownload = BodyDownload::start(*request, kMaxTranslationAnswer,
+            [share](std::optional<Data> body) { share(body ? browser::shortLinkFromAnswer(*body) : std::nullopt); });
     }
     if (!browser.shortenDownload)
         share(std::nullopt);

@@ -64,8 +64,8 @@ static int paneOfURLField(LumorandeViewController& controller, const TextField& 
 static bool isIconName(LumorandeViewController& controller, const TextField& field)
 {
     auto& l = controller.launcher;
-    for (auto* row : { &l.scribelsScrollView, &l.bookmarksScrollView, &l.RSSScrollView, &l.readLaterScrollView,
-             &l.topScrollView, &l.searchScrollView, &l.historyScrollView }) {
+    for (auto* row : { &l.scribelsScrollView, &l.bookmarksScrollView, &l.RSSScrollView, &l.readLaterScrollView, &l.topScrollView,
+             &l.searchScrollView, &l.historyScrollView }) {
         if (*row && field.isDescendantOfView(row->get()))
             return true;
     }
@@ -326,9 +326,7 @@ void LumorandeViewController::updateURLTextField()
         bar->setText(state->RSSfeeds);
         return;
     }
-    auto isLocal = [](const std::string& address) {
-        return text::contains(address, "file:") || text::contains(address, "lumorande:");
-    };
+    auto isLocal = [](const std::string& address) { return text::contains(address, "file:") || text::contains(address, "lumorande:"); };
     // Offline copies and the application's own pages never show their local or command
     // address.
     if (isLocal(state->currentURL))
@@ -443,8 +441,8 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
     browser::stopQuietly(*this, first);
     browser::showResting(first, 1);
     browser::setTitle(first, browser::evaluate(first, "document.title"));
-    for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView,
-             &launcher.scribelsScrollView, &launcher.topScrollView, &launcher.searchScrollView })
+    for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView, &launcher.scribelsScrollView,
+             &launcher.topScrollView, &launcher.searchScrollView })
         browser::setHidden(*row, true);
     browser::setHidden(launcher.launcherControl, true);
     browser::setHidden(launcher.launcherURLSearchInput, false);
@@ -476,9 +474,8 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     if (iconName && isPad()) {
         // Renamed or not, the launcher goes back down once the keyboard is away, also for a
         // name in a row without a table of its own (the history), where restoring does nothing.
-        afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard", [](LumorandeViewController& self) {
-            self.moveDownLauncherDimissKeyboard();
-        });
+        afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard",
+            [](LumorandeViewController& self) { self.moveDownLauncherDimissKeyboard(); });
     }
     browser.returnKeyPressed = false;
 

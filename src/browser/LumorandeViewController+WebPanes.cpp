@@ -170,13 +170,15 @@ void LumorandeViewController::prepareUIWebViews()
 
 const char* LumorandeViewController::desktopUserAgent()
 {
-    return "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10_6_7; en-us) AppleWebKit/533.20.25 (KHTML, like Gecko) Version/5.0.4 Safari/533.20.27";
+    return "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10_6_7; en-us) AppleWebKit/533.20.25 (KHTML, like Gecko) Version/5.0.4 "
+           "Safari/533.20.27";
 }
 
 std::string LumorandeViewController::deviceUserAgent()
 {
     const char* device = isPad()
-        ? "Mozilla/5.0 (iPad; U; CPU OS 3_2 like Mac OS X; en-us) AppleWebKit/531.21.10 (KHTML, like Gecko) Version/4.0.4 Mobile/7B334b Safari/531.21.10"
+        ? "Mozilla/5.0 (iPad; U; CPU OS 3_2 like Mac OS X; en-us) AppleWebKit/531.21.10 (KHTML, like Gecko) Version/4.0.4 Mobile/7B334b "
+          "Safari/531.21.10"
         : "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en) AppleWebKit/420+ (KHTML, like Gecko) Version/3.0 Mobile/1C25 Safari/419.3";
     return format("%@ Safari/525.20", device);
 }
@@ -213,12 +215,24 @@ std::vector<std::string> LumorandeViewController::pageScripts() const
     return { scripts.utilsJS };
 }
 
-void LumorandeViewController::hideBrowserButtons(int) { }
-void LumorandeViewController::showBrowserButtons(int) { }
-void LumorandeViewController::updateButtons() { }
-void LumorandeViewController::updateTabs() { }
-void LumorandeViewController::showSearchToolbar() { }
-void LumorandeViewController::readerWebsite1_Thread() { }
+void LumorandeViewController::hideBrowserButtons(int)
+{
+}
+void LumorandeViewController::showBrowserButtons(int)
+{
+}
+void LumorandeViewController::updateButtons()
+{
+}
+void LumorandeViewController::updateTabs()
+{
+}
+void LumorandeViewController::showSearchToolbar()
+{
+}
+void LumorandeViewController::readerWebsite1_Thread()
+{
+}
 
 void LumorandeViewController::connectWebPanes()
 {

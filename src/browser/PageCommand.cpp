@@ -159,8 +159,8 @@ std::string microblogShareAddress(const std::string& message, const std::string&
     // Pages may send the text escaped already: undo that once so nothing is escaped twice.
     std::string plainText = platform::unescape(cut).value_or(cut);
     std::string plainLink = platform::unescape(link).value_or(link);
-    return "https://" + Settings::string(kShareHostSetting, "twitter.com") + "/share?url="
-        + platform::escapeComponent(plainLink) + "&text=" + platform::escapeComponent(plainText) + "&via=lumorande";
+    return "https://" + Settings::string(kShareHostSetting, "twitter.com") + "/share?url=" + platform::escapeComponent(plainLink)
+        + "&text=" + platform::escapeComponent(plainText) + "&via=lumorande";
 }
 
 }

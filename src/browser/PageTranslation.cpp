@@ -50,15 +50,18 @@ void authorize(net::URLRequest& request, const TranslationEndpoint& endpoint)
         request.setValueForHTTPHeaderField("Bearer " + endpoint.bearer, "Authorization");
 }
 
-Data dataOf(std::string_view text) { return Data(text.begin(), text.end()); }
+Data dataOf(std::string_view text)
+{
+    return Data(text.begin(), text.end());
+}
 
 }
 
 std::string translateCall(int command, const std::string& target)
 {
     const char* tabs = command > 3 ? "\t\t\t\t\t\t\t\t" : "\t\t\t\t\t\t\t";
-    return format("%s   $('body').translate('','%@', function(){ window.location='lumorande://translationFinished=%d'; } );%s   ",
-        tabs, target, command, tabs);
+    return format("%s   $('body').translate('','%@', function(){ window.location='lumorande://translationFinished=%d'; } );%s   ", tabs,
+        target, command, tabs);
 }
 
 std::string translateCallInPage(int command, const std::string& target)
@@ -68,7 +71,10 @@ std::string translateCallInPage(int command, const std::string& target)
     return "(function (window) {" + translateCall(command, literal.substr(1, literal.size() - 2)) + "})(tr146.window);";
 }
 
-bool isTranslationBatchMessage(std::string_view message) { return message.starts_with(kBatchMarker); }
+bool isTranslationBatchMessage(std::string_view message)
+{
+    return message.starts_with(kBatchMarker);
+}
 
 std::optional<long long> translationBatchId(std::string_view message)
 {
@@ -99,8 +105,8 @@ std::optional<TranslationBatch> parseTranslationBatch(std::string_view message)
     const Value& id = (*object)["tr146"];
     const Value& target = (*object)["target"];
     const Value& texts = (*object)["q"];
-    if (!id.isNumber() || id.isBool() || id.toReal() != static_cast<double>(id.toInteger()) || !target.isString() || target.asString().empty() || !texts.isArray()
-        || texts.asArray().empty() || texts.asArray().size() > kMaxBatchTexts)
+    if (!id.isNumber() || id.isBool() || id.toReal() != static_cast<double>(id.toInteger()) || !target.isString()
+        || target.asString().empty() || !texts.isArray() || texts.asArray().empty() || texts.asArray().size() > kMaxBatchTexts)
         return std::nullopt;
     TranslationBatch batch;
     batch.id = id.toInteger();
@@ -159,7 +165,8 @@ std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch,
     Array texts;
     for (const auto& text : batch.texts)
         texts.emplace_back(text);
-    Dictionary body { { "q", Value(std::move(texts)) }, { "source", Value("auto") }, { "target", Value(batch.target) }, { "format", Value("text") } };
+    Dictionary body { { "q", Value(std::move(texts)) }, { "source", Value("auto") }, { "target", Value(batch.target) },
+        { "format", Value("text") } };
     if (!endpoint.apiKey.empty())
         body.emplace("api_key", Value(endpoint.apiKey));
     auto json = LJSONSerializer::serializer()->serializeObject_error(Value(std::move(body)));
@@ -351,8 +358,10 @@ std::string ownPageSubmitBinding(const std::string& target)
     return "(function () { var submit = document.getElementById('gt-submit'); if (!submit || submit.dataset.bound) return;"
            " submit.dataset.bound = '1'; submit.addEventListener('click', function () {"
            " var result = document.getElementById('result'); result.textContent = document.getElementById('source').value;"
-           " (function (window) { $('#result').translate('', " + scriptStringLiteral(target) + ", function () {"
-           " window.location = 'lumorande://translationFinished=3'; }); })(tr146.window); }); })();";
+           " (function (window) { $('#result').translate('', "
+        + scriptStringLiteral(target)
+        + ", function () {"
+          " window.location = 'lumorande://translationFinished=3'; }); })(tr146.window); }); })();";
 }
 
 std::string sourceBoxScript(const std::string& document)

@@ -7,7 +7,8 @@ void CSJSON::takeTraceOf(const CSJsonBase& part, platform::Error* error)
         *error = errorTrace().back();
 }
 
-std::optional<platform::Value> CSJSON::objectWithString_allowScalar_error(std::optional<std::string_view> text, bool allowScalar, platform::Error* error)
+std::optional<platform::Value> CSJSON::objectWithString_allowScalar_error(
+    std::optional<std::string_view> text, bool allowScalar, platform::Error* error)
 {
     auto value = allowScalar ? m_parser.fragmentWithString(text) : m_parser.objectWithString(text);
     if (!value)
@@ -15,7 +16,8 @@ std::optional<platform::Value> CSJSON::objectWithString_allowScalar_error(std::o
     return value;
 }
 
-std::optional<std::string> CSJSON::stringWithObject_allowScalar_error(const platform::Value& value, bool allowScalar, platform::Error* error)
+std::optional<std::string> CSJSON::stringWithObject_allowScalar_error(
+    const platform::Value& value, bool allowScalar, platform::Error* error)
 {
     auto text = allowScalar ? m_writer.stringWithFragment(value) : m_writer.stringWithObject(value);
     if (!text)

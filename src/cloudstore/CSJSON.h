@@ -19,7 +19,8 @@ public:
     {
         return objectWithString_allowScalar_error(text, true, error);
     }
-    std::optional<platform::Value> objectWithString_allowScalar_error(std::optional<std::string_view> text, bool allowScalar, platform::Error* error);
+    std::optional<platform::Value> objectWithString_allowScalar_error(
+        std::optional<std::string_view> text, bool allowScalar, platform::Error* error);
 
     std::optional<std::string> stringWithObject(const platform::Value& value) { return stringWithObject_error(value, nullptr); }
     std::optional<std::string> stringWithObject_error(const platform::Value& value, platform::Error* error)

@@ -256,8 +256,7 @@ bool CSJsonParser::scanRestOfString(std::string_view& out)
     // Anything else takes the full reading below from the same place, into m_string.
     const std::size_t start = m_c;
     std::uint8_t high = 0;
-    const std::size_t end
-        = json::stringRunEnd(reinterpret_cast<const std::uint8_t*>(m_text.data()), start, m_text.size(), true, high);
+    const std::size_t end = json::stringRunEnd(reinterpret_cast<const std::uint8_t*>(m_text.data()), start, m_text.size(), true, high);
     if (end < m_text.size() && m_text[end] == '"' && high < 0x80) {
         out = m_text.substr(start, end - start);
         m_c = end + 1;
@@ -475,6 +474,7 @@ std::optional<Value> JSONFragmentValue(std::optional<std::string_view> text)
     CSJsonParser parser;
     auto value = parser.fragmentWithString(text);
     if (!value)
-        platform::log(platform::format("-JSONFragmentValue failed. Error trace is: %@", CSJsonBase::describeErrorTrace(parser.errorTrace())));
+        platform::log(
+            platform::format("-JSONFragmentValue failed. Error trace is: %@", CSJsonBase::describeErrorTrace(parser.errorTrace())));
     return value;
 }

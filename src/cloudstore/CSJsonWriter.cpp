@@ -126,7 +126,8 @@ std::optional<std::string> JSONRepresentation(const Value& value)
     CSJsonWriter writer;
     auto text = writer.stringWithObject(value);
     if (!text)
-        platform::log(platform::format("-JSONRepresentation failed. Error trace is: %@", CSJsonBase::describeErrorTrace(writer.errorTrace())));
+        platform::log(
+            platform::format("-JSONRepresentation failed. Error trace is: %@", CSJsonBase::describeErrorTrace(writer.errorTrace())));
     return text;
 }
 

@@ -35,9 +35,7 @@ std::string CloudStoreSdkMaskSecrets(std::string_view line)
 {
     // "oauth_token=" also covers "oauth_token_secret" through its own entry; the names
     // are matched in both a query ("name=value") and a dictionary description.
-    static constexpr std::array<std::string_view, 4> names {
-        "oauth_token_secret", "oauth_token", "oauth_signature", "oauth_consumer_key"
-    };
+    static constexpr std::array<std::string_view, 4> names { "oauth_token_secret", "oauth_token", "oauth_signature", "oauth_consumer_key" };
     std::string out(line);
     for (std::string_view name : names) {
         std::size_t from = 0;
@@ -51,8 +49,8 @@ std::string CloudStoreSdkMaskSecrets(std::string_view line)
                 continue;
             }
             std::size_t end = at;
-            while (end < out.size() && out[end] != '&' && out[end] != ' ' && out[end] != '"' && out[end] != ';'
-                && out[end] != ',' && out[end] != '\n' && out[end] != ')')
+            while (end < out.size() && out[end] != '&' && out[end] != ' ' && out[end] != '"' && out[end] != ';' && out[end] != ','
+                && out[end] != '\n' && out[end] != ')')
                 ++end;
             out.replace(at, end - at, "<masked>");
             from = at + 8;

@@ -49,9 +49,7 @@ std::shared_ptr<CSRequest> CSRequest::initWithURLRequest_andInformTarget_selecto
     return made;
 }
 
-CSRequest::CSRequest(URLRequest request, Completion completion)
-    : m_request(std::move(request))
-    , m_completion(std::move(completion))
+CSRequest::CSRequest(URLRequest request, Completion completion) : m_request(std::move(request)), m_completion(std::move(completion))
 {
 }
 
@@ -229,7 +227,8 @@ void CSRequest::didFinishLoading(URLConnection&)
             if (FileManager::fileExists(*m_resultFilename))
                 (void)FileManager::removeItem(*m_resultFilename);
             if (auto moved = FileManager::moveItem(*m_tempFilename, *m_resultFilename); !moved) {
-                CloudStoreSdkLogError("CSRequest#connectionDidFinishLoading: error moving temp file to desired location: %@", moved.error());
+                CloudStoreSdkLogError(
+                    "CSRequest#connectionDidFinishLoading: error moving temp file to desired location: %@", moved.error());
                 removeTemporaryFile("CSRequest#connectionDidFinishLoading: error removing temporary file: %@");
                 setError(withUserInfo(moved.error(), m_userInfo));
             }

@@ -71,8 +71,8 @@ public:
     void cancel();
 
     // URLConnectionDelegate.
-    std::optional<platform::net::URLRequest> willSendRequest(platform::net::URLConnection&, platform::net::URLRequest,
-        const platform::net::URLResponse&) override;
+    std::optional<platform::net::URLRequest> willSendRequest(
+        platform::net::URLConnection&, platform::net::URLRequest, const platform::net::URLResponse&) override;
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
     void didReceiveData(platform::net::URLConnection&, const platform::Data&) override;
     void didSendBodyData(platform::net::URLConnection&, std::int64_t, std::int64_t, std::int64_t) override;

@@ -19,15 +19,40 @@ class CSRestClient;
 class CSRestClientDelegate {
 public:
     enum class Callback {
-        LoadedMetadata, MetadataUnchangedAtPath, LoadMetadataFailed,
-        LoadedFile, LoadedFileContentType, LoadedFileContentTypeETag, LoadProgress, LoadFileFailed,
-        LoadedThumbnail, LoadThumbnailFailed,
-        CreatedFolder, CreateFolderFailed, DeletedPath, DeletePathFailed,
-        CopiedPath, CopyPathFailed, MovedPath, MovePathFailed,
-        RestoredFile, RestoreFileFailed, LoadedRevisions, LoadRevisionsFailed,
-        LoadedAccountInfo, LoadAccountInfoFailed, LoadedSearchResults, SearchFailed,
-        LoadedSharableLink, LoadSharableLinkFailed, LoadedStreamableURL, LoadStreamableURLFailed,
-        UploadedFileFromMetadata, UploadedFileFrom, UploadProgress, UploadFileFailed,
+        LoadedMetadata,
+        MetadataUnchangedAtPath,
+        LoadMetadataFailed,
+        LoadedFile,
+        LoadedFileContentType,
+        LoadedFileContentTypeETag,
+        LoadProgress,
+        LoadFileFailed,
+        LoadedThumbnail,
+        LoadThumbnailFailed,
+        CreatedFolder,
+        CreateFolderFailed,
+        DeletedPath,
+        DeletePathFailed,
+        CopiedPath,
+        CopyPathFailed,
+        MovedPath,
+        MovePathFailed,
+        RestoredFile,
+        RestoreFileFailed,
+        LoadedRevisions,
+        LoadRevisionsFailed,
+        LoadedAccountInfo,
+        LoadAccountInfoFailed,
+        LoadedSearchResults,
+        SearchFailed,
+        LoadedSharableLink,
+        LoadSharableLinkFailed,
+        LoadedStreamableURL,
+        LoadStreamableURLFailed,
+        UploadedFileFromMetadata,
+        UploadedFileFrom,
+        UploadProgress,
+        UploadFileFailed,
     };
 
     virtual ~CSRestClientDelegate() = default;
@@ -59,8 +84,10 @@ public:
     virtual void restClient_loadedAccountInfo(CSRestClient&, const CSAccountInfo&) { }
     virtual void restClient_loadAccountInfoFailedWithError(CSRestClient&, const platform::Error&) { }
     // Nothing when the answer was not an array.
-    virtual void restClient_loadedSearchResults_forPath_keyword(CSRestClient&, const std::optional<std::vector<CSMetadata>>&,
-        const std::string&, const std::string&) { }
+    virtual void restClient_loadedSearchResults_forPath_keyword(
+        CSRestClient&, const std::optional<std::vector<CSMetadata>>&, const std::string&, const std::string&)
+    {
+    }
     virtual void restClient_searchFailedWithError(CSRestClient&, const platform::Error&) { }
     virtual void restClient_loadedSharableLink_forFile(CSRestClient&, const std::string&, const std::string&) { }
     virtual void restClient_loadSharableLinkFailedWithError(CSRestClient&, const platform::Error&) { }

@@ -159,7 +159,8 @@ void CSSession::setAccessToken_accessTokenSecret_forUserId(const std::string& to
     store->setAccessTokenSecret(secret);
 }
 
-void CSSession::updateAccessToken_accessTokenSecret_forUserId(const std::string& token, const std::string& secret, const std::string& userId)
+void CSSession::updateAccessToken_accessTokenSecret_forUserId(
+    const std::string& token, const std::string& secret, const std::string& userId)
 {
     setAccessToken_accessTokenSecret_forUserId(token, secret, userId);
     saveCredentials();
@@ -176,7 +177,8 @@ void CSSession::saveCredentials()
     Array users;
     for (const auto& [userId, store] : m_credentialStores) {
         if (!keepTokensInKeychain(userId, *store)) {
-            CloudStoreSdkLogError("CloudStoreSDK: unable to keep a linked account's credentials in the keychain; it stays linked until the application ends");
+            CloudStoreSdkLogError(
+                "CloudStoreSDK: unable to keep a linked account's credentials in the keychain; it stays linked until the application ends");
             continue;
         }
         users.push_back(Dictionary { { kCSCloudStoreUserId, userId } });
@@ -332,7 +334,8 @@ std::optional<std::string> CSSession::linkUserId(const std::optional<std::string
         userSuffix = "&u=" + escapeComponent(*userId);
 
     Data hash = sha1(m_appSecret);
-    std::uint32_t shortHash = (std::uint32_t(hash[16]) << 24) | (std::uint32_t(hash[17]) << 16) | (std::uint32_t(hash[18]) << 8) | std::uint32_t(hash[19]);
+    std::uint32_t shortHash
+        = (std::uint32_t(hash[16]) << 24) | (std::uint32_t(hash[17]) << 16) | (std::uint32_t(hash[18]) << 8) | std::uint32_t(hash[19]);
     std::string key = escapeComponent(m_appKey);
     std::string hashText = format("%x", shortHash);
 

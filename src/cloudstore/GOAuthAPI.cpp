@@ -18,11 +18,11 @@ Error apiError(long code, std::string description)
 
 }
 
-GOAuthAPI::GOAuthAPI(Credentials credentials, URL authenticationURL, URL baseURL, bool autoStart,
-    std::optional<platform::Dictionary> autoConfiguration)
-    : m_credentials(std::make_shared<GOAuthCredentialConcreteStore>(std::move(credentials), baseURL, authenticationURL))
-    , m_baseURL(std::move(baseURL))
-    , m_authenticationURL(std::move(authenticationURL))
+GOAuthAPI::GOAuthAPI(
+    Credentials credentials, URL authenticationURL, URL baseURL, bool autoStart, std::optional<platform::Dictionary> autoConfiguration)
+    : m_credentials(std::make_shared<GOAuthCredentialConcreteStore>(std::move(credentials), baseURL, authenticationURL)),
+      m_baseURL(std::move(baseURL)),
+      m_authenticationURL(std::move(authenticationURL))
 {
     m_authenticationMethod = autoConfiguration
         ? GOAuthAuthenticationMethod::initWithAPI_forURL_withConfiguration(*this, m_authenticationURL, *autoConfiguration)
@@ -79,7 +79,8 @@ Result<URL> GOAuthAPI::requestURL(const std::optional<std::string>& method, cons
     return url;
 }
 
-GOAuthAPI::Loaded GOAuthAPI::load(GOAuthURLRequest request, GOAuthAPIRequestLoader::Completion completion, GOAuthAPIRequestLoader::Failure failure)
+GOAuthAPI::Loaded GOAuthAPI::load(
+    GOAuthURLRequest request, GOAuthAPIRequestLoader::Completion completion, GOAuthAPIRequestLoader::Failure failure)
 {
     auto loader = std::make_shared<GOAuthAPIRequestLoader>(m_credentials, std::move(request));
     loader->setCompletion(std::move(completion));
@@ -88,7 +89,8 @@ GOAuthAPI::Loaded GOAuthAPI::load(GOAuthURLRequest request, GOAuthAPIRequestLoad
     return loader;
 }
 
-GOAuthAPI::Loaded GOAuthAPI::performMethod(const std::string& method, GOAuthAPIRequestLoader::Completion completion, GOAuthAPIRequestLoader::Failure failure)
+GOAuthAPI::Loaded GOAuthAPI::performMethod(
+    const std::string& method, GOAuthAPIRequestLoader::Completion completion, GOAuthAPIRequestLoader::Failure failure)
 {
     return performMethod_atURL_withParameters(method, m_baseURL, {}, std::move(completion), std::move(failure));
 }
@@ -117,8 +119,8 @@ GOAuthAPI::Loaded GOAuthAPI::performMethod_atURL_withParameters_usingHTTPMethod(
     return load(std::move(request), std::move(completion), std::move(failure));
 }
 
-GOAuthAPI::Loaded GOAuthAPI::performURLRequest(const platform::net::URLRequest& request, GOAuthAPIRequestLoader::Completion completion,
-    GOAuthAPIRequestLoader::Failure failure)
+GOAuthAPI::Loaded GOAuthAPI::performURLRequest(
+    const platform::net::URLRequest& request, GOAuthAPIRequestLoader::Completion completion, GOAuthAPIRequestLoader::Failure failure)
 {
     return load(GOAuthURLRequest::initWithURLRequest(request), std::move(completion), std::move(failure));
 }
@@ -133,13 +135,14 @@ Result<Data> GOAuthAPI::dataForMethod_withParameters(const std::string& method, 
     return dataForURL_andMethod_withParameters(m_baseURL, method, parameters);
 }
 
-Result<Data> GOAuthAPI::dataForURL_andMethod_withParameters(const URL& url, const std::optional<std::string>& method, const Parameters& parameters)
+Result<Data> GOAuthAPI::dataForURL_andMethod_withParameters(
+    const URL& url, const std::optional<std::string>& method, const Parameters& parameters)
 {
     auto target = requestURL(method, url);
     if (!target.ok())
         return target.error();
-    auto loader = std::make_shared<GOAuthAPIRequestLoader>(m_credentials,
-        GOAuthURLRequest(target.value(), GOURLRequestParameter::parametersFromDictionary(parameters)));
+    auto loader = std::make_shared<GOAuthAPIRequestLoader>(
+        m_credentials, GOAuthURLRequest(target.value(), GOURLRequestParameter::parametersFromDictionary(parameters)));
     loader->loadSynchronously(true);
     if (loader->error())
         return *loader->error();

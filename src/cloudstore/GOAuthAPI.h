@@ -34,10 +34,7 @@ public:
     GOAuthAPI(Credentials credentials, platform::net::URL authenticationURL, platform::net::URL baseURL, bool autoStart = true,
         std::optional<platform::Dictionary> autoConfiguration = std::nullopt);
     // The base URL is also the authentication URL.
-    GOAuthAPI(Credentials credentials, platform::net::URL baseURL)
-        : GOAuthAPI(std::move(credentials), baseURL, baseURL)
-    {
-    }
+    GOAuthAPI(Credentials credentials, platform::net::URL baseURL) : GOAuthAPI(std::move(credentials), baseURL, baseURL) { }
     GOAuthAPI(const GOAuthAPI&) = delete;
     GOAuthAPI& operator=(const GOAuthAPI&) = delete;
     ~GOAuthAPI();
@@ -63,8 +60,8 @@ public:
     // none is given); with no method the URL itself, which must have a path or a query.
     // The loader runs until its answer or failure reaches the callbacks.
     using Loaded = platform::Result<std::shared_ptr<GOAuthAPIRequestLoader>>;
-    Loaded performMethod(const std::string& method, GOAuthAPIRequestLoader::Completion completion = {},
-        GOAuthAPIRequestLoader::Failure failure = {});
+    Loaded performMethod(
+        const std::string& method, GOAuthAPIRequestLoader::Completion completion = {}, GOAuthAPIRequestLoader::Failure failure = {});
     Loaded performMethod_atURL_withParameters(const std::optional<std::string>& method, const platform::net::URL& url,
         const Parameters& parameters, GOAuthAPIRequestLoader::Completion completion = {}, GOAuthAPIRequestLoader::Failure failure = {});
     Loaded performPOSTMethod_atURL_withParameters(const std::optional<std::string>& method, const platform::net::URL& url,
@@ -80,8 +77,8 @@ public:
     // Synchronous GET requests; the body, or the error.
     platform::Result<platform::Data> dataForMethod(const std::string& method);
     platform::Result<platform::Data> dataForMethod_withParameters(const std::string& method, const Parameters& parameters);
-    platform::Result<platform::Data> dataForURL_andMethod_withParameters(const platform::net::URL& url, const std::optional<std::string>& method,
-        const Parameters& parameters);
+    platform::Result<platform::Data> dataForURL_andMethod_withParameters(
+        const platform::net::URL& url, const std::optional<std::string>& method, const Parameters& parameters);
 
     std::optional<std::string> credentialNamed(const std::string& name) const { return m_credentials->credentialNamed(name); }
     void setCredential_withName(std::optional<std::string> value, const std::string& name)

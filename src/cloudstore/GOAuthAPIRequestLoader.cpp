@@ -44,8 +44,8 @@ platform::Result<URLRequest> GOAuthConnection::signedRequest(GOAuthURLRequest& r
     return made;
 }
 
-URLConnection::SynchronousResult GOAuthConnection::sendSynchronousRequest_usingCredentials(GOAuthURLRequest& request,
-    const GOAuthCredentialConcreteStore& credentials)
+URLConnection::SynchronousResult GOAuthConnection::sendSynchronousRequest_usingCredentials(
+    GOAuthURLRequest& request, const GOAuthCredentialConcreteStore& credentials)
 {
     auto signedURLRequest = signedRequest(request, credentials);
     if (!signedURLRequest.ok())
@@ -54,8 +54,8 @@ URLConnection::SynchronousResult GOAuthConnection::sendSynchronousRequest_usingC
 }
 
 GOAuthAPIRequestLoader::GOAuthAPIRequestLoader(std::shared_ptr<GOAuthCredentialConcreteStore> credentials, GOAuthURLRequest request)
-    : m_credentials(std::move(credentials))
-    , m_request(std::move(request))
+    : m_credentials(std::move(credentials)),
+      m_request(std::move(request))
 {
 }
 

@@ -38,9 +38,10 @@ public:
     // The longest answer an OAuth exchange keeps.
     static constexpr std::uint64_t kMaxAnswerBytes = 1024 * 1024;
     // The request with the credentials' OAuth parameters added, signed.
-    static platform::Result<platform::net::URLRequest> signedRequest(GOAuthURLRequest& request, const GOAuthCredentialConcreteStore& credentials);
-    static platform::net::URLConnection::SynchronousResult sendSynchronousRequest_usingCredentials(GOAuthURLRequest& request,
-        const GOAuthCredentialConcreteStore& credentials);
+    static platform::Result<platform::net::URLRequest> signedRequest(
+        GOAuthURLRequest& request, const GOAuthCredentialConcreteStore& credentials);
+    static platform::net::URLConnection::SynchronousResult sendSynchronousRequest_usingCredentials(
+        GOAuthURLRequest& request, const GOAuthCredentialConcreteStore& credentials);
 };
 
 class GOAuthAPIRequestLoader : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<GOAuthAPIRequestLoader> {

@@ -68,8 +68,8 @@ std::unique_ptr<GOAuthAuthenticationMethod> GOAuthAuthenticationMethod::initWith
     return initWithAPI_forURL_withConfiguration(api, url, bundleConfiguration());
 }
 
-std::unique_ptr<GOAuthAuthenticationMethod> GOAuthAuthenticationMethod::initWithAPI_forURL_withConfiguration(GOAuthAPI& api, const URL& url,
-    const Dictionary& autoConfiguration)
+std::unique_ptr<GOAuthAuthenticationMethod> GOAuthAuthenticationMethod::initWithAPI_forURL_withConfiguration(
+    GOAuthAPI& api, const URL& url, const Dictionary& autoConfiguration)
 {
     for (const auto& [domain, entry] : autoConfiguration) {
         if (!entry.isDictionary() || !domainMatches(url, domain))
@@ -97,9 +97,10 @@ void GOAuthAuthenticationMethod::setTokenRefreshInterval(double seconds)
 
 // ---- The OAuth method ----
 
-GOAuthAuthenticationMethodOAuth::GOAuthAuthenticationMethodOAuth(GOAuthAPI& api, std::optional<Dictionary> configuration, std::string domain)
-    : GOAuthAuthenticationMethod(api)
-    , m_domain(std::move(domain))
+GOAuthAuthenticationMethodOAuth::GOAuthAuthenticationMethodOAuth(
+    GOAuthAPI& api, std::optional<Dictionary> configuration, std::string domain)
+    : GOAuthAuthenticationMethod(api),
+      m_domain(std::move(domain))
 {
     if (configuration && configuration->size() >= 3) {
         m_requestTokenURL = urlIn(*configuration, "GOAuthRequestTokenURL");
@@ -112,8 +113,8 @@ GOAuthAuthenticationMethodOAuth::GOAuthAuthenticationMethodOAuth(GOAuthAPI& api,
         [this](const platform::Notification& notification) { requestTokenReceived(notification); });
     m_requestTokenRejected = center.addObserver(kGOAuthNotificationRequestTokenRejected,
         [this](const platform::Notification& notification) { requestTokenRejected(notification); });
-    m_accessTokenReceived = center.addObserver(kGOAuthNotificationAccessTokenReceived,
-        [this](const platform::Notification& notification) { accessTokenReceived(notification); });
+    m_accessTokenReceived = center.addObserver(
+        kGOAuthNotificationAccessTokenReceived, [this](const platform::Notification& notification) { accessTokenReceived(notification); });
 }
 
 GOAuthAuthenticationMethodOAuth::~GOAuthAuthenticationMethodOAuth() = default;
@@ -144,8 +145,8 @@ platform::Result<void> GOAuthAuthenticationMethodOAuth::authenticate()
         std::optional<URL> callback;
         if (m_delegate.callbackURLForCompletedUserAuthorization)
             callback = m_delegate.callbackURLForCompletedUserAuthorization();
-        auto loaded = m_api.performMethod_atURL_withParameters(std::nullopt, *m_requestTokenURL,
-            { { "oauth_callback", callback ? callback->absoluteString() : std::string("oob") } },
+        auto loaded = m_api.performMethod_atURL_withParameters(
+            std::nullopt, *m_requestTokenURL, { { "oauth_callback", callback ? callback->absoluteString() : std::string("oob") } },
             [this](GOAuthAPIRequestLoader& loader, const platform::Data&) { requestTokenLoaded(loader); }, failed);
         if (!loaded.ok())
             return fail(loaded.error().localizedDescription());
@@ -153,8 +154,7 @@ platform::Result<void> GOAuthAuthenticationMethodOAuth::authenticate()
     }
     if (store.accessToken()) {
         Value expiry = platform::UserDefaults::standard().object(kGOAuthAutomaticTokenRefreshLastExpiryDate);
-        if ((expiry.isReal() || expiry.isInteger())
-            && expiry.toReal() + kReferenceDateSince1970 < platform::currentDate().secondsSince1970)
+        if ((expiry.isReal() || expiry.isInteger()) && expiry.toReal() + kReferenceDateSince1970 < platform::currentDate().secondsSince1970)
             refreshAccessToken();
         return platform::Ok {};
     }
@@ -191,7 +191,8 @@ void GOAuthAuthenticationMethodOAuth::requestTokenLoaded(GOAuthAPIRequestLoader&
     // The user types their password into this page: only the configured service's own
     // https pages, whatever the answer names.
     if (!page || !isTrustedAuthorizationURL(*page)) {
-        fail(platform::format("The authorization page %@ is not a secure page of %@", page ? page->absoluteString() : std::string(), m_domain));
+        fail(platform::format(
+            "The authorization page %@ is not a secure page of %@", page ? page->absoluteString() : std::string(), m_domain));
         return;
     }
     std::optional<URL> callback;
@@ -258,8 +259,8 @@ void GOAuthAuthenticationMethodOAuth::refreshAccessToken()
     std::map<std::string, std::string> parameters;
     if (auto handle = m_api.credentials()->sessionHandle())
         parameters.emplace("oauth_session_handle", *handle);
-    auto loaded = m_api.performMethod_atURL_withParameters(std::nullopt, *m_accessTokenURL, parameters, {},
-        [this](GOAuthAPIRequestLoader&, const Error& error) { loaderFailed(error); });
+    auto loaded = m_api.performMethod_atURL_withParameters(
+        std::nullopt, *m_accessTokenURL, parameters, {}, [this](GOAuthAPIRequestLoader&, const Error& error) { loaderFailed(error); });
     if (!loaded.ok())
         loaderFailed(loaded.error());
 }

@@ -32,7 +32,8 @@ inline constexpr const char* kGOAuthAutomaticTokenRefreshLastExpiryDate = "GOAut
 // Every operation optional: an empty function is one the delegate does not implement.
 struct GOAuthAuthenticationMethodOAuthDelegate {
     std::function<std::optional<platform::net::URL>()> callbackURLForCompletedUserAuthorization;
-    std::function<bool(const platform::net::URL& url, const std::optional<platform::net::URL>& callback)> automaticallyRequestAuthenticationFromURL_withCallbackURL;
+    std::function<bool(const platform::net::URL& url, const std::optional<platform::net::URL>& callback)>
+        automaticallyRequestAuthenticationFromURL_withCallbackURL;
     std::function<std::optional<std::string>()> oauthVerifierForCompletedUserAuthorization;
     std::function<void(const platform::Error&)> authenticationDidFailWithError;
 };
@@ -44,8 +45,8 @@ public:
     // The method the configuration names for the URL's domain (the OAuth method when it
     // names none, or an unknown class), made with its configuration.
     static std::unique_ptr<GOAuthAuthenticationMethod> initWithAPI_forURL(GOAuthAPI& api, const platform::net::URL& url);
-    static std::unique_ptr<GOAuthAuthenticationMethod> initWithAPI_forURL_withConfiguration(GOAuthAPI& api, const platform::net::URL& url,
-        const platform::Dictionary& autoConfiguration);
+    static std::unique_ptr<GOAuthAuthenticationMethod> initWithAPI_forURL_withConfiguration(
+        GOAuthAPI& api, const platform::net::URL& url, const platform::Dictionary& autoConfiguration);
 
     virtual platform::Result<void> authenticate() = 0;
     virtual void refreshAccessToken() = 0;
@@ -55,10 +56,7 @@ public:
     const std::optional<platform::net::URL>& oauthGetAccessTokenURL() const { return m_accessTokenURL; }
 
 protected:
-    explicit GOAuthAuthenticationMethod(GOAuthAPI& api)
-        : m_api(api)
-    {
-    }
+    explicit GOAuthAuthenticationMethod(GOAuthAPI& api) : m_api(api) { }
 
     // The API owns the method, which lives no longer than it.
     GOAuthAPI& m_api;

@@ -25,14 +25,16 @@ void GOAuthCredentialConcreteStore::setCredential_withName(std::optional<std::st
     }
     m_store.insert_or_assign(name, *value);
     if (auto added = addToKeychainUsingName_andValue(name, *value); !added.ok())
-        platform::log(platform::format("GOAuthCredentialConcreteStore: the keychain refused the credential %@ (%d)", name, added.error().code()));
+        platform::log(
+            platform::format("GOAuthCredentialConcreteStore: the keychain refused the credential %@ (%d)", name, added.error().code()));
 }
 
 void GOAuthCredentialConcreteStore::removeCredentialNamed(const std::string& name)
 {
     m_store.erase(name);
     if (auto removed = removeValueFromKeychainUsingName(name); !removed.ok())
-        platform::log(platform::format("GOAuthCredentialConcreteStore: the keychain kept the credential %@ (%d)", name, removed.error().code()));
+        platform::log(
+            platform::format("GOAuthCredentialConcreteStore: the keychain kept the credential %@ (%d)", name, removed.error().code()));
 }
 
 void GOAuthCredentialConcreteStore::setToken(std::optional<std::string> value, const std::string& name)
@@ -85,8 +87,8 @@ std::optional<std::string> GOAuthCredentialConcreteStore::findValueFromKeychainU
     return findValueFromKeychainUsingName_returningItem(name, nullptr);
 }
 
-std::optional<std::string> GOAuthCredentialConcreteStore::findValueFromKeychainUsingName_returningItem(const std::string& name,
-    platform::KeychainItem* item) const
+std::optional<std::string> GOAuthCredentialConcreteStore::findValueFromKeychainUsingName_returningItem(
+    const std::string& name, platform::KeychainItem* item) const
 {
     auto query = keychainQuery(name);
     if (!query)
@@ -108,7 +110,8 @@ platform::Result<void> GOAuthCredentialConcreteStore::removeValueFromKeychainUsi
         return platform::Ok {};
     auto status = platform::Keychain::remove(*query);
     if (status == platform::errSecParam)
-        return platform::Error::withDescription(platform::format("One or more parameters passed to the function were not valid from %@", name), status);
+        return platform::Error::withDescription(
+            platform::format("One or more parameters passed to the function were not valid from %@", name), status);
     if (status == platform::errSecAllocate)
         return platform::Error::withDescription("Failed to allocate memory", status);
     if (status == platform::errSecNotAvailable)

@@ -39,16 +39,14 @@ public:
     using Credentials = std::map<std::string, std::string>;
 
     // initWithCredentials: no URLs, no keychain.
-    explicit GOAuthCredentialConcreteStore(Credentials credentials)
-        : m_store(std::move(credentials))
-    {
-    }
+    explicit GOAuthCredentialConcreteStore(Credentials credentials) : m_store(std::move(credentials)) { }
     // initWithCredentials_forBaseURL (the base URL is also the authentication URL) and
     // initWithCredentials_forBaseURL_withAuthenticationURL.
-    GOAuthCredentialConcreteStore(Credentials credentials, platform::net::URL baseURL, std::optional<platform::net::URL> authenticationURL = std::nullopt)
-        : m_store(std::move(credentials))
-        , m_baseURL(baseURL)
-        , m_authenticationURL(authenticationURL ? std::move(authenticationURL) : std::move(baseURL))
+    GOAuthCredentialConcreteStore(
+        Credentials credentials, platform::net::URL baseURL, std::optional<platform::net::URL> authenticationURL = std::nullopt)
+        : m_store(std::move(credentials)),
+          m_baseURL(baseURL),
+          m_authenticationURL(authenticationURL ? std::move(authenticationURL) : std::move(baseURL))
     {
     }
 

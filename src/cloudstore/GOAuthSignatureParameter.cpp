@@ -15,16 +15,20 @@ platform::Result<GOAuthSignatureParameter> GOAuthSignatureParameter::initWithTex
         return initUsingHMAC_SHA1WithText_andSecret_forRequest(text, secret, request);
     if (method == "PLAINTEXT")
         return GOAuthSignatureParameter(secret);
-    return Error(kGOAuthErrorDomain, 1, { { platform::kLocalizedDescriptionKey, platform::format("The signature method \"%@\" is not currently support by GOAuthConnection", method) } });
+    return Error(kGOAuthErrorDomain, 1,
+        { { platform::kLocalizedDescriptionKey,
+            platform::format("The signature method \"%@\" is not currently support by GOAuthConnection", method) } });
 }
 
 GOAuthSignatureParameter GOAuthSignatureParameter::initUsingHMAC_SHA1WithText_andSecret_forRequest(
     const std::string& text, const std::string& secret, const GOAuthURLRequest& request)
 {
-    return GOAuthSignatureParameter(HMAC_SHA1SignatureForText_usingSecret(signatureBaseStringUsingParameterString_forRequest(text, request), secret));
+    return GOAuthSignatureParameter(
+        HMAC_SHA1SignatureForText_usingSecret(signatureBaseStringUsingParameterString_forRequest(text, request), secret));
 }
 
-std::string GOAuthSignatureParameter::signatureBaseStringUsingParameterString_forRequest(const std::string& text, const GOAuthURLRequest& request)
+std::string GOAuthSignatureParameter::signatureBaseStringUsingParameterString_forRequest(
+    const std::string& text, const GOAuthURLRequest& request)
 {
     return platform::format("%@&%@&%@", request.HTTPMethod(), GOAuthEscape(oauthBaseStringURI(request.url())), GOAuthEscape(text));
 }

@@ -29,8 +29,5 @@ public:
     static std::string HMAC_SHA1SignatureForText_usingSecret(const std::string& text, const std::string& secret);
 
 private:
-    explicit GOAuthSignatureParameter(std::string value)
-        : GOURLRequestParameter("oauth_signature", std::move(value))
-    {
-    }
+    explicit GOAuthSignatureParameter(std::string value) : GOURLRequestParameter("oauth_signature", std::move(value)) { }
 };

@@ -21,8 +21,8 @@ Error oauthError(long code, std::string description)
 
 GOAuthURLRequest GOAuthURLRequest::initWithURLRequest(const URLRequest& request)
 {
-    GOAuthURLRequest oauth(urlByRemovingQuery(request.url()),
-        GOURLRequestParameter::parametersFromString(request.url().query().value_or(std::string())));
+    GOAuthURLRequest oauth(
+        urlByRemovingQuery(request.url()), GOURLRequestParameter::parametersFromString(request.url().query().value_or(std::string())));
     oauth.setHTTPMethod(request.httpMethod());
     return oauth;
 }

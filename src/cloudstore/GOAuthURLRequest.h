@@ -20,8 +20,8 @@
 class GOAuthURLRequest {
 public:
     GOAuthURLRequest(platform::net::URL url, std::vector<GOURLRequestParameter> parameters = {})
-        : m_url(std::move(url))
-        , m_parameters(std::move(parameters))
+        : m_url(std::move(url)),
+          m_parameters(std::move(parameters))
     {
     }
     // The request's URL without its query, the query's pairs as parameters, its method.
@@ -37,7 +37,8 @@ public:
     // Sorts the parameters, signs them with `secret` by `method` and returns the URL
     // request (also kept in urlRequest()). Errors: an unsupported signature method, an
     // HTTP method other than GET (with parameters) and POST, PLAINTEXT without https.
-    platform::Result<platform::net::URLRequest> urlRequestSignedWithSecret_usingMethod(const std::string& secret, const std::string& method);
+    platform::Result<platform::net::URLRequest> urlRequestSignedWithSecret_usingMethod(
+        const std::string& secret, const std::string& method);
 
     // The absolute URL text, with "/" added when it has neither path nor query.
     static std::string absoluteNormalizedString(const platform::net::URL& url);

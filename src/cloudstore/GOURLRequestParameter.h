@@ -14,11 +14,7 @@
 class GOURLRequestParameter {
 public:
     GOURLRequestParameter() = default;
-    GOURLRequestParameter(std::string name, std::optional<std::string> value)
-        : m_name(std::move(name))
-        , m_value(std::move(value))
-    {
-    }
+    GOURLRequestParameter(std::string name, std::optional<std::string> value) : m_name(std::move(name)), m_value(std::move(value)) { }
 
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }

@@ -28,18 +28,15 @@ constexpr const char* kRemoteFolder = "/";
 // The controller's part in the REST client's delegate role: the two upload outcomes.
 class CloudStoreUploadDelegate final : public CSRestClientDelegate {
 public:
-    explicit CloudStoreUploadDelegate(std::weak_ptr<LumorandeViewController> controller)
-        : m_controller(std::move(controller))
-    {
-    }
+    explicit CloudStoreUploadDelegate(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
 
     bool respondsTo(Callback callback) const override
     {
         return callback == Callback::UploadedFileFromMetadata || callback == Callback::UploadFileFailed;
     }
 
-    void restClient_uploadedFile_from_metadata(CSRestClient& client, const std::string& destPath, const std::string& srcPath,
-        const CSMetadata& metadata) override
+    void restClient_uploadedFile_from_metadata(
+        CSRestClient& client, const std::string& destPath, const std::string& srcPath, const CSMetadata& metadata) override
     {
         if (auto controller = m_controller.lock())
             controller->restClient_uploadedFile_from_metadata(client, destPath, srcPath, metadata);
@@ -115,7 +112,8 @@ void LumorandeViewController::uploadCurrentDocToCloudStore()
     client->uploadFile_toPath_withParentRev_fromPath(filename, kRemoteFolder, std::nullopt, localPath);
 }
 
-void LumorandeViewController::restClient_uploadedFile_from_metadata(CSRestClient&, const std::string&, const std::string&, const CSMetadata&)
+void LumorandeViewController::restClient_uploadedFile_from_metadata(
+    CSRestClient&, const std::string&, const std::string&, const CSMetadata&)
 {
     // The check mark and "Saved!", then the box hides itself.
     SHRActivityIndicator::currentIndicator().displayCompleted(localized("Saved!"));

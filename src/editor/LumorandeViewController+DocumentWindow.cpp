@@ -63,10 +63,7 @@ void setFrame(const std::shared_ptr<T>& view, const Rect& frame)
 // The options sheet's choices go to the main screen's one sheet handler.
 class DocumentOptions : public ActionSheetDelegate {
 public:
-    explicit DocumentOptions(std::weak_ptr<LumorandeViewController> controller)
-        : m_controller(std::move(controller))
-    {
-    }
+    explicit DocumentOptions(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
     void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
     {
         if (auto controller = m_controller.lock())
@@ -226,9 +223,7 @@ void LumorandeViewController::minimizeScribelToolbar()
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
     Animation::animate(kFoldDuration, [&] { window->setFrame(Rect(200, -44, 0, 0)); });
-    afterDelay(*this, kFoldDuration, "hideScribelToolbar", [](LumorandeViewController& self) {
-        self.hideScribelToolbar();
-    });
+    afterDelay(*this, kFoldDuration, "hideScribelToolbar", [](LumorandeViewController& self) { self.hideScribelToolbar(); });
 }
 
 void LumorandeViewController::hideScribelToolbar()
@@ -252,9 +247,7 @@ void LumorandeViewController::maximizeScribelToolbar()
         window->setFrame(stickyNoteFrame());
         layOutStickyNoteParts();
     });
-    afterDelay(*this, kFoldDuration, "showScribelToolbar", [](LumorandeViewController& self) {
-        self.showScribelToolbar();
-    });
+    afterDelay(*this, kFoldDuration, "showScribelToolbar", [](LumorandeViewController& self) { self.showScribelToolbar(); });
 }
 
 void LumorandeViewController::showScribelToolbar()
@@ -289,18 +282,14 @@ void LumorandeViewController::closeScribel()
         window->setFrame(Rect(window->frame().origin.x, window->frame().origin.y, 10, 10));
     });
     resizeWebViews();
-    afterDelay(*this, kHideAfterClose, "hideScribel", [](LumorandeViewController& self) {
-        self.hideScribel();
-    });
+    afterDelay(*this, kHideAfterClose, "hideScribel", [](LumorandeViewController& self) { self.hideScribel(); });
 }
 
 void LumorandeViewController::hideScribel()
 {
     setShown(editor.scribelsView, false);
     editor.isscribelMaximized = false;
-    afterDelay(*this, kRelayAfterHide, "minimizeScribel", [](LumorandeViewController& self) {
-        self.minimizeScribel();
-    });
+    afterDelay(*this, kRelayAfterHide, "minimizeScribel", [](LumorandeViewController& self) { self.minimizeScribel(); });
 }
 
 void LumorandeViewController::showScribelWhenClosed()
@@ -325,7 +314,8 @@ void LumorandeViewController::scribelToolbarOptions(Button& sender)
     if (!editor.optionsSheetDelegate)
         editor.optionsSheetDelegate = std::make_shared<DocumentOptions>(sharedAs<LumorandeViewController>());
     auto sheet = ActionSheet::create("", editor.optionsSheetDelegate);
-    for (const char* title : { "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel", "Toggle Full Screen", "Minimize Scribel" })
+    for (const char* title :
+        { "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel", "Toggle Full Screen", "Minimize Scribel" })
         sheet->addButtonWithTitle(title);
     Rect button = editor.scribelsView->convertRectFromView(sender.frame(), sender.superview().get());
     halo.isContextualSheetVisible = true;

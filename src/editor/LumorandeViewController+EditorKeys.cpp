@@ -74,9 +74,8 @@ void LumorandeViewController::textViewDidChange()
         editor.scribelCharsWordsCounter->setAlpha(0.5);
     auto loop = RunLoop::main();
     loop->cancelPrevious(this, kUpdateCountersSelector, Value());
-    afterDelay(*this, EditorState::kCounterDelay, kUpdateCountersSelector, [](LumorandeViewController& self) {
-        self.updateCharCounters();
-    });
+    afterDelay(
+        *this, EditorState::kCounterDelay, kUpdateCountersSelector, [](LumorandeViewController& self) { self.updateCharCounters(); });
 }
 
 void LumorandeViewController::updateCharCounters()
@@ -105,13 +104,34 @@ void LumorandeViewController::insertStringIntoTextView(const std::string& string
     textView->setSelectedRange({ selection.location + text::utf16Length(string), 0 });
 }
 
-void LumorandeViewController::scribelHash_key() { insertStringIntoTextView("#"); }
-void LumorandeViewController::scribelPuntoComa_key() { insertStringIntoTextView(";"); }
-void LumorandeViewController::scribelDosPuntos_key() { insertStringIntoTextView(":"); }
-void LumorandeViewController::scribelAsterisco_key() { insertStringIntoTextView("*"); }
-void LumorandeViewController::scribelMenos_key() { insertStringIntoTextView("-"); }
-void LumorandeViewController::scribelTilde_key() { insertStringIntoTextView("'"); }
-void LumorandeViewController::scribelComillas_key() { insertStringIntoTextView("\""); }
+void LumorandeViewController::scribelHash_key()
+{
+    insertStringIntoTextView("#");
+}
+void LumorandeViewController::scribelPuntoComa_key()
+{
+    insertStringIntoTextView(";");
+}
+void LumorandeViewController::scribelDosPuntos_key()
+{
+    insertStringIntoTextView(":");
+}
+void LumorandeViewController::scribelAsterisco_key()
+{
+    insertStringIntoTextView("*");
+}
+void LumorandeViewController::scribelMenos_key()
+{
+    insertStringIntoTextView("-");
+}
+void LumorandeViewController::scribelTilde_key()
+{
+    insertStringIntoTextView("'");
+}
+void LumorandeViewController::scribelComillas_key()
+{
+    insertStringIntoTextView("\"");
+}
 
 void LumorandeViewController::scribelCursorBack()
 {

@@ -144,21 +144,24 @@ void LumorandeViewController::didPressMinimizeEditorScreen()
     if (editor.scribelTitle)
         editor.scribelTitle->setHidden(false);
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this] {
-        for (int n = 1; n <= 3; ++n) {
-            if (pane(n)->browserView)
-                pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
-        }
-        if (views.browsersRootView) {
-            Rect frame = views.browsersRootView->frame();
-            frame.origin.y = 44;
-            views.browsersRootView->setFrame(frame);
-        }
-        updateTabs();
-    }, [weak](bool) {
-        if (auto self = weak.lock())
-            self->resizeTextEditor();
-    });
+    Animation::animate(
+        0.4, 0, AnimationOptionCurveEaseInOut,
+        [this] {
+            for (int n = 1; n <= 3; ++n) {
+                if (pane(n)->browserView)
+                    pane(n)->browserView->setFrame(pane(n)->previousBrowserFrame);
+            }
+            if (views.browsersRootView) {
+                Rect frame = views.browsersRootView->frame();
+                frame.origin.y = 44;
+                views.browsersRootView->setFrame(frame);
+            }
+            updateTabs();
+        },
+        [weak](bool) {
+            if (auto self = weak.lock())
+                self->resizeTextEditor();
+        });
 }
 
 void LumorandeViewController::didPressMinimizeEditorScreenNoAnimation()

@@ -36,8 +36,8 @@ constexpr const char* kAppendedText = "Text copied to your current document in W
 
 }
 
-static void presentDocumentMail(LumorandeViewController& controller, const std::string& title,
-    const std::optional<std::string>& file, const std::string& mimeType, const std::string& fileNameFormat)
+static void presentDocumentMail(LumorandeViewController& controller, const std::string& title, const std::optional<std::string>& file,
+    const std::string& mimeType, const std::string& fileNameFormat)
 {
     if (!MailComposeViewController::canSendMail())
         return;
@@ -85,8 +85,8 @@ void LumorandeViewController::emailPDFScribel()
     std::optional<std::string> pdf = documentFilePath(title, "pdf");
     if (pdf) {
         PDFHelper helper;
-        auto written = helper.createPDF_docName_withContent_forSize_andFont_andColor(*pdf, title, textView->text(), 16,
-            textView->font().name(), textView->textColor());
+        auto written = helper.createPDF_docName_withContent_forSize_andFont_andColor(
+            *pdf, title, textView->text(), 16, textView->font().name(), textView->textColor());
         if (!written.ok()) {
             platform::log("Could not write the PDF: " + written.error().localizedDescription());
             pdf.reset();

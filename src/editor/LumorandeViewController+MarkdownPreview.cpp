@@ -115,8 +115,7 @@ void LumorandeViewController::previewHTMLScribel()
         third->browserView->setFrame(frame);
     }
     if (third->webView)
-        previewMarkDownHTML_webView(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string(),
-            *third->webView);
+        previewMarkDownHTML_webView(editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string(), *third->webView);
     if (third->title && editor.scribelTitle)
         third->title->setText(editor.scribelTitle->text());
     resizeWebViews();

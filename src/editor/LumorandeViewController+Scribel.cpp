@@ -34,10 +34,7 @@ constexpr double kNoticeTime = 5.0;
 // Hands the text view's callbacks to the controller while it lives.
 class EditorTextViewDelegate final : public TextViewDelegate {
 public:
-    explicit EditorTextViewDelegate(std::weak_ptr<LumorandeViewController> controller)
-        : m_controller(std::move(controller))
-    {
-    }
+    explicit EditorTextViewDelegate(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
 
     std::optional<bool> textViewShouldBeginEditing(TextView&) override
     {

@@ -76,7 +76,9 @@ void LumorandeViewController::shareSketch()
 {
     if (shell.isHaloMenuVisible || !halo.haloMenuVC || !view())
         return;
-    double x = sketch.shareSketchButton ? sketch.shareSketchButton->convertRectToView(sketch.shareSketchButton->bounds(), view().get()).origin.x : 0;
+    double x = sketch.shareSketchButton
+        ? sketch.shareSketchButton->convertRectToView(sketch.shareSketchButton->bounds(), view().get()).origin.x
+        : 0;
     shell.isHaloMenuVisible = true;
     view()->addSubview(halo.haloMenuVC->view());
     halo.haloMenuVC->displayLumorandeSketchMenu(Point { x + 42, 176 });
@@ -91,8 +93,8 @@ void LumorandeViewController::eraseAllSketch()
 void LumorandeViewController::changeSketchPaintingColor(Button& sender)
 {
     auto select = [&](const std::shared_ptr<Button>& pressed) {
-        for (auto* button : { &sketch.yellowPainterButton, &sketch.redPainterButton, &sketch.bluePainterButton,
-                 &sketch.greenPainterButton, &sketch.deletePainterButton, &sketch.browserModeButton }) {
+        for (auto* button : { &sketch.yellowPainterButton, &sketch.redPainterButton, &sketch.bluePainterButton, &sketch.greenPainterButton,
+                 &sketch.deletePainterButton, &sketch.browserModeButton }) {
             if (*button)
                 (*button)->setSelected(*button == pressed);
         }
@@ -233,12 +235,15 @@ void LumorandeViewController::loadSketchFromPhotos()
         sketch.photoPopover = PVPopoverController::initWithContentViewController(picker);
         sketch.photoPopover->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(sharedAs<LumorandeViewController>()));
     }
-    double x = sketch.shareSketchButton ? sketch.shareSketchButton->convertRectToView(sketch.shareSketchButton->bounds(), view().get()).origin.x : 0;
-    sketch.photoPopover->presentPopoverFromRect_inView_permittedArrowDirections_animated(Rect(x + 22, 216, 400, 400), view(),
-        PVPopoverArrowDirectionDown, false);
+    double x = sketch.shareSketchButton
+        ? sketch.shareSketchButton->convertRectToView(sketch.shareSketchButton->bounds(), view().get()).origin.x
+        : 0;
+    sketch.photoPopover->presentPopoverFromRect_inView_permittedArrowDirections_animated(
+        Rect(x + 22, 216, 400, 400), view(), PVPopoverArrowDirectionDown, false);
 }
 
-void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& picker, const ImagePickerMediaInfo& info)
+void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(
+    ImagePickerController& picker, const ImagePickerMediaInfo& info)
 {
     if (auto& sketchView = sketch.sketchView) {
         Rect frame = sketchView->frame();

@@ -77,8 +77,8 @@ void LumorandeViewController::textStylePickerViewControllerSelectedDefaultStyle(
 }
 
 // The device's default style, whatever the picker passes.
-void LumorandeViewController::textStylePickerViewController_replaceDefaultStyleWithFont_textColor(TSTextStylePickerViewController&,
-    const Font&, const Color&)
+void LumorandeViewController::textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
+    TSTextStylePickerViewController&, const Font&, const Color&)
 {
     Font font(firstRunFontType(), isPad() ? 20 : 14);
     if (editor.scribelContentTextView) {

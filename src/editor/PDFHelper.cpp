@@ -87,8 +87,8 @@ std::string PDFHelper::stringToDraw_fontSize(const std::string& fontName, int si
     return page.empty() ? " " : page;
 }
 
-Result<void> PDFHelper::createPDF_docName_withContent_forSize_andFont_andColor(const std::string& path,
-    const std::string& title, const std::string& text, int size, const std::string& fontName, const Color& color)
+Result<void> PDFHelper::createPDF_docName_withContent_forSize_andFont_andColor(
+    const std::string& path, const std::string& title, const std::string& text, int size, const std::string& fontName, const Color& color)
 {
     setText(text);
     PDFInfo info;

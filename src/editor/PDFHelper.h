@@ -20,9 +20,8 @@ public:
     static constexpr double kPageBreakHeight = 600;
 
     // Writes the PDF at `path`; the file appears whole or not at all.
-    platform::Result<void> createPDF_docName_withContent_forSize_andFont_andColor(const std::string& path,
-        const std::string& title, const std::string& text, int size, const std::string& fontName,
-        const platform::Color& color);
+    platform::Result<void> createPDF_docName_withContent_forSize_andFont_andColor(const std::string& path, const std::string& title,
+        const std::string& text, int size, const std::string& fontName, const platform::Color& color);
     // The next page's text, taken off the text still to lay out.
     std::string stringToDraw_fontSize(const std::string& fontName, int size);
 

@@ -4,8 +4,7 @@
 
 using namespace platform;
 
-TSColourBlockView::TSColourBlockView(Rect frame)
-    : View(frame)
+TSColourBlockView::TSColourBlockView(Rect frame) : View(frame)
 {
     setOpaque(false);
 }

@@ -13,8 +13,8 @@ constexpr const char* kCellIdentifier = "ColourSelectTableCell";
 
 TSColourSelectTableViewController::TSColourSelectTableViewController()
     : m_availableColours { Color::black(), Color::darkGrayColor(), Color::grayColor(), Color::lightGrayColor(), Color::blueColor(),
-        Color::redColor(), Color::greenColor(), Color::cyanColor(), Color::orangeColor(), Color::purpleColor(), Color::brownColor(),
-        Color::yellowColor(), Color::magentaColor() }
+          Color::redColor(), Color::greenColor(), Color::cyanColor(), Color::orangeColor(), Color::purpleColor(), Color::brownColor(),
+          Color::yellowColor(), Color::magentaColor() }
 {
     setContentSizeForViewInPopover(kContentSize);
 }
@@ -31,8 +31,8 @@ int TSColourSelectTableViewController::tableView_numberOfRowsInSection(TableView
     return static_cast<int>(m_availableColours.size());
 }
 
-std::shared_ptr<TableViewCell> TSColourSelectTableViewController::tableView_cellForRowAtIndexPath(TableView& tableView,
-    const IndexPath& indexPath)
+std::shared_ptr<TableViewCell> TSColourSelectTableViewController::tableView_cellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) {

@@ -14,7 +14,8 @@ class TSColourSelectTableViewController;
 class TSColourSelectTableViewControllerDelegate {
 public:
     virtual ~TSColourSelectTableViewControllerDelegate() = default;
-    virtual void colourSelectTableViewController_didSelectColour(TSColourSelectTableViewController& list, const platform::Color& colour) = 0;
+    virtual void colourSelectTableViewController_didSelectColour(TSColourSelectTableViewController& list, const platform::Color& colour)
+        = 0;
 };
 
 class TSColourSelectTableViewController : public platform::TableViewController {
@@ -31,8 +32,8 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) override { return true; }
 
     int tableView_numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& tableView,
-        const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     static constexpr platform::Size kContentSize { 320, 240 };

@@ -12,8 +12,7 @@ constexpr const char* kCellIdentifier = "FontSelectTableCell";
 constexpr double kNameSize = 16;
 }
 
-TSFontSelectTableViewController::TSFontSelectTableViewController()
-    : m_fontFamilyNames(Font::familyNames())
+TSFontSelectTableViewController::TSFontSelectTableViewController() : m_fontFamilyNames(Font::familyNames())
 {
     setContentSizeForViewInPopover({ 320, 320 });
 }
@@ -30,8 +29,8 @@ int TSFontSelectTableViewController::tableView_numberOfRowsInSection(TableView&,
     return static_cast<int>(m_fontFamilyNames.size());
 }
 
-std::shared_ptr<TableViewCell> TSFontSelectTableViewController::tableView_cellForRowAtIndexPath(TableView& tableView,
-    const IndexPath& indexPath)
+std::shared_ptr<TableViewCell> TSFontSelectTableViewController::tableView_cellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) {
@@ -44,8 +43,8 @@ std::shared_ptr<TableViewCell> TSFontSelectTableViewController::tableView_cellFo
         name->setText(family);
         name->setFont(Font::named(family, kNameSize).value_or(Font::systemFont(kNameSize)));
     }
-    cell->setAccessoryType(Font::fontNames(family).size() >= 2 ? TableViewCellAccessoryType::DetailDisclosureButton
-                                                                : TableViewCellAccessoryType::None);
+    cell->setAccessoryType(
+        Font::fontNames(family).size() >= 2 ? TableViewCellAccessoryType::DetailDisclosureButton : TableViewCellAccessoryType::None);
     return cell;
 }
 
@@ -68,7 +67,8 @@ void TSFontSelectTableViewController::tableView_accessoryButtonTappedForRowWithI
         navigation->pushViewController_animated(faces, true);
 }
 
-void TSFontSelectTableViewController::fontStyleSelectTableViewController_didSelectFont(TSFontStyleSelectTableViewController&, const Font& font)
+void TSFontSelectTableViewController::fontStyleSelectTableViewController_didSelectFont(
+    TSFontStyleSelectTableViewController&, const Font& font)
 {
     m_selectedFont = font;
     if (auto listener = delegate())

@@ -36,8 +36,8 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) override { return true; }
 
     int tableView_numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& tableView,
-        const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void tableView_accessoryButtonTappedForRowWithIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 

@@ -33,8 +33,8 @@ int TSFontStyleSelectTableViewController::tableView_numberOfRowsInSection(TableV
     return static_cast<int>(m_fontNames.size());
 }
 
-std::shared_ptr<TableViewCell> TSFontStyleSelectTableViewController::tableView_cellForRowAtIndexPath(TableView& tableView,
-    const IndexPath& indexPath)
+std::shared_ptr<TableViewCell> TSFontStyleSelectTableViewController::tableView_cellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) {

@@ -16,7 +16,8 @@ class TSFontStyleSelectTableViewController;
 class TSFontStyleSelectTableViewControllerDelegate {
 public:
     virtual ~TSFontStyleSelectTableViewControllerDelegate() = default;
-    virtual void fontStyleSelectTableViewController_didSelectFont(TSFontStyleSelectTableViewController& list, const platform::Font& font) = 0;
+    virtual void fontStyleSelectTableViewController_didSelectFont(TSFontStyleSelectTableViewController& list, const platform::Font& font)
+        = 0;
 };
 
 class TSFontStyleSelectTableViewController : public platform::TableViewController {
@@ -35,8 +36,8 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) override { return true; }
 
     int tableView_numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& tableView,
-        const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
 private:

@@ -44,8 +44,8 @@ std::shared_ptr<TableViewCell> makeCell(TableViewCellStyle style, const std::str
 void addOnTheRight(TableViewCell& cell, const std::shared_ptr<View>& view, Size size)
 {
     Rect content = cell.contentView()->bounds();
-    view->setFrame(Rect(content.width() - TableViewCell::kMargin - size.width, std::round((content.height() - size.height) / 2),
-        size.width, size.height));
+    view->setFrame(Rect(
+        content.width() - TableViewCell::kMargin - size.width, std::round((content.height() - size.height) / 2), size.width, size.height));
     view->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleTopMargin | AutoresizingFlexibleBottomMargin);
     cell.contentView()->addSubview(view);
 }
@@ -53,8 +53,8 @@ void addOnTheRight(TableViewCell& cell, const std::shared_ptr<View>& view, Size 
 }
 
 TSTextStylePickerViewController::TSTextStylePickerViewController()
-    : TableViewController(TableViewStyle::Grouped)
-    , m_selectedFont(deviceDefaultFont())
+    : TableViewController(TableViewStyle::Grouped),
+      m_selectedFont(deviceDefaultFont())
 {
 }
 
@@ -90,15 +90,15 @@ void TSTextStylePickerViewController::buildCells()
     o.defaultSettingsCell = makeCell(TableViewCellStyle::Default, "Default Style");
     o.defaultSettingsCell->setSelectionStyle(TableViewCellSelectionStyle::None);
     o.defaultSettingsSwitch = std::make_shared<Switch>();
-    o.defaultSettingsSwitch->addTarget(weak, "defaultTextSettingsAction:", action(&TSTextStylePickerViewController::defaultTextSettingsAction),
-        ControlEventValueChanged);
+    o.defaultSettingsSwitch->addTarget(
+        weak, "defaultTextSettingsAction:", action(&TSTextStylePickerViewController::defaultTextSettingsAction), ControlEventValueChanged);
     o.defaultSettingsCell->setAccessoryView(o.defaultSettingsSwitch);
 
     o.sizeCell = makeCell(TableViewCellStyle::Default, "Size", kSizeRowHeight);
     o.sizeCell->setSelectionStyle(TableViewCellSelectionStyle::None);
     o.fontSizeControl = std::make_shared<TSUpDownControl>();
-    o.fontSizeControl->addTarget(weak, "fontSizeValueChanged:", action(&TSTextStylePickerViewController::fontSizeValueChanged),
-        ControlEventValueChanged);
+    o.fontSizeControl->addTarget(
+        weak, "fontSizeValueChanged:", action(&TSTextStylePickerViewController::fontSizeValueChanged), ControlEventValueChanged);
     addOnTheRight(*o.sizeCell, o.fontSizeControl, Size { 110, 56 });
 
     o.fontCell = makeCell(TableViewCellStyle::Value1, "Font");
@@ -249,7 +249,8 @@ void TSTextStylePickerViewController::fontSelectTableViewController_didSelectFon
     notifyDelegateSelectedFontChanged();
 }
 
-void TSTextStylePickerViewController::colourSelectTableViewController_didSelectColour(TSColourSelectTableViewController&, const Color& colour)
+void TSTextStylePickerViewController::colourSelectTableViewController_didSelectColour(
+    TSColourSelectTableViewController&, const Color& colour)
 {
     m_selectedTextColour = colour;
     if (m_outlets.colourView)

@@ -45,8 +45,10 @@ public:
     virtual bool textStylePickerDelegateImplements(Message) const { return false; }
     virtual void textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController&, const platform::Font&) { }
     virtual void textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController&, const platform::Color&) { }
-    virtual void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(TSTextStylePickerViewController&,
-        const platform::Font&, const platform::Color&) { }
+    virtual void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
+        TSTextStylePickerViewController&, const platform::Font&, const platform::Color&)
+    {
+    }
     virtual void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController&) { }
     virtual void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController&) { }
     virtual void textStylePickerViewControllerIsDone(TSTextStylePickerViewController&) { }
@@ -103,13 +105,13 @@ public:
 
     std::optional<int> numberOfSectionsInTableView(platform::TableView& tableView) override;
     int tableView_numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& tableView,
-        const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     std::optional<double> tableView_heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
-    void tableView_willDisplayCell_forRowAtIndexPath(platform::TableView& tableView, platform::TableViewCell& cell,
-        const platform::IndexPath& indexPath) override;
-    std::optional<platform::IndexPath> tableView_willSelectRowAtIndexPath(platform::TableView& tableView,
-        const platform::IndexPath& indexPath) override;
+    void tableView_willDisplayCell_forRowAtIndexPath(
+        platform::TableView& tableView, platform::TableViewCell& cell, const platform::IndexPath& indexPath) override;
+    std::optional<platform::IndexPath> tableView_willSelectRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     void fontSelectTableViewController_didSelectFont(TSFontSelectTableViewController& list, const platform::Font& font) override;

@@ -11,21 +11,22 @@ using namespace platform;
 
 namespace {
 
-Color grey255(double level) { return Color::grey(level / 255.0); }
+Color grey255(double level)
+{
+    return Color::grey(level / 255.0);
+}
 
 void verticalGradient(GraphicsContext& context, const Rect& area, double top, double bottom)
 {
     context.saveState();
     context.clipToRect(area);
-    context.drawLinearGradient(Gradient::evenlySpaced({ grey255(top), grey255(bottom) }), Point(0, area.minY()),
-        Point(0, area.maxY()));
+    context.drawLinearGradient(Gradient::evenlySpaced({ grey255(top), grey255(bottom) }), Point(0, area.minY()), Point(0, area.maxY()));
     context.restoreState();
 }
 
 }
 
-TSUpDownControl::TSUpDownControl(Rect frame)
-    : Control(frame)
+TSUpDownControl::TSUpDownControl(Rect frame) : Control(frame)
 {
 }
 
@@ -148,9 +149,9 @@ void TSUpDownControl::drawRect(GraphicsContext& context, const Rect&)
         double dy = up ? -4 : 4;
         for (int pass = 0; pass < 2; ++pass) {
             double shift = pass == 0 ? 1 : 0;
-            context.setFillColor(pass == 0 ? Color::white()
-                                           : (enabled ? Color::rgb(105 / 255.0, 109 / 255.0, 114 / 255.0)
-                                                      : Color::rgb(195 / 255.0, 199 / 255.0, 204 / 255.0)));
+            context.setFillColor(pass == 0
+                    ? Color::white()
+                    : (enabled ? Color::rgb(105 / 255.0, 109 / 255.0, 114 / 255.0) : Color::rgb(195 / 255.0, 199 / 255.0, 204 / 255.0)));
             context.beginPath();
             context.moveTo(Point(x - 5, y - dy + shift));
             context.addLineTo(Point(x + 5, y - dy + shift));

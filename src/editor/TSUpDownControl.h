@@ -5,8 +5,8 @@
 // sends the value-changed event; at a bound a tap is refused and nothing is sent. The
 // control draws itself.
 
-#include "platform/ui/Control.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Control.h"
 
 class TSUpDownControl : public platform::Control {
 public:

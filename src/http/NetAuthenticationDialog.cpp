@@ -57,8 +57,8 @@ void presentNext()
 }
 
 NetAuthenticationDialog::NetAuthenticationDialog(std::shared_ptr<NetHTTPRequest> request)
-    : m_request(std::move(request))
-    , m_type(m_request && m_request->authenticationNeeded() == NetAuthenticationState::Proxy ? Type::Proxy : Type::Server)
+    : m_request(std::move(request)),
+      m_type(m_request && m_request->authenticationNeeded() == NetAuthenticationState::Proxy ? Type::Proxy : Type::Server)
 {
 }
 
@@ -170,18 +170,24 @@ void NetAuthenticationDialog::show()
     std::weak_ptr<const void> target = shownDialog();
     m_cancelButton = Button::create(ButtonType::RoundedRect, Rect { 5, 5, 70, kBarHeight - 10 });
     m_cancelButton->setTitle("Cancel", ControlStateNormal);
-    m_cancelButton->addTarget(target, "cancelAuthenticationFromDialog:", [](Control&) {
-        if (auto dialog = shownDialog())
-            dialog->cancelAuthenticationFromDialog();
-    }, ControlEventTouchUpInside);
+    m_cancelButton->addTarget(
+        target, "cancelAuthenticationFromDialog:",
+        [](Control&) {
+            if (auto dialog = shownDialog())
+                dialog->cancelAuthenticationFromDialog();
+        },
+        ControlEventTouchUpInside);
     m_navigationBar->addSubview(m_cancelButton);
     m_loginButton = Button::create(ButtonType::RoundedRect, Rect { std::max(0.0, width - 75), 5, 70, kBarHeight - 10 });
     m_loginButton->setTitle("Login", ControlStateNormal);
     m_loginButton->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
-    m_loginButton->addTarget(target, "loginWithCredentialsFromDialog:", [](Control&) {
-        if (auto dialog = shownDialog())
-            dialog->loginWithCredentialsFromDialog();
-    }, ControlEventTouchUpInside);
+    m_loginButton->addTarget(
+        target, "loginWithCredentialsFromDialog:",
+        [](Control&) {
+            if (auto dialog = shownDialog())
+                dialog->loginWithCredentialsFromDialog();
+        },
+        ControlEventTouchUpInside);
     m_navigationBar->addSubview(m_loginButton);
 
     m_tableView = std::make_shared<ScrollView>(Rect { 0, kBarHeight, width, std::max(0.0, root->bounds().height() - kBarHeight) });
@@ -192,7 +198,8 @@ void NetAuthenticationDialog::show()
         auto cell = View::create(Rect { kFieldInset, y, std::max(0.0, width - 2 * kFieldInset), kRowHeight });
         cell->setAutoresizingMask(AutoresizingFlexibleWidth);
         cell->setBackgroundColor(Color::white());
-        field->setFrame(Rect { kFieldInset, kFieldInset, std::max(0.0, cell->bounds().width() - 2 * kFieldInset), kRowHeight - 2 * kFieldInset });
+        field->setFrame(
+            Rect { kFieldInset, kFieldInset, std::max(0.0, cell->bounds().width() - 2 * kFieldInset), kRowHeight - 2 * kFieldInset });
         cell->addSubview(field);
         m_tableView->addSubview(cell);
         y += kRowHeight;
@@ -200,7 +207,8 @@ void NetAuthenticationDialog::show()
     for (int section = 0; section < numberOfSections(); ++section) {
         y += heightForHeaderInSection(section);
         if (auto header = titleForHeaderInSection(section)) {
-            auto label = Label::create(Rect { 2 * kFieldInset, y - heightForHeaderInSection(section), width - 4 * kFieldInset, heightForHeaderInSection(section) });
+            auto label = Label::create(Rect {
+                2 * kFieldInset, y - heightForHeaderInSection(section), width - 4 * kFieldInset, heightForHeaderInSection(section) });
             label->setText(*header);
             m_tableView->addSubview(label);
         }
@@ -276,10 +284,11 @@ void NetAuthenticationDialog::observeKeyboardAndRotation()
         device.beginGeneratingDeviceOrientationNotifications();
         m_didEnableRotationNotifications = true;
     }
-    m_orientationObserver = NotificationCenter::defaultCenter().addObserver(kDeviceOrientationDidChangeNotification, [weak](const Notification& notification) {
-        if (auto self = weak.lock())
-            self->orientationChanged(notification);
-    });
+    m_orientationObserver = NotificationCenter::defaultCenter().addObserver(
+        kDeviceOrientationDidChangeNotification, [weak](const Notification& notification) {
+            if (auto self = weak.lock())
+                self->orientationChanged(notification);
+        });
 }
 
 void NetAuthenticationDialog::keyboardWillShow(const KeyboardNotification& notification)
@@ -393,7 +402,7 @@ void NetAuthenticationDialog::viewDidDisappear(bool)
     if (shownDialog().get() == this) {
         // Released at the end of the call that is running now.
         auto keep = shownDialog();
-        RunLoop::main()->post([keep] { });
+        RunLoop::main()->post([keep] {});
         shownDialog().reset();
     }
     RunLoop::main()->post([] { presentNext(); });

@@ -30,8 +30,7 @@ struct NetDataCompressor::Stream {
     z_stream z {};
 };
 
-NetDataCompressor::NetDataCompressor()
-    : m_stream(std::make_unique<Stream>())
+NetDataCompressor::NetDataCompressor() : m_stream(std::make_unique<Stream>())
 {
 }
 
@@ -76,8 +75,8 @@ std::optional<Error> NetDataCompressor::closeStream()
     return std::nullopt;
 }
 
-std::optional<Data> NetDataCompressor::compressBytes_length_error_shouldFinish(const std::uint8_t* bytes, std::size_t length,
-    Error* error, bool finish)
+std::optional<Data> NetDataCompressor::compressBytes_length_error_shouldFinish(
+    const std::uint8_t* bytes, std::size_t length, Error* error, bool finish)
 {
     if (length == 0)
         return std::nullopt;
@@ -156,7 +155,8 @@ bool NetDataCompressor::compressDataFromFile_toFile_error(const std::string& sou
     };
     std::FILE* destination = std::fopen(destinationPath.c_str(), "wb");
     if (!destination)
-        return fail(compressionError(format("Compression of %@ failed because we were to create a file at %@", sourcePath, destinationPath)));
+        return fail(
+            compressionError(format("Compression of %@ failed because we were to create a file at %@", sourcePath, destinationPath)));
     if (!FileManager::fileExists(sourcePath)) {
         std::fclose(destination);
         return fail(compressionError(format("Compression of %@ failed the file does not exist", sourcePath)));
@@ -172,7 +172,8 @@ bool NetDataCompressor::compressDataFromFile_toFile_error(const std::string& sou
     };
     if (!source) {
         auto underlying = Error::fromErrno("open " + sourcePath, errno);
-        return abandon(compressionError(format("Compression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
+        return abandon(compressionError(
+            format("Compression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
     }
     std::vector<std::uint8_t> buffer(kFileChunkSize);
     bool finished = false;
@@ -180,7 +181,8 @@ bool NetDataCompressor::compressDataFromFile_toFile_error(const std::string& sou
         std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source);
         if (got == 0 && std::ferror(source)) {
             auto underlying = Error::fromErrno("read " + sourcePath, errno);
-            return abandon(compressionError(format("Compression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
+            return abandon(compressionError(
+                format("Compression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
         }
         std::optional<Data> output;
         Error failure;
@@ -199,7 +201,10 @@ bool NetDataCompressor::compressDataFromFile_toFile_error(const std::string& sou
             return abandon(failure);
         if (!output->empty() && std::fwrite(output->data(), 1, output->size(), destination) != output->size()) {
             auto underlying = Error::fromErrno("write " + destinationPath, errno);
-            return abandon(compressionError(format("Compression of %@ failed because we were unable to write to the destination data file at %@", sourcePath, destinationPath), &underlying));
+            return abandon(
+                compressionError(format("Compression of %@ failed because we were unable to write to the destination data file at %@",
+                                     sourcePath, destinationPath),
+                    &underlying));
         }
         if (got == 0 || finished) {
             std::fclose(source);
@@ -209,7 +214,9 @@ bool NetDataCompressor::compressDataFromFile_toFile_error(const std::string& sou
             if (closed)
                 return fail(*closed);
             if (!written)
-                return fail(compressionError(format("Compression of %@ failed because we were unable to write to the destination data file at %@", sourcePath, destinationPath)));
+                return fail(
+                    compressionError(format("Compression of %@ failed because we were unable to write to the destination data file at %@",
+                        sourcePath, destinationPath)));
             return true;
         }
     }

@@ -27,11 +27,12 @@ public:
 
     // The compressed bytes this call produced; nothing (and no error) for empty input,
     // nothing with `error` set when zlib fails. `finish` ends the gzip stream.
-    std::optional<platform::Data> compressBytes_length_error_shouldFinish(const std::uint8_t* bytes, std::size_t length,
-        platform::Error* error, bool finish);
+    std::optional<platform::Data> compressBytes_length_error_shouldFinish(
+        const std::uint8_t* bytes, std::size_t length, platform::Error* error, bool finish);
 
     static std::optional<platform::Data> compressData_error(const platform::Data& data, platform::Error* error);
-    static bool compressDataFromFile_toFile_error(const std::string& sourcePath, const std::string& destinationPath, platform::Error* error);
+    static bool compressDataFromFile_toFile_error(
+        const std::string& sourcePath, const std::string& destinationPath, platform::Error* error);
     static platform::Error deflateErrorWithCode(int code);
 
 private:

@@ -34,8 +34,8 @@ std::size_t expectedSize(const Data& data, std::uint64_t maximumOutput)
     if (data.size() < 18 || data[0] != 0x1f || data[1] != 0x8b)
         return 0;
     const std::uint8_t* trailer = data.data() + data.size() - 4;
-    std::uint64_t stated = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8 | std::uint64_t(trailer[2]) << 16
-        | std::uint64_t(trailer[3]) << 24;
+    std::uint64_t stated
+        = std::uint64_t(trailer[0]) | std::uint64_t(trailer[1]) << 8 | std::uint64_t(trailer[2]) << 16 | std::uint64_t(trailer[3]) << 24;
     constexpr std::uint64_t kMostExpected = 64;
     constexpr std::uint64_t kLargestGuess = 1ull << 30;
     return std::size_t(std::min({ stated, std::uint64_t(data.size()) * kMostExpected, maximumOutput, kLargestGuess }));
@@ -48,9 +48,7 @@ struct NetDataDecompressor::Stream {
     std::vector<std::uint8_t> window;
 };
 
-NetDataDecompressor::NetDataDecompressor(std::uint64_t maximumOutput)
-    : m_stream(std::make_unique<Stream>())
-    , m_maximumOutput(maximumOutput)
+NetDataDecompressor::NetDataDecompressor(std::uint64_t maximumOutput) : m_stream(std::make_unique<Stream>()), m_maximumOutput(maximumOutput)
 {
 }
 
@@ -177,8 +175,8 @@ std::optional<Data> NetDataDecompressor::uncompressData_error(const Data& data, 
     return result;
 }
 
-bool NetDataDecompressor::uncompressDataFromFile_toFile_error(const std::string& sourcePath, const std::string& destinationPath,
-    Error* error, std::uint64_t maximumOutput)
+bool NetDataDecompressor::uncompressDataFromFile_toFile_error(
+    const std::string& sourcePath, const std::string& destinationPath, Error* error, std::uint64_t maximumOutput)
 {
     auto fail = [&](Error failure) {
         if (error)
@@ -187,7 +185,8 @@ bool NetDataDecompressor::uncompressDataFromFile_toFile_error(const std::string&
     };
     std::FILE* destination = std::fopen(destinationPath.c_str(), "wb");
     if (!destination)
-        return fail(decompressionError(format("Decompression of %@ failed because we were to create a file at %@", sourcePath, destinationPath)));
+        return fail(
+            decompressionError(format("Decompression of %@ failed because we were to create a file at %@", sourcePath, destinationPath)));
     if (!FileManager::fileExists(sourcePath)) {
         std::fclose(destination);
         return fail(decompressionError(format("Decompression of %@ failed the file does not exist", sourcePath)));
@@ -203,14 +202,16 @@ bool NetDataDecompressor::uncompressDataFromFile_toFile_error(const std::string&
     };
     if (!source) {
         auto underlying = Error::fromErrno("open " + sourcePath, errno);
-        return abandon(decompressionError(format("Decompression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
+        return abandon(decompressionError(
+            format("Decompression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
     }
     std::vector<std::uint8_t> buffer(kFileChunkSize);
     while (decompressor->streamReady()) {
         std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source);
         if (got == 0 && std::ferror(source)) {
             auto underlying = Error::fromErrno("read " + sourcePath, errno);
-            return abandon(decompressionError(format("Decompression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
+            return abandon(decompressionError(
+                format("Decompression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
         }
         if (got == 0) {
             if (!decompressor->reachedEnd())
@@ -222,7 +223,9 @@ bool NetDataDecompressor::uncompressDataFromFile_toFile_error(const std::string&
             if (closed)
                 return fail(*closed);
             if (!written)
-                return fail(decompressionError(format("Decompression of %@ failed because we were unable to write to the destination data file at %@", sourcePath, destinationPath)));
+                return fail(decompressionError(
+                    format("Decompression of %@ failed because we were unable to write to the destination data file at %@", sourcePath,
+                        destinationPath)));
             return true;
         }
         Error failure;
@@ -231,7 +234,10 @@ bool NetDataDecompressor::uncompressDataFromFile_toFile_error(const std::string&
             return abandon(failure);
         if (!output->empty() && std::fwrite(output->data(), 1, output->size(), destination) != output->size()) {
             auto underlying = Error::fromErrno("write " + destinationPath, errno);
-            return abandon(decompressionError(format("Decompression of %@ failed because we were unable to write to the destination data file at %@", sourcePath, destinationPath), &underlying));
+            return abandon(
+                decompressionError(format("Decompression of %@ failed because we were unable to write to the destination data file at %@",
+                                       sourcePath, destinationPath),
+                    &underlying));
         }
     }
     return abandon(decompressionError(format("Decompression of %@ failed", sourcePath)));

@@ -35,8 +35,8 @@ public:
     // set when the data is not a valid stream or the output bound is passed.
     std::optional<platform::Data> uncompressBytes_length_error(const std::uint8_t* bytes, std::size_t length, platform::Error* error);
 
-    static std::optional<platform::Data> uncompressData_error(const platform::Data& data, platform::Error* error,
-        std::uint64_t maximumOutput = kUnlimited);
+    static std::optional<platform::Data> uncompressData_error(
+        const platform::Data& data, platform::Error* error, std::uint64_t maximumOutput = kUnlimited);
     static bool uncompressDataFromFile_toFile_error(const std::string& sourcePath, const std::string& destinationPath,
         platform::Error* error, std::uint64_t maximumOutput = kUnlimited);
     static platform::Error inflateErrorWithCode(int code);

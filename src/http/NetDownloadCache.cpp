@@ -69,7 +69,8 @@ Result<void> NetDownloadCache::setStoragePath(std::optional<std::string> path)
     for (const std::string& folder : { *m_storagePath, *m_storagePath + "/" + kSessionStore, *m_storagePath + "/" + kPermanentStore }) {
         if (FileManager::fileExists(folder)) {
             if (!FileManager::isDirectory(folder))
-                return cacheError("FileExistsAtCachePath", format("Cannot create a directory for the cache at '%@', because a file already exists", folder));
+                return cacheError("FileExistsAtCachePath",
+                    format("Cannot create a directory for the cache at '%@', because a file already exists", folder));
             continue;
         }
         (void)FileManager::createDirectory(folder);

@@ -34,8 +34,7 @@ std::string quotedFormName(const std::string& name)
 
 }
 
-NetFormDataRequest::NetFormDataRequest(std::optional<URL> url)
-    : NetHTTPRequest(std::move(url))
+NetFormDataRequest::NetFormDataRequest(std::optional<URL> url) : NetHTTPRequest(std::move(url))
 {
 }
 
@@ -72,8 +71,8 @@ void NetFormDataRequest::addFile_forKey(const std::string& path, const std::stri
     addFile_withFileName_andContentType_forKey(path, std::nullopt, std::nullopt, key);
 }
 
-void NetFormDataRequest::addFile_withFileName_andContentType_forKey(const std::string& path, std::optional<std::string> fileName,
-    std::optional<std::string> contentType, const std::string& key)
+void NetFormDataRequest::addFile_withFileName_andContentType_forKey(
+    const std::string& path, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key)
 {
     if (!FileManager::fileExists(path) || FileManager::isDirectory(path))
         failWithError(errorWithCode(NetInternalErrorWhileBuildingRequestType, format("No file exists at %@", path)));
@@ -89,8 +88,8 @@ void NetFormDataRequest::setFile_forKey(const std::string& path, const std::stri
     setFile_withFileName_andContentType_forKey(path, std::nullopt, std::nullopt, key);
 }
 
-void NetFormDataRequest::setFile_withFileName_andContentType_forKey(const std::string& path, std::optional<std::string> fileName,
-    std::optional<std::string> contentType, const std::string& key)
+void NetFormDataRequest::setFile_withFileName_andContentType_forKey(
+    const std::string& path, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key)
 {
     std::erase_if(m_fileData, [&](const FileValue& entry) { return entry.key == key; });
     addFile_withFileName_andContentType_forKey(path, std::move(fileName), std::move(contentType), key);
@@ -101,8 +100,8 @@ void NetFormDataRequest::addData_forKey(const Data& data, const std::string& key
     addData_withFileName_andContentType_forKey(data, "file", std::nullopt, key);
 }
 
-void NetFormDataRequest::addData_withFileName_andContentType_forKey(const Data& data, std::optional<std::string> fileName,
-    std::optional<std::string> contentType, const std::string& key)
+void NetFormDataRequest::addData_withFileName_andContentType_forKey(
+    const Data& data, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key)
 {
     m_fileData.push_back({ key, data, fileName.value_or("file"), contentType.value_or("application/octet-stream") });
 }
@@ -112,8 +111,8 @@ void NetFormDataRequest::setData_forKey(const Data& data, const std::string& key
     setData_withFileName_andContentType_forKey(data, "file", std::nullopt, key);
 }
 
-void NetFormDataRequest::setData_withFileName_andContentType_forKey(const Data& data, std::optional<std::string> fileName,
-    std::optional<std::string> contentType, const std::string& key)
+void NetFormDataRequest::setData_withFileName_andContentType_forKey(
+    const Data& data, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key)
 {
     std::erase_if(m_fileData, [&](const FileValue& entry) { return entry.key == key; });
     addData_withFileName_andContentType_forKey(data, std::move(fileName), std::move(contentType), key);
@@ -184,7 +183,8 @@ void NetFormDataRequest::buildMultipartFormDataPostBody()
     }
     for (std::size_t i = 0; i < m_fileData.size(); ++i) {
         const auto& file = m_fileData[i];
-        appendPostString("Content-Disposition: form-data; name=" + quotedFormName(file.key) + "; filename=" + quotedFormName(file.fileName) + "\r\n");
+        appendPostString(
+            "Content-Disposition: form-data; name=" + quotedFormName(file.key) + "; filename=" + quotedFormName(file.fileName) + "\r\n");
         appendPostString("Content-Type: " + file.contentType + "\r\n\r\n");
         if (const auto* path = std::get_if<std::string>(&file.data))
             appendPostDataFromFile(*path);

@@ -20,17 +20,17 @@ public:
     void addPostValue_forKey(const platform::Value& value, const std::string& key);
     void setPostValue_forKey(const platform::Value& value, const std::string& key);
     void addFile_forKey(const std::string& path, const std::string& key);
-    void addFile_withFileName_andContentType_forKey(const std::string& path, std::optional<std::string> fileName,
-        std::optional<std::string> contentType, const std::string& key);
+    void addFile_withFileName_andContentType_forKey(
+        const std::string& path, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key);
     void setFile_forKey(const std::string& path, const std::string& key);
-    void setFile_withFileName_andContentType_forKey(const std::string& path, std::optional<std::string> fileName,
-        std::optional<std::string> contentType, const std::string& key);
+    void setFile_withFileName_andContentType_forKey(
+        const std::string& path, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key);
     void addData_forKey(const Data& data, const std::string& key);
-    void addData_withFileName_andContentType_forKey(const Data& data, std::optional<std::string> fileName,
-        std::optional<std::string> contentType, const std::string& key);
+    void addData_withFileName_andContentType_forKey(
+        const Data& data, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key);
     void setData_forKey(const Data& data, const std::string& key);
-    void setData_withFileName_andContentType_forKey(const Data& data, std::optional<std::string> fileName,
-        std::optional<std::string> contentType, const std::string& key);
+    void setData_withFileName_andContentType_forKey(
+        const Data& data, std::optional<std::string> fileName, std::optional<std::string> contentType, const std::string& key);
 
     void buildPostBody() override;
     void appendPostString(const std::string& text);

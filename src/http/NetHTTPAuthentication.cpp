@@ -71,7 +71,9 @@ void parseChallengeField(std::string_view text, std::vector<NetHTTPAuthenticatio
         while (look < text.size() && (text[look] == ' ' || text[look] == '\t'))
             ++look;
         std::size_t valueStart = look;
-        while (look < text.size() && (std::isalnum(static_cast<unsigned char>(text[look])) || std::string_view("-._~+/").find(text[look]) != std::string_view::npos))
+        while (look < text.size()
+            && (std::isalnum(static_cast<unsigned char>(text[look]))
+                || std::string_view("-._~+/").find(text[look]) != std::string_view::npos))
             ++look;
         std::size_t valueEnd = look;
         while (look < text.size() && text[look] == '=')
@@ -154,9 +156,9 @@ std::shared_ptr<NetHTTPAuthentication> NetHTTPAuthentication::fromResponse(int s
 }
 
 NetHTTPAuthentication::NetHTTPAuthentication(Challenge challenge, bool proxy)
-    : m_scheme(challenge.scheme)
-    , m_challenge(std::move(challenge))
-    , m_proxy(proxy)
+    : m_scheme(challenge.scheme),
+      m_challenge(std::move(challenge)),
+      m_proxy(proxy)
 {
 }
 
@@ -242,8 +244,8 @@ Result<void> NetHTTPAuthentication::applyCredentials(net::HTTPMessage& message, 
         auto randomBytes = secureRandomBytes(8);
         std::string clientNonce = randomBytes.ok() ? hexString(randomBytes.value()) : format("%08x%08x", random32(), random32());
         std::string uri = message.url().pathAndQuery();
-        std::string response = digestResponse(credentials.username + ":" + realm + ":" + credentials.password, message.method(), uri,
-            nonce, qop, nonceCount, clientNonce, session);
+        std::string response = digestResponse(credentials.username + ":" + realm + ":" + credentials.password, message.method(), uri, nonce,
+            qop, nonceCount, clientNonce, session);
         value = "Digest username=" + quoted(credentials.username) + ", realm=" + quoted(realm) + ", nonce=" + quoted(nonce)
             + ", uri=" + quoted(uri) + ", response=" + quoted(response);
         if (!algorithm.empty())

@@ -124,7 +124,8 @@ void NetHTTPRequest::removeAuthenticationCredentialsFromSessionStore(const NetCr
 {
     std::lock_guard lock(classState().sessionCredentialsLock);
     auto& store = classState().sessionCredentials;
-    auto found = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& entry) { return entry.credentials == credentials; });
+    auto found
+        = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& entry) { return entry.credentials == credentials; });
     if (found != store.end())
         store.erase(found);
 }
@@ -133,7 +134,8 @@ void NetHTTPRequest::removeProxyAuthenticationCredentialsFromSessionStore(const 
 {
     std::lock_guard lock(classState().sessionCredentialsLock);
     auto& store = classState().sessionProxyCredentials;
-    auto found = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& entry) { return entry.credentials == credentials; });
+    auto found
+        = std::find_if(store.begin(), store.end(), [&](const SessionCredentials& entry) { return entry.credentials == credentials; });
     if (found != store.end())
         store.erase(found);
 }
@@ -151,14 +153,14 @@ void NetHTTPRequest::clearSession()
 
 // ---- Keychain ----
 
-NetCredentialsPtr NetHTTPRequest::savedCredentialsForHost_port_protocol_realm(const std::string& host, int port,
-    const std::string& protocol, const std::optional<std::string>& realm)
+NetCredentialsPtr NetHTTPRequest::savedCredentialsForHost_port_protocol_realm(
+    const std::string& host, int port, const std::string& protocol, const std::optional<std::string>& realm)
 {
     return savedCredentials(protectionSpace(host, port, protocol, realm));
 }
 
-NetCredentialsPtr NetHTTPRequest::savedCredentialsForProxy_port_protocol_realm(const std::string& host, int port,
-    const std::string&, const std::optional<std::string>& realm)
+NetCredentialsPtr NetHTTPRequest::savedCredentialsForProxy_port_protocol_realm(
+    const std::string& host, int port, const std::string&, const std::optional<std::string>& realm)
 {
     return savedCredentials(protectionSpace(host, port, kProxyProtocol, realm));
 }
@@ -169,14 +171,14 @@ void NetHTTPRequest::saveCredentials_forHost_port_protocol_realm(const NetCreden
     saveCredentials(credentials, protectionSpace(host, port, protocol, realm));
 }
 
-void NetHTTPRequest::saveCredentials_forProxy_port_realm(const NetCredentials& credentials, const std::string& host, int port,
-    const std::optional<std::string>& realm)
+void NetHTTPRequest::saveCredentials_forProxy_port_realm(
+    const NetCredentials& credentials, const std::string& host, int port, const std::optional<std::string>& realm)
 {
     saveCredentials(credentials, protectionSpace(host, port, kProxyProtocol, realm));
 }
 
-void NetHTTPRequest::removeCredentialsForHost_port_protocol_realm(const std::string& host, int port, const std::string& protocol,
-    const std::optional<std::string>& realm)
+void NetHTTPRequest::removeCredentialsForHost_port_protocol_realm(
+    const std::string& host, int port, const std::string& protocol, const std::optional<std::string>& realm)
 {
     removeCredentials(protectionSpace(host, port, protocol, realm));
 }
@@ -190,7 +192,8 @@ void NetHTTPRequest::saveCredentialsToKeychain(const NetCredentials& credentials
 {
     if (!m_url)
         return;
-    saveCredentials_forHost_port_protocol_realm(credentials, m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_authenticationRealm);
+    saveCredentials_forHost_port_protocol_realm(
+        credentials, m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_authenticationRealm);
 }
 
 void NetHTTPRequest::saveProxyCredentialsToKeychain(const NetCredentials& credentials)
@@ -317,7 +320,8 @@ NetCredentialsPtr NetHTTPRequest::findCredentials()
         password = m_password;
     }
     if ((!user || !password) && m_useKeychainPersistence) {
-        if (auto saved = savedCredentialsForHost_port_protocol_realm(m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_authenticationRealm)) {
+        if (auto saved = savedCredentialsForHost_port_protocol_realm(
+                m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_authenticationRealm)) {
             user = saved->username;
             password = saved->password;
         }
@@ -351,7 +355,8 @@ NetCredentialsPtr NetHTTPRequest::findProxyCredentials()
         password = m_password;
     }
     if (!user || !password) {
-        if (auto saved = savedCredentialsForProxy_port_protocol_realm(m_proxyHost.value_or(""), m_proxyPort, "", m_proxyAuthenticationRealm)) {
+        if (auto saved
+            = savedCredentialsForProxy_port_protocol_realm(m_proxyHost.value_or(""), m_proxyPort, "", m_proxyAuthenticationRealm)) {
             user = saved->username;
             password = saved->password;
         }

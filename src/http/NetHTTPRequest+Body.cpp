@@ -51,7 +51,8 @@ void NetHTTPRequest::appendPostData(const Data& data)
         return;
     if (m_shouldStreamPostDataFromDisk) {
         if (!m_postBodyWriteStream || std::fwrite(data.data(), 1, data.size(), m_postBodyWriteStream) != data.size())
-            failWithError(errorWithCode(NetFileManagementError, format("Failed to write file at path '%@'", m_postBodyFilePath.value_or(""))));
+            failWithError(
+                errorWithCode(NetFileManagementError, format("Failed to write file at path '%@'", m_postBodyFilePath.value_or(""))));
         return;
     }
     m_postBody.insert(m_postBody.end(), data.begin(), data.end());

@@ -104,7 +104,8 @@ void NetHTTPRequest::updateUploadProgress()
         return;
     sendProgressMessage(ProgressTarget::Upload, Message::DidSendBytes, amount, true);
     sendProgressMessage(ProgressTarget::Upload, Message::DidSendBytes, amount, false);
-    reportProgressFraction(ProgressTarget::Upload, double(m_totalBytesSent - m_uploadBufferSize), double(m_postLength - m_uploadBufferSize));
+    reportProgressFraction(
+        ProgressTarget::Upload, double(m_totalBytesSent - m_uploadBufferSize), double(m_postLength - m_uploadBufferSize));
     std::uint64_t total = m_postLength;
     performOnMainThread([self = self(), amount, total] {
         if (self->m_bytesSentBlock)

@@ -234,7 +234,8 @@ void NetHTTPRequest::runPACScript(const std::optional<std::string>& script)
             {
                 std::lock_guard lock(self->m_cancelledLock);
                 if (!answers.ok()) {
-                    log(format("NetHTTPRequest: the proxy configuration script gave no usable answer (%@); the request goes without a proxy",
+                    log(format(
+                        "NetHTTPRequest: the proxy configuration script gave no usable answer (%@); the request goes without a proxy",
                         answers.error().localizedDescription()));
                 } else {
                     const auto& first = answers->front();

@@ -180,8 +180,8 @@ void NetHTTPRequest::parseStringEncodingFromHeaders()
     parseMimeType_andResponseEncoding_fromContentType(nullptr, &m_responseEncoding, contentType);
 }
 
-void NetHTTPRequest::parseMimeType_andResponseEncoding_fromContentType(std::string* mimeType, StringEncoding* encoding,
-    const std::optional<std::string>& contentType)
+void NetHTTPRequest::parseMimeType_andResponseEncoding_fromContentType(
+    std::string* mimeType, StringEncoding* encoding, const std::optional<std::string>& contentType)
 {
     if (!contentType)
         return;
@@ -398,7 +398,8 @@ void NetHTTPRequest::handleBytesAvailable()
             m_fileDownloadOutputStream = std::fopen(m_temporaryFileDownloadPath->c_str(), append ? "ab" : "wb");
             if (!m_fileDownloadOutputStream) {
                 auto underlying = Error::fromErrno("open " + *m_temporaryFileDownloadPath, errno);
-                failWithError(errorWithCode(NetFileManagementError, format("Failed to create file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
+                failWithError(errorWithCode(
+                    NetFileManagementError, format("Failed to create file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
                 return;
             }
             if (inflatingOnTheFly) {
@@ -407,7 +408,8 @@ void NetHTTPRequest::handleBytesAvailable()
                 m_inflatedFileDownloadOutputStream = std::fopen(m_temporaryUncompressedDataDownloadPath->c_str(), append ? "ab" : "wb");
                 if (!m_inflatedFileDownloadOutputStream) {
                     auto underlying = Error::fromErrno("open " + *m_temporaryUncompressedDataDownloadPath, errno);
-                    failWithError(errorWithCode(NetFileManagementError, format("Failed to create file at path '%@'", *m_temporaryUncompressedDataDownloadPath), &underlying));
+                    failWithError(errorWithCode(NetFileManagementError,
+                        format("Failed to create file at path '%@'", *m_temporaryUncompressedDataDownloadPath), &underlying));
                     return;
                 }
             }
@@ -417,7 +419,8 @@ void NetHTTPRequest::handleBytesAvailable()
             written = std::fwrite(inflated.data(), 1, inflated.size(), m_inflatedFileDownloadOutputStream) == inflated.size();
         if (!written) {
             auto underlying = Error::fromErrno("write " + *m_temporaryFileDownloadPath, errno);
-            failWithError(errorWithCode(NetFileManagementError, format("Failed to write file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
+            failWithError(errorWithCode(
+                NetFileManagementError, format("Failed to write file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
         }
         return;
     }
@@ -482,7 +485,8 @@ void NetHTTPRequest::handleStreamComplete()
                     // half-written file there.
                     std::string staging = destination + "." + makeUUIDString() + ".part";
                     Error failure;
-                    if (!NetDataDecompressor::uncompressDataFromFile_toFile_error(*m_temporaryFileDownloadPath, staging, &failure, m_maximumInflatedSize)) {
+                    if (!NetDataDecompressor::uncompressDataFromFile_toFile_error(
+                            *m_temporaryFileDownloadPath, staging, &failure, m_maximumInflatedSize)) {
                         fileError = failure;
                         (void)FileManager::removeItem(staging);
                     } else if (auto moved = replaceFile(staging, destination); !moved.ok()) {
@@ -554,7 +558,8 @@ void NetHTTPRequest::handleStreamError()
         return;
     std::string message = "A connection failure occurred";
     if (streamError && streamError->kind == HTTPExchangeStream::ErrorKind::TLSFailure)
-        message = format("%@: SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong date)", message);
+        message = format(
+            "%@: SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong date)", message);
     cancelLoad();
     failWithError(errorWithCode(NetConnectionFailureErrorType, message, streamError ? &streamError->error : nullptr));
     checkRequestStatus();
@@ -568,7 +573,8 @@ void NetHTTPRequest::updatePartialDownloadSize()
         return;
     auto size = FileManager::fileSize(*m_temporaryFileDownloadPath);
     if (!size.ok()) {
-        failWithError(errorWithCode(NetFileManagementError, format("Failed to get attributes for file at path '%@'", *m_temporaryFileDownloadPath)));
+        failWithError(
+            errorWithCode(NetFileManagementError, format("Failed to get attributes for file at path '%@'", *m_temporaryFileDownloadPath)));
         return;
     }
     m_partialDownloadSize = size.value();
@@ -600,7 +606,8 @@ void NetHTTPRequest::useDataFromCache()
         auto headers = cache->cachedResponseHeadersForURL(*m_url);
         auto dataPath = cache->pathToCachedResponseDataForURL(*m_url);
         if (headers && dataPath) {
-            m_responseStatusCode = static_cast<int>(std::strtol(headers->get("X-NetHTTPRequest-Response-Status-Code").value_or("0").c_str(), nullptr, 10));
+            m_responseStatusCode
+                = static_cast<int>(std::strtol(headers->get("X-NetHTTPRequest-Response-Status-Code").value_or("0").c_str(), nullptr, 10));
             m_didUseCachedResponse = true;
             target->m_responseHeaders = *headers;
             if (!target->m_downloadDestinationPath)

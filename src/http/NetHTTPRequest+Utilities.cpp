@@ -97,14 +97,36 @@ std::optional<std::string> NetHTTPRequest::mimeTypeForFileAtPath(const std::stri
     if (!FileManager::fileExists(path))
         return std::nullopt;
     static const std::map<std::string, std::string, std::less<>> types {
-        { "txt", "text/plain" }, { "text", "text/plain" }, { "md", "text/markdown" }, { "html", "text/html" },
-        { "htm", "text/html" }, { "css", "text/css" }, { "csv", "text/csv" }, { "xml", "application/xml" },
-        { "js", "application/javascript" }, { "json", "application/json" }, { "pdf", "application/pdf" },
-        { "zip", "application/zip" }, { "gz", "application/x-gzip" }, { "rtf", "text/rtf" }, { "png", "image/png" },
-        { "jpg", "image/jpeg" }, { "jpeg", "image/jpeg" }, { "gif", "image/gif" }, { "tif", "image/tiff" },
-        { "tiff", "image/tiff" }, { "svg", "image/svg+xml" }, { "mp3", "audio/mpeg" }, { "m4a", "audio/mp4" },
-        { "wav", "audio/x-wav" }, { "aif", "audio/x-aiff" }, { "aiff", "audio/x-aiff" }, { "caf", "audio/x-caf" },
-        { "mp4", "video/mp4" }, { "mov", "video/quicktime" }, { "m4v", "video/x-m4v" },
+        { "txt", "text/plain" },
+        { "text", "text/plain" },
+        { "md", "text/markdown" },
+        { "html", "text/html" },
+        { "htm", "text/html" },
+        { "css", "text/css" },
+        { "csv", "text/csv" },
+        { "xml", "application/xml" },
+        { "js", "application/javascript" },
+        { "json", "application/json" },
+        { "pdf", "application/pdf" },
+        { "zip", "application/zip" },
+        { "gz", "application/x-gzip" },
+        { "rtf", "text/rtf" },
+        { "png", "image/png" },
+        { "jpg", "image/jpeg" },
+        { "jpeg", "image/jpeg" },
+        { "gif", "image/gif" },
+        { "tif", "image/tiff" },
+        { "tiff", "image/tiff" },
+        { "svg", "image/svg+xml" },
+        { "mp3", "audio/mpeg" },
+        { "m4a", "audio/mp4" },
+        { "wav", "audio/x-wav" },
+        { "aif", "audio/x-aiff" },
+        { "aiff", "audio/x-aiff" },
+        { "caf", "audio/x-caf" },
+        { "mp4", "video/mp4" },
+        { "mov", "video/quicktime" },
+        { "m4v", "video/x-m4v" },
     };
     auto found = types.find(text::toLowerASCII(path::pathExtension(path)));
     if (found == types.end())
@@ -209,7 +231,9 @@ std::uint32_t NetHTTPRequest::maxUploadReadLength()
     auto& state = classState();
     std::uint32_t toRead = state.maxBandwidthPerSecond / 4;
     if (state.maxBandwidthPerSecond > 0 && std::uint64_t(state.bandwidthUsedInLastSecond) + toRead > state.maxBandwidthPerSecond)
-        toRead = state.bandwidthUsedInLastSecond < state.maxBandwidthPerSecond ? state.maxBandwidthPerSecond - state.bandwidthUsedInLastSecond : 0;
+        toRead = state.bandwidthUsedInLastSecond < state.maxBandwidthPerSecond
+            ? state.maxBandwidthPerSecond - state.bandwidthUsedInLastSecond
+            : 0;
     if (toRead == 0 || !state.bandwidthMeasurementDate || *state.bandwidthMeasurementDate < nethttp::now())
         state.throttleWakeUpTime = state.bandwidthMeasurementDate;
     return toRead;

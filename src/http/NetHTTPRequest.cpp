@@ -27,10 +27,22 @@ ClassState& classState()
     return *state;
 }
 
-Error timedOutError() { return NetHTTPRequest::errorWithCode(NetRequestTimedOutErrorType, "The request timed out"); }
-Error authenticationError() { return NetHTTPRequest::errorWithCode(NetAuthenticationErrorType, "Authentication needed"); }
-Error cancelledError() { return NetHTTPRequest::errorWithCode(NetRequestCancelledErrorType, "The request was cancelled"); }
-Error unableToCreateRequestError() { return NetHTTPRequest::errorWithCode(NetUnableToCreateRequestErrorType, "Unable to create request (bad url?)"); }
+Error timedOutError()
+{
+    return NetHTTPRequest::errorWithCode(NetRequestTimedOutErrorType, "The request timed out");
+}
+Error authenticationError()
+{
+    return NetHTTPRequest::errorWithCode(NetAuthenticationErrorType, "Authentication needed");
+}
+Error cancelledError()
+{
+    return NetHTTPRequest::errorWithCode(NetRequestCancelledErrorType, "The request was cancelled");
+}
+Error unableToCreateRequestError()
+{
+    return NetHTTPRequest::errorWithCode(NetUnableToCreateRequestErrorType, "Unable to create request (bad url?)");
+}
 Error tooMuchRedirectionError()
 {
     return NetHTTPRequest::errorWithCode(NetTooMuchRedirectionErrorType, "The request failed because it redirected too many times");
@@ -103,7 +115,8 @@ NetHTTPRequest::NetHTTPRequest(std::optional<URL> url)
 {
     m_timeOutSeconds = defaultTimeOutSeconds();
     m_downloadCache = defaultCache();
-    m_maximumInflatedSize = static_cast<std::uint64_t>(std::max<std::int64_t>(1, Settings::integer("http.maxInflatedBytes", kDefaultMaximumInflatedBytes)));
+    m_maximumInflatedSize
+        = static_cast<std::uint64_t>(std::max<std::int64_t>(1, Settings::integer("http.maxInflatedBytes", kDefaultMaximumInflatedBytes)));
     m_maximumResponseSize
         = static_cast<std::uint64_t>(std::max<std::int64_t>(1, Settings::integer("http.maxResponseBytes", kDefaultMaximumResponseBytes)));
     setURL(std::move(url));
@@ -132,8 +145,8 @@ std::shared_ptr<NetHTTPRequest> NetHTTPRequest::requestWithURL_usingCache(std::o
     return requestWithURL_usingCache_andCachePolicy(std::move(url), std::move(cache), NetCachePolicy::UseDefault);
 }
 
-std::shared_ptr<NetHTTPRequest> NetHTTPRequest::requestWithURL_usingCache_andCachePolicy(std::optional<URL> url,
-    std::shared_ptr<NetCacheDelegate> cache, int policy)
+std::shared_ptr<NetHTTPRequest> NetHTTPRequest::requestWithURL_usingCache_andCachePolicy(
+    std::optional<URL> url, std::shared_ptr<NetCacheDelegate> cache, int policy)
 {
     auto request = requestWithURL(std::move(url));
     // The caller hands the cache over; the request keeps it for its life.
@@ -276,8 +289,8 @@ void NetHTTPRequest::hideNetworkActivityIndicator()
 
 void NetHTTPRequest::hideNetworkActivityIndicatorAfterDelay()
 {
-    RunLoop::main()->performAfter(0.5, activityIndicatorToken(), "hideNetworkActivityIndicatorIfNeeeded", Value(),
-        [] { hideNetworkActivityIndicatorIfNeeeded(); });
+    RunLoop::main()->performAfter(
+        0.5, activityIndicatorToken(), "hideNetworkActivityIndicatorIfNeeeded", Value(), [] { hideNetworkActivityIndicatorIfNeeeded(); });
 }
 
 void NetHTTPRequest::hideNetworkActivityIndicatorIfNeeeded()
@@ -448,18 +461,54 @@ bool NetHTTPRequest::isCancelled() const
     return m_cancelled;
 }
 
-void NetHTTPRequest::setStartedBlock(BasicBlock block) { m_startedBlock = std::move(block); }
-void NetHTTPRequest::setHeadersReceivedBlock(HeadersBlock block) { m_headersReceivedBlock = std::move(block); }
-void NetHTTPRequest::setCompletionBlock(BasicBlock block) { m_completionBlock = std::move(block); }
-void NetHTTPRequest::setFailedBlock(BasicBlock block) { m_failureBlock = std::move(block); }
-void NetHTTPRequest::setBytesReceivedBlock(SizeBlock block) { m_bytesReceivedBlock = std::move(block); }
-void NetHTTPRequest::setBytesSentBlock(SizeBlock block) { m_bytesSentBlock = std::move(block); }
-void NetHTTPRequest::setDownloadSizeIncrementedBlock(SizeIncrementBlock block) { m_downloadSizeIncrementedBlock = std::move(block); }
-void NetHTTPRequest::setUploadSizeIncrementedBlock(SizeIncrementBlock block) { m_uploadSizeIncrementedBlock = std::move(block); }
-void NetHTTPRequest::setDataReceivedBlock(DataBlock block) { m_dataReceivedBlock = std::move(block); }
-void NetHTTPRequest::setAuthenticationNeededBlock(BasicBlock block) { m_authenticationNeededBlock = std::move(block); }
-void NetHTTPRequest::setProxyAuthenticationNeededBlock(BasicBlock block) { m_proxyAuthenticationNeededBlock = std::move(block); }
-void NetHTTPRequest::setRequestRedirectedBlock(BasicBlock block) { m_requestRedirectedBlock = std::move(block); }
+void NetHTTPRequest::setStartedBlock(BasicBlock block)
+{
+    m_startedBlock = std::move(block);
+}
+void NetHTTPRequest::setHeadersReceivedBlock(HeadersBlock block)
+{
+    m_headersReceivedBlock = std::move(block);
+}
+void NetHTTPRequest::setCompletionBlock(BasicBlock block)
+{
+    m_completionBlock = std::move(block);
+}
+void NetHTTPRequest::setFailedBlock(BasicBlock block)
+{
+    m_failureBlock = std::move(block);
+}
+void NetHTTPRequest::setBytesReceivedBlock(SizeBlock block)
+{
+    m_bytesReceivedBlock = std::move(block);
+}
+void NetHTTPRequest::setBytesSentBlock(SizeBlock block)
+{
+    m_bytesSentBlock = std::move(block);
+}
+void NetHTTPRequest::setDownloadSizeIncrementedBlock(SizeIncrementBlock block)
+{
+    m_downloadSizeIncrementedBlock = std::move(block);
+}
+void NetHTTPRequest::setUploadSizeIncrementedBlock(SizeIncrementBlock block)
+{
+    m_uploadSizeIncrementedBlock = std::move(block);
+}
+void NetHTTPRequest::setDataReceivedBlock(DataBlock block)
+{
+    m_dataReceivedBlock = std::move(block);
+}
+void NetHTTPRequest::setAuthenticationNeededBlock(BasicBlock block)
+{
+    m_authenticationNeededBlock = std::move(block);
+}
+void NetHTTPRequest::setProxyAuthenticationNeededBlock(BasicBlock block)
+{
+    m_proxyAuthenticationNeededBlock = std::move(block);
+}
+void NetHTTPRequest::setRequestRedirectedBlock(BasicBlock block)
+{
+    m_requestRedirectedBlock = std::move(block);
+}
 
 // ---- Starting ----
 
@@ -528,7 +577,8 @@ void NetHTTPRequest::main()
     if (m_requestMethod != "GET")
         m_downloadCache.reset();
 
-    auto message = net::HTTPMessage::request(m_requestMethod, *m_url, m_useHTTPVersionOne ? net::HTTPVersion::V1_0 : net::HTTPVersion::V1_1);
+    auto message
+        = net::HTTPMessage::request(m_requestMethod, *m_url, m_useHTTPVersionOne ? net::HTTPVersion::V1_0 : net::HTTPVersion::V1_1);
     if (!message.ok()) {
         failWithError(nethttp::unableToCreateRequestError());
         return;
@@ -566,7 +616,8 @@ void NetHTTPRequest::main()
     for (const auto& [name, value] : m_requestHeaders.fields()) {
         // A field that could split the message is refused, and the request with it.
         if (!m_request->setHeaderField(name, value).ok()) {
-            failWithError(errorWithCode(NetInternalErrorWhileBuildingRequestType, format("Unable to add the request header field '%@'", name)));
+            failWithError(
+                errorWithCode(NetInternalErrorWhileBuildingRequestType, format("Unable to add the request header field '%@'", name)));
             return;
         }
     }
@@ -584,10 +635,12 @@ void NetHTTPRequest::startStatusTimer()
     stopStatusTimer();
     m_streamRunLoop = RunLoop::current();
     std::weak_ptr<Operation> weak = weak_from_this();
-    m_statusTimer = m_streamRunLoop->addTimer(0.25, RunLoop::Repeats::Yes, [weak] {
-        if (auto operation = weak.lock())
-            std::static_pointer_cast<NetHTTPRequest>(operation)->updateStatus();
-    }, { m_runLoopMode });
+    m_statusTimer = m_streamRunLoop->addTimer(0.25, RunLoop::Repeats::Yes,
+        [weak] {
+            if (auto operation = weak.lock())
+                std::static_pointer_cast<NetHTTPRequest>(operation)->updateStatus();
+        },
+        { m_runLoopMode });
 }
 
 void NetHTTPRequest::stopStatusTimer()

@@ -103,8 +103,8 @@ public:
 
     static std::shared_ptr<NetHTTPRequest> requestWithURL(std::optional<URL> url);
     static std::shared_ptr<NetHTTPRequest> requestWithURL_usingCache(std::optional<URL> url, std::shared_ptr<NetCacheDelegate> cache);
-    static std::shared_ptr<NetHTTPRequest> requestWithURL_usingCache_andCachePolicy(std::optional<URL> url,
-        std::shared_ptr<NetCacheDelegate> cache, int policy);
+    static std::shared_ptr<NetHTTPRequest> requestWithURL_usingCache_andCachePolicy(
+        std::optional<URL> url, std::shared_ptr<NetCacheDelegate> cache, int policy);
     // copyWithZone: a new request with the settings (not the answer) of this one.
     virtual std::shared_ptr<NetHTTPRequest> copy() const;
 
@@ -252,7 +252,10 @@ public:
     std::optional<std::string> temporaryFileDownloadPath() const { return m_temporaryFileDownloadPath; }
     void setTemporaryFileDownloadPath(std::optional<std::string> path) { m_temporaryFileDownloadPath = std::move(path); }
     std::optional<std::string> temporaryUncompressedDataDownloadPath() const { return m_temporaryUncompressedDataDownloadPath; }
-    void setTemporaryUncompressedDataDownloadPath(std::optional<std::string> path) { m_temporaryUncompressedDataDownloadPath = std::move(path); }
+    void setTemporaryUncompressedDataDownloadPath(std::optional<std::string> path)
+    {
+        m_temporaryUncompressedDataDownloadPath = std::move(path);
+    }
     bool allowResumeForFileDownloads() const { return m_allowResumeForFileDownloads; }
     void setAllowResumeForFileDownloads(bool allow) { m_allowResumeForFileDownloads = allow; }
     bool shouldWaitToInflateCompressedResponses() const { return m_shouldWaitToInflateCompressedResponses; }
@@ -274,8 +277,8 @@ public:
     std::uint64_t totalBytesSent() const { return m_totalBytesSent; }
     // Continues a redirect the delegate was asked about, to the URL it chose.
     void redirectToURL(const URL& url);
-    static void parseMimeType_andResponseEncoding_fromContentType(std::string* mimeType, platform::StringEncoding* encoding,
-        const std::optional<std::string>& contentType);
+    static void parseMimeType_andResponseEncoding_fromContentType(
+        std::string* mimeType, platform::StringEncoding* encoding, const std::optional<std::string>& contentType);
 
     // ---- Progress (+Progress.cpp) ----
     bool showAccurateProgress() const { return m_showAccurateProgress; }
@@ -351,16 +354,16 @@ public:
 
     // The keychain's credentials for a protection space (the password never leaves the
     // keychain except into a request).
-    static NetCredentialsPtr savedCredentialsForHost_port_protocol_realm(const std::string& host, int port,
-        const std::string& protocol, const std::optional<std::string>& realm);
-    static NetCredentialsPtr savedCredentialsForProxy_port_protocol_realm(const std::string& host, int port,
-        const std::string& protocol, const std::optional<std::string>& realm);
+    static NetCredentialsPtr savedCredentialsForHost_port_protocol_realm(
+        const std::string& host, int port, const std::string& protocol, const std::optional<std::string>& realm);
+    static NetCredentialsPtr savedCredentialsForProxy_port_protocol_realm(
+        const std::string& host, int port, const std::string& protocol, const std::optional<std::string>& realm);
     static void saveCredentials_forHost_port_protocol_realm(const NetCredentials& credentials, const std::string& host, int port,
         const std::string& protocol, const std::optional<std::string>& realm);
-    static void saveCredentials_forProxy_port_realm(const NetCredentials& credentials, const std::string& host, int port,
-        const std::optional<std::string>& realm);
-    static void removeCredentialsForHost_port_protocol_realm(const std::string& host, int port, const std::string& protocol,
-        const std::optional<std::string>& realm);
+    static void saveCredentials_forProxy_port_realm(
+        const NetCredentials& credentials, const std::string& host, int port, const std::optional<std::string>& realm);
+    static void removeCredentialsForHost_port_protocol_realm(
+        const std::string& host, int port, const std::string& protocol, const std::optional<std::string>& realm);
     static void removeCredentialsForProxy_port_realm(const std::string& host, int port, const std::optional<std::string>& realm);
 
     // ---- Proxies (+Proxies.cpp) ----
@@ -698,8 +701,8 @@ private:
     std::function<void()> m_PACFileCompletion;
     bool m_isSynchronous { false };
 
-    BasicBlock m_startedBlock, m_completionBlock, m_failureBlock, m_authenticationNeededBlock,
-        m_proxyAuthenticationNeededBlock, m_requestRedirectedBlock;
+    BasicBlock m_startedBlock, m_completionBlock, m_failureBlock, m_authenticationNeededBlock, m_proxyAuthenticationNeededBlock,
+        m_requestRedirectedBlock;
     HeadersBlock m_headersReceivedBlock;
     SizeBlock m_bytesReceivedBlock, m_bytesSentBlock;
     SizeIncrementBlock m_downloadSizeIncrementedBlock, m_uploadSizeIncrementedBlock;

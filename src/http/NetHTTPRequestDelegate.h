@@ -74,5 +74,4 @@ public:
 
 // What a request's queue object is: it hears the request's delegate messages and its
 // progress (NetQueue is the one kind).
-class NetRequestQueueObject : public NetHTTPRequestDelegate, public NetProgressDelegate {
-};
+class NetRequestQueueObject : public NetHTTPRequestDelegate, public NetProgressDelegate { };

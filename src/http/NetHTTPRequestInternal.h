@@ -29,7 +29,10 @@ struct NetHTTPRequest::ConnectionRecord {
 namespace nethttp {
 
 // Seconds on the run loops' clock (virtual in tests).
-inline double now() { return platform::Clock::current().now(); }
+inline double now()
+{
+    return platform::Clock::current().now();
+}
 
 // Lock order: a request's own m_cancelledLock may be held when any of the class-wide locks
 // below is taken, never the other way round (but for queueWidthLock, see there).

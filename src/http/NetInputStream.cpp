@@ -18,8 +18,8 @@ std::mutex& streamsLock()
 }
 
 NetInputStream::NetInputStream(std::unique_ptr<net::BodyStream> stream, std::weak_ptr<NetHTTPRequest> request)
-    : m_stream(std::move(stream))
-    , m_request(std::move(request))
+    : m_stream(std::move(stream)),
+      m_request(std::move(request))
 {
 }
 
@@ -28,8 +28,8 @@ std::unique_ptr<NetInputStream> NetInputStream::inputStreamWithData_request(Data
     return std::unique_ptr<NetInputStream>(new NetInputStream(net::BodyStream::fromData(std::move(data)), std::move(request)));
 }
 
-Result<std::unique_ptr<NetInputStream>> NetInputStream::inputStreamWithFileAtPath_request(const std::string& path,
-    std::weak_ptr<NetHTTPRequest> request)
+Result<std::unique_ptr<NetInputStream>> NetInputStream::inputStreamWithFileAtPath_request(
+    const std::string& path, std::weak_ptr<NetHTTPRequest> request)
 {
     auto stream = net::BodyStream::fromFile(path);
     if (!stream.ok())

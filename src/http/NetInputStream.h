@@ -16,8 +16,8 @@ class NetHTTPRequest;
 class NetInputStream final : public platform::net::BodyStream {
 public:
     static std::unique_ptr<NetInputStream> inputStreamWithData_request(platform::Data data, std::weak_ptr<NetHTTPRequest> request);
-    static platform::Result<std::unique_ptr<NetInputStream>> inputStreamWithFileAtPath_request(const std::string& path,
-        std::weak_ptr<NetHTTPRequest> request);
+    static platform::Result<std::unique_ptr<NetInputStream>> inputStreamWithFileAtPath_request(
+        const std::string& path, std::weak_ptr<NetHTTPRequest> request);
 
     platform::Result<std::size_t> read(std::uint8_t* buffer, std::size_t capacity) override;
     std::optional<std::uint64_t> length() const override { return m_stream->length(); }

@@ -39,8 +39,8 @@ public:
 
     std::shared_ptr<NetQueueDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<NetQueueDelegate> delegate) { m_delegate = std::move(delegate); }
-    std::string requestDidStartSelector, requestDidReceiveResponseHeadersSelector, requestWillRedirectSelector,
-        requestDidFinishSelector, requestDidFailSelector, queueDidFinishSelector;
+    std::string requestDidStartSelector, requestDidReceiveResponseHeadersSelector, requestWillRedirectSelector, requestDidFinishSelector,
+        requestDidFailSelector, queueDidFinishSelector;
 
     std::shared_ptr<NetProgressDelegate> uploadProgressDelegate() const { return m_uploadProgressDelegate.lock(); }
     void setUploadProgressDelegate(std::weak_ptr<NetProgressDelegate> delegate);

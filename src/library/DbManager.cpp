@@ -34,21 +34,18 @@ struct TableStatements {
     const char* closeGap;
 };
 
-#define LIBRARY_TABLE_STATEMENTS(table)                                                                         \
-    {                                                                                                          \
-        "SELECT * FROM " table " ORDER BY orderIndex",                                                         \
-        "SELECT COUNT(*) FROM " table,                                                                         \
-        "SELECT * FROM " table " WHERE orderIndex=?",                                                          \
-        "SELECT * FROM " table " WHERE title=?",                                                               \
-        "INSERT INTO " table " (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "          \
-        "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"    \
-        "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"       \
-        "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",                  \
-        "UPDATE " table " SET visits=COALESCE(visits,0)+1 WHERE bookmarkId=?",                                  \
-        "UPDATE " table " SET orderIndex=?,title=?,thumbnail=? WHERE bookmarkId=?",                            \
-        "DELETE FROM " table " WHERE bookmarkId=?",                                                            \
-        "UPDATE " table " SET orderIndex=orderIndex-1 WHERE orderIndex>"                                       \
-        "(SELECT orderIndex FROM " table " WHERE bookmarkId=?)",                                               \
+#define LIBRARY_TABLE_STATEMENTS(table)                                                                                             \
+    {                                                                                                                               \
+        "SELECT * FROM " table " ORDER BY orderIndex", "SELECT COUNT(*) FROM " table, "SELECT * FROM " table " WHERE orderIndex=?", \
+            "SELECT * FROM " table " WHERE title=?",                                                                                \
+            "INSERT INTO " table " (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "                           \
+            "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"                     \
+            "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"                        \
+            "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",                                   \
+            "UPDATE " table " SET visits=COALESCE(visits,0)+1 WHERE bookmarkId=?",                                                  \
+            "UPDATE " table " SET orderIndex=?,title=?,thumbnail=? WHERE bookmarkId=?", "DELETE FROM " table " WHERE bookmarkId=?", \
+            "UPDATE " table " SET orderIndex=orderIndex-1 WHERE orderIndex>"                                                        \
+            "(SELECT orderIndex FROM " table " WHERE bookmarkId=?)",                                                                \
     }
 
 // Indexed by LibraryTable.
@@ -59,19 +56,16 @@ constexpr TableStatements kStatements[] = {
     LIBRARY_TABLE_STATEMENTS("scribels_table"),
 };
 
-constexpr const char* kTopVisits =
-    "SELECT * FROM bookmarks_table UNION SELECT * FROM RSS_table UNION SELECT * FROM readlater_table "
-    "ORDER BY visits DESC LIMIT 20";
-constexpr const char* kTabTopVisits =
-    "SELECT * FROM bookmarks_table UNION SELECT * FROM RSS_table ORDER BY visits DESC LIMIT 12";
+constexpr const char* kTopVisits = "SELECT * FROM bookmarks_table UNION SELECT * FROM RSS_table UNION SELECT * FROM readlater_table "
+                                   "ORDER BY visits DESC LIMIT 20";
+constexpr const char* kTabTopVisits = "SELECT * FROM bookmarks_table UNION SELECT * FROM RSS_table ORDER BY visits DESC LIMIT 12";
 // The typed text is bound, never spliced in: its "%" and "_" stay LIKE wildcards and a
 // quote in it is just a character.
-constexpr const char* kSearchAsYouType =
-    "SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
-    "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
-    "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
-    "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
-    "ORDER BY visits DESC LIMIT 10";
+constexpr const char* kSearchAsYouType = "SELECT * FROM bookmarks_table WHERE title LIKE '%' || ?1 || '%' "
+                                         "UNION SELECT * FROM RSS_table WHERE title LIKE '%' || ?1 || '%' "
+                                         "UNION SELECT * FROM readlater_table WHERE title LIKE '%' || ?1 || '%' "
+                                         "UNION SELECT * FROM scribels_table WHERE title LIKE '%' || ?1 || '%' "
+                                         "ORDER BY visits DESC LIMIT 10";
 // The same search in two shapes that use the search index and give the same list in the
 // same order. SQLite orders a UNION with an ORDER BY by visits, most first, then by every
 // other column in row order; the ten first of the union are therefore among the ten first
@@ -82,8 +76,7 @@ constexpr const char* kSearchAsYouType =
 //  - From hits: the trigram index names the rows whose titles hold the text's trigrams and
 //    only those are read; quick whenever the text is rare.
 constexpr int kFewHits = 100;
-constexpr const char* kCountHits =
-    "SELECT count(*) FROM (SELECT 1 FROM library_search WHERE title LIKE '%' || ?1 || '%' LIMIT ?2)";
+constexpr const char* kCountHits = "SELECT count(*) FROM (SELECT 1 FROM library_search WHERE title LIKE '%' || ?1 || '%' LIMIT ?2)";
 
 std::string searchStatementText(bool fromHits)
 {
@@ -108,10 +101,10 @@ std::string searchStatementText(bool fromHits)
     return sql + " ORDER BY visits DESC LIMIT 10";
 }
 
-constexpr const char* kUpdateScribel =
-    "UPDATE scribels_table SET title=?,url1=?,url2=?,url3=?,dragbarPosY1=?, dragbarPosY2=?, dragbarPosY3=?,"
-    "triViewActivated=?,date=?,scribelContent=?, scribelOriginX=?,scribelOriginY=?,scribelMaximized=? "
-    "WHERE bookmarkId=?";
+constexpr const char* kUpdateScribel
+    = "UPDATE scribels_table SET title=?,url1=?,url2=?,url3=?,dragbarPosY1=?, dragbarPosY2=?, dragbarPosY3=?,"
+      "triViewActivated=?,date=?,scribelContent=?, scribelOriginX=?,scribelOriginY=?,scribelMaximized=? "
+      "WHERE bookmarkId=?";
 
 // The index can only narrow a search whose text holds three characters in a row that are
 // not wildcards; for anything shorter it would read every row of its own.
@@ -136,9 +129,7 @@ const TableStatements* statementsFor(std::string_view table)
 // The store's statements log why one could not be prepared.
 class Statement : public SQLiteStatement {
 public:
-    Statement(sqlite3* db, const char* sql)
-        : SQLiteStatement(db, sql)
-        , m_open(db != nullptr)
+    Statement(sqlite3* db, const char* sql) : SQLiteStatement(db, sql), m_open(db != nullptr)
     {
         if (!prepared())
             platform::log(std::string("Failed to prepare statement with error - ") + errorMessage());
@@ -333,8 +324,7 @@ void DbManager::initDb(const std::string& fileName)
     case library::SchemaState::MissingTables:
     case library::SchemaState::Empty: {
         // Adding what is missing keeps every row the file holds.
-        platform::log("Library database " + fileName + " is unusable (" + check.reason
-            + "); adding the missing tables from the schema");
+        platform::log("Library database " + fileName + " is unusable (" + check.reason + "); adding the missing tables from the schema");
         Result<void> added = m_database.transaction([&]() -> Result<void> {
             for (LibraryTable table : check.missing) {
                 for (const std::string& sql : library::schemaStatements(table))

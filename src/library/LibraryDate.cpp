@@ -42,8 +42,8 @@ std::string formatLibraryDate(platform::Date date)
     if (!localParts(date, parts))
         return {};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-        parts.tm_mday, parts.tm_hour, parts.tm_min);
+    std::snprintf(
+        text, sizeof text, "%04d/%02d/%02d %02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min);
     return text;
 }
 
@@ -62,8 +62,8 @@ std::optional<platform::Date> parseLibraryDate(std::string_view text)
     if (text.size() != 16 || text[4] != '/' || text[7] != '/' || text[10] != ' ' || text[13] != ':')
         return std::nullopt;
     int year, month, day, hour, minute;
-    if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day)
-        || !readDigits(text, 11, 2, hour) || !readDigits(text, 14, 2, minute))
+    if (!readDigits(text, 0, 4, year) || !readDigits(text, 5, 2, month) || !readDigits(text, 8, 2, day) || !readDigits(text, 11, 2, hour)
+        || !readDigits(text, 14, 2, minute))
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59)
         return std::nullopt;

@@ -36,11 +36,11 @@ using platform::Result;
 
 #define LIBRARY_INDEX_DDL(table) "CREATE INDEX " table "_orderIndex ON " table " (orderIndex)"
 
-#define LIBRARY_SEED_INSERT(table)                                                                    \
-    "INSERT INTO " table " (title, url1, parentId, isFolder, orderIndex, thumbnail, url2, url3, "     \
-    "dragbarPosY1, dragbarPosY2, dragbarPosY3, triViewActivated, GPSLocation, date, tags, likeit, "   \
-    "visits, type, isEditable, offlineHTML, language, scribelContent, scribelOriginX, "               \
-    "scribelOriginY, scribelMaximized, scribelIDLastSession) "                                        \
+#define LIBRARY_SEED_INSERT(table)                                                                  \
+    "INSERT INTO " table " (title, url1, parentId, isFolder, orderIndex, thumbnail, url2, url3, "   \
+    "dragbarPosY1, dragbarPosY2, dragbarPosY3, triViewActivated, GPSLocation, date, tags, likeit, " \
+    "visits, type, isEditable, offlineHTML, language, scribelContent, scribelOriginX, "             \
+    "scribelOriginY, scribelMaximized, scribelIDLastSession) "                                      \
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
 
 struct TableTexts {
@@ -52,8 +52,10 @@ struct TableTexts {
     const char* seedInsert;
 };
 
-#define LIBRARY_TABLE_TEXTS(kind, table) \
-    { kind, table, LIBRARY_TABLE_DDL(table), LIBRARY_INDEX_DDL(table), "PRAGMA table_info(" table ")", LIBRARY_SEED_INSERT(table) }
+#define LIBRARY_TABLE_TEXTS(kind, table)                                                                                            \
+    {                                                                                                                               \
+        kind, table, LIBRARY_TABLE_DDL(table), LIBRARY_INDEX_DDL(table), "PRAGMA table_info(" table ")", LIBRARY_SEED_INSERT(table) \
+    }
 
 constexpr TableTexts kTables[] = {
     LIBRARY_TABLE_TEXTS(LibraryTable::Bookmarks, "bookmarks_table"),
@@ -97,10 +99,33 @@ std::optional<LibraryTable> tableNamed(std::string_view name)
 const std::array<const char*, kLibraryColumnCount>& columnNames()
 {
     static constexpr std::array<const char*, kLibraryColumnCount> names {
-        "bookmarkId", "title", "url1", "parentId", "isFolder", "orderIndex", "thumbnail", "url2", "url3",
-        "dragbarPosY1", "dragbarPosY2", "dragbarPosY3", "triViewActivated", "GPSLocation", "date", "tags",
-        "likeit", "visits", "type", "isEditable", "offlineHTML", "language", "scribelContent",
-        "scribelOriginX", "scribelOriginY", "scribelMaximized", "scribelIDLastSession",
+        "bookmarkId",
+        "title",
+        "url1",
+        "parentId",
+        "isFolder",
+        "orderIndex",
+        "thumbnail",
+        "url2",
+        "url3",
+        "dragbarPosY1",
+        "dragbarPosY2",
+        "dragbarPosY3",
+        "triViewActivated",
+        "GPSLocation",
+        "date",
+        "tags",
+        "likeit",
+        "visits",
+        "type",
+        "isEditable",
+        "offlineHTML",
+        "language",
+        "scribelContent",
+        "scribelOriginX",
+        "scribelOriginY",
+        "scribelMaximized",
+        "scribelIDLastSession",
     };
     return names;
 }
@@ -133,14 +158,14 @@ namespace {
 
 // The triggers of one table: an inserted row is indexed, a deleted one dropped, and a
 // changed title (or key) re-indexed.
-#define LIBRARY_SEARCH_TRIGGERS(table, number)                                                             \
-    "CREATE TRIGGER " table "_search_insert AFTER INSERT ON " table " BEGIN "                               \
-    "INSERT INTO library_search (rowid, title) VALUES (new.rowid * 4 + " number ", new.title); END",        \
-    "CREATE TRIGGER " table "_search_delete AFTER DELETE ON " table " BEGIN "                               \
-    "DELETE FROM library_search WHERE rowid = old.rowid * 4 + " number "; END",                             \
-    "CREATE TRIGGER " table "_search_update AFTER UPDATE OF title, bookmarkId ON " table " BEGIN "          \
-    "DELETE FROM library_search WHERE rowid = old.rowid * 4 + " number "; "                                 \
-    "INSERT INTO library_search (rowid, title) VALUES (new.rowid * 4 + " number ", new.title); END"
+#define LIBRARY_SEARCH_TRIGGERS(table, number)                                                         \
+    "CREATE TRIGGER " table "_search_insert AFTER INSERT ON " table " BEGIN "                          \
+    "INSERT INTO library_search (rowid, title) VALUES (new.rowid * 4 + " number ", new.title); END",   \
+        "CREATE TRIGGER " table "_search_delete AFTER DELETE ON " table " BEGIN "                      \
+        "DELETE FROM library_search WHERE rowid = old.rowid * 4 + " number "; END",                    \
+        "CREATE TRIGGER " table "_search_update AFTER UPDATE OF title, bookmarkId ON " table " BEGIN " \
+        "DELETE FROM library_search WHERE rowid = old.rowid * 4 + " number "; "                        \
+        "INSERT INTO library_search (rowid, title) VALUES (new.rowid * 4 + " number ", new.title); END"
 
 // Each table's rows by visits, most first, with their titles, so that the most visited
 // matching rows are found without reading whole rows or sorting the table.
@@ -158,10 +183,10 @@ constexpr const char* kSearchIndexDDL[] = {
     LIBRARY_SEARCH_TRIGGERS("scribels_table", "3"),
 };
 
-constexpr const char* kSearchIndexFill =
-    "INSERT INTO library_search (rowid, title) "
-    "SELECT rowid * 4 + 0, title FROM bookmarks_table UNION ALL SELECT rowid * 4 + 1, title FROM RSS_table "
-    "UNION ALL SELECT rowid * 4 + 2, title FROM readlater_table UNION ALL SELECT rowid * 4 + 3, title FROM scribels_table";
+constexpr const char* kSearchIndexFill
+    = "INSERT INTO library_search (rowid, title) "
+      "SELECT rowid * 4 + 0, title FROM bookmarks_table UNION ALL SELECT rowid * 4 + 1, title FROM RSS_table "
+      "UNION ALL SELECT rowid * 4 + 2, title FROM readlater_table UNION ALL SELECT rowid * 4 + 3, title FROM scribels_table";
 
 // Every object of the index by name, to test for and to drop.
 std::vector<std::string> searchIndexNames()

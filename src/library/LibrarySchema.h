@@ -20,9 +20,8 @@ namespace library {
 
 enum class LibraryTable { Bookmarks, RSS, ReadLater, Scribels };
 
-inline constexpr std::array<LibraryTable, 4> kLibraryTables {
-    LibraryTable::Bookmarks, LibraryTable::RSS, LibraryTable::ReadLater, LibraryTable::Scribels
-};
+inline constexpr std::array<LibraryTable, 4> kLibraryTables { LibraryTable::Bookmarks, LibraryTable::RSS, LibraryTable::ReadLater,
+    LibraryTable::Scribels };
 
 // The table's name as the callers spell it ("bookmarks_table", "RSS_table",
 // "readlater_table", "scribels_table").
@@ -71,11 +70,11 @@ platform::Result<void> addSearchIndex(SQLiteDatabase&);
 
 // What the store finds when it opens a library file.
 enum class SchemaState {
-    Usable,         // all four tables with their 27 columns
-    MissingTables,  // some of the four are missing; those present are sound
-    Empty,          // no tables at all (for example a zero-length file)
-    Unusable,       // not a database, damaged, a foreign file, or a table of another shape
-    Unreadable,     // could not be read just now (locked, I/O error): nothing is known
+    Usable, // all four tables with their 27 columns
+    MissingTables, // some of the four are missing; those present are sound
+    Empty, // no tables at all (for example a zero-length file)
+    Unusable, // not a database, damaged, a foreign file, or a table of another shape
+    Unreadable, // could not be read just now (locked, I/O error): nothing is known
 };
 struct SchemaCheck {
     SchemaState state { SchemaState::Unusable };

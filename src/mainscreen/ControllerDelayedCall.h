@@ -23,8 +23,8 @@ inline void afterDelay(LumorandeViewController& controller, double delay, std::s
     });
 }
 
-inline void afterDelay(LumorandeViewController& controller, double delay, std::string selector,
-    std::function<void(LumorandeViewController&)> work)
+inline void afterDelay(
+    LumorandeViewController& controller, double delay, std::string selector, std::function<void(LumorandeViewController&)> work)
 {
     afterDelay(controller, delay, std::move(selector), platform::Value(), std::move(work));
 }

@@ -25,8 +25,7 @@ std::size_t characterCount(const std::string& text)
 
 }
 
-HaloMenuButton::HaloMenuButton()
-    : Button(Rect(0, 0, kSide, kSide), ButtonType::Custom)
+HaloMenuButton::HaloMenuButton() : Button(Rect(0, 0, kSide, kSide), ButtonType::Custom)
 {
     setTitleColor(Color::white(), ControlStateNormal);
     setAdjustsImageWhenDisabled(false);

@@ -153,12 +153,15 @@ std::shared_ptr<HaloMenuButton> HaloMenuViewController::makeButton()
     auto button = HaloMenuButton::create();
     std::weak_ptr<HaloMenuViewController> weakSelf = sharedAs<HaloMenuViewController>();
     std::weak_ptr<HaloMenuButton> weakButton = button;
-    button->addTarget(weakSelf, "didPressMenuButton", [weakSelf, weakButton](Control&) {
-        auto self = weakSelf.lock();
-        auto pressed = weakButton.lock();
-        if (self && pressed)
-            self->didPressMenuButton(*pressed);
-    }, ControlEventTouchDown);
+    button->addTarget(
+        weakSelf, "didPressMenuButton",
+        [weakSelf, weakButton](Control&) {
+            auto self = weakSelf.lock();
+            auto pressed = weakButton.lock();
+            if (self && pressed)
+                self->didPressMenuButton(*pressed);
+        },
+        ControlEventTouchDown);
     return button;
 }
 
@@ -189,10 +192,10 @@ Bindable::Action HaloMenuViewController::actionNamed(const std::string& name)
 
 // ---- Entry points ----
 
-void HaloMenuViewController::displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
-    const std::shared_ptr<WebView>& webView, bool canGoBack, bool canGoForward, bool isShareable,
-    bool isEditingScribel, bool isTalkable, bool isReadable, bool isRSSable, bool isTranslatable,
-    Point coords, bool isSelectedText)
+void HaloMenuViewController::
+    displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
+        const std::shared_ptr<WebView>& webView, bool canGoBack, bool canGoForward, bool isShareable, bool isEditingScribel,
+        bool isTalkable, bool isReadable, bool isRSSable, bool isTranslatable, Point coords, bool isSelectedText)
 {
     m_webView = webView;
     m_flags.canGoBack = canGoBack;
@@ -208,8 +211,8 @@ void HaloMenuViewController::displayMainMenu_canGoBack_canGoForward_isShareable_
     open(coords, m_mainExtensionsMenu);
 }
 
-void HaloMenuViewController::displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(Point point, bool hasImage,
-    bool hasPDF, bool isTalkable)
+void HaloMenuViewController::displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(
+    Point point, bool hasImage, bool hasPDF, bool isTalkable)
 {
     m_flags.hasImage = hasImage;
     m_flags.hasPDF = hasPDF;
@@ -375,21 +378,25 @@ void HaloMenuViewController::dismissCurrentMenu(bool flyOut)
     Point center = m_centerPoint;
     double distance = flyOut ? kFlyOutDistance : 0;
     std::vector<std::weak_ptr<HaloMenuButton>> gone(buttons.begin(), buttons.end());
-    Animation::animate(kRingDuration, [&] {
-        back->setAlpha(0);
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            double theta = angleFor(i, buttons.size());
-            buttons[i]->setAlpha(0);
-            buttons[i]->setCenter({ std::round(center.x - distance * std::sin(theta)), std::round(center.y - distance * std::cos(theta)) });
-        }
-    }, [gone](bool) {
-        // Every ring gets new buttons; the old ones leave the view once they have faded
-        // out, so the view does not fill up with invisible buttons over a session.
-        for (auto& weakButton : gone) {
-            if (auto button = weakButton.lock())
-                button->removeFromSuperview();
-        }
-    });
+    Animation::animate(
+        kRingDuration,
+        [&] {
+            back->setAlpha(0);
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                double theta = angleFor(i, buttons.size());
+                buttons[i]->setAlpha(0);
+                buttons[i]->setCenter(
+                    { std::round(center.x - distance * std::sin(theta)), std::round(center.y - distance * std::cos(theta)) });
+            }
+        },
+        [gone](bool) {
+            // Every ring gets new buttons; the old ones leave the view once they have faded
+            // out, so the view does not fill up with invisible buttons over a session.
+            for (auto& weakButton : gone) {
+                if (auto button = weakButton.lock())
+                    button->removeFromSuperview();
+            }
+        });
     m_isMenuVisible = false;
 }
 
@@ -431,8 +438,8 @@ void HaloMenuViewController::didPressMenuButton(HaloMenuButton& button)
     dispatchEvent(std::nullopt);
 }
 
-void HaloMenuViewController::tellDelegate(const char* selector, const Dictionary& item,
-    void (HaloMenuViewControllerDelegate::*message)(const Dictionary&))
+void HaloMenuViewController::tellDelegate(
+    const char* selector, const Dictionary& item, void (HaloMenuViewControllerDelegate::*message)(const Dictionary&))
 {
     std::weak_ptr<HaloMenuViewController> weak = sharedAs<HaloMenuViewController>();
     RunLoop::main()->performAfter(0, weak, selector, Value(item), [weak, item, message] {

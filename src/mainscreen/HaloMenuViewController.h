@@ -130,12 +130,12 @@ public:
 
     // ---- Entry points: each sets its flags and shows its menu from the root at the
     // point, given in the main view's coordinates. ----
-    void displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
-        const std::shared_ptr<platform::WebView>& webView, bool canGoBack, bool canGoForward, bool isShareable,
-        bool isEditingScribel, bool isTalkable, bool isReadable, bool isRSSable, bool isTranslatable,
-        platform::Point coords, bool isSelectedText);
-    void displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(platform::Point point, bool hasImage,
-        bool hasPDF, bool isTalkable);
+    void
+    displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
+        const std::shared_ptr<platform::WebView>& webView, bool canGoBack, bool canGoForward, bool isShareable, bool isEditingScribel,
+        bool isTalkable, bool isReadable, bool isRSSable, bool isTranslatable, platform::Point coords, bool isSelectedText);
+    void displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(
+        platform::Point point, bool hasImage, bool hasPDF, bool isTalkable);
     void displayLumorandeScribelMenu(platform::Point point);
     void displayLumorandeSketchMenu(platform::Point point);
     void displayLumorandeContextTextMenu_isEditingScribel(platform::Point point, bool isEditingScribel);

@@ -14,15 +14,25 @@ using namespace platform;
 namespace mainscreen {
 
 namespace palette {
-Color onDark() { return Color::rgb(0.96, 0.96, 0.97); }
-Color onLight() { return Color::rgb(0.20, 0.22, 0.25); }
-Color paper() { return Color::rgb(0.97, 0.96, 0.92); }
-Color paneBar() { return Color::rgb(0.86, 0.88, 0.91); }
+Color onDark()
+{
+    return Color::rgb(0.96, 0.96, 0.97);
+}
+Color onLight()
+{
+    return Color::rgb(0.20, 0.22, 0.25);
+}
+Color paper()
+{
+    return Color::rgb(0.97, 0.96, 0.92);
+}
+Color paneBar()
+{
+    return Color::rgb(0.86, 0.88, 0.91);
+}
 }
 
-InterfaceTree::InterfaceTree(InterfaceBuilder& builder, InterfaceLayout layout)
-    : m_builder(builder)
-    , m_layout(layout)
+InterfaceTree::InterfaceTree(InterfaceBuilder& builder, InterfaceLayout layout) : m_builder(builder), m_layout(layout)
 {
 }
 

@@ -62,7 +62,8 @@ public:
 
     // A view of the definition that is no outlet.
     template<typename T>
-    std::shared_ptr<T> plain(std::shared_ptr<T> view, const std::shared_ptr<platform::View>& parent, Visibility visibility = Visibility::Shown)
+    std::shared_ptr<T> plain(
+        std::shared_ptr<T> view, const std::shared_ptr<platform::View>& parent, Visibility visibility = Visibility::Shown)
     {
         place(view, parent, visibility);
         std::string name = "#" + std::to_string(++m_unnamed);
@@ -76,8 +77,8 @@ public:
         unsigned events = platform::ControlEventTouchUpInside);
 
     // A custom button showing the theme's icon in `tint`, or the title without one.
-    std::shared_ptr<platform::Button> iconButton(platform::Rect frame, const std::string& icon, const std::string& title,
-        const platform::Color& tint) const;
+    std::shared_ptr<platform::Button> iconButton(
+        platform::Rect frame, const std::string& icon, const std::string& title, const platform::Color& tint) const;
     std::shared_ptr<platform::Button> titleButton(platform::Rect frame, const std::string& title, const platform::Color& tint) const;
 
     // Fills the outlets, then connects the actions: a misspelt name fails the load.

@@ -25,8 +25,8 @@ std::weak_ptr<LumorandeAppDelegate>& currentDelegate()
 
 LumorandeAppDelegate::LumorandeAppDelegate()
 {
-    splashScreenDidAppear = [](SPSplashScreen&) { };
-    splashScreenWillDisappear = [](SPSplashScreen&) { };
+    splashScreenDidAppear = [](SPSplashScreen&) {};
+    splashScreenWillDisappear = [](SPSplashScreen&) {};
     // The splash calls this while it is still held by the presenter's transition, so
     // dropping our reference here never destroys it mid-call; `this` is the splash's
     // delegate, which the splash holds weakly and locks for the call.

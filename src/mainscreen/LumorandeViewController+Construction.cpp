@@ -84,7 +84,7 @@ LumorandeViewController::LumorandeViewController()
 {
     // The controller is the delegate of every notification it posts and does nothing on a
     // tap; the message is implemented (empty), as the tap handling expects.
-    didSingleTapOnNotification = [](const std::shared_ptr<ToastNotification>&) { };
+    didSingleTapOnNotification = [](const std::shared_ptr<ToastNotification>&) {};
 }
 
 PaneState* LumorandeViewController::pane(int number)
@@ -403,8 +403,10 @@ void LumorandeViewController::registerObservers()
         }));
     };
     observe(kTapAndHoldNotification, [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction(n); });
-    observe(kMenuControllerWillShowMenuNotification, [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction2(n); });
-    observe(kMenuControllerWillHideMenuNotification, [](LumorandeViewController& self, const Notification&) { self.contextualMenuDidHide(); });
+    observe(kMenuControllerWillShowMenuNotification,
+        [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction2(n); });
+    observe(
+        kMenuControllerWillHideMenuNotification, [](LumorandeViewController& self, const Notification&) { self.contextualMenuDidHide(); });
     observe(kTouchScreenCoordsNotification, [](LumorandeViewController& self, const Notification& n) { self.touchScreenCoords(n); });
     observe(kReachabilityChangedNotification, [](LumorandeViewController& self, const Notification& n) { self.reachabilityChanged(n); });
     startReachabilityMonitor();
@@ -610,5 +612,3 @@ void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerControll
 {
     platform::log("dd");
 }
-
-

@@ -112,32 +112,35 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "deleteCookiesKey", [](Controller& c, Context&) { c.delCookies(); } },
         { "aboutKey", [](Controller& c, Context&) { c.showAboutScreen(); } },
         { "RSSKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readRSS(n); }); } },
-        { "readerKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::Keep); }); } },
-        { "emailKey", [](Controller& c, Context& context) {
-             if (c.editor.isEditingScribel) {
-                 if (!c.halo.selectedWebText.empty())
-                     c.emailContextMenu();
-                 return;
-             }
-             if (!context.href.empty() && !text::hasPrefix(context.href, "file:")) {
-                 c.halo.selectedWebText = linkMarkup(context);
-                 c.emailSelectionMarkup(linkMailMarkup(context));
-             } else if (!c.halo.selectedWebText.empty()) {
-                 c.emailContextMenu();
-             } else {
-                 forCurrentPane(c, [&](int n) { c.emailWebsite(n); });
-             }
-         } },
+        { "readerKey",
+            [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::Keep); }); } },
+        { "emailKey",
+            [](Controller& c, Context& context) {
+                if (c.editor.isEditingScribel) {
+                    if (!c.halo.selectedWebText.empty())
+                        c.emailContextMenu();
+                    return;
+                }
+                if (!context.href.empty() && !text::hasPrefix(context.href, "file:")) {
+                    c.halo.selectedWebText = linkMarkup(context);
+                    c.emailSelectionMarkup(linkMailMarkup(context));
+                } else if (!c.halo.selectedWebText.empty()) {
+                    c.emailContextMenu();
+                } else {
+                    forCurrentPane(c, [&](int n) { c.emailWebsite(n); });
+                }
+            } },
         { "emailKeyL1", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.emailWebsite(n); }); } },
         { "emailKeyTell", [](Controller& c, Context&) { c.sendTellAFriendEmail(); } },
         { "feedbackKey", [](Controller& c, Context&) { c.sendFeedbackEmail(); } },
         { "twitterKeyTell", [](Controller& c, Context&) { c.postTellAFriendTwitter(); } },
-        { "twitterKey", [](Controller& c, Context&) {
-             if (!c.halo.selectedWebText.empty())
-                 c.twitterContextMenu();
-             else
-                 forCurrentPane(c, [&](int n) { c.twitterWebsite(n); });
-         } },
+        { "twitterKey",
+            [](Controller& c, Context&) {
+                if (!c.halo.selectedWebText.empty())
+                    c.twitterContextMenu();
+                else
+                    forCurrentPane(c, [&](int n) { c.twitterWebsite(n); });
+            } },
         { "twitterKeyL1", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.twitterWebsite(n); }); } },
         { "facebookKeyTell", [](Controller& c, Context&) { c.postTellAFriendFacebook(); } },
         { "facebookKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.facebookWebsite(n); }); } },
@@ -147,10 +150,11 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "redoKey", [](Controller& c, Context&) { c.redoTextView(); } },
         { "shareSelectedTextWithKey", [](Controller& c, Context&) { c.shareSelectedTextWith(); } },
         { "newURLKey", [](Controller& c, Context&) { c.showNewURLBar(); } },
-        { "findOnPageKey", [](Controller& c, Context& context) {
-             context.skipClosingStep = true;
-             c.showFindOnPage();
-         } },
+        { "findOnPageKey",
+            [](Controller& c, Context& context) {
+                context.skipClosingStep = true;
+                c.showFindOnPage();
+            } },
         { "googleKeyL1", [](Controller& c, Context&) { c.openURLInWindow(lumorandeGlobals().searchEngineSiteURL); } },
         { "googleKey", [](Controller& c, Context&) { c.googleContextMenu(); } },
         { "wikipediaKey", [](Controller& c, Context&) { c.wikiContextMenu(); } },
@@ -162,100 +166,108 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "bingKeyL1", [](Controller& c, Context&) { c.openURLInWindow(settingsURL("lookup.bing_host")); } },
         { "bingKey", [](Controller& c, Context&) { c.bingContextMenu(); } },
         { "savedScribelsKey", [](Controller& c, Context&) { c.showSavedDocuments(); } },
-        { "toScribelKeyL", [](Controller& c, Context&) {
-             c.scribelContextMenuL();
-             if (c.editor.scribelCharsWordsCounter)
-                 c.editor.scribelCharsWordsCounter->setText(c.counterText(editorText(c)));
-         } },
-        { "toScribelKey", [](Controller& c, Context& context) {
-             if (!context.href.empty())
-                 c.halo.selectedWebText = linkMarkup(context);
-             c.scribelContextMenu();
-         } },
+        { "toScribelKeyL",
+            [](Controller& c, Context&) {
+                c.scribelContextMenuL();
+                if (c.editor.scribelCharsWordsCounter)
+                    c.editor.scribelCharsWordsCounter->setText(c.counterText(editorText(c)));
+            } },
+        { "toScribelKey",
+            [](Controller& c, Context& context) {
+                if (!context.href.empty())
+                    c.halo.selectedWebText = linkMarkup(context);
+                c.scribelContextMenu();
+            } },
         { "scribelKey", [](Controller& c, Context&) { c.createNewScribel(); } },
         { "sketchKey", [](Controller& c, Context&) { c.toggleSkecthEditor(); } },
-        { "firstLanguageWordsKey", [](Controller& c, Context& context) {
-             readSelectedWords(c, context, &Controller::readFirstLanguageContextMenu);
-         } },
-        { "secondLanguageWordsKey", [](Controller& c, Context& context) {
-             readSelectedWords(c, context, &Controller::readSecondLanguageContextMenu);
-         } },
-        { "firstLanguageKey", [](Controller& c, Context& context) {
-             context.skipClosingStep = true;
-             c.speech.TTSLang = "EnglishUs";
-             forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
-         } },
-        { "secondLanguageKey", [](Controller& c, Context& context) {
-             auto* pane = c.pane(c.shell.currentLumorandeViewId);
-             if (pane && (pane->isReaderActivated || pane->isRSSActivated)) {
-                 context.skipClosingStep = true;
-                 c.speech.TTSLang = "EnglishGb";
-                 forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
-                 return;
-             }
-             readSelectedWords(c, context, &Controller::readSecondLanguageContextMenu);
-         } },
-        { "newWindowKey", [](Controller& c, Context& context) {
-             if (!context.href.empty())
-                 c.openLinkInAnotherPane(context.href);
-         } },
-        { "saveImageKey", [](Controller& c, Context& context) {
-             if (auto image = browser::fetchPagePicture(context.imgSrc)) {
-                 log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
-                 PhotoLibrary::saveImage(*image);
-             }
-             notify(c, "Image saved in your Photos Library");
-         } },
-        { "copyImageKey", [](Controller& c, Context& context) {
-             if (auto image = browser::fetchPagePicture(context.imgSrc))
-                 Pasteboard::general().setImage(image);
-             Pasteboard::general().setValue(context.imgSrc, kPlainTextType);
-             notify(c, "Image copied to Pasteboard. You can paste it in other Apps");
-         } },
-        { "copyLinkKey", [](Controller& c, Context& context) {
-             Pasteboard::general().setValue(context.href, kPlainTextType);
-             notify(c, "Link copied to Pasteboard. You can paste it in other Apps");
-         } },
+        { "firstLanguageWordsKey",
+            [](Controller& c, Context& context) { readSelectedWords(c, context, &Controller::readFirstLanguageContextMenu); } },
+        { "secondLanguageWordsKey",
+            [](Controller& c, Context& context) { readSelectedWords(c, context, &Controller::readSecondLanguageContextMenu); } },
+        { "firstLanguageKey",
+            [](Controller& c, Context& context) {
+                context.skipClosingStep = true;
+                c.speech.TTSLang = "EnglishUs";
+                forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
+            } },
+        { "secondLanguageKey",
+            [](Controller& c, Context& context) {
+                auto* pane = c.pane(c.shell.currentLumorandeViewId);
+                if (pane && (pane->isReaderActivated || pane->isRSSActivated)) {
+                    context.skipClosingStep = true;
+                    c.speech.TTSLang = "EnglishGb";
+                    forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
+                    return;
+                }
+                readSelectedWords(c, context, &Controller::readSecondLanguageContextMenu);
+            } },
+        { "newWindowKey",
+            [](Controller& c, Context& context) {
+                if (!context.href.empty())
+                    c.openLinkInAnotherPane(context.href);
+            } },
+        { "saveImageKey",
+            [](Controller& c, Context& context) {
+                if (auto image = browser::fetchPagePicture(context.imgSrc)) {
+                    log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
+                    PhotoLibrary::saveImage(*image);
+                }
+                notify(c, "Image saved in your Photos Library");
+            } },
+        { "copyImageKey",
+            [](Controller& c, Context& context) {
+                if (auto image = browser::fetchPagePicture(context.imgSrc))
+                    Pasteboard::general().setImage(image);
+                Pasteboard::general().setValue(context.imgSrc, kPlainTextType);
+                notify(c, "Image copied to Pasteboard. You can paste it in other Apps");
+            } },
+        { "copyLinkKey",
+            [](Controller& c, Context& context) {
+                Pasteboard::general().setValue(context.href, kPlainTextType);
+                notify(c, "Link copied to Pasteboard. You can paste it in other Apps");
+            } },
         { "emailScribelKey", [](Controller& c, Context&) { c.emailScribel(); } },
-        { "toCloudStoreKey", [](Controller& c, Context&) {
-             AnalyticsSession::sharedAnalyticsSession().tagEvent("PRESSED_CLOUDSTORE_KEY_EVENT");
-             c.toCloudStore();
-         } },
+        { "toCloudStoreKey",
+            [](Controller& c, Context&) {
+                AnalyticsSession::sharedAnalyticsSession().tagEvent("PRESSED_CLOUDSTORE_KEY_EVENT");
+                c.toCloudStore();
+            } },
         { "unlinkCloudStoreKey", [](Controller& c, Context&) { c.unlinkCloudStore(); } },
         { "emailPDFKey", [](Controller& c, Context&) { c.emailPDFScribel(); } },
         { "exportMP3Key", [](Controller& c, Context&) { c.exportMP3file(false); } },
         { "emailMP3Key", [](Controller& c, Context&) { c.exportMP3file(true); } },
         { "printScribelKey", [](Controller& c, Context&) { c.printScribel(); } },
-        { "htmlPreviewKey", [](Controller& c, Context&) {
-             c.speech.TTSLang_TRANS = c.speech.TTSLang;
-             c.speech.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
-             c.previewHTMLScribel();
-         } },
+        { "htmlPreviewKey",
+            [](Controller& c, Context&) {
+                c.speech.TTSLang_TRANS = c.speech.TTSLang;
+                c.speech.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
+                c.previewHTMLScribel();
+            } },
         { "copyScribelKey", [](Controller& c, Context&) { c.copyScribel(); } },
         { "firstLanguageScribelKey", [](Controller& c, Context&) { c.makeRemoteTTS_lang(editorText(c), std::string("EnglishUs")); } },
         { "secondLanguageScribelKey", [](Controller& c, Context&) { c.makeRemoteTTS_lang(editorText(c), std::string("EnglishGb")); } },
         { "copySketchKey", [](Controller& c, Context&) { c.copySketch(); } },
-        { "emailSketchKey", [](Controller& c, Context&) {
-             c.emailSketch(c.sketchImage(Controller::SketchImageUse::Mail));
-         } },
-        { "loadSketchFromPhotosKey", [](Controller& c, Context&) {
-             if (Controller::isPad())
-                 c.loadSketchFromPhotos();
-         } },
+        { "emailSketchKey", [](Controller& c, Context&) { c.emailSketch(c.sketchImage(Controller::SketchImageUse::Mail)); } },
+        { "loadSketchFromPhotosKey",
+            [](Controller& c, Context&) {
+                if (Controller::isPad())
+                    c.loadSketchFromPhotos();
+            } },
         { "saveSketchInPhotosKey", [](Controller& c, Context&) { c.saveSketchInPhotos(); } },
-        { "savePDFKey", [](Controller& c, Context&) {
-             auto* pane = c.pane(c.shell.currentLumorandeViewId);
-             if (!pane)
-                 return;
-             if (pane->title)
-                 pane->title->setText("Saving current Web Page in your ReadLater Library...");
-             if (pane->activityInd)
-                 pane->activityInd->startAnimating();
-             Application::shared().setNetworkActivityIndicatorVisible(true);
-             if (pane->title)
-                 pane->title->setHidden(true);
-             c.saveReadLaterOffline(c.shell.currentLumorandeViewId);
-         } },
+        { "savePDFKey",
+            [](Controller& c, Context&) {
+                auto* pane = c.pane(c.shell.currentLumorandeViewId);
+                if (!pane)
+                    return;
+                if (pane->title)
+                    pane->title->setText("Saving current Web Page in your ReadLater Library...");
+                if (pane->activityInd)
+                    pane->activityInd->startAnimating();
+                Application::shared().setNetworkActivityIndicatorVisible(true);
+                if (pane->title)
+                    pane->title->setHidden(true);
+                c.saveReadLaterOffline(c.shell.currentLumorandeViewId);
+            } },
         { "voiceVerySlowKey", setSpeed },
         { "voiceSlowKey", setSpeed },
         { "voiceNormalKey", setSpeed },
@@ -364,8 +376,7 @@ void LumorandeViewController::showAboutScreen()
 {
     if (!isPad()) {
         auto alert = AlertView::create("About Tellora",
-            "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.",
-            {}, "Close");
+            "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.", {}, "Close");
         alert->show();
         return;
     }

@@ -117,9 +117,10 @@ void LumorandeViewController::didPressBrowserToolBar()
     // The pane's history decides whether it can go back or forward.
     bool canGoBack = current->historyIdx > 0;
     bool canGoForward = current->historyIdx + 1 < static_cast<int>(current->history.size());
-    halo.haloMenuVC->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
-        current->webView, canGoBack, canGoForward, true, false, current->isReadable, current->isReadable,
-        current->isRSSable, current->isTranslatable, browser.locationTap, false);
+    halo.haloMenuVC
+        ->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
+            current->webView, canGoBack, canGoForward, true, false, current->isReadable, current->isReadable, current->isRSSable,
+            current->isTranslatable, browser.locationTap, false);
 }
 
 void LumorandeViewController::didPressLumorandeContextTextMenu()

@@ -124,7 +124,8 @@ void applyReadLanguage(const ReadLanguage& language)
         globals.dictionarySiteURL = site(Settings::string("lookup.catalan_dictionary_host"), "/results.asp?txtEntrada=");
         break;
     case DictionarySite::Galician:
-        globals.dictionarySiteURL = site(Settings::string("lookup.galician_dictionary_host"), "/diccionarios/BuscaTermo.jsp?TermoK=&Termo=");
+        globals.dictionarySiteURL
+            = site(Settings::string("lookup.galician_dictionary_host"), "/diccionarios/BuscaTermo.jsp?TermoK=&Termo=");
         break;
     default:
         globals.dictionarySiteURL = site(std::string(language.label) + "." + Settings::string("lookup.dictionary_host"));

@@ -7,8 +7,8 @@
 // deleted on a missing picture); its icon shows a placeholder picture instead.
 
 #include "mainscreen/ControllerDelayedCall.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/LauncherDocumentIcon.h"
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
@@ -80,8 +80,8 @@ std::shared_ptr<Image> placeholderThumbnail()
     return placeholder;
 }
 
-std::shared_ptr<TextField> makeNameField(const std::shared_ptr<TextFieldDelegate>& delegate, const std::string& title,
-    bool darkText, long tag, const char* fontName)
+std::shared_ptr<TextField> makeNameField(
+    const std::shared_ptr<TextFieldDelegate>& delegate, const std::string& title, bool darkText, long tag, const char* fontName)
 {
     auto field = std::make_shared<TextField>(Rect(42, 213, 190, 25));
     field->setDelegate(delegate);
@@ -204,10 +204,13 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
         deleteButton->setAlpha(0);
         deleteButton->setTag(record.orderIndex);
         std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        deleteButton->addTarget(weak, "didPressDeleteIconButton", [weak](Control& sender) {
-            if (auto self = weak.lock())
-                self->didPressDeleteIconButton(sender.sharedAs<Button>());
-        }, ControlEventTouchDown);
+        deleteButton->addTarget(
+            weak, "didPressDeleteIconButton",
+            [weak](Control& sender) {
+                if (auto self = weak.lock())
+                    self->didPressDeleteIconButton(sender.sharedAs<Button>());
+            },
+            ControlEventTouchDown);
         icon->addSubview(deleteButton);
 
         const bool isDocument = table == "scribels_table";
@@ -277,8 +280,8 @@ namespace {
 
 void showOnly(LumorandeViewController::LauncherState& launcher, const std::shared_ptr<ScrollView>& shown)
 {
-    for (auto* row : { &launcher.bookmarksScrollView, &launcher.scribelsScrollView, &launcher.RSSScrollView,
-             &launcher.readLaterScrollView, &launcher.topScrollView, &launcher.searchScrollView })
+    for (auto* row : { &launcher.bookmarksScrollView, &launcher.scribelsScrollView, &launcher.RSSScrollView, &launcher.readLaterScrollView,
+             &launcher.topScrollView, &launcher.searchScrollView })
         hide(*row, *row != shown);
 }
 
@@ -368,7 +371,8 @@ void LumorandeViewController::showIcon_table(int orderIndex, const std::string& 
 
     const Size size = picture->size();
     const Rect bounds = view()->bounds();
-    auto icon = View::create(Rect(bounds.width() / 2 - 115, bounds.height() + 250, size.width + kIconExtraWidth, size.height + kIconExtraHeight));
+    auto icon
+        = View::create(Rect(bounds.width() / 2 - 115, bounds.height() + 250, size.width + kIconExtraWidth, size.height + kIconExtraHeight));
     auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
     image->setImage(picture);
     icon->addSubview(image);
@@ -382,9 +386,7 @@ void LumorandeViewController::showIcon_table(int orderIndex, const std::string& 
         frame.origin.y = bounds.height() - 255;
         icon->setFrame(frame);
     });
-    afterDelay(*this, 4.0, "removeIcon", [](LumorandeViewController& self) {
-        self.removeIcon();
-    });
+    afterDelay(*this, 4.0, "removeIcon", [](LumorandeViewController& self) { self.removeIcon(); });
 }
 
 // ---- Show, hide and layout ----
@@ -497,8 +499,8 @@ void LumorandeViewController::hideLauncher(bool animated)
 
     auto moveAway = [this] {
         setY(launcher.launcherView, kHiddenY);
-        for (auto* row : { &launcher.bookmarksScrollView, &launcher.RSSScrollView, &launcher.readLaterScrollView,
-                 &launcher.topScrollView, &launcher.searchScrollView })
+        for (auto* row : { &launcher.bookmarksScrollView, &launcher.RSSScrollView, &launcher.readLaterScrollView, &launcher.topScrollView,
+                 &launcher.searchScrollView })
             setY(*row, 56);
         if (launcher.launcherControl) {
             Rect frame = launcher.launcherControl->frame();
@@ -647,7 +649,8 @@ void LumorandeViewController::moveDownLauncherDimissKeyboard()
     hide(launcher.closeIcon, false);
     enableEditButton(launcher, true);
     setTouchesAroundLauncher(*this, true);
-    const bool documentsOnly = !launcher.launcherControl || launcher.launcherControl->selectedSegmentIndex() == SegmentedControl::kNoSegment;
+    const bool documentsOnly
+        = !launcher.launcherControl || launcher.launcherControl->selectedSegmentIndex() == SegmentedControl::kNoSegment;
     hide(launcher.launcherControl, documentsOnly);
     showSelectedSegmentRow(launcher);
 }

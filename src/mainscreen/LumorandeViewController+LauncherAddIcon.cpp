@@ -32,9 +32,8 @@ void LumorandeViewController::addNewIcon()
     if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !state->isReaderActivated)
         return;
 
-    afterDelay(*this, kToolBarDelay, "disableBrowsersMainToolBar", [](LumorandeViewController& self) {
-        self.disableBrowsersMainToolBar();
-    });
+    afterDelay(
+        *this, kToolBarDelay, "disableBrowsersMainToolBar", [](LumorandeViewController& self) { self.disableBrowsersMainToolBar(); });
 
     if (state->isReaderActivated) {
         if (state->activityInd)
@@ -53,9 +52,8 @@ void LumorandeViewController::addNewIcon()
         popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
         updateLumorandeDB("bookmarks_table");
     }
-    afterDelay(*this, kToolBarBackDelay, "enableBrowsersMainToolBar", [](LumorandeViewController& self) {
-        self.enableBrowsersMainToolBar();
-    });
+    afterDelay(
+        *this, kToolBarBackDelay, "enableBrowsersMainToolBar", [](LumorandeViewController& self) { self.enableBrowsersMainToolBar(); });
 }
 
 void LumorandeViewController::addNewIcon1()

@@ -105,10 +105,7 @@ std::shared_ptr<ScrollView> rowOfIcon(LumorandeViewController& controller, Thumb
 
 class DeleteConfirmation : public ActionSheetDelegate {
 public:
-    explicit DeleteConfirmation(std::weak_ptr<LumorandeViewController> controller)
-        : m_controller(std::move(controller))
-    {
-    }
+    explicit DeleteConfirmation(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
     void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
     {
         auto controller = m_controller.lock();
@@ -260,12 +257,15 @@ void LumorandeViewController::maybeAutoscrollForThumb(ThumbImageView& icon)
     launcher.autoscrollTimer = std::make_shared<Timer>();
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     std::weak_ptr<ThumbImageView> weakIcon = icon.sharedAs<ThumbImageView>();
-    launcher.autoscrollTimer->start(kAutoscrollTick, RunLoop::Repeats::Yes, [weak, weakIcon] {
-        auto self = weak.lock();
-        auto icon = weakIcon.lock();
-        if (self && icon)
-            self->autoscrollTimerFired(icon);
-    }, RunLoop::main());
+    launcher.autoscrollTimer->start(
+        kAutoscrollTick, RunLoop::Repeats::Yes,
+        [weak, weakIcon] {
+            auto self = weak.lock();
+            auto icon = weakIcon.lock();
+            if (self && icon)
+                self->autoscrollTimerFired(icon);
+        },
+        RunLoop::main());
 }
 
 float LumorandeViewController::autoscrollDistanceForProximityToEdge(float distance)
@@ -464,9 +464,7 @@ void LumorandeViewController::didPressDeleteIconButton2(const std::shared_ptr<Bu
         hideLauncher(true);
     }
 
-    afterDelay(*this, 0.6, "canDeleteIconsAgain", [](LumorandeViewController& self) {
-        self.canDeleteIconsAgain();
-    });
+    afterDelay(*this, 0.6, "canDeleteIconsAgain", [](LumorandeViewController& self) { self.canDeleteIconsAgain(); });
 }
 
 // ---- Renaming ----
@@ -510,7 +508,8 @@ bool LumorandeViewController::renameIconFromField(TextField& field)
             return;
         record.title = name.text();
         stored = dbManager->updateLumoRecord_tableName(record, table) && stored;
-        if (editor.scribelsView && editor.scribelsView->tag() == name.tag() && std::string(table) == "scribels_table" && editor.scribelTitle)
+        if (editor.scribelsView && editor.scribelsView->tag() == name.tag() && std::string(table) == "scribels_table"
+            && editor.scribelTitle)
             editor.scribelTitle->setText(name.text());
     });
     if (stored)
@@ -539,7 +538,5 @@ void LumorandeViewController::restoreIconNames(TextField& field)
         if (record.isEditable && record.title && *record.title != name.text())
             name.setText(*record.title);
     });
-    afterDelay(*this, 0.1, "moveDownLauncherDimissKeyboard", [](LumorandeViewController& self) {
-        self.moveDownLauncherDimissKeyboard();
-    });
+    afterDelay(*this, 0.1, "moveDownLauncherDimissKeyboard", [](LumorandeViewController& self) { self.moveDownLauncherDimissKeyboard(); });
 }

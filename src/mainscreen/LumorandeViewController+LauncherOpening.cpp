@@ -10,8 +10,8 @@
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 
-#include "platform/foundation/Folders.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URL.h"
@@ -127,7 +127,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         if (editor.scribelContentTextView)
             editor.scribelContentTextView->setContentOffset(Point { 0, 0 }, true);
         if (editor.scribelsView)
-            Animation::transition(editor.scribelsView, 0.8, AnimationOptionCurveEaseIn | AnimationOptionTransitionCurlDown, [] { });
+            Animation::transition(editor.scribelsView, 0.8, AnimationOptionCurveEaseIn | AnimationOptionTransitionCurlDown, [] {});
         return;
     }
     openLibraryRecordInPane(record, pane(paneNumber) ? paneNumber : 1);

@@ -2,8 +2,8 @@
 // one results row with the library records whose titles contain the typed text (the
 // store matches it as a bound value, most visited first, at most 10).
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/LauncherDocumentIcon.h"
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
@@ -20,8 +20,8 @@
 
 using namespace platform;
 
-std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(TextField& field,
-    TextRange range, const std::string& replacement)
+std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(
+    TextField& field, TextRange range, const std::string& replacement)
 {
     if (&field == window.findOnPage.get()) {
         findFieldChanging(field, range, replacement);

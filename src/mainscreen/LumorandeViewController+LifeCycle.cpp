@@ -11,8 +11,8 @@
 
 #include "cloudstore/CSSession.h"
 #include "library/DbManager.h"
-#include "utilities/FileHelper.h"
 #include "sharing/SHRActivityIndicator.h"
+#include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
 #include "platform/foundation/Encoding.h"

@@ -69,9 +69,10 @@ void LumorandeViewController::reachabilityChanged(const Notification& notificati
         return;
     if (monitor == network.hostReach) {
         bool required = monitor->connectionRequired();
-        platform::log(format("Network reachability: %@", required
-            ? "Cellular data network is available.\n  Internet traffic will be routed through it after a connection is established."
-            : "Cellular data network is active.\n  Internet traffic will be routed through it."));
+        platform::log(format("Network reachability: %@",
+            required
+                ? "Cellular data network is available.\n  Internet traffic will be routed through it after a connection is established."
+                : "Cellular data network is active.\n  Internet traffic will be routed through it."));
     }
     networkMonitorAlert(*monitor);
 }

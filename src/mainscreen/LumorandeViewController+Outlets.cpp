@@ -42,7 +42,10 @@ using OutletBinder = std::shared_ptr<Responder> (*)(Controller&, const Interface
 using PaneOutletBinder = std::shared_ptr<Responder> (*)(Controller&, int, const InterfaceObject*);
 using PaneStateBinder = std::shared_ptr<Responder> (*)(PaneState&, const InterfaceObject*);
 
-#define OUTLET(name, field) { name, [](Controller& c, const InterfaceObject* o) { return take(c.field, o); } }
+#define OUTLET(name, field)                                                            \
+    {                                                                                  \
+        name, [](Controller& c, const InterfaceObject* o) { return take(c.field, o); } \
+    }
 
 const std::map<std::string, OutletBinder>& outletTable()
 {
@@ -156,7 +159,10 @@ struct PaneOutlet {
     }
 };
 
-std::size_t at(int pane) { return static_cast<std::size_t>(pane - 1); }
+std::size_t at(int pane)
+{
+    return static_cast<std::size_t>(pane - 1);
+}
 
 const std::vector<PaneOutlet>& paneOutletTable()
 {
@@ -183,12 +189,13 @@ const std::vector<PaneOutlet>& paneOutletTable()
         { "URLSearchToolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchToolBar, o); }, nullptr },
         { "titleBkgTriView%", [](PaneState& p, const InterfaceObject* o) { return take(p.titleBkgTriView, o); }, nullptr, 2 },
         { "findOnPage%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPage[at(n)], o); } },
-        { "findOnPageControl%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPageControl[at(n)], o); } },
-        { "closeSearchToolBar%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.closeSearchToolBar[at(n)], o); } },
+        { "findOnPageControl%", nullptr,
+            [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPageControl[at(n)], o); } },
+        { "closeSearchToolBar%", nullptr,
+            [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.closeSearchToolBar[at(n)], o); } },
     };
     return table;
 }
-
 
 std::string paneOutletName(const char* pattern, int pane)
 {

@@ -7,15 +7,15 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
-#include "mainscreen/ThumbImageView.h"
 #include "library/ItemFolders.h"
+#include "mainscreen/ThumbImageView.h"
 #include "utilities/FileHelper.h"
 #include "utilities/UIImageResize.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/foundation/Format.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"

@@ -148,9 +148,7 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
     auto& defaults = UserDefaults::standard();
     if (!defaults.boolean("AlreadyRan")) {
         defaults.set("AlreadyRan", true);
-        afterDelay(*this, kWelcomeDelay, "firstTimeLaunchWelcome", [](LumorandeViewController& self) {
-            self.firstTimeLaunchWelcome();
-        });
+        afterDelay(*this, kWelcomeDelay, "firstTimeLaunchWelcome", [](LumorandeViewController& self) { self.firstTimeLaunchWelcome(); });
     }
 
     shell.bootingLumorande = false;
@@ -178,7 +176,7 @@ void LumorandeViewController::firstTimeLaunchWelcome()
         if (self.speech.prj)
             self.speech.prj->hideAvatar(true);
     });
-    makeRemoteTTS_lang("Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!",
-        std::string("EnglishUs"));
+    makeRemoteTTS_lang(
+        "Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!", std::string("EnglishUs"));
     updateURLTextField();
 }

@@ -113,7 +113,8 @@ void LumorandeViewController::emailWebsite(int number)
     const PaneState* state = pane(number);
     if (!state)
         return;
-    std::string link = state->isReaderActivated && views.URLToolBarTextField ? views.URLToolBarTextField->text() : paneLoadedAddress(number);
+    std::string link
+        = state->isReaderActivated && views.URLToolBarTextField ? views.URLToolBarTextField->text() : paneLoadedAddress(number);
     emailLinkContextMenu_textLink(link, titleOf(*state));
 }
 
@@ -151,17 +152,25 @@ void LumorandeViewController::launchMailAppOnDevice()
 {
 }
 
-void LumorandeViewController::mailComposeController_didFinishWithResult_error(MailComposeViewController& controller,
-    MailComposeResult result, const std::optional<Error>&)
+void LumorandeViewController::mailComposeController_didFinishWithResult_error(
+    MailComposeViewController& controller, MailComposeResult result, const std::optional<Error>&)
 {
     controller.dismissModalViewControllerAnimated(true);
     resizeWebViews();
     const char* text = "email not sent.";
     switch (result) {
-    case MailComposeResult::Cancelled: text = "email canceled."; break;
-    case MailComposeResult::Saved: text = "email saved."; break;
-    case MailComposeResult::Sent: text = "email sent."; break;
-    case MailComposeResult::Failed: text = "email failed."; break;
+    case MailComposeResult::Cancelled:
+        text = "email canceled.";
+        break;
+    case MailComposeResult::Saved:
+        text = "email saved.";
+        break;
+    case MailComposeResult::Sent:
+        text = "email sent.";
+        break;
+    case MailComposeResult::Failed:
+        text = "email failed.";
+        break;
     }
     popupToastNotification_desc_displaytime(kTellAlertTitle, text, kMailResultTime);
     sharing.isEditingMail = false;

@@ -4,11 +4,11 @@
 
 #include "mainscreen/ToastManager.h"
 
-void LumorandeViewController::popupToastNotification_desc_displaytime(const std::string& title, const std::string& description,
-    double displaytime)
+void LumorandeViewController::popupToastNotification_desc_displaytime(
+    const std::string& title, const std::string& description, double displaytime)
 {
-    auto notification = ToastNotification::initWithTitle_description_image_displaytime_gview_context_delegate(
-        title, description, nullptr, displaytime, view(), {}, std::weak_ptr<ToastNotificationDelegate>(sharedAs<LumorandeViewController>()));
+    auto notification = ToastNotification::initWithTitle_description_image_displaytime_gview_context_delegate(title, description, nullptr,
+        displaytime, view(), {}, std::weak_ptr<ToastNotificationDelegate>(sharedAs<LumorandeViewController>()));
     ToastManager::sharedManager().postNotification(notification);
 }
 

@@ -66,14 +66,17 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
         // The shield covers the panes while the picture slides away, and only then: it
         // never waits for a page that may not come.
         std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
-        Animation::animate(0.5, 0, AnimationOptionCurveLinear, [moving, direction] {
-            Rect moved = moving->frame();
-            moved.origin.x = direction == Direction::Previous ? 1024 : -1024;
-            moving->setFrame(moved);
-        }, [weak](bool) {
-            if (auto self = weak.lock())
-                self->hideFrontalWhiteCortain();
-        });
+        Animation::animate(
+            0.5, 0, AnimationOptionCurveLinear,
+            [moving, direction] {
+                Rect moved = moving->frame();
+                moved.origin.x = direction == Direction::Previous ? 1024 : -1024;
+                moving->setFrame(moved);
+            },
+            [weak](bool) {
+                if (auto self = weak.lock())
+                    self->hideFrontalWhiteCortain();
+            });
         if (controller.views.frontalCortain)
             controller.views.frontalCortain->setHidden(false);
     }

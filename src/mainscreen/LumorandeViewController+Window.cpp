@@ -314,9 +314,7 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
         }
         if (paneToolbar)
             showSelectedTab(paneToolbar);
-        afterDelay(*this, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) {
-            self.twoTaps();
-        });
+        afterDelay(*this, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) { self.twoTaps(); });
         break;
     }
     case 1:

@@ -750,8 +750,8 @@ public:
     bool renameIconFromField(platform::TextField& field);
     void restoreIconNames(platform::TextField& field);
     // Search as you type.
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(platform::TextField& field,
-        platform::TextRange range, const std::string& replacement) override;
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
+        platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
     // Previous and next websites.
     void previousWebsites();
     void nextWebsites();
@@ -860,8 +860,8 @@ public:
     static std::string deviceUserAgent();
 
     // ---- Load filter and page-load events (browser/+LoadFilter.cpp) ----
-    bool webView_shouldStartLoadWithRequest_navigationType(platform::WebView& webView,
-        const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
+    bool webView_shouldStartLoadWithRequest_navigationType(
+        platform::WebView& webView, const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     // The page at `address` in pane `number` failed because its host is unknown.
@@ -918,8 +918,8 @@ public:
     void feedParser_didFailWithError(FPFeedParser& parser, const platform::Error& error);
     void feedParserDidFinish(FPFeedParser& parser);
     // The page a pane shows for a feed's entries.
-    static std::string feedPageHTML(int pane, const std::string& feedTitle,
-        const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme);
+    static std::string feedPageHTML(
+        int pane, const std::string& feedTitle, const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme);
     // Reader mode: clean the pane's page, then translate it (panes 1 and 2) or read it
     // aloud (pane 3); or clean it and keep it.
     enum class ReaderFollowUp { Keep, TranslateOrReadAloud };
@@ -1046,7 +1046,6 @@ public:
     void enableBrowsersMainToolBar();
     void disableBrowsersMainToolBar();
     void delHistory();
-
 
     // ---- URL bar and web search (browser/+URLBar.cpp) ----
     std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
@@ -1191,9 +1190,10 @@ public:
     void increaseDecreaseFontSize();
     bool textStylePickerDelegateImplements(TSTextStylePickerViewControllerDelegate::Message message) const override;
     void textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController& picker, const platform::Font& font) override;
-    void textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController& picker, const platform::Color& color) override;
-    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(TSTextStylePickerViewController& picker,
-        const platform::Font& font, const platform::Color& color) override;
+    void textStylePickerViewController_userSelectedTextColor(
+        TSTextStylePickerViewController& picker, const platform::Color& color) override;
+    void textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
+        TSTextStylePickerViewController& picker, const platform::Font& font, const platform::Color& color) override;
     void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
@@ -1351,8 +1351,8 @@ public:
     void uploadCurrentDocToCloudStore();
     void unlinkCloudStore();
     std::shared_ptr<CSRestClient> restClient();
-    void restClient_uploadedFile_from_metadata(CSRestClient& client, const std::string& destPath, const std::string& srcPath,
-        const CSMetadata& metadata);
+    void restClient_uploadedFile_from_metadata(
+        CSRestClient& client, const std::string& destPath, const std::string& srcPath, const CSMetadata& metadata);
     void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
     // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp, owner of
@@ -1444,8 +1444,8 @@ public:
 
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
-    void imagePickerController_didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
-        const platform::ImagePickerMediaInfo& info) override;
+    void imagePickerController_didFinishPickingMediaWithInfo(
+        platform::ImagePickerController& picker, const platform::ImagePickerMediaInfo& info) override;
 
     // The text-selection menu's "SAY" item reaches the controller through the responder chain.
     bool canPerformAction_withSender(const std::string& action, platform::Responder* sender) override;

@@ -59,7 +59,8 @@ Result<void> defineController(InterfaceBuilder& builder)
     defineFoldedDocumentButton(tree, root);
     defineSpeech(tree, root, browsers);
 
-    auto memory = tree.outlet("memoryMonitor", Label::create(Rect(layout.width - 100, layout.height - 30, 90, 20)), root, Visibility::Hidden);
+    auto memory
+        = tree.outlet("memoryMonitor", Label::create(Rect(layout.width - 100, layout.height - 30, 90, 20)), root, Visibility::Hidden);
     memory->setBackgroundColor(Color::clear());
     memory->setOpaque(false);
     tree.outlet("bannerView", std::make_shared<AdBanner>(Rect(0, layout.height - kBannerHeight, layout.width, kBannerHeight)), root);

@@ -14,9 +14,9 @@
 #include "platform/graphics/IconTheme.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -125,7 +125,8 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
         tree.connect(reopen, "toggleBrowserView" + number);
     }
     auto touched = tree.outlet("currentBrowserIdLabel",
-        smallLabel(layout.pad ? Rect(markX - tab * 3 - 22, 12, 18, 20) : Rect(markX - tab * 3, 32, tab * 3, 12), layout.pad ? 13 : 9, tint), bar);
+        smallLabel(layout.pad ? Rect(markX - tab * 3 - 22, 12, 18, 20) : Rect(markX - tab * 3, 32, tab * 3, 12), layout.pad ? 13 : 9, tint),
+        bar);
     touched->setTextAlignment(TextAlignment::Center);
     if (layout.pad) {
         double right = markX - tab * 3 - 24;
@@ -176,7 +177,8 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     };
     addLeft("minimizeBrowserView" + number, "window-minimize", "_", "toggleBrowserView" + number);
     // Only the current pane shows its close button.
-    addLeft("closeTab" + number + "Button", "window-close", "x", "toggleBrowserView" + number, n == 3 ? Visibility::Shown : Visibility::Hidden);
+    addLeft(
+        "closeTab" + number + "Button", "window-close", "x", "toggleBrowserView" + number, n == 3 ? Visibility::Shown : Visibility::Hidden);
     addLeft("haloBrowserMenu" + number + "Button", "open-menu", "H", "didPressHaloMenuButton");
     auto stop = tree.outlet("webStop" + number, tree.iconButton(Rect(x, 0, b, kBar), "process-stop", "X", tint), bar, Visibility::Hidden);
     tree.connect(stop, "stop_webView" + number);
@@ -209,8 +211,8 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
 
     TitleSpace space = titleSpace(layout, x, right);
     if (n >= 2) {
-        auto triBackground = tree.outlet("titleBkgTriView" + number, View::create(Rect(space.x - 6, 0, space.width + 12, kBar)), bar,
-            Visibility::Hidden);
+        auto triBackground
+            = tree.outlet("titleBkgTriView" + number, View::create(Rect(space.x - 6, 0, space.width + 12, kBar)), bar, Visibility::Hidden);
         triBackground->setBackgroundColor(Color::rgb(0.75, 0.82, 0.92));
     }
     auto title = tree.outlet("title" + number, smallLabel(Rect(space.x, 1, space.width, 22), layout.pad ? 15 : 12, Color::grey(0.1)), bar);
@@ -231,8 +233,8 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     auto logo = tree.outlet("logoGoogle" + number, ImageView::create(Rect(layout.pad ? marks : marks + 20, 9, 26, 26)), bar);
     logo->setImage(IconTheme::image("system-search", Size { 26, 26 }, Color::rgb(0.20, 0.45, 0.85)));
     logo->setContentMode(ContentMode::Center);
-    auto download = tree.outlet("download" + number, ImageView::create(Rect(layout.pad ? marks + 30 : marks, 12, 20, 20)), bar,
-        Visibility::Hidden);
+    auto download
+        = tree.outlet("download" + number, ImageView::create(Rect(layout.pad ? marks + 30 : marks, 12, 20, 20)), bar, Visibility::Hidden);
     download->setImage(IconTheme::image("folder-download", Size { 18, 18 }, tint));
 
     // The current pane's mark and the drag grip.

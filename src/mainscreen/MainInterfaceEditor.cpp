@@ -12,8 +12,8 @@
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Layer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -83,8 +83,8 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
 
     auto enlarge = tree.outlet("maximizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-fullscreen", "Full", tint), bar);
     tree.connect(enlarge, "didPressFullEditorScreen");
-    auto shrink = tree.outlet("minimizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-restore", "Back", tint), bar,
-        Visibility::Hidden);
+    auto shrink = tree.outlet(
+        "minimizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-restore", "Back", tint), bar, Visibility::Hidden);
     tree.connect(shrink, "didPressMinimizeEditorScreen");
 
     // The title in the middle; the counters at the right on the tablet, under the title
@@ -117,8 +117,8 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
 
     // The phone closes its keyboard from the tool bar, where the title was.
     if (!layout.pad) {
-        auto close = tree.outlet("hideKeyboardButton", tree.titleButton(Rect(layout.landscape ? 415 : 125, 3, 60, 38), "Done", tint), bar,
-            Visibility::Hidden);
+        auto close = tree.outlet(
+            "hideKeyboardButton", tree.titleButton(Rect(layout.landscape ? 415 : 125, 3, 60, 38), "Done", tint), bar, Visibility::Hidden);
         tree.connect(close, "closeiPhoneKeyboarAction");
     }
 

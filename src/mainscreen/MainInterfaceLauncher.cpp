@@ -2,8 +2,8 @@
 // background, its tool bar (edit and done, the search field, resize and close), the rows of
 // icons and the segments that choose a row.
 
-#include "mainscreen/MainInterfaceAreas.h"
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/MainInterfaceAreas.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
@@ -86,8 +86,8 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     none->setTextAlignment(TextAlignment::Center);
 
     Rect segments = layout.pad ? Rect(109, 320, W - 218, 30) : Rect(5, 320, W - 10, 30);
-    auto control = tree.outlet("launcherControl",
-        std::make_shared<SegmentedControl>(LumorandeViewController::launcherSegmentTitles(), segments), panel);
+    auto control = tree.outlet(
+        "launcherControl", std::make_shared<SegmentedControl>(LumorandeViewController::launcherSegmentTitles(), segments), panel);
     control->setSelectedSegmentIndex(0);
     tree.connect(control, "launcherControlAction", ControlEventValueChanged);
 }

@@ -25,8 +25,8 @@ void defineSketch(InterfaceTree& tree, const BrowserArea& area)
     drawing->setUserInteractionEnabled(false);
     drawing->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
-    auto bar = tree.outlet("sketchToolBar", View::create(Rect(0, 0, b * 10 + 4, InterfaceLayout::kBarHeight)), area.mainToolBar,
-        Visibility::Hidden);
+    auto bar = tree.outlet(
+        "sketchToolBar", View::create(Rect(0, 0, b * 10 + 4, InterfaceLayout::kBarHeight)), area.mainToolBar, Visibility::Hidden);
     struct Tool {
         const char* outlet;
         const char* picture;

@@ -28,21 +28,21 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     toolbar->setAutoresizingMask(AutoresizingFlexibleWidth);
     auto close = tree.plain(tree.iconButton(Rect(4, 0, b, bar), "window-close", "x", tint), toolbar);
     tree.connect(close, "hideSpeechToolbar");
-    tree.outlet("generatingTTSAudio", std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(4 + b + 10, 12, 20, 20)),
-        toolbar);
+    tree.outlet(
+        "generatingTTSAudio", std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(4 + b + 10, 12, 20, 20)), toolbar);
 
     const double middle = std::round(W / 2);
-    auto replay = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint),
-        toolbar);
+    auto replay
+        = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
     tree.connect(replay, "replayTTS");
-    auto pause = tree.outlet("pauseSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-pause", "Pause", tint),
-        toolbar);
+    auto pause
+        = tree.outlet("pauseSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-pause", "Pause", tint), toolbar);
     tree.connect(pause, "pauseTTS");
-    auto play = tree.outlet("playSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-start", "Play", tint),
-        toolbar, Visibility::Hidden);
-    tree.connect(play, "pauseTTS");
-    auto say = tree.outlet("saySpeech", tree.iconButton(Rect(middle + 0.5 * b, 0, b, bar), "audio-volume-medium", "Say", tint), toolbar,
+    auto play = tree.outlet("playSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-start", "Play", tint), toolbar,
         Visibility::Hidden);
+    tree.connect(play, "pauseTTS");
+    auto say = tree.outlet(
+        "saySpeech", tree.iconButton(Rect(middle + 0.5 * b, 0, b, bar), "audio-volume-medium", "Say", tint), toolbar, Visibility::Hidden);
     tree.connect(say, "talkContextMenu");
     auto face = tree.outlet("toggleAvatar", tree.iconButton(Rect(W - 4 - b, 0, b, bar), "avatar-default", "Face", tint), toolbar);
     face->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
@@ -58,17 +58,18 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     tree.connect(talk, "startButtonLifted", ControlEventTouchUpInside | ControlEventTouchUpOutside);
 
     const double exportWidth = layout.buttonWidth() * 11 + 4;
-    auto exportBar = tree.outlet("downloadingToolbar", View::create(Rect(0, 0, exportWidth, bar)), area.mainToolBar,
-        Visibility::Hidden);
+    auto exportBar = tree.outlet("downloadingToolbar", View::create(Rect(0, 0, exportWidth, bar)), area.mainToolBar, Visibility::Hidden);
     const double stopWidth = layout.pad ? 150 : 60;
     auto stop = tree.outlet("stopDownloadingMP3",
-        tree.titleButton(Rect(exportWidth - stopWidth - 4, 7, stopWidth, bar - 14), layout.pad ? "Stop MP3 export" : "Stop", palette::onLight()),
+        tree.titleButton(
+            Rect(exportWidth - stopWidth - 4, 7, stopWidth, bar - 14), layout.pad ? "Stop MP3 export" : "Stop", palette::onLight()),
         exportBar, Visibility::Hidden);
     stop->setBackgroundColor(Color::white());
     stop->layer().setCornerRadius(8);
     tree.connect(stop, "cancelDownloadingMP3");
     tree.outlet("downloadingProgressIndicator",
-        std::make_shared<ProgressView>(ProgressViewStyle::Bar, Rect(8, std::round(bar / 2) - 5, exportWidth - stopWidth - 24, 10)), exportBar);
+        std::make_shared<ProgressView>(ProgressViewStyle::Bar, Rect(8, std::round(bar / 2) - 5, exportWidth - stopWidth - 24, 10)),
+        exportBar);
 }
 
 }

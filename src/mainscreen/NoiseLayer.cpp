@@ -25,8 +25,8 @@ void NoiseLayer::drawInContext(GraphicsContext& context)
     context.restoreState();
 }
 
-void NoiseLayer::drawPixelInContext_point_width_opacity_whiteLevel(GraphicsContext& context, Point point, double width,
-    double opacity, double whiteLevel)
+void NoiseLayer::drawPixelInContext_point_width_opacity_whiteLevel(
+    GraphicsContext& context, Point point, double width, double opacity, double whiteLevel)
 {
     context.setFillColor(Color::grey(whiteLevel, opacity));
     context.fillEllipseInRect(Rect(point.x - width / 2, point.y - width / 2, width, width));
@@ -39,8 +39,8 @@ std::shared_ptr<const Image> NoiseLayer::noiseTileImage()
     std::call_once(once, [] {
         double scale = Screen::main().scale() > 0 ? Screen::main().scale() : 1.0;
         auto side = static_cast<unsigned>(scale * kTileSide);
-        auto context = BitmapContext::create(static_cast<int>(side), static_cast<int>(side),
-            PixelFormat { 8, ColorSpace::RGB, AlphaInfo::PremultipliedLast });
+        auto context = BitmapContext::create(
+            static_cast<int>(side), static_cast<int>(side), PixelFormat { 8, ColorSpace::RGB, AlphaInfo::PremultipliedLast });
         if (!context)
             return;
         for (int i = 0; i < kDotCount; ++i) {

@@ -23,6 +23,6 @@ public:
     // The shared tile, made on first use at the main screen's scale.
     static std::shared_ptr<const platform::Image> noiseTileImage();
     // A filled circle of diameter `width` centred on `point`, grey `whiteLevel` at `opacity`.
-    static void drawPixelInContext_point_width_opacity_whiteLevel(platform::GraphicsContext& context,
-        platform::Point point, double width, double opacity, double whiteLevel);
+    static void drawPixelInContext_point_width_opacity_whiteLevel(
+        platform::GraphicsContext& context, platform::Point point, double width, double opacity, double whiteLevel);
 };

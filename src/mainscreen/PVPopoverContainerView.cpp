@@ -8,8 +8,8 @@
 using namespace platform;
 
 PVPopoverContainerView::PVPopoverContainerView(std::shared_ptr<const PVPopoverContainerViewProperties> properties)
-    : View(Rect())
-    , m_properties(properties ? std::move(properties) : std::make_shared<PVPopoverContainerViewProperties>())
+    : View(Rect()),
+      m_properties(properties ? std::move(properties) : std::make_shared<PVPopoverContainerViewProperties>())
 {
 }
 
@@ -22,8 +22,8 @@ std::shared_ptr<PVPopoverContainerView> PVPopoverContainerView::initWithSize_anc
     const auto& p = *view->m_properties;
     view->m_correctedSize = Size { size.width + p.leftBgMargin + p.rightBgMargin + p.leftContentMargin + p.rightContentMargin,
         size.height + p.topBgMargin + p.bottomBgMargin + p.topContentMargin + p.bottomContentMargin };
-    view->determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(view->m_correctedSize, anchorRect,
-        displayArea, permittedArrowDirections);
+    view->determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(
+        view->m_correctedSize, anchorRect, displayArea, permittedArrowDirections);
     view->initFrame();
     view->setBackgroundColor(Color::clear());
     view->setOpaque(false);
@@ -50,8 +50,8 @@ std::shared_ptr<const Image> PVPopoverContainerView::imageForDirection(unsigned 
     }
 }
 
-void PVPopoverContainerView::determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(Size size,
-    Rect anchorRect, Rect displayArea, unsigned permittedArrowDirections)
+void PVPopoverContainerView::determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(
+    Size size, Rect anchorRect, Rect displayArea, unsigned permittedArrowDirections)
 {
     const auto& p = *m_properties;
     m_offset = Point {};
@@ -71,8 +71,8 @@ void PVPopoverContainerView::determineGeometryForSize_anchorRect_displayArea_per
     const double DW = displayArea.width();
     const double DH = displayArea.height();
 
-    for (unsigned direction : { PVPopoverArrowDirectionUp, PVPopoverArrowDirectionDown, PVPopoverArrowDirectionLeft,
-             PVPopoverArrowDirectionRight }) {
+    for (unsigned direction :
+        { PVPopoverArrowDirectionUp, PVPopoverArrowDirectionDown, PVPopoverArrowDirectionLeft, PVPopoverArrowDirectionRight }) {
         if (!(permittedArrowDirections & direction))
             continue;
         Rect background(0, 0, W, H);
@@ -187,8 +187,7 @@ void PVPopoverContainerView::determineGeometryForSize_anchorRect_displayArea_per
 void PVPopoverContainerView::initFrame()
 {
     Rect frame = m_bgRect.offsetBy(m_offset.x, m_offset.y).united(m_arrowRect.offsetBy(m_offset.x, m_offset.y));
-    m_arrowOffset = Point { m_arrowRect.origin.x > 0 ? 0 : -m_arrowRect.origin.x,
-        m_arrowRect.origin.y > 0 ? 0 : -m_arrowRect.origin.y };
+    m_arrowOffset = Point { m_arrowRect.origin.x > 0 ? 0 : -m_arrowRect.origin.x, m_arrowRect.origin.y > 0 ? 0 : -m_arrowRect.origin.y };
     m_bgRect = m_bgRect.offsetBy(m_arrowOffset.x, m_arrowOffset.y);
     m_arrowRect = m_arrowRect.offsetBy(m_arrowOffset.x, m_arrowOffset.y);
     setFrame(frame);
@@ -216,11 +215,11 @@ void PVPopoverContainerView::setContentView(std::shared_ptr<View> view)
     }
 }
 
-void PVPopoverContainerView::updatePositionWithAnchorRect_displayArea_permittedArrowDirections(Rect anchorRect,
-    Rect displayArea, unsigned permittedArrowDirections)
+void PVPopoverContainerView::updatePositionWithAnchorRect_displayArea_permittedArrowDirections(
+    Rect anchorRect, Rect displayArea, unsigned permittedArrowDirections)
 {
-    determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(m_correctedSize, anchorRect, displayArea,
-        permittedArrowDirections);
+    determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(
+        m_correctedSize, anchorRect, displayArea, permittedArrowDirections);
     initFrame();
     if (m_contentView)
         m_contentView->setFrame(contentRect());

@@ -59,11 +59,11 @@ public:
     void setContentView(std::shared_ptr<platform::View> view);
 
     // Lays the popover out again for a new anchor (the content size stays).
-    void updatePositionWithAnchorRect_displayArea_permittedArrowDirections(platform::Rect anchorRect,
-        platform::Rect displayArea, unsigned permittedArrowDirections);
-
-    void determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(platform::Size size,
+    void updatePositionWithAnchorRect_displayArea_permittedArrowDirections(
         platform::Rect anchorRect, platform::Rect displayArea, unsigned permittedArrowDirections);
+
+    void determineGeometryForSize_anchorRect_displayArea_permittedArrowDirections(
+        platform::Size size, platform::Rect anchorRect, platform::Rect displayArea, unsigned permittedArrowDirections);
     void initFrame();
 
     bool pointInside(platform::Point point, const platform::Event* event) const override;

@@ -79,8 +79,8 @@ Rect PVPopoverController::displayAreaForView(const std::shared_ptr<View>& view)
     return view->convertRectFromView(Screen::main().applicationFrame(), window.get());
 }
 
-void PVPopoverController::presentPopoverFromRect_inView_permittedArrowDirections_animated(Rect rect,
-    const std::shared_ptr<View>& view, unsigned permittedArrowDirections, bool animated)
+void PVPopoverController::presentPopoverFromRect_inView_permittedArrowDirections_animated(
+    Rect rect, const std::shared_ptr<View>& view, unsigned permittedArrowDirections, bool animated)
 {
     dismissPopoverAnimated_userInitiated(false, false);
     if (!view || !m_contentViewController) {
@@ -150,8 +150,8 @@ void PVPopoverController::presentPopoverFromRect_inView_permittedArrowDirections
     Animation::commitAnimations();
 }
 
-void PVPopoverController::presentPopoverFromBarButtonItem_permittedArrowDirections_animated(const BarButtonItem& item,
-    unsigned permittedArrowDirections, bool animated)
+void PVPopoverController::presentPopoverFromBarButtonItem_permittedArrowDirections_animated(
+    const BarButtonItem& item, unsigned permittedArrowDirections, bool animated)
 {
     auto view = keyView();
     if (!view) {
@@ -162,8 +162,8 @@ void PVPopoverController::presentPopoverFromBarButtonItem_permittedArrowDirectio
     presentPopoverFromRect_inView_permittedArrowDirections_animated(rect, view, permittedArrowDirections, animated);
 }
 
-void PVPopoverController::repositionPopoverFromRect_inView_permittedArrowDirections(Rect rect,
-    const std::shared_ptr<View>& view, unsigned permittedArrowDirections)
+void PVPopoverController::repositionPopoverFromRect_inView_permittedArrowDirections(
+    Rect rect, const std::shared_ptr<View>& view, unsigned permittedArrowDirections)
 {
     if (!m_view || !view)
         return;

@@ -67,19 +67,22 @@ public:
     platform::Size popoverContentSize() const { return m_popoverContentSize; }
     void setPopoverContentSize(platform::Size size) { m_popoverContentSize = size; }
     const std::shared_ptr<PVPopoverContainerViewProperties>& containerViewProperties() const { return m_containerViewProperties; }
-    void setContainerViewProperties(std::shared_ptr<PVPopoverContainerViewProperties> properties) { m_containerViewProperties = std::move(properties); }
+    void setContainerViewProperties(std::shared_ptr<PVPopoverContainerViewProperties> properties)
+    {
+        m_containerViewProperties = std::move(properties);
+    }
     const std::any& context() const { return m_context; }
     void setContext(std::any context) { m_context = std::move(context); }
     const std::vector<std::shared_ptr<platform::View>>& passthroughViews() const { return m_passthroughViews; }
     void setPassthroughViews(std::vector<std::shared_ptr<platform::View>> views);
 
     // The anchor rectangle is in the view's coordinates.
-    void presentPopoverFromRect_inView_permittedArrowDirections_animated(platform::Rect rect,
-        const std::shared_ptr<platform::View>& view, unsigned permittedArrowDirections, bool animated);
-    void presentPopoverFromBarButtonItem_permittedArrowDirections_animated(const platform::BarButtonItem& item,
-        unsigned permittedArrowDirections, bool animated);
-    void repositionPopoverFromRect_inView_permittedArrowDirections(platform::Rect rect,
-        const std::shared_ptr<platform::View>& view, unsigned permittedArrowDirections);
+    void presentPopoverFromRect_inView_permittedArrowDirections_animated(
+        platform::Rect rect, const std::shared_ptr<platform::View>& view, unsigned permittedArrowDirections, bool animated);
+    void presentPopoverFromBarButtonItem_permittedArrowDirections_animated(
+        const platform::BarButtonItem& item, unsigned permittedArrowDirections, bool animated);
+    void repositionPopoverFromRect_inView_permittedArrowDirections(
+        platform::Rect rect, const std::shared_ptr<platform::View>& view, unsigned permittedArrowDirections);
     // Takes the popover away; the delegate is not told.
     void dismissPopoverAnimated(bool animated);
 

@@ -7,8 +7,7 @@
 
 using namespace platform;
 
-ThumbImageView::ThumbImageView(Rect frame)
-    : ImageView(frame)
+ThumbImageView::ThumbImageView(Rect frame) : ImageView(frame)
 {
 }
 
@@ -73,10 +72,13 @@ void ThumbImageView::touchesBegan(const TouchSet& touches, const Event&)
     m_touchLocation = touches.front()->locationInView(this);
     m_contextualMenuTimer.stop();
     std::weak_ptr<View> weak = std::static_pointer_cast<View>(shared_from_this());
-    m_contextualMenuTimer.start(kHoldDelay, RunLoop::Repeats::No, [weak] {
-        if (auto self = std::static_pointer_cast<ThumbImageView>(weak.lock()))
-            self->tapAndHoldAction();
-    }, RunLoop::main());
+    m_contextualMenuTimer.start(
+        kHoldDelay, RunLoop::Repeats::No,
+        [weak] {
+            if (auto self = std::static_pointer_cast<ThumbImageView>(weak.lock()))
+                self->tapAndHoldAction();
+        },
+        RunLoop::main());
     setLifted(true);
 }
 

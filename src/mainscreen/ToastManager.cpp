@@ -72,8 +72,8 @@ ToastManager::ToastManager()
     didTapOnCloseButton = [this](const std::shared_ptr<ToastNotificationButton>& button) { closeButtonTapped(button); };
     // The application's memory warnings empty the boxes kept for reuse. The token ends the
     // observation in the destructor, so `this` outlives every call.
-    m_memoryWarningObservation = NotificationCenter::defaultCenter().addObserver(kApplicationDidReceiveMemoryWarningNotification,
-        [this](const Notification&) { didReceiveMemoryWarning(); });
+    m_memoryWarningObservation = NotificationCenter::defaultCenter().addObserver(
+        kApplicationDidReceiveMemoryWarningNotification, [this](const Notification&) { didReceiveMemoryWarning(); });
 }
 
 ToastManager::~ToastManager()

@@ -25,9 +25,9 @@ public:
 
 class ToastNotification {
 public:
-    static std::shared_ptr<ToastNotification> initWithTitle_description_image_displaytime_gview_context_delegate(
-        std::string title, std::string description, std::shared_ptr<const platform::Image> image, double displaytime,
-        std::shared_ptr<platform::View> gview, std::any context, std::weak_ptr<ToastNotificationDelegate> delegate);
+    static std::shared_ptr<ToastNotification> initWithTitle_description_image_displaytime_gview_context_delegate(std::string title,
+        std::string description, std::shared_ptr<const platform::Image> image, double displaytime, std::shared_ptr<platform::View> gview,
+        std::any context, std::weak_ptr<ToastNotificationDelegate> delegate);
 
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }

@@ -35,15 +35,14 @@ std::shared_ptr<Label> makeLabel(Rect frame, Font font, long tag)
 
 }
 
-ToastNotificationButton::ToastNotificationButton(Rect frame)
-    : Button(frame, ButtonType::Custom)
+ToastNotificationButton::ToastNotificationButton(Rect frame) : Button(frame, ButtonType::Custom)
 {
 }
 
 ToastNotificationButton::~ToastNotificationButton() = default;
 
-std::shared_ptr<ToastNotificationButton> ToastNotificationButton::initWithFrame_notification(Rect frame,
-    std::shared_ptr<ToastNotification> notification)
+std::shared_ptr<ToastNotificationButton> ToastNotificationButton::initWithFrame_notification(
+    Rect frame, std::shared_ptr<ToastNotification> notification)
 {
     auto button = std::make_shared<ToastNotificationButton>(frame);
     button->setNotification(std::move(notification));
@@ -77,10 +76,13 @@ void ToastNotificationButton::buildContents()
     m_closeButton = Button::create(ButtonType::Custom, Rect(7, 7, 20, 20));
     m_closeButton->setImage(Image::named("toast-close-button.png"), ControlStateNormal);
     std::weak_ptr<ToastNotificationButton> weak = sharedAs<ToastNotificationButton>();
-    m_closeButton->addTarget(weak, "tappedCloseButton", [weak](Control&) {
-        if (auto self = weak.lock())
-            self->tappedCloseButton();
-    }, ControlEventTouchUpInside);
+    m_closeButton->addTarget(
+        weak, "tappedCloseButton",
+        [weak](Control&) {
+            if (auto self = weak.lock())
+                self->tappedCloseButton();
+        },
+        ControlEventTouchUpInside);
     addSubview(m_closeButton);
 }
 

@@ -28,8 +28,8 @@ public:
     enum Tag : long { TitleTag = 1, DescriptionTag = 2, IconTag = 3 };
 
     explicit ToastNotificationButton(platform::Rect frame);
-    static std::shared_ptr<ToastNotificationButton> initWithFrame_notification(platform::Rect frame,
-        std::shared_ptr<ToastNotification> notification);
+    static std::shared_ptr<ToastNotificationButton> initWithFrame_notification(
+        platform::Rect frame, std::shared_ptr<ToastNotification> notification);
     ~ToastNotificationButton() override;
 
     const std::shared_ptr<ToastNotification>& notification() const { return m_notification; }

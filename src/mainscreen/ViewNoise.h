@@ -18,5 +18,4 @@ void applyNoiseWithOpacity_atLayerIndex(platform::View& view, double opacity, st
 
 void drawCGNoise(platform::View& view, platform::GraphicsContext& context);
 void drawCGNoiseWithOpacity(platform::View& view, platform::GraphicsContext& context, double opacity);
-void drawCGNoiseWithOpacity_blendMode(platform::View& view, platform::GraphicsContext& context, double opacity,
-    platform::BlendMode mode);
+void drawCGNoiseWithOpacity_blendMode(platform::View& view, platform::GraphicsContext& context, double opacity, platform::BlendMode mode);

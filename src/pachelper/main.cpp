@@ -148,9 +148,24 @@ bool installSystemCallFilter()
     if (!kAuditArch)
         return false;
     static const long allowed[] = {
-        SYS_read, SYS_write, SYS_close, SYS_exit, SYS_exit_group, SYS_brk, SYS_mmap, SYS_munmap, SYS_mremap,
-        SYS_mprotect, SYS_madvise, SYS_futex, SYS_clock_gettime, SYS_clock_getres, SYS_gettimeofday,
-        SYS_rt_sigreturn, SYS_rt_sigprocmask, SYS_getrandom,
+        SYS_read,
+        SYS_write,
+        SYS_close,
+        SYS_exit,
+        SYS_exit_group,
+        SYS_brk,
+        SYS_mmap,
+        SYS_munmap,
+        SYS_mremap,
+        SYS_mprotect,
+        SYS_madvise,
+        SYS_futex,
+        SYS_clock_gettime,
+        SYS_clock_getres,
+        SYS_gettimeofday,
+        SYS_rt_sigreturn,
+        SYS_rt_sigprocmask,
+        SYS_getrandom,
 #ifdef SYS_time
         SYS_time,
 #endif

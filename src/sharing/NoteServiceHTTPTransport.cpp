@@ -14,8 +14,7 @@
 using apache::thrift::transport::TTransportException;
 using namespace platform;
 
-NoteServiceHTTPTransport::NoteServiceHTTPTransport(net::URL url)
-    : m_url(std::move(url))
+NoteServiceHTTPTransport::NoteServiceHTTPTransport(net::URL url) : m_url(std::move(url))
 {
 }
 

@@ -14,9 +14,9 @@ std::shared_ptr<OCAsynchronousDataFetcher> OCAsynchronousDataFetcher::asynchrono
 }
 
 OCAsynchronousDataFetcher::OCAsynchronousDataFetcher(std::shared_ptr<OCMutableURLRequest> request, Finished didFinish, Failed didFail)
-    : m_request(std::move(request))
-    , m_didFinish(std::move(didFinish))
-    , m_didFail(std::move(didFail))
+    : m_request(std::move(request)),
+      m_didFinish(std::move(didFinish)),
+      m_didFail(std::move(didFail))
 {
 }
 

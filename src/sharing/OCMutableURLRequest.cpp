@@ -27,23 +27,23 @@ std::string ocURLStringWithoutQuery(const URL& url)
     return text.substr(0, text.find('?'));
 }
 
-OCMutableURLRequest::OCMutableURLRequest(URL url, OCConsumer consumer, std::optional<OCToken> token,
-    std::optional<std::string> realm, std::shared_ptr<const OCSignatureProvider> provider)
-    : m_request(std::move(url), net::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTimeout)
-    , m_consumer(std::move(consumer))
-    , m_token(token.value_or(OCToken()))
-    , m_realm(realm.value_or(std::string()))
-    , m_provider(provider ? std::move(provider) : std::make_shared<OCHMAC_SHA1SignatureProvider>())
-    , m_nonce(makeUUIDString())
-    , m_timestamp(std::to_string(static_cast<long long>(std::floor(currentDate().secondsSince1970))))
+OCMutableURLRequest::OCMutableURLRequest(URL url, OCConsumer consumer, std::optional<OCToken> token, std::optional<std::string> realm,
+    std::shared_ptr<const OCSignatureProvider> provider)
+    : m_request(std::move(url), net::URLRequestCachePolicy::ReloadIgnoringLocalCacheData, kTimeout),
+      m_consumer(std::move(consumer)),
+      m_token(token.value_or(OCToken())),
+      m_realm(realm.value_or(std::string())),
+      m_provider(provider ? std::move(provider) : std::make_shared<OCHMAC_SHA1SignatureProvider>()),
+      m_nonce(makeUUIDString()),
+      m_timestamp(std::to_string(static_cast<long long>(std::floor(currentDate().secondsSince1970))))
 {
 }
 
-std::shared_ptr<OCMutableURLRequest> OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(URL url,
-    OCConsumer consumer, std::optional<OCToken> token, std::optional<std::string> realm,
-    std::shared_ptr<const OCSignatureProvider> provider)
+std::shared_ptr<OCMutableURLRequest> OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(URL url, OCConsumer consumer,
+    std::optional<OCToken> token, std::optional<std::string> realm, std::shared_ptr<const OCSignatureProvider> provider)
 {
-    return std::make_shared<OCMutableURLRequest>(std::move(url), std::move(consumer), std::move(token), std::move(realm), std::move(provider));
+    return std::make_shared<OCMutableURLRequest>(
+        std::move(url), std::move(consumer), std::move(token), std::move(realm), std::move(provider));
 }
 
 std::optional<std::vector<OCRequestParameter>> OCMutableURLRequest::parameters() const

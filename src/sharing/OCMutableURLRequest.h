@@ -27,8 +27,8 @@ public:
 
     // A nil token is the empty token, a nil realm the empty text, a nil provider HMAC-SHA1;
     // a fresh timestamp and nonce.
-    OCMutableURLRequest(platform::net::URL url, OCConsumer consumer, std::optional<OCToken> token,
-        std::optional<std::string> realm, std::shared_ptr<const OCSignatureProvider> provider);
+    OCMutableURLRequest(platform::net::URL url, OCConsumer consumer, std::optional<OCToken> token, std::optional<std::string> realm,
+        std::shared_ptr<const OCSignatureProvider> provider);
     static std::shared_ptr<OCMutableURLRequest> initWithURL_consumer_token_realm_signatureProvider(platform::net::URL url,
         OCConsumer consumer, std::optional<OCToken> token, std::optional<std::string> realm,
         std::shared_ptr<const OCSignatureProvider> provider);

@@ -16,11 +16,7 @@ std::optional<std::string> ocURLDecodedString(std::string_view text);
 
 class OCRequestParameter {
 public:
-    OCRequestParameter(std::string name, std::string value)
-        : name(std::move(name))
-        , value(std::move(value))
-    {
-    }
+    OCRequestParameter(std::string name, std::string value) : name(std::move(name)), value(std::move(value)) { }
     static OCRequestParameter requestParameterWithName_value(std::string name, std::string value)
     {
         return OCRequestParameter(std::move(name), std::move(value));

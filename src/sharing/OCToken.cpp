@@ -15,10 +15,7 @@ std::string storedTokenAccount(const std::string& provider, const std::string& p
 
 }
 
-OCToken::OCToken()
-    : key(std::string())
-    , secret(std::string())
-    , sessionHandle(std::string())
+OCToken::OCToken() : key(std::string()), secret(std::string()), sessionHandle(std::string())
 {
 }
 

@@ -59,11 +59,16 @@ constexpr const char* kBarStyleName = "UIBarStyleBlackOpaque";
 std::vector<std::string> defaultFavorites(int type)
 {
     switch (type) {
-    case 1: return { "SHRTwitter", "SHRReadItLater", "SHRMail" };
-    case 2: return { "SHRMail", "SHRTwitter" };
-    case 3: return { "SHRMail", "SHRPhotoAlbum", "SHRCopy" };
-    case 4: return { "SHRMail", "SHRNoteService" };
-    default: return {};
+    case 1:
+        return { "SHRTwitter", "SHRReadItLater", "SHRMail" };
+    case 2:
+        return { "SHRMail", "SHRTwitter" };
+    case 3:
+        return { "SHRMail", "SHRPhotoAlbum", "SHRCopy" };
+    case 4:
+        return { "SHRMail", "SHRNoteService" };
+    default:
+        return {};
     }
 }
 
@@ -222,9 +227,18 @@ SHRBarStyle SHR::barStyleNamed(std::string_view name)
     return SHRBarStyle::Default;
 }
 
-ModalTransitionStyle SHR::modalTransitionStyle() { return modalTransitionStyleNamed(kTransitionStyleName); }
-ModalPresentationStyle SHR::modalPresentationStyle() { return modalPresentationStyleNamed(kPresentationStyleName); }
-SHRBarStyle SHR::barStyle() { return barStyleNamed(kBarStyleName); }
+ModalTransitionStyle SHR::modalTransitionStyle()
+{
+    return modalTransitionStyleNamed(kTransitionStyleName);
+}
+ModalPresentationStyle SHR::modalPresentationStyle()
+{
+    return modalPresentationStyleNamed(kPresentationStyleName);
+}
+SHRBarStyle SHR::barStyle()
+{
+    return barStyleNamed(kBarStyleName);
+}
 
 // MARK: Connection and errors
 
@@ -342,8 +356,8 @@ void SHR::flushOfflineQueue()
 bool SHR::setAuthValue_forKey_forSharer(const std::string& value, const std::string& key, const std::string& sharerId)
 {
     std::optional<Error> error;
-    if (SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(key, value,
-            kSHRAuthServicePrefix + sharerId, true, &error))
+    if (SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(
+            key, value, kSHRAuthServicePrefix + sharerId, true, &error))
         return true;
     // The value itself is never logged.
     log(format("Sharing: the login field %@ of %@ cannot be stored (%ld)", key, sharerId, error ? error->code() : 0L));
@@ -472,9 +486,9 @@ bool SHR::isComposer(const ViewController& controller)
 
 void SHR::logout()
 {
-    auto alert = AlertView::create(shrLocalizedFormat("Logout"),
-        shrLocalizedFormat("Are you sure you want to logout of all share services?"), weak_from_this(),
-        shrLocalizedFormat("Cancel"), { shrLocalizedFormat("Logout") });
+    auto alert
+        = AlertView::create(shrLocalizedFormat("Logout"), shrLocalizedFormat("Are you sure you want to logout of all share services?"),
+            weak_from_this(), shrLocalizedFormat("Cancel"), { shrLocalizedFormat("Logout") });
     alert->show();
 }
 

@@ -1,8 +1,8 @@
 #include "sharing/SHRActivityIndicator.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
@@ -101,10 +101,12 @@ void SHRActivityIndicator::persist()
 void SHRActivityIndicator::hide()
 {
     std::weak_ptr<SHRActivityIndicator> weak = weak_from_this();
-    Animation::animate(kFadeOutDuration, [view = m_view] { view->setAlpha(0); }, [weak](bool) {
-        if (auto self = weak.lock())
-            self->hidden();
-    });
+    Animation::animate(
+        kFadeOutDuration, [view = m_view] { view->setAlpha(0); },
+        [weak](bool) {
+            if (auto self = weak.lock())
+                self->hidden();
+        });
 }
 
 void SHRActivityIndicator::hideAfterDelay()
@@ -162,8 +164,8 @@ void SHRActivityIndicator::showSpinner()
     if (!m_spinner) {
         m_spinner = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::WhiteLarge);
         Rect frame = m_spinner->frame();
-        m_spinner->setFrame(Rect(std::round(kSize / 2 - frame.width() / 2), std::round(kSize / 2 - frame.height() / 2),
-            frame.width(), frame.height()));
+        m_spinner->setFrame(
+            Rect(std::round(kSize / 2 - frame.width() / 2), std::round(kSize / 2 - frame.height() / 2), frame.width(), frame.height()));
     }
     if (m_spinner->superview() != m_view)
         m_view->addSubview(m_spinner);
@@ -209,11 +211,20 @@ void SHRActivityIndicator::setProperRotation(bool animated)
 {
     double angle = 0;
     switch (Device::current().orientation()) {
-    case InterfaceOrientation::Portrait: angle = 0; break;
-    case InterfaceOrientation::PortraitUpsideDown: angle = std::numbers::pi; break;
-    case InterfaceOrientation::LandscapeLeft: angle = std::numbers::pi / 2; break;
-    case InterfaceOrientation::LandscapeRight: angle = -std::numbers::pi / 2; break;
-    default: return;
+    case InterfaceOrientation::Portrait:
+        angle = 0;
+        break;
+    case InterfaceOrientation::PortraitUpsideDown:
+        angle = std::numbers::pi;
+        break;
+    case InterfaceOrientation::LandscapeLeft:
+        angle = std::numbers::pi / 2;
+        break;
+    case InterfaceOrientation::LandscapeRight:
+        angle = -std::numbers::pi / 2;
+        break;
+    default:
+        return;
     }
     auto apply = [view = m_view, angle] { view->setTransform(AffineTransform::makeRotation(angle)); };
     if (animated)

@@ -9,8 +9,8 @@
 class SHRCustomFormController : public SHRFormController {
 public:
     using SHRFormController::SHRFormController;
-    static std::shared_ptr<SHRCustomFormController> make(SHRTableStyle style, std::optional<std::string> title,
-        std::string rightButtonTitle)
+    static std::shared_ptr<SHRCustomFormController> make(
+        SHRTableStyle style, std::optional<std::string> title, std::string rightButtonTitle)
     {
         return std::make_shared<SHRCustomFormController>(style, std::move(title), std::move(rightButtonTitle));
     }
@@ -28,10 +28,7 @@ public:
     {
         return styledCellForRowAtIndexPath(section, row);
     }
-    std::optional<double> footerHeightForSection(std::size_t section) const override
-    {
-        return tableView_heightForFooterInSection(section);
-    }
+    std::optional<double> footerHeightForSection(std::size_t section) const override { return tableView_heightForFooterInSection(section); }
     std::shared_ptr<platform::View> footerViewForSection(std::size_t section) const override
     {
         return tableView_viewForFooterInSection(section);

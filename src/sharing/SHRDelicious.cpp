@@ -37,7 +37,8 @@ void SHRDelicious::tokenAccessModifyRequest(OCMutableURLRequest& request)
 {
     if (pendingAction != SHRPendingAction::SendAfterRefresh) {
         auto verifier = m_authorizeResponseQueryVars.find("oauth_verifier");
-        request.setOAuthParameterName_withValue("oauth_verifier", verifier == m_authorizeResponseQueryVars.end() ? std::string() : verifier->second);
+        request.setOAuthParameterName_withValue(
+            "oauth_verifier", verifier == m_authorizeResponseQueryVars.end() ? std::string() : verifier->second);
         return;
     }
     if (m_accessToken && m_accessToken->sessionHandle)
@@ -58,8 +59,8 @@ bool SHRDelicious::send()
     auto url = shrServiceURL(kSHRBookmarksService, "api_host", "/v2/posts/add");
     if (!url)
         return false;
-    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken,
-        std::nullopt, nullptr);
+    auto request
+        = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken, std::nullopt, nullptr);
     request->setHTTPMethod("GET");
     const std::string& address = item->url->absoluteString();
     request->setParameters({
@@ -69,8 +70,8 @@ bool SHRDelicious::send()
         OCRequestParameter("tags", shrStringOrEmpty(item->tags)),
         OCRequestParameter("url", unescape(address).value_or(address)),
     });
-    fetch(request,
-        [this](OCServiceTicket& ticket, const Data& data) { sendTicket_didFinishWithData(ticket, data); },
+    fetch(
+        request, [this](OCServiceTicket& ticket, const Data& data) { sendTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { sendTicket_didFailWithError(ticket, error); });
     sendDidStart();
     return true;

@@ -18,9 +18,7 @@ using namespace platform;
 
 // MARK: Cells
 
-SHRFormFieldCell::SHRFormFieldCell(std::weak_ptr<SHRFormController> form)
-    : View(Rect(0, 0, 320, 44))
-    , m_form(std::move(form))
+SHRFormFieldCell::SHRFormFieldCell(std::weak_ptr<SHRFormController> form) : View(Rect(0, 0, 320, 44)), m_form(std::move(form))
 {
     m_label = Label::create(Rect(10, 0, 100, 44));
     m_label->setTextColor(Color::black());
@@ -98,8 +96,8 @@ void SHRFormFieldCell::layoutSubviews()
             addSubview(m_toggle);
             m_toggle->setOn(m_tmpValue == std::optional<std::string>("1"), false);
         }
-        m_toggle->setFrame(Rect(content.width() - kSwitchWidth - 10,
-            std::round(content.height() / 2 - kSwitchHeight / 2), kSwitchWidth, kSwitchHeight));
+        m_toggle->setFrame(
+            Rect(content.width() - kSwitchWidth - 10, std::round(content.height() / 2 - kSwitchHeight / 2), kSwitchWidth, kSwitchHeight));
         if (m_textField) {
             m_textField->removeFromSuperview();
             m_textField.reset();
@@ -123,10 +121,7 @@ void SHRFormFieldCell::layoutSubviews()
 // A table cell that moves to another row lets the form keep the old row's value first.
 class SHRFormTable : public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit SHRFormTable(std::weak_ptr<SHRFormController> form)
-        : m_form(std::move(form))
-    {
-    }
+    explicit SHRFormTable(std::weak_ptr<SHRFormController> form) : m_form(std::move(form)) { }
 
     std::optional<int> numberOfSectionsInTableView(TableView&) override
     {
@@ -156,7 +151,8 @@ public:
             auto owner = m_owners.find(before->second);
             if (owner != m_owners.end() && owner->second == cell.get()) {
                 m_owners.erase(owner);
-                form->tableView_didEndDisplayingRow(static_cast<std::size_t>(before->second.section), static_cast<std::size_t>(before->second.row));
+                form->tableView_didEndDisplayingRow(
+                    static_cast<std::size_t>(before->second.section), static_cast<std::size_t>(before->second.row));
             }
         }
         m_rows[cell.get()] = path;
@@ -218,15 +214,15 @@ private:
 
 // MARK: The form
 
-std::shared_ptr<SHRFormController> SHRFormController::initWithStyle_title_rightButtonTitle(SHRTableStyle style,
-    std::optional<std::string> title, std::string rightButtonTitle)
+std::shared_ptr<SHRFormController> SHRFormController::initWithStyle_title_rightButtonTitle(
+    SHRTableStyle style, std::optional<std::string> title, std::string rightButtonTitle)
 {
     return std::make_shared<SHRFormController>(style, std::move(title), std::move(rightButtonTitle));
 }
 
 SHRFormController::SHRFormController(SHRTableStyle style, std::optional<std::string> title, std::string rightButtonTitle)
-    : m_style(style)
-    , m_rightButtonTitle(std::move(rightButtonTitle))
+    : m_style(style),
+      m_rightButtonTitle(std::move(rightButtonTitle))
 {
     setTitle(title.value_or(std::string()));
 }
@@ -238,8 +234,8 @@ void SHRFormController::setDelegate(std::shared_ptr<void> owner, Action validate
     m_save = std::move(save);
 }
 
-void SHRFormController::addSection_header_footer(std::vector<SHRFormFieldSettings> rows, std::optional<std::string> header,
-    std::optional<std::string> footer)
+void SHRFormController::addSection_header_footer(
+    std::vector<SHRFormFieldSettings> rows, std::optional<std::string> header, std::optional<std::string> footer)
 {
     m_sections.push_back(Section { std::move(rows), std::move(header), std::move(footer) });
     if (m_sections.size() != 1)
@@ -404,9 +400,15 @@ void SHRFormController::viewDidLoad()
     // The bar: Cancel on the left, the button that validates on the right.
     std::weak_ptr<SHRFormController> weak = sharedAs<SHRFormController>();
     auto cancelButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
-    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->cancel(); });
+    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->cancel();
+    });
     auto validateButton = BarButtonItem::withTitle(m_rightButtonTitle, BarButtonItemStyle::Done);
-    validateButton->setAction(weak, "validateForm", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->validateForm(); });
+    validateButton->setAction(weak, "validateForm", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->validateForm();
+    });
     navigationItem()->setLeftBarButtonItem(cancelButton);
     navigationItem()->setRightBarButtonItem(validateButton);
 }
@@ -425,4 +427,3 @@ void SHRFormController::viewDidAppear(bool)
             first->setSelected_animated(true, false);
     }
 }
-

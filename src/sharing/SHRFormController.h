@@ -41,7 +41,11 @@ public:
 
     const std::optional<SHRFormFieldSettings>& settings() const { return m_settings; }
     void setSettings(SHRFormFieldSettings settings);
-    void setLabelWidth(double width) { m_labelWidth = width; setNeedsLayout(); }
+    void setLabelWidth(double width)
+    {
+        m_labelWidth = width;
+        setNeedsLayout();
+    }
     double labelWidth() const { return m_labelWidth; }
     const std::shared_ptr<platform::Label>& textLabel() const { return m_label; }
 
@@ -71,16 +75,16 @@ public:
         std::optional<std::string> footer;
     };
 
-    static std::shared_ptr<SHRFormController> initWithStyle_title_rightButtonTitle(SHRTableStyle style,
-        std::optional<std::string> title, std::string rightButtonTitle);
+    static std::shared_ptr<SHRFormController> initWithStyle_title_rightButtonTitle(
+        SHRTableStyle style, std::optional<std::string> title, std::string rightButtonTitle);
     SHRFormController(SHRTableStyle style, std::optional<std::string> title, std::string rightButtonTitle);
 
     // The delegate's two actions; `owner` keeps the delegate alive while the form is.
     void setDelegate(std::shared_ptr<void> owner, Action validate, Action save);
     bool autoSelect { false };
 
-    void addSection_header_footer(std::vector<SHRFormFieldSettings> rows, std::optional<std::string> header,
-        std::optional<std::string> footer);
+    void addSection_header_footer(
+        std::vector<SHRFormFieldSettings> rows, std::optional<std::string> header, std::optional<std::string> footer);
     const std::vector<Section>& sections() const { return m_sections; }
     double labelWidth() const { return m_labelWidth; }
     const std::string& rightButtonTitle() const { return m_rightButtonTitle; }

@@ -9,8 +9,8 @@
 enum class SHRFormFieldType { Text = 0, Password = 1, Switch = 2 };
 
 struct SHRFormFieldSettings {
-    static SHRFormFieldSettings label_key_type_start(std::string label, std::string key, SHRFormFieldType type,
-        std::optional<std::string> start)
+    static SHRFormFieldSettings label_key_type_start(
+        std::string label, std::string key, SHRFormFieldType type, std::optional<std::string> start)
     {
         return SHRFormFieldSettings { std::move(label), std::move(key), type, std::move(start) };
     }

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/DateFormat.h"
 #include "sharing/SHR.h"
-#include "sharing/SHRFormController.h"
 #include "sharing/SHRActivityIndicator.h"
+#include "sharing/SHRFormController.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRRequest.h"
 #include "sharing/SHRServiceSettings.h"
@@ -133,7 +133,8 @@ bool SHRGoogleReader::send()
     if (!m_session.empty()) {
         m_sendAfterLogin = false;
         long long now = static_cast<long long>(std::floor(currentDate().secondsSince1970));
-        startRequest(shrServiceURL(kSHRFeedReaderService, "host", format("/reader/api/0/token?ck=%lld", now)), std::nullopt,
+        startRequest(
+            shrServiceURL(kSHRFeedReaderService, "host", format("/reader/api/0/token?ck=%lld", now)), std::nullopt,
             [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRGoogleReader&>(self).tokenFinished(finished); },
             signRequest());
     } else {
@@ -177,13 +178,13 @@ void SHRGoogleReader::tokenFinished(SHRRequest& finished)
 
 void SHRGoogleReader::sendWithToken(const std::string& token)
 {
-    std::string body = format("T=%@&linkify=false&snippet=%@&srcTitle=%@&srcUrl=%@&title=%@&url=%@&share=%@",
-        shrPercentEncodeString(token), shrPercentEncodeString(item->itemText), shrPercentEncodeString(kApplicationName),
+    std::string body = format("T=%@&linkify=false&snippet=%@&srcTitle=%@&srcUrl=%@&title=%@&url=%@&share=%@", shrPercentEncodeString(token),
+        shrPercentEncodeString(item->itemText), shrPercentEncodeString(kApplicationName),
         shrPercentEncodeString(shrServiceSetting(kSHRFeedReaderService, "maker_site")), shrPercentEncodeString(item->title),
         shrPercentEncodeURL(item->url->absoluteString()), item->customBoolForSwitchKey("share") ? "true" : "");
-    startRequest(shrServiceURL(kSHRFeedReaderService, "host", "/reader/api/0/item/edit"), body,
-        [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRGoogleReader&>(self).sendFinished(finished); },
-        signRequest());
+    startRequest(
+        shrServiceURL(kSHRFeedReaderService, "host", "/reader/api/0/item/edit"), body,
+        [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRGoogleReader&>(self).sendFinished(finished); }, signRequest());
 }
 
 void SHRGoogleReader::sendFinished(SHRRequest& finished)

@@ -9,7 +9,10 @@ using namespace platform;
 
 namespace {
 
-std::string refusedText() { return shrLocalizedFormat("Sorry, Instapaper did not accept your credentials. Please try again."); }
+std::string refusedText()
+{
+    return shrLocalizedFormat("Sorry, Instapaper did not accept your credentials. Please try again.");
+}
 
 }
 
@@ -26,7 +29,8 @@ std::optional<std::string> SHRInstapaper::authorizationFormCaption() const
 void SHRInstapaper::authorizationFormValidate(SHRFormController& form)
 {
     startLogin(form, shrServiceURL(kSHRReadingListService, "host", "/api/authenticate"),
-        format("username=%@&password=%@", shrPercentEncodeString(formValue(form, "username")), shrPercentEncodeString(formValue(form, "password"))),
+        format("username=%@&password=%@", shrPercentEncodeString(formValue(form, "username")),
+            shrPercentEncodeString(formValue(form, "password"))),
         [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRInstapaper&>(self).authFinished(finished); });
 }
 

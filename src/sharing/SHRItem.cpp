@@ -31,8 +31,8 @@ std::shared_ptr<SHRItem> SHRItem::image_title(std::shared_ptr<Image> image, std:
     return item;
 }
 
-std::shared_ptr<SHRItem> SHRItem::file_filename_mimeType_title(Data data, std::string filename, std::string mimeType,
-    std::optional<std::string> title)
+std::shared_ptr<SHRItem> SHRItem::file_filename_mimeType_title(
+    Data data, std::string filename, std::string mimeType, std::optional<std::string> title)
 {
     auto item = create();
     item->shareType = SHRShareTypeFile;

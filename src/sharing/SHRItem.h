@@ -38,8 +38,8 @@ public:
     static std::shared_ptr<SHRItem> text(std::string text);
     static std::shared_ptr<SHRItem> image_title(std::shared_ptr<platform::Image> image, std::optional<std::string> title);
     static std::shared_ptr<SHRItem> image(std::shared_ptr<platform::Image> image) { return image_title(std::move(image), std::nullopt); }
-    static std::shared_ptr<SHRItem> file_filename_mimeType_title(platform::Data data, std::string filename,
-        std::string mimeType, std::optional<std::string> title);
+    static std::shared_ptr<SHRItem> file_filename_mimeType_title(
+        platform::Data data, std::string filename, std::string mimeType, std::optional<std::string> title);
     static std::shared_ptr<SHRItem> itemFromDictionary(const platform::Dictionary& dictionary);
 
     platform::Dictionary dictionaryRepresentation() const;

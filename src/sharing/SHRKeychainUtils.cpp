@@ -26,8 +26,8 @@ KeychainQuery queryFor(const std::string& username, const std::string& serviceNa
 
 }
 
-std::optional<std::string> SHRKeychainUtils::getPasswordForUsername_andServiceName_error(const std::string& username,
-    const std::string& serviceName, ErrorHolder error)
+std::optional<std::string> SHRKeychainUtils::getPasswordForUsername_andServiceName_error(
+    const std::string& username, const std::string& serviceName, ErrorHolder error)
 {
     if (error)
         error->reset();
@@ -57,8 +57,8 @@ std::optional<std::string> SHRKeychainUtils::getPasswordForUsername_andServiceNa
     return std::nullopt;
 }
 
-bool SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(const std::string& username,
-    const std::string& password, const std::string& serviceName, bool updateExisting, ErrorHolder error)
+bool SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_error(
+    const std::string& username, const std::string& password, const std::string& serviceName, bool updateExisting, ErrorHolder error)
 {
     if (error)
         error->reset();
@@ -102,8 +102,8 @@ bool SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_e
     return true;
 }
 
-bool SHRKeychainUtils::deleteItemForUsername_andServiceName_error(const std::string& username,
-    const std::string& serviceName, ErrorHolder error)
+bool SHRKeychainUtils::deleteItemForUsername_andServiceName_error(
+    const std::string& username, const std::string& serviceName, ErrorHolder error)
 {
     if (error)
         error->reset();

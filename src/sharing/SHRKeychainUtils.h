@@ -18,10 +18,10 @@ class SHRKeychainUtils {
 public:
     using ErrorHolder = std::optional<platform::Error>*;
 
-    static std::optional<std::string> getPasswordForUsername_andServiceName_error(const std::string& username,
-        const std::string& serviceName, ErrorHolder error = nullptr);
-    static bool storeUsername_andPassword_forServiceName_updateExisting_error(const std::string& username,
-        const std::string& password, const std::string& serviceName, bool updateExisting, ErrorHolder error = nullptr);
-    static bool deleteItemForUsername_andServiceName_error(const std::string& username, const std::string& serviceName,
-        ErrorHolder error = nullptr);
+    static std::optional<std::string> getPasswordForUsername_andServiceName_error(
+        const std::string& username, const std::string& serviceName, ErrorHolder error = nullptr);
+    static bool storeUsername_andPassword_forServiceName_updateExisting_error(const std::string& username, const std::string& password,
+        const std::string& serviceName, bool updateExisting, ErrorHolder error = nullptr);
+    static bool deleteItemForUsername_andServiceName_error(
+        const std::string& username, const std::string& serviceName, ErrorHolder error = nullptr);
 };

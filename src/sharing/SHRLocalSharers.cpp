@@ -49,7 +49,10 @@ void registerLocalSharers()
 
 // MARK: Copy
 
-std::string SHRCopy::sharerTitle() const { return shrLocalizedFormat("Copy"); }
+std::string SHRCopy::sharerTitle() const
+{
+    return shrLocalizedFormat("Copy");
+}
 
 bool SHRCopy::send()
 {
@@ -65,7 +68,10 @@ bool SHRCopy::send()
 
 // MARK: Browser
 
-std::string SHRSafari::sharerTitle() const { return shrLocalizedFormat("Open in Safari"); }
+std::string SHRSafari::sharerTitle() const
+{
+    return shrLocalizedFormat("Open in Safari");
+}
 
 bool SHRSafari::send()
 {
@@ -79,7 +85,10 @@ bool SHRSafari::send()
 
 // MARK: Photo album
 
-std::string SHRPhotoAlbum::sharerTitle() const { return shrLocalizedFormat("Save to Photo Album"); }
+std::string SHRPhotoAlbum::sharerTitle() const
+{
+    return shrLocalizedFormat("Save to Photo Album");
+}
 
 bool SHRPhotoAlbum::send()
 {
@@ -93,7 +102,10 @@ bool SHRPhotoAlbum::send()
 
 // MARK: Mail
 
-std::string SHRMail::sharerTitle() const { return shrLocalizedFormat("Email"); }
+std::string SHRMail::sharerTitle() const
+{
+    return shrLocalizedFormat("Email");
+}
 
 std::string shrMailBodyForItem(const SHRItem& item)
 {
@@ -147,15 +159,21 @@ bool SHRMail::sendMail()
     return true;
 }
 
-void SHRMail::mailComposeController_didFinishWithResult_error(MailComposeViewController&, MailComposeResult result,
-    const std::optional<Error>&)
+void SHRMail::mailComposeController_didFinishWithResult_error(
+    MailComposeViewController&, MailComposeResult result, const std::optional<Error>&)
 {
     SHR::currentHelper().hideCurrentViewControllerAnimated(true);
     switch (result) {
-    case MailComposeResult::Cancelled: sendDidCancel(); break;
+    case MailComposeResult::Cancelled:
+        sendDidCancel();
+        break;
     case MailComposeResult::Saved:
-    case MailComposeResult::Sent: sendDidFinish(); break;
-    case MailComposeResult::Failed: sendDidFailWithError(SHR::error("")); break;
+    case MailComposeResult::Sent:
+        sendDidFinish();
+        break;
+    case MailComposeResult::Failed:
+        sendDidFailWithError(SHR::error(""));
+        break;
     }
 }
 
@@ -191,8 +209,14 @@ void SHRTextMessage::messageComposeViewController_didFinishWithResult(MessageCom
 {
     SHR::currentHelper().hideCurrentViewControllerAnimated(true);
     switch (result) {
-    case MessageComposeResult::Cancelled: sendDidCancel(); break;
-    case MessageComposeResult::Sent: sendDidFinish(); break;
-    case MessageComposeResult::Failed: sendDidFailWithError(SHR::error("")); break;
+    case MessageComposeResult::Cancelled:
+        sendDidCancel();
+        break;
+    case MessageComposeResult::Sent:
+        sendDidFinish();
+        break;
+    case MessageComposeResult::Failed:
+        sendDidFailWithError(SHR::error(""));
+        break;
     }
 }

@@ -55,8 +55,8 @@ public:
     bool canShare() const override { return platform::MailComposeViewController::canSendMail(); }
     bool send() override;
     bool sendMail();
-    void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& composer,
-        platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
+    void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& composer, platform::MailComposeResult result,
+        const std::optional<platform::Error>& error) override;
 };
 
 class SHRTextMessage : public SHRLocalSharer, public platform::MessageComposeDelegate {
@@ -68,8 +68,8 @@ public:
     bool canShare() const override { return platform::MessageComposeViewController::canSendText(); }
     bool send() override;
     bool sendText();
-    void messageComposeViewController_didFinishWithResult(platform::MessageComposeViewController& composer,
-        platform::MessageComposeResult result) override;
+    void messageComposeViewController_didFinishWithResult(
+        platform::MessageComposeViewController& composer, platform::MessageComposeResult result) override;
 };
 
 // The mail body of an item: its text as HTML paragraphs (escaped), its address, the

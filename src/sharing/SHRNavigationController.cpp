@@ -4,8 +4,7 @@
 
 using namespace platform;
 
-SHRNavigationController::SHRNavigationController()
-    : m_barStyle(SHRBarStyle::Default)
+SHRNavigationController::SHRNavigationController() : m_barStyle(SHRBarStyle::Default)
 {
 }
 

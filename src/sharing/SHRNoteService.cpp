@@ -89,11 +89,13 @@ noteservice::Resource resourceWithBody(std::string body, const std::string& mime
 void onMain(std::shared_ptr<SHRNoteService> sharer, std::function<void(SHRNoteService&)> call)
 {
     auto holder = std::make_shared<std::shared_ptr<SHRNoteService>>(std::move(sharer));
-    RunLoop::performOnMain([holder, call = std::move(call)] {
-        auto keep = std::move(*holder);
-        if (keep)
-            call(*keep);
-    }, RunLoop::Wait::Yes);
+    RunLoop::performOnMain(
+        [holder, call = std::move(call)] {
+            auto keep = std::move(*holder);
+            if (keep)
+                call(*keep);
+        },
+        RunLoop::Wait::Yes);
 }
 
 }
@@ -132,8 +134,8 @@ std::optional<std::vector<SHRFormFieldSettings>> SHRNoteService::shareFormFields
 
 // MARK: Log-in
 
-SHRNoteService::AuthenticationOutcome SHRNoteService::getAuthenticationResultForUsername_password(const std::string& username,
-    const std::string& password)
+SHRNoteService::AuthenticationOutcome SHRNoteService::getAuthenticationResultForUsername_password(
+    const std::string& username, const std::string& password)
 {
     AuthenticationOutcome outcome;
     auto url = userStoreURL();
@@ -144,8 +146,8 @@ SHRNoteService::AuthenticationOutcome SHRNoteService::getAuthenticationResultFor
     }
     try {
         noteservice::UserStoreClient userStore(binaryProtocol(*url));
-        if (!userStore.checkVersion(kClientName, noteservice::g_NoteService_constants.VERSION_MAJOR,
-                noteservice::g_NoteService_constants.VERSION_MINOR)) {
+        if (!userStore.checkVersion(
+                kClientName, noteservice::g_NoteService_constants.VERSION_MAJOR, noteservice::g_NoteService_constants.VERSION_MINOR)) {
             outcome.failure = Failure::VersionRefused;
             outcome.message = shrLocalizedFormat("Note Service version is too old.");
             return outcome;
@@ -340,7 +342,8 @@ void SHRNoteService::downloadSourceResources(noteservice::Note& note)
     }
 }
 
-std::optional<std::string> SHRNoteService::defaultNoteBookFromNoteStore_authToken(noteservice::NoteStoreClient& noteStore, const std::string& token)
+std::optional<std::string> SHRNoteService::defaultNoteBookFromNoteStore_authToken(
+    noteservice::NoteStoreClient& noteStore, const std::string& token)
 {
     std::vector<noteservice::Notebook> notebooks;
     noteStore.listNotebooks(notebooks, token);
@@ -354,15 +357,24 @@ std::optional<std::string> SHRNoteService::defaultNoteBookFromNoteStore_authToke
 std::pair<std::string, bool> SHRNoteService::userErrorText(int errorCode)
 {
     switch (errorCode) {
-    case 2: return { shrLocalizedFormat("Invalid format"), false };
-    case 3: return { shrLocalizedFormat("Permission Denied"), false };
-    case 4: return { shrLocalizedFormat("Internal note service Error"), false };
-    case 5: return { shrLocalizedFormat("Data Required"), false };
-    case 7: return { shrLocalizedFormat("Quota Reached"), false };
-    case 8: return { shrLocalizedFormat("Invalid Auth"), true };
-    case 9: return { shrLocalizedFormat("Auth Expired"), true };
-    case 10: return { shrLocalizedFormat("Data Conflict"), false };
-    default: return { shrLocalizedFormat("Unknown error from note service"), false };
+    case 2:
+        return { shrLocalizedFormat("Invalid format"), false };
+    case 3:
+        return { shrLocalizedFormat("Permission Denied"), false };
+    case 4:
+        return { shrLocalizedFormat("Internal note service Error"), false };
+    case 5:
+        return { shrLocalizedFormat("Data Required"), false };
+    case 7:
+        return { shrLocalizedFormat("Quota Reached"), false };
+    case 8:
+        return { shrLocalizedFormat("Invalid Auth"), true };
+    case 9:
+        return { shrLocalizedFormat("Auth Expired"), true };
+    case 10:
+        return { shrLocalizedFormat("Data Conflict"), false };
+    default:
+        return { shrLocalizedFormat("Unknown error from note service"), false };
     }
 }
 

@@ -63,7 +63,8 @@ public:
 
     // The service exchanges; they block and run on the worker threads.
     static AuthenticationOutcome getAuthenticationResultForUsername_password(const std::string& username, const std::string& password);
-    static std::optional<std::string> defaultNoteBookFromNoteStore_authToken(noteservice::NoteStoreClient& noteStore, const std::string& token);
+    static std::optional<std::string> defaultNoteBookFromNoteStore_authToken(
+        noteservice::NoteStoreClient& noteStore, const std::string& token);
     static SendOutcome sendNote(const SHRItem& item, const std::string& username, const std::string& password);
 
     // The note the item becomes (without its creation time): a prepared note of an

@@ -51,7 +51,8 @@ void SHROAuthSharer::fetch(std::shared_ptr<OCMutableURLRequest> request, std::fu
 {
     // The fetcher holds the sharer through its callbacks until it reports.
     auto self = sharedAs<SHROAuthSharer>();
-    m_fetcher = OCAsynchronousDataFetcher::asynchronousFetcherWithRequest(std::move(request),
+    m_fetcher = OCAsynchronousDataFetcher::asynchronousFetcherWithRequest(
+        std::move(request),
         [self, finished = std::move(finished)](OCServiceTicket& ticket, const Data& data) {
             self->m_fetcher.reset();
             finished(ticket, data);
@@ -72,15 +73,16 @@ void SHROAuthSharer::tokenRequest()
     m_consumer = OCConsumer { m_consumerKey, m_secretKey };
     if (!m_requestURL) {
         OCServiceTicket ticket;
-        tokenRequestTicket_didFailWithError(ticket, SHR::error(shrLocalizedFormat("There was a problem requesting authorization from %@", sharerTitle())));
+        tokenRequestTicket_didFailWithError(
+            ticket, SHR::error(shrLocalizedFormat("There was a problem requesting authorization from %@", sharerTitle())));
         return;
     }
-    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*m_requestURL, m_consumer,
-        std::nullopt, std::nullopt, m_signatureProvider);
+    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(
+        *m_requestURL, m_consumer, std::nullopt, std::nullopt, m_signatureProvider);
     request->setHTTPMethod("POST");
     tokenRequestModifyRequest(*request);
-    fetch(request,
-        [this](OCServiceTicket& ticket, const Data& data) { tokenRequestTicket_didFinishWithData(ticket, data); },
+    fetch(
+        request, [this](OCServiceTicket& ticket, const Data& data) { tokenRequestTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { tokenRequestTicket_didFailWithError(ticket, error); });
 }
 
@@ -95,7 +97,8 @@ void SHROAuthSharer::tokenRequestTicket_didFinishWithData(OCServiceTicket& ticke
             return;
         }
     }
-    tokenRequestTicket_didFailWithError(ticket, SHR::error(shrLocalizedFormat("There was a problem requesting authorization from %@", sharerTitle())));
+    tokenRequestTicket_didFailWithError(
+        ticket, SHR::error(shrLocalizedFormat("There was a problem requesting authorization from %@", sharerTitle())));
 }
 
 void SHROAuthSharer::tokenRequestTicket_didFailWithError(OCServiceTicket&, const std::optional<Error>& error)
@@ -110,7 +113,8 @@ void SHROAuthSharer::tokenAuthorize()
 {
     if (!m_authorizeURL || !m_requestToken)
         return;
-    auto address = URL::parse(format("%@?oauth_token=%@", m_authorizeURL->absoluteString(), ocURLEncodedString(m_requestToken->key.value_or(std::string()))));
+    auto address = URL::parse(
+        format("%@?oauth_token=%@", m_authorizeURL->absoluteString(), ocURLEncodedString(m_requestToken->key.value_or(std::string()))));
     auto view = address ? SHROAuthView::initWithURL_delegate(*address, sharedAs<SHROAuthSharer>()) : nullptr;
     if (!view) {
         showAlert(shrLocalizedFormat("Authorize Error"), shrLocalizedFormat("There was an error while authorizing"));
@@ -119,8 +123,8 @@ void SHROAuthSharer::tokenAuthorize()
     SHR::currentHelper().showViewController(view);
 }
 
-void SHROAuthSharer::tokenAuthorizeView_didFinishWithSuccess_queryParams_error(SHROAuthView&, bool success,
-    const std::optional<std::map<std::string, std::string>>& queryParams, const std::optional<Error>& error)
+void SHROAuthSharer::tokenAuthorizeView_didFinishWithSuccess_queryParams_error(
+    SHROAuthView&, bool success, const std::optional<std::map<std::string, std::string>>& queryParams, const std::optional<Error>& error)
 {
     SHR::currentHelper().hideCurrentViewControllerAnimated(true);
     if (success) {
@@ -133,7 +137,8 @@ void SHROAuthSharer::tokenAuthorizeView_didFinishWithSuccess_queryParams_error(S
             return;
         }
     }
-    showAlert(shrLocalizedFormat("Authorize Error"), descriptionOr(success ? std::nullopt : error, shrLocalizedFormat("There was an error while authorizing")));
+    showAlert(shrLocalizedFormat("Authorize Error"),
+        descriptionOr(success ? std::nullopt : error, shrLocalizedFormat("There was an error while authorizing")));
 }
 
 void SHROAuthSharer::tokenAuthorizeCancelledView(SHROAuthView&)
@@ -149,15 +154,16 @@ void SHROAuthSharer::tokenAccess(bool refresh)
         SHRActivityIndicator::currentIndicator().displayActivity(shrLocalizedFormat("Authenticating..."));
     if (!m_accessURL) {
         OCServiceTicket ticket;
-        tokenAccessTicket_didFailWithError(ticket, SHR::error(shrLocalizedFormat("There was a problem requesting access from %@", sharerTitle())));
+        tokenAccessTicket_didFailWithError(
+            ticket, SHR::error(shrLocalizedFormat("There was a problem requesting access from %@", sharerTitle())));
         return;
     }
-    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*m_accessURL, m_consumer,
-        refresh ? m_accessToken : m_requestToken, std::nullopt, m_signatureProvider);
+    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(
+        *m_accessURL, m_consumer, refresh ? m_accessToken : m_requestToken, std::nullopt, m_signatureProvider);
     request->setHTTPMethod("POST");
     tokenAccessModifyRequest(*request);
-    fetch(request,
-        [this](OCServiceTicket& ticket, const Data& data) { tokenAccessTicket_didFinishWithData(ticket, data); },
+    fetch(
+        request, [this](OCServiceTicket& ticket, const Data& data) { tokenAccessTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { tokenAccessTicket_didFailWithError(ticket, error); });
 }
 
@@ -179,7 +185,8 @@ void SHROAuthSharer::tokenAccessTicket_didFinishWithData(OCServiceTicket& ticket
         sendDidFailShouldRelogin();
         return;
     }
-    tokenAccessTicket_didFailWithError(ticket, SHR::error(shrLocalizedFormat("There was a problem requesting access from %@", sharerTitle())));
+    tokenAccessTicket_didFailWithError(
+        ticket, SHR::error(shrLocalizedFormat("There was a problem requesting access from %@", sharerTitle())));
 }
 
 void SHROAuthSharer::tokenAccessTicket_didFailWithError(OCServiceTicket&, const std::optional<Error>& error)

@@ -128,7 +128,8 @@ void SHROAuthView::webViewDidFinishLoad(WebView& webView)
 
 void SHROAuthView::webView_didFailLoadWithError(WebView&, const Error& error)
 {
-    const bool harmless = (error.domain() == kURLErrorDomain && (error.code() == net::URLErrorCancelled || error.code() == net::URLErrorFileDoesNotExist))
+    const bool harmless
+        = (error.domain() == kURLErrorDomain && (error.code() == net::URLErrorCancelled || error.code() == net::URLErrorFileDoesNotExist))
         || (error.domain() == kWebKitErrorDomain && error.code() == WebKitErrorFrameLoadInterrupted);
     if (harmless || !m_delegate)
         return;

@@ -32,15 +32,16 @@ public:
     virtual ~SHROAuthViewDelegate() = default;
     virtual std::optional<platform::net::URL> authorizeCallbackURL() const = 0;
     virtual void tokenAuthorizeView_didFinishWithSuccess_queryParams_error(SHROAuthView& view, bool success,
-        const std::optional<std::map<std::string, std::string>>& queryParams, const std::optional<platform::Error>& error) = 0;
+        const std::optional<std::map<std::string, std::string>>& queryParams, const std::optional<platform::Error>& error)
+        = 0;
     virtual void tokenAuthorizeCancelledView(SHROAuthView& view) = 0;
 };
 
 class SHROAuthView : public platform::ViewController, public platform::WebViewDelegate {
 public:
     // Loads the page at once; nothing when no web view can be made.
-    static std::shared_ptr<SHROAuthView> initWithURL_delegate(const platform::net::URL& url,
-        std::shared_ptr<SHROAuthViewDelegate> delegate);
+    static std::shared_ptr<SHROAuthView> initWithURL_delegate(
+        const platform::net::URL& url, std::shared_ptr<SHROAuthViewDelegate> delegate);
 
     const std::shared_ptr<platform::WebView>& webView() const { return m_webView; }
     const std::shared_ptr<platform::ActivityIndicator>& spinner() const { return m_spinner; }
@@ -54,8 +55,8 @@ public:
     void startSpinner();
     void stopSpinner();
 
-    bool webView_shouldStartLoadWithRequest_navigationType(platform::WebView&, const platform::net::URLRequest& request,
-        platform::WebViewNavigationType) override;
+    bool webView_shouldStartLoadWithRequest_navigationType(
+        platform::WebView&, const platform::net::URLRequest& request, platform::WebViewNavigationType) override;
     void webViewDidStartLoad(platform::WebView&) override { startSpinner(); }
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webView_didFailLoadWithError(platform::WebView&, const platform::Error& error) override;

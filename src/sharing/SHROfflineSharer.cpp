@@ -17,9 +17,9 @@ std::shared_ptr<SHROfflineSharer> SHROfflineSharer::start(std::shared_ptr<SHRIte
 }
 
 SHROfflineSharer::SHROfflineSharer(std::shared_ptr<SHRItem> item, std::string sharerId, std::string uid)
-    : m_item(std::move(item))
-    , m_sharerId(std::move(sharerId))
-    , m_uid(std::move(uid))
+    : m_item(std::move(item)),
+      m_sharerId(std::move(sharerId)),
+      m_uid(std::move(uid))
 {
 }
 

@@ -8,16 +8,16 @@
 
 using namespace platform;
 
-void SHRPasswordSharer::startRequest(const std::optional<net::URL>& url, std::optional<std::string> params, Handler handler,
-    std::optional<net::HTTPHeaders> headers)
+void SHRPasswordSharer::startRequest(
+    const std::optional<net::URL>& url, std::optional<std::string> params, Handler handler, std::optional<net::HTTPHeaders> headers)
 {
     // The request holds the sharer until it has reported.
     auto self = sharedAs<SHRPasswordSharer>();
     std::string method = params ? "POST" : "GET";
     // A service without a host gets a request to nowhere, which fails like a bad URL.
     net::URL target = url.value_or(net::URL());
-    request = std::make_shared<SHRRequest>(target, std::move(params),
-        [self, handler = std::move(handler)](SHRRequest& finished) { handler(*self, finished); }, method);
+    request = std::make_shared<SHRRequest>(
+        target, std::move(params), [self, handler = std::move(handler)](SHRRequest& finished) { handler(*self, finished); }, method);
     if (headers)
         request->setHeaderFields(std::move(*headers));
     request->start();

@@ -46,7 +46,8 @@ net::HTTPHeaders SHRPinboard::basicAuthorization(const std::string& user, const 
 void SHRPinboard::authorizationFormValidate(SHRFormController& form)
 {
     // An empty body: the log-in is a POST that only asks whether the credentials work.
-    startLogin(form, shrServiceURL(kSHRBookmarkBoardService, "host", "/v1/posts/get"), std::string(),
+    startLogin(
+        form, shrServiceURL(kSHRBookmarkBoardService, "host", "/v1/posts/get"), std::string(),
         [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRPinboard&>(self).authFinished(finished); },
         basicAuthorization(formValue(form, "username"), formValue(form, "password")));
 }
@@ -83,10 +84,11 @@ bool SHRPinboard::send()
 {
     if (!validateItem())
         return false;
-    std::string path = format("/v1/posts/add?url=%@&description=%@&tags=%@&extended=%@&shared=%@", shrPercentEncodeURL(item->url->absoluteString()),
-        shrPercentEncodeString(item->title), shrPercentEncodeString(item->tags), shrPercentEncodeString(item->itemText),
-        item->customBoolForSwitchKey("shared") ? "yes" : "no");
-    startRequest(shrServiceURL(kSHRBookmarkBoardService, "host", path), std::nullopt,
+    std::string path = format("/v1/posts/add?url=%@&description=%@&tags=%@&extended=%@&shared=%@",
+        shrPercentEncodeURL(item->url->absoluteString()), shrPercentEncodeString(item->title), shrPercentEncodeString(item->tags),
+        shrPercentEncodeString(item->itemText), item->customBoolForSwitchKey("shared") ? "yes" : "no");
+    startRequest(
+        shrServiceURL(kSHRBookmarkBoardService, "host", path), std::nullopt,
         [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRPinboard&>(self).sendFinished(finished); },
         basicAuthorization(storedValue("username"), storedValue("password")));
     sendDidStart();

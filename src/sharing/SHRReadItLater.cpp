@@ -11,7 +11,10 @@ using namespace platform;
 
 namespace {
 
-std::string apiKey() { return shrServiceSetting(kSHRReadLaterService, "api_key"); }
+std::string apiKey()
+{
+    return shrServiceSetting(kSHRReadLaterService, "api_key");
+}
 
 // {"0": fields} as JSON, then escaped as one form value.
 std::string jsonFormValue(Dictionary fields)
@@ -75,7 +78,8 @@ bool SHRReadItLater::send()
         return false;
     startRequest(shrServiceURL(kSHRReadLaterService, "host", "/v2/send"),
         format("apikey=%@&username=%@&password=%@%@", shrPercentEncodeString(apiKey()), shrPercentEncodeString(storedValue("username")),
-            shrPercentEncodeString(storedValue("password")), listParts(item->url->absoluteString(), shrStringOrEmpty(item->title), item->tags)),
+            shrPercentEncodeString(storedValue("password")),
+            listParts(item->url->absoluteString(), shrStringOrEmpty(item->title), item->tags)),
         [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRReadItLater&>(self).sendFinished(finished); });
     sendDidStart();
     return true;

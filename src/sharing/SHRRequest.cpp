@@ -10,8 +10,8 @@ using platform::net::URLConnection;
 using platform::net::URLRequest;
 using platform::net::URLResponse;
 
-std::shared_ptr<SHRRequest> SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(net::URL url,
-    std::optional<std::string> params, Finished finished, std::string method, Autostart autostart)
+std::shared_ptr<SHRRequest> SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(
+    net::URL url, std::optional<std::string> params, Finished finished, std::string method, Autostart autostart)
 {
     auto request = std::make_shared<SHRRequest>(std::move(url), std::move(params), std::move(finished), std::move(method));
     if (autostart == Autostart::Yes)
@@ -20,10 +20,10 @@ std::shared_ptr<SHRRequest> SHRRequest::initWithURL_params_delegate_isFinishedSe
 }
 
 SHRRequest::SHRRequest(net::URL url, std::optional<std::string> params, Finished finished, std::string method)
-    : m_url(std::move(url))
-    , m_params(std::move(params))
-    , m_method(std::move(method))
-    , m_finished(std::move(finished))
+    : m_url(std::move(url)),
+      m_params(std::move(params)),
+      m_method(std::move(method)),
+      m_finished(std::move(finished))
 {
 }
 

@@ -27,8 +27,8 @@ public:
     static constexpr double kTimeout = 90;
 
     enum class Autostart { No, Yes };
-    static std::shared_ptr<SHRRequest> initWithURL_params_delegate_isFinishedSelector_method_autostart(platform::net::URL url,
-        std::optional<std::string> params, Finished finished, std::string method, Autostart autostart);
+    static std::shared_ptr<SHRRequest> initWithURL_params_delegate_isFinishedSelector_method_autostart(
+        platform::net::URL url, std::optional<std::string> params, Finished finished, std::string method, Autostart autostart);
 
     SHRRequest(platform::net::URL url, std::optional<std::string> params, Finished finished, std::string method);
 

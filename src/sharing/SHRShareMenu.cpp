@@ -25,8 +25,7 @@ constexpr std::array<const char*, SHRShareMenu::kSectionCount> kSectionTitles { 
 
 }
 
-SHRShareMenu::SHRShareMenu()
-    : TableViewController(TableViewStyle::Grouped)
+SHRShareMenu::SHRShareMenu() : TableViewController(TableViewStyle::Grouped)
 {
     setTitle(shrLocalizedString("Share with..."));
 }
@@ -47,9 +46,8 @@ std::vector<SHRShareMenu::Row> SHRShareMenu::section(const std::string& key) con
             continue;
         rows.push_back(Row { className, sharer->sharerTitle() });
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return text::compare(a.name, b.name, CompareOptions::CaseInsensitive) < 0;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const Row& a, const Row& b) { return text::compare(a.name, b.name, CompareOptions::CaseInsensitive) < 0; });
     return rows;
 }
 
@@ -123,7 +121,10 @@ void SHRShareMenu::save()
     rebuildTableDataAnimated(true);
     std::weak_ptr<SHRShareMenu> weak = sharedAs<SHRShareMenu>();
     auto editButton = BarButtonItem::withTitle(shrLocalizedString("Edit"));
-    editButton->setAction(weak, "edit", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->edit(); });
+    editButton->setAction(weak, "edit", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->edit();
+    });
     navigationItem()->setRightBarButtonItem(editButton);
 }
 
@@ -133,9 +134,15 @@ void SHRShareMenu::addBarButtons()
 {
     std::weak_ptr<SHRShareMenu> weak = sharedAs<SHRShareMenu>();
     auto cancelButton = BarButtonItem::withSystemItem(BarButtonSystemItem::Cancel);
-    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->cancel(); });
+    cancelButton->setAction(weak, "cancel", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->cancel();
+    });
     auto logoutButton = BarButtonItem::withTitle(shrLocalizedString("Logout All Services"));
-    logoutButton->setAction(weak, "edit", [weak](BarButtonItem&) { if (auto self = weak.lock()) self->edit(); });
+    logoutButton->setAction(weak, "edit", [weak](BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->edit();
+    });
     navigationItem()->setLeftBarButtonItem(cancelButton);
     navigationItem()->setRightBarButtonItem(logoutButton);
 }

@@ -51,12 +51,12 @@ public:
     void viewDidLoad() override;
     std::optional<int> numberOfSectionsInTableView(platform::TableView&) override;
     int tableView_numberOfRowsInSection(platform::TableView&, int section) override;
-    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& table,
-        const platform::IndexPath& path) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& path) override;
     std::optional<std::string> tableView_titleForHeaderInSection(platform::TableView&, int section) override;
     void tableView_didSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& path) override;
-    std::optional<platform::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(platform::TableView&,
-        const platform::IndexPath&) override;
+    std::optional<platform::TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath&) override;
     std::optional<bool> tableView_shouldIndentWhileEditingRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
 
 protected:

@@ -66,11 +66,16 @@ std::vector<SHRFormFieldSettings> SHRSharer::authorizationFormFields() const
 bool SHRSharer::canShareType(int type) const
 {
     switch (type) {
-    case SHRShareTypeURL: return canShareURL();
-    case SHRShareTypeText: return canShareText();
-    case SHRShareTypeImage: return canShareImage();
-    case SHRShareTypeFile: return canShareFile();
-    default: return false;
+    case SHRShareTypeURL:
+        return canShareURL();
+    case SHRShareTypeText:
+        return canShareText();
+    case SHRShareTypeImage:
+        return canShareImage();
+    case SHRShareTypeFile:
+        return canShareFile();
+    default:
+        return false;
     }
 }
 
@@ -151,9 +156,16 @@ void SHRSharer::authorizationFormShow()
     auto form = SHRCustomFormController::make(SHRTableStyle::Grouped, shrLocalizedFormat("Login"), shrLocalizedFormat("Login"));
     form->addSection_header_footer(authorizationFormFields(), std::nullopt, authorizationFormCaption());
     std::weak_ptr<SHRSharer> weak = sharedAs<SHRSharer>();
-    form->setDelegate(sharedAs<SHRSharer>(),
-        [weak](SHRFormController& f) { if (auto self = weak.lock()) self->authorizationFormValidate(f); },
-        [weak](SHRFormController& f) { if (auto self = weak.lock()) self->authorizationFormSave(f); });
+    form->setDelegate(
+        sharedAs<SHRSharer>(),
+        [weak](SHRFormController& f) {
+            if (auto self = weak.lock())
+                self->authorizationFormValidate(f);
+        },
+        [weak](SHRFormController& f) {
+            if (auto self = weak.lock())
+                self->authorizationFormSave(f);
+        });
     form->autoSelect = true;
     SHR::currentHelper().showViewController(form);
 }
@@ -197,9 +209,16 @@ void SHRSharer::show()
     }
     // The form lives inside this sharer, so it holds the sharer weakly.
     std::weak_ptr<SHRSharer> weak = sharedAs<SHRSharer>();
-    form->setDelegate(nullptr,
-        [weak](SHRFormController& f) { if (auto self = weak.lock()) self->shareFormValidate(f); },
-        [weak](SHRFormController& f) { if (auto self = weak.lock()) self->shareFormSave(f); });
+    form->setDelegate(
+        nullptr,
+        [weak](SHRFormController& f) {
+            if (auto self = weak.lock())
+                self->shareFormValidate(f);
+        },
+        [weak](SHRFormController& f) {
+            if (auto self = weak.lock())
+                self->shareFormSave(f);
+        });
     pushViewController_animated(form, false);
     SHR::currentHelper().showViewController(sharedAs<SHRSharer>());
 }
@@ -258,7 +277,8 @@ bool SHRSharer::tryToSend()
                 return true;
             if (quiet)
                 return false;
-            showAlert(shrLocalizedFormat("Offline"), shrLocalizedFormat("You are offline, and the share with %@ could not be kept to send later.", sharerTitle()));
+            showAlert(shrLocalizedFormat("Offline"),
+                shrLocalizedFormat("You are offline, and the share with %@ could not be kept to send later.", sharerTitle()));
             return true;
         }
         if (quiet)
@@ -272,11 +292,16 @@ bool SHRSharer::tryToSend()
 bool SHRSharer::validateItem() const
 {
     switch (item->shareType) {
-    case SHRShareTypeURL: return item->url.has_value();
-    case SHRShareTypeText: return item->itemText.has_value();
-    case SHRShareTypeImage: return item->picture != nullptr;
-    case SHRShareTypeFile: return item->data.has_value();
-    default: return false;
+    case SHRShareTypeURL:
+        return item->url.has_value();
+    case SHRShareTypeText:
+        return item->itemText.has_value();
+    case SHRShareTypeImage:
+        return item->picture != nullptr;
+    case SHRShareTypeFile:
+        return item->data.has_value();
+    default:
+        return false;
     }
 }
 
@@ -351,8 +376,8 @@ void SHRSharer::sharer_failedWithError_shouldRelogin(SHRSharer& sharer, const Er
     if (sharer.quiet)
         return;
     SHRActivityIndicator::currentIndicator().hide();
-    std::string message = sharer.lastError ? sharer.lastError->localizedDescription()
-                                           : shrLocalizedFormat("There was an error while sharing");
+    std::string message
+        = sharer.lastError ? sharer.lastError->localizedDescription() : shrLocalizedFormat("There was an error while sharing");
     showAlert(shrLocalizedFormat("Error"), message);
     if (shouldRelogin)
         sharer.promptAuthorization();

@@ -137,7 +137,11 @@ public:
     void sharer_failedWithError_shouldRelogin(SHRSharer& sharer, const platform::Error& error, bool shouldRelogin) override;
     void sharerCancelledSending(SHRSharer&) override { }
 
-    void setShareDelegate(std::weak_ptr<SHRSharerDelegate> delegate) { m_shareDelegate = std::move(delegate); m_delegateIsSelf = false; }
+    void setShareDelegate(std::weak_ptr<SHRSharerDelegate> delegate)
+    {
+        m_shareDelegate = std::move(delegate);
+        m_delegateIsSelf = false;
+    }
     std::shared_ptr<SHRSharerDelegate> shareDelegate();
 
     std::shared_ptr<SHRItem> item;

@@ -11,8 +11,14 @@ using namespace platform;
 
 namespace {
 
-std::string refusedText() { return shrLocalizedFormat("Invalid email or password."); }
-std::string serviceErrorText() { return shrLocalizedFormat("The service encountered an error. Please try again later."); }
+std::string refusedText()
+{
+    return shrLocalizedFormat("Invalid email or password.");
+}
+std::string serviceErrorText()
+{
+    return shrLocalizedFormat("The service encountered an error. Please try again later.");
+}
 
 void append(Data& data, std::string_view text)
 {
@@ -43,15 +49,18 @@ std::optional<std::vector<SHRFormFieldSettings>> SHRTumblr::shareFormFieldsForTy
 {
     std::vector<SHRFormFieldSettings> fields;
     if (type == SHRShareTypeURL || type == SHRShareTypeText)
-        fields.push_back(SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Title"), "title", SHRFormFieldType::Text, item->title));
+        fields.push_back(
+            SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Title"), "title", SHRFormFieldType::Text, item->title));
     else if (type == SHRShareTypeImage)
-        fields.push_back(SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Caption"), "caption", SHRFormFieldType::Text, std::nullopt));
+        fields.push_back(
+            SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Caption"), "caption", SHRFormFieldType::Text, std::nullopt));
     else
         return std::nullopt;
     fields.push_back(SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Tags"), "tags", SHRFormFieldType::Text, item->tags));
     fields.push_back(SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Slug"), "slug", SHRFormFieldType::Text, std::nullopt));
     fields.push_back(SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Private"), "private", SHRFormFieldType::Switch, "0"));
-    fields.push_back(SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Send to Twitter"), "twitter", SHRFormFieldType::Switch, "0"));
+    fields.push_back(
+        SHRFormFieldSettings::label_key_type_start(shrLocalizedFormat("Send to Twitter"), "twitter", SHRFormFieldType::Switch, "0"));
     return fields;
 }
 
@@ -60,7 +69,8 @@ std::optional<std::vector<SHRFormFieldSettings>> SHRTumblr::shareFormFieldsForTy
 void SHRTumblr::authorizationFormValidate(SHRFormController& form)
 {
     startLogin(form, shrServiceURL(kSHRBlogService, "host", "/api/authenticate"),
-        format("email=%@&password=%@", shrPercentEncodeString(formValue(form, "email")), shrPercentEncodeString(formValue(form, "password"))),
+        format(
+            "email=%@&password=%@", shrPercentEncodeString(formValue(form, "email")), shrPercentEncodeString(formValue(form, "password"))),
         [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRTumblr&>(self).authFinished(finished); });
 }
 
@@ -73,7 +83,8 @@ void SHRTumblr::authFinished(SHRRequest& finished)
 
 std::string SHRTumblr::writeBody() const
 {
-    std::string body = format("email=%@&password=%@", shrPercentEncodeString(storedValue("email")), shrPercentEncodeString(storedValue("password")));
+    std::string body
+        = format("email=%@&password=%@", shrPercentEncodeString(storedValue("email")), shrPercentEncodeString(storedValue("password")));
     body += item->customBoolForSwitchKey("twitter") ? "&send-to-twitter=auto" : "&send-to-twitter=no";
     if (item->tags)
         body += format("&tags=%@", shrPercentEncodeString(item->tags));
@@ -133,11 +144,12 @@ bool SHRTumblr::send()
         Data body = photoBody(jpeg.ok() ? jpeg.value() : Data(), boundary);
         net::HTTPHeaders headers;
         headers.set("Content-Type", format("multipart/form-data; boundary=%@", boundary));
-        startRequest(url, std::string(body.begin(), body.end()),
+        startRequest(
+            url, std::string(body.begin(), body.end()),
             [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRTumblr&>(self).finish(finished); }, headers);
     } else {
-        startRequest(url, writeBody(),
-            [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRTumblr&>(self).sendFinished(finished); });
+        startRequest(
+            url, writeBody(), [](SHRPasswordSharer& self, SHRRequest& finished) { static_cast<SHRTumblr&>(self).sendFinished(finished); });
     }
     sendDidStart();
     return true;

@@ -186,8 +186,8 @@ void SHRTwitter::shortenURL()
     if (!quiet)
         SHRActivityIndicator::currentIndicator().displayActivity(shrLocalizedFormat("Shortening URL..."));
     auto self = sharedAs<SHRTwitter>();
-    request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(*shortener, std::nullopt,
-        [self](SHRRequest& finished) { self->shortenURLFinished(finished); }, "GET", SHRRequest::Autostart::Yes);
+    request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(
+        *shortener, std::nullopt, [self](SHRRequest& finished) { self->shortenURLFinished(finished); }, "GET", SHRRequest::Autostart::Yes);
 }
 
 void SHRTwitter::shortenURLFinished(SHRRequest& finished)
@@ -211,7 +211,8 @@ void SHRTwitter::shortenURLFinished(SHRRequest& finished)
         setStatus(statusWithLink(prefix, *shortLink));
     } else {
         AlertView::create(shrLocalizedFormat("Shorten URL Error"), shrLocalizedFormat("We could not shorten the URL."), {},
-            shrLocalizedFormat("Continue"))->show();
+            shrLocalizedFormat("Continue"))
+            ->show();
         setStatus(statusWithLink(prefix, longLink));
     }
     showTwitterForm();
@@ -280,12 +281,12 @@ void SHRTwitter::sendStatus()
         sendStatusTicket_didFailWithError(ticket, net::urlError(net::URLErrorBadURL));
         return;
     }
-    auto request = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken,
-        std::nullopt, nullptr);
+    auto request
+        = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*url, m_consumer, m_accessToken, std::nullopt, nullptr);
     request->setHTTPMethod("POST");
     request->setParameters({ OCRequestParameter("status", status().value_or(std::string())) });
-    fetch(request,
-        [this](OCServiceTicket& ticket, const Data& data) { sendStatusTicket_didFinishWithData(ticket, data); },
+    fetch(
+        request, [this](OCServiceTicket& ticket, const Data& data) { sendStatusTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { sendStatusTicket_didFailWithError(ticket, error); });
 }
 
@@ -352,14 +353,15 @@ void SHRTwitter::sendImage()
         return;
     }
     // OAuth Echo: the image host checks the user with the micro-blog through this header.
-    std::string realm = "http://" + verifyURL->host() + (verifyURL->port() ? ":" + std::to_string(*verifyURL->port()) : std::string()) + "/";
+    std::string realm
+        = "http://" + verifyURL->host() + (verifyURL->port() ? ":" + std::to_string(*verifyURL->port()) : std::string()) + "/";
     OCMutableURLRequest verify(*verifyURL, m_consumer, m_accessToken, realm, nullptr);
     verify.setHTTPMethod("GET");
     verify.prepare();
     std::string credentials = verify.urlRequest().valueForHTTPHeaderField("Authorization").value_or(std::string());
 
-    auto upload = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*uploadURL, m_consumer, m_accessToken,
-        realm, nullptr);
+    auto upload
+        = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*uploadURL, m_consumer, m_accessToken, realm, nullptr);
     upload->setHTTPMethod("POST");
     upload->setValueForHTTPHeaderField(verifyURL->absoluteString(), "X-Auth-Service-Provider");
     upload->setValueForHTTPHeaderField(credentials, "X-Verify-Credentials-Authorization");
@@ -380,8 +382,8 @@ void SHRTwitter::sendImage()
     append(body, format("--%@--\r\n", boundary));
     upload->urlRequest().setHTTPBody(std::move(body));
 
-    fetch(upload,
-        [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
+    fetch(
+        upload, [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
         [this](OCServiceTicket& ticket, const std::optional<Error>& error) { sendImageTicket_didFailWithError(ticket, error); });
 }
 

@@ -138,13 +138,15 @@ void SHRTwitterForm::save()
 {
     std::string text = m_textView ? m_textView->text() : std::string();
     if (charactersLeft() < 0) {
-        AlertView::create(shrLocalizedFormat("Message is too long"), shrLocalizedFormat("Twitter posts can only be 140 characters in length."),
-            {}, shrLocalizedFormat("Close"))->show();
+        AlertView::create(shrLocalizedFormat("Message is too long"),
+            shrLocalizedFormat("Twitter posts can only be 140 characters in length."), {}, shrLocalizedFormat("Close"))
+            ->show();
         return;
     }
     if (text.empty()) {
-        AlertView::create(shrLocalizedFormat("Message is empty"), shrLocalizedFormat("You must enter a message in order to post."),
-            {}, shrLocalizedFormat("Close"))->show();
+        AlertView::create(shrLocalizedFormat("Message is empty"), shrLocalizedFormat("You must enter a message in order to post."), {},
+            shrLocalizedFormat("Close"))
+            ->show();
         return;
     }
     auto keep = sharedAs<SHRTwitterForm>();

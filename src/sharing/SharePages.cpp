@@ -42,8 +42,8 @@ std::string socialShareAddress(std::string_view link, std::string_view text)
 {
     // A text of exactly the limit stays whole; a longer one keeps one character less.
     std::string shortText = cut(text, kSocialTextLimit, kSocialTextLimit - 1);
-    return "https://" + Settings::string(kSocialHostSetting, "www.facebook.com") + "/sharer.php?u="
-        + escapeComponent(webLink(link)) + "&t=" + escapeComponent(shortText);
+    return "https://" + Settings::string(kSocialHostSetting, "www.facebook.com") + "/sharer.php?u=" + escapeComponent(webLink(link))
+        + "&t=" + escapeComponent(shortText);
 }
 
 std::string microblogShareAddress(std::string_view link, std::string_view text)
@@ -52,15 +52,14 @@ std::string microblogShareAddress(std::string_view link, std::string_view text)
         return {};
     std::string shortText = cut(text, kMicroblogTextLimit - 1, kMicroblogTextLimit);
     std::string plainText = unescape(shortText).value_or(shortText);
-    return "https://" + Settings::string(kMicroblogHostSetting, "twitter.com") + "/share?url="
-        + escapeComponent(webLink(link)) + "&text=" + escapeComponent(plainText) + "&via=lumorande";
+    return "https://" + Settings::string(kMicroblogHostSetting, "twitter.com") + "/share?url=" + escapeComponent(webLink(link))
+        + "&text=" + escapeComponent(plainText) + "&via=lumorande";
 }
 
 std::string linkMailBody(std::string_view text, std::string_view link)
 {
     std::string anchor = escapeHTMLText(webLink(link));
-    return format("<br/><br/>%@  <br/><br/><a href='%@'>%@</a> <br/><br/> %@", escapeHTMLText(text), anchor, anchor,
-        kWebSignature);
+    return format("<br/><br/>%@  <br/><br/><a href='%@'>%@</a> <br/><br/> %@", escapeHTMLText(text), anchor, anchor, kWebSignature);
 }
 
 std::string webSelectionMailBody(int pane, std::string_view title, std::string_view selectionHTML, std::string_view link)
@@ -73,8 +72,7 @@ std::string webSelectionMailBody(int pane, std::string_view title, std::string_v
 
 std::string documentSelectionMailBody(std::string_view documentTitle, std::string_view selection)
 {
-    return format("<br/><br/>%@ <br/>%@<br/><br/><br/>%@", escapeHTMLText(documentTitle), escapeHTMLText(selection),
-        kDocumentSignature);
+    return format("<br/><br/>%@ <br/>%@<br/><br/><br/>%@", escapeHTMLText(documentTitle), escapeHTMLText(selection), kDocumentSignature);
 }
 
 std::string tellAFriendMailBody()

@@ -156,8 +156,8 @@ std::shared_ptr<AudioStreamer> AudioStreamer::initWithURL(const platform::net::U
 }
 
 AudioStreamer::AudioStreamer(platform::net::URL url)
-    : m_url(std::move(url))
-    , m_packetDescs(new AudioStreamPacketDescription[kAQMaxPacketDescs])
+    : m_url(std::move(url)),
+      m_packetDescs(new AudioStreamPacketDescription[kAQMaxPacketDescs])
 {
 }
 
@@ -216,8 +216,8 @@ void AudioStreamer::start()
         return;
     m_ownerLoop = platform::RunLoop::current();
     // The thread keeps the streamer alive until it has cleaned up.
-    m_threadSerial = DownloadThreads::shared().start(weak_from_this(),
-        [self = shared_from_this()]() mutable { downloadThreadMain(std::move(self)); });
+    m_threadSerial
+        = DownloadThreads::shared().start(weak_from_this(), [self = shared_from_this()]() mutable { downloadThreadMain(std::move(self)); });
     if (!m_threadSerial)
         endBeforeStart();
 }
@@ -255,7 +255,7 @@ void AudioStreamer::wakeDownloadLoop()
 void AudioStreamer::startInternal()
 {
     auto& session = AudioSession::shared();
-    (void)session.initialize([](InterruptionState) { });
+    (void)session.initialize([](InterruptionState) {});
     (void)session.setCategory(kAudioSessionCategory_MediaPlayback);
     (void)session.setActive(true);
 
@@ -294,7 +294,7 @@ void AudioStreamer::startInternal()
     // Keeps the run loop waiting its slice after the download has ended instead of
     // returning at once for want of sources.
     platform::Timer keepAlive;
-    keepAlive.start(3600.0, platform::RunLoop::Repeats::Yes, [] { });
+    keepAlive.start(3600.0, platform::RunLoop::Repeats::Yes, [] {});
 
     if (!m_failed) {
         enableAudioLevel();
@@ -342,8 +342,8 @@ void AudioStreamer::handlePropertyReady()
         return;
 
     std::shared_ptr<AudioQueue> queue;
-    OSStatus status = AudioQueue::newOutput(format,
-        [this](AudioQueue&, AudioQueueBuffer* buffer) { handleBufferCompleted(buffer); }, queue);
+    OSStatus status = AudioQueue::newOutput(
+        format, [this](AudioQueue&, AudioQueueBuffer* buffer) { handleBufferCompleted(buffer); }, queue);
     if (status != noErr) {
         platform::log(statusLine("AudioQueueNewOutput", status));
         m_failed = true;
@@ -369,8 +369,8 @@ void AudioStreamer::handlePropertyReady()
     enableAudioLevel();
 }
 
-void AudioStreamer::handlePackets(std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data,
-    const AudioStreamPacketDescription* packetDescriptions)
+void AudioStreamer::handlePackets(
+    std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data, const AudioStreamPacketDescription* packetDescriptions)
 {
     m_discontinuous = false;
     if (!m_audioQueue || m_failed)

@@ -6,9 +6,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 
-
-
-void FastDialogSession::startSession_format_delegate(const platform::Data& audio, int format, std::weak_ptr<FastDialogSessionListener> delegate)
+void FastDialogSession::startSession_format_delegate(
+    const platform::Data& audio, int format, std::weak_ptr<FastDialogSessionListener> delegate)
 {
     m_audioData = audio;
     m_format = format;

@@ -21,8 +21,9 @@ class FastDialogSession;
 class FastDialogSessionListener {
 public:
     virtual ~FastDialogSessionListener() = default;
-    virtual void fastDialogSession_completedWithCode_text_audioData(FastDialogSession& session, int code,
-        const std::optional<std::string>& text, const platform::Data& audioData) = 0;
+    virtual void fastDialogSession_completedWithCode_text_audioData(
+        FastDialogSession& session, int code, const std::optional<std::string>& text, const platform::Data& audioData)
+        = 0;
 };
 
 class FastDialogSession : public SessionBase {

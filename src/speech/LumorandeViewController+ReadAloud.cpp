@@ -122,10 +122,13 @@ static void syncVisemeTimer(LumorandeViewController& controller)
     const bool wanted = controller.shell.notDone && controller.speech.speaking;
     if (wanted && !playback.visemeTimer.isActive()) {
         std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
-        playback.visemeTimer.start(SpeechPlayback::kVisemeInterval, platform::RunLoop::Repeats::Yes, [weak] {
-            if (auto self = weak.lock())
-                self->updateViseme();
-        }, platform::RunLoop::main());
+        playback.visemeTimer.start(
+            SpeechPlayback::kVisemeInterval, platform::RunLoop::Repeats::Yes,
+            [weak] {
+                if (auto self = weak.lock())
+                    self->updateViseme();
+            },
+            platform::RunLoop::main());
     } else if (!wanted && playback.visemeTimer.isActive()) {
         playback.visemeTimer.stop();
     }
@@ -521,9 +524,7 @@ void LumorandeViewController::hideAvatar()
     enableReadAloudButtons();
     if (speech.prj)
         speech.prj->stopExpressions();
-    afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) {
-        self.hideAvatar2();
-    });
+    afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) { self.hideAvatar2(); });
 }
 
 void LumorandeViewController::hideAvatar2()
@@ -542,9 +543,7 @@ void LumorandeViewController::hideAvatarAndStopTTS()
         return;
     if (speech.prj)
         speech.prj->stopExpressions();
-    afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) {
-        self.hideAvatar2();
-    });
+    afterDelay(*this, kHideAvatarDelay, "hideAvatar2", [](LumorandeViewController& self) { self.hideAvatar2(); });
 }
 
 void LumorandeViewController::toggleAvatar()

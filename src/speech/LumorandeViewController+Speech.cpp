@@ -25,9 +25,9 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UUID.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -48,10 +48,7 @@ constexpr const char* kLimitNotice = "Text to Speech limit exceeded: Your text h
 // controller weakly, so a reply after the controller is gone does nothing.
 class TTSListener : public TTSSessionListener {
 public:
-    explicit TTSListener(std::weak_ptr<LumorandeViewController> controller)
-        : m_controller(std::move(controller))
-    {
-    }
+    explicit TTSListener(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text) override
     {
         if (auto controller = m_controller.lock())
@@ -99,7 +96,8 @@ void LumorandeViewController::setTTSSpeedFromHaloKey(const std::string& haloKey)
     if (!speed)
         return;
     speech.TTSSpeed = std::string(speed->value);
-    popupToastNotification_desc_displaytime(kTellAlertTitle, format("Voice speed changed to %@", std::string(speed->label)), kNotificationTime);
+    popupToastNotification_desc_displaytime(
+        kTellAlertTitle, format("Voice speed changed to %@", std::string(speed->label)), kNotificationTime);
 }
 
 void LumorandeViewController::audioSessionInterruptionListener(bool beginning)
@@ -184,8 +182,8 @@ void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part
     const PaneState* pane3 = pane(3);
     const bool translated = pane3 && pane3->isTranslated && !speech.TTSLang_TRANS.empty();
     const auto& globals = lumorandeGlobals();
-    ReadAloudText::Message message = ReadAloudText::message(part, speech.TTSLang,
-        translated ? speech.TTSLang_TRANS : speech.TTSLang, translated ? speech.AVATAR_VOICE1_TRANS : globals.voiceName, speech.TTSSpeed);
+    ReadAloudText::Message message = ReadAloudText::message(part, speech.TTSLang, translated ? speech.TTSLang_TRANS : speech.TTSLang,
+        translated ? speech.AVATAR_VOICE1_TRANS : globals.voiceName, speech.TTSSpeed);
     if (message.wasCut)
         popupToastNotification_desc_displaytime(kTellAlertTitle, kLimitNotice, kNotificationTime);
     dialogSession_completedWithCode_reply(speech.dialogSession.get(), 0, message.text);
@@ -303,8 +301,8 @@ void LumorandeViewController::exportMP3file(bool emailAfterwards)
     showExportBar(*this, true);
     speech.isGeneratingMP3 = true;
     speech.sendMP3ViaEmail = emailAfterwards;
-    ReadAloudText::Message message = ReadAloudText::message(documentText, speech.TTSLang, speech.TTSLang,
-        lumorandeGlobals().voiceName, speech.TTSSpeed);
+    ReadAloudText::Message message
+        = ReadAloudText::message(documentText, speech.TTSLang, speech.TTSLang, lumorandeGlobals().voiceName, speech.TTSSpeed);
     if (message.wasCut)
         popupToastNotification_desc_displaytime(kTellAlertTitle, kLimitNotice, kNotificationTime);
     dialogSession_completedWithCode_reply(speech.dialogSession.get(), 0, message.text);
@@ -368,7 +366,9 @@ bool keepExportedSound(const NetHTTPRequest& request, const std::string& downloa
         return false;
     }
     auto bytes = platform::FileManager::readData(downloaded);
-    if (!bytes.ok() || !holdsMP3Frames(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size()))) {
+    if (!bytes.ok()
+        || !holdsMP3Frames(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size()))) {
         platform::log("The speech platform's sound is not MP3; nothing was exported.");
         return false;
     }

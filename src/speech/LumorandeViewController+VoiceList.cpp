@@ -28,7 +28,7 @@ void LumorandeViewController::showActionSheetVoice()
     if (auto shown = std::move(popovers.popoverController)) {
         shown->dismissPopoverAnimated(true);
         // Kept until its fade has ended.
-        Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] { });
+        Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
     }
     auto self = sharedAs<LumorandeViewController>();
     auto list = PVPopoverContentViewController::initWithStyle(TableViewStyle::Plain);
@@ -37,8 +37,8 @@ void LumorandeViewController::showActionSheetVoice()
     popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(self));
     popover->setContainerViewProperties(improvedContainerViewProperties());
     popovers.popoverController = popover;
-    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(isPad() ? kTabletAnchor : kPhoneAnchor, view(),
-        PVPopoverArrowDirectionUp, true);
+    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(
+        isPad() ? kTabletAnchor : kPhoneAnchor, view(), PVPopoverArrowDirectionUp, true);
     if (!popover->view()) {
         // Nothing to choose from (no window to show it in): the curtain must not stay.
         popovers.popoverController.reset();
@@ -53,7 +53,7 @@ void LumorandeViewController::viewWithPopoverController_didSelectValue(PVPopover
     log(format("Selected section: %d", static_cast<long long>(section)));
     if (auto shown = std::move(popovers.popoverController)) {
         shown->dismissPopoverAnimated(true);
-        Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] { });
+        Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
     }
     hideCortain();
 

@@ -10,8 +10,7 @@ namespace {
 const Color kVoiceTextColour = Color::rgb(0.8235, 0.9804, 1.0, 1.0);
 }
 
-PVPopoverContentViewController::PVPopoverContentViewController(TableViewStyle style)
-    : TableViewController(style)
+PVPopoverContentViewController::PVPopoverContentViewController(TableViewStyle style) : TableViewController(style)
 {
     setContentSizeForViewInPopover(kContentSize);
 }
@@ -45,8 +44,8 @@ int PVPopoverContentViewController::tableView_numberOfRowsInSection(TableView&, 
     return 1;
 }
 
-std::shared_ptr<TableViewCell> PVPopoverContentViewController::tableView_cellForRowAtIndexPath(TableView& tableView,
-    const IndexPath& indexPath)
+std::shared_ptr<TableViewCell> PVPopoverContentViewController::tableView_cellForRowAtIndexPath(
+    TableView& tableView, const IndexPath& indexPath)
 {
     auto cell = tableView.dequeueReusableCellWithIdentifier("Cell");
     if (!cell)

@@ -32,8 +32,8 @@ public:
 
     std::optional<int> numberOfSectionsInTableView(platform::TableView& tableView) override;
     int tableView_numberOfRowsInSection(platform::TableView& tableView, int section) override;
-    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(platform::TableView& tableView,
-        const platform::IndexPath& indexPath) override;
+    std::shared_ptr<platform::TableViewCell> tableView_cellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void tableView_didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     static constexpr platform::Size kContentSize { 300, 659 };

@@ -12,8 +12,7 @@ Split split(std::string_view input)
 {
     if (text::utf16Length(input) <= kFirstPartLength)
         return { std::string(input), {} };
-    auto space = text::find(input, " ", platform::CompareOptions::None,
-        { kFirstPartLength, text::utf16Length(input) - kFirstPartLength });
+    auto space = text::find(input, " ", platform::CompareOptions::None, { kFirstPartLength, text::utf16Length(input) - kFirstPartLength });
     if (!space.found())
         return { std::string(input), {} };
     return { text::prefix(input, space.location), text::fromIndex(input, space.location) };
@@ -96,8 +95,8 @@ std::string voiceHeader(std::string_view language, std::string_view voice, std::
     return header;
 }
 
-Message message(std::string_view part, std::string_view pronunciationLanguage, std::string_view language,
-    std::string_view voice, std::string_view speed)
+Message message(std::string_view part, std::string_view pronunciationLanguage, std::string_view language, std::string_view voice,
+    std::string_view speed)
 {
     std::string text = voiceHeader(language, voice, speed) + prepareTTSRead(part, pronunciationLanguage) + " ";
     if (text::utf16Length(text) <= kMessageLimit)

@@ -35,7 +35,7 @@ struct Message {
 };
 // The header (language, voice, speed), the part cleaned for `pronunciationLanguage` and
 // one space, cut to kMessageLimit characters.
-Message message(std::string_view part, std::string_view pronunciationLanguage, std::string_view language,
-    std::string_view voice, std::string_view speed);
+Message message(std::string_view part, std::string_view pronunciationLanguage, std::string_view language, std::string_view voice,
+    std::string_view speed);
 
 }

@@ -137,8 +137,8 @@ void SessionBase::startPostToUrl_withData_andDelegate(const std::string& url, co
     startRequestToUrl_method_withData_andDelegate(url, "POST", bytes, std::move(completion));
 }
 
-void SessionBase::startRequestToUrl_method_withData_andDelegate(const std::string& url, const std::string& method,
-    const std::string& bytes, Completion completion)
+void SessionBase::startRequestToUrl_method_withData_andDelegate(
+    const std::string& url, const std::string& method, const std::string& bytes, Completion completion)
 {
     if (m_canceled) {
         if (completion)
@@ -257,7 +257,8 @@ void SessionBase::sessionPreparedWithError(const std::string& error)
 void SessionBase::startGettingConnectionId()
 {
     std::weak_ptr<SessionBase> weak = shared_from_this();
-    startPostToUrl_withData_andDelegate(messagePage(), SpeechPlatform::message(SpeechPlatform::kGetConnectionId, SpeechPlatform::clientCode()),
+    startPostToUrl_withData_andDelegate(messagePage(),
+        SpeechPlatform::message(SpeechPlatform::kGetConnectionId, SpeechPlatform::clientCode()),
         [weak](const std::optional<std::string>& error) {
             if (auto self = weak.lock())
                 self->gotConnectionId(error);
@@ -284,8 +285,8 @@ void SessionBase::startSettingLanguage()
 {
     std::weak_ptr<SessionBase> weak = shared_from_this();
     std::string payload = platformSession().connectionId + "|" + SpeechPlatform::kSessionLanguage;
-    startPostToUrl_withData_andDelegate(messagePage(), SpeechPlatform::message(SpeechPlatform::kSetLanguage, payload),
-        [weak](const std::optional<std::string>& error) {
+    startPostToUrl_withData_andDelegate(
+        messagePage(), SpeechPlatform::message(SpeechPlatform::kSetLanguage, payload), [weak](const std::optional<std::string>& error) {
             if (auto self = weak.lock())
                 self->languageSet(error);
         });

@@ -38,8 +38,8 @@ public:
     void startPreparingSession();
     void startGettingUrl_andDelegate(const std::string& url, Completion completion);
     void startPostToUrl_withData_andDelegate(const std::string& url, const std::string& bytes, Completion completion);
-    void startRequestToUrl_method_withData_andDelegate(const std::string& url, const std::string& method,
-        const std::string& bytes, Completion completion);
+    void startRequestToUrl_method_withData_andDelegate(
+        const std::string& url, const std::string& method, const std::string& bytes, Completion completion);
     // The next exchange's reply may be this long (a sound); later ones are short again.
     void allowLongReply(std::size_t maxBytes) { m_maxReplyBytes = maxBytes; }
 

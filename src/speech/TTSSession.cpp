@@ -5,8 +5,6 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 
-
-
 void TTSSession::startConvertingText_format_delegate(const std::string& text, int format, std::weak_ptr<TTSSessionListener> delegate)
 {
     m_text = text;
@@ -24,8 +22,8 @@ void TTSSession::sessionPreparedSuccessfully()
     std::string payload = connectionId() + "|" + m_text;
     const char* operation = m_format == 1 ? SpeechPlatform::kTextToSpeechFormat1 : SpeechPlatform::kTextToSpeechFormat0;
     std::weak_ptr<TTSSession> weak = std::static_pointer_cast<TTSSession>(shared_from_this());
-    startPostToUrl_withData_andDelegate(messagePage(), SpeechPlatform::message(operation, payload),
-        [weak](const std::optional<std::string>& error) {
+    startPostToUrl_withData_andDelegate(
+        messagePage(), SpeechPlatform::message(operation, payload), [weak](const std::optional<std::string>& error) {
             if (auto self = weak.lock())
                 self->gotSoundFileURL(error);
         });

@@ -62,9 +62,9 @@ std::string queryValue(std::string_view query, std::string_view name)
 }
 
 PlatformService::PlatformService(ServiceConfig config, SoundStore& sounds, Synthesizer& synthesizer)
-    : m_config(std::move(config))
-    , m_sounds(sounds)
-    , m_synthesizer(synthesizer)
+    : m_config(std::move(config)),
+      m_sounds(sounds),
+      m_synthesizer(synthesizer)
 {
 }
 

@@ -31,9 +31,9 @@ std::string freshHexIdentifier(std::size_t byteCount)
 }
 
 Sound::Sound(std::string identifier, std::string path)
-    : m_identifier(std::move(identifier))
-    , m_path(std::move(path))
-    , m_lastUse(Clock::now())
+    : m_identifier(std::move(identifier)),
+      m_path(std::move(path)),
+      m_lastUse(Clock::now())
 {
     int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)

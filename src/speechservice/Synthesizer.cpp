@@ -152,7 +152,8 @@ void Synthesizer::make(Job& job)
 
     const std::string text = plainText(job.text);
     currentEncoding = &encoding;
-    espeak_ERROR status = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
+    espeak_ERROR status
+        = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
     currentEncoding = nullptr;
 
     bool succeeded = status == EE_OK && !encoding.failed && !stoppingFlag;

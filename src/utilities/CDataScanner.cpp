@@ -7,8 +7,7 @@
 #include <charconv>
 #include <cstring>
 
-CDataScanner::CDataScanner()
-    : m_doubleCharacters("0123456789eE-.")
+CDataScanner::CDataScanner() : m_doubleCharacters("0123456789eE-.")
 {
 }
 

@@ -13,9 +13,7 @@ namespace {
 // Turns the scanner's skipping off while a comment is read, and back on afterwards.
 class ExactReading {
 public:
-    explicit ExactReading(Scanner& scanner)
-        : m_scanner(scanner)
-        , m_skip(scanner.charactersToBeSkipped())
+    explicit ExactReading(Scanner& scanner) : m_scanner(scanner), m_skip(scanner.charactersToBeSkipped())
     {
         m_scanner.setCharactersToBeSkipped(std::nullopt);
     }

@@ -10,10 +10,7 @@
 
 class CSerializedJSONData {
 public:
-    explicit CSerializedJSONData(platform::Data data)
-        : m_data(std::move(data))
-    {
-    }
+    explicit CSerializedJSONData(platform::Data data) : m_data(std::move(data)) { }
 
     const platform::Data& data() const { return m_data; }
 

@@ -8,12 +8,23 @@ std::string escapeMarkup(std::string_view text, bool keepAmpersands)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += keepAmpersands ? "&" : "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += keepAmpersands ? "&" : "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

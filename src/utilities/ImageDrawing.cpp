@@ -6,8 +6,7 @@
 
 namespace imagedrawing {
 
-platform::Result<std::unique_ptr<platform::BitmapContext>> makeContext(double width, double height,
-    platform::PixelFormat format)
+platform::Result<std::unique_ptr<platform::BitmapContext>> makeContext(double width, double height, platform::PixelFormat format)
 {
     constexpr double limit = std::numeric_limits<int>::max();
     int w = std::isfinite(width) && width > 0 && width < limit ? int(width) : 0;
@@ -16,8 +15,8 @@ platform::Result<std::unique_ptr<platform::BitmapContext>> makeContext(double wi
     if (w > 0 && h > 0)
         context = platform::BitmapContext::create(w, h, format);
     if (!context)
-        return platform::Error::withDescription("Unable to create a bitmap context of " + std::to_string(width) + " x "
-            + std::to_string(height) + " pixels");
+        return platform::Error::withDescription(
+            "Unable to create a bitmap context of " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     return context;
 }
 

@@ -12,12 +12,11 @@
 namespace imagedrawing {
 
 // 8 bits per component, RGB with premultiplied alpha last.
-inline constexpr platform::PixelFormat kWorkingFormat { 8, platform::ColorSpace::RGB,
-    platform::AlphaInfo::PremultipliedLast };
+inline constexpr platform::PixelFormat kWorkingFormat { 8, platform::ColorSpace::RGB, platform::AlphaInfo::PremultipliedLast };
 
 // A y-up context of whole pixels (fractions cut off); an error when it cannot be made.
-platform::Result<std::unique_ptr<platform::BitmapContext>> makeContext(double width, double height,
-    platform::PixelFormat format = kWorkingFormat);
+platform::Result<std::unique_ptr<platform::BitmapContext>> makeContext(
+    double width, double height, platform::PixelFormat format = kWorkingFormat);
 
 // The context's pixels as a new upright picture at scale 1.
 platform::Result<std::shared_ptr<platform::Image>> finish(const platform::BitmapContext& context);

@@ -11,8 +11,7 @@
 
 namespace json {
 
-inline std::size_t stringRunEnd(const std::uint8_t* bytes, std::size_t at, std::size_t end, bool stopAtControl,
-    std::uint8_t& high)
+inline std::size_t stringRunEnd(const std::uint8_t* bytes, std::size_t at, std::size_t end, bool stopAtControl, std::uint8_t& high)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ull;
     constexpr std::uint64_t tops = 0x8080808080808080ull;

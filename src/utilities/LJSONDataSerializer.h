@@ -24,8 +24,7 @@ public:
     std::optional<platform::Data> serializeNumber_error(const platform::Value& number, platform::Error* error = nullptr);
     std::optional<platform::Data> serializeString_error(std::string_view string, platform::Error* error = nullptr);
     std::optional<platform::Data> serializeArray_error(const platform::Array& array, platform::Error* error = nullptr);
-    std::optional<platform::Data> serializeDictionary_error(const platform::Dictionary& dictionary,
-        platform::Error* error = nullptr);
+    std::optional<platform::Data> serializeDictionary_error(const platform::Dictionary& dictionary, platform::Error* error = nullptr);
 
 protected:
     // Writes one value; arrays and dictionaries write each element through it again, so

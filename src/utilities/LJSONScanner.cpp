@@ -67,11 +67,7 @@ bool isContinuationByte(std::uint8_t c)
 // once, and its enclosing construct then reports the failure as its own.
 class DepthGuard {
 public:
-    DepthGuard(int& depth)
-        : m_depth(depth)
-    {
-        ++m_depth;
-    }
+    DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
     ~DepthGuard() { --m_depth; }
     bool tooDeep() const { return m_depth > LJSONScanner::maxNestingDepth; }
 
@@ -82,11 +78,7 @@ private:
 // Restores the scan location when a construct fails, whatever way it returns.
 class LocationGuard {
 public:
-    LocationGuard(LJSONScanner& scanner)
-        : m_scanner(scanner)
-        , m_start(scanner.scanLocation())
-    {
-    }
+    LocationGuard(LJSONScanner& scanner) : m_scanner(scanner), m_start(scanner.scanLocation()) { }
     void reset() { m_scanner.setScanLocation(m_start); }
 
 private:

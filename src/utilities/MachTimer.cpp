@@ -5,8 +5,7 @@
 #include <cmath>
 #include <limits>
 
-MachTimer::MachTimer()
-    : m_t0(now())
+MachTimer::MachTimer() : m_t0(now())
 {
 }
 

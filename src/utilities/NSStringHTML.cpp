@@ -25,8 +25,8 @@ std::string tagName(std::string_view inside)
     if (!inside.empty() && inside.front() == '/')
         inside.remove_prefix(1);
     std::size_t end = 0;
-    while (end < inside.size() && inside[end] != ' ' && inside[end] != '\t' && inside[end] != '\n'
-        && inside[end] != '\r' && inside[end] != '/')
+    while (end < inside.size() && inside[end] != ' ' && inside[end] != '\t' && inside[end] != '\n' && inside[end] != '\r'
+        && inside[end] != '/')
         ++end;
     return platform::text::toLower(inside.substr(0, end));
 }
@@ -82,9 +82,8 @@ std::string NSStringHTML::stringByRemovingNewLinesAndWhitespace(std::string_view
 
 std::string NSStringHTML::stringByStrippingTags(std::string_view text)
 {
-    static constexpr std::array<std::string_view, 8> kVanishing = {
-        "<a>", "</a>", "<span>", "</span>", "<strong>", "</strong>", "<em>", "</em>"
-    };
+    static constexpr std::array<std::string_view, 8> kVanishing
+        = { "<a>", "</a>", "<span>", "</span>", "<strong>", "</strong>", "<em>", "</em>" };
     std::string result;
     result.reserve(text.size());
     std::size_t offset = 0;
@@ -106,9 +105,8 @@ std::string NSStringHTML::stringByStrippingTags(std::string_view text)
 
 std::string NSStringHTML::stringByConvertingHTMLToPlainText(std::string_view text)
 {
-    static constexpr std::array<std::string_view, 11> kInlineTags = {
-        "a", "b", "i", "q", "span", "em", "strong", "cite", "abbr", "acronym", "label"
-    };
+    static constexpr std::array<std::string_view, 11> kInlineTags
+        = { "a", "b", "i", "q", "span", "em", "strong", "cite", "abbr", "acronym", "label" };
     std::string result;
     result.reserve(text.size());
     bool pendingBlank = false;
@@ -121,8 +119,7 @@ std::string NSStringHTML::stringByConvertingHTMLToPlainText(std::string_view tex
                 continue;
             }
             std::size_t close = text.find('>', offset);
-            std::string_view inside = text.substr(offset + 1,
-                (close == std::string_view::npos ? text.size() : close) - offset - 1);
+            std::string_view inside = text.substr(offset + 1, (close == std::string_view::npos ? text.size() : close) - offset - 1);
             if (!inside.empty() && inside.front() == '/') {
                 std::string name = tagName(inside);
                 if (std::find(kInlineTags.begin(), kInlineTags.end(), name) == kInlineTags.end())

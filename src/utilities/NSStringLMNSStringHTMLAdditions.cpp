@@ -12,8 +12,8 @@ const HTMLEscapeMap* findByCodeUnit(std::span<const HTMLEscapeMap> table, char32
 {
     if (codePoint > 0xFFFF)
         return nullptr;
-    auto it = std::lower_bound(table.begin(), table.end(), codePoint,
-        [](const HTMLEscapeMap& entry, char32_t unit) { return entry.uchar < unit; });
+    auto it = std::lower_bound(
+        table.begin(), table.end(), codePoint, [](const HTMLEscapeMap& entry, char32_t unit) { return entry.uchar < unit; });
     return it != table.end() && it->uchar == codePoint ? &*it : nullptr;
 }
 

@@ -27,6 +27,6 @@ struct NSStringLMNSStringHTMLAdditions {
     // Escapes with `table` (sorted by code unit). Characters outside the basic plane are
     // never in a table; with EscapeUnicode::Yes they are written as one numeric reference
     // of the whole code point.
-    static std::string lmx_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(std::string_view text,
-        std::span<const HTMLEscapeMap> table, EscapeUnicode escapeUnicode);
+    static std::string lmx_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(
+        std::string_view text, std::span<const HTMLEscapeMap> table, EscapeUnicode escapeUnicode);
 };

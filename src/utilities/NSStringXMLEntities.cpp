@@ -39,8 +39,7 @@ std::string NSStringXMLEntities::stringByDecodingXMLEntities(std::string_view te
             }
             std::uint32_t value = 0;
             auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-            if (!digits.empty() && status == std::errc() && end == digits.data() + digits.size() && value > 0
-                && value <= 0x10FFFF)
+            if (!digits.empty() && status == std::errc() && end == digits.data() + digits.size() && value > 0 && value <= 0x10FFFF)
                 character = (value >= 0xD800 && value <= 0xDFFF) ? platform::text::kReplacementCharacter : char32_t(value);
         } else {
             for (const auto& entry : htmlFullEntityTable()) {

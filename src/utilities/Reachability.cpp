@@ -41,8 +41,7 @@ void printReachabilityFlags(std::uint32_t flags, const char* tag)
     platform::log(line);
 }
 
-Reachability::Reachability(std::unique_ptr<ReachabilityMonitor> monitor)
-    : m_reachabilityRef(std::move(monitor))
+Reachability::Reachability(std::unique_ptr<ReachabilityMonitor> monitor) : m_reachabilityRef(std::move(monitor))
 {
 }
 
@@ -96,8 +95,7 @@ bool Reachability::startNotifier()
     // gone posts nothing.
     return m_reachabilityRef->start([weak = weak_from_this()](std::uint32_t) {
         if (auto self = weak.lock())
-            platform::NotificationCenter::defaultCenter().post(kReachabilityChangedNotification,
-                std::shared_ptr<const void>(self));
+            platform::NotificationCenter::defaultCenter().post(kReachabilityChangedNotification, std::shared_ptr<const void>(self));
     });
 }
 
@@ -135,8 +133,7 @@ NetworkStatus Reachability::networkStatusForFlags(std::uint32_t flags)
         return ReachableViaWWAN;
     if (!(flags & ReachabilityConnectionRequired))
         return ReachableViaWiFi;
-    if ((flags & (ReachabilityConnectionOnTraffic | ReachabilityConnectionOnDemand))
-        && !(flags & ReachabilityInterventionRequired))
+    if ((flags & (ReachabilityConnectionOnTraffic | ReachabilityConnectionOnDemand)) && !(flags & ReachabilityInterventionRequired))
         return ReachableViaWiFi;
     return NotReachable;
 }

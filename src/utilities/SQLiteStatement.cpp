@@ -87,5 +87,6 @@ bool SQLiteStatement::isNull(int column) const
 std::string SQLiteStatement::text(int column) const
 {
     auto* bytes = sqlite3_column_text(m_statement, column);
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))) : std::string();
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                 : std::string();
 }

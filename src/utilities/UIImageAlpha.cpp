@@ -44,8 +44,7 @@ UIImageAlpha::ImageResult UIImageAlpha::transparentBorderImage(const std::shared
     return Image::withBitmap(std::move(framed));
 }
 
-platform::Result<std::shared_ptr<const platform::BitmapImage>> UIImageAlpha::newBorderMask_size(unsigned border,
-    platform::Size size)
+platform::Result<std::shared_ptr<const platform::BitmapImage>> UIImageAlpha::newBorderMask_size(unsigned border, platform::Size size)
 {
     constexpr platform::PixelFormat grey { 8, platform::ColorSpace::Grey, platform::AlphaInfo::None };
     auto context = TRY(imagedrawing::makeContext(size.width, size.height, grey));

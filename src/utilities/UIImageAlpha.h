@@ -18,6 +18,5 @@ struct UIImageAlpha {
     // The picture inside a transparent frame `border` pixels wide.
     static ImageResult transparentBorderImage(const std::shared_ptr<platform::Image>& image, unsigned border);
     // A grey mask of `size`: black with a white rectangle inset by `border`.
-    static platform::Result<std::shared_ptr<const platform::BitmapImage>> newBorderMask_size(unsigned border,
-        platform::Size size);
+    static platform::Result<std::shared_ptr<const platform::BitmapImage>> newBorderMask_size(unsigned border, platform::Size size);
 };

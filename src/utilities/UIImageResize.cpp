@@ -30,8 +30,8 @@ Size integralSize(Size size)
 UIImageResize::ImageResult UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
     const Image& image, int size, unsigned border, unsigned cornerRadius, platform::InterpolationQuality quality)
 {
-    auto resized = TRY(resizedImageWithContentMode_bounds_interpolationQuality(image, kContentModeScaleAspectFill,
-        Size { double(size), double(size) }, quality));
+    auto resized = TRY(resizedImageWithContentMode_bounds_interpolationQuality(
+        image, kContentModeScaleAspectFill, Size { double(size), double(size) }, quality));
     Size resizedSize = resized->size();
     Rect cropRect(std::round((resizedSize.width - size) / 2), std::round((resizedSize.height - size) / 2), size, size);
     auto cropped = TRY(croppedImage(*resized, cropRect));
@@ -40,8 +40,8 @@ UIImageResize::ImageResult UIImageResize::thumbnailImage_transparentBorder_corne
     return UIImageRoundedCorner::roundedCornerImage_borderSize(cropped, int(cornerRadius), int(border));
 }
 
-UIImageResize::ImageResult UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(const Image& image,
-    int contentMode, Size bounds, platform::InterpolationQuality quality)
+UIImageResize::ImageResult UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(
+    const Image& image, int contentMode, Size bounds, platform::InterpolationQuality quality)
 {
     Size size = image.size();
     double horizontal = bounds.width / size.width;
@@ -60,8 +60,8 @@ UIImageResize::ImageResult UIImageResize::resizedImageWithContentMode_bounds_int
     return resizedImage_interpolationQuality(image, Size { size.width * ratio, size.height * ratio }, quality);
 }
 
-UIImageResize::ImageResult UIImageResize::resizedImage_interpolationQuality(const Image& image, Size newSize,
-    platform::InterpolationQuality quality)
+UIImageResize::ImageResult UIImageResize::resizedImage_interpolationQuality(
+    const Image& image, Size newSize, platform::InterpolationQuality quality)
 {
     bool transpose = false;
     switch (image.orientation()) {
@@ -74,12 +74,12 @@ UIImageResize::ImageResult UIImageResize::resizedImage_interpolationQuality(cons
     default:
         break;
     }
-    return resizedImage_transform_drawTransposed_interpolationQuality(image, newSize,
-        transformForOrientation(image, newSize), transpose, quality);
+    return resizedImage_transform_drawTransposed_interpolationQuality(
+        image, newSize, transformForOrientation(image, newSize), transpose, quality);
 }
 
-UIImageResize::ImageResult UIImageResize::resizedImage_transform_drawTransposed_interpolationQuality(const Image& image,
-    Size newSize, const AffineTransform& transform, bool transpose, platform::InterpolationQuality quality)
+UIImageResize::ImageResult UIImageResize::resizedImage_transform_drawTransposed_interpolationQuality(
+    const Image& image, Size newSize, const AffineTransform& transform, bool transpose, platform::InterpolationQuality quality)
 {
     Size size = integralSize(newSize);
     Rect newRect(0, 0, size.width, size.height);

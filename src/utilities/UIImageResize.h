@@ -24,20 +24,19 @@ struct UIImageResize {
 
     // A size x size picture: aspect-filled, centred, with a transparent border when
     // `border` is not 0 and corners rounded with a radius of `cornerRadius` pixels.
-    static ImageResult thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(const platform::Image& image,
-        int size, unsigned border, unsigned cornerRadius, platform::InterpolationQuality quality);
+    static ImageResult thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(
+        const platform::Image& image, int size, unsigned border, unsigned cornerRadius, platform::InterpolationQuality quality);
     // The picture scaled by one factor to fit (aspect fit) or fill (aspect fill) `bounds`;
     // any other mode is an error "Unsupported content mode: <mode>".
-    static ImageResult resizedImageWithContentMode_bounds_interpolationQuality(const platform::Image& image,
-        int contentMode, platform::Size bounds, platform::InterpolationQuality quality);
+    static ImageResult resizedImageWithContentMode_bounds_interpolationQuality(
+        const platform::Image& image, int contentMode, platform::Size bounds, platform::InterpolationQuality quality);
     // The picture redrawn upright at `newSize`.
-    static ImageResult resizedImage_interpolationQuality(const platform::Image& image, platform::Size newSize,
-        platform::InterpolationQuality quality);
+    static ImageResult resizedImage_interpolationQuality(
+        const platform::Image& image, platform::Size newSize, platform::InterpolationQuality quality);
     // The drawing step of the previous one: the raster drawn through `transform`, into a
     // rectangle with width and height exchanged when `transpose` is set.
-    static ImageResult resizedImage_transform_drawTransposed_interpolationQuality(const platform::Image& image,
-        platform::Size newSize, const platform::AffineTransform& transform, bool transpose,
-        platform::InterpolationQuality quality);
+    static ImageResult resizedImage_transform_drawTransposed_interpolationQuality(const platform::Image& image, platform::Size newSize,
+        const platform::AffineTransform& transform, bool transpose, platform::InterpolationQuality quality);
     // The transform that turns the picture's raster upright in a y-up context of `newSize`.
     static platform::AffineTransform transformForOrientation(const platform::Image& image, platform::Size newSize);
     // The part of the raster inside `bounds` (pixels, origin at the top left); the

@@ -16,16 +16,16 @@ UIImageRoundedCorner::ImageResult UIImageRoundedCorner::roundedCornerImage_borde
 
     double b = borderSize;
     context->beginPath();
-    addRoundedRectToPath_context_ovalWidth_ovalHeight(Rect(b, b, size.width - 2 * b, size.height - 2 * b), *context,
-        cornerSize, cornerSize);
+    addRoundedRectToPath_context_ovalWidth_ovalHeight(
+        Rect(b, b, size.width - 2 * b, size.height - 2 * b), *context, cornerSize, cornerSize);
     context->closePath();
     context->clip();
     context->drawImage(*withAlpha->bitmap(), Rect(0, 0, size.width, size.height));
     return imagedrawing::finish(*context);
 }
 
-void UIImageRoundedCorner::addRoundedRectToPath_context_ovalWidth_ovalHeight(const Rect& rect,
-    platform::GraphicsContext& context, double ovalWidth, double ovalHeight)
+void UIImageRoundedCorner::addRoundedRectToPath_context_ovalWidth_ovalHeight(
+    const Rect& rect, platform::GraphicsContext& context, double ovalWidth, double ovalHeight)
 {
     if (ovalWidth == 0 || ovalHeight == 0) {
         context.addRect(rect);

@@ -40,7 +40,7 @@ TEST(AnalyticsDatabase, StartLeavesOneCurrentInfoRowWhateverTheFileWas)
         const char* lastSessionNumber;
     };
     const Case cases[] = {
-        { "fresh installation", [] { }, 0, "0" },
+        { "fresh installation", [] {}, 0, "0" },
         { "version 1 file", [] { writeVersion1File(AnalyticsDatabase::analyticsDirectoryPath()); }, 1, "5" },
         { "old folder in the documents", [&] { writeVersion1File(documentsFolder); }, 1, "5" },
         { "a file that is no database",

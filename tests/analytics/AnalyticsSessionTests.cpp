@@ -25,7 +25,8 @@ std::vector<std::string> queuedBlobs()
 
 std::size_t countContaining(const std::vector<std::string>& records, const std::string& fragment)
 {
-    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [&](const std::string& r) { return r.find(fragment) != std::string::npos; }));
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [&](const std::string& r) { return r.find(fragment) != std::string::npos; }));
 }
 
 }
@@ -98,8 +99,10 @@ TEST(AnalyticsSession, FirstUploadSendsTheHeaderAndStartRecordCompressedToTheCon
         AnalyticsEnvironment env;
         std::vector<std::string> logged;
         setLogSink([&](std::string_view line) { logged.emplace_back(line); });
-        DeviceInfo::override({ .machine = std::string("x86_64"), .localeIdentifier = std::string(c.locale),
-            .preferredLanguages = std::vector<std::string> { c.language }, .uniqueIdentifier = std::string("abc") });
+        DeviceInfo::override({ .machine = std::string("x86_64"),
+            .localeIdentifier = std::string(c.locale),
+            .preferredLanguages = std::vector<std::string> { c.language },
+            .uniqueIdentifier = std::string("abc") });
         env.server.route(kUploadPath, Answer::statusOnly(200));
 
         env.session().startSession(kKey);
@@ -124,7 +127,9 @@ TEST(AnalyticsSession, FirstUploadSendsTheHeaderAndStartRecordCompressedToTheCon
         std::string attrs = std::string(R"("attrs":{"dt":"a","iu":")") + env.database().installId() + R"(","au":")" + kKey + R"(","av":")";
         EXPECT_NE(header.find(attrs), std::string::npos) << header;
         // SHA-1 of "abc".
-        EXPECT_NE(header.find(R"("lv":"tellora_2.3","du":"abc","udid":"a9993e364706816aba3e25717850c26c9cd0d89d","dp":)"), std::string::npos) << header;
+        EXPECT_NE(
+            header.find(R"("lv":"tellora_2.3","du":"abc","udid":"a9993e364706816aba3e25717850c26c9cd0d89d","dp":)"), std::string::npos)
+            << header;
         EXPECT_NE(header.find(R"("dmo":"x86_64","dmem":)"), std::string::npos) << header;
         EXPECT_NE(header.find(std::string(c.expectedPlace) + R"(,"j":false}})"), std::string::npos) << header;
 
@@ -230,8 +235,8 @@ TEST(AnalyticsSession, EventsNeedAnOpenSessionAndAName)
 
     auto blobs = queuedBlobs();
     EXPECT_EQ(countContaining(blobs, R"({"dt":"e",)"), 1u);
-    EXPECT_EQ(countContaining(blobs, std::string(R"("au":")") + kKey + R"(","su":")" + session.sessionUUID()
-                  + R"(","n":"MAKE_NEW_TTS_EVENT","ct":)"),
+    EXPECT_EQ(countContaining(
+                  blobs, std::string(R"("au":")") + kKey + R"(","su":")" + session.sessionUUID() + R"(","n":"MAKE_NEW_TTS_EVENT","ct":)"),
         1u);
     EXPECT_EQ(countContaining(blobs, R"("attrs":{"Speed":"1","TTSLang":"en-US"}})"), 1u);
     EXPECT_EQ(countContaining(blobs, R"("nw":[{"e":"MAKE_NEW_TTS_EVENT"}])"), 1u);

@@ -74,7 +74,8 @@ public:
     {
         std::vector<QueueRow> rows;
         for (auto& row : query("SELECT event_id, upload_header, blob_string FROM events ORDER BY event_id")) {
-            QueueRow r { std::stoll(*row[0]), row[1] ? std::optional<std::int64_t>(std::stoll(*row[1])) : std::nullopt, row[2].value_or("") };
+            QueueRow r { std::stoll(*row[0]), row[1] ? std::optional<std::int64_t>(std::stoll(*row[1])) : std::nullopt,
+                row[2].value_or("") };
             rows.push_back(std::move(r));
         }
         return rows;
@@ -153,7 +154,10 @@ public:
     UploaderThread& uploader() { return UploaderThread::sharedUploaderThread(); }
 
     // Serves the run loop until the running upload ended.
-    bool finishUpload() { return nettest::runUntil([&] { return !uploader().isUploading(); }); }
+    bool finishUpload()
+    {
+        return nettest::runUntil([&] { return !uploader().isUploading(); });
+    }
 
     // The records of the n-th request the server received (1 for the first).
     std::vector<std::string> uploadedRecords(std::size_t n)

@@ -31,8 +31,7 @@ using platform::headless::WebViewDouble;
 namespace {
 
 struct MainScreen {
-    MainScreen()
-        : controller(env.buildController())
+    MainScreen() : controller(env.buildController())
     {
         controller->shell.isDeviceConnected = true;
         controller->halo.isContextualSheetVisible = true;
@@ -126,8 +125,8 @@ TEST(ActionSheets, OfflineRowsAlertAndLeaveTheSheetFlag)
 {
     MainScreen screen;
     screen.c().shell.isDeviceConnected = false;
-    for (const char* title : { "Save Picture in Photos", "Copy Picture", "Open in Safari", "Save PDF Document",
-             "Post Link to Twitter", "Share Link to Facebook" }) {
+    for (const char* title : { "Save Picture in Photos", "Copy Picture", "Open in Safari", "Save PDF Document", "Post Link to Twitter",
+             "Share Link to Facebook" }) {
         SCOPED_TRACE(title);
         screen.c().halo.isContextualSheetVisible = true;
         screen.choose(title);
@@ -234,7 +233,9 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
             EXPECT_EQ(server.requests().back().header("Authorization").value_or(""), "Bearer s3cret");
         }
         auto shown = screen.requestsOf(2);
-        ASSERT_EQ(std::count_if(shown.begin(), shown.end(), [&](const std::string& url) { return url.find(test.shared) != std::string::npos; }), 1)
+        ASSERT_EQ(
+            std::count_if(shown.begin(), shown.end(), [&](const std::string& url) { return url.find(test.shared) != std::string::npos; }),
+            1)
             << (shown.empty() ? "" : shown.back());
     }
 }

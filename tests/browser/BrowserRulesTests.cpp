@@ -85,8 +85,8 @@ TEST(BrowserRules, TypedTextBecomesAnAddressOrNothing)
 
 TEST(BrowserRules, SearchTextTravelsAsOneQueryValue)
 {
-    EXPECT_EQ(browser::searchPageAddress("fish & chips=good #1/2"),
-        "http://www.google.com/m/search?q=fish%20%26%20chips%3Dgood%20%231%2F2");
+    EXPECT_EQ(
+        browser::searchPageAddress("fish & chips=good #1/2"), "http://www.google.com/m/search?q=fish%20%26%20chips%3Dgood%20%231%2F2");
     Settings::set("browser.search_host", "search.example.net");
     EXPECT_EQ(browser::searchPageAddress("a+b"), "http://search.example.net/m/search?q=a%2Bb");
     Settings::remove("browser.search_host");

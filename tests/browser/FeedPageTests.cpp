@@ -20,8 +20,7 @@ using namespace platform;
 namespace {
 
 struct FeedScreen {
-    FeedScreen()
-        : controller(env.buildController())
+    FeedScreen() : controller(env.buildController())
     {
         controller->shell.isDeviceConnected = true;
         controller->browser.RSSButton = Button::create(ButtonType::Custom);
@@ -58,7 +57,8 @@ const char* kHostileFeed = R"(<?xml version="1.0"?>
   <description>&lt;img src=x onerror=alert(2)&gt;</description></item>
 </channel></rss>)";
 
-std::shared_ptr<const FPFeedItem> entry(std::optional<std::string> title, std::optional<std::string> link, std::optional<std::string> summary)
+std::shared_ptr<const FPFeedItem> entry(
+    std::optional<std::string> title, std::optional<std::string> link, std::optional<std::string> summary)
 {
     auto item = std::make_shared<FPFeedItem>();
     item->title = std::move(title);

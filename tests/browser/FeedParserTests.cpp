@@ -55,10 +55,7 @@ struct Recorder {
         return parser;
     }
 
-    bool ended() const
-    {
-        return !events.empty() && (events.back() == "finish" || events.back().starts_with("fail"));
-    }
+    bool ended() const { return !events.empty() && (events.back() == "finish" || events.back().starts_with("fail")); }
 };
 
 const char* kRSS2 = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -183,8 +180,7 @@ TEST(FeedParser, OtherRootsBrokenAndHostileDocuments)
             R"(<?xml version="1.0"?><!DOCTYPE rss SYSTEM "http://127.0.0.1:9/rss.dtd">)"
             R"(<rss><channel><item><title>t</title></item></channel></rss>)",
             { "start", "info", "item", "finish" } },
-        { "long text", "<rss><channel><item><title>" + bigText + "</title></item></channel></rss>",
-            { "start", "info", "item", "finish" } },
+        { "long text", "<rss><channel><item><title>" + bigText + "</title></item></channel></rss>", { "start", "info", "item", "finish" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,9 +27,7 @@ std::string setKW(const std::string& keyword)
 }
 
 struct FindScreen {
-    explicit FindScreen(DeviceIdiom idiom = DeviceIdiom::Tablet)
-        : env(idiom)
-        , controller(env.buildController())
+    explicit FindScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
     {
         auto& page = env.world->pagesMatching("http://site.test/*");
         page.html = "<html><head><title>Page</title></head><body><p>text</p></body></html>";
@@ -239,7 +237,9 @@ TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
         { "say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\"" },
         { "line\nbreak\ttab", "\"line\\u000abreak\\u0009tab\"" },
         { "</script>", "\"\\u003c/script>\"" },
-        { "a\xE2\x80\xA8" "b\xE2\x80\xA9", "\"a\\u2028b\\u2029\"" },
+        { "a\xE2\x80\xA8"
+          "b\xE2\x80\xA9",
+            "\"a\\u2028b\\u2029\"" },
         { "caf\xC3\xA9", "\"caf\xC3\xA9\"" },
     };
     for (const auto& c : cases) {

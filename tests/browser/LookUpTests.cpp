@@ -3,10 +3,10 @@
 
 #include "mainscreen/StartUpEnvironment.h"
 
+#include "mainscreen/ToastManager.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "mainscreen/ToastManager.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
@@ -18,8 +18,7 @@ using platform::headless::WebViewDouble;
 namespace {
 
 struct MainScreen {
-    MainScreen()
-        : controller(env.buildController())
+    MainScreen() : controller(env.buildController())
     {
         auto& globals = lumorandeGlobals();
         globals.searchEngineSiteURL = "http://www.google.es";

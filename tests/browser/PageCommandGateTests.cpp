@@ -54,7 +54,8 @@ TEST(PageCommandGate, APaneTakesOnlyWhatItAskedFor)
         { "a page's TopSites", "lumorande://TopSites", pageScript, false, std::nullopt, false },
         { "feed entry tapped on the feed page", feedItem, feedTap, false, std::nullopt, true },
         { "feed entry sent by a script", feedItem, feedPageScript, false, std::nullopt, false },
-        { "feed entry from an outside page", feedItem, CommandOrigin { CommandRoute::Navigation, true, true, false }, false, std::nullopt, false },
+        { "feed entry from an outside page", feedItem, CommandOrigin { CommandRoute::Navigation, true, true, false }, false, std::nullopt,
+            false },
         { "other command tapped on the feed page", "lumorande://kmemory", feedTap, false, std::nullopt, false },
     };
     for (const auto& c : cases) {
@@ -77,8 +78,7 @@ namespace {
 // A built main screen whose pane 1 shows an outside page and whose reader answers through
 // the message handler, as the bundle's reader script does.
 struct CommandScreen {
-    CommandScreen()
-        : controller(env.buildController())
+    CommandScreen() : controller(env.buildController())
     {
         controller->shell.isDeviceConnected = true;
         controller->browser.readerButton = Button::create(ButtonType::Custom);

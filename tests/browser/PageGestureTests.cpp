@@ -27,10 +27,7 @@ namespace {
 constexpr const char* kPage = "http://pages.test/article.html";
 
 struct GestureScreen {
-    GestureScreen()
-        : controller(env.buildController())
-        , window(std::make_shared<MyWindow>(Screen::main().bounds()))
-        , fingers(window)
+    GestureScreen() : controller(env.buildController()), window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
     {
         window->addSubview(controller->view());
         c().shell.isDeviceConnected = true;
@@ -180,7 +177,11 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
     screen.load(1, kPage);
     screen.load(3, kPage);
     // The touch handler moves the point 52 down in upright portrait; aim accordingly.
-    auto aim = [&](int n) { Point p = screen.middleOf(n); p.y -= 52; return p; };
+    auto aim = [&](int n) {
+        Point p = screen.middleOf(n);
+        p.y -= 52;
+        return p;
+    };
     screen.c().shell.currentLumorandeViewId = 2;
     screen.fingers.tap(aim(1));
     EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);

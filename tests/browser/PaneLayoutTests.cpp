@@ -19,9 +19,7 @@ using namespace platform;
 namespace {
 
 struct PaneScreen {
-    explicit PaneScreen(DeviceIdiom idiom = DeviceIdiom::Tablet)
-        : env(idiom)
-        , controller(env.buildController())
+    explicit PaneScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
     {
         c().shell.isDeviceConnected = true;
         for (int n = 1; n <= 3; ++n)

@@ -34,9 +34,7 @@ namespace {
 
 // A built main screen whose panes have every control the browser features show and hide.
 struct MainScreen {
-    explicit MainScreen(DeviceIdiom idiom = DeviceIdiom::Tablet)
-        : env(idiom)
-        , controller(env.buildController())
+    explicit MainScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
     {
         for (int n = 1; n <= 3; ++n) {
             PaneState& state = *controller->pane(n);
@@ -123,8 +121,8 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
         const auto& sent = web->requests().back();
         EXPECT_EQ(sent.url().absoluteString(), c.loaded);
         EXPECT_EQ(sent.timeoutInterval(), 60);
-        EXPECT_EQ(sent.cachePolicy(), c.search ? net::URLRequestCachePolicy::UseProtocolCachePolicy
-                                               : net::URLRequestCachePolicy::ReturnCacheDataElseLoad);
+        EXPECT_EQ(sent.cachePolicy(),
+            c.search ? net::URLRequestCachePolicy::UseProtocolCachePolicy : net::URLRequestCachePolicy::ReturnCacheDataElseLoad);
         EXPECT_EQ(screen.pane(c.pane).currentURL, c.loaded);
         EXPECT_EQ(screen.shownURL(c.pane), c.loaded);
         EXPECT_EQ(screen.c().shell.currentLumorandeViewId, c.pane);
@@ -265,9 +263,8 @@ TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
 {
     MainScreen screen;
     ASSERT_FALSE(screen.c().scripts.utilsJS.empty());
-    screen.env.world->answer("isArticle()", [](const headless::ScriptCall& call) {
-        return ScriptReply(call.defines("function isArticle") ? "true" : "");
-    });
+    screen.env.world->answer(
+        "isArticle()", [](const headless::ScriptCall& call) { return ScriptReply(call.defines("function isArticle") ? "true" : ""); });
     screen.env.world->page("http://example.org/plain").answer("isArticle()", ScriptReply("false"));
 
     screen.c().openURLInNewWindow("http://example.org/story");
@@ -438,8 +435,8 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
     auto transport = std::make_shared<RecordingMailTransport>();
     transport->setCanSend(true);
     MailTransport::install(transport);
-    screen.env.world->answer("document.getElementById('ktitle').getAttribute('href')",
-        ScriptReply("http://example.org/<script>x</script>"));
+    screen.env.world->answer(
+        "document.getElementById('ktitle').getAttribute('href')", ScriptReply("http://example.org/<script>x</script>"));
     screen.c().openURLInNewWindow("http://example.org/reader");
     screen.env.time.advance(1);
     ASSERT_TRUE(screen.web(3)->clickLink("mailto:feedback@tellora.app"));

@@ -61,7 +61,8 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     server.route("/img/a.png", peers::Answer::text(std::string(png.begin(), png.end()), "image/png"));
     server.route("/img/c.jpg", peers::Answer::text(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
     server.route("/img/b.gif", peers::Answer::text("GIF89a", "image/gif"));
-    std::string list = server.url("/img/a.png") + "," + server.url("/img/b.gif") + "," + server.url("/img/c.jpg") + ",file:///etc/passwd.png,";
+    std::string list
+        = server.url("/img/a.png") + "," + server.url("/img/b.gif") + "," + server.url("/img/c.jpg") + ",file:///etc/passwd.png,";
 
     auto& page = env.world->page("http://site.test/article");
     page.html = "<html><head><title>Tides</title></head><body><p>Hello</p></body></html>";
@@ -103,7 +104,9 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     EXPECT_TRUE(FileManager::fileExists(folder + "thumbnail.png"));
 
     // The worker thread fetches the images and hands the reload to the main thread.
-    for (int turn = 0; turn < 400 && !(FileManager::fileExists(folder + "readLaterIMG-0.png") && FileManager::fileExists(folder + "readLaterIMG-2.jpg")); ++turn)
+    for (int turn = 0;
+         turn < 400 && !(FileManager::fileExists(folder + "readLaterIMG-0.png") && FileManager::fileExists(folder + "readLaterIMG-2.jpg"));
+         ++turn)
         RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
     for (int turn = 0; turn < 20; ++turn)
         RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
@@ -236,7 +239,9 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         std::shared_ptr<Button> save;
         for (auto& child : state.toolBar->subviews()) {
             auto button = std::dynamic_pointer_cast<Button>(child);
-            if (button && button->actionsForControlEvent(ControlEventTouchUpInside) == std::vector<std::string> { "downloadReadLater" + std::to_string(test.pane) })
+            if (button
+                && button->actionsForControlEvent(ControlEventTouchUpInside)
+                    == std::vector<std::string> { "downloadReadLater" + std::to_string(test.pane) })
                 save = button;
         }
         ASSERT_TRUE(save);

@@ -17,8 +17,7 @@ using namespace platform;
 namespace {
 
 struct ReaderScreen {
-    ReaderScreen()
-        : controller(env.buildController())
+    ReaderScreen() : controller(env.buildController())
     {
         controller->shell.isDeviceConnected = true;
         controller->browser.readerButton = Button::create(ButtonType::Custom);
@@ -153,8 +152,9 @@ TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)
     const auto& scripts = screen.web(2)->evaluatedScripts();
     ASSERT_GE(scripts.size(), 4u);
     std::vector<std::string> tail(scripts.end() - 4, scripts.end());
-    EXPECT_EQ(tail, (std::vector<std::string> { screen.controller->scripts.utilsJS, "increaseFontSize()",
-                        screen.controller->scripts.utilsJS, "decreaseFontSize()" }));
+    EXPECT_EQ(tail,
+        (std::vector<std::string> {
+            screen.controller->scripts.utilsJS, "increaseFontSize()", screen.controller->scripts.utilsJS, "decreaseFontSize()" }));
     // A page without the utility functions is left as it was.
     EXPECT_EQ(screen.web(2)->documentHTML().find("font-size"), std::string::npos);
 }

@@ -41,8 +41,7 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 }
 
 struct TopSitesScreen {
-    TopSitesScreen()
-        : controller(env.buildController())
+    TopSitesScreen() : controller(env.buildController())
     {
         controller->browser.browserBackButton = Button::create(ButtonType::Custom);
         controller->browser.browserBackButton->setEnabled(false);
@@ -107,8 +106,7 @@ TEST(TopSites, LibraryTextIsEscapedAndLinksStayToWebPagesAndLibraryFiles)
     };
     const std::vector<Case> cases {
         { "<script>alert(1)</script>", "http://a.test/", makeUUIDString(), true, ">&lt;script&gt;alert(1)&lt;/script&gt;...</a>" },
-        { "quote", "http://a.test/'onmouseover='alert(1)", makeUUIDString(), true,
-            "href='http://a.test/&#39;onmouseover=&#39;alert(1)'" },
+        { "quote", "http://a.test/'onmouseover='alert(1)", makeUUIDString(), true, "href='http://a.test/&#39;onmouseover=&#39;alert(1)'" },
         { "bad folder", "http://a.test/", "../../etc", true, "<img src='' height" },
         { "offline copy", "file://" + documents + "/saved/page.html", makeUUIDString(), true,
             "href='file://" + documents + "/saved/page.html'" },

@@ -38,11 +38,15 @@ inline peers::Answer translateAnswer(const peers::RecordedRequest& request)
     platform::Array translated;
     for (const auto& text : (*object)["q"].asArray())
         translated.emplace_back(reversedWords(text.toString()));
-    auto json = LJSONSerializer::serializer()->serializeObject_error(platform::Value(platform::Dictionary { { "translatedText", platform::Value(translated) } }));
+    auto json = LJSONSerializer::serializer()->serializeObject_error(
+        platform::Value(platform::Dictionary { { "translatedText", platform::Value(translated) } }));
     return peers::Answer::text(json.value_or("{}"), "application/json");
 }
 
 // host:port of the server, as the settings name a service.
-inline std::string hostOf(const peers::OriginServer& server) { return "127.0.0.1:" + std::to_string(server.port()); }
+inline std::string hostOf(const peers::OriginServer& server)
+{
+    return "127.0.0.1:" + std::to_string(server.port());
+}
 
 }

@@ -35,8 +35,7 @@ std::string lastToast()
 }
 
 struct TranslationScreen {
-    TranslationScreen()
-        : controller(env.buildController())
+    TranslationScreen() : controller(env.buildController())
     {
         server.setHandler([](const peers::RecordedRequest& request) {
             if (request.path() == "/translate")
@@ -97,9 +96,11 @@ struct TranslationScreen {
 TEST(PageTranslation, TheTranslateCallKeepsItsFormAndItsCompletionGoesToTheChannel)
 {
     EXPECT_EQ(browser::translateCall(1, "de"),
-        "\t\t\t\t\t\t\t   $('body').translate('','de', function(){ window.location='lumorande://translationFinished=1'; } );\t\t\t\t\t\t\t   ");
+        "\t\t\t\t\t\t\t   $('body').translate('','de', function(){ window.location='lumorande://translationFinished=1'; } );\t\t\t\t\t\t\t "
+        "  ");
     EXPECT_EQ(browser::translateCall(5, "zh-CN"),
-        "\t\t\t\t\t\t\t\t   $('body').translate('','zh-CN', function(){ window.location='lumorande://translationFinished=5'; } );\t\t\t\t\t\t\t\t   ");
+        "\t\t\t\t\t\t\t\t   $('body').translate('','zh-CN', function(){ window.location='lumorande://translationFinished=5'; } "
+        ");\t\t\t\t\t\t\t\t   ");
     std::string inPage = browser::translateCallInPage(2, "fr");
     EXPECT_TRUE(inPage.starts_with("(function (window) {")) << inPage;
     EXPECT_NE(inPage.find(browser::translateCall(2, "fr")), std::string::npos);
@@ -192,7 +193,8 @@ TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCanno
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
     peers::OriginServer server;
-    server.route("/ajax/services/language/detect", peers::Answer::text(R"({"responseData":{"language":"es","confidence":0.4}})", "application/json"));
+    server.route("/ajax/services/language/detect",
+        peers::Answer::text(R"({"responseData":{"language":"es","confidence":0.4}})", "application/json"));
     Settings::set("translate.scheme", "http");
     Settings::set("translate.detect_host", translationtest::hostOf(server));
 
@@ -200,7 +202,8 @@ TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCanno
     ASSERT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=%C2%BFD%C3%B3nde%20est%C3%A1%20la%20playa%3F");
 
-    server.route("/ajax/services/language/detect", peers::Answer::statusOnly(503, R"({"responseData":{"language":"es","confidence":0.9}})"));
+    server.route(
+        "/ajax/services/language/detect", peers::Answer::statusOnly(503, R"({"responseData":{"language":"es","confidence":0.9}})"));
     EXPECT_EQ(controller->langDetect("hola"), "unknown") << "an error answer says nothing";
     Settings::set("translate.detect_host", "");
     EXPECT_EQ(controller->langDetect("hola"), "unknown") << "no service named";
@@ -471,15 +474,16 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
     screen.controller->shell.currentLumorandeViewId = 3;
     screen.controller->editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
     Settings::set("translate.page_host", translationtest::hostOf(screen.server));
-    screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html =
-        "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
+    screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html
+        = "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
 
     screen.chooseHaloKey("transDEKey");
     EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
     screen.env.time.advance(1);
     auto shown = screen.pane(3).webView->request();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->url().absoluteString(), "http://" + translationtest::hostOf(screen.server) + "/translate_t?text=Translating...&sl=auto&tl=de");
+    EXPECT_EQ(shown->url().absoluteString(),
+        "http://" + translationtest::hostOf(screen.server) + "/translate_t?text=Translating...&sl=auto&tl=de");
 
     // The translation page has its document ready by the time the text is due.
     screen.pane(3).DOMloaded = true;

@@ -86,7 +86,8 @@ std::string pageNamed(const std::string& path)
             prose += "<p>The harbour wall was built of granite blocks in the last century, and the sea has worn "
                      "its face smooth where the waves break at every high tide, winter and summer alike.</p>";
         return "<html><head><title>The Harbour Wall</title></head><body><nav>Home | Sections | Weather</nav>"
-               "<div class='story'>" + prose + "</div><footer>Footer links</footer></body></html>";
+               "<div class='story'>"
+            + prose + "</div><footer>Footer links</footer></body></html>";
     }
     if (path == "/links.html")
         return "<html><head><title>Links</title><style>body{margin:0} a{display:block;width:400px;height:120px}</style></head>"
@@ -302,7 +303,8 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     EXPECT_FALSE(c().browser.RSSButton->isHidden());
 
     c().readRSS3();
-    ASSERT_TRUE(waitFor([&] { return pane(3).isRSSActivated && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos; }));
+    ASSERT_TRUE(
+        waitFor([&] { return pane(3).isRSSActivated && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos; }));
 
     // The person taps the entry: it opens beside the feed.
     evaluate(3, "document.getElementsByTagName('a')[0].click(); ''");
@@ -555,7 +557,8 @@ TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScri
     ASSERT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before + 1);
     LumoItem record = c().dbManager->getLumoRecordAt_tableName(before, "readlater_table");
     ASSERT_TRUE(record.kUUID);
-    const std::string copy = net::URL::fileURL(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/readLaterHTML.html").absoluteString();
+    const std::string copy
+        = net::URL::fileURL(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/readLaterHTML.html").absoluteString();
     // Shown again from its files once the picture is in.
     ASSERT_TRUE(waitFor([&] {
         auto shown = pane(1).webView->request();
@@ -574,8 +577,12 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
     c().editor.scribelContentTextView->setText("Fair \"winds\" today\r\nand calm seas");
     c().shell.currentLumorandeViewId = 3;
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
-    ASSERT_TRUE(waitFor([&] { return pane(3).isTranslated && pane(3).awaitedCompletions.empty() && !evaluate(3, "document.getElementById('result').textContent").empty(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return pane(3).isTranslated && pane(3).awaitedCompletions.empty()
+            && !evaluate(3, "document.getElementById('result').textContent").empty();
+    }));
     EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "Fair \"winds\" today\nand calm seas");
-    EXPECT_EQ(evaluate(3, "document.getElementById('result').textContent"), translationtest::reversedWords("Fair \"winds\" today\nand calm seas"));
+    EXPECT_EQ(evaluate(3, "document.getElementById('result').textContent"),
+        translationtest::reversedWords("Fair \"winds\" today\nand calm seas"));
     EXPECT_FALSE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
 }

@@ -38,8 +38,10 @@ TEST(CSRecordArchive, AFolderWithItsEntriesSurvivesAPropertyListRoundTrip)
         { "rev", "7a" },
         { "revision", 122 },
         { "modified", "Tue, 01 May 2012 10:20:30 +0000" },
-        { "contents", Array { Dictionary { { "path", "/Notes/a.txt" }, { "bytes", 5000000000LL }, { "rev", "7b" }, { "size", "4.7 GB" }, { "thumb_exists", true } },
-                          Dictionary { { "path", "/Notes/gone.txt" }, { "is_deleted", true }, { "rev", "7c" } } } },
+        { "contents",
+            Array { Dictionary { { "path", "/Notes/a.txt" }, { "bytes", 5000000000LL }, { "rev", "7b" }, { "size", "4.7 GB" },
+                        { "thumb_exists", true } },
+                Dictionary { { "path", "/Notes/gone.txt" }, { "is_deleted", true }, { "rev", "7c" } } } },
     });
     auto read = CSMetadata::initWithCoder(throughPropertyListText(folder.encodeWithCoder()));
     ASSERT_TRUE(read);
@@ -80,8 +82,8 @@ TEST(CSRecordArchive, AccountInfoKeepsItsQuotaAndForeignOrDamagedArchivesAreHand
     // Another record's archive is refused; mistyped fields read as empty, not as a crash.
     EXPECT_FALSE(CSMetadata::initWithCoder(info.encodeWithCoder()));
     EXPECT_FALSE(CSQuota::initWithCoder(Dictionary {}));
-    auto damaged = CSMetadata::initWithCoder(Dictionary { { "$class", "CSMetadata" }, { "path", 5 }, { "totalBytes", "many" },
-        { "contents", Array { "not a record" } } });
+    auto damaged = CSMetadata::initWithCoder(
+        Dictionary { { "$class", "CSMetadata" }, { "path", 5 }, { "totalBytes", "many" }, { "contents", Array { "not a record" } } });
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->path(), "");
     EXPECT_EQ(damaged->totalBytes(), 0);

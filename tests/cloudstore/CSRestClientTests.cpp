@@ -37,7 +37,10 @@ public:
         events.push_back("uploaded " + dest + " from " + src);
         metadata = m;
     }
-    void restClient_uploadedFile_from(CSRestClient&, const std::string& dest, const std::string&) override { events.push_back("uploaded " + dest); }
+    void restClient_uploadedFile_from(CSRestClient&, const std::string& dest, const std::string&) override
+    {
+        events.push_back("uploaded " + dest);
+    }
     void restClient_uploadFileFailedWithError(CSRestClient&, const Error& e) override { failed(e); }
     void restClient_loadedFile(CSRestClient&, const std::string& dest) override { events.push_back("loaded " + dest); }
     void restClient_loadFileFailedWithError(CSRestClient&, const Error& e) override { failed(e); }
@@ -109,7 +112,10 @@ struct Fixture {
         client->setDelegate(recorder);
     }
 
-    bool waitForOutcome() { return runUntil([&] { return !recorder->events.empty(); }); }
+    bool waitForOutcome()
+    {
+        return runUntil([&] { return !recorder->events.empty(); });
+    }
 
     CloudStoreEnvironment env;
     OriginServer server { tlsOptions() };
@@ -134,7 +140,9 @@ TEST(CSRestClient, UploadPostsTheFileToTheContentHostWithTheSortedOAuthQueryAndT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filename);
         Fixture f;
-        f.server.setHandler([](const peers::RecordedRequest&) { return Answer::text(R"({"path": "/Notes.txt", "rev": "1a", "bytes": 5})", "text/javascript"); });
+        f.server.setHandler([](const peers::RecordedRequest&) {
+            return Answer::text(R"({"path": "/Notes.txt", "rev": "1a", "bytes": 5})", "text/javascript");
+        });
         std::string source = documentFile("Notes.txt", "hello");
 
         f.client->uploadFile_toPath_withParentRev_fromPath(c.filename, c.folder, std::nullopt, source);
@@ -156,8 +164,9 @@ TEST(CSRestClient, UploadPostsTheFileToTheContentHostWithTheSortedOAuthQueryAndT
         std::vector<std::string> names;
         for (const auto& [name, value] : pairs)
             names.push_back(name);
-        EXPECT_EQ(names, (std::vector<std::string> { "oauth_consumer_key", "oauth_nonce", "oauth_signature_method", "oauth_timestamp",
-                             "oauth_token", "oauth_version", "overwrite", "oauth_signature" }));
+        EXPECT_EQ(names,
+            (std::vector<std::string> { "oauth_consumer_key", "oauth_nonce", "oauth_signature_method", "oauth_timestamp", "oauth_token",
+                "oauth_version", "overwrite", "oauth_signature" }));
         std::map<std::string, std::string> values(pairs.begin(), pairs.end());
         EXPECT_EQ(values["oauth_consumer_key"], kAppKey);
         EXPECT_EQ(values["oauth_signature_method"], "PLAINTEXT");
@@ -181,7 +190,8 @@ TEST(CSRestClient, FailedAnswersBecomeErrorsWithTheStatusAndTheServicesExplanati
         bool logged;
     };
     const Case cases[] = {
-        { "JSON error", Answer::statusOnly(404, R"({"error": "Parent folder missing"})"), 404, { { "error", "Parent folder missing" } }, {}, true },
+        { "JSON error", Answer::statusOnly(404, R"({"error": "Parent folder missing"})"), 404, { { "error", "Parent folder missing" } }, {},
+            true },
         { "text error", Answer::statusOnly(500, "oops"), 500, { { "errorMessage", "oops" } }, {}, true },
         { "empty error", Answer::statusOnly(503), 503, {}, { "errorMessage" }, true },
         { "not modified", Answer::statusOnly(304), 304, {}, {}, false },
@@ -227,7 +237,8 @@ TEST(CSRestClient, UploadsThatCannotStartFailAtOnceAndSendNothing)
     ASSERT_TRUE(platform::FileManager::createDirectory(folder, platform::Intermediates::Create).ok());
     std::string source = documentFile("Notes.txt", "hello");
 
-    f.client->uploadFile_toPath_fromPath("x.txt", "/", platform::path::appendingPathComponent(platform::Folders::documents(), "missing.txt"));
+    f.client->uploadFile_toPath_fromPath(
+        "x.txt", "/", platform::path::appendingPathComponent(platform::Folders::documents(), "missing.txt"));
     f.client->uploadFile_toPath_fromPath("x.txt", "/", folder);
     // After unlinking, the client's user has no credentials left.
     f.session->unlinkAll();
@@ -257,7 +268,8 @@ TEST(CSRestClient, SuccessGoesToTheFirstUploadCallbackTheDelegateImplements)
     for (bool withPlainCallback : { true, false }) {
         SCOPED_TRACE(withPlainCallback);
         Fixture f;
-        f.recorder = std::make_shared<Recorder>(withPlainCallback ? std::set<Callback> { Callback::UploadedFileFrom } : std::set<Callback> {});
+        f.recorder
+            = std::make_shared<Recorder>(withPlainCallback ? std::set<Callback> { Callback::UploadedFileFrom } : std::set<Callback> {});
         f.client->setDelegate(f.recorder);
         f.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"rev": "2"})"));
         f.client->uploadFile_toPath_fromPath("Notes.txt", "/", documentFile("Notes.txt", "hello"));
@@ -269,7 +281,8 @@ TEST(CSRestClient, SuccessGoesToTheFirstUploadCallbackTheDelegateImplements)
 TEST(CSRestClient, SignedCallsCarryTheLocaleAndTheAgentAndReportUnchangedMetadata)
 {
     Fixture f;
-    f.server.routeSequence("/1/metadata/sandbox/Docs", { Answer::statusOnly(304), Answer::text(R"({"path": "/Docs", "is_dir": true, "contents": [{"path": "/Docs/a"}]})") });
+    f.server.routeSequence("/1/metadata/sandbox/Docs",
+        { Answer::statusOnly(304), Answer::text(R"({"path": "/Docs", "is_dir": true, "contents": [{"path": "/Docs/a"}]})") });
     f.client->loadMetadata_withHash("/Docs", "h1");
     ASSERT_TRUE(f.waitForOutcome());
     f.client->loadMetadata("/Docs");
@@ -347,14 +360,19 @@ TEST(CSRestClient, AnInflatingAnswerEndsAtItsLimit)
 TEST(CSRestClient, ThumbnailsAskForPNGOnlyForPNGAndGIFNamesLongerThanTheirExtension)
 {
     const std::pair<std::string, std::string> cases[] = {
-        { "/a.PNG", "PNG" }, { "/a.gif", "PNG" }, { ".PNG", "JPEG" }, { "/a.jpg", "JPEG" }, { "/png", "JPEG" },
+        { "/a.PNG", "PNG" },
+        { "/a.gif", "PNG" },
+        { ".PNG", "JPEG" },
+        { "/a.jpg", "JPEG" },
+        { "/png", "JPEG" },
     };
     Fixture f;
     f.server.setHandler([](const peers::RecordedRequest&) { return Answer::statusOnly(404); });
     for (const auto& [path, format] : cases) {
         SCOPED_TRACE(path);
         std::size_t before = f.recorder->events.size();
-        f.client->loadThumbnail_ofSize_intoPath(path, std::string("small"), platform::path::appendingPathComponent(platform::Folders::temporary(), "t"));
+        f.client->loadThumbnail_ofSize_intoPath(
+            path, std::string("small"), platform::path::appendingPathComponent(platform::Folders::temporary(), "t"));
         ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() > before; }));
         auto pairs = queryPairs(f.server.requests().back().target);
         std::map<std::string, std::string> values(pairs.begin(), pairs.end());

@@ -60,7 +60,8 @@ TEST(CSSession, StartsFromTheSavedFormsAndMovesClearTokensIntoTheKeychain)
     const Case cases[] = {
         { "nothing saved", std::nullopt, std::nullopt, {}, {}, false, false },
         { "another application's save", savedForm("otherkey", { savedUser("9", "t", "s") }), std::nullopt, {}, {}, false, false },
-        { "legacy account only", std::nullopt, legacyForm(kAppKey), { "unknown" }, { { "unknown", { "legacyToken", "legacySecret" } } }, true, false },
+        { "legacy account only", std::nullopt, legacyForm(kAppKey), { "unknown" }, { { "unknown", { "legacyToken", "legacySecret" } } },
+            true, false },
         { "legacy of another key", std::nullopt, legacyForm("otherkey"), {}, {}, false, true },
         { "legacy and a real account", savedForm(kAppKey, { savedUser("42", "t42", "s42") }), legacyForm(kAppKey), { "42" },
             { { "42", { "t42", "s42" } } }, true, false },
@@ -117,11 +118,13 @@ TEST(CSSession, AcceptsOnlyTheReturnOfALinkItStartedAndOnlyOnce)
         { "connect for the user asked for", "77", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77", true, true },
         { "connect without uid", "", prefix + "connect?oauth_token=tok&oauth_token_secret=sec", true, false },
         { "connect without a secret", "", prefix + "connect?oauth_token=tok&oauth_token_secret&uid=77", true, false },
-        { "connect with an oversized token", "", prefix + "connect?oauth_token=" + std::string(2000, 'a') + "&oauth_token_secret=s&uid=77", true, false },
+        { "connect with an oversized token", "", prefix + "connect?oauth_token=" + std::string(2000, 'a') + "&oauth_token_secret=s&uid=77",
+            true, false },
         { "cancelled", "", prefix + "cancelled", true, false },
         { "another command", "", prefix + "other?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
         { "another application's scheme", "", "cs-otherkey://1/connect?oauth_token=tok&oauth_token_secret=sec&uid=77", false, false },
-        { "another version", "", prefix.substr(0, prefix.size() - 2) + "2/connect?oauth_token=t&oauth_token_secret=s&uid=77", false, false },
+        { "another version", "", prefix.substr(0, prefix.size() - 2) + "2/connect?oauth_token=t&oauth_token_secret=s&uid=77", false,
+            false },
         { "a web address", "", "https://example.org/1/connect", false, false },
     };
     for (const auto& c : cases) {

@@ -68,7 +68,9 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
     c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
     c.controller->toCloudStore();
 
-    EXPECT_EQ(platform::FileManager::readText(platform::path::appendingPathComponent(platform::Folders::documents(), "Notes.txt")).valueOr(""), "my words");
+    EXPECT_EQ(
+        platform::FileManager::readText(platform::path::appendingPathComponent(platform::Folders::documents(), "Notes.txt")).valueOr(""),
+        "my words");
     ASSERT_EQ(c.cloud.opened.size(), 1u);
     EXPECT_EQ(c.cloud.opened.front().rfind("https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=", 0), 0u);
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());

@@ -75,7 +75,8 @@ public:
     {
         auto made = session();
         EXPECT_FALSE(made->link());
-        made->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId);
+        made->handleOpenURL(
+            std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId);
         return made;
     }
 

@@ -28,22 +28,25 @@ struct Service {
 
     Dictionary configuration(const std::string& domain = ".localhost") const
     {
-        return Dictionary { { domain, Dictionary {
-            { "GOAuthAuthenticationPreferredMethods", platform::Array { "GOAuthAuthenticationMethodOAuth" } },
-            { "GOAuthAuthenticationMethodOAuth", Dictionary {
-                { "GOAuthRequestTokenURL", server.url("/oauth/request_token") },
-                { "GOAuthUserAuthorizationURL", server.url("/oauth/authorize") },
-                { "GOAuthAccessTokenURL", server.url("/oauth/access_token") },
-            } },
-        } } };
+        return Dictionary { { domain,
+            Dictionary {
+                { "GOAuthAuthenticationPreferredMethods", platform::Array { "GOAuthAuthenticationMethodOAuth" } },
+                { "GOAuthAuthenticationMethodOAuth",
+                    Dictionary {
+                        { "GOAuthRequestTokenURL", server.url("/oauth/request_token") },
+                        { "GOAuthUserAuthorizationURL", server.url("/oauth/authorize") },
+                        { "GOAuthAccessTokenURL", server.url("/oauth/access_token") },
+                    } },
+            } } };
     }
 
-    std::unique_ptr<GOAuthAPI> api(Dictionary configuration, GOAuthAPI::Credentials credentials = { { kGOAuthCredentialConsumerKey, "ck" },
-                                                                     { kGOAuthCredentialConsumerSecret, "cs" } })
+    std::unique_ptr<GOAuthAPI> api(Dictionary configuration,
+        GOAuthAPI::Credentials credentials = { { kGOAuthCredentialConsumerKey, "ck" }, { kGOAuthCredentialConsumerSecret, "cs" } })
     {
         auto made = std::make_unique<GOAuthAPI>(std::move(credentials), url("/oauth"), url("/api/1/"), false, std::move(configuration));
         auto& method = static_cast<GOAuthAuthenticationMethodOAuth&>(made->authenticationMethod());
-        method.delegate().authenticationDidFailWithError = [this](const platform::Error& error) { failures.push_back(error.localizedDescription()); };
+        method.delegate().authenticationDidFailWithError
+            = [this](const platform::Error& error) { failures.push_back(error.localizedDescription()); };
         return made;
     }
 
@@ -70,8 +73,8 @@ TEST(GOAuthAPI, RunsTheThreeLeggedFlowAndKeepsTheTokensInTheKeychain)
 {
     Service service;
     service.server.route("/oauth/request_token", Answer::text("oauth_token=rt&oauth_token_secret=rs&oauth_callback_confirmed=true"));
-    service.server.route("/oauth/access_token",
-        Answer::text("oauth_token=at&oauth_token_secret=as&oauth_session_handle=sh&oauth_expires_in=0"));
+    service.server.route(
+        "/oauth/access_token", Answer::text("oauth_token=at&oauth_token_secret=as&oauth_session_handle=sh&oauth_expires_in=0"));
     auto api = service.api(service.configuration());
     auto& method = static_cast<GOAuthAuthenticationMethodOAuth&>(api->authenticationMethod());
     method.delegate().callbackURLForCompletedUserAuthorization = [] { return URL::parse("tellora-test://authorized"); };
@@ -174,8 +177,8 @@ TEST(GOAuthAPI, FaultsAreReportedAndNoUntrustedPageIsOpened)
 
     // A 401 whose body is no OAuth text changes and posts nothing.
     int posted = 0;
-    auto watch = platform::NotificationCenter::defaultCenter().addObserver(kGOAuthNotificationErrorHasOccurred,
-        [&](const platform::Notification&) { ++posted; });
+    auto watch = platform::NotificationCenter::defaultCenter().addObserver(
+        kGOAuthNotificationErrorHasOccurred, [&](const platform::Notification&) { ++posted; });
     service.server.route("/api/1/private", Answer::statusOnly(401, "denied"));
     bool done = false;
     ASSERT_TRUE(api->performMethod("private", [&](GOAuthAPIRequestLoader&, const platform::Data&) { done = true; }).ok());

@@ -21,7 +21,8 @@ class LockedKeychainStore final : public platform::KeychainStore {
 public:
     platform::OSStatus add(const platform::KeychainItem&) override { return platform::errSecNotAvailable; }
     platform::KeychainSearchResult find(const platform::KeychainQuery&) override { return { platform::errSecNotAvailable, {} }; }
-    platform::OSStatus update(const platform::KeychainQuery&, const platform::KeychainAttributes&, const std::optional<platform::Data>&) override
+    platform::OSStatus update(
+        const platform::KeychainQuery&, const platform::KeychainAttributes&, const std::optional<platform::Data>&) override
     {
         return platform::errSecNotAvailable;
     }
@@ -58,8 +59,8 @@ protected:
 
 TEST_F(GOAuthKeychain, CredentialsOfAStoreWithURLsLiveInTheKeychainUnderItsHosts)
 {
-    GOAuthCredentialConcreteStore store({ { kGOAuthCredentialConsumerKey, "ck" } }, url("https://api.example.org/1/"),
-        url("https://auth.example.org/oauth"));
+    GOAuthCredentialConcreteStore store(
+        { { kGOAuthCredentialConsumerKey, "ck" } }, url("https://api.example.org/1/"), url("https://auth.example.org/oauth"));
     store.setCredential_withName("t0k", kGOAuthCredentialAccessToken);
     store.setCredential_withName("s3cret", kGOAuthCredentialAccessTokenSecret);
     store.setCredential_withName("s3cret-2", kGOAuthCredentialAccessTokenSecret);
@@ -113,9 +114,9 @@ TEST(GOAuthURLHelpers, IPAddressesAndDomains)
         std::string text;
         bool isIP;
     };
-    for (const auto& [text, isIP] : std::vector<Case> {
-             { "10.0.0.1", true }, { "254.254.254.254", true }, { "10.0.0.255", false }, { "10.0.0", false },
-             { "10.0.0.1.2", false }, { "10..0.1", false }, { "1a.0.0.1", false }, { "1000.0.0.1", false }, { "", false } })
+    for (const auto& [text, isIP] :
+        std::vector<Case> { { "10.0.0.1", true }, { "254.254.254.254", true }, { "10.0.0.255", false }, { "10.0.0", false },
+            { "10.0.0.1.2", false }, { "10..0.1", false }, { "1a.0.0.1", false }, { "1000.0.0.1", false }, { "", false } })
         EXPECT_EQ(isIPAddress(text), isIP) << text;
 
     struct DomainCase {

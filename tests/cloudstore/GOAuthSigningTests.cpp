@@ -53,7 +53,9 @@ TEST(GOAuthSigning, TheStoreGivesProtocolParametersAndASigningKeyOfBothSecrets)
     std::vector<std::string> names;
     for (const auto& parameter : parameters)
         names.push_back(parameter.name());
-    EXPECT_EQ(names, (std::vector<std::string> { "oauth_consumer_key", "oauth_token", "oauth_signature_method", "oauth_timestamp", "oauth_nonce", "oauth_version" }));
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "oauth_consumer_key", "oauth_token", "oauth_signature_method", "oauth_timestamp", "oauth_nonce", "oauth_version" }));
     EXPECT_EQ(parameters[1].value(), "tok");
     EXPECT_EQ(parameters[3].value(), "1191242096");
     EXPECT_EQ(parameters[4].value()->size(), 36u);
@@ -71,8 +73,8 @@ TEST(GOAuthSigning, HMACSHA1MatchesThePublishedExampleAndGoesIntoTheQuery)
     // The worked example of the OAuth 1.0 protocol's appendix.
     GOAuthURLRequest request(*URL::parse("http://photos.example.net/photos"),
         { { "oauth_consumer_key", "dpf43f3p2l4k3l03" }, { "oauth_token", "nnch734d00sl2jdk" }, { "oauth_signature_method", "HMAC-SHA1" },
-            { "oauth_timestamp", "1191242096" }, { "oauth_nonce", "kllo9940pd9333jh" }, { "oauth_version", "1.0" }, { "file", "vacation.jpg" },
-            { "size", "original" } });
+            { "oauth_timestamp", "1191242096" }, { "oauth_nonce", "kllo9940pd9333jh" }, { "oauth_version", "1.0" },
+            { "file", "vacation.jpg" }, { "size", "original" } });
     auto signedRequest = request.urlRequestSignedWithSecret_usingMethod("kd94hf93k423kf44&pfkkdhi9sl3r4s00", "HMAC-SHA1");
     ASSERT_TRUE(signedRequest.ok());
     EXPECT_EQ(signedRequest->url().absoluteString(),

@@ -108,7 +108,10 @@ protected:
     }
 
     bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
-    void pause(double seconds) { backend->runLoop().runUntil([] { return false; }, seconds); }
+    void pause(double seconds)
+    {
+        backend->runLoop().runUntil([] { return false; }, seconds);
+    }
 
     // After a step: once its animations have run out, the window shows every control whole
     // and nothing lies over the open document or the focused pane's bar but a pop-up.

@@ -76,7 +76,8 @@ protected:
                     found = button;
             }
             return found != nullptr;
-        })) << "the halo shows " << name;
+        })) << "the halo shows "
+            << name;
         clickOn(*found);
     }
 

@@ -40,8 +40,14 @@ namespace {
 std::vector<std::string> keysFor(char ch)
 {
     static const std::map<char, std::vector<std::string>> named = {
-        { ' ', { "space" } }, { '.', { "period" } }, { '/', { "slash" } }, { '-', { "minus" } }, { ':', { "Shift_L", "colon" } },
-        { '#', { "Shift_L", "numbersign" } }, { '*', { "Shift_L", "asterisk" } }, { '\n', { "Return" } },
+        { ' ', { "space" } },
+        { '.', { "period" } },
+        { '/', { "slash" } },
+        { '-', { "minus" } },
+        { ':', { "Shift_L", "colon" } },
+        { '#', { "Shift_L", "numbersign" } },
+        { '*', { "Shift_L", "asterisk" } },
+        { '\n', { "Return" } },
     };
     if (auto it = named.find(ch); it != named.end())
         return it->second;
@@ -113,11 +119,13 @@ protected:
             for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
                 const auto& entry = button->menuItem();
                 auto found = entry ? entry->find("title") : Dictionary::const_iterator();
-                if (entry && found != entry->end() && found->second.isString() && found->second.asString() == title && button->alpha() > 0.9)
+                if (entry && found != entry->end() && found->second.isString() && found->second.asString() == title
+                    && button->alpha() > 0.9)
                     item = button;
             }
             return item != nullptr;
-        })) << "the halo offers " << title;
+        })) << "the halo offers "
+            << title;
         clickOn(*item);
     }
 
@@ -126,7 +134,8 @@ protected:
     {
         auto& field = controller->views.URLToolBarTextField;
         clickOn(*controller->browser.browserNewURLButton);
-        ASSERT_TRUE(waitFor([&] { return field->isFirstResponder() && controller->views.URLToolBar->frame().origin.y < 1000; })) << "the URL bar comes up";
+        ASSERT_TRUE(waitFor([&] { return field->isFirstResponder() && controller->views.URLToolBar->frame().origin.y < 1000; }))
+            << "the URL bar comes up";
         type(text);
         ASSERT_TRUE(waitFor([&] { return field->text() == text; })) << "the bar reads: " << field->text();
         guitest::pressKey("Return");
@@ -137,7 +146,8 @@ protected:
     bool showsPage(PaneState& state, const std::string& path)
     {
         auto& web = *state.webView;
-        return !web.isLoading() && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == server->url(path);
+        return !web.isLoading()
+            && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == server->url(path);
     }
 
     // Whether the pane has also taken the page in (its DOM-ready report has come), so the
@@ -177,7 +187,8 @@ TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
     EXPECT_TRUE(waitFor([&] {
         auto saved = FileManager::readText(file);
         return saved.ok() && saved.value().find("Typed by hand") != std::string::npos;
-    })) << "the document is saved to " << file;
+    })) << "the document is saved to "
+        << file;
 }
 
 // An address typed in the URL bar opens in the current pane; the bar opens on the pane's
@@ -210,9 +221,7 @@ TEST_F(EverydayJourney, TheURLBarOpensAddressesAndSearchesAndBackAndForwardStep)
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "forward shows the second page again, not " << where(state);
 
     enterInURLBar("harbour tides");
-    EXPECT_TRUE(waitFor([&] {
-        return showsPage(state, "/m/search?q=harbour%20tides");
-    })) << "words become a search: " << state.currentURL;
+    EXPECT_TRUE(waitFor([&] { return showsPage(state, "/m/search?q=harbour%20tides"); })) << "words become a search: " << state.currentURL;
 }
 
 // The pane's add button keeps the page in the library: the launcher shows its icon in the
@@ -251,9 +260,8 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
     guitest::moveMouse(*shown, { bar.minX() + width / 2, bar.midY() }); // the bookmarks come first
     guitest::click();
     ASSERT_TRUE(waitFor([&] { return !row->isHidden() && segments->selectedSegmentIndex() == 0; })) << "the bookmarks row shows";
-    EXPECT_TRUE(waitFor([&] {
-        return shareNotOf(icon->convertRectToView(icon->bounds(), nullptr).insetBy(20, 20), 0xFFFFFFFFu) > 0.05;
-    })) << "the icon is drawn";
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(icon->convertRectToView(icon->bounds(), nullptr).insetBy(20, 20), 0xFFFFFFFFu) > 0.05; }))
+        << "the icon is drawn";
     clickOn(*icon);
     EXPECT_TRUE(waitFor([&] { return showsPage(*controller->pane(1), "/first"); })) << "the kept page opens again in pane 1";
     EXPECT_FALSE(controller->shell.isLauncherVisible);
@@ -276,10 +284,12 @@ TEST_F(EverydayJourney, TheDocumentsMarkdownIsPreviewedInPaneThree)
     auto& pane3 = *controller->pane(3);
     EXPECT_TRUE(waitFor([&] {
         return !pane3.webView->isLoading()
-            && pane3.webView->stringByEvaluatingJavaScriptFromString("document.querySelector('h1') ? document.querySelector('h1').textContent : ''")
+            && pane3.webView->stringByEvaluatingJavaScriptFromString(
+                   "document.querySelector('h1') ? document.querySelector('h1').textContent : ''")
             == "Journey heading";
     })) << "pane 3 shows the heading";
-    EXPECT_EQ(pane3.webView->stringByEvaluatingJavaScriptFromString("document.querySelector('em') ? document.querySelector('em').textContent : ''"),
+    EXPECT_EQ(pane3.webView->stringByEvaluatingJavaScriptFromString(
+                  "document.querySelector('em') ? document.querySelector('em').textContent : ''"),
         "words");
 }
 
@@ -318,12 +328,14 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
             std::string mouth;
             for (int y = project->mouthY1; y < project->mouthY2 && y < bitmap.height(); ++y) {
                 const auto* row = bitmap.argb32().data() + std::size_t(y) * std::size_t(bitmap.width()) * 4;
-                mouth.append(reinterpret_cast<const char*>(row) + project->mouthX1 * 4, std::size_t(project->mouthX2 - project->mouthX1) * 4);
+                mouth.append(
+                    reinterpret_cast<const char*>(row) + project->mouthX1 * 4, std::size_t(project->mouthX2 - project->mouthX1) * 4);
             }
             mouths.insert(std::hash<std::string> {}(mouth));
         }
         return mouths.size() >= 3 && record->samples().size() > before;
-    })) << "the sound plays (" << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
+    })) << "the sound plays ("
+        << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
 
     clickOn(*controller->speech.pauseSpeech);
     EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";

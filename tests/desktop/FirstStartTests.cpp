@@ -19,8 +19,8 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
-#include "platform/ui/View.h"
 #include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,8 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     // The main tool bar is dark with light pictures on its buttons.
     Rect bar = inWindow(controller->views.mainToolBar);
     check(pixelAt(*picture, { bar.minX() + 300, bar.minY() + 3 }).brightness() < 90, "the main tool bar is drawn");
-    for (const auto& button : { controller->browser.browserBackButton, controller->browser.browserReloadButton, controller->browser.haloBrowserMenu,
-             controller->editor.scribelReadAloudButton, controller->pane(3)->minimizeBrowserView }) {
+    for (const auto& button : { controller->browser.browserBackButton, controller->browser.browserReloadButton,
+             controller->browser.haloBrowserMenu, controller->editor.scribelReadAloudButton, controller->pane(3)->minimizeBrowserView }) {
         check(button->currentImage() != nullptr, "a tool bar button has its picture");
         check(markedPixels(*picture, inWindow(button)) > 20, "a tool bar button's picture is drawn");
     }

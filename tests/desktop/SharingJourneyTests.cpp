@@ -133,14 +133,19 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     auto sheet = ActionSheet::visibleSheets().front();
     sheet->tapButton(buttonTitled(*sheet, "Email"));
     std::shared_ptr<MailComposeViewController> composer;
-    ASSERT_TRUE(loop.runUntil([&] {
-        composer = std::dynamic_pointer_cast<MailComposeViewController>(SHR::currentHelper().currentView());
-        return composer != nullptr;
-    }, kWait));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            composer = std::dynamic_pointer_cast<MailComposeViewController>(SHR::currentHelper().currentView());
+            return composer != nullptr;
+        },
+        kWait));
     composer->send();
-    ASSERT_TRUE(loop.runUntil([&] { auto listed = FileManager::contentsOfDirectory(outbox);
-        return listed.ok() && !listed.value().empty();
-    }, kWait));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            auto listed = FileManager::contentsOfDirectory(outbox);
+            return listed.ok() && !listed.value().empty();
+        },
+        kWait));
     auto files = FileManager::contentsOfDirectory(outbox).value();
     ASSERT_EQ(files.size(), 1u);
     auto message = FileManager::readText(outbox + "/" + files.front());
@@ -167,11 +172,13 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     ASSERT_TRUE(sharer);
     std::shared_ptr<SHRNavigationController> screen;
     std::shared_ptr<SHRFormController> form;
-    ASSERT_TRUE(loop.runUntil([&] {
-        screen = std::dynamic_pointer_cast<SHRNavigationController>(SHR::currentHelper().currentView());
-        form = screen ? std::dynamic_pointer_cast<SHRFormController>(screen->topViewController()) : nullptr;
-        return form && form->tableView() && form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 1 });
-    }, kWait));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            screen = std::dynamic_pointer_cast<SHRNavigationController>(SHR::currentHelper().currentView());
+            form = screen ? std::dynamic_pointer_cast<SHRFormController>(screen->topViewController()) : nullptr;
+            return form && form->tableView() && form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 1 });
+        },
+        kWait));
     loop.runUntil([] { return false; }, 1.0);
     std::shared_ptr<Image> picture;
     ASSERT_TRUE(loop.runUntil([&] { return bool(picture = shown->capture()); }, kWait));

@@ -30,7 +30,8 @@ std::string greenLinkPage()
 {
     return "<html><body style='margin:0; background:#00ff00'>"
            "<a href='/elsewhere' style='display:block; height:3000px; color:#00ff00'>&nbsp;</a>"
-           "<script>document.addEventListener('mousedown', () => { document.documentElement.dataset.downs = String(Number(document.documentElement.dataset.downs || 0) + 1); });</script>"
+           "<script>document.addEventListener('mousedown', () => { document.documentElement.dataset.downs = "
+           "String(Number(document.documentElement.dataset.downs || 0) + 1); });</script>"
            "</body></html>";
 }
 
@@ -129,13 +130,15 @@ TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
         for (const auto& button : halo.currentMenuButtons()) {
             const auto& item = button->menuItem();
             auto title = item ? item->find("title") : Dictionary::const_iterator();
-            if (item && title != item->end() && title->second.isString() && title->second.asString() == "copyLinkKey" && button->alpha() > 0.9)
+            if (item && title != item->end() && title->second.isString() && title->second.asString() == "copyLinkKey"
+                && button->alpha() > 0.9)
                 copyLink = button;
         }
         return copyLink != nullptr;
     })) << "the link menu spreads";
     const Point at = centreInWindow(*copyLink);
-    EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(at.x - 8, at.y - 8, 16, 16), kPageGreen) > 0.5; })) << "the button is drawn over the page";
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(at.x - 8, at.y - 8, 16, 16), kPageGreen) > 0.5; }))
+        << "the button is drawn over the page";
 
     Pasteboard::general().setString("before");
     guitest::moveMouse(*shown, at);
@@ -172,13 +175,14 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
     popover->setPopoverContentSize({ 200, 150 });
     const Point centre { page.midX(), page.midY() };
     RunLoop::main()->post([&] {
-        popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(Rect(centre.x - 5, centre.y - 5, 10, 10), window,
-            PVPopoverArrowDirectionAny, false);
+        popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(
+            Rect(centre.x - 5, centre.y - 5, 10, 10), window, PVPopoverArrowDirectionAny, false);
     });
     ASSERT_TRUE(waitFor([&] { return popover->isPopoverVisible(); }));
     const Rect popoverArea = popover->view()->convertRectToView(popover->view()->bounds(), nullptr).intersection(page);
     ASSERT_FALSE(popoverArea.isEmpty());
-    EXPECT_TRUE(waitFor([&] { return shareNotOf(popoverArea.insetBy(10, 10), kPageGreen) > 0.5; })) << "the popover is drawn above the page";
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(popoverArea.insetBy(10, 10), kPageGreen) > 0.5; }))
+        << "the popover is drawn above the page";
 
     // A click on the page beside the popover closes it and reaches nothing under it.
     guitest::moveMouse(*shown, { page.minX() + 10, page.maxY() - 10 });
@@ -229,7 +233,8 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     constexpr std::uint32_t kPenRed = 0xFFFF0000u;
     const Rect alongTheStroke(from.x + 20, y - 2, to.x - from.x - 40, 4);
     EXPECT_TRUE(waitFor([&] { return shareNotOf(alongTheStroke, kPenRed) < 0.1; })) << "the stroke shows red over the page";
-    EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(from.x, y + 30, to.x - from.x, 10), kPageGreen) == 0; })) << "the page shows beside it";
+    EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(from.x, y + 30, to.x - from.x, 10), kPageGreen) == 0; }))
+        << "the page shows beside it";
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'"), "0") << "the page saw no press";
 }
 
@@ -277,7 +282,8 @@ TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktop
             return true;
         if (!read->pending) {
             read->pending = true;
-            gdk_clipboard_read_text_async(gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
+            gdk_clipboard_read_text_async(
+                gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
                 [](GObject* source, GAsyncResult* result, gpointer data) {
                     std::unique_ptr<std::shared_ptr<ClipboardRead>> state(static_cast<std::shared_ptr<ClipboardRead>*>(data));
                     char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr);
@@ -288,7 +294,8 @@ TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktop
                 new std::shared_ptr<ClipboardRead>(read));
         }
         return false;
-    })) << "the desktop clipboard holds the copy: " << read->text.value_or("(nothing)");
+    })) << "the desktop clipboard holds the copy: "
+        << read->text.value_or("(nothing)");
 
     RunLoop::main()->post([&] { controller->newURL(1); });
     auto field = controller->views.URLToolBarTextField;
@@ -313,8 +320,9 @@ TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktop
 // Deleting cookies deletes the pages' own cookies too, as its message says.
 TEST_F(WindowJourney, DeletingCookiesEmptiesThePagesCookies)
 {
-    server->route("/cookies", peers::Answer::text("<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>", "text/html")
-                                  .header("Set-Cookie", "fromServer=1; Path=/"));
+    server->route("/cookies",
+        peers::Answer::text("<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>", "text/html")
+            .header("Set-Cookie", "fromServer=1; Path=/"));
     auto& pane = loadIntoCurrentPane(server->url("/cookies"));
     auto web = pane.webView;
     auto& jar = net::CookieJar::shared();
@@ -333,7 +341,8 @@ TEST_F(WindowJourney, DeletingCookiesEmptiesThePagesCookies)
         }
         return false;
     }));
-    EXPECT_TRUE(waitFor([&] { return backend->cookiesSettled() && web->stringByEvaluatingJavaScriptFromString("document.cookie").empty(); }))
-        << web->stringByEvaluatingJavaScriptFromString("document.cookie");
+    EXPECT_TRUE(waitFor([&] {
+        return backend->cookiesSettled() && web->stringByEvaluatingJavaScriptFromString("document.cookie").empty();
+    })) << web->stringByEvaluatingJavaScriptFromString("document.cookie");
     EXPECT_TRUE(jar.cookies().empty());
 }

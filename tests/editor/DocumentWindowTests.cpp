@@ -141,8 +141,9 @@ TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
     std::vector<std::string> titles;
     for (int i = 0; i < static_cast<int>(sheet->numberOfButtons()); ++i)
         titles.push_back(sheet->buttonTitleAtIndex(i));
-    EXPECT_EQ(titles, (std::vector<std::string> { "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel",
-                          "Toggle Full Screen", "Minimize Scribel" }));
+    EXPECT_EQ(titles,
+        (std::vector<std::string> {
+            "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel", "Toggle Full Screen", "Minimize Scribel" }));
     EXPECT_EQ(sheet->title(), "");
     EXPECT_EQ(sheet->cancelButtonIndex(), -1);
 

@@ -20,16 +20,15 @@
 namespace editortest {
 
 struct Editor {
-    explicit Editor(platform::DeviceIdiom idiom = platform::DeviceIdiom::Tablet)
-        : env(idiom)
-        , controller(env.buildController())
-    {
-    }
+    explicit Editor(platform::DeviceIdiom idiom = platform::DeviceIdiom::Tablet) : env(idiom), controller(env.buildController()) { }
 
     LumorandeViewController& c() { return *controller; }
     platform::TextView& text() { return *controller->editor.scribelContentTextView; }
     long tag() { return controller->editor.scribelsView->tag(); }
-    LumoItem record(long orderIndex) { return controller->dbManager->getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table"); }
+    LumoItem record(long orderIndex)
+    {
+        return controller->dbManager->getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table");
+    }
 
     // The state before any document is open: the welcome document start-up opens is left.
     void closeDocument()

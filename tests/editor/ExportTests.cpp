@@ -180,7 +180,10 @@ TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
     const Case cases[] = {
         { "text mail", [](LumorandeViewController& c) { c.emailScribel(); } },
         { "PDF mail", [](LumorandeViewController& c) { c.emailPDFScribel(); } },
-        { "sketch mail", [](LumorandeViewController& c) { c.emailSketch(Image::withBitmap(BitmapContext::createForImage(Size { 8, 8 }, true)->makeImage())); } },
+        { "sketch mail",
+            [](LumorandeViewController& c) {
+                c.emailSketch(Image::withBitmap(BitmapContext::createForImage(Size { 8, 8 }, true)->makeImage()));
+            } },
     };
     MailOn mail;
     Editor editor;
@@ -195,8 +198,8 @@ TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
         EXPECT_FALSE(editor.c().modalViewController());
         EXPECT_FALSE(editor.c().sharing.isEditingMail);
         auto& web = *editor.c().pane(3)->webView;
-        EXPECT_TRUE(editor.c().webView_shouldStartLoadWithRequest_navigationType(web,
-            net::URLRequest(*net::URL::parse("http://site.test/")), WebViewNavigationType::Other));
+        EXPECT_TRUE(editor.c().webView_shouldStartLoadWithRequest_navigationType(
+            web, net::URLRequest(*net::URL::parse("http://site.test/")), WebViewNavigationType::Other));
 
         mail.transport->setCanSend(true);
         test.mail(editor.c());

@@ -110,7 +110,8 @@ TEST(SizeStepper, StepsWithinItsRangeAndSendsOneEventPerStep)
     control->setMinimumAllowedValue(8);
     control->setMaximumAllowedValue(72);
     int events = 0;
-    control->addTarget(control, "changed", [&](Control&) { ++events; }, ControlEventValueChanged);
+    control->addTarget(
+        control, "changed", [&](Control&) { ++events; }, ControlEventValueChanged);
     const Point upper(10, 10), lower(10, 50);
 
     control->setValue(72);

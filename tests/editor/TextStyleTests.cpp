@@ -23,8 +23,7 @@ namespace {
 // The editor in a key window with the text style picker opened by the document tool bar's
 // font button.
 struct PickerFixture {
-    explicit PickerFixture(DeviceIdiom idiom = DeviceIdiom::Tablet)
-        : editor(idiom)
+    explicit PickerFixture(DeviceIdiom idiom = DeviceIdiom::Tablet) : editor(idiom)
     {
         window->makeKeyAndVisible();
         window->addSubview(editor.controller->view());

@@ -113,7 +113,7 @@ template<typename Time>
 void advance(Time& time, double seconds)
 {
     time.advance(seconds);
-    NetHTTPRequest::threadForRequest()->perform([] { });
+    NetHTTPRequest::threadForRequest()->perform([] {});
 }
 
 class HTTPClientTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "HttpTestSupport.h"
 
 #include "http/NetAuthenticationDialog.h"
+#include "peers/ProxyServer.h"
 #include "platform/graphics/Image.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Application.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "peers/ProxyServer.h"
 
 #include <gtest/gtest.h>
 

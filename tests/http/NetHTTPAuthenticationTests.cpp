@@ -71,7 +71,11 @@ TEST(NetHTTPAuthenticationUnit, ChallengesAndAnswersAreReadAndWrittenByTheRules)
         "6629fae49393a05397450978507c4ef1");
 
     const std::pair<std::string, std::string> base64[] = {
-        { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" }, { "foobar", "Zm9vYmFy" },
+        { "", "" },
+        { "f", "Zg==" },
+        { "fo", "Zm8=" },
+        { "foo", "Zm9v" },
+        { "foobar", "Zm9vYmFy" },
     };
     for (const auto& [plain, encoded] : base64)
         EXPECT_EQ(NetHTTPRequest::base64forData(platform::Data(plain.begin(), plain.end())), encoded);
@@ -175,8 +179,8 @@ TEST_F(NetHTTPAuthenticationTest, KeychainCredentialsAreUsedAndSavedOnlyWhenAske
     OriginServer server;
     serveBasic(server);
     auto address = url(server.url("/private"));
-    NetHTTPRequest::saveCredentials_forHost_port_protocol_realm({ "alice", "secret", std::nullopt }, "127.0.0.1", server.port(), "http",
-        std::string("Members"));
+    NetHTTPRequest::saveCredentials_forHost_port_protocol_realm(
+        { "alice", "secret", std::nullopt }, "127.0.0.1", server.port(), "http", std::string("Members"));
 
     auto withoutKeychain = NetHTTPRequest::requestWithURL(address);
     auto delegate = std::make_shared<RecordingDelegate>();
@@ -254,7 +258,8 @@ TEST_F(NetHTTPAuthenticationTest, OneDialogAnswerServesEveryRequestWaitingForThe
         request->startAsynchronous();
         requests.push_back(request);
     }
-    ASSERT_TRUE(nettest::runUntil([] { return NetAuthenticationDialog::currentDialog() && NetAuthenticationDialog::waitingRequests().size() == 2; }));
+    ASSERT_TRUE(nettest::runUntil(
+        [] { return NetAuthenticationDialog::currentDialog() && NetAuthenticationDialog::waitingRequests().size() == 2; }));
     auto dialog = NetAuthenticationDialog::currentDialog();
     EXPECT_EQ(dialog->numberOfSections(), 1);
     EXPECT_EQ(dialog->titleForHeaderInSection(0), "Members");
@@ -277,9 +282,8 @@ TEST_F(NetHTTPAuthenticationTest, OneDialogAnswerServesEveryRequestWaitingForThe
         current->loginWithCredentialsFromDialog();
         previous = current;
     }
-    ASSERT_TRUE(nettest::runUntil([&] {
-        return std::all_of(delegates.begin(), delegates.end(), [](const auto& delegate) { return delegate->ended(); });
-    }));
+    ASSERT_TRUE(nettest::runUntil(
+        [&] { return std::all_of(delegates.begin(), delegates.end(), [](const auto& delegate) { return delegate->ended(); }); }));
     for (const auto& delegate : delegates)
         EXPECT_EQ(delegate->count("finished"), 1);
     EXPECT_EQ(served, (std::multiset<std::size_t> { 1, 2 }));

@@ -60,10 +60,7 @@ private:
     }
 
     struct Connection {
-        explicit Connection(peers::NtlmAccount account)
-            : acceptor(std::move(account))
-        {
-        }
+        explicit Connection(peers::NtlmAccount account) : acceptor(std::move(account)) { }
         NtlmAcceptor acceptor;
         bool accepted { false };
     };

@@ -230,8 +230,12 @@ TEST_F(NetHTTPResponseTest, BadOrOversizedCompressedBodiesFailInsteadOfFinishing
         bool toFile;
         bool waitToInflate;
     } cases[] = {
-        { "/bomb", false, true }, { "/bomb", false, false }, { "/bomb", true, true }, { "/bomb", true, false },
-        { "/cut", false, true }, { "/cut", true, false },
+        { "/bomb", false, true },
+        { "/bomb", false, false },
+        { "/bomb", true, true },
+        { "/bomb", true, false },
+        { "/cut", false, true },
+        { "/cut", true, false },
     };
     for (const auto& testCase : cases) {
         auto request = get(server.url(testCase.path));
@@ -418,7 +422,8 @@ TEST_F(NetHTTPResponseTest, CertificatesAreCheckedUnlessTheRequestSaysOtherwise)
     ASSERT_TRUE(run(refused, delegate));
     EXPECT_EQ(delegate->errorCode, NetConnectionFailureErrorType);
     EXPECT_EQ(delegate->errorText,
-        "A connection failure occurred: SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong date)");
+        "A connection failure occurred: SSL problem (Possible causes may include a bad/expired/self-signed certificate, clock set to wrong "
+        "date)");
 
     auto lenient = get(selfSigned.url("/"));
     lenient->setValidatesSecureCertificate(false);

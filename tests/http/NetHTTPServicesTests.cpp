@@ -91,7 +91,8 @@ TEST(NetDataCompression, BlocksAndFilesRoundTripAndBadInputIsAnError)
         std::string source = folder + "/source.bin";
         ASSERT_TRUE(platform::FileManager::writeData(source, std::string(size, 'k')).ok());
         ASSERT_TRUE(NetDataCompressor::compressDataFromFile_toFile_error(source, folder + "/packed.gz", &error)) << size;
-        ASSERT_TRUE(NetDataDecompressor::uncompressDataFromFile_toFile_error(folder + "/packed.gz", folder + "/unpacked.bin", &error)) << size;
+        ASSERT_TRUE(NetDataDecompressor::uncompressDataFromFile_toFile_error(folder + "/packed.gz", folder + "/unpacked.bin", &error))
+            << size;
         EXPECT_EQ(platform::FileManager::readText(folder + "/unpacked.bin").value(), std::string(size, 'k'));
     }
     EXPECT_FALSE(NetDataCompressor::compressDataFromFile_toFile_error(folder + "/missing", folder + "/out.gz", &error));
@@ -356,10 +357,16 @@ TEST_F(NetHTTPServicesTest, CacheControlValuesDecideWhatIsStored)
         std::string value;
         bool stored;
     } cases[] = {
-        { "Cache-Control", "no-cache", false }, { "Cache-Control", "NO-STORE", false }, { "Pragma", "no-cache", false },
-        { "Cache-Control", "private, no-cache", false }, { "Cache-Control", "private", false },
-        { "Cache-Control", "max-age=60, no-store", false }, { "Cache-Control", "Private=\"Set-Cookie\", max-age=60", false },
-        { "Cache-Control", "public, max-age=60", true }, { "Cache-Control", "max-age=60", true }, { "X-None", "", true },
+        { "Cache-Control", "no-cache", false },
+        { "Cache-Control", "NO-STORE", false },
+        { "Pragma", "no-cache", false },
+        { "Cache-Control", "private, no-cache", false },
+        { "Cache-Control", "private", false },
+        { "Cache-Control", "max-age=60, no-store", false },
+        { "Cache-Control", "Private=\"Set-Cookie\", max-age=60", false },
+        { "Cache-Control", "public, max-age=60", true },
+        { "Cache-Control", "max-age=60", true },
+        { "X-None", "", true },
     };
     int index = 0;
     for (const auto& testCase : cases) {
@@ -444,7 +451,9 @@ TEST_F(NetHTTPServicesTest, ClassUtilitiesAnswerByTheirTables)
         bool exists;
         std::optional<std::string> type;
     } cases[] = {
-        { "song.mp3", true, "audio/mpeg" }, { "page.HTML", true, "text/html" }, { "data.unknownext", true, "application/octet-stream" },
+        { "song.mp3", true, "audio/mpeg" },
+        { "page.HTML", true, "text/html" },
+        { "data.unknownext", true, "application/octet-stream" },
         { "gone.txt", false, std::nullopt },
     };
     for (const auto& testCase : cases) {
@@ -456,7 +465,8 @@ TEST_F(NetHTTPServicesTest, ClassUtilitiesAnswerByTheirTables)
     }
 
     const std::pair<std::string, double> dates[] = {
-        { "Sun, 06 Nov 1994 08:49:37 GMT", 784111777 }, { "06 Nov 1994 08:49 GMT", 784111740 },
+        { "Sun, 06 Nov 1994 08:49:37 GMT", 784111777 },
+        { "06 Nov 1994 08:49 GMT", 784111740 },
     };
     for (const auto& [text, seconds] : dates)
         EXPECT_EQ(NetHTTPRequest::dateFromRFC1123String(text).value_or(platform::Date {}).secondsSince1970, seconds) << text;

@@ -78,8 +78,8 @@ TEST(BundleLibrary, FilesHoldTheSeedRowsAndEveryRowHasItsThumbnail)
     std::set<std::string> expectedFolders;
     for (const library::SeedRecord& entry : seed) {
         expectedFolders.insert(*entry.record.kUUID);
-        std::string path = resourcesPath(std::string(library::kItemFoldersTemplate) + "/" + *entry.record.kUUID + "/"
-            + library::kThumbnailName);
+        std::string path
+            = resourcesPath(std::string(library::kItemFoldersTemplate) + "/" + *entry.record.kUUID + "/" + library::kThumbnailName);
         platform::Result<platform::Data> png = FileManager::readData(path);
         ASSERT_TRUE(png.ok()) << path;
         ASSERT_GE(png->size(), 24u);
@@ -91,8 +91,7 @@ TEST(BundleLibrary, FilesHoldTheSeedRowsAndEveryRowHasItsThumbnail)
         EXPECT_EQ(be32(16), 230u);
         EXPECT_EQ(be32(20), 240u);
     }
-    platform::Result<std::vector<std::string>> folders
-        = FileManager::contentsOfDirectory(resourcesPath(library::kItemFoldersTemplate));
+    platform::Result<std::vector<std::string>> folders = FileManager::contentsOfDirectory(resourcesPath(library::kItemFoldersTemplate));
     ASSERT_TRUE(folders.ok());
     EXPECT_EQ(std::set<std::string>(folders->begin(), folders->end()), expectedFolders);
 }

@@ -58,8 +58,8 @@ TEST_F(DbManagerTest, RecordRoundTripsThroughEveryColumn)
     LumoItem read = m_store.getLumoRecordAt_tableName(0, kScribels);
     EXPECT_GT(read.pk, 0);
     EXPECT_EQ(read.parentId, 42); // from the parent, not the record
-    EXPECT_EQ(read.visits, 0);    // never read back
-    EXPECT_EQ(read.level, 0);     // never stored
+    EXPECT_EQ(read.visits, 0); // never read back
+    EXPECT_EQ(read.level, 0); // never stored
     ASSERT_TRUE(read.date.has_value());
     EXPECT_EQ(read.date->secondsSince1970, 1700000040.0); // to the minute
 
@@ -131,8 +131,14 @@ TEST_F(DbManagerTest, NamesOtherThanTheFourTablesReadAndWriteNothing)
     fill(kBookmarks, "bookmark", { "kept" });
     LumoItem record = m_store.getLumoRecordAt_tableName(0, kBookmarks);
     const char* names[] = {
-        "Bookmarks_table", "BOOKMARKS_TABLE", "bookmarks_table ", "", "history", "topvisits_table",
-        "bookmarks_table; DROP TABLE bookmarks_table", "bookmarks_table WHERE 1=1 --",
+        "Bookmarks_table",
+        "BOOKMARKS_TABLE",
+        "bookmarks_table ",
+        "",
+        "history",
+        "topvisits_table",
+        "bookmarks_table; DROP TABLE bookmarks_table",
+        "bookmarks_table WHERE 1=1 --",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -218,8 +224,8 @@ TEST_F(DbManagerTest, SearchGivesTheTenMostVisitedAndClearsSessionLink)
 TEST_F(DbManagerTest, IndexedSearchGivesThePlainStatementsListInItsOrder)
 {
     const char* const words[] = { "river", "Café", "notes", "weather", "guide", "a_b", "100%", "Bob's" };
-    const std::pair<const char*, const char*> tables[] = { { kBookmarks, "bookmark" }, { kRSS, "RSS" },
-        { kReadLater, "readLater" }, { kScribels, "scribel" } };
+    const std::pair<const char*, const char*> tables[]
+        = { { kBookmarks, "bookmark" }, { kRSS, "RSS" }, { kReadLater, "readLater" }, { kScribels, "scribel" } };
     int n = 0;
     for (const auto& [table, type] : tables) {
         std::vector<std::string> titles;
@@ -252,8 +258,8 @@ TEST_F(DbManagerTest, IndexedSearchGivesThePlainStatementsListInItsOrder)
         return titles;
     };
     // Short texts, texts most rows hold and texts few rows hold, wildcards, case and quotes.
-    const std::vector<std::string> typed { "r", "ri", "page", "PAGE", "river", "e g", "page 1", "page 77", "age 15",
-        "caf", "Café", "CAFÉ", "café", "a_b", "a_", "_b", "100%", "%", "%iv%", "Bob's", "'", "no such title" };
+    const std::vector<std::string> typed { "r", "ri", "page", "PAGE", "river", "e g", "page 1", "page 77", "age 15", "caf", "Café", "CAFÉ",
+        "café", "a_b", "a_", "_b", "100%", "%", "%iv%", "Bob's", "'", "no such title" };
     auto compareAll = [&] {
         for (const std::string& text : typed) {
             SCOPED_TRACE(text);

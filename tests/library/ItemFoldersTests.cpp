@@ -24,9 +24,8 @@ TEST(ItemFolders, PathsFollowTheFolderLayout)
 
 TEST(ItemFolders, IdentifiersNotInUUIDFormGiveNoPath)
 {
-    for (const char* id : { "", "..", "../../etc", "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B/..", "a/b",
-             "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2", "0B4E7B1C_2D3A_4F5E_9A8B_7C6D5E4F3A2B",
-             "ZB4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B" }) {
+    for (const char* id : { "", "..", "../../etc", "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B/..", "a/b", "0B4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2",
+             "0B4E7B1C_2D3A_4F5E_9A8B_7C6D5E4F3A2B", "ZB4E7B1C-2D3A-4F5E-9A8B-7C6D5E4F3A2B" }) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(library::itemFolderPath(id).has_value());
         EXPECT_FALSE(library::thumbnailPath(id).has_value());

@@ -53,8 +53,7 @@ std::vector<std::string> leftoverTemporaries()
 {
     std::vector<std::string> leftovers;
     for (const std::string& name : FileManager::contentsOfDirectory(platform::Folders::documents()).valueOr({})) {
-        if (name.find(".new-") != std::string::npos || name.find(".copy-") != std::string::npos
-            || name.find(".tmp") != std::string::npos)
+        if (name.find(".new-") != std::string::npos || name.find(".copy-") != std::string::npos || name.find(".tmp") != std::string::npos)
             leftovers.push_back(name);
     }
     return leftovers;

@@ -76,7 +76,9 @@ inline LumoItem makeRecord(std::string title, const char* type, int orderIndex, 
     item.url1 = "https://example.org/" + std::to_string(orderIndex);
     item.url2 = std::string();
     item.url3 = std::string();
-    item.kUUID = uuid.empty() ? "00000000-0000-4000-8000-" + std::string(12 - std::to_string(orderIndex).size(), '0') + std::to_string(orderIndex) : uuid;
+    item.kUUID = uuid.empty()
+        ? "00000000-0000-4000-8000-" + std::string(12 - std::to_string(orderIndex).size(), '0') + std::to_string(orderIndex)
+        : uuid;
     item.GPSLocation = "Unused";
     item.tags = "Unused";
     item.isEditable = true;
@@ -103,8 +105,8 @@ protected:
     {
         int start = m_store.getLumoRecordsCount(table);
         for (std::size_t i = 0; i < titles.size(); ++i)
-            ASSERT_TRUE(m_store.saveRecordLumorandeDB_parent_tableName(
-                makeRecord(titles[i], type, start + static_cast<int>(i)), nullptr, table));
+            ASSERT_TRUE(
+                m_store.saveRecordLumorandeDB_parent_tableName(makeRecord(titles[i], type, start + static_cast<int>(i)), nullptr, table));
     }
 
     std::vector<std::string> titlesOf(const char* table)

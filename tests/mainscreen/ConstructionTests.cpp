@@ -83,8 +83,9 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     // The library's rows are built while booting, so what earlier runs stored shows, then
     // the session restore runs with the library open and reopens the document the
     // bundle's session names.
-    EXPECT_EQ(controller->steps, (std::vector<std::string> { "row scribels_table while booting", "row bookmarks_table while booting",
-                                     "row RSS_table while booting", "row readlater_table while booting", "restore with the library open" }));
+    EXPECT_EQ(controller->steps,
+        (std::vector<std::string> { "row scribels_table while booting", "row bookmarks_table while booting", "row RSS_table while booting",
+            "row readlater_table while booting", "restore with the library open" }));
     EXPECT_EQ(controller->editor.scribelTitle->text(), library::kHelpDocumentTitle);
     EXPECT_FALSE(controller->editor.scribelContentTextView->text().empty());
     EXPECT_NE(controller->editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);

@@ -169,9 +169,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         };
     };
     auto paneLoads = [this](int n, std::function<std::string()> fragment) {
-        return [this, n, fragment](C&) {
-            EXPECT_NE(lastRequestOf(n).find(fragment()), std::string::npos) << lastRequestOf(n) << " lacks " << fragment();
-        };
+        return [this, n, fragment](
+                   C&) { EXPECT_NE(lastRequestOf(n).find(fragment()), std::string::npos) << lastRequestOf(n) << " lacks " << fragment(); };
     };
     auto host = [](const std::string& url) { return [url] { return url.substr(url.find("//") + 2); }; };
     auto setting = [](const char* key) { return [key] { return Settings::string(key); }; };
@@ -183,11 +182,12 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         std::function<void(C&)> prepare;
         std::function<void(C&)> check;
     } cases[] = {
-        { "voiceVerySlowKey", {}, [](C& c) {
-             EXPECT_EQ(c.speech.TTSSpeed, "5");
-             EXPECT_EQ(lastToast(), "Voice speed changed to Very Slow");
-             EXPECT_EQ(UserDefaults::standard().string("TTSSpeed").value_or(""), "40");
-         } },
+        { "voiceVerySlowKey", {},
+            [](C& c) {
+                EXPECT_EQ(c.speech.TTSSpeed, "5");
+                EXPECT_EQ(lastToast(), "Voice speed changed to Very Slow");
+                EXPECT_EQ(UserDefaults::standard().string("TTSSpeed").value_or(""), "40");
+            } },
         { "voiceSlowKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "25"); } },
         { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "40"); } },
         { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "55"); } },
@@ -203,8 +203,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_EQ(lastToast(), "Image copied to Pasteboard. You can paste it in other Apps");
             } },
         { "saveImageKey", [](C& c) { c.halo.selectedWebTagsString = "IMG||pic.png"; }, toast("Image saved in your Photos Library") },
-        { "copyScribelKey", document("my document"),
-            [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
+        { "copyScribelKey", document("my document"), [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
         { "favoritesKey", [](C& c) { c.shell.isLauncherVisible = false; }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
         { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
         { "htmlPreviewKey", [](C& c) { c.speech.TTSLang = "German"; },
@@ -212,50 +211,55 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_EQ(c.speech.TTSLang_TRANS, "German");
                 EXPECT_EQ(c.speech.AVATAR_VOICE1_TRANS, lumorandeGlobals().voiceName);
             } },
-        { "firstLanguageKey", {}, [](C& c) {
-             EXPECT_EQ(c.speech.TTSLang, "EnglishUs");
-             // The reader started for the current pane takes the halo flag.
-             EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
-         } },
+        { "firstLanguageKey", {},
+            [](C& c) {
+                EXPECT_EQ(c.speech.TTSLang, "EnglishUs");
+                // The reader started for the current pane takes the halo flag.
+                EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
+            } },
         { "readerKey", {}, toast("Cleaning current Web page...") },
-        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; }, [](C& c) {
-             EXPECT_EQ(c.speech.TTSLang, "EnglishGb");
-             EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
-         } },
+        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; },
+            [](C& c) {
+                EXPECT_EQ(c.speech.TTSLang, "EnglishGb");
+                EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
+            } },
         { "RSSKey", [](C& c) { c.pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
         { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 0); } },
         { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 1); } },
         { "reloadKey", [](C& c) { c.pane(1)->isReloading = false; }, [](C& c) { EXPECT_TRUE(c.pane(1)->isReloading); } },
-        { "deleteHistoryKey", withHistory(1), [](C& c) {
-             EXPECT_TRUE(c.pane(1)->history.empty());
-             // The feed the RSS key started may report its failure in between.
-             bool told = false;
-             for (auto& button : ToastManager::sharedManager().shownButtons())
-                 told = told || button->notification()->description() == "Web Browser History deleted";
-             EXPECT_TRUE(told);
-         } },
+        { "deleteHistoryKey", withHistory(1),
+            [](C& c) {
+                EXPECT_TRUE(c.pane(1)->history.empty());
+                // The feed the RSS key started may report its failure in between.
+                bool told = false;
+                for (auto& button : ToastManager::sharedManager().shownButtons())
+                    told = told || button->notification()->description() == "Web Browser History deleted";
+                EXPECT_TRUE(told);
+            } },
         { "deleteCookiesKey", {}, toast("Web Browser Cookies deleted") },
         { "addNewIconKey", [](C& c) { c.hideLauncher(); }, toast("Current Web Page added to your favorites") },
-        { "aboutKey", {}, [](C& c) {
-             EXPECT_TRUE(c.shell.isAboutLumorandeViewVisible);
-             ASSERT_TRUE(c.halo.aboutLumorandeView);
-             EXPECT_EQ(c.halo.aboutLumorandeView->superview(), c.view());
-         } },
+        { "aboutKey", {},
+            [](C& c) {
+                EXPECT_TRUE(c.shell.isAboutLumorandeViewVisible);
+                ASSERT_TRUE(c.halo.aboutLumorandeView);
+                EXPECT_EQ(c.halo.aboutLumorandeView->superview(), c.view());
+            } },
         { "newURLKey", [](C& c) { c.launcher.editing = false; }, [](C& c) { EXPECT_TRUE(c.launcher.editing); } },
-        { "findOnPageKey", [](C& c) {
-             c.halo.selectedWebText = "needle";
-             c.launcher.editing = false;
-             if (!c.window.findOnPage) {
-                 c.window.findOnPage = std::make_shared<TextField>();
-                 c.view()->addSubview(c.window.findOnPage);
-                 c.window.findOnPage->setDelegate(c.sharedAs<C>());
-             }
-             if (!c.browser.searchToolBar) {
-                 c.browser.searchToolBar = std::make_shared<View>();
-                 c.view()->addSubview(c.browser.searchToolBar);
-             }
-             c.browser.searchToolBar->setHidden(true);
-         },
+        { "findOnPageKey",
+            [](C& c) {
+                c.halo.selectedWebText = "needle";
+                c.launcher.editing = false;
+                if (!c.window.findOnPage) {
+                    c.window.findOnPage = std::make_shared<TextField>();
+                    c.view()->addSubview(c.window.findOnPage);
+                    c.window.findOnPage->setDelegate(c.sharedAs<C>());
+                }
+                if (!c.browser.searchToolBar) {
+                    c.browser.searchToolBar = std::make_shared<View>();
+                    c.view()->addSubview(c.browser.searchToolBar);
+                }
+                c.browser.searchToolBar->setHidden(true);
+            },
             [](C& c) {
                 EXPECT_EQ(c.window.findOnPage->text(), "needle");
                 EXPECT_TRUE(c.window.findOnPage->isFirstResponder());
@@ -283,20 +287,22 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_NE(c.editor.scribelContentTextView->text().find("Pane Title"), std::string::npos);
                 EXPECT_EQ(c.editor.scribelCharsWordsCounter->text(), c.counterText(c.editor.scribelContentTextView->text()));
             } },
-        { "undoKey", [](C& c) {
-             c.editor.scribelContentTextView->setText("");
-             c.editor.scribelContentTextView->insertText("typed");
-         },
+        { "undoKey",
+            [](C& c) {
+                c.editor.scribelContentTextView->setText("");
+                c.editor.scribelContentTextView->insertText("typed");
+            },
             [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
         { "redoKey", {}, [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), "typed"); } },
         { "scribelKey", document("an old text"), [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
         { "sketchKey", [](C& c) { c.sketch.isPaintingMode = false; }, [](C& c) { EXPECT_TRUE(c.sketch.isPaintingMode); } },
         { "copySketchKey", {}, toast("Sketch copied to Pasteboard. You can paste it in other Apps") },
         { "saveSketchInPhotosKey", {}, toast("Sketch saved in your Photos Library") },
-        { "loadSketchFromPhotosKey", {}, [](C& c) {
-             ASSERT_TRUE(c.sketch.photoPopover);
-             EXPECT_EQ(c.sketch.photoPopover->contentViewController(), c.views.photoPicker);
-         } },
+        { "loadSketchFromPhotosKey", {},
+            [](C& c) {
+                ASSERT_TRUE(c.sketch.photoPopover);
+                EXPECT_EQ(c.sketch.photoPopover->contentViewController(), c.views.photoPicker);
+            } },
         { "emailSketchKey", [](C& c) { c.sharing.isEditingMail = false; }, [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
         { "emailScribelKey", document("Mail me"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
         { "emailPDFKey", document("Mail me as PDF"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
@@ -313,16 +319,18 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             } },
         // The export goes out to the platform; how soon it ends depends on the peer, so
         // the request is what is checked, not the busy flag.
-        { "exportMP3Key", document("Export me"), [this](C& c) {
-             EXPECT_TRUE(spoke("Export me"));
-             EXPECT_FALSE(c.speech.sendMP3ViaEmail);
-             c.speech.isGeneratingMP3 = false;
-         } },
-        { "emailMP3Key", document("Export and mail me"), [this](C& c) {
-             EXPECT_TRUE(spoke("Export and mail me"));
-             EXPECT_TRUE(c.speech.sendMP3ViaEmail);
-             c.speech.isGeneratingMP3 = false;
-         } },
+        { "exportMP3Key", document("Export me"),
+            [this](C& c) {
+                EXPECT_TRUE(spoke("Export me"));
+                EXPECT_FALSE(c.speech.sendMP3ViaEmail);
+                c.speech.isGeneratingMP3 = false;
+            } },
+        { "emailMP3Key", document("Export and mail me"),
+            [this](C& c) {
+                EXPECT_TRUE(spoke("Export and mail me"));
+                EXPECT_TRUE(c.speech.sendMP3ViaEmail);
+                c.speech.isGeneratingMP3 = false;
+            } },
         { "talkKey", select("Say the selection"), speaks("Say the selection") },
         { "firstLanguageWordsKey", [](C& c) { c.halo.selectedWebTagsString = "A||x.html||The link words"; },
             [this](C& c) {
@@ -330,11 +338,12 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_EQ(c.halo.selectedWebText, "");
             } },
         { "secondLanguageWordsKey", select("Second words"), speaks("Second words") },
-        { "secondLanguageKey", [](C& c) {
-             c.pane(1)->isReaderActivated = false;
-             c.pane(1)->isRSSActivated = false;
-             c.halo.selectedWebText = "Outside reader mode";
-         },
+        { "secondLanguageKey",
+            [](C& c) {
+                c.pane(1)->isReaderActivated = false;
+                c.pane(1)->isRSSActivated = false;
+                c.halo.selectedWebText = "Outside reader mode";
+            },
             speaks("Outside reader mode") },
         { "firstLanguageScribelKey", document("First language document"), speaks("First language document") },
         { "secondLanguageScribelKey", document("Second language document"), speaks("Second language document") },

@@ -149,29 +149,29 @@ TEST(HaloMenuCenter, KeepsTheRingOnScreenForEveryPointOrientationAndEditingState
         Point center;
     };
     const Case cases[] = {
-        { { 400, 100 }, false, false, { 400, 260 } },  // top edge
-        { { 100, 100 }, false, false, { 160, 160 } },  // top left corner
-        { { 700, 100 }, false, false, { 608, 160 } },  // top right corner
-        { { 900, 20 }, false, false, { 608, 160 } },   // the tablet's fixed halo point
+        { { 400, 100 }, false, false, { 400, 260 } }, // top edge
+        { { 100, 100 }, false, false, { 160, 160 } }, // top left corner
+        { { 700, 100 }, false, false, { 608, 160 } }, // top right corner
+        { { 900, 20 }, false, false, { 608, 160 } }, // the tablet's fixed halo point
         { { 900, 20 }, true, true, { 864, 160 } },
-        { { 100, 500 }, false, false, { 160, 500 } },  // left edge
-        { { 400, 500 }, false, false, { 400, 500 } },  // free
-        { { 700, 500 }, false, false, { 608, 500 } },  // right edge
-        { { 100, 900 }, false, false, { 160, 844 } },  // bottom left
-        { { 400, 900 }, false, false, { 400, 844 } },  // bottom
-        { { 700, 900 }, false, false, { 608, 844 } },  // bottom right
-        { { 400, 600 }, false, true, { 400, 536 } },   // the editor shortens the usable height
+        { { 100, 500 }, false, false, { 160, 500 } }, // left edge
+        { { 400, 500 }, false, false, { 400, 500 } }, // free
+        { { 700, 500 }, false, false, { 608, 500 } }, // right edge
+        { { 100, 900 }, false, false, { 160, 844 } }, // bottom left
+        { { 400, 900 }, false, false, { 400, 844 } }, // bottom
+        { { 700, 900 }, false, false, { 608, 844 } }, // bottom right
+        { { 400, 600 }, false, true, { 400, 536 } }, // the editor shortens the usable height
         { { 700, 300 }, true, false, { 864, 300 } },
         { { 900, 100 }, true, false, { 864, 160 } },
         { { 300, 700 }, true, false, { 300, 608 } },
         { { 300, 400 }, true, true, { 300, 300 } },
-        { { 170, 500 }, false, false, { 502, 384 } },  // exactly on a bound
+        { { 170, 500 }, false, false, { 502, 384 } }, // exactly on a bound
         { { 170, 500 }, false, true, { 348, 384 } },
         { { 170, 300 }, true, false, { 384, 384 } },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "(" << c.point.x << ", " << c.point.y << ") horizontal " << c.horizontal
-                                          << " editing " << c.editing);
+        SCOPED_TRACE(
+            ::testing::Message() << "(" << c.point.x << ", " << c.point.y << ") horizontal " << c.horizontal << " editing " << c.editing);
         Point center = HaloMenuViewController::centerPointFor(c.point, c.horizontal, c.editing);
         EXPECT_EQ(center.x, c.center.x);
         EXPECT_EQ(center.y, c.center.y);
@@ -269,10 +269,11 @@ TEST_F(HaloMenuTest, AChosenItemReachesTheDelegateThreeTenthsOfASecondAfterThePr
 
 TEST_F(HaloMenuTest, ASubMenuDescendsAndTheBackButtonReturnsToTheRebuiltParent)
 {
-    writeList("halo_browser_find", Array {
-        item("translateKey", items({ "transFRKey", "transDEKey", "transITKey" })),
-        item("googleKeyL1"),
-    });
+    writeList("halo_browser_find",
+        Array {
+            item("translateKey", items({ "transFRKey", "transDEKey", "transITKey" })),
+            item("googleKeyL1"),
+        });
     build();
     menu->displaySearchMenu({ 400, 500 });
     time.advance(0.2);
@@ -453,27 +454,87 @@ TEST_F(HaloMenuTest, DamagedOrMissingListsGiveEmptyMenusWithOneLogLineEach)
 std::set<std::string> commandKeys()
 {
     std::set<std::string> keys {
-        "talkKey", "favoritesKey", "goBackKey", "goForwardKey", "reloadKey", "addNewIconKey", "deleteHistoryKey",
-        "deleteCookiesKey", "aboutKey", "RSSKey", "readerKey", "emailKey", "emailKeyL1", "emailKeyTell", "feedbackKey",
-        "twitterKeyTell", "twitterKey", "twitterKeyL1", "facebookKeyTell", "facebookKey", "facebookKeyL1",
-        "shareDocumentTextWithKey", "undoKey", "redoKey", "shareSelectedTextWithKey", "newURLKey", "findOnPageKey",
-        "googleKeyL1", "googleKey", "wikipediaKey", "wikipediaKeyL1", "dictionaryKeyL1", "dictionaryKey", "yahooKeyL1",
-        "yahooKey", "bingKeyL1", "bingKey", "savedScribelsKey", "toScribelKeyL", "toScribelKey", "scribelKey",
-        "sketchKey", "firstLanguageWordsKey", "secondLanguageWordsKey", "firstLanguageKey", "secondLanguageKey",
-        "newWindowKey", "saveImageKey", "copyImageKey", "copyLinkKey", "emailScribelKey", "toCloudStoreKey",
-        "unlinkCloudStoreKey", "emailPDFKey", "exportMP3Key", "emailMP3Key", "printScribelKey", "htmlPreviewKey",
-        "copyScribelKey", "firstLanguageScribelKey", "secondLanguageScribelKey", "copySketchKey", "emailSketchKey",
-        "loadSketchFromPhotosKey", "saveSketchInPhotosKey", "savePDFKey", "voiceVerySlowKey", "voiceSlowKey",
-        "voiceNormalKey", "voiceFastKey", "voiceVeryFastKey", "setTTSLangKey",
+        "talkKey",
+        "favoritesKey",
+        "goBackKey",
+        "goForwardKey",
+        "reloadKey",
+        "addNewIconKey",
+        "deleteHistoryKey",
+        "deleteCookiesKey",
+        "aboutKey",
+        "RSSKey",
+        "readerKey",
+        "emailKey",
+        "emailKeyL1",
+        "emailKeyTell",
+        "feedbackKey",
+        "twitterKeyTell",
+        "twitterKey",
+        "twitterKeyL1",
+        "facebookKeyTell",
+        "facebookKey",
+        "facebookKeyL1",
+        "shareDocumentTextWithKey",
+        "undoKey",
+        "redoKey",
+        "shareSelectedTextWithKey",
+        "newURLKey",
+        "findOnPageKey",
+        "googleKeyL1",
+        "googleKey",
+        "wikipediaKey",
+        "wikipediaKeyL1",
+        "dictionaryKeyL1",
+        "dictionaryKey",
+        "yahooKeyL1",
+        "yahooKey",
+        "bingKeyL1",
+        "bingKey",
+        "savedScribelsKey",
+        "toScribelKeyL",
+        "toScribelKey",
+        "scribelKey",
+        "sketchKey",
+        "firstLanguageWordsKey",
+        "secondLanguageWordsKey",
+        "firstLanguageKey",
+        "secondLanguageKey",
+        "newWindowKey",
+        "saveImageKey",
+        "copyImageKey",
+        "copyLinkKey",
+        "emailScribelKey",
+        "toCloudStoreKey",
+        "unlinkCloudStoreKey",
+        "emailPDFKey",
+        "exportMP3Key",
+        "emailMP3Key",
+        "printScribelKey",
+        "htmlPreviewKey",
+        "copyScribelKey",
+        "firstLanguageScribelKey",
+        "secondLanguageScribelKey",
+        "copySketchKey",
+        "emailSketchKey",
+        "loadSketchFromPhotosKey",
+        "saveSketchInPhotosKey",
+        "savePDFKey",
+        "voiceVerySlowKey",
+        "voiceSlowKey",
+        "voiceNormalKey",
+        "voiceFastKey",
+        "voiceVeryFastKey",
+        "setTTSLangKey",
     };
-    for (const char* code : { "CN", "CNT", "US", "UK", "ES", "IT", "DE", "FR", "AU", "NL", "GR", "BR", "RU", "CA", "PT",
-             "SE", "FI", "DK", "CAT", "VAL", "GAL", "TR", "RO", "ARAB", "ESPE", "PL", "AMES", "CL", "MX", "NO" }) {
+    for (const char* code : { "CN", "CNT", "US", "UK", "ES", "IT", "DE", "FR", "AU", "NL", "GR", "BR", "RU", "CA", "PT", "SE", "FI", "DK",
+             "CAT", "VAL", "GAL", "TR", "RO", "ARAB", "ESPE", "PL", "AMES", "CL", "MX", "NO" }) {
         keys.insert(std::string("read") + code + "Key");
         keys.insert(std::string("kread") + code + "Key");
     }
     keys.insert({ "sharePageWithKey", "facebookSelectionKey" });
-    for (const char* code : { "CN", "CNT", "ARAB", "EN", "ES", "NO", "GR", "DK", "FI", "RU", "RO", "SE", "PT", "CAT",
-             "GAL", "TR", "FR", "IT", "JA", "BG", "KO", "PL", "NL", "DE", "ESPE" })
+    for (const char* code : { "CN", "CNT", "ARAB", "EN", "ES", "NO", "GR", "DK", "FI", "RU", "RO", "SE", "PT", "CAT", "GAL", "TR", "FR",
+             "IT", "JA", "BG", "KO", "PL", "NL", "DE", "ESPE" })
         keys.insert(std::string("trans") + code + "Key");
     return keys;
 }

@@ -35,8 +35,7 @@ namespace {
 // A started main screen in a window, over a library whose four tables hold only what the
 // test adds (each record with a 230 x 240 thumbnail unless told otherwise).
 struct Launcher {
-    explicit Launcher(DeviceIdiom idiom = DeviceIdiom::Tablet)
-        : env(idiom)
+    explicit Launcher(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
         controller = env.buildController();
         window->addSubview(controller->view());
@@ -49,8 +48,8 @@ struct Launcher {
 
     static std::string libraryFile()
     {
-        return path::appendingPathComponent(Folders::documents(),
-            LumorandeViewController::isPad() ? ".lumorande.sqlite" : ".lumorande_iPhone.sqlite");
+        return path::appendingPathComponent(
+            Folders::documents(), LumorandeViewController::isPad() ? ".lumorande.sqlite" : ".lumorande_iPhone.sqlite");
     }
 
     void sql(const std::string& statement)
@@ -125,10 +124,7 @@ struct Launcher {
     }
 
     // The centre of an icon in window coordinates, below its delete corner.
-    Point centreOf(const std::shared_ptr<ThumbImageView>& icon)
-    {
-        return icon->convertPointToView(Point { 120, 120 }, nullptr);
-    }
+    Point centreOf(const std::shared_ptr<ThumbImageView>& icon) { return icon->convertPointToView(Point { 120, 120 }, nullptr); }
 
     StartUpEnvironment env;
     std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
@@ -190,7 +186,8 @@ TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
     EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 1030);
     EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), 2);
     EXPECT_FALSE(c.launcher.RSSScrollView->isHidden());
-    for (auto* row : { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.topScrollView, &c.launcher.searchScrollView })
+    for (auto* row :
+        { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.topScrollView, &c.launcher.searchScrollView })
         EXPECT_TRUE((*row)->isHidden());
 
     // After the documents launcher, showing selects bookmarks again.
@@ -278,7 +275,7 @@ TEST(Launcher, AutoscrollSpeedGrowsTowardTheEdgeAndStopsAtTheContentEnd)
 {
     Launcher launcher;
     auto& c = *launcher.controller;
-    EXPECT_EQ(c.autoscrollDistanceForProximityToEdge(20), 9);  // tablet: 65-point zone
+    EXPECT_EQ(c.autoscrollDistanceForProximityToEdge(20), 9); // tablet: 65-point zone
     c.launcher.iconScrollView = c.launcher.bookmarksScrollView;
     c.launcher.bookmarksScrollView->setFrame(Rect(7, 56, 738, 230));
     c.launcher.bookmarksScrollView->setContentSize(Size { 980, 230 });
@@ -467,9 +464,8 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
 {
     Launcher launcher;
     for (const char* title : { "A", "B", "C" })
-        launcher.add("bookmarks_table", kTypeBookmark, title, true, {}, [title](LumoItem& record) {
-            record.url1 = std::string("http://") + title + ".test/";
-        });
+        launcher.add("bookmarks_table", kTypeBookmark, title, true, {},
+            [title](LumoItem& record) { record.url1 = std::string("http://") + title + ".test/"; });
     auto& c = *launcher.controller;
     c.previousWebsites();
     EXPECT_EQ(c.shell.previousNextWebsitesIdx, 2);
@@ -500,7 +496,6 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     c.nextWebsites();
     EXPECT_EQ(c.shell.previousNextWebsitesIdx, before);
 }
-
 
 TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
 {
@@ -537,9 +532,8 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         record.offlineHTMLURL = *library::offlineHTMLURL(*record.kUUID, library::OfflineCopy::HTML);
         copy = path::appendingPathComponent(Folders::documents(), *library::offlineCopyPath(*record.kUUID, library::OfflineCopy::HTML));
     });
-    launcher.add("readlater_table", kTypeReadLater, "Lost", true, {}, [](LumoItem& record) {
-        record.offlineHTMLURL = *library::offlineHTMLURL(*record.kUUID, library::OfflineCopy::HTML);
-    });
+    launcher.add("readlater_table", kTypeReadLater, "Lost", true, {},
+        [](LumoItem& record) { record.offlineHTMLURL = *library::offlineHTMLURL(*record.kUUID, library::OfflineCopy::HTML); });
     ASSERT_TRUE(FileManager::writeText(copy, "<html><body>kept</body></html>").ok());
     for (const char* table : { "bookmarks_table", "RSS_table", "readlater_table" })
         c.addIconsToScrollView(table);
@@ -623,7 +617,8 @@ TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
     auto& toolbar = c.views.mainToolBar;
     ASSERT_TRUE(toolbar);
     c.browser.browsersMainToolbar = View::create(Rect(0, 0, 320, 44));
-    for (void (LumorandeViewController::*show)() : { &LumorandeViewController::showLauncher, &LumorandeViewController::showSavedDocuments }) {
+    for (void (LumorandeViewController::*show)() :
+        { &LumorandeViewController::showLauncher, &LumorandeViewController::showSavedDocuments }) {
         (c.*show)();
         EXPECT_TRUE(c.browser.browsersMainToolbar->isHidden());
         c.hideLauncher(true);

@@ -25,9 +25,7 @@ namespace {
 
 // The application as the main interface makes it, launched through the platform's harness.
 struct LaunchedApplication {
-    explicit LaunchedApplication(StartUpEnvironment&)
-        : delegate(mainscreen::loadMainInterface().value())
-        , harness(delegate)
+    explicit LaunchedApplication(StartUpEnvironment&) : delegate(mainscreen::loadMainInterface().value()), harness(delegate)
     {
         launched = harness.launch();
         controller = delegate->viewController();
@@ -105,10 +103,20 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
     };
     const Step steps[] = {
         { "background", [&] { app.harness.goToBackground(); }, false, true, false, 1, 1 },
-        { "back after 30 s", [&] { env.time.advance(30); app.harness.returnToForeground(); }, true, false, true, 1, 1 },
+        { "back after 30 s",
+            [&] {
+                env.time.advance(30);
+                app.harness.returnToForeground();
+            },
+            true, false, true, 1, 1 },
         { "system alert over the application", [&] { app.harness.interrupt(); }, true, true, true, 1, 0 },
         { "background again", [&] { app.harness.goToBackground(); }, false, true, false, 1, 1 },
-        { "back after 90 s", [&] { env.time.advance(90); app.harness.returnToForeground(); }, true, false, true, 2, 1 },
+        { "back after 90 s",
+            [&] {
+                env.time.advance(90);
+                app.harness.returnToForeground();
+            },
+            true, false, true, 2, 1 },
         { "termination", [&] { app.harness.terminate(); }, false, false, false, 2, 1 },
     };
     for (const auto& step : steps) {

@@ -34,8 +34,7 @@ Size contentFor(double correctedWidth, double correctedHeight)
 std::shared_ptr<PVPopoverContainerView> container(Size corrected, Rect anchor, unsigned directions, Rect area = kScreen)
 {
     return PVPopoverContainerView::initWithSize_anchorRect_displayArea_permittedArrowDirections_properties(
-        contentFor(corrected.width, corrected.height), anchor, area, directions,
-        PVPopoverController::defaultContainerViewProperties());
+        contentFor(corrected.width, corrected.height), anchor, area, directions, PVPopoverController::defaultContainerViewProperties());
 }
 
 TEST(PVPopoverContainerView, TheDefaultLooksArrowsHaveTheSizesTheseTestsAssume)
@@ -246,7 +245,8 @@ TEST_F(PVPopoverTest, PassthroughViewsKeepTheirTouchesWhileThePopoverIsShown)
     auto inner = View::create(Rect(10, 10, 20, 20));
     button->addSubview(inner);
     int pressed = 0;
-    button->addTarget({}, "press", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    button->addTarget(
+        {}, "press", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
     popover->setPassthroughViews({ button });
     present();
     time.advance(0.4);
@@ -347,8 +347,8 @@ TEST(PVPopoverMainScreen, AnOutsideTouchOnTheVoiceListClearsItAndLiftsTheCurtain
     controller->popovers.popoverController = list;
     controller->popovers.textStylePopover = picker;
     controller->showCortain();
-    list->presentPopoverFromRect_inView_permittedArrowDirections_animated(Rect(300, 100, 40, 20), controller->view(),
-        PVPopoverArrowDirectionUp, true);
+    list->presentPopoverFromRect_inView_permittedArrowDirections_animated(
+        Rect(300, 100, 40, 20), controller->view(), PVPopoverArrowDirectionUp, true);
     env.time.advance(0.4);
 
     TouchSynthesizer(window).tap({ 600, 800 });

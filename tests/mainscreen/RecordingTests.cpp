@@ -5,21 +5,21 @@
 
 #include "mainscreen/ThumbImageView.h"
 
+#include "peers/OriginServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
-#include "platform/headless/WebViewDouble.h"
-#include "platform/ui/WebView.h"
-#include "peers/OriginServer.h"
 #include "platform/graphics/Image.h"
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +207,8 @@ TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.hostname);
         std::string hostname = test.hostname;
-        env.world->page("http://site.test/tides").scriptHandler = [hostname](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        env.world->page("http://site.test/tides").scriptHandler
+            = [hostname](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
             if (call.script == "location.hostname")
                 return headless::ScriptReply(hostname);
             return std::nullopt;

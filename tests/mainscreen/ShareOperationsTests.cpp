@@ -105,8 +105,7 @@ TEST_F(ShareOperationsTest, FixedMailsFromTheHaloAndEveryResultReportedByAToast)
         const char* bodyPart;
         const char* toast;
     } cases[] = {
-        { "feedbackKey", MailComposeResult::Sent, { "feedback@tellora.app" }, "My Tellora feedback!", "Hi Tellora Team!",
-            "email sent." },
+        { "feedbackKey", MailComposeResult::Sent, { "feedback@tellora.app" }, "My Tellora feedback!", "Hi Tellora Team!", "email sent." },
         { "emailKeyTell", MailComposeResult::Cancelled, {}, "Check out this new app! Tellora",
             "<a href='https://tellora.app/store/tellora'>iTunes Link</a>", "email canceled." },
         { "feedbackKey", MailComposeResult::Saved, { "feedback@tellora.app" }, "My Tellora feedback!", "", "email saved." },

@@ -98,8 +98,8 @@ TEST(MyWindow, OneFingerPostsItsTouchDownAndOneStillHoldPostsOnce)
     auto record = [&](const char* name) {
         return NotificationCenter::defaultCenter().addObserver(name, [&heard, name](const Notification& n) {
             auto where = n.senderAs<Dictionary>();
-            heard.push_back(std::string(name) + " " + std::to_string(static_cast<int>(where->at("x").asReal()))
-                + "," + std::to_string(static_cast<int>(where->at("y").asReal())));
+            heard.push_back(std::string(name) + " " + std::to_string(static_cast<int>(where->at("x").asReal())) + ","
+                + std::to_string(static_cast<int>(where->at("y").asReal())));
         });
     };
     auto touches = record(kTouchScreenCoordsNotification);

@@ -20,9 +20,7 @@ struct IconOnScreen {
         icon->setUserInteractionEnabled(true);
         icon->setHome(icon->frame());
         icon->setDelegate(delegate);
-        auto note = [this](const char* name) {
-            return [this, name](ThumbImageView&) { reports.push_back(name); };
-        };
+        auto note = [this](const char* name) { return [this, name](ThumbImageView&) { reports.push_back(name); }; };
         delegate->thumbImageViewStartedTracking = note("started");
         delegate->thumbImageViewMoved = note("moved");
         delegate->thumbImageViewStoppedTracking = note("stopped");

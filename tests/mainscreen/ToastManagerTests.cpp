@@ -31,9 +31,8 @@ public:
         DeviceInfo::setIdiom(idiom);
         ToastManager::resetSharedManager();
         window = std::make_shared<Window>(idiom == DeviceIdiom::Tablet ? Rect(0, 0, 768, 1024) : Rect(0, 0, 320, 480));
-        m_previousObserver = Animation::setObserver([this](const AnimationRecord& record) {
-            animations.push_back(record.name + "@" + std::to_string(time.now() - m_start));
-        });
+        m_previousObserver = Animation::setObserver(
+            [this](const AnimationRecord& record) { animations.push_back(record.name + "@" + std::to_string(time.now() - m_start)); });
         m_start = time.now();
     }
     ~ToastFixture()
@@ -213,9 +212,8 @@ TEST(ToastManager, TouchesHoldFadeAndTapABoxAndItIsRemovedExactlyOnce)
         SCOPED_TRACE(c.what);
         ToastFixture f(DeviceIdiom::Phone);
         std::vector<int> counts;
-        auto observation = f.manager().observeDisplayedNotifications([&](const PropertyChange<int>& change) {
-            counts.push_back(change.newValue);
-        });
+        auto observation
+            = f.manager().observeDisplayedNotifications([&](const PropertyChange<int>& change) { counts.push_back(change.newValue); });
         f.post("A", 3);
         f.post("B", 3);
         f.time.advance(0.6);

@@ -20,7 +20,10 @@ using namespace platform;
 
 namespace {
 
-double yOf(const std::shared_ptr<View>& view) { return view->frame().origin.y; }
+double yOf(const std::shared_ptr<View>& view)
+{
+    return view->frame().origin.y;
+}
 
 void setY(const std::shared_ptr<View>& view, double y)
 {

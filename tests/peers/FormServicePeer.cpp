@@ -5,9 +5,9 @@
 namespace peers {
 
 FormServicePeer::FormServicePeer(Service service, std::string apiKey)
-    : m_service(service)
-    , m_apiKey(std::move(apiKey))
-    , m_server(std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false }))
+    : m_service(service),
+      m_apiKey(std::move(apiKey)),
+      m_server(std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false }))
 {
     m_server->setHandler([this](const RecordedRequest& request) { return handle(request); });
 }
@@ -50,8 +50,8 @@ Answer FormServicePeer::handle(const RecordedRequest& request)
 {
     std::lock_guard lock(m_mutex);
     const std::string path = request.path();
-    const bool isForm = request.header("Content-Type").value_or("").rfind("application/x-www-form-urlencoded", 0) == 0
-        || !request.header("Content-Type");
+    const bool isForm
+        = request.header("Content-Type").value_or("").rfind("application/x-www-form-urlencoded", 0) == 0 || !request.header("Content-Type");
     auto form = formFields(request.body);
 
     switch (m_service) {

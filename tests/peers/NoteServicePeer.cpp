@@ -49,8 +49,8 @@ noteservice::UserError userError(int code, const std::string& parameter)
 
 bool wellFormed(const std::string& xml)
 {
-    xmlDocPtr document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "note.xml", nullptr,
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlDocPtr document = xmlReadMemory(
+        xml.data(), static_cast<int>(xml.size()), "note.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!document)
         return false;
     xmlFreeDoc(document);
@@ -97,8 +97,8 @@ private:
 class NoteStoreHandler : public noteservice::NoteStoreIf {
 public:
     NoteStoreHandler(std::shared_ptr<NoteServicePeer::State> state, std::string shardId)
-        : m_state(std::move(state))
-        , m_shardId(std::move(shardId))
+        : m_state(std::move(state)),
+          m_shardId(std::move(shardId))
     {
     }
 
@@ -134,7 +134,8 @@ public:
             throw notFound;
         }
         for (auto& resource : note.resources) {
-            if (resource.data.bodyHash != md5Bytes(resource.data.body) || resource.data.size != static_cast<int32_t>(resource.data.body.size()))
+            if (resource.data.bodyHash != md5Bytes(resource.data.body)
+                || resource.data.size != static_cast<int32_t>(resource.data.body.size()))
                 throw userError(2, "Resource.data.bodyHash");
             if (note.content.find("hash=\"" + md5Hex(resource.data.body) + "\"") == std::string::npos)
                 throw userError(2, "Note.content");
@@ -162,8 +163,8 @@ private:
 std::string process(apache::thrift::TProcessor& processor, const std::string& body)
 {
     using namespace apache::thrift;
-    auto input = std::make_shared<transport::TMemoryBuffer>(reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())),
-        static_cast<uint32_t>(body.size()), transport::TMemoryBuffer::COPY);
+    auto input = std::make_shared<transport::TMemoryBuffer>(
+        reinterpret_cast<uint8_t*>(const_cast<char*>(body.data())), static_cast<uint32_t>(body.size()), transport::TMemoryBuffer::COPY);
     auto output = std::make_shared<transport::TMemoryBuffer>();
     auto in = std::make_shared<protocol::TBinaryProtocol>(input, 0, 0, false, false);
     auto out = std::make_shared<protocol::TBinaryProtocol>(output, 0, 0, false, false);
@@ -174,9 +175,10 @@ std::string process(apache::thrift::TProcessor& processor, const std::string& bo
 }
 
 NoteServicePeer::NoteServicePeer(std::string consumerKey, std::string consumerSecret, Transport transport)
-    : m_server(transport == Transport::TLS ? std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false })
-                                           : std::make_unique<OriginServer>())
-    , m_state(std::make_shared<State>())
+    : m_server(transport == Transport::TLS
+            ? std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false })
+            : std::make_unique<OriginServer>()),
+      m_state(std::make_shared<State>())
 {
     m_state->consumerKey = std::move(consumerKey);
     m_state->consumerSecret = std::move(consumerSecret);
@@ -252,8 +254,20 @@ void NoteServicePeer::failNextNoteWithSystemError(int code, const std::string& m
     m_state->nextSystemError = error;
 }
 
-std::vector<Note> NoteServicePeer::notes() const { std::lock_guard lock(m_state->mutex); return m_state->notes; }
-std::vector<std::string> NoteServicePeer::versionChecks() const { std::lock_guard lock(m_state->mutex); return m_state->versionChecks; }
-int NoteServicePeer::logins() const { std::lock_guard lock(m_state->mutex); return m_state->logins; }
+std::vector<Note> NoteServicePeer::notes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->notes;
+}
+std::vector<std::string> NoteServicePeer::versionChecks() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->versionChecks;
+}
+int NoteServicePeer::logins() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->logins;
+}
 
 }

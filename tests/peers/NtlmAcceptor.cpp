@@ -169,8 +169,7 @@ bool hasSignature(const Bytes& message, std::uint32_t type)
 
 }
 
-NtlmAcceptor::NtlmAcceptor(NtlmAccount account)
-    : m_account(std::move(account))
+NtlmAcceptor::NtlmAcceptor(NtlmAccount account) : m_account(std::move(account))
 {
 }
 
@@ -201,7 +200,8 @@ NtlmAcceptor::Step NtlmAcceptor::take(const std::string& authorization, std::str
         put16(reply, static_cast<std::uint16_t>(targetName.size()));
         put16(reply, static_cast<std::uint16_t>(targetName.size()));
         put32(reply, payloadOffset);
-        put32(reply, kNegotiateUnicode | kRequestTarget | kNegotiateNTLM | kAlwaysSign | kTargetTypeDomain | kExtendedSessionSecurity | kTargetInfo);
+        put32(reply,
+            kNegotiateUnicode | kRequestTarget | kNegotiateNTLM | kAlwaysSign | kTargetTypeDomain | kExtendedSessionSecurity | kTargetInfo);
         reply.insert(reply.end(), challenge.begin(), challenge.end());
         reply.insert(reply.end(), 8, 0);
         put16(reply, static_cast<std::uint16_t>(targetInfo.size()));

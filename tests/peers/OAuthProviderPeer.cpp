@@ -54,7 +54,6 @@ std::string json(const std::string& key, const std::string& value)
     return "{\"" + key + "\":\"" + value + "\"}";
 }
 
-
 }
 
 struct OAuthProviderPeer::State {
@@ -83,8 +82,8 @@ struct OAuthProviderPeer::State {
 };
 
 OAuthProviderPeer::OAuthProviderPeer()
-    : m_server(std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false }))
-    , m_state(std::make_shared<State>())
+    : m_server(std::make_unique<OriginServer>(OriginServer::Options { TestCertificates::shared().localhost(), false })),
+      m_state(std::make_shared<State>())
 {
     m_state->host = "localhost:" + std::to_string(m_server->port());
     m_server->setHandler([this](const RecordedRequest& request) { return handle(request); });
@@ -95,7 +94,10 @@ OAuthProviderPeer::~OAuthProviderPeer()
     m_server->stop();
 }
 
-std::string OAuthProviderPeer::host() const { return m_state->host; }
+std::string OAuthProviderPeer::host() const
+{
+    return m_state->host;
+}
 
 void OAuthProviderPeer::addConsumer(const std::string& key, const std::string& secret, const std::string& callback)
 {
@@ -137,13 +139,41 @@ void OAuthProviderPeer::revokeAccessTokens()
         token.revoked = true;
 }
 
-std::vector<std::string> OAuthProviderPeer::statuses() const { std::lock_guard lock(m_state->mutex); return m_state->statuses; }
-std::vector<std::map<std::string, std::string>> OAuthProviderPeer::bookmarks() const { std::lock_guard lock(m_state->mutex); return m_state->bookmarks; }
-std::vector<OAuthProviderPeer::Upload> OAuthProviderPeer::uploads() const { std::lock_guard lock(m_state->mutex); return m_state->uploads; }
-std::vector<std::string> OAuthProviderPeer::shortened() const { std::lock_guard lock(m_state->mutex); return m_state->shortened; }
-int OAuthProviderPeer::refreshes() const { std::lock_guard lock(m_state->mutex); return m_state->refreshes; }
-int OAuthProviderPeer::accessTokensIssued() const { std::lock_guard lock(m_state->mutex); return m_state->issued; }
-std::vector<std::string> OAuthProviderPeer::refusals() const { std::lock_guard lock(m_state->mutex); return m_state->refusals; }
+std::vector<std::string> OAuthProviderPeer::statuses() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->statuses;
+}
+std::vector<std::map<std::string, std::string>> OAuthProviderPeer::bookmarks() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->bookmarks;
+}
+std::vector<OAuthProviderPeer::Upload> OAuthProviderPeer::uploads() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->uploads;
+}
+std::vector<std::string> OAuthProviderPeer::shortened() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->shortened;
+}
+int OAuthProviderPeer::refreshes() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->refreshes;
+}
+int OAuthProviderPeer::accessTokensIssued() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->issued;
+}
+std::vector<std::string> OAuthProviderPeer::refusals() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->refusals;
+}
 
 Answer OAuthProviderPeer::handle(const RecordedRequest& request)
 {
@@ -166,8 +196,7 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         std::map<std::string, std::string> oauth;
     };
     auto check = [&](const std::string& method, const std::string& url, const std::string& headerText,
-                     const std::vector<std::pair<std::string, std::string>>& requestParameters,
-                     const std::string& tokenSecret) -> Checked {
+                     const std::vector<std::pair<std::string, std::string>>& requestParameters, const std::string& tokenSecret) -> Checked {
         Checked result;
         result.oauth = authorizationParameters(headerText);
         auto& oauth = result.oauth;
@@ -248,7 +277,8 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         token.callback = checked.oauth["oauth_callback"];
         std::string key = state.fresh("request-token-");
         state.requestTokens[key] = token;
-        return Answer::text("oauth_token=" + oauthEscape(key) + "&oauth_token_secret=" + oauthEscape(token.secret) + "&oauth_callback_confirmed=true");
+        return Answer::text(
+            "oauth_token=" + oauthEscape(key) + "&oauth_token_secret=" + oauthEscape(token.secret) + "&oauth_callback_confirmed=true");
     }
     if (path == "/oauth/authorize" || path == "/oauth/v2/request_auth") {
         auto query = queryFields(request);
@@ -262,7 +292,8 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         if (callback.empty())
             return Answer::statusOnly(400, "<html><body>No callback</body></html>");
         callback += callback.find('?') == std::string::npos ? "?" : "&";
-        return Answer::redirect(302, callback + "oauth_token=" + oauthEscape(found->first) + "&oauth_verifier=" + oauthEscape(found->second.verifier));
+        return Answer::redirect(
+            302, callback + "oauth_token=" + oauthEscape(found->first) + "&oauth_verifier=" + oauthEscape(found->second.verifier));
     }
     if (path == "/oauth/access_token" || path == "/oauth/v2/get_token") {
         auto oauth = authorizationParameters(authorization);
@@ -292,7 +323,8 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
                 return refuse("bad verifier", "Invalid oauth_verifier parameter");
             exchanging->used = true;
         } else if (refreshing) {
-            if (refreshing->revoked || refreshing->sessionHandle.empty() || checked.oauth["oauth_session_handle"] != refreshing->sessionHandle)
+            if (refreshing->revoked || refreshing->sessionHandle.empty()
+                || checked.oauth["oauth_session_handle"] != refreshing->sessionHandle)
                 return refuse("bad refresh", "oauth_problem=token_rejected");
             refreshing->revoked = true;
             ++state.refreshes;
@@ -309,8 +341,9 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
     }
 
     // A request signed with an access token: checked, with its token's state.
-    auto withAccessToken = [&](const std::string& method, const std::string& signedURL, const std::string& header,
-                               const std::vector<std::pair<std::string, std::string>>& parameters, AccessToken*& token) -> std::optional<Answer> {
+    auto withAccessToken
+        = [&](const std::string& method, const std::string& signedURL, const std::string& header,
+              const std::vector<std::pair<std::string, std::string>>& parameters, AccessToken*& token) -> std::optional<Answer> {
         auto oauth = authorizationParameters(header);
         auto found = state.accessTokens.find(oauth["oauth_token"]);
         if (found == state.accessTokens.end())
@@ -371,7 +404,8 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         if (upload.media.empty())
             return Answer::statusOnly(400, "<error>no media</error>");
         state.uploads.push_back(upload);
-        return Answer::text("<?xml version=\"1.0\"?><image><URL>https://img.test/i/" + std::to_string(state.uploads.size()) + "</URL></image>",
+        return Answer::text(
+            "<?xml version=\"1.0\"?><image><URL>https://img.test/i/" + std::to_string(state.uploads.size()) + "</URL></image>",
             "application/xml");
     }
 

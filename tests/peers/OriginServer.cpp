@@ -38,22 +38,38 @@ std::string trim(std::string text)
 std::string reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -242,7 +258,8 @@ Answer Answer::basicChallenge(std::string realm)
 Answer Answer::digestChallenge(std::string realm, std::string nonce)
 {
     Answer answer = statusOnly(401, "Authentication required");
-    answer.header("WWW-Authenticate", "Digest realm=\"" + realm + "\", qop=\"auth\", nonce=\"" + nonce + "\", opaque=\"0000\", algorithm=MD5");
+    answer.header(
+        "WWW-Authenticate", "Digest realm=\"" + realm + "\", qop=\"auth\", nonce=\"" + nonce + "\", opaque=\"0000\", algorithm=MD5");
     return answer;
 }
 
@@ -366,14 +383,11 @@ struct OriginServer::Shared {
     int failedHandshakes { 0 };
 };
 
-OriginServer::OriginServer()
-    : OriginServer(Options {})
+OriginServer::OriginServer() : OriginServer(Options {})
 {
 }
 
-OriginServer::OriginServer(Options options)
-    : m_options(std::move(options))
-    , m_shared(std::make_shared<Shared>())
+OriginServer::OriginServer(Options options) : m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
     if (m_options.tls) {
         m_tls = SSL_CTX_new(TLS_server_method());
@@ -513,7 +527,8 @@ void OriginServer::serve(int fd, int connectionNumber)
         if (answer.raw) {
             head = *answer.raw;
         } else {
-            head = answer.version + " " + std::to_string(answer.status) + " " + (answer.reason.empty() ? reasonFor(answer.status) : answer.reason) + "\r\n";
+            head = answer.version + " " + std::to_string(answer.status) + " "
+                + (answer.reason.empty() ? reasonFor(answer.status) : answer.reason) + "\r\n";
             for (const auto& [name, value] : answer.headers)
                 head += name + ": " + value + "\r\n";
             bool bodyless = request->method == "HEAD" || answer.status == 204 || answer.status == 304;

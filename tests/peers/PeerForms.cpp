@@ -171,8 +171,8 @@ std::optional<std::vector<MultipartPart>> multipartParts(const RecordedRequest& 
 std::string base64(const std::string& bytes)
 {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(bytes.data()),
-        static_cast<int>(bytes.size()));
+    int written = EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
@@ -181,7 +181,8 @@ std::string hmacSHA1Base64(const std::string& key, const std::string& text)
 {
     unsigned char code[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(), code, &length);
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()), text.size(), code,
+        &length);
     return base64(std::string(reinterpret_cast<const char*>(code), length));
 }
 

@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -38,8 +38,7 @@ bool waitReadable(int fd, int timeoutMs)
 
 }
 
-PeerConnection::PeerConnection(int fd, SSL_CTX* tls)
-    : m_fd(fd)
+PeerConnection::PeerConnection(int fd, SSL_CTX* tls) : m_fd(fd)
 {
     // TLS writes go through write(2), which would raise SIGPIPE when a client hangs up
     // (as it does on an untrusted certificate); the test process ignores it.

@@ -17,7 +17,8 @@ namespace {
 std::string base64(const std::string& text)
 {
     std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int length = EVP_EncodeBlock(
+        reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     out.resize(static_cast<std::size_t>(length));
     return out;
 }
@@ -49,7 +50,8 @@ bool splitHostPort(const std::string& text, std::string& host, int& port, int de
 std::string simpleAnswer(int status, const std::string& reason, const std::string& extraHeaders = {})
 {
     std::string body = reason + "\n";
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size())
+        + "\r\n\r\n" + body;
 }
 
 }
@@ -60,14 +62,11 @@ struct ProxyServer::Shared {
     std::vector<RecordedRequest> requests;
 };
 
-ProxyServer::ProxyServer()
-    : ProxyServer(Options {})
+ProxyServer::ProxyServer() : ProxyServer(Options {})
 {
 }
 
-ProxyServer::ProxyServer(Options options)
-    : m_options(std::move(options))
-    , m_shared(std::make_shared<Shared>())
+ProxyServer::ProxyServer(Options options) : m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
     m_shared->loop.start(kMaxConnections, [this](int fd, int) { serve(fd); });
 }
@@ -118,7 +117,8 @@ void ProxyServer::serve(int fd)
         if (m_options.requiredCredential) {
             auto given = request->header("Proxy-Authorization");
             if (!given || *given != "Basic " + base64(*m_options.requiredCredential)) {
-                if (!client.writeAll(simpleAnswer(407, "Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"Tellora Proxy\"\r\n")))
+                if (!client.writeAll(
+                        simpleAnswer(407, "Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"Tellora Proxy\"\r\n")))
                     break;
                 continue;
             }
@@ -192,8 +192,7 @@ struct Socks5Server::Shared {
     std::vector<std::string> targets;
 };
 
-Socks5Server::Socks5Server()
-    : m_shared(std::make_shared<Shared>())
+Socks5Server::Socks5Server() : m_shared(std::make_shared<Shared>())
 {
     m_shared->loop.start(kMaxConnections, [this](int fd, int) { serve(fd); });
 }

@@ -44,7 +44,8 @@ void addExtension(X509* cert, X509* issuer, int nid, const char* value)
     }
 }
 
-Cert makeCertificate(EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey, bool isAuthority, long serial)
+Cert makeCertificate(
+    EVP_PKEY* key, const char* commonName, const char* altNames, X509* issuer, EVP_PKEY* issuerKey, bool isAuthority, long serial)
 {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
@@ -105,7 +106,8 @@ TestCertificates::TestCertificates()
     m_authority = authorityFiles.certificate;
 
     Key leafKey = makeKey();
-    Cert leaf = makeCertificate(leafKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1,IP:::1", authority.get(), authorityKey.get(), false, 2);
+    Cert leaf
+        = makeCertificate(leafKey.get(), "localhost", "DNS:localhost,IP:127.0.0.1,IP:::1", authority.get(), authorityKey.get(), false, 2);
     writeFiles(folder + "/localhost", leaf.get(), leafKey.get(), m_localhost);
 
     Key selfKey = makeKey();
@@ -113,7 +115,8 @@ TestCertificates::TestCertificates()
     writeFiles(folder + "/self-signed", self.get(), selfKey.get(), m_selfSigned);
 
     Key wrongKey = makeKey();
-    Cert wrong = makeCertificate(wrongKey.get(), "wrong.tellora.test", "DNS:wrong.tellora.test", authority.get(), authorityKey.get(), false, 4);
+    Cert wrong
+        = makeCertificate(wrongKey.get(), "wrong.tellora.test", "DNS:wrong.tellora.test", authority.get(), authorityKey.get(), false, 4);
     writeFiles(folder + "/wrong-name", wrong.get(), wrongKey.get(), m_wrongName);
 
     Key clientKey = makeKey();

@@ -77,7 +77,8 @@ TEST_F(NoteServiceTest, LogsInOnItsThreadThenSavesTheNoteInTheDefaultNotebook)
     EXPECT_EQ(SHR::getAuthValueForKey_forSharer("password", "SHRNoteService"), "pw+&=");
     shownForm()->validateForm();
     ASSERT_TRUE(settleUntil([&] { return recorder.ended(); }));
-    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish })) << ::testing::PrintToString(alertMessages());
+    EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish }))
+        << ::testing::PrintToString(alertMessages());
 
     EXPECT_EQ(peer.versionChecks(), (std::vector<std::string> { "Tellora Notes 1.16", "Tellora Notes 1.16" }));
     ASSERT_EQ(peer.notes().size(), 1u);
@@ -88,7 +89,8 @@ TEST_F(NoteServiceTest, LogsInOnItsThreadThenSavesTheNoteInTheDefaultNotebook)
     EXPECT_EQ(note.attributes.sourceURL, "https://example.com/?a=1&b=%222%22");
     EXPECT_GT(note.created, 1000000000000);
     EXPECT_NE(note.content.find("<!DOCTYPE en-note SYSTEM \"http://xml.test/pub/enml2.dtd\">"), std::string::npos);
-    EXPECT_NE(note.content.find("<h1><a href=\"https://example.com/?a=1&amp;b=%222%22\">Tom &amp; Jerry</a></h1>"), std::string::npos) << note.content;
+    EXPECT_NE(note.content.find("<h1><a href=\"https://example.com/?a=1&amp;b=%222%22\">Tom &amp; Jerry</a></h1>"), std::string::npos)
+        << note.content;
     EXPECT_NE(note.content.find("<p>line one<br/>line &lt;two&gt;</p>"), std::string::npos) << note.content;
 }
 
@@ -111,8 +113,10 @@ TEST_F(NoteServiceTest, ImagesAndFilesBecomeResourcesNamedByTheirDigest)
     auto& resource = picture.resources.front();
     EXPECT_EQ(resource.mime, "image/jpeg");
     EXPECT_EQ(resource.data.bodyHash, peers::md5Bytes(resource.data.body));
-    EXPECT_NE(picture.content.find("<en-media type=\"image/jpeg\" height=\"16\" width=\"24\" hash=\"" + peers::md5Hex(resource.data.body) + "\"/>"),
-        std::string::npos) << picture.content;
+    EXPECT_NE(picture.content.find(
+                  "<en-media type=\"image/jpeg\" height=\"16\" width=\"24\" hash=\"" + peers::md5Hex(resource.data.body) + "\"/>"),
+        std::string::npos)
+        << picture.content;
     auto document = peer.notes()[1];
     ASSERT_EQ(document.resources.size(), 1u);
     EXPECT_EQ(document.resources.front().data.body, "pdf");
@@ -125,8 +129,8 @@ TEST_F(NoteServiceTest, WrongPasswordAndUnreachableServiceAreToldApart)
         bool reachable;
         std::string alertStart;
     };
-    for (auto& [reachable, alertStart] : std::vector<Case> { { true, "Login Error: Your username and password did not match" },
-             { false, "Login Error: " } }) {
+    for (auto& [reachable, alertStart] :
+        std::vector<Case> { { true, "Login Error: Your username and password did not match" }, { false, "Login Error: " } }) {
         if (!reachable)
             set("sharing.notes.host", "localhost:" + std::to_string(closedPort()));
         SHRSharer::shareItem("SHRNoteService", SHRItem::text("x"));
@@ -159,9 +163,12 @@ TEST_F(NoteServiceTest, ServiceErrorsWhileSendingEndInTheFailureReport)
         bool relogin;
     };
     std::vector<Case> cases {
-        { [](NoteServicePeer& p) { p.failNextNoteWithUserError(9, "authenticationToken"); }, "Error: Could not authenticate you. Please relogin.", true },
-        { [](NoteServicePeer& p) { p.failNextNoteWithUserError(7, "Accounting.uploadLimit"); }, "Error: Note Service Error on Accounting.uploadLimit: Quota Reached", false },
-        { [](NoteServicePeer& p) { p.failNextNoteWithSystemError(1, "down"); }, "Error: There was a problem sharing with note service", false },
+        { [](NoteServicePeer& p) { p.failNextNoteWithUserError(9, "authenticationToken"); },
+            "Error: Could not authenticate you. Please relogin.", true },
+        { [](NoteServicePeer& p) { p.failNextNoteWithUserError(7, "Accounting.uploadLimit"); },
+            "Error: Note Service Error on Accounting.uploadLimit: Quota Reached", false },
+        { [](NoteServicePeer& p) { p.failNextNoteWithSystemError(1, "down"); }, "Error: There was a problem sharing with note service",
+            false },
         { [](NoteServicePeer& p) { p.setAcceptsVersion(false); }, "Error: There was a problem sharing with note service", false },
         { [](NoteServicePeer& p) { p.server().route("/edam/note/s1", peers::Answer::text("not thrift", "application/x-thrift")); },
             "Error: There was a problem sharing with note service", false },

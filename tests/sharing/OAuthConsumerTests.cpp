@@ -14,8 +14,8 @@ namespace {
 std::shared_ptr<OCMutableURLRequest> request(const std::string& url, const std::string& method, std::optional<OCToken> token,
     std::shared_ptr<const OCSignatureProvider> provider = nullptr)
 {
-    auto made = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(*URL::parse(url), OCConsumer { "ck", "ab" },
-        std::move(token), std::nullopt, std::move(provider));
+    auto made = OCMutableURLRequest::initWithURL_consumer_token_realm_signatureProvider(
+        *URL::parse(url), OCConsumer { "ck", "ab" }, std::move(token), std::nullopt, std::move(provider));
     made->setHTTPMethod(method);
     return made;
 }
@@ -32,8 +32,10 @@ TEST(OAuthConsumer, BaseStringSortsEveryParameterAndEscapesTheWhole)
     auto post = request("https://api.test/x", "POST", OCToken::initWithKey_secret("tk", "ts"));
     post->setParameters({ OCRequestParameter("b", "2"), OCRequestParameter("a", "1 & 2") });
     post->setOAuthParameterName_withValue("oauth_callback", "x y");
-    std::string expected = "POST&https%3A%2F%2Fapi.test%2Fx&a%3D1%2520%2526%25202%26b%3D2%26oauth_callback%3Dx%2520y%26oauth_consumer_key%3Dck%26oauth_nonce%3D"
-        + post->nonce() + "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D" + post->timestamp() + "%26oauth_token%3Dtk%26oauth_version%3D1.0";
+    std::string expected = "POST&https%3A%2F%2Fapi.test%2Fx&a%3D1%2520%2526%25202%26b%3D2%26oauth_callback%3Dx%2520y%26oauth_consumer_key%"
+                           "3Dck%26oauth_nonce%3D"
+        + post->nonce() + "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D" + post->timestamp()
+        + "%26oauth_token%3Dtk%26oauth_version%3D1.0";
     EXPECT_EQ(post->signatureBaseString(), expected);
     post->prepare();
     EXPECT_EQ(post->signature(), oauthHMACSHA1Signature(expected, "ab&ts"));

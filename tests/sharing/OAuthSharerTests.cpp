@@ -125,8 +125,11 @@ TEST_F(OAuthSharerTest, MicroBlogAuthorisesInTheWebViewShortensTheLinkAndPosts)
     ASSERT_TRUE(settleUntil([] { return shownTwitterForm() != nullptr; })) << ::testing::PrintToString(peer.refusals());
     // The web view followed the provider's redirect and was refused the callback's load.
     auto journal = world->journalTexts();
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "ask 5 " + redirectedTo + " no"), journal.end()) << ::testing::PrintToString(journal);
-    EXPECT_EQ(std::count_if(journal.begin(), journal.end(), [](const std::string& call) { return call.find(kCallback) != std::string::npos; }), 1);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "ask 5 " + redirectedTo + " no"), journal.end())
+        << ::testing::PrintToString(journal);
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(), [](const std::string& call) { return call.find(kCallback) != std::string::npos; }),
+        1);
     EXPECT_EQ(peer.accessTokensIssued(), 1);
     EXPECT_TRUE(SHR::getAuthValueForKey_forSharer("accessKey", "SHRTwitter"));
     EXPECT_TRUE(SHR::getAuthValueForKey_forSharer("accessSecret", "SHRTwitter"));
@@ -356,7 +359,8 @@ TEST_F(OAuthSharerTest, BookmarksWithAWrongConsumerSecretStopAtTheRequestToken)
 
 TEST_F(OAuthSharerTest, AnAuthorisationForAnotherTokenIsRefused)
 {
-    auto sharer = std::dynamic_pointer_cast<SHRDelicious>(SHRSharer::shareItem("SHRDelicious", SHRItem::URL(*URL::parse("https://example.com/"))));
+    auto sharer
+        = std::dynamic_pointer_cast<SHRDelicious>(SHRSharer::shareItem("SHRDelicious", SHRItem::URL(*URL::parse("https://example.com/"))));
     ASSERT_TRUE(runUntil([] { return shownAuthorizeView() != nullptr; }));
     std::string page = sharer->authorizeURL()->absoluteString() + "?oauth_token=" + *sharer->requestToken()->key;
     world->page(page).redirectTo = std::string(kBookmarksCallback) + "?oauth_token=someone-elses&oauth_verifier=v";
@@ -386,7 +390,13 @@ TEST_F(OAuthSharerTest, LogoutForgetsTheTokenAndTheServicesWebLogin)
     SHR::setAuthValue_forKey_forSharer("handle", "sessionHandle", "SHRTwitter");
     auto& jar = net::CookieJar::shared();
     auto authorize = *URL::parse("https://" + peer.host() + "/oauth/authorize");
-    jar.storeResponseCookies([] { net::HTTPHeaders headers; headers.add("Set-Cookie", "login=1; Path=/"); return headers; }(), authorize);
+    jar.storeResponseCookies(
+        [] {
+            net::HTTPHeaders headers;
+            headers.add("Set-Cookie", "login=1; Path=/");
+            return headers;
+        }(),
+        authorize);
     ASSERT_FALSE(jar.cookiesForURL(authorize).empty());
     SHR::logoutOfService("SHRTwitter");
     for (const char* key : { "accessKey", "accessSecret", "sessionHandle" })
@@ -406,9 +416,13 @@ TEST_F(OAuthSharerTest, AuthorisePageProblemsEndTheAuthorisation)
     };
     std::vector<Case> cases {
         // The service showed a PIN instead of going back to the callback.
-        { [](headless::Page& page) { page.html = "<p id='oauth_pin'>1234</p>"; page.answer("document.getElementById('oauth_pin').innerHTML", "1234"); },
+        { [](headless::Page& page) {
+             page.html = "<p id='oauth_pin'>1234</p>";
+             page.answer("document.getElementById('oauth_pin').innerHTML", "1234");
+         },
             nullptr,
-            { "Authorize Error: Your Twitter sharer is not configured correctly: its application type must be set to Browser and a callback URL must be defined." } },
+            { "Authorize Error: Your Twitter sharer is not configured correctly: its application type must be set to Browser and a "
+              "callback URL must be defined." } },
         { [](headless::Page& page) { page.failure = net::URLErrorServerCertificateUntrusted; }, nullptr,
             { "Authorize Error: " + net::urlErrorDescription(net::URLErrorServerCertificateUntrusted) } },
         // The user cancels: the page closes without a word.
@@ -474,5 +488,6 @@ TEST(SHROAuthView, CallbackIsMatchedBySchemeHostPortAndPath)
         EXPECT_EQ(SHROAuthView::isCallback(*URL::parse(url), callback), matches) << url;
 
     auto parameters = SHROAuthView::queryParameters("oauth_token=a%2Fb&oauth_verifier=v%2B1%20x&bad=1=2&flag&empty=");
-    EXPECT_EQ(parameters, (std::map<std::string, std::string> { { "oauth_token", "a/b" }, { "oauth_verifier", "v+1 x" }, { "empty", "" } }));
+    EXPECT_EQ(
+        parameters, (std::map<std::string, std::string> { { "oauth_token", "a/b" }, { "oauth_verifier", "v+1 x" }, { "empty", "" } }));
 }

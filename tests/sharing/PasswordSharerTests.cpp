@@ -55,8 +55,8 @@ struct PasswordService {
 std::vector<PasswordService> passwordServices()
 {
     return {
-        { "SHRGoogleReader", FormServicePeer::Service::FeedReader, "feed_reader", "email", { { "text", "a note + more" }, { "share", "1" } },
-            "Incorrect username and password",
+        { "SHRGoogleReader", FormServicePeer::Service::FeedReader, "feed_reader", "email",
+            { { "text", "a note + more" }, { "share", "1" } }, "Incorrect username and password",
             [](const std::map<std::string, std::string>& saved) {
                 EXPECT_EQ(saved.at("url"), kLink);
                 EXPECT_EQ(saved.at("title"), kTitle);
@@ -247,11 +247,11 @@ TEST_F(ServiceSharingTest, ServiceRequestSuccessIsOnly200Or201)
         std::optional<std::string> params;
         bool success;
     };
-    for (auto& [path, params, success] : std::vector<Case> { { "/204", std::nullopt, false }, { "/201", std::nullopt, true },
-             { "/echo", std::string("n=\xC3\xA9t\xC3\xA9"), true } }) {
+    for (auto& [path, params, success] : std::vector<Case> {
+             { "/204", std::nullopt, false }, { "/201", std::nullopt, true }, { "/echo", std::string("n=\xC3\xA9t\xC3\xA9"), true } }) {
         bool done = false;
-        auto request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(*URL::parse(server.url(path)),
-            params, [&](SHRRequest&) { done = true; }, "PUT", SHRRequest::Autostart::Yes);
+        auto request = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(
+            *URL::parse(server.url(path)), params, [&](SHRRequest&) { done = true; }, "PUT", SHRRequest::Autostart::Yes);
         ASSERT_TRUE(settleUntil([&] { return done; }));
         EXPECT_EQ(request->success(), success) << path;
     }

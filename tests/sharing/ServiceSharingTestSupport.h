@@ -43,8 +43,8 @@ struct ShareRecorder {
     ShareRecorder()
     {
         for (const char* name : { kSHRSendDidStartNotification, kSHRSendDidFinish, kSHRSendDidFailWithError, kSHRSendDidCancel })
-            tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(name,
-                [this, name](const platform::Notification&) { names.push_back(name); }));
+            tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, [this, name](const platform::Notification&) { names.push_back(name); }));
     }
     bool ended() const
     {

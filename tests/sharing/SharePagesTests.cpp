@@ -61,8 +61,9 @@ TEST(SharePages, MicroblogTitlesAreCutUnescapedOnceAndOnlyWebLinksGo)
 TEST(SharePages, MailBodiesKeepOutsideTextAsText)
 {
     auto link = linkMailBody("<b>Title</b>", "http://x.test/?a=1&b='2'");
-    EXPECT_EQ(link, "<br/><br/>&lt;b&gt;Title&lt;/b&gt;  <br/><br/><a href='http://x.test/?a=1&amp;b=&#39;2&#39;'>"
-                    "http://x.test/?a=1&amp;b=&#39;2&#39;</a> <br/><br/> Sent from Lumorande App");
+    EXPECT_EQ(link,
+        "<br/><br/>&lt;b&gt;Title&lt;/b&gt;  <br/><br/><a href='http://x.test/?a=1&amp;b=&#39;2&#39;'>"
+        "http://x.test/?a=1&amp;b=&#39;2&#39;</a> <br/><br/> Sent from Lumorande App");
     EXPECT_EQ(linkMailBody("t", "javascript:alert(1)"), "<br/><br/>t  <br/><br/><a href=''></a> <br/><br/> Sent from Lumorande App");
 
     EXPECT_EQ(webSelectionMailBody(1, "T & U", "<i>kept markup</i>", "file:///local.html"),

@@ -16,7 +16,10 @@ using sharingtest::SharingTest;
 
 namespace {
 
-std::vector<std::string> strings(std::initializer_list<const char*> list) { return { list.begin(), list.end() }; }
+std::vector<std::string> strings(std::initializer_list<const char*> list)
+{
+    return { list.begin(), list.end() };
+}
 
 }
 

@@ -39,7 +39,8 @@ struct Recorder {
     Recorder()
     {
         for (const char* name : { kSHRSendDidStartNotification, kSHRSendDidFinish, kSHRSendDidFailWithError, kSHRSendDidCancel })
-            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, [this, name](const Notification&) { names.push_back(name); }));
+            tokens.push_back(
+                NotificationCenter::defaultCenter().addObserver(name, [this, name](const Notification&) { names.push_back(name); }));
     }
     std::vector<ObserverToken> tokens;
     std::vector<std::string> names;
@@ -236,12 +237,14 @@ TEST_F(SharingTest, FormFieldsKeepValuesAcrossReuseAndLineUp)
     auto form = SHRFormController::initWithStyle_title_rightButtonTitle(SHRTableStyle::Grouped, "T", "Go");
     int validated = 0;
     form->setDelegate(nullptr, [&](SHRFormController&) { ++validated; }, {});
-    form->addSection_header_footer({
-        SHRFormFieldSettings::label_key_type_start("User", "username", SHRFormFieldType::Text, std::nullopt),
-        SHRFormFieldSettings::label_key_type_start("A much longer label", "password", SHRFormFieldType::Password, std::nullopt),
-        SHRFormFieldSettings::label_key_type_start("On", "on", SHRFormFieldType::Switch, "0"),
-        SHRFormFieldSettings::label_key_type_start("Unset", "unset", SHRFormFieldType::Switch, std::nullopt),
-    }, std::nullopt, std::nullopt);
+    form->addSection_header_footer(
+        {
+            SHRFormFieldSettings::label_key_type_start("User", "username", SHRFormFieldType::Text, std::nullopt),
+            SHRFormFieldSettings::label_key_type_start("A much longer label", "password", SHRFormFieldType::Password, std::nullopt),
+            SHRFormFieldSettings::label_key_type_start("On", "on", SHRFormFieldType::Switch, "0"),
+            SHRFormFieldSettings::label_key_type_start("Unset", "unset", SHRFormFieldType::Switch, std::nullopt),
+        },
+        std::nullopt, std::nullopt);
 
     auto user = form->tableView_cellForRowAtIndexPath(0, 0);
     auto password = form->tableView_cellForRowAtIndexPath(0, 1);

@@ -15,8 +15,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 #include <regex>
+#include <unistd.h>
 
 using namespace speechtest;
 
@@ -52,7 +52,8 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
     ASSERT_FALSE(id.empty());
     ASSERT_NE(idAnswer.body.find("|||"), std::string::npos);
 
-    const std::regex soundReply("[0-9]+\\|\\|\\|http://" + std::regex_replace(host, std::regex("\\."), "\\.") + "/sounds/[0-9a-f]{32}\\.mp3");
+    const std::regex soundReply(
+        "[0-9]+\\|\\|\\|http://" + std::regex_replace(host, std::regex("\\."), "\\.") + "/sounds/[0-9a-f]{32}\\.mp3");
     struct Case {
         const char* name;
         std::string method;
@@ -147,7 +148,10 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionGetNoRecognised
     EXPECT_TRUE(SpeechPlatform::acceptedSoundURL(listener->reports[0].text)) << "the sound is on the platform's own host";
 
     struct DialogListener : DialogSessionListener {
-        void dialogSession_completedWithCode_reply(DialogSession*, int code, const std::optional<std::string>&) override { codes.push_back(code); }
+        void dialogSession_completedWithCode_reply(DialogSession*, int code, const std::optional<std::string>&) override
+        {
+            codes.push_back(code);
+        }
         std::vector<int> codes;
     };
     auto dialogListener = std::make_shared<DialogListener>();
@@ -157,7 +161,8 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionGetNoRecognised
     EXPECT_EQ(dialogListener->codes[0], 4) << "a dialog answer other than 200";
 
     struct FastListener : FastDialogSessionListener {
-        void fastDialogSession_completedWithCode_text_audioData(FastDialogSession&, int code, const std::optional<std::string>&, const platform::Data&) override
+        void fastDialogSession_completedWithCode_text_audioData(
+            FastDialogSession&, int code, const std::optional<std::string>&, const platform::Data&) override
         {
             codes.push_back(code);
         }
@@ -170,7 +175,10 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionGetNoRecognised
     EXPECT_EQ(fastListener->codes[0], 0) << "the upload is taken and its result recognises nothing";
 
     struct RecognitionListener : ASRSessionListener {
-        void asrSession_recognitionCompletedWithStatus_andText(ASRSession&, int status, const std::string&) override { statuses.push_back(status); }
+        void asrSession_recognitionCompletedWithStatus_andText(ASRSession&, int status, const std::string&) override
+        {
+            statuses.push_back(status);
+        }
         std::vector<int> statuses;
     };
     auto recognitionListener = std::make_shared<RecognitionListener>();

@@ -175,8 +175,14 @@ TEST(VisemeDriver, LevelsMapToMouthShapes)
         int viseme; // 0: nothing sent
         float strength;
     } cases[] = {
-        { -1.0, 0, 0 }, { 0.0, 0, 0 }, { 0.049, 0, 0 }, { 0.05, 5, 0.06f }, { 0.35, 5, 0.42f },
-        { 0.45, 7, 0.5175f }, { 0.46, 8, 0.506f }, { 1.0, 8, 1.1f },
+        { -1.0, 0, 0 },
+        { 0.0, 0, 0 },
+        { 0.049, 0, 0 },
+        { 0.05, 5, 0.06f },
+        { 0.35, 5, 0.42f },
+        { 0.45, 7, 0.5175f },
+        { 0.46, 8, 0.506f },
+        { 1.0, 8, 1.1f },
     };
     for (const auto& c : cases) {
         auto step = visemeForLevel(c.level);

@@ -81,7 +81,13 @@ TEST(ReadAloudText, MessageCarriesTheVoiceHeaderAndIsCutAt30000Characters)
 TEST(VoiceTable, SpeedsLanguagesAndVoicesReadAsTheListShowsThem)
 {
     const std::vector<std::pair<std::string, std::string>> labels {
-        { "5", "Very Slow" }, { "25", "Slow" }, { "40", "Normal" }, { "55", "Fast" }, { "85", "Very Fast" }, { "", "Very Fast" }, { "41", "Very Fast" },
+        { "5", "Very Slow" },
+        { "25", "Slow" },
+        { "40", "Normal" },
+        { "55", "Fast" },
+        { "85", "Very Fast" },
+        { "", "Very Fast" },
+        { "41", "Very Fast" },
     };
     for (const auto& [value, label] : labels)
         EXPECT_EQ(VoiceTable::speedLabel(value), label) << value;

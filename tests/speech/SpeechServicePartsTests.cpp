@@ -26,9 +26,9 @@ TEST(SpeechServiceVoices, EveryOfferedVoiceSpeaksInItsLanguageAndGender)
     EXPECT_NE(chooseVoice("EnglishUs", "Susan", "40").voiceName, chooseVoice("EnglishUs", "Allison", "40").voiceName);
 
     // The halo's language commands name a voice of their language too.
-    for (const char* key : { "readCNKey", "readESKey", "readITKey", "readNLKey", "readGRKey", "readBRKey", "readRUKey", "readSEKey",
-             "readFIKey", "readDKKey", "readNOKey", "readCATKey", "readVALKey", "readGALKey", "readTRKey", "readROKey", "readARABKey",
-             "readPLKey", "readESPEKey" }) {
+    for (const char* key :
+        { "readCNKey", "readESKey", "readITKey", "readNLKey", "readGRKey", "readBRKey", "readRUKey", "readSEKey", "readFIKey", "readDKKey",
+            "readNOKey", "readCATKey", "readVALKey", "readGALKey", "readTRKey", "readROKey", "readARABKey", "readPLKey", "readESPEKey" }) {
         auto match = VoiceTable::readLanguageCommand(key);
         ASSERT_TRUE(match && match->command) << key;
         VoiceChoice choice = chooseVoice(match->command->language, match->command->voice, "40");
@@ -58,8 +58,8 @@ TEST(SpeechServiceVoices, HeaderAndSpeedAreReadFromTheMessage)
         EXPECT_EQ(header.speed, c.speed) << c.message;
         EXPECT_EQ(header.text, c.text) << c.message;
     }
-    const std::pair<const char*, int> speeds[] = { { "5", 109 }, { "25", 146 }, { "40", 175 }, { "55", 203 }, { "85", 259 },
-        { "", 175 }, { "fast", 175 }, { "-5", 175 }, { "4000", 175 } };
+    const std::pair<const char*, int> speeds[] = { { "5", 109 }, { "25", 146 }, { "40", 175 }, { "55", 203 }, { "85", 259 }, { "", 175 },
+        { "fast", 175 }, { "-5", 175 }, { "4000", 175 } };
     for (const auto& [speed, rate] : speeds)
         EXPECT_EQ(chooseVoice("EnglishUs", "Susan", speed).wordsPerMinute, rate) << speed;
 }
@@ -70,7 +70,9 @@ TEST(SpeechServiceText, AnyBytesBecomePlainTextForTheSynthesiser)
         { "Hello, world", "Hello, world" },
         { std::string("nul\0byte", 8), "nul byte" },
         { "bad \xFF\xFE bytes", "bad    bytes" },
-        { "tab\tand\nline\x07" "bell", "tab\tand\nline bell" },
+        { "tab\tand\nline\x07"
+          "bell",
+            "tab\tand\nline bell" },
         { "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80" },
         { "<speak>[[h@l'oU]]</speak> $(rm -rf /)", "<speak>[[h@l'oU]]</speak> $(rm -rf /)" },
     };

@@ -42,11 +42,12 @@ TEST(TTSSession, FirstConversionPreparesThePlatformSessionOnceAndLaterOnesSendOn
     Fixture f;
     EXPECT_EQ(f.convert("Hello_there | world"), (Report { 0, f.peer.soundURL("one.mp3") }));
     EXPECT_FALSE(f.listener->inProgressAtReport) << "inProgress is cleared before the report";
-    EXPECT_EQ(f.peer.bodies(), (std::vector<std::string> {
-                                   "_9627500482794_QRV83_83b91c07fa462_",
-                                   "_3523538974664_c42|es-es-midp_83b91c07fa462_",
-                                   "_7972882937251_c42|Hello_there | world_83b91c07fa462_",
-                               }))
+    EXPECT_EQ(f.peer.bodies(),
+        (std::vector<std::string> {
+            "_9627500482794_QRV83_83b91c07fa462_",
+            "_3523538974664_c42|es-es-midp_83b91c07fa462_",
+            "_7972882937251_c42|Hello_there | world_83b91c07fa462_",
+        }))
         << "nothing in the payload is escaped";
     EXPECT_EQ(SessionBase::connectionId(), "c42");
 
@@ -83,7 +84,8 @@ TEST(TTSSession, ReplyShapesGiveTheConnectionIdAndTheSoundURL)
         { "abc|||rest", "5|||http://h/a.mp3", "_7972882937251_abc|T_83b91c07fa462_", { 0, "http://h/a.mp3" } },
         { "|||", "5|||http://h/a.mp3", "_7972882937251_|T_83b91c07fa462_", { 0, "http://h/a.mp3" } },
         { "abc|||", "5|||http://h/a.mp3|||x", "_7972882937251_abc|T_83b91c07fa462_", { 0, "http://h/a.mp3|||x" } },
-        { "abc|||", "no separator", "_7972882937251_abc|T_83b91c07fa462_", { 2, "wrong format of sound file url response from the server" } },
+        { "abc|||", "no separator", "_7972882937251_abc|T_83b91c07fa462_",
+            { 2, "wrong format of sound file url response from the server" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.connectionReply + " / " + c.ttsReply);

@@ -38,7 +38,12 @@ TEST(CDataScanner, TextReadingsStopWhereTheyShould)
         { "caf\u00e9", 0, Op::String, "caf", true, "caf", 3 },
         { "caf\u00e9", 0, Op::String, "cab", false, "", 0 },
         { "ca", 0, Op::String, "cab", false, "", 0 },
-        { "ab\xff" "c", 2, Op::Remaining, nullptr, true, "\uFFFD" "c", 2 },
+        { "ab\xff"
+          "c",
+            2, Op::Remaining, nullptr, true,
+            "\uFFFD"
+            "c",
+            2 },
         { "ab", 2, Op::Remaining, nullptr, true, "", 2 },
     };
     for (const auto& c : cases) {

@@ -31,10 +31,7 @@ protected:
     }
 
     static std::string documentsPath(const std::string& relative) { return Folders::documents() + "/" + relative; }
-    static void writeFile(const std::string& relative)
-    {
-        ASSERT_TRUE(FileManager::writeText(documentsPath(relative), "x").ok());
-    }
+    static void writeFile(const std::string& relative) { ASSERT_TRUE(FileManager::writeText(documentsPath(relative), "x").ok()); }
 
     FileHelper helper;
     std::vector<std::string> logLines;

@@ -37,8 +37,8 @@ std::shared_ptr<Image> paint(int width, int height, std::function<RGBA8(int, int
             bytes.insert(bytes.end(), { c.r, c.g, c.b, alpha == AlphaInfo::NoneSkipLast ? std::uint8_t(0) : c.a });
         }
     }
-    auto bitmap = BitmapImage::fromData(width, height, PixelFormat { 8, ColorSpace::RGB, alpha }, std::size_t(width) * 4,
-        bytes.data(), bytes.size());
+    auto bitmap = BitmapImage::fromData(
+        width, height, PixelFormat { 8, ColorSpace::RGB, alpha }, std::size_t(width) * 4, bytes.data(), bytes.size());
     EXPECT_TRUE(bitmap);
     return Image::withBitmap(bitmap, 1, orientation);
 }
@@ -54,8 +54,8 @@ TEST(ImageHelpers, ThumbnailIsAspectFilledAndCentred)
 {
     // A wide picture: red and blue bands at the sides, green in the middle half.
     auto wide = paint(1000, 500, [](int x, int) { return x < 240 ? red : x >= 760 ? blue : green; });
-    auto icon = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*wide, 240, 0, 0,
-        InterpolationQuality::High);
+    auto icon
+        = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*wide, 240, 0, 0, InterpolationQuality::High);
     ASSERT_TRUE(icon.ok()) << icon.error().localizedDescription();
     EXPECT_EQ(pixelSize(**icon), (Size { 240, 240 }));
     // Scaled by 0.48 to 480 x 240 and cut at x = 120: only the green middle remains, and
@@ -66,25 +66,26 @@ TEST(ImageHelpers, ThumbnailIsAspectFilledAndCentred)
     // 300 x 301 scales to 240 x 240.8, drawn at 240 x 241; the crop starts at y = 1, so the
     // red top row of the picture is left out.
     auto tall = paint(300, 301, [](int, int y) { return y < 1 ? red : green; });
-    auto resized = UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(*tall,
-        kContentModeScaleAspectFill, Size { 240, 240 }, InterpolationQuality::None);
+    auto resized = UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(
+        *tall, kContentModeScaleAspectFill, Size { 240, 240 }, InterpolationQuality::None);
     ASSERT_TRUE(resized.ok());
     EXPECT_EQ(pixelSize(**resized), (Size { 240, 241 }));
     EXPECT_EQ((*resized)->bitmap()->pixelAt(100, 0), red);
-    auto tallIcon = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*tall, 240, 0, 0,
-        InterpolationQuality::None);
+    auto tallIcon
+        = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*tall, 240, 0, 0, InterpolationQuality::None);
     ASSERT_TRUE(tallIcon.ok());
     EXPECT_EQ((*tallIcon)->bitmap()->pixelAt(100, 0), green);
 
-    auto fit = UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(*wide,
-        kContentModeScaleAspectFit, Size { 240, 240 }, InterpolationQuality::High);
+    auto fit = UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(
+        *wide, kContentModeScaleAspectFit, Size { 240, 240 }, InterpolationQuality::High);
     ASSERT_TRUE(fit.ok());
     EXPECT_EQ(pixelSize(**fit), (Size { 240, 120 }));
 }
 
 TEST(ImageHelpers, RoundedCornersAreTransparentEvenWithoutAlpha)
 {
-    auto opaque = paint(40, 40, [](int, int) { return blue; }, ImageOrientation::Up, AlphaInfo::NoneSkipLast);
+    auto opaque = paint(
+        40, 40, [](int, int) { return blue; }, ImageOrientation::Up, AlphaInfo::NoneSkipLast);
     ASSERT_FALSE(UIImageAlpha::hasAlpha(*opaque));
     auto withAlpha = UIImageAlpha::imageWithAlpha(opaque);
     ASSERT_TRUE(withAlpha.ok());
@@ -120,8 +121,8 @@ TEST(ImageHelpers, TransparentBorderFramesThePicture)
     EXPECT_EQ(bitmap.pixelAt(2, 2), red);
     EXPECT_EQ(bitmap.pixelAt(11, 11), red);
 
-    auto icon = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*picture, 10, 1, 0,
-        InterpolationQuality::High);
+    auto icon
+        = UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*picture, 10, 1, 0, InterpolationQuality::High);
     ASSERT_TRUE(icon.ok());
     EXPECT_EQ(pixelSize(**icon), (Size { 12, 12 }));
     EXPECT_EQ((*icon)->bitmap()->pixelAt(0, 5).a, 0);
@@ -150,14 +151,14 @@ TEST(ImageHelpers, FailuresAreReportedNotEmptyPictures)
 {
     auto picture = paint(10, 10, [](int, int) { return red; });
 
-    auto mode = UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(*picture, 0, Size { 5, 5 },
-        InterpolationQuality::Default);
+    auto mode
+        = UIImageResize::resizedImageWithContentMode_bounds_interpolationQuality(*picture, 0, Size { 5, 5 }, InterpolationQuality::Default);
     ASSERT_FALSE(mode.ok());
     EXPECT_EQ(mode.error().localizedDescription(), "Unsupported content mode: 0");
 
-    EXPECT_FALSE(UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*picture, 0, 0, 0,
-        InterpolationQuality::High)
-                     .ok());
+    EXPECT_FALSE(
+        UIImageResize::thumbnailImage_transparentBorder_cornerRadius_interpolationQuality(*picture, 0, 0, 0, InterpolationQuality::High)
+            .ok());
     EXPECT_FALSE(UIImageResize::resizedImage_interpolationQuality(*picture, Size { 1e12, 10 }, InterpolationQuality::High).ok());
     EXPECT_FALSE(UIImageResize::croppedImage(*picture, Rect(20, 20, 5, 5)).ok());
 

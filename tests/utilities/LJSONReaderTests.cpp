@@ -130,9 +130,8 @@ TEST(LJSONReader, FailuresCarryTheEnclosingConstructsCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         Error error;
-        bool read = c.read == Read::Dictionary
-            ? deserializer->deserializeAsDictionary_error(bytesOf(c.json), &error).has_value()
-            : deserializer->deserializeAsArray_error(bytesOf(c.json), &error).has_value();
+        bool read = c.read == Read::Dictionary ? deserializer->deserializeAsDictionary_error(bytesOf(c.json), &error).has_value()
+                                               : deserializer->deserializeAsArray_error(bytesOf(c.json), &error).has_value();
         ASSERT_FALSE(read);
         EXPECT_EQ(error.domain(), kLJSONScannerErrorDomain);
         EXPECT_EQ(error.code(), c.code);
@@ -184,8 +183,8 @@ TEST(LJSONReader, ErrorLocatesTheFailureWithoutCuttingCharacters)
     EXPECT_EQ(info.at("location").asInteger(), 21);
     EXPECT_EQ(info.at("line").asInteger(), 1);
     EXPECT_EQ(info.at("character").asInteger(), 21 - 18 + 1);
-    EXPECT_EQ(info.at("snippet").asString(),
-        "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n  !HERE>!\"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac");
+    EXPECT_EQ(
+        info.at("snippet").asString(), "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n  !HERE>!\"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac");
 }
 
 TEST(LJSONReader, EveryEncodingReadsToTheSameDictionary)

@@ -71,10 +71,10 @@ TEST(CExtensibleJSONDataSerializer, FailedConversionsGiveAClearError)
             return "explained";
         return std::nullopt;
     });
-    serializer->convertersByName()["silent"] = [](const Value&, Error*) -> std::optional<CExtensibleJSONDataSerializer::Converted> {
-        return std::nullopt;
-    };
-    serializer->convertersByName()["explained"] = [](const Value&, Error* error) -> std::optional<CExtensibleJSONDataSerializer::Converted> {
+    serializer->convertersByName()["silent"]
+        = [](const Value&, Error*) -> std::optional<CExtensibleJSONDataSerializer::Converted> { return std::nullopt; };
+    serializer->convertersByName()["explained"]
+        = [](const Value&, Error* error) -> std::optional<CExtensibleJSONDataSerializer::Converted> {
         *error = Error("Mine", 7);
         return std::nullopt;
     };

@@ -111,8 +111,8 @@ TEST_F(ReachabilityTest, MonitorsReadTheirTargetsFlags)
 TEST_F(ReachabilityTest, ChangesAreAnnouncedByTheStartedMonitorOnly)
 {
     std::vector<const void*> senders;
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(kReachabilityChangedNotification,
-        [&](const platform::Notification& notification) {
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        kReachabilityChangedNotification, [&](const platform::Notification& notification) {
             senders.push_back(notification.object);
             EXPECT_TRUE(notification.userInfo.empty());
         });

@@ -102,8 +102,7 @@ TEST(StringHelpers, PlainTextAndTagStripping)
     };
     checkTable(NSStringHTML::stringByStrippingTags, stripped);
 
-    EXPECT_EQ(NSStringXMLEntities::stringByEncodingXMLEntities("<a href='x'>&\"</a>"),
-        "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
+    EXPECT_EQ(NSStringXMLEntities::stringByEncodingXMLEntities("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
     EXPECT_EQ(NSStringXMLEntities::stringByDecodingXMLEntities("&lt;&#x1F600;&amp;amp;&nope; &"), "<\U0001F600&amp;&nope; &");
     EXPECT_EQ(NSStringXMLEntities::stringWithNewLinesAsBRs("a\r\nb\nc"), "a<br />b<br />c");
 }

@@ -31,7 +31,10 @@ struct Paint {
     double r, g, b, a;
 };
 
-Paint rgb(int r, int g, int b, double a = 1) { return { r / 255.0, g / 255.0, b / 255.0, a }; }
+Paint rgb(int r, int g, int b, double a = 1)
+{
+    return { r / 255.0, g / 255.0, b / 255.0, a };
+}
 
 using Shape = std::function<bool(double x, double y)>;
 
@@ -87,13 +90,16 @@ class Canvas {
 public:
     Canvas(int width, int height) : m_width(width), m_height(height), m_pixels(static_cast<std::size_t>(width) * height) { }
 
-    void paint(const Shape& shape, Paint paint) { apply(shape, [&](Pixel& p, double c) {
-        double a = paint.a * c;
-        p.r = paint.r * a + p.r * (1 - a);
-        p.g = paint.g * a + p.g * (1 - a);
-        p.b = paint.b * a + p.b * (1 - a);
-        p.a = a + p.a * (1 - a);
-    }); }
+    void paint(const Shape& shape, Paint paint)
+    {
+        apply(shape, [&](Pixel& p, double c) {
+            double a = paint.a * c;
+            p.r = paint.r * a + p.r * (1 - a);
+            p.g = paint.g * a + p.g * (1 - a);
+            p.b = paint.b * a + p.b * (1 - a);
+            p.a = a + p.a * (1 - a);
+        });
+    }
     // Cuts the shape out (transparent where it covers).
     void erase(const Shape& shape, bool hard = false)
     {
@@ -251,8 +257,8 @@ struct Pull {
     int reach = 60;
 };
 
-ModelGroupRecord pointGroup(int uuId, std::string name, std::vector<Pull> pulls, int iterations, int hold, bool reverse,
-    int acceleration, int partitionY = -1)
+ModelGroupRecord pointGroup(
+    int uuId, std::string name, std::vector<Pull> pulls, int iterations, int hold, bool reverse, int acceleration, int partitionY = -1)
 {
     ModelGroupRecord group;
     group.uuId = uuId;
@@ -331,20 +337,22 @@ ModelProjectRecord model()
     g.push_back(pointGroup(17, "blinking", { { 136, 80, 136, 90, 40 }, { 196, 80, 196, 90, 40 } }, 4, 0, true, 40));
 
     // Mouth shapes: the lower lip drops below the slit, the upper lip rises above it.
-    g.push_back(pointGroup(18, "viseme_5_aa", { { 166, 197, 166, 221, 50 }, { 150, 195, 150, 213, 50 }, { 182, 195, 182, 213, 50 },
-        { 166, 185, 166, 180, 50 } }, 6, 3, false, 20, 190));
-    g.push_back(pointGroup(19, "viseme_7_oh", { { 166, 197, 166, 217, 50 }, { 138, 190, 148, 190, 40 }, { 194, 190, 184, 190, 40 },
-        { 166, 185, 166, 180, 50 } }, 6, 3, false, 20, 190));
-    g.push_back(pointGroup(20, "viseme_8_ee", { { 166, 197, 166, 211, 50 }, { 138, 190, 130, 188, 40 }, { 194, 190, 202, 188, 40 } },
-        6, 3, false, 20, 190));
+    g.push_back(pointGroup(18, "viseme_5_aa",
+        { { 166, 197, 166, 221, 50 }, { 150, 195, 150, 213, 50 }, { 182, 195, 182, 213, 50 }, { 166, 185, 166, 180, 50 } }, 6, 3, false, 20,
+        190));
+    g.push_back(pointGroup(19, "viseme_7_oh",
+        { { 166, 197, 166, 217, 50 }, { 138, 190, 148, 190, 40 }, { 194, 190, 184, 190, 40 }, { 166, 185, 166, 180, 50 } }, 6, 3, false, 20,
+        190));
+    g.push_back(pointGroup(
+        20, "viseme_8_ee", { { 166, 197, 166, 211, 50 }, { 138, 190, 130, 188, 40 }, { 194, 190, 202, 188, 40 } }, 6, 3, false, 20, 190));
 
     auto smile = [](int corner, int lift, int cheeks) {
         return std::vector<Pull> { { 138, 190, 138 - corner, 190 - lift, 40 }, { 194, 190, 194 + corner, 190 - lift, 40 },
             { 124, 160, 124, 160 - cheeks, 60 }, { 208, 160, 208, 160 - cheeks, 60 } };
     };
     auto brows = [](int lift, int inner) {
-        return std::vector<Pull> { { 126, 66, 126, 66 - lift, 50 }, { 206, 66, 206, 66 - lift, 50 }, { 150, 64, 150 + inner, 64 - lift, 40 },
-            { 182, 64, 182 - inner, 64 - lift, 40 } };
+        return std::vector<Pull> { { 126, 66, 126, 66 - lift, 50 }, { 206, 66, 206, 66 - lift, 50 },
+            { 150, 64, 150 + inner, 64 - lift, 40 }, { 182, 64, 182 - inner, 64 - lift, 40 } };
     };
     auto join = [](std::vector<Pull> a, const std::vector<Pull>& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -359,16 +367,17 @@ ModelProjectRecord model()
     g.push_back(pointGroup(27, "surprise_1", join(brows(12, 0), { { 166, 197, 166, 215, 50 } }), 10, 3, true, 40, 190));
     g.push_back(pointGroup(28, "surprise_2", join(brows(16, 0), { { 166, 197, 166, 223, 50 } }), 10, 3, true, 40, 190));
     g.push_back(pointGroup(29, "Disgust_1", join(brows(-6, 4), { { 166, 185, 176, 178, 40 } }), 10, 3, true, 40));
-    g.push_back(pointGroup(30, "Disgust_2", join(brows(-8, 6), { { 166, 185, 178, 176, 40 }, { 194, 190, 198, 184, 40 } }), 10, 3, true, 40));
+    g.push_back(
+        pointGroup(30, "Disgust_2", join(brows(-8, 6), { { 166, 185, 178, 176, 40 }, { 194, 190, 198, 184, 40 } }), 10, 3, true, 40));
     g.push_back(pointGroup(31, "Sadness_1", join(brows(4, -6), smile(-2, -8, 0)), 10, 3, true, 40));
     g.push_back(pointGroup(32, "Sadness_2", join(brows(6, -8), smile(-4, -10, 0)), 10, 3, true, 40));
     g.push_back(pointGroup(33, "Fear_1", join(brows(10, 4), smile(4, -4, 0)), 10, 3, true, 40));
-    g.push_back(pointGroup(34, "Fear_2", join(brows(14, 6), { { 166, 197, 166, 211, 50 }, { 138, 190, 130, 192, 40 }, { 194, 190, 202, 192, 40 } }),
-        10, 3, true, 40, 190));
+    g.push_back(pointGroup(34, "Fear_2",
+        join(brows(14, 6), { { 166, 197, 166, 211, 50 }, { 138, 190, 130, 192, 40 }, { 194, 190, 202, 192, 40 } }), 10, 3, true, 40, 190));
     g.push_back(pointGroup(35, "Raise_Brows", brows(10, 0), 10, 3, true, 40));
     g.push_back(pointGroup(36, "semiclose_eyes", { { 136, 76, 136, 86, 30 }, { 196, 76, 196, 86, 30 } }, 10, 3, true, 40));
-    g.push_back(pointGroup(37, "Pucker_Lips", { { 138, 190, 150, 192, 40 }, { 194, 190, 182, 192, 40 }, { 166, 197, 166, 201, 40 } },
-        10, 3, true, 40));
+    g.push_back(pointGroup(
+        37, "Pucker_Lips", { { 138, 190, 150, 192, 40 }, { 194, 190, 182, 192, 40 }, { 166, 197, 166, 201, 40 } }, 10, 3, true, 40));
     g.push_back(pointGroup(38, "turn_down2", whole(0, 10), 10, 2, true, 40));
 
     record.scenarios = {

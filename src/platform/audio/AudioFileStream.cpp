@@ -6,15 +6,15 @@
 namespace platform::audio {
 
 AudioFileStream::AudioFileStream(PropertyListener listener, PacketsCallback packets)
-    : m_listener(std::move(listener))
-    , m_packets(std::move(packets))
+    : m_listener(std::move(listener)),
+      m_packets(std::move(packets))
 {
 }
 
 AudioFileStream::~AudioFileStream() = default;
 
-OSStatus AudioFileStream::open(FourCharCode fileType, PropertyListener listener, PacketsCallback packets,
-    std::unique_ptr<AudioFileStream>& out)
+OSStatus AudioFileStream::open(
+    FourCharCode fileType, PropertyListener listener, PacketsCallback packets, std::unique_ptr<AudioFileStream>& out)
 {
     out.reset();
     if (!packets)
@@ -61,9 +61,7 @@ bool AudioFileStream::isMetadataFrame(const std::uint8_t* frame, const MpegFrame
 {
     std::uint32_t length = header.frameLength();
     std::uint32_t xing = 4 + header.sideInfoLength();
-    auto has = [&](std::uint32_t at, const char* tag) {
-        return at + 4 <= length && std::memcmp(frame + at, tag, 4) == 0;
-    };
+    auto has = [&](std::uint32_t at, const char* tag) { return at + 4 <= length && std::memcmp(frame + at, tag, 4) == 0; };
     return has(xing, "Xing") || has(xing, "Info") || has(4 + 32, "VBRI");
 }
 

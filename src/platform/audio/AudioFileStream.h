@@ -35,13 +35,12 @@ inline constexpr std::uint32_t kAudioFileStreamParseFlag_Discontinuity = 1;
 class AudioFileStream {
 public:
     using PropertyListener = std::function<void(AudioFileStream&, FourCharCode propertyID)>;
-    using PacketsCallback = std::function<void(std::uint32_t numberBytes, std::uint32_t numberPackets,
-        const void* data, const AudioStreamPacketDescription* packetDescriptions)>;
+    using PacketsCallback = std::function<void(
+        std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data, const AudioStreamPacketDescription* packetDescriptions)>;
 
     static constexpr std::size_t kMaxJunkBytes = 64 * 1024;
 
-    static OSStatus open(FourCharCode fileType, PropertyListener listener, PacketsCallback packets,
-        std::unique_ptr<AudioFileStream>& out);
+    static OSStatus open(FourCharCode fileType, PropertyListener listener, PacketsCallback packets, std::unique_ptr<AudioFileStream>& out);
     ~AudioFileStream();
 
     OSStatus parseBytes(const void* data, std::size_t length, std::uint32_t flags = 0);

@@ -132,9 +132,9 @@ private:
 class AudioQueue::Engine : public std::enable_shared_from_this<Engine> {
 public:
     Engine(const AudioStreamBasicDescription& format, OutputCallback callback, std::unique_ptr<AudioSink> sink)
-        : format(format)
-        , callback(std::move(callback))
-        , sink(std::move(sink))
+        : format(format),
+          callback(std::move(callback)),
+          sink(std::move(sink))
     {
         std::uint32_t channelCount = std::max<std::uint32_t>(format.mChannelsPerFrame, 1);
         meter.assign(channelCount, {});
@@ -328,8 +328,7 @@ void AudioQueue::Engine::writeSamples(std::vector<std::int16_t>& samples, std::u
         platform::log("audio queue: " + written.error().localizedDescription());
 }
 
-AudioQueue::AudioQueue(const AudioStreamBasicDescription& format, OutputCallback)
-    : m_format(format)
+AudioQueue::AudioQueue(const AudioStreamBasicDescription& format, OutputCallback) : m_format(format)
 {
 }
 
@@ -338,8 +337,8 @@ AudioQueue::~AudioQueue()
     (void)dispose(true);
 }
 
-OSStatus AudioQueue::newOutput(const AudioStreamBasicDescription& format, OutputCallback callback,
-    std::shared_ptr<AudioQueue>& out, std::unique_ptr<AudioSink> sink)
+OSStatus AudioQueue::newOutput(
+    const AudioStreamBasicDescription& format, OutputCallback callback, std::shared_ptr<AudioQueue>& out, std::unique_ptr<AudioSink> sink)
 {
     out.reset();
     if (!callback)

@@ -26,7 +26,6 @@
 
 namespace platform::audio {
 
-
 struct AudioQueueBuffer {
     std::uint32_t mAudioDataBytesCapacity { 0 };
     void* mAudioData { nullptr };
@@ -45,8 +44,8 @@ public:
     using PropertyListener = std::function<void(AudioQueue&, FourCharCode propertyID)>;
 
     // Without a sink the queue takes one from makeOutputSink().
-    static OSStatus newOutput(const AudioStreamBasicDescription& format, OutputCallback callback,
-        std::shared_ptr<AudioQueue>& out, std::unique_ptr<AudioSink> sink = nullptr);
+    static OSStatus newOutput(const AudioStreamBasicDescription& format, OutputCallback callback, std::shared_ptr<AudioQueue>& out,
+        std::unique_ptr<AudioSink> sink = nullptr);
     ~AudioQueue();
     AudioQueue(const AudioQueue&) = delete;
     AudioQueue& operator=(const AudioQueue&) = delete;

@@ -70,8 +70,8 @@ Result<void> RecordingSink::write(const std::int16_t* samples, std::size_t frame
     if (r.m_gated) {
         ++r.m_waiting;
         r.m_changed.notify_all();
-        bool passed = r.m_changed.wait_for(lock, std::chrono::duration<double>(r.maxWaitSeconds),
-            [&] { return !r.m_gated || r.m_allowed > 0; });
+        bool passed
+            = r.m_changed.wait_for(lock, std::chrono::duration<double>(r.maxWaitSeconds), [&] { return !r.m_gated || r.m_allowed > 0; });
         --r.m_waiting;
         if (!passed)
             return Error::withDescription("recording sink: write held at the gate too long");

@@ -28,10 +28,7 @@ struct MpegFrameHeader {
     std::uint32_t sideInfoLength() const;
     // Frames of one stream agree on version, layer and sample rate; a header that does not
     // is taken for a false sync in the middle of data.
-    bool sameStreamAs(const MpegFrameHeader& other) const
-    {
-        return version == other.version && sampleRate == other.sampleRate;
-    }
+    bool sameStreamAs(const MpegFrameHeader& other) const { return version == other.version && sampleRate == other.sampleRate; }
 };
 
 // The longest layer III frame (MPEG-1 at 320 kbit/s and 32 kHz, padded).

@@ -96,7 +96,9 @@ private:
     Bundle::StringsParse& fail(Bundle::StringsParse& result, std::string message)
     {
         result.error = std::move(message);
-        result.line = 1 + static_cast<int>(std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(std::min(m_at, m_text.size())), '\n'));
+        result.line = 1
+            + static_cast<int>(
+                std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(std::min(m_at, m_text.size())), '\n'));
         return result;
     }
 
@@ -165,13 +167,27 @@ private:
             char escaped = peek();
             ++m_at;
             switch (escaped) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
             case 'U':
             case 'u': {
                 std::uint32_t unit;
@@ -179,8 +195,8 @@ private:
                     fail(result, "bad \\U escape");
                     return false;
                 }
-                if (unit >= 0xd800 && unit <= 0xdbff && peek() == '\\'
-                    && m_at + 1 < m_text.size() && (m_text[m_at + 1] == 'U' || m_text[m_at + 1] == 'u')) {
+                if (unit >= 0xd800 && unit <= 0xdbff && peek() == '\\' && m_at + 1 < m_text.size()
+                    && (m_text[m_at + 1] == 'U' || m_text[m_at + 1] == 'u')) {
                     std::size_t save = m_at;
                     m_at += 2;
                     std::uint32_t low;
@@ -225,8 +241,7 @@ void Bundle::resetMain()
     mainBundle.reset();
 }
 
-Bundle::Bundle(std::string resourcePath)
-    : m_resourcePath(std::move(resourcePath))
+Bundle::Bundle(std::string resourcePath) : m_resourcePath(std::move(resourcePath))
 {
     while (m_resourcePath.size() > 1 && m_resourcePath.back() == '/')
         m_resourcePath.pop_back();

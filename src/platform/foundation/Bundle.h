@@ -37,8 +37,7 @@ public:
     // The path of an existing resource. `type` is the extension without the dot (empty
     // when `name` carries it already); `subfolder` is relative to the resources folder.
     // Names that would leave the bundle ("..", absolute paths) find nothing.
-    std::optional<std::string> pathForResource(std::string_view name, std::string_view type,
-        std::string_view subfolder = {}) const;
+    std::optional<std::string> pathForResource(std::string_view name, std::string_view type, std::string_view subfolder = {}) const;
 
     // Info.plist, read once; empty when missing or unreadable (logged once).
     const Dictionary& infoDictionary() const;
@@ -46,8 +45,7 @@ public:
 
     // The string table entry for `key`; when absent, `fallback` if it is not empty, else
     // the key itself. `table` defaults to "Localizable".
-    std::string localizedString(std::string_view key, std::string_view fallback = {},
-        std::string_view table = {}) const;
+    std::string localizedString(std::string_view key, std::string_view fallback = {}, std::string_view table = {}) const;
 
     // The languages the bundle has folders for ("en" for en.lproj), sorted.
     std::vector<std::string> localizations() const;

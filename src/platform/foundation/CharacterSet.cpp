@@ -48,23 +48,21 @@ icu::UnicodeSet setFromCharacters(std::string_view characters)
 
 }
 
-CharacterSet::CharacterSet()
-    : m_impl(makeImpl(icu::UnicodeSet()))
+CharacterSet::CharacterSet() : m_impl(makeImpl(icu::UnicodeSet()))
 {
 }
 
-CharacterSet::CharacterSet(std::shared_ptr<const Impl> impl)
-    : m_impl(std::move(impl))
+CharacterSet::CharacterSet(std::shared_ptr<const Impl> impl) : m_impl(std::move(impl))
 {
 }
 
 // The named sets are built once and shared; the ICU sets are frozen, so reading them from
 // several threads is safe.
-#define NAMED_SET(name, pattern)                                                \
-    CharacterSet CharacterSet::name()                                           \
-    {                                                                           \
+#define NAMED_SET(name, pattern)                                                           \
+    CharacterSet CharacterSet::name()                                                      \
+    {                                                                                      \
         static const std::shared_ptr<const Impl> impl = makeImpl(setFromPattern(pattern)); \
-        return CharacterSet(impl);                                              \
+        return CharacterSet(impl);                                                         \
     }
 
 NAMED_SET(whitespace, "[[:Zs:]\\u0009]")

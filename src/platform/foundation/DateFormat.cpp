@@ -78,12 +78,12 @@ DateFormatter::DateFormatter() = default;
 DateFormatter::~DateFormatter() = default;
 
 DateFormatter::DateFormatter(const DateFormatter& other)
-    : m_locale(other.m_locale)
-    , m_timeZone(other.m_timeZone)
-    , m_secondsFromGMT(other.m_secondsFromGMT)
-    , m_pattern(other.m_pattern)
-    , m_dateStyle(other.m_dateStyle)
-    , m_timeStyle(other.m_timeStyle)
+    : m_locale(other.m_locale),
+      m_timeZone(other.m_timeZone),
+      m_secondsFromGMT(other.m_secondsFromGMT),
+      m_pattern(other.m_pattern),
+      m_dateStyle(other.m_dateStyle),
+      m_timeStyle(other.m_timeStyle)
 {
 }
 

@@ -38,7 +38,7 @@ std::string environment(const char* name)
 
 struct utsname systemNames()
 {
-    struct utsname names {};
+    struct utsname names { };
     if (::uname(&names) != 0) {
         std::snprintf(names.sysname, sizeof names.sysname, "Linux");
         names.release[0] = '\0';

@@ -50,8 +50,8 @@ const EncodingInfo* infoFor(StringEncoding encoding)
 Error decodeError(StringEncoding encoding, std::size_t offset)
 {
     const EncodingInfo* info = infoFor(encoding);
-    std::string description = "The text is not valid " + std::string(info ? info->ianaName : "text")
-        + " (at byte " + std::to_string(offset) + ").";
+    std::string description
+        = "The text is not valid " + std::string(info ? info->ianaName : "text") + " (at byte " + std::to_string(offset) + ").";
     return Error(kCocoaErrorDomain, kReadInapplicableStringEncodingError, { { kLocalizedDescriptionKey, Value(description) } });
 }
 

@@ -5,9 +5,9 @@
 namespace platform {
 
 Error::Error(std::string domain, long code, Dictionary userInfo)
-    : m_domain(std::move(domain))
-    , m_code(code)
-    , m_userInfo(std::move(userInfo))
+    : m_domain(std::move(domain)),
+      m_code(code),
+      m_userInfo(std::move(userInfo))
 {
 }
 

@@ -4,8 +4,8 @@
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -74,8 +74,8 @@ FormatArgument::FormatArgument(const Value& value)
 FormatArgument::FormatArgument(const Error& error)
 {
     m_hasDescription = true;
-    m_description = "Error Domain=" + error.domain() + " Code=" + std::to_string(error.code()) + " \""
-        + error.localizedDescription() + "\"";
+    m_description
+        = "Error Domain=" + error.domain() + " Code=" + std::to_string(error.code()) + " \"" + error.localizedDescription() + "\"";
 }
 
 FormatArgument::FormatArgument(const void* pointer)
@@ -158,7 +158,10 @@ struct Directive {
     char conversion { 0 };
 };
 
-bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
+bool isFlag(char c)
+{
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
+}
 
 bool isConversion(char c)
 {
@@ -269,8 +272,8 @@ std::string convert(const Directive& d, const FormatArgument& argument)
         if (!argument.hasInteger())
             return pad(std::string(kWrongArgument), d);
         // %c takes an 8-bit character (read as Latin-1), %C one UTF-16 code unit.
-        char32_t c = d.conversion == 'c' ? static_cast<unsigned char>(argument.integerBits())
-                                         : static_cast<char16_t>(argument.integerBits());
+        char32_t c
+            = d.conversion == 'c' ? static_cast<unsigned char>(argument.integerBits()) : static_cast<char16_t>(argument.integerBits());
         if (c >= 0xD800 && c <= 0xDFFF)
             c = text::kReplacementCharacter;
         std::string text;

@@ -41,7 +41,10 @@ public:
             setUnsigned(static_cast<unsigned long long>(value));
     }
     template<std::floating_point T>
-    FormatArgument(T value) { setReal(static_cast<double>(value)); }
+    FormatArgument(T value)
+    {
+        setReal(static_cast<double>(value));
+    }
     FormatArgument(const char* text);
     FormatArgument(const std::string& text);
     FormatArgument(std::string_view text);

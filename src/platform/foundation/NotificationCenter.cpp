@@ -74,8 +74,8 @@ void NotificationCenter::post(std::string_view name, std::shared_ptr<const void>
 
 void NotificationCenter::post(const Notification& notification)
 {
-    m_observers->deliver<Entry>([&](const Entry& entry) { return entry.matches(notification); },
-        [&](Entry& entry) { entry.callback(notification); });
+    m_observers->deliver<Entry>(
+        [&](const Entry& entry) { return entry.matches(notification); }, [&](Entry& entry) { entry.callback(notification); });
 }
 
 }

@@ -34,7 +34,10 @@ struct Notification {
 
     // The sender as the type the observer knows it to be (it compared `object` first).
     template<typename T>
-    std::shared_ptr<const T> senderAs() const { return std::static_pointer_cast<const T>(sender); }
+    std::shared_ptr<const T> senderAs() const
+    {
+        return std::static_pointer_cast<const T>(sender);
+    }
 };
 
 class NotificationCenter : public std::enable_shared_from_this<NotificationCenter> {

@@ -52,11 +52,7 @@ class ObservableProperty {
 public:
     using Observer = std::function<void(const PropertyChange<T>&)>;
 
-    explicit ObservableProperty(std::string key, T initial = T())
-        : m_key(std::move(key))
-        , m_value(std::move(initial))
-    {
-    }
+    explicit ObservableProperty(std::string key, T initial = T()) : m_key(std::move(key)), m_value(std::move(initial)) { }
     ObservableProperty(const ObservableProperty&) = delete;
     ObservableProperty& operator=(const ObservableProperty&) = delete;
 

@@ -2,9 +2,7 @@
 
 namespace platform {
 
-ObserverToken::ObserverToken(ObserverToken&& other) noexcept
-    : m_list(std::move(other.m_list))
-    , m_id(other.m_id)
+ObserverToken::ObserverToken(ObserverToken&& other) noexcept : m_list(std::move(other.m_list)), m_id(other.m_id)
 {
     other.m_id = 0;
 }

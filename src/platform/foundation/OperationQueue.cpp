@@ -308,13 +308,11 @@ struct OperationQueue::Member {
     std::uint64_t observerId { 0 };
 };
 
-OperationQueue::OperationQueue()
-    : OperationQueue(false)
+OperationQueue::OperationQueue() : OperationQueue(false)
 {
 }
 
-OperationQueue::OperationQueue(bool isMain)
-    : m_isMain(isMain)
+OperationQueue::OperationQueue(bool isMain) : m_isMain(isMain)
 {
     if (isMain) {
         m_maxConcurrent = 1;

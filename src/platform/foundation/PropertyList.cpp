@@ -65,16 +65,15 @@ std::string formatDate(Date date)
     if (!::gmtime_r(&seconds, &parts))
         return {};
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+        parts.tm_min, parts.tm_sec);
     return text;
 }
 
 bool parseDate(std::string_view text, Date& out)
 {
     // YYYY-MM-DDTHH:MM:SSZ, exactly.
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
-        || text[16] != ':' || text[19] != 'Z')
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != 'Z')
         return false;
     auto number = [&](std::size_t at, std::size_t length, int& value) {
         auto [end, error] = std::from_chars(text.data() + at, text.data() + at + length, value);
@@ -82,8 +81,8 @@ bool parseDate(std::string_view text, Date& out)
     };
     std::tm parts {};
     int year, month, day, hour, minute, second;
-    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour)
-        || !number(14, 2, minute) || !number(17, 2, second))
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) || !number(14, 2, minute)
+        || !number(17, 2, second))
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return false;
@@ -351,13 +350,23 @@ bool appendEscaped(std::string& out, std::string_view text)
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
             // A bare carriage return would be read back as a line feed.
-            case '\r': out += "&#13;"; break;
+            case '\r':
+                out += "&#13;";
+                break;
             case '\t':
-            case '\n': out += static_cast<char>(c); break;
+            case '\n':
+                out += static_cast<char>(c);
+                break;
             default:
                 if (c < 0x20)
                     return false;
@@ -377,8 +386,8 @@ bool appendEscaped(std::string& out, std::string_view text)
             codePoint = (codePoint << 6) | (next & 0x3f);
         }
         static constexpr std::uint32_t minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (codePoint < minimum[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)
-            || codePoint == 0xfffe || codePoint == 0xffff)
+        if (codePoint < minimum[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff) || codePoint == 0xfffe
+            || codePoint == 0xffff)
             return false;
         out.append(text.substr(i, length));
         i += length;

@@ -21,17 +21,17 @@ namespace platform {
 struct PropertyListParseResult {
     enum class Status {
         Ok,
-        Empty,            // no document, or a plist element without a value
-        MalformedXML,     // the text is not well-formed XML
+        Empty, // no document, or a plist element without a value
+        MalformedXML, // the text is not well-formed XML
         UnsupportedFormat, // a binary or old-style list
         UnexpectedElement, // an element that is no property-list value where one belongs
-        BadValue,          // an integer, real, date or data element whose text does not parse
-        MissingValue,      // a dict key without a value after it
+        BadValue, // an integer, real, date or data element whose text does not parse
+        MissingValue, // a dict key without a value after it
     };
 
     Status status { Status::Ok };
     std::size_t offset { 0 }; // byte offset into the input (start of the line when only the line is known)
-    int line { 0 };           // 1-based; 0 when unknown
+    int line { 0 }; // 1-based; 0 when unknown
     std::string description;
 
     bool ok() const { return status == Status::Ok; }

@@ -103,10 +103,10 @@ private:
 
 // Evaluates a Result; on failure returns its error from the enclosing function, otherwise
 // yields the value (statement expression, as GCC and Clang provide).
-#define TRY(expression)                                 \
-    ({                                                  \
-        auto _tryResult = (expression);                 \
-        if (!_tryResult.ok())                           \
-            return _tryResult.releaseError();           \
-        std::move(_tryResult).value();                  \
+#define TRY(expression)                       \
+    ({                                        \
+        auto _tryResult = (expression);       \
+        if (!_tryResult.ok())                 \
+            return _tryResult.releaseError(); \
+        std::move(_tryResult).value();        \
     })

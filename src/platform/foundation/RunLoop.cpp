@@ -13,8 +13,8 @@
 #include <future>
 #include <limits>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -191,8 +191,7 @@ public:
 
 }
 
-RunLoop::RunLoop()
-    : m_impl(std::make_unique<Impl>())
+RunLoop::RunLoop() : m_impl(std::make_unique<Impl>())
 {
     m_impl->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -324,9 +323,8 @@ void RunLoop::cancelPrevious(const void* target)
 std::size_t RunLoop::pendingDelayedCalls(const void* target) const
 {
     std::lock_guard lock(m_impl->mutex);
-    return std::count_if(m_impl->scheduled.begin(), m_impl->scheduled.end(), [&](const auto& item) {
-        return item.second.isDelayedCall && item.second.targetKey == target;
-    });
+    return std::count_if(m_impl->scheduled.begin(), m_impl->scheduled.end(),
+        [&](const auto& item) { return item.second.isDelayedCall && item.second.targetKey == target; });
 }
 
 void RunLoop::post(std::function<void()> call)

@@ -47,8 +47,7 @@ public:
 
     // Timers fire after `interval` seconds, and then every `interval` seconds when they
     // repeat. Prefer platform::Timer, which cancels itself when its owner goes away.
-    SourceId addTimer(double interval, Repeats, std::function<void()> fire,
-        std::vector<std::string> modes = { kCommonRunLoopModes });
+    SourceId addTimer(double interval, Repeats, std::function<void()> fire, std::vector<std::string> modes = { kCommonRunLoopModes });
     void removeTimer(SourceId);
     bool hasTimer(SourceId) const;
     // Seconds until the timer fires next, or a negative number when it is gone.
@@ -56,8 +55,7 @@ public:
 
     // "perform after delay": runs `call` after `delay` seconds unless the target is gone or
     // the key was cancelled. The argument takes part in the key and is matched by equality.
-    void performAfter(double delay, std::weak_ptr<const void> target, std::string selector,
-        Value argument, std::function<void()> call);
+    void performAfter(double delay, std::weak_ptr<const void> target, std::string selector, Value argument, std::function<void()> call);
     // Cancels the delayed calls with exactly this key.
     void cancelPrevious(const void* target, std::string_view selector, const Value& argument);
     // Cancels every delayed call of the target.
@@ -78,8 +76,8 @@ public:
     static void performOnMain(std::function<void()> call, Wait wait = Wait::No);
 
     // Watches a descriptor; the callback gets the events that are ready (level-triggered).
-    SourceId addFdSource(int fd, unsigned events, std::function<void(unsigned)> ready,
-        std::vector<std::string> modes = { kCommonRunLoopModes });
+    SourceId addFdSource(
+        int fd, unsigned events, std::function<void(unsigned)> ready, std::vector<std::string> modes = { kCommonRunLoopModes });
     void updateFdSource(SourceId, unsigned events);
     void removeFdSource(SourceId);
 
@@ -135,8 +133,7 @@ public:
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
-    void start(double interval, RunLoop::Repeats repeats, std::function<void()> fire,
-        std::shared_ptr<RunLoop> loop = RunLoop::current());
+    void start(double interval, RunLoop::Repeats repeats, std::function<void()> fire, std::shared_ptr<RunLoop> loop = RunLoop::current());
     void stop();
     bool isActive() const;
 

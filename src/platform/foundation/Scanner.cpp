@@ -11,15 +11,18 @@ namespace platform {
 
 namespace {
 
-bool isLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isLead(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isTrail(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 }
 
-Scanner::Scanner(std::string_view text)
-    : m_text(text)
-    , m_units(text::toUTF16(text))
-    , m_skip(CharacterSet::whitespaceAndNewline())
+Scanner::Scanner(std::string_view text) : m_text(text), m_units(text::toUTF16(text)), m_skip(CharacterSet::whitespaceAndNewline())
 {
 }
 
@@ -183,8 +186,7 @@ bool Scanner::scanHex(T* into)
 {
     std::size_t i = skipped();
     auto hexDigit = [&](std::size_t at) { return at < m_units.size() ? hexDigitValue(m_units[at]) : -1; };
-    if (i + 1 < m_units.size() && m_units[i] == u'0' && (m_units[i + 1] == u'x' || m_units[i + 1] == u'X')
-        && hexDigit(i + 2) >= 0)
+    if (i + 1 < m_units.size() && m_units[i] == u'0' && (m_units[i + 1] == u'x' || m_units[i + 1] == u'X') && hexDigit(i + 2) >= 0)
         i += 2;
     std::size_t firstDigit = i;
     T value = 0;

@@ -99,7 +99,10 @@ bool isValidUTF8(std::string_view text)
 
 namespace {
 
-std::size_t unitsOf(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+std::size_t unitsOf(char32_t c)
+{
+    return c >= 0x10000 ? 2 : 1;
+}
 
 void appendUTF16(std::u16string& out, char32_t c)
 {
@@ -366,7 +369,8 @@ std::string replaceAll(std::string_view text, std::string_view target, std::stri
     // Matches are replaced from the start; an anchored replacement happens at most once,
     // at the start of the text.
     bool anchored = hasOption(options, CompareOptions::Anchored);
-    CompareOptions forward = static_cast<CompareOptions>(static_cast<unsigned>(options) & ~static_cast<unsigned>(CompareOptions::Backwards));
+    CompareOptions forward
+        = static_cast<CompareOptions>(static_cast<unsigned>(options) & ~static_cast<unsigned>(CompareOptions::Backwards));
     std::u16string out;
     std::size_t position = 0;
     while (position < units.size()) {

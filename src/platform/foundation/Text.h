@@ -91,8 +91,8 @@ TextRange find(std::string_view text, std::string_view target, CompareOptions op
 bool contains(std::string_view text, std::string_view target, CompareOptions options = CompareOptions::None);
 
 // Replaces every non-overlapping occurrence, searching from the start.
-std::string replaceAll(std::string_view text, std::string_view target, std::string_view replacement,
-    CompareOptions options = CompareOptions::None);
+std::string replaceAll(
+    std::string_view text, std::string_view target, std::string_view replacement, CompareOptions options = CompareOptions::None);
 
 // Orders two texts: -1, 0 or 1. Without options the comparison is by UTF-16 code unit, as
 // the platform's plain comparison was.

@@ -30,8 +30,7 @@ void UserDefaults::resetStandard()
     standardDefaults.reset();
 }
 
-UserDefaults::UserDefaults(std::string path)
-    : m_path(std::move(path))
+UserDefaults::UserDefaults(std::string path) : m_path(std::move(path))
 {
     load();
 }

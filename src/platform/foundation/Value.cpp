@@ -1,9 +1,9 @@
 #include "platform/foundation/Value.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 

@@ -79,8 +79,8 @@ public:
     bool operator==(const Value&) const = default;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, platform::Data,
-        platform::Date, platform::Array, platform::Dictionary>
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, platform::Data, platform::Date, platform::Array,
+        platform::Dictionary>
         m_storage;
 };
 

@@ -14,8 +14,7 @@ namespace {
 
 constexpr int kMaximumSide = 32768;
 
-std::unique_ptr<GraphicsContext::Impl> makeImpl(int width, int height, const PixelFormat& format, BaseOrientation orientation,
-    double scale)
+std::unique_ptr<GraphicsContext::Impl> makeImpl(int width, int height, const PixelFormat& format, BaseOrientation orientation, double scale)
 {
     bool alpha = format.hasAlpha() || format.alphaInfo == AlphaInfo::Only;
     SurfacePtr surface(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
@@ -27,11 +26,11 @@ std::unique_ptr<GraphicsContext::Impl> makeImpl(int width, int height, const Pix
 }
 
 BitmapContext::BitmapContext(std::unique_ptr<Impl> impl, int width, int height, PixelFormat format, double scale)
-    : GraphicsContext(std::move(impl))
-    , m_width(width)
-    , m_height(height)
-    , m_format(format)
-    , m_scale(scale)
+    : GraphicsContext(std::move(impl)),
+      m_width(width),
+      m_height(height),
+      m_format(format),
+      m_scale(scale)
 {
 }
 
@@ -97,7 +96,8 @@ RGBA8 BitmapContext::pixelAt(int x, int y) const
         return {};
     cairo_surface_t* surface = impl().surface.get();
     cairo_surface_flush(surface);
-    const unsigned char* row = cairo_image_surface_get_data(surface) + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * y;
+    const unsigned char* row
+        = cairo_image_surface_get_data(surface) + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * y;
     std::uint32_t v;
     std::memcpy(&v, row + x * 4, 4);
     if (!m_format.hasAlpha() && m_format.alphaInfo != AlphaInfo::Only)

@@ -68,15 +68,14 @@ bool PixelFormat::isSupported() const
 }
 
 BitmapImage::BitmapImage(int width, int height, PixelFormat format, std::vector<std::uint8_t> argb)
-    : m_width(width)
-    , m_height(height)
-    , m_format(format)
-    , m_argb(std::move(argb))
+    : m_width(width),
+      m_height(height),
+      m_format(format),
+      m_argb(std::move(argb))
 {
 }
 
-std::shared_ptr<const BitmapImage> BitmapImage::fromARGB32(int width, int height, PixelFormat format,
-    std::vector<std::uint8_t> argb)
+std::shared_ptr<const BitmapImage> BitmapImage::fromARGB32(int width, int height, PixelFormat format, std::vector<std::uint8_t> argb)
 {
     if (width <= 0 || height <= 0 || argb.size() != static_cast<std::size_t>(width) * height * 4)
         return nullptr;
@@ -94,8 +93,8 @@ std::size_t BitmapImage::bytesPerRow() const
     return (row + 3) & ~std::size_t(3);
 }
 
-std::shared_ptr<const BitmapImage> BitmapImage::fromData(int width, int height, PixelFormat format,
-    std::size_t bytesPerRow, const std::uint8_t* bytes, std::size_t length)
+std::shared_ptr<const BitmapImage> BitmapImage::fromData(
+    int width, int height, PixelFormat format, std::size_t bytesPerRow, const std::uint8_t* bytes, std::size_t length)
 {
     if (width <= 0 || height <= 0 || !format.isSupported() || !bytes)
         return nullptr;

@@ -43,8 +43,8 @@ struct PixelFormat {
     // and none do not. Alpha-only is a mask, not a picture with alpha.
     bool hasAlpha() const
     {
-        return alphaInfo == AlphaInfo::PremultipliedLast || alphaInfo == AlphaInfo::PremultipliedFirst
-            || alphaInfo == AlphaInfo::Last || alphaInfo == AlphaInfo::First;
+        return alphaInfo == AlphaInfo::PremultipliedLast || alphaInfo == AlphaInfo::PremultipliedFirst || alphaInfo == AlphaInfo::Last
+            || alphaInfo == AlphaInfo::First;
     }
     // Components per pixel in memory, padding included (RGB with a skip byte is 4).
     int componentsPerPixel() const;
@@ -65,12 +65,11 @@ struct RGBA8 {
 class BitmapImage {
 public:
     // Wraps premultiplied ARGB32 pixels (native byte order, stride width * 4).
-    static std::shared_ptr<const BitmapImage> fromARGB32(int width, int height, PixelFormat format,
-        std::vector<std::uint8_t> argb);
+    static std::shared_ptr<const BitmapImage> fromARGB32(int width, int height, PixelFormat format, std::vector<std::uint8_t> argb);
     // Builds a raster from bytes in `format` (rows of `bytesPerRow`). Null when the
     // sizes do not fit or the format is not supported.
-    static std::shared_ptr<const BitmapImage> fromData(int width, int height, PixelFormat format,
-        std::size_t bytesPerRow, const std::uint8_t* bytes, std::size_t length);
+    static std::shared_ptr<const BitmapImage> fromData(
+        int width, int height, PixelFormat format, std::size_t bytesPerRow, const std::uint8_t* bytes, std::size_t length);
 
     int width() const { return m_width; }
     int height() const { return m_height; }

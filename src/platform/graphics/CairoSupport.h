@@ -29,8 +29,7 @@ using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
 inline SurfacePtr wrapBitmap(const BitmapImage& bitmap)
 {
     auto* data = const_cast<unsigned char*>(bitmap.argb32().data());
-    return SurfacePtr(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width(),
-        bitmap.height(), bitmap.width() * 4));
+    return SurfacePtr(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height(), bitmap.width() * 4));
 }
 
 // Copies an ARGB32 image surface into a raster declared in `format`.

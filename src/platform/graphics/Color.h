@@ -61,8 +61,7 @@ public:
     bool operator==(const Color&) const = default;
 
 private:
-    Color(Space space, double r, double g, double b, double a)
-        : m_space(space), m_red(r), m_green(g), m_blue(b), m_alpha(a) { }
+    Color(Space space, double r, double g, double b, double a) : m_space(space), m_red(r), m_green(g), m_blue(b), m_alpha(a) { }
 
     Space m_space { Space::Grey };
     double m_red { 0 }, m_green { 0 }, m_blue { 0 }, m_alpha { 0 };
@@ -75,11 +74,21 @@ inline std::optional<Color> Color::named(std::string_view name)
         Color (*make)();
     };
     static const Entry entries[] = {
-        { "black", &Color::black }, { "darkGray", &Color::darkGrayColor }, { "lightGray", &Color::lightGrayColor },
-        { "white", &Color::white }, { "gray", &Color::grayColor }, { "red", &Color::redColor },
-        { "green", &Color::greenColor }, { "blue", &Color::blueColor }, { "cyan", &Color::cyanColor },
-        { "yellow", &Color::yellowColor }, { "magenta", &Color::magentaColor }, { "orange", &Color::orangeColor },
-        { "purple", &Color::purpleColor }, { "brown", &Color::brownColor }, { "clear", &Color::clear },
+        { "black", &Color::black },
+        { "darkGray", &Color::darkGrayColor },
+        { "lightGray", &Color::lightGrayColor },
+        { "white", &Color::white },
+        { "gray", &Color::grayColor },
+        { "red", &Color::redColor },
+        { "green", &Color::greenColor },
+        { "blue", &Color::blueColor },
+        { "cyan", &Color::cyanColor },
+        { "yellow", &Color::yellowColor },
+        { "magenta", &Color::magentaColor },
+        { "orange", &Color::orangeColor },
+        { "purple", &Color::purpleColor },
+        { "brown", &Color::brownColor },
+        { "clear", &Color::clear },
     };
     for (const Entry& entry : entries) {
         if (entry.name == name)

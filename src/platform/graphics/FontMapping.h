@@ -37,9 +37,9 @@
 namespace platform {
 
 struct FontFaceMapping {
-    const char* faceName;       // as the system names it
-    const char* familyName;     // the family it is listed under
-    const char* packagedFace;   // PostScript name of the installed stand-in
+    const char* faceName; // as the system names it
+    const char* familyName; // the family it is listed under
+    const char* packagedFace; // PostScript name of the installed stand-in
 };
 
 const std::vector<FontFaceMapping>& fontFaceMappings();
@@ -50,8 +50,8 @@ struct ResolvedFace {
     std::string family;
     int weight { 400 };
     bool italic { false };
-    int width { 100 };          // fontconfig width: 100 normal, 87 semi-condensed, 75 condensed
-    bool found { false };       // false: fell back to the system font
+    int width { 100 }; // fontconfig width: 100 normal, 87 semi-condensed, 75 condensed
+    bool found { false }; // false: fell back to the system font
 };
 
 ResolvedFace resolveFace(std::string_view faceName);

@@ -132,8 +132,7 @@ struct AffineTransform {
     // This transform followed by `then`.
     AffineTransform concat(const AffineTransform& then) const
     {
-        return { a * then.a + b * then.c, a * then.b + b * then.d,
-            c * then.a + d * then.c, c * then.b + d * then.d,
+        return { a * then.a + b * then.c, a * then.b + b * then.d, c * then.a + d * then.c, c * then.b + d * then.d,
             tx * then.a + ty * then.c + then.tx, tx * then.b + ty * then.d + then.ty };
     }
     // The original's CGAffineTransformScale/Rotate/Translate: the new step applies first.
@@ -152,8 +151,8 @@ struct AffineTransform {
     // The bounding box of the transformed rectangle.
     Rect apply(const Rect& r) const
     {
-        Point corners[4] = { apply(Point { r.minX(), r.minY() }), apply(Point { r.maxX(), r.minY() }),
-            apply(Point { r.minX(), r.maxY() }), apply(Point { r.maxX(), r.maxY() }) };
+        Point corners[4] = { apply(Point { r.minX(), r.minY() }), apply(Point { r.maxX(), r.minY() }), apply(Point { r.minX(), r.maxY() }),
+            apply(Point { r.maxX(), r.maxY() }) };
         return boundingRect(corners);
     }
     bool operator==(const AffineTransform&) const = default;

@@ -17,33 +17,60 @@ namespace {
 cairo_operator_t operatorFor(BlendMode mode)
 {
     switch (mode) {
-    case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
-    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
-    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
-    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
-    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
-    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
-    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
-    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
-    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
-    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
-    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
-    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
-    case BlendMode::Clear: return CAIRO_OPERATOR_CLEAR;
-    case BlendMode::Copy: return CAIRO_OPERATOR_SOURCE;
-    case BlendMode::SourceIn: return CAIRO_OPERATOR_IN;
-    case BlendMode::SourceOut: return CAIRO_OPERATOR_OUT;
-    case BlendMode::SourceAtop: return CAIRO_OPERATOR_ATOP;
-    case BlendMode::DestinationOver: return CAIRO_OPERATOR_DEST_OVER;
-    case BlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
-    case BlendMode::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case BlendMode::DestinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case BlendMode::XOR: return CAIRO_OPERATOR_XOR;
-    case BlendMode::PlusLighter: return CAIRO_OPERATOR_ADD;
+    case BlendMode::Normal:
+        return CAIRO_OPERATOR_OVER;
+    case BlendMode::Multiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen:
+        return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Overlay:
+        return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::Darken:
+        return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Lighten:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::ColorDodge:
+        return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::ColorBurn:
+        return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::SoftLight:
+        return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight:
+        return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion:
+        return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue:
+        return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation:
+        return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color:
+        return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity:
+        return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Clear:
+        return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Copy:
+        return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::SourceIn:
+        return CAIRO_OPERATOR_IN;
+    case BlendMode::SourceOut:
+        return CAIRO_OPERATOR_OUT;
+    case BlendMode::SourceAtop:
+        return CAIRO_OPERATOR_ATOP;
+    case BlendMode::DestinationOver:
+        return CAIRO_OPERATOR_DEST_OVER;
+    case BlendMode::DestinationIn:
+        return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::DestinationOut:
+        return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::DestinationAtop:
+        return CAIRO_OPERATOR_DEST_ATOP;
+    case BlendMode::XOR:
+        return CAIRO_OPERATOR_XOR;
+    case BlendMode::PlusLighter:
+        return CAIRO_OPERATOR_ADD;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -95,11 +122,11 @@ void blurSurface(cairo_surface_t* surface, double radius)
 }
 
 GraphicsContext::Impl::Impl(SurfacePtr target, BaseOrientation orientation_, Size size_, double deviceScale_)
-    : surface(std::move(target))
-    , cr(cairo_create(surface.get()))
-    , orientation(orientation_)
-    , size(size_)
-    , deviceScale(deviceScale_ > 0 ? deviceScale_ : 1)
+    : surface(std::move(target)),
+      cr(cairo_create(surface.get())),
+      orientation(orientation_),
+      size(size_),
+      deviceScale(deviceScale_ > 0 ? deviceScale_ : 1)
 {
     reset();
 }
@@ -134,15 +161,20 @@ void GraphicsContext::Impl::reset()
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
 }
 
-GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl)
-    : m_impl(std::move(impl))
+GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 {
 }
 
 GraphicsContext::~GraphicsContext() = default;
 
-BaseOrientation GraphicsContext::baseOrientation() const { return m_impl->orientation; }
-Size GraphicsContext::size() const { return m_impl->size; }
+BaseOrientation GraphicsContext::baseOrientation() const
+{
+    return m_impl->orientation;
+}
+Size GraphicsContext::size() const
+{
+    return m_impl->size;
+}
 
 // Graphics state ------------------------------------------------------------------------
 
@@ -165,7 +197,10 @@ void GraphicsContext::restoreState()
     m_impl->stack.pop_back();
 }
 
-void GraphicsContext::translate(double dx, double dy) { cairo_translate(m_impl->cr.get(), dx, dy); }
+void GraphicsContext::translate(double dx, double dy)
+{
+    cairo_translate(m_impl->cr.get(), dx, dy);
+}
 void GraphicsContext::scale(double sx, double sy)
 {
     // A zero scale would make the transform singular, which cairo treats as an error that
@@ -176,7 +211,10 @@ void GraphicsContext::scale(double sx, double sy)
     }
     cairo_scale(m_impl->cr.get(), sx, sy);
 }
-void GraphicsContext::rotate(double radians) { cairo_rotate(m_impl->cr.get(), radians); }
+void GraphicsContext::rotate(double radians)
+{
+    cairo_rotate(m_impl->cr.get(), radians);
+}
 
 void GraphicsContext::concat(const AffineTransform& transform)
 {
@@ -196,33 +234,71 @@ AffineTransform GraphicsContext::currentTransform() const
     return fromCairo(result);
 }
 
-void GraphicsContext::setInterpolationQuality(InterpolationQuality quality) { m_impl->state.quality = quality; }
-InterpolationQuality GraphicsContext::interpolationQuality() const { return m_impl->state.quality; }
-void GraphicsContext::setBlendMode(BlendMode mode) { m_impl->state.blend = mode; }
-BlendMode GraphicsContext::blendMode() const { return m_impl->state.blend; }
-void GraphicsContext::setAlpha(double alpha) { m_impl->state.alpha = std::clamp(alpha, 0.0, 1.0); }
-double GraphicsContext::alpha() const { return m_impl->state.alpha; }
-void GraphicsContext::setFillColor(const Color& color) { m_impl->state.fill = color; }
-void GraphicsContext::setStrokeColor(const Color& color) { m_impl->state.stroke = color; }
-const Color& GraphicsContext::fillColor() const { return m_impl->state.fill; }
-const Color& GraphicsContext::strokeColor() const { return m_impl->state.stroke; }
-void GraphicsContext::setLineWidth(double width) { cairo_set_line_width(m_impl->cr.get(), std::max(width, 0.0)); }
+void GraphicsContext::setInterpolationQuality(InterpolationQuality quality)
+{
+    m_impl->state.quality = quality;
+}
+InterpolationQuality GraphicsContext::interpolationQuality() const
+{
+    return m_impl->state.quality;
+}
+void GraphicsContext::setBlendMode(BlendMode mode)
+{
+    m_impl->state.blend = mode;
+}
+BlendMode GraphicsContext::blendMode() const
+{
+    return m_impl->state.blend;
+}
+void GraphicsContext::setAlpha(double alpha)
+{
+    m_impl->state.alpha = std::clamp(alpha, 0.0, 1.0);
+}
+double GraphicsContext::alpha() const
+{
+    return m_impl->state.alpha;
+}
+void GraphicsContext::setFillColor(const Color& color)
+{
+    m_impl->state.fill = color;
+}
+void GraphicsContext::setStrokeColor(const Color& color)
+{
+    m_impl->state.stroke = color;
+}
+const Color& GraphicsContext::fillColor() const
+{
+    return m_impl->state.fill;
+}
+const Color& GraphicsContext::strokeColor() const
+{
+    return m_impl->state.stroke;
+}
+void GraphicsContext::setLineWidth(double width)
+{
+    cairo_set_line_width(m_impl->cr.get(), std::max(width, 0.0));
+}
 
 void GraphicsContext::setLineCap(LineCap cap)
 {
-    cairo_set_line_cap(m_impl->cr.get(), cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND
-            : cap == LineCap::Square                          ? CAIRO_LINE_CAP_SQUARE
-                                                              : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_cap(m_impl->cr.get(),
+        cap == LineCap::Round        ? CAIRO_LINE_CAP_ROUND
+            : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                     : CAIRO_LINE_CAP_BUTT);
 }
 
 void GraphicsContext::setLineJoin(LineJoin join)
 {
-    cairo_set_line_join(m_impl->cr.get(), join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
-            : join == LineJoin::Bevel                            ? CAIRO_LINE_JOIN_BEVEL
-                                                                 : CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_join(m_impl->cr.get(),
+        join == LineJoin::Round       ? CAIRO_LINE_JOIN_ROUND
+            : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                      : CAIRO_LINE_JOIN_MITER);
 }
 
-void GraphicsContext::setMiterLimit(double limit) { cairo_set_miter_limit(m_impl->cr.get(), limit); }
+void GraphicsContext::setMiterLimit(double limit)
+{
+    cairo_set_miter_limit(m_impl->cr.get(), limit);
+}
 
 void GraphicsContext::setLineDash(double phase, const std::vector<double>& lengths)
 {
@@ -245,7 +321,10 @@ void GraphicsContext::setShadow(Size offset, double blur, std::optional<Color> c
     m_impl->state.shadow = Impl::Shadow { offset, std::max(blur, 0.0), c };
 }
 
-void GraphicsContext::clearShadow() { m_impl->state.shadow.reset(); }
+void GraphicsContext::clearShadow()
+{
+    m_impl->state.shadow.reset();
+}
 
 void GraphicsContext::setShouldAntialias(bool antialias)
 {
@@ -254,8 +333,14 @@ void GraphicsContext::setShouldAntialias(bool antialias)
 
 // Path ----------------------------------------------------------------------------------
 
-void GraphicsContext::beginPath() { cairo_new_path(m_impl->cr.get()); }
-void GraphicsContext::moveTo(Point p) { cairo_move_to(m_impl->cr.get(), p.x, p.y); }
+void GraphicsContext::beginPath()
+{
+    cairo_new_path(m_impl->cr.get());
+}
+void GraphicsContext::moveTo(Point p)
+{
+    cairo_move_to(m_impl->cr.get(), p.x, p.y);
+}
 
 void GraphicsContext::addLineTo(Point p)
 {
@@ -274,8 +359,8 @@ void GraphicsContext::addQuadCurveTo(Point control, Point end)
     cairo_get_current_point(cr, &x0, &y0);
     // The cubic with the same curve: control points two thirds of the way to the
     // quadratic's control point.
-    cairo_curve_to(cr, x0 + 2.0 / 3.0 * (control.x - x0), y0 + 2.0 / 3.0 * (control.y - y0),
-        end.x + 2.0 / 3.0 * (control.x - end.x), end.y + 2.0 / 3.0 * (control.y - end.y), end.x, end.y);
+    cairo_curve_to(cr, x0 + 2.0 / 3.0 * (control.x - x0), y0 + 2.0 / 3.0 * (control.y - y0), end.x + 2.0 / 3.0 * (control.x - end.x),
+        end.y + 2.0 / 3.0 * (control.y - end.y), end.x, end.y);
 }
 
 void GraphicsContext::addCurveTo(Point c1, Point c2, Point end)
@@ -635,8 +720,8 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
     auto& impl = *m_impl;
     PatternPtr pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
     for (const GradientStop& stop : gradient.stops()) {
-        cairo_pattern_add_color_stop_rgba(pattern.get(), std::clamp(stop.location, 0.0, 1.0), stop.color.red(),
-            stop.color.green(), stop.color.blue(), stop.color.alpha());
+        cairo_pattern_add_color_stop_rgba(pattern.get(), std::clamp(stop.location, 0.0, 1.0), stop.color.red(), stop.color.green(),
+            stop.color.blue(), stop.color.alpha());
     }
     cairo_pattern_set_extend(pattern.get(), extend == GradientExtend::None ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
     cairo_t* cr = impl.cr.get();
@@ -672,8 +757,8 @@ void GraphicsContext::drawLinearGradient(const Gradient& gradient, Point start, 
 namespace {
 
 // Draws `bitmap`'s pixel rectangle `source` (origin top left) upright into `dest`.
-void drawBitmapPart(GraphicsContext::Impl& impl, const BitmapImage& bitmap, const Rect& source, const Rect& dest,
-    const AffineTransform& orientation = {})
+void drawBitmapPart(
+    GraphicsContext::Impl& impl, const BitmapImage& bitmap, const Rect& source, const Rect& dest, const AffineTransform& orientation = {})
 {
     Rect d = dest.standardized();
     if (d.isEmpty() || source.isEmpty())
@@ -796,8 +881,8 @@ void GraphicsContext::fillRectWithPattern(const Rect& rect, const Image& tile)
 
 // Text ----------------------------------------------------------------------------------
 
-Size GraphicsContext::drawText(std::string_view text, const Rect& rect, const Font& font, LineBreak lineBreak,
-    TextAlignment alignment, int numberOfLines)
+Size GraphicsContext::drawText(
+    std::string_view text, const Rect& rect, const Font& font, LineBreak lineBreak, TextAlignment alignment, int numberOfLines)
 {
     auto& impl = *m_impl;
     Rect r = rect.standardized();
@@ -899,6 +984,9 @@ void GraphicsContext::endTransparencyLayer()
     cairo_path_destroy(saved);
 }
 
-void GraphicsContext::flush() { cairo_surface_flush(m_impl->surface.get()); }
+void GraphicsContext::flush()
+{
+    cairo_surface_flush(m_impl->surface.get());
+}
 
 }

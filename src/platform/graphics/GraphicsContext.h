@@ -43,10 +43,33 @@ namespace platform {
 class Image;
 
 enum class BlendMode {
-    Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn, SoftLight, HardLight,
-    Difference, Exclusion, Hue, Saturation, Color, Luminosity,
-    Clear, Copy, SourceIn, SourceOut, SourceAtop, DestinationOver, DestinationIn, DestinationOut,
-    DestinationAtop, XOR, PlusLighter,
+    Normal,
+    Multiply,
+    Screen,
+    Overlay,
+    Darken,
+    Lighten,
+    ColorDodge,
+    ColorBurn,
+    SoftLight,
+    HardLight,
+    Difference,
+    Exclusion,
+    Hue,
+    Saturation,
+    Color,
+    Luminosity,
+    Clear,
+    Copy,
+    SourceIn,
+    SourceOut,
+    SourceAtop,
+    DestinationOver,
+    DestinationIn,
+    DestinationOut,
+    DestinationAtop,
+    XOR,
+    PlusLighter,
 };
 enum class LineCap { Butt, Round, Square };
 enum class LineJoin { Miter, Round, Bevel };
@@ -151,8 +174,8 @@ public:
     // are dropped (the first line always draws; a height of 0 keeps every line). The rect's width is the wrap width; a
     // width of 0 does not wrap. Returns the size drawn, equal to
     // measureText(text, font, rect.size, options.lineBreak) for the same options.
-    Size drawText(std::string_view text, const Rect& rect, const Font& font,
-        LineBreak lineBreak = LineBreak::WordWrap, TextAlignment alignment = TextAlignment::Left, int numberOfLines = 0);
+    Size drawText(std::string_view text, const Rect& rect, const Font& font, LineBreak lineBreak = LineBreak::WordWrap,
+        TextAlignment alignment = TextAlignment::Left, int numberOfLines = 0);
     // One line with its top left at `point`.
     Size drawText(std::string_view text, Point point, const Font& font);
 

@@ -17,8 +17,8 @@ namespace platform {
 namespace {
 
 // The theme's folders of scalable icons, by the kind of icon they hold.
-constexpr const char* kContexts[] = { "actions", "status", "places", "devices", "mimetypes", "emblems", "apps",
-    "categories", "ui", "emotes", "legacy" };
+constexpr const char* kContexts[]
+    = { "actions", "status", "places", "devices", "mimetypes", "emblems", "apps", "categories", "ui", "emotes", "legacy" };
 
 // The file names in a folder of the theme, read once per process: the interface asks for
 // many icons at start, and a look-up by name then costs no file system calls.

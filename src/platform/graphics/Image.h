@@ -47,8 +47,8 @@ public:
     // A picture of the application bundle by name, with or without ".png"; the "@2x"
     // variant is preferred when present. Null when there is none. Decoded when drawn.
     static std::shared_ptr<Image> named(std::string_view name);
-    static std::shared_ptr<Image> withBitmap(std::shared_ptr<const BitmapImage> bitmap, double scale = 1,
-        ImageOrientation orientation = ImageOrientation::Up);
+    static std::shared_ptr<Image> withBitmap(
+        std::shared_ptr<const BitmapImage> bitmap, double scale = 1, ImageOrientation orientation = ImageOrientation::Up);
     // A picture whose raster of `pixelWidth` x `pixelHeight` in `format` is made by `draw`
     // when it is first needed, so a picture nobody draws costs nothing. Should `draw`
     // fail, the picture is transparent.

@@ -4,10 +4,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <utility>
 
 namespace platform::codecs {
 
@@ -21,8 +21,7 @@ Error decodeError(const std::string& what)
 // Builds the raster from unpremultiplied RGBA rows and declares the file's own format.
 // The pixels are turned into premultiplied ARGB32 where they lie: a large picture costs
 // one raster, not three.
-std::shared_ptr<const BitmapImage> fromRGBA(int width, int height, std::vector<std::uint8_t> rgba,
-    PixelFormat declared)
+std::shared_ptr<const BitmapImage> fromRGBA(int width, int height, std::vector<std::uint8_t> rgba, PixelFormat declared)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
@@ -191,7 +190,9 @@ void jpegErrorExit(j_common_ptr info)
     std::longjmp(manager->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) { }
+void jpegQuiet(j_common_ptr, int)
+{
+}
 
 }
 
@@ -298,8 +299,8 @@ Result<Data> encodeJPEG(const BitmapImage& bitmap, int quality, int exifOrientat
     // JPEG has no alpha: transparent parts come out black, as the original's encoder did.
     auto flat = bitmap.converted({ 8, bitmap.colorSpace() == ColorSpace::Grey ? ColorSpace::Grey : ColorSpace::RGB,
         bitmap.colorSpace() == ColorSpace::Grey ? AlphaInfo::None : AlphaInfo::NoneSkipLast });
-    std::uint8_t exif[6 + 8 + 2 + 12 + 4] = { 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1,
-        0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<std::uint8_t>(exifOrientation), 0, 0, 0, 0, 0, 0 };
+    std::uint8_t exif[6 + 8 + 2 + 12 + 4] = { 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
+        0, static_cast<std::uint8_t>(exifOrientation), 0, 0, 0, 0, 0, 0 };
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jpegErrorExit;
     errors.base.emit_message = jpegQuiet;
@@ -368,8 +369,8 @@ Result<Decoded> decodeGIF(const Data& bytes)
     GifFileType* gif = DGifOpen(&reader, readGIF, &error);
     if (!gif)
         return decodeError(std::string("Unreadable GIF data: ") + GifErrorString(error));
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0
-        || gif->SWidth > 32768 || gif->SHeight > 32768) {
+    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > 32768
+        || gif->SHeight > 32768) {
         std::string message = GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "no image";
         DGifCloseFile(gif, &error);
         return decodeError("Unreadable GIF data: " + message);

@@ -40,8 +40,8 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
 
 }
 
-Result<std::unique_ptr<PDFContext>> PDFContext::create(const std::string& path, const Rect& mediaBox, const PDFInfo& info,
-    BaseOrientation orientation)
+Result<std::unique_ptr<PDFContext>> PDFContext::create(
+    const std::string& path, const Rect& mediaBox, const PDFInfo& info, BaseOrientation orientation)
 {
     Rect box = mediaBox.standardized();
     if (box.isEmpty())
@@ -74,9 +74,9 @@ Result<std::unique_ptr<PDFContext>> PDFContext::create(const std::string& path, 
 }
 
 PDFContext::PDFContext(std::unique_ptr<Impl> impl, std::unique_ptr<Output> output, Rect mediaBox)
-    : GraphicsContext(std::move(impl))
-    , m_output(std::move(output))
-    , m_mediaBox(mediaBox)
+    : GraphicsContext(std::move(impl)),
+      m_output(std::move(output)),
+      m_mediaBox(mediaBox)
 {
 }
 

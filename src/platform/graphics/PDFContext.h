@@ -28,8 +28,8 @@ struct PDFInfo {
 
 class PDFContext final : public GraphicsContext {
 public:
-    static Result<std::unique_ptr<PDFContext>> create(const std::string& path, const Rect& mediaBox, const PDFInfo& info,
-        BaseOrientation orientation = BaseOrientation::YUp);
+    static Result<std::unique_ptr<PDFContext>> create(
+        const std::string& path, const Rect& mediaBox, const PDFInfo& info, BaseOrientation orientation = BaseOrientation::YUp);
     ~PDFContext() override;
 
     // Starts a page (ending the open one), with its own media box when given. The graphics

@@ -81,7 +81,8 @@ std::shared_ptr<Image> tintedImage(const Image& image, const Color& tint)
         std::copy_n(&argb[i], 4, reinterpret_cast<std::uint8_t*>(&pixel));
         double a = ((pixel >> 24) & 0xff) / 255.0 * alpha;
         auto component = [a](double c) { return static_cast<std::uint32_t>(std::lround(c * a * 255)); };
-        pixel = (static_cast<std::uint32_t>(std::lround(a * 255)) << 24) | (component(red) << 16) | (component(green) << 8) | component(blue);
+        pixel
+            = (static_cast<std::uint32_t>(std::lround(a * 255)) << 24) | (component(red) << 16) | (component(green) << 8) | component(blue);
         std::copy_n(reinterpret_cast<const std::uint8_t*>(&pixel), 4, &argb[i]);
     }
     auto bitmap = BitmapImage::fromARGB32(source.width(), source.height(), source.format(), std::move(argb));

@@ -90,9 +90,10 @@ Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions&
         pango_layout_set_width(layout, static_cast<int>(std::floor(options.width * PANGO_SCALE)));
         pango_layout_set_wrap(layout, options.lineBreak == LineBreak::CharacterWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         if (truncating && options.numberOfLines > 0) {
-            pango_layout_set_ellipsize(layout, options.lineBreak == LineBreak::TruncateHead ? PANGO_ELLIPSIZE_START
-                    : options.lineBreak == LineBreak::TruncateMiddle                        ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                            : PANGO_ELLIPSIZE_END);
+            pango_layout_set_ellipsize(layout,
+                options.lineBreak == LineBreak::TruncateHead         ? PANGO_ELLIPSIZE_START
+                    : options.lineBreak == LineBreak::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                     : PANGO_ELLIPSIZE_END);
             pango_layout_set_height(layout, -options.numberOfLines);
         }
     }
@@ -207,9 +208,18 @@ std::optional<Size> rememberedSize(
 }
 }
 
-double Font::lineHeight() const { return metricsOf(*this).lineHeight; }
-double Font::ascender() const { return metricsOf(*this).ascender; }
-double Font::descender() const { return metricsOf(*this).descender; }
+double Font::lineHeight() const
+{
+    return metricsOf(*this).lineHeight;
+}
+double Font::ascender() const
+{
+    return metricsOf(*this).ascender;
+}
+double Font::descender() const
+{
+    return metricsOf(*this).descender;
+}
 
 Size measureText(std::string_view text, const Font& font)
 {
@@ -288,8 +298,8 @@ Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOp
     return Rect(laid.lineOffsets[index] + pangoUnits(x), line.frame.minY(), 1, line.frame.height());
 }
 
-std::vector<Rect> selectionRectsInText(std::string_view text, const Font& font, const TextLayoutOptions& options,
-    std::size_t startByte, std::size_t endByte)
+std::vector<Rect> selectionRectsInText(
+    std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t startByte, std::size_t endByte)
 {
     std::vector<Rect> rects;
     if (endByte <= startByte)
@@ -349,7 +359,8 @@ std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const Tex
     if (!pangoLine)
         return line.start;
     int byte = 0, trailing = 0;
-    pango_layout_line_x_to_index(pangoLine, static_cast<int>(std::lround((point.x - laid.lineOffsets[index]) * PANGO_SCALE)), &byte, &trailing);
+    pango_layout_line_x_to_index(
+        pangoLine, static_cast<int>(std::lround((point.x - laid.lineOffsets[index]) * PANGO_SCALE)), &byte, &trailing);
     std::size_t offset = static_cast<std::size_t>(std::max(byte, 0));
     // Past the middle of a character: the boundary after it.
     for (; trailing > 0 && offset < text.size(); --trailing) {

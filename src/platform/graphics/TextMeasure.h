@@ -42,7 +42,7 @@ struct TextLine {
 };
 
 struct TextLayoutResult {
-    Size size;                 // rounded up to whole points
+    Size size; // rounded up to whole points
     std::vector<TextLine> lines;
 };
 
@@ -65,8 +65,8 @@ namespace platform {
 // options.width); offsets are byte offsets into the UTF-8 text, rectangles and points are
 // in the layout's coordinates (origin at the top left of the text).
 Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t byteOffset);
-std::vector<Rect> selectionRectsInText(std::string_view text, const Font& font, const TextLayoutOptions& options,
-    std::size_t startByte, std::size_t endByte);
+std::vector<Rect> selectionRectsInText(
+    std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t startByte, std::size_t endByte);
 // The offset of the character boundary nearest to the point (on the nearest line).
 std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const TextLayoutOptions& options, Point point);
 

@@ -124,9 +124,10 @@ struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
                 }
                 self->take(expected, std::move(items));
             });
-            gdk_clipboard_read_value_async(clipboard, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, cancellable.get(), completion.callback,
-                completion.data);
-        } else if (gdk_content_formats_contain_gtype(formats, GDK_TYPE_TEXTURE) || gdk_content_formats_contain_mime_type(formats, "image/png")) {
+            gdk_clipboard_read_value_async(
+                clipboard, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, cancellable.get(), completion.callback, completion.data);
+        } else if (gdk_content_formats_contain_gtype(formats, GDK_TYPE_TEXTURE)
+            || gdk_content_formats_contain_mime_type(formats, "image/png")) {
             auto completion = asyncCompletion([weak, expected](GObject* source, GAsyncResult* result) {
                 ErrorHolder error;
                 GdkTexture* texture = gdk_clipboard_read_texture_finish(GDK_CLIPBOARD(source), result, error.out());
@@ -171,8 +172,7 @@ struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
-ClipboardGtk::ClipboardGtk(Pasteboard& pasteboard)
-    : m_impl(std::make_shared<Impl>(pasteboard))
+ClipboardGtk::ClipboardGtk(Pasteboard& pasteboard) : m_impl(std::make_shared<Impl>(pasteboard))
 {
     Impl& impl = *m_impl;
     impl.clipboard = gdk_display_get_clipboard(gdk_display_get_default());

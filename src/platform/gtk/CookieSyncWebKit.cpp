@@ -51,7 +51,9 @@ net::Cookie fromSoup(SoupCookie* cookie)
 
 bool sameContent(const net::Cookie& a, const net::Cookie& b)
 {
-    auto seconds = [](const std::optional<double>& expires) { return expires ? std::optional<long long>(std::llround(std::floor(*expires))) : std::nullopt; };
+    auto seconds = [](const std::optional<double>& expires) {
+        return expires ? std::optional<long long>(std::llround(std::floor(*expires))) : std::nullopt;
+    };
     return a.sameIdentity(b) && a.value == b.value && seconds(a.expires) == seconds(b.expires) && a.secure == b.secure
         && a.httpOnly == b.httpOnly;
 }
@@ -214,8 +216,7 @@ struct CookieSyncWebKit::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
-CookieSyncWebKit::CookieSyncWebKit(net::CookieJar& jar)
-    : m_impl(std::make_shared<Impl>(jar))
+CookieSyncWebKit::CookieSyncWebKit(net::CookieJar& jar) : m_impl(std::make_shared<Impl>(jar))
 {
     Impl& impl = *m_impl;
     WebKitNetworkSession* session = sharedNetworkSession();

@@ -65,9 +65,7 @@ bool DesktopBackend::initialize()
     return opened;
 }
 
-DesktopBackend::DesktopBackend()
-    : m_runLoop(std::make_unique<RunLoopGLib>())
-    , m_impl(std::make_unique<Impl>())
+DesktopBackend::DesktopBackend() : m_runLoop(std::make_unique<RunLoopGLib>()), m_impl(std::make_unique<Impl>())
 {
     m_impl->previousFactory = WebView::setFactory([](Rect frame) -> std::shared_ptr<WebView> { return WebViewWebKit::create(frame); });
     m_impl->clipboard = std::make_unique<ClipboardGtk>(Pasteboard::general());
@@ -76,7 +74,8 @@ DesktopBackend::DesktopBackend()
     // Dialogs go over the first window shown (the application's); the services are let go
     // before the windows, so the raw pointer stays good.
     Impl* impl = m_impl.get();
-    m_impl->services = std::make_unique<DesktopServices>([impl]() -> void* { return impl->windows.empty() ? nullptr : impl->windows.front()->nativeWindow(); });
+    m_impl->services = std::make_unique<DesktopServices>(
+        [impl]() -> void* { return impl->windows.empty() ? nullptr : impl->windows.front()->nativeWindow(); });
     currentBackend = this;
 }
 

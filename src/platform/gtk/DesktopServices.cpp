@@ -41,16 +41,16 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
     {
         if (!completion)
             return;
-        RunLoop::main()->post([completion = std::move(completion), completed, error] {
-            completion(PrintInteractionController::shared(), completed, error);
-        });
+        RunLoop::main()->post(
+            [completion = std::move(completion), completed, error] { completion(PrintInteractionController::shared(), completed, error); });
     }
 
     bool presentPrint(PrintInteractionController& controller, PrintInteractionController::Completion completion)
     {
         if (shownDialog)
             return false;
-        GtkWidget* dialog = gtk_print_unix_dialog_new(controller.printInfo().jobName.empty() ? "Print" : controller.printInfo().jobName.c_str(), parent());
+        GtkWidget* dialog = gtk_print_unix_dialog_new(
+            controller.printInfo().jobName.empty() ? "Print" : controller.printInfo().jobName.c_str(), parent());
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
         // The pages go to the printer as PDF; printers that cannot take it are not offered.
         gtk_print_unix_dialog_set_manual_capabilities(GTK_PRINT_UNIX_DIALOG(dialog), GTK_PRINT_CAPABILITY_GENERATE_PDF);
@@ -72,7 +72,8 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
                 return;
             }
             auto& printing = PrintInteractionController::shared();
-            printing.setPaperSize({ gtk_page_setup_get_paper_width(pageSetup, GTK_UNIT_POINTS), gtk_page_setup_get_paper_height(pageSetup, GTK_UNIT_POINTS) });
+            printing.setPaperSize({ gtk_page_setup_get_paper_width(pageSetup, GTK_UNIT_POINTS),
+                gtk_page_setup_get_paper_height(pageSetup, GTK_UNIT_POINTS) });
             const std::string path = Folders::temporary() + "/print-" + makeUUIDString() + ".pdf";
             auto written = printing.writePDF(path);
             if (!written.ok()) {
@@ -81,8 +82,8 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
                 report(completion, false, written.error());
                 return;
             }
-            GtkPrintJob* job = gtk_print_job_new(printing.printInfo().jobName.empty() ? "Tellora" : printing.printInfo().jobName.c_str(), printer,
-                settings, pageSetup);
+            GtkPrintJob* job = gtk_print_job_new(
+                printing.printInfo().jobName.empty() ? "Tellora" : printing.printInfo().jobName.c_str(), printer, settings, pageSetup);
             g_object_unref(settings);
             gtk_window_destroy(GTK_WINDOW(dialog));
             ErrorHolder error;
@@ -96,21 +97,24 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
                 std::string path;
                 PrintInteractionController::Completion completion;
             };
-            gtk_print_job_send(job,
+            gtk_print_job_send(
+                job,
                 [](GtkPrintJob*, gpointer data, const GError* sendError) {
                     std::unique_ptr<Sent> sent(static_cast<Sent*>(data));
                     (void)FileManager::removeItem(sent->path);
                     if (sendError)
                         log("Printing failed: " + errorText(sendError));
                     report(sent->completion, !sendError,
-                        sendError ? std::optional<Error>(Error::withDescription("Printing failed: " + errorText(sendError))) : std::nullopt);
+                        sendError ? std::optional<Error>(Error::withDescription("Printing failed: " + errorText(sendError)))
+                                  : std::nullopt);
                 },
-                new Sent { path, completion }, [](gpointer) { });
+                new Sent { path, completion }, [](gpointer) {});
             g_object_unref(job);
         });
-        g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
-            (*static_cast<std::function<void(int)>*>(data))(response);
-        }), responded, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); }, GConnectFlags(0));
+        g_signal_connect_data(
+            dialog, "response",
+            G_CALLBACK(+[](GtkDialog*, int response, gpointer data) { (*static_cast<std::function<void(int)>*>(data))(response); }),
+            responded, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); }, GConnectFlags(0));
         gtk_window_present(GTK_WINDOW(dialog));
         return true;
     }
@@ -119,7 +123,8 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
     {
         if (shownDialog)
             return;
-        GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Choose a Picture", parent(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+        GtkFileChooserNative* chooser
+            = gtk_file_chooser_native_new("Choose a Picture", parent(), GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
         GtkFileFilter* filter = gtk_file_filter_new();
         gtk_file_filter_set_name(filter, "Pictures");
@@ -161,11 +166,14 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
                 picker->cancel();
             }
             // A turn of the run loop, so that the window shows what the delegate changed.
-            RunLoop::main()->post([] { });
+            RunLoop::main()->post([] {});
         });
-        g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-            (*static_cast<std::function<void(GtkNativeDialog*, int)>*>(data))(dialog, response);
-        }), responded, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkNativeDialog*, int)>*>(data); }, GConnectFlags(0));
+        g_signal_connect_data(
+            chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                (*static_cast<std::function<void(GtkNativeDialog*, int)>*>(data))(dialog, response);
+            }),
+            responded, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkNativeDialog*, int)>*>(data); },
+            GConnectFlags(0));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
 
@@ -179,15 +187,15 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
-DesktopServices::DesktopServices(std::function<void*()> parentWindow)
-    : m_impl(std::make_shared<Impl>())
+DesktopServices::DesktopServices(std::function<void*()> parentWindow) : m_impl(std::make_shared<Impl>())
 {
     m_impl->parentWindow = std::move(parentWindow);
     std::weak_ptr<Impl> weak = m_impl;
-    PrintInteractionController::setPresenter([weak](PrintInteractionController& controller, PrintInteractionController::Completion completion) {
-        auto self = weak.lock();
-        return self && self->presentPrint(controller, std::move(completion));
-    });
+    PrintInteractionController::setPresenter(
+        [weak](PrintInteractionController& controller, PrintInteractionController::Completion completion) {
+            auto self = weak.lock();
+            return self && self->presentPrint(controller, std::move(completion));
+        });
     ImagePickerController::setPresentationHandler([weak](ImagePickerController& picker) {
         if (auto self = weak.lock())
             self->presentPicker(picker);

@@ -107,8 +107,8 @@ struct KeyboardInput::Impl {
             return false;
         const std::string& text = input.text();
         const TextRange selection = input.selection();
-        gtk_im_context_set_surrounding_with_selection(im.get(), text.c_str(), int(text.size()), int(text::utf8Offset(text, selection.end())),
-            int(text::utf8Offset(text, selection.location)));
+        gtk_im_context_set_surrounding_with_selection(im.get(), text.c_str(), int(text.size()),
+            int(text::utf8Offset(text, selection.end())), int(text::utf8Offset(text, selection.location)));
         return true;
     }
 
@@ -270,13 +270,14 @@ struct KeyboardInput::Impl {
 };
 
 KeyboardInput::KeyboardInput(GtkWidget* client, RunLoopGLib& driver, std::function<Rect(const View&, const Rect&)> toClient)
-    : m_impl(std::make_unique<Impl>(Impl { client, driver, std::move(toClient), GObjectPtr<GtkIMContext>::adopt(gtk_im_multicontext_new()), {}, {}, 0, false }))
+    : m_impl(std::make_unique<Impl>(
+        Impl { client, driver, std::move(toClient), GObjectPtr<GtkIMContext>::adopt(gtk_im_multicontext_new()), {}, {}, 0, false }))
 {
     Impl& impl = *m_impl;
     gtk_im_context_set_client_widget(impl.im.get(), client);
     // Impl outlives these connections: they are cleared first in the destructor.
-    impl.signals.push_back(connectSignal(impl.im.get(), "commit",
-        std::function<void(GtkIMContext*, char*)>([&impl](GtkIMContext*, char* text) { impl.commit(text); })));
+    impl.signals.push_back(connectSignal(
+        impl.im.get(), "commit", std::function<void(GtkIMContext*, char*)>([&impl](GtkIMContext*, char* text) { impl.commit(text); })));
     impl.signals.push_back(connectSignal(impl.im.get(), "retrieve-surrounding",
         std::function<gboolean(GtkIMContext*)>([&impl](GtkIMContext*) -> gboolean { return impl.retrieveSurrounding(); })));
     impl.signals.push_back(connectSignal(impl.im.get(), "delete-surrounding",

@@ -72,11 +72,12 @@ struct ModalPanels::Impl {
             gtk_box_append(GTK_BOX(box), button);
             const int index = int(i);
             // The entry outlives its signals: they are cleared when it closes.
-            entry.signals.push_back(connectSignal(button, "clicked", std::function<void(GtkButton*)>([this, &entry, index, tap](GtkButton*) {
-                entry.answered = true;
-                tap(index);
-                driver.notifyTurn();
-            })));
+            entry.signals.push_back(
+                connectSignal(button, "clicked", std::function<void(GtkButton*)>([this, &entry, index, tap](GtkButton*) {
+                    entry.answered = true;
+                    tap(index);
+                    driver.notifyTurn();
+                })));
         }
         return box;
     }
@@ -111,14 +112,15 @@ struct ModalPanels::Impl {
         gtk_window_set_child(GTK_WINDOW(dialog), content);
         Shown& shownEntry = *entry;
         // Closing the dialog's window is its cancel button.
-        entry->signals.push_back(connectSignal(dialog, "close-request", std::function<gboolean(GtkWindow*)>([this, &shownEntry, weak](GtkWindow*) -> gboolean {
-            if (auto alert = weak.lock(); alert && alert->cancelButtonIndex() >= 0) {
-                shownEntry.answered = true;
-                alert->tapButton(alert->cancelButtonIndex());
-                driver.notifyTurn();
-            }
-            return TRUE;
-        })));
+        entry->signals.push_back(
+            connectSignal(dialog, "close-request", std::function<gboolean(GtkWindow*)>([this, &shownEntry, weak](GtkWindow*) -> gboolean {
+                if (auto alert = weak.lock(); alert && alert->cancelButtonIndex() >= 0) {
+                    shownEntry.answered = true;
+                    alert->tapButton(alert->cancelButtonIndex());
+                    driver.notifyTurn();
+                }
+                return TRUE;
+            })));
         entry->panel = dialog;
         shown.push_back(std::move(entry));
         gtk_window_present(GTK_WINDOW(dialog));
@@ -143,7 +145,8 @@ struct ModalPanels::Impl {
         }));
         gtk_popover_set_child(GTK_POPOVER(popover), content);
         const Rect anchor = toStage(sheet->anchorRect());
-        GdkRectangle pointing { int(anchor.minX()), int(anchor.minY()), std::max(1, int(anchor.width())), std::max(1, int(anchor.height())) };
+        GdkRectangle pointing { int(anchor.minX()), int(anchor.minY()), std::max(1, int(anchor.width())),
+            std::max(1, int(anchor.height())) };
         gtk_popover_set_pointing_to(GTK_POPOVER(popover), &pointing);
         Shown& shownEntry = *entry;
         // Closed by a click elsewhere (not by one of its buttons): the tap outside.
@@ -172,9 +175,8 @@ struct ModalPanels::Impl {
         }
         std::erase_if(shown, [](const auto& entry) { return !entry->panel; });
         auto isShown = [&](const void* model) {
-            return std::any_of(shown.begin(), shown.end(), [&](const auto& entry) {
-                return entry->alert.lock().get() == model || entry->sheet.lock().get() == model;
-            });
+            return std::any_of(shown.begin(), shown.end(),
+                [&](const auto& entry) { return entry->alert.lock().get() == model || entry->sheet.lock().get() == model; });
         };
         for (const auto& alert : AlertView::visibleAlerts()) {
             if (!isShown(alert.get()))
@@ -207,7 +209,8 @@ void ModalPanels::update()
 
 bool ModalPanels::blocksWindow() const
 {
-    return std::any_of(m_impl->shown.begin(), m_impl->shown.end(), [](const auto& entry) { return entry->panel && GTK_IS_WINDOW(entry->panel); });
+    return std::any_of(
+        m_impl->shown.begin(), m_impl->shown.end(), [](const auto& entry) { return entry->panel && GTK_IS_WINDOW(entry->panel); });
 }
 
 std::vector<GtkWidget*> ModalPanels::shownPanels() const

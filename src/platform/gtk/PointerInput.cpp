@@ -55,9 +55,7 @@ bool canScroll(const ScrollView& scroll, bool horizontally)
 
 }
 
-PointerInput::PointerInput(std::shared_ptr<Window> window, RunLoopGLib& driver)
-    : m_window(std::move(window))
-    , m_driver(driver)
+PointerInput::PointerInput(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_window(std::move(window)), m_driver(driver)
 {
 }
 
@@ -193,8 +191,7 @@ bool PointerInput::moved(Point point)
     if (!m_finger && !(m_selecting && m_selecting->dragging))
         return m_engineHoldsStalePress && isOverWebView(point);
     if (m_selecting) {
-        if (!m_selecting->dragging
-            && std::hypot(point.x - m_selecting->start.x, point.y - m_selecting->start.y) >= kDragSlop) {
+        if (!m_selecting->dragging && std::hypot(point.x - m_selecting->start.x, point.y - m_selecting->start.y) >= kDragSlop) {
             // From here on this is a mouse selection, not a touch.
             m_selecting->dragging = true;
             fingerEnded(m_selecting->start, true);

@@ -177,8 +177,7 @@ bool iterateUntil(const std::function<bool()>& done, double seconds)
 
 }
 
-RunLoopGLib::RunLoopGLib(std::shared_ptr<RunLoop> loop)
-    : m_impl(std::make_unique<Impl>())
+RunLoopGLib::RunLoopGLib(std::shared_ptr<RunLoop> loop) : m_impl(std::make_unique<Impl>())
 {
     m_impl->loop = std::move(loop);
     m_impl->source = g_source_new(&loopSourceFuncs, sizeof(LoopSource));

@@ -86,8 +86,8 @@ struct SelectionMenuGtk::Impl {
             gtk_box_append(GTK_BOX(row), button);
             first = first ? first : button;
             shown.emplace_back(title, action);
-            popoverSignals.push_back(connectSignal(button, "clicked",
-                std::function<void(GtkButton*)>([this, action](GtkButton*) { chooseAction(action); })));
+            popoverSignals.push_back(
+                connectSignal(button, "clicked", std::function<void(GtkButton*)>([this, action](GtkButton*) { chooseAction(action); })));
         }
         gtk_popover_set_child(GTK_POPOVER(popover), row);
         popoverSignals.push_back(connectSignal(popover, "closed", std::function<void(GtkPopover*)>([this](GtkPopover*) { closed(); })));
@@ -188,9 +188,10 @@ void SelectionMenuGtk::extendPageMenu(void* contextMenu, void* hitTest, const st
             webkit_context_menu_append(engineMenu, webkit_context_menu_item_new_separator());
             separated = true;
         }
-        auto item = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(("tellora-" + std::to_string(state.actions.size())).c_str(), nullptr));
-        state.activations.push_back(connectSignal(item.get(), "activate",
-            std::function<void(GSimpleAction*, GVariant*)>([action](GSimpleAction*, GVariant*) {
+        auto item
+            = GObjectPtr<GSimpleAction>::adopt(g_simple_action_new(("tellora-" + std::to_string(state.actions.size())).c_str(), nullptr));
+        state.activations.push_back(
+            connectSignal(item.get(), "activate", std::function<void(GSimpleAction*, GVariant*)>([action](GSimpleAction*, GVariant*) {
                 pageMenu().chosen = true;
                 MenuController::shared().performAction(action);
             })));

@@ -26,8 +26,7 @@ struct SingleInstance::Impl {
     bool primary { true };
 };
 
-SingleInstance::SingleInstance(const std::string& id)
-    : m_impl(std::make_unique<Impl>())
+SingleInstance::SingleInstance(const std::string& id) : m_impl(std::make_unique<Impl>())
 {
     Impl& impl = *m_impl;
     impl.application = GObjectPtr<GApplication>::adopt(g_application_new(id.c_str(), G_APPLICATION_HANDLES_OPEN));

@@ -33,11 +33,11 @@ GdkTexture* textureFor(const std::shared_ptr<const BitmapImage>& pixels)
 {
     auto* keep = new std::shared_ptr<const BitmapImage>(pixels);
     const auto& bytes = pixels->argb32();
-    GBytes* wrapped = g_bytes_new_with_free_func(bytes.data(), bytes.size(),
-        [](gpointer data) { delete static_cast<std::shared_ptr<const BitmapImage>*>(data); }, keep);
+    GBytes* wrapped = g_bytes_new_with_free_func(
+        bytes.data(), bytes.size(), [](gpointer data) { delete static_cast<std::shared_ptr<const BitmapImage>*>(data); }, keep);
     // Premultiplied ARGB in native byte order is GDK's default memory format.
-    GdkTexture* texture = gdk_memory_texture_new(pixels->width(), pixels->height(), GDK_MEMORY_DEFAULT, wrapped,
-        std::size_t(pixels->width()) * 4);
+    GdkTexture* texture
+        = gdk_memory_texture_new(pixels->width(), pixels->height(), GDK_MEMORY_DEFAULT, wrapped, std::size_t(pixels->width()) * 4);
     g_bytes_unref(wrapped);
     return texture;
 }
@@ -88,13 +88,11 @@ static void tellora_tile_layer_init(TelloraTileLayer* layer)
     gtk_widget_set_can_target(GTK_WIDGET(layer), FALSE);
     gtk_widget_set_can_focus(GTK_WIDGET(layer), FALSE);
 }
-
 }
 
 namespace platform::gtk {
 
-TileLayerWidget::TileLayerWidget()
-    : m_widget(GTK_WIDGET(g_object_ref_sink(g_object_new(tellora_tile_layer_get_type(), nullptr))))
+TileLayerWidget::TileLayerWidget() : m_widget(GTK_WIDGET(g_object_ref_sink(g_object_new(tellora_tile_layer_get_type(), nullptr))))
 {
 }
 
@@ -109,8 +107,8 @@ TileLayerWidget::~TileLayerWidget()
     g_object_unref(m_widget);
 }
 
-void TileLayerWidget::takeTiles(const std::vector<WindowPainter::Tile>& tiles, const std::vector<std::size_t>& repainted,
-    bool everything, double pixelsPerUnit)
+void TileLayerWidget::takeTiles(
+    const std::vector<WindowPainter::Tile>& tiles, const std::vector<std::size_t>& repainted, bool everything, double pixelsPerUnit)
 {
     auto* state = reinterpret_cast<TelloraTileLayer*>(m_widget)->state;
     if (everything || state->tiles.size() != tiles.size()) {

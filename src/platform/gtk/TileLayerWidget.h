@@ -27,8 +27,8 @@ public:
     // Takes the painter's tiles for this layer: all of them when `everything`, otherwise
     // the repainted ones. `pixelsPerUnit` is the widget's scale factor (tile pixels per
     // widget unit).
-    void takeTiles(const std::vector<WindowPainter::Tile>& tiles, const std::vector<std::size_t>& repainted, bool everything,
-        double pixelsPerUnit);
+    void takeTiles(
+        const std::vector<WindowPainter::Tile>& tiles, const std::vector<std::size_t>& repainted, bool everything, double pixelsPerUnit);
 
     // Called each time GTK draws the layer.
     void setSnapshotObserver(std::function<void()> observer);

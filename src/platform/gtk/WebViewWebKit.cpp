@@ -203,10 +203,7 @@ struct WebViewWebKit::Impl {
 
     WebKitWebView* webView() const { return view.get(); }
 
-    void applyUserAgent()
-    {
-        webkit_settings_set_user_agent(webkit_web_view_get_settings(webView()), WebView::userAgent().c_str());
-    }
+    void applyUserAgent() { webkit_settings_set_user_agent(webkit_web_view_get_settings(webView()), WebView::userAgent().c_str()); }
 
     // Runs `step` on a later turn of the main run loop while the view is alive and still
     // in the same generation.
@@ -343,13 +340,16 @@ struct WebViewWebKit::Impl {
             timedOut = false;
             const double timeout = std::exchange(nextLoadTimeout, net::kDefaultRequestTimeout);
             std::weak_ptr<Responder> weak = owner->weak_from_this();
-            loadTimer.start(timeout, RunLoop::Repeats::No, [weak] {
-                auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
-                if (!self || !self->m_impl->mainLoadActive)
-                    return;
-                self->m_impl->timedOut = true;
-                webkit_web_view_stop_loading(self->m_impl->webView());
-            }, RunLoop::main());
+            loadTimer.start(
+                timeout, RunLoop::Repeats::No,
+                [weak] {
+                    auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+                    if (!self || !self->m_impl->mainLoadActive)
+                        return;
+                    self->m_impl->timedOut = true;
+                    webkit_web_view_stop_loading(self->m_impl->webView());
+                },
+                RunLoop::main());
             deliverStart();
             break;
         }
@@ -408,10 +408,7 @@ struct WebViewWebKit::Impl {
         }
     }
 
-    void scriptMessageReceived(JSCValue* value)
-    {
-        owner->postScriptMessage(scriptValueOf(value).text());
-    }
+    void scriptMessageReceived(JSCValue* value) { owner->postScriptMessage(scriptValueOf(value).text()); }
 
     void uriChanged()
     {
@@ -426,17 +423,15 @@ struct WebViewWebKit::Impl {
     }
 };
 
-WebViewWebKit::WebViewWebKit(Rect frame)
-    : WebView(frame)
-    , m_impl(std::make_unique<Impl>())
+WebViewWebKit::WebViewWebKit(Rect frame) : WebView(frame), m_impl(std::make_unique<Impl>())
 {
     m_impl->owner = this;
     m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     m_impl->userContent = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     // Registered for the view's world only: the page's own scripts find no such handler.
     webkit_user_content_manager_register_script_message_handler(m_impl->userContent.get(), kScriptMessageHandler, kScriptWorld);
-    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", sharedNetworkSession(), "user-content-manager",
-        m_impl->userContent.get(), nullptr);
+    auto* widget = g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "network-session", sharedNetworkSession(), "user-content-manager", m_impl->userContent.get(), nullptr);
     m_impl->view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
     m_impl->applyUserAgent();
 
@@ -456,10 +451,13 @@ WebViewWebKit::WebViewWebKit(Rect frame)
             [&impl](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error) -> gboolean { return impl.loadFailedWith(uri, error); })));
     impl.signals.push_back(connectSignal(instance, "load-failed-with-tls-errors",
         std::function<gboolean(WebKitWebView*, char*, GTlsCertificate*, GTlsCertificateFlags)>(
-            [&impl](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags) -> gboolean { return impl.failedWithCertificate(uri); })));
+            [&impl](WebKitWebView*, char* uri, GTlsCertificate*, GTlsCertificateFlags) -> gboolean {
+                return impl.failedWithCertificate(uri);
+            })));
     const std::string messageSignal = std::string("script-message-received::") + kScriptMessageHandler;
     impl.signals.push_back(connectSignal(m_impl->userContent.get(), messageSignal.c_str(),
-        std::function<void(WebKitUserContentManager*, JSCValue*)>([&impl](WebKitUserContentManager*, JSCValue* value) { impl.scriptMessageReceived(value); })));
+        std::function<void(WebKitUserContentManager*, JSCValue*)>(
+            [&impl](WebKitUserContentManager*, JSCValue* value) { impl.scriptMessageReceived(value); })));
     impl.signals.push_back(connectSignal(instance, "notify::uri",
         std::function<void(WebKitWebView*, GParamSpec*)>([&impl](WebKitWebView*, GParamSpec*) { impl.uriChanged(); })));
     // A selection's context menu carries the text-selection menu's own items.
@@ -616,8 +614,8 @@ std::shared_ptr<Image> WebViewWebKit::snapshot() const
         }
         capture->done = true;
     });
-    webkit_web_view_get_snapshot(m_impl->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-        m_impl->cancellable.get(), completion.callback, completion.data);
+    webkit_web_view_get_snapshot(m_impl->webView(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, m_impl->cancellable.get(),
+        completion.callback, completion.data);
     if (!waitNested([&] { return capture->done; }, kScriptTimeout)) {
         g_cancellable_cancel(m_impl->cancellable.get());
         m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());

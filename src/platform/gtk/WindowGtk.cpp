@@ -118,12 +118,7 @@ struct WindowGtk::Impl {
     // Where the pointer was last seen, in the window's surface.
     std::optional<Point> lastPointer;
 
-    Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop)
-        : model(std::move(window))
-        , driver(runLoop)
-        , pointer(model, runLoop)
-    {
-    }
+    Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop) : model(std::move(window)), driver(runLoop), pointer(model, runLoop) { }
 
     // Stage units to the tree's points; nothing outside the screen.
     std::optional<Point> toModel(double x, double y) const
@@ -235,8 +230,8 @@ struct WindowGtk::Impl {
             gtk_fixed_move(GTK_FIXED(stage), widget, offset.x, offset.y);
             gtk_widget_set_size_request(widget, width, height);
             static const std::vector<std::size_t> none;
-            layers[i]->takeTiles(painter.tiles(i), i < painted.repainted.size() ? painted.repainted[i] : none, painted.everything,
-                pixelScale);
+            layers[i]->takeTiles(
+                painter.tiles(i), i < painted.repainted.size() ? painted.repainted[i] : none, painted.everything, pixelScale);
         }
     }
 
@@ -291,7 +286,8 @@ struct WindowGtk::Impl {
             gtk_fixed_move(GTK_FIXED(stage), holder.clip, x0, y0);
             gtk_widget_set_size_request(holder.clip, int(x1 - x0), int(y1 - y0));
             gtk_fixed_move(GTK_FIXED(holder.clip), holder.widget.get(), frameX - x0, frameY - y0);
-            gtk_widget_set_size_request(holder.widget.get(), int(std::round(native.frame.width() * fit)), int(std::round(native.frame.height() * fit)));
+            gtk_widget_set_size_request(
+                holder.widget.get(), int(std::round(native.frame.width() * fit)), int(std::round(native.frame.height() * fit)));
             // The page keeps its layout in points; the engine zooms it to the window.
             auto* engineView = WEBKIT_WEB_VIEW(holder.widget.get());
             if (std::abs(webkit_web_view_get_zoom_level(engineView) - fit) > 1e-6)
@@ -434,11 +430,21 @@ struct WindowGtk::Impl {
                 return true;
             double dx = 0, dy = 0;
             switch (gdk_scroll_event_get_direction(event)) {
-            case GDK_SCROLL_UP: dy = -1; break;
-            case GDK_SCROLL_DOWN: dy = 1; break;
-            case GDK_SCROLL_LEFT: dx = -1; break;
-            case GDK_SCROLL_RIGHT: dx = 1; break;
-            case GDK_SCROLL_SMOOTH: gdk_scroll_event_get_deltas(event, &dx, &dy); break;
+            case GDK_SCROLL_UP:
+                dy = -1;
+                break;
+            case GDK_SCROLL_DOWN:
+                dy = 1;
+                break;
+            case GDK_SCROLL_LEFT:
+                dx = -1;
+                break;
+            case GDK_SCROLL_RIGHT:
+                dx = 1;
+                break;
+            case GDK_SCROLL_SMOOTH:
+                gdk_scroll_event_get_deltas(event, &dx, &dy);
+                break;
             }
             if ((gdk_event_get_modifier_state(event) & GDK_SHIFT_MASK) && dx == 0)
                 std::swap(dx, dy);
@@ -450,8 +456,7 @@ struct WindowGtk::Impl {
     }
 };
 
-WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
-    : m_impl(std::make_unique<Impl>(std::move(window), driver))
+WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_impl(std::make_unique<Impl>(std::move(window), driver))
 {
     Impl& impl = *m_impl;
     impl.window = GTK_WINDOW(gtk_window_new());
@@ -487,25 +492,27 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver)
 
     // Impl outlives every callback below: the window, its controllers and these
     // connections are torn down in the destructor first.
-    impl.signals.push_back(connectSignal(impl.backdrop, "resize", std::function<void(GtkDrawingArea*, int, int)>([&impl](GtkDrawingArea*, int width, int height) {
-        impl.area = { double(width), double(height) };
-        // Not inside GTK's own layout pass: the stage's children move on the next idle.
-        impl.scheduleUpdate();
-    })));
+    impl.signals.push_back(connectSignal(
+        impl.backdrop, "resize", std::function<void(GtkDrawingArea*, int, int)>([&impl](GtkDrawingArea*, int width, int height) {
+            impl.area = { double(width), double(height) };
+            // Not inside GTK's own layout pass: the stage's children move on the next idle.
+            impl.scheduleUpdate();
+        })));
 
-    impl.keyboard = std::make_unique<KeyboardInput>(impl.stage, driver, [&impl](const View& view, const Rect& rect) { return impl.toStage(view, rect); });
+    impl.keyboard = std::make_unique<KeyboardInput>(
+        impl.stage, driver, [&impl](const View& view, const Rect& rect) { return impl.toStage(view, rect); });
     impl.pointer.setFocusHandler([&impl] { gtk_widget_grab_focus(impl.stage); });
     impl.panels = std::make_unique<ModalPanels>(impl.window, impl.stage, driver, [&impl](const Rect& rect) {
-        return Rect(impl.offset.x + rect.minX() * impl.fit, impl.offset.y + rect.minY() * impl.fit, rect.width() * impl.fit, rect.height() * impl.fit);
+        return Rect(impl.offset.x + rect.minX() * impl.fit, impl.offset.y + rect.minY() * impl.fit, rect.width() * impl.fit,
+            rect.height() * impl.fit);
     });
 
     impl.events = GObjectPtr<GtkEventController>::retain(gtk_event_controller_legacy_new());
     gtk_event_controller_set_propagation_phase(impl.events.get(), GTK_PHASE_CAPTURE);
     gtk_widget_add_controller(GTK_WIDGET(impl.window), impl.events.get());
     impl.signals.push_back(connectSignal(impl.events.get(), "event",
-        std::function<gboolean(GtkEventControllerLegacy*, GdkEvent*)>([&impl](GtkEventControllerLegacy*, GdkEvent* event) -> gboolean {
-            return impl.event(event);
-        })));
+        std::function<gboolean(GtkEventControllerLegacy*, GdkEvent*)>(
+            [&impl](GtkEventControllerLegacy*, GdkEvent* event) -> gboolean { return impl.event(event); })));
 
     impl.focus = GObjectPtr<GtkEventController>::retain(gtk_event_controller_focus_new());
     gtk_widget_add_controller(impl.stage, impl.focus.get());

@@ -65,9 +65,7 @@ Page builtInPage(const WebViewWorld& world, const net::URL& url)
 
 }
 
-WebViewDouble::WebViewDouble(std::shared_ptr<WebViewWorld> world, Rect frame)
-    : WebView(frame)
-    , m_world(std::move(world))
+WebViewDouble::WebViewDouble(std::shared_ptr<WebViewWorld> world, Rect frame) : WebView(frame), m_world(std::move(world))
 {
 }
 
@@ -164,8 +162,8 @@ std::shared_ptr<Image> WebViewDouble::snapshot() const
     else if (auto background = backgroundColor())
         color = *background;
     auto channel = [&](double value) { return std::uint32_t(std::lround(std::clamp(value, 0.0, 1.0) * color.alpha() * 255)); };
-    const std::uint32_t pixel = std::uint32_t(std::lround(std::clamp(color.alpha(), 0.0, 1.0) * 255)) << 24
-        | channel(color.red()) << 16 | channel(color.green()) << 8 | channel(color.blue());
+    const std::uint32_t pixel = std::uint32_t(std::lround(std::clamp(color.alpha(), 0.0, 1.0) * 255)) << 24 | channel(color.red()) << 16
+        | channel(color.green()) << 8 | channel(color.blue());
     std::vector<std::uint8_t> argb(std::size_t(width) * std::size_t(height) * 4);
     for (std::size_t offset = 0; offset < argb.size(); offset += 4)
         std::memcpy(argb.data() + offset, &pixel, 4);

@@ -67,9 +67,8 @@ std::optional<ScriptReply> builtInAnswer(const ScriptCall& call)
 
 bool ScriptCall::defines(std::string_view fragment) const
 {
-    return std::any_of(earlierScripts.begin(), earlierScripts.end(), [&](const std::string& script) {
-        return script.find(fragment) != std::string::npos;
-    });
+    return std::any_of(earlierScripts.begin(), earlierScripts.end(),
+        [&](const std::string& script) { return script.find(fragment) != std::string::npos; });
 }
 
 Page& Page::answer(std::string script, ScriptReply reply)

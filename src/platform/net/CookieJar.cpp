@@ -141,9 +141,8 @@ std::string serialize(const std::vector<Cookie>& cookies)
     for (const auto& cookie : cookies) {
         if (cookie.isSessionOnly())
             continue;
-        out << cookie.name << '\t' << cookie.value << '\t' << cookie.domain << '\t' << cookie.path << '\t'
-            << *cookie.expires << '\t' << (cookie.secure ? 1 : 0) << '\t' << (cookie.httpOnly ? 1 : 0) << '\t'
-            << cookie.created << '\n';
+        out << cookie.name << '\t' << cookie.value << '\t' << cookie.domain << '\t' << cookie.path << '\t' << *cookie.expires << '\t'
+            << (cookie.secure ? 1 : 0) << '\t' << (cookie.httpOnly ? 1 : 0) << '\t' << cookie.created << '\n';
     }
     return out.str();
 }
@@ -204,8 +203,7 @@ CookieJar& CookieJar::shared()
     return *jar;
 }
 
-CookieJar::CookieJar(std::string storagePath)
-    : m_storagePath(std::move(storagePath))
+CookieJar::CookieJar(std::string storagePath) : m_storagePath(std::move(storagePath))
 {
     if (!m_storagePath.empty())
         (void)reload();
@@ -253,8 +251,8 @@ std::optional<Cookie> CookieJar::parseSetCookie(std::string_view field, const UR
     Cookie cookie;
     cookie.name = trim(pair.substr(0, equals));
     cookie.value = trim(pair.substr(equals + 1));
-    if (cookie.name.empty() || hasControlCharacters(cookie.name) || hasControlCharacters(cookie.value) || cookie.name.find('\t') != std::string::npos
-        || cookie.value.find('\t') != std::string::npos)
+    if (cookie.name.empty() || hasControlCharacters(cookie.name) || hasControlCharacters(cookie.value)
+        || cookie.name.find('\t') != std::string::npos || cookie.value.find('\t') != std::string::npos)
         return std::nullopt;
     // Quotes around the value are part of it and go back to the server as they came.
 

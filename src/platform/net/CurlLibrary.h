@@ -82,27 +82,28 @@ inline void setOffset(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_OFF_T> op
 
 // Text, header lists, buffers and the data handed to callbacks, passed as their own type.
 template<typename Pointee>
-requires(!std::is_function_v<Pointee>) void setPointer(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
+    requires(!std::is_function_v<Pointee>)
+void setPointer(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
 {
     curl().easySetopt(easy, option.value, value);
 }
 
 template<typename Function>
-requires std::is_function_v<Function>
+    requires std::is_function_v<Function>
 void setFunction(CURL* easy, CurlOptionOf<CURLoption, CURLOPTTYPE_FUNCTIONPOINT> option, Function* function)
 {
     curl().easySetopt(easy, option.value, function);
 }
 
 template<typename Pointee>
-requires(!std::is_function_v<Pointee>) void setMultiPointer(
-    CURLM* multi, CurlOptionOf<CURLMoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
+    requires(!std::is_function_v<Pointee>)
+void setMultiPointer(CURLM* multi, CurlOptionOf<CURLMoption, CURLOPTTYPE_OBJECTPOINT> option, Pointee* value)
 {
     curl().multiSetopt(multi, option.value, value);
 }
 
 template<typename Function>
-requires std::is_function_v<Function>
+    requires std::is_function_v<Function>
 void setMultiFunction(CURLM* multi, CurlOptionOf<CURLMoption, CURLOPTTYPE_FUNCTIONPOINT> option, Function* function)
 {
     curl().multiSetopt(multi, option.value, function);

@@ -81,9 +81,7 @@ struct CurlMulti::Socket {
     unsigned events { 0 };
 };
 
-CurlMulti::CurlMulti(std::shared_ptr<RunLoop> loop, std::vector<std::string> modes)
-    : m_loop(std::move(loop))
-    , m_modes(std::move(modes))
+CurlMulti::CurlMulti(std::shared_ptr<RunLoop> loop, std::vector<std::string> modes) : m_loop(std::move(loop)), m_modes(std::move(modes))
 {
     m_multi = curl().multiInit();
     setMultiFunction(m_multi, CURLMOPT_SOCKETFUNCTION, socketCallback);
@@ -255,14 +253,17 @@ void CurlMulti::timerFdFired()
 
 void CurlMulti::registerSource(int fd, Socket& socket)
 {
-    socket.source = m_loop->addFdSource(fd, socket.events, [this, fd](unsigned ready) {
-        int mask = 0;
-        if (ready & RunLoop::Readable)
-            mask |= CURL_CSELECT_IN;
-        if (ready & RunLoop::Writable)
-            mask |= CURL_CSELECT_OUT;
-        action(fd, mask);
-    }, m_modes);
+    socket.source = m_loop->addFdSource(
+        fd, socket.events,
+        [this, fd](unsigned ready) {
+            int mask = 0;
+            if (ready & RunLoop::Readable)
+                mask |= CURL_CSELECT_IN;
+            if (ready & RunLoop::Writable)
+                mask |= CURL_CSELECT_OUT;
+            action(fd, mask);
+        },
+        m_modes);
 }
 
 void CurlMulti::onSocket(int fd, int what)
@@ -385,7 +386,8 @@ void applyMethod(CURL* easy, const std::string& method, const CurlUpload* upload
         setPointer(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
 }
 
-void applyTransferCallbacks(CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer)
+void applyTransferCallbacks(
+    CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer)
 {
     setFunction(easy, CURLOPT_HEADERFUNCTION, header);
     setPointer(easy, CURLOPT_HEADERDATA, user);
@@ -458,7 +460,8 @@ void applyProxy(CURL* easy, const ProxySettings& proxy, bool tunnel)
         setPointer(easy, CURLOPT_PROXY, "");
         return;
     }
-    std::string address = (proxy.host.find(':') != std::string::npos ? "[" + proxy.host + "]" : proxy.host) + ":" + std::to_string(proxy.port);
+    std::string address
+        = (proxy.host.find(':') != std::string::npos ? "[" + proxy.host + "]" : proxy.host) + ":" + std::to_string(proxy.port);
     setPointer(easy, CURLOPT_PROXY, address.c_str());
     if (proxy.type == ProxySettings::Type::SOCKS5) {
         setLong(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_SOCKS5_HOSTNAME));

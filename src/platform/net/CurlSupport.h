@@ -133,7 +133,8 @@ void applyProxy(CURL* easy, const ProxySettings& proxy, bool tunnel);
 void applyCommonDefaults(CURL* easy);
 
 using CurlDataFunction = std::size_t (*)(char* data, std::size_t size, std::size_t count, void* user);
-using CurlProgressFunction = int (*)(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
+using CurlProgressFunction
+    = int (*)(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded);
 
 // The request body as curl takes it: bytes the caller keeps alive as long as the handle,
 // or a read function with the length when it is known (none: sent chunked).
@@ -150,7 +151,8 @@ void applyMethod(CURL* easy, const std::string& method, const CurlUpload* upload
 // Header lines and body bytes go to these functions and upload progress to `progress`,
 // all with `user`; curl's error text goes to `errorBuffer` (CURL_ERROR_SIZE bytes, cleared
 // here).
-void applyTransferCallbacks(CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer);
+void applyTransferCallbacks(
+    CURL* easy, void* user, CurlDataFunction header, CurlDataFunction write, CurlProgressFunction progress, char* errorBuffer);
 
 // A request header field in curl's list syntax ("Name;" sends a field with no value).
 std::string headerListLine(const std::string& name, const std::string& value);

@@ -28,8 +28,8 @@ World& world()
 }
 
 FakeReachabilityMonitor::FakeReachabilityMonitor(ReachabilityTarget target)
-    : ReachabilityMonitor(std::move(target))
-    , m_alive(std::make_shared<bool>(true))
+    : ReachabilityMonitor(std::move(target)),
+      m_alive(std::make_shared<bool>(true))
 {
     std::lock_guard lock(world().mutex);
     world().live.push_back(this);
@@ -126,16 +126,18 @@ void FakeReachabilityMonitor::worldChanged()
         return;
     // Delivered like a change from the system: on the monitor's loop, in the default
     // mode, and not at all once the monitor stopped or went away.
-    loop->addTimer(0, RunLoop::Repeats::No, [this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.lock() || !m_changed)
-            return;
-        auto now = flags();
-        if (!now || now == m_lastFlags)
-            return;
-        m_lastFlags = now;
-        auto changed = m_changed;
-        changed(*now);
-    }, { kDefaultRunLoopMode });
+    loop->addTimer(0, RunLoop::Repeats::No,
+        [this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.lock() || !m_changed)
+                return;
+            auto now = flags();
+            if (!now || now == m_lastFlags)
+                return;
+            m_lastFlags = now;
+            auto changed = m_changed;
+            changed(*now);
+        },
+        { kDefaultRunLoopMode });
 }
 
 }

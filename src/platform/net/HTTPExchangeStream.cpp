@@ -32,11 +32,7 @@ HTTPExchangeStream::ErrorKind kindFor(detail::FailureKind kind)
 
 class HTTPExchangeStream::Impl final : public detail::CurlTransfer, public std::enable_shared_from_this<Impl> {
 public:
-    Impl(HTTPMessage request, std::unique_ptr<BodyStream> body)
-        : m_request(std::move(request))
-        , m_bodyStream(std::move(body))
-    {
-    }
+    Impl(HTTPMessage request, std::unique_ptr<BodyStream> body) : m_request(std::move(request)), m_bodyStream(std::move(body)) { }
 
     ~Impl() override { close(); }
 
@@ -236,7 +232,8 @@ public:
             } else {
                 long osErrno = detail::longInfo(m_easy.get(), CURLINFO_OS_ERRNO);
                 auto failure = detail::classifyCurlCode(code, osErrno);
-                m_error = StreamError { kindFor(failure.kind), detail::errorForCurlCode(code, osErrno, m_request.url().absoluteString(), m_errorText) };
+                m_error = StreamError { kindFor(failure.kind),
+                    detail::errorForCurlCode(code, osErrno, m_request.url().absoluteString(), m_errorText) };
             }
         } else if (!m_headerComplete) {
             m_error = StreamError { ErrorKind::Other, urlError(URLErrorBadServerResponse, m_request.url().absoluteString()) };
@@ -255,10 +252,12 @@ public:
         if (!due)
             return;
         auto loop = m_loop;
-        m_signalTimer = loop->addTimer(0, RunLoop::Repeats::No, [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->deliver();
-        }, { m_mode });
+        m_signalTimer = loop->addTimer(0, RunLoop::Repeats::No,
+            [weak = weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->deliver();
+            },
+            { m_mode });
     }
 
     void cancelSignal()
@@ -423,8 +422,7 @@ std::unique_ptr<HTTPExchangeStream> HTTPExchangeStream::create(HTTPMessage reque
     return std::unique_ptr<HTTPExchangeStream>(new HTTPExchangeStream(std::make_shared<Impl>(std::move(request), std::move(bodyStream))));
 }
 
-HTTPExchangeStream::HTTPExchangeStream(std::shared_ptr<Impl> impl)
-    : m_impl(std::move(impl))
+HTTPExchangeStream::HTTPExchangeStream(std::shared_ptr<Impl> impl) : m_impl(std::move(impl))
 {
 }
 
@@ -433,27 +431,72 @@ HTTPExchangeStream::~HTTPExchangeStream()
     m_impl->close();
 }
 
-void HTTPExchangeStream::setTLSSettings(TLSSettings settings) { m_impl->m_tls = std::move(settings); }
-void HTTPExchangeStream::setProxy(ProxySettings proxy) { m_impl->m_proxy = std::move(proxy); }
-void HTTPExchangeStream::setPersistentConnection(bool persistent) { m_impl->m_persistent = persistent; }
-void HTTPExchangeStream::setConnectionKey(std::string key) { m_impl->m_key = std::move(key); }
-void HTTPExchangeStream::setClient(std::function<void(Event)> client) { m_impl->m_client = std::move(client); }
+void HTTPExchangeStream::setTLSSettings(TLSSettings settings)
+{
+    m_impl->m_tls = std::move(settings);
+}
+void HTTPExchangeStream::setProxy(ProxySettings proxy)
+{
+    m_impl->m_proxy = std::move(proxy);
+}
+void HTTPExchangeStream::setPersistentConnection(bool persistent)
+{
+    m_impl->m_persistent = persistent;
+}
+void HTTPExchangeStream::setConnectionKey(std::string key)
+{
+    m_impl->m_key = std::move(key);
+}
+void HTTPExchangeStream::setClient(std::function<void(Event)> client)
+{
+    m_impl->m_client = std::move(client);
+}
 
 void HTTPExchangeStream::scheduleInRunLoop(std::shared_ptr<RunLoop> loop, std::string mode)
 {
     m_impl->schedule(std::move(loop), std::move(mode));
 }
 
-void HTTPExchangeStream::unscheduleFromRunLoop() { m_impl->unschedule(); }
-bool HTTPExchangeStream::isScheduled() const { return m_impl->m_loop != nullptr; }
-Result<void> HTTPExchangeStream::open() { return m_impl->open(); }
-void HTTPExchangeStream::close() { m_impl->close(); }
-HTTPExchangeStream::Status HTTPExchangeStream::status() const { return m_impl->m_status; }
-const std::optional<HTTPExchangeStream::StreamError>& HTTPExchangeStream::streamError() const { return m_impl->m_error; }
-bool HTTPExchangeStream::hasBytesAvailable() const { return m_impl->unread() > 0; }
-std::size_t HTTPExchangeStream::read(std::uint8_t* buffer, std::size_t capacity) { return m_impl->read(buffer, capacity); }
-bool HTTPExchangeStream::isResponseHeaderComplete() const { return m_impl->m_headerComplete; }
-std::uint64_t HTTPExchangeStream::requestBytesWritten() const { return m_impl->m_bytesWritten; }
+void HTTPExchangeStream::unscheduleFromRunLoop()
+{
+    m_impl->unschedule();
+}
+bool HTTPExchangeStream::isScheduled() const
+{
+    return m_impl->m_loop != nullptr;
+}
+Result<void> HTTPExchangeStream::open()
+{
+    return m_impl->open();
+}
+void HTTPExchangeStream::close()
+{
+    m_impl->close();
+}
+HTTPExchangeStream::Status HTTPExchangeStream::status() const
+{
+    return m_impl->m_status;
+}
+const std::optional<HTTPExchangeStream::StreamError>& HTTPExchangeStream::streamError() const
+{
+    return m_impl->m_error;
+}
+bool HTTPExchangeStream::hasBytesAvailable() const
+{
+    return m_impl->unread() > 0;
+}
+std::size_t HTTPExchangeStream::read(std::uint8_t* buffer, std::size_t capacity)
+{
+    return m_impl->read(buffer, capacity);
+}
+bool HTTPExchangeStream::isResponseHeaderComplete() const
+{
+    return m_impl->m_headerComplete;
+}
+std::uint64_t HTTPExchangeStream::requestBytesWritten() const
+{
+    return m_impl->m_bytesWritten;
+}
 
 std::optional<HTTPMessage> HTTPExchangeStream::responseHeader() const
 {

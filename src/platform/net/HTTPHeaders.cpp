@@ -21,7 +21,8 @@ void HTTPHeaders::set(std::string_view name, std::string_view value)
     }
     it->second = std::string(value);
     // Later duplicates go: after set() the name has exactly one value.
-    m_fields.erase(std::remove_if(std::next(it), m_fields.end(), [&](const Field& f) { return namesEqual(f.first, name); }), m_fields.end());
+    m_fields.erase(
+        std::remove_if(std::next(it), m_fields.end(), [&](const Field& f) { return namesEqual(f.first, name); }), m_fields.end());
 }
 
 void HTTPHeaders::add(std::string_view name, std::string_view value)

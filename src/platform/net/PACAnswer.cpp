@@ -75,7 +75,8 @@ bool parseHostAndPort(std::string_view text, std::string& host, int& port)
             return false;
         portText = text.substr(colon + 1);
     }
-    if (portText.empty() || portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (portText.empty() || portText.size() > 5
+        || !std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     port = std::stoi(std::string(portText));
     return port >= 1 && port <= 65535;

@@ -88,7 +88,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::string cpu = std::to_string(std::max(1, limits.cpuSeconds));
         std::string memory = std::to_string(limits.memoryBytes);
-        char* argv[] = { const_cast<char*>(path.c_str()), const_cast<char*>("--cpu"), cpu.data(), const_cast<char*>("--memory"), memory.data(), nullptr };
+        char* argv[] = { const_cast<char*>(path.c_str()), const_cast<char*>("--cpu"), cpu.data(), const_cast<char*>("--memory"),
+            memory.data(), nullptr };
         char* environment[] = { nullptr };
         int spawned = ::posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environment);
         posix_spawn_file_actions_destroy(&actions);
@@ -101,10 +102,7 @@ public:
         return Ok {};
     }
 
-    void queue(const std::string& name, const std::string& body)
-    {
-        m_output += name + " " + std::to_string(body.size()) + "\n" + body;
-    }
+    void queue(const std::string& name, const std::string& body) { m_output += name + " " + std::to_string(body.size()) + "\n" + body; }
 
     // The helper's next message, or an error once it is gone or the deadline passed.
     Result<std::pair<std::string, std::string>> nextMessage(const Deadline& deadline)

@@ -38,7 +38,8 @@ std::optional<std::vector<Interface>> upInterfaces()
     for (ifaddrs* item = list; item; item = item->ifa_next) {
         if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || !(item->ifa_flags & IFF_UP) || !(item->ifa_flags & IFF_RUNNING))
             continue;
-        Interface interface {};
+        Interface interface {
+        };
         interface.address = ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_addr)->sin_addr.s_addr);
         interface.netmask = item->ifa_netmask ? ntohl(reinterpret_cast<sockaddr_in*>(item->ifa_netmask)->sin_addr.s_addr) : 0xffffffffu;
         interface.loopback = (item->ifa_flags & IFF_LOOPBACK) != 0;
@@ -152,10 +153,7 @@ std::optional<std::uint32_t> readFlags(const ReachabilityTarget& target)
 
 class NetlinkReachabilityMonitor final : public ReachabilityMonitor {
 public:
-    explicit NetlinkReachabilityMonitor(ReachabilityTarget target)
-        : ReachabilityMonitor(std::move(target))
-    {
-    }
+    explicit NetlinkReachabilityMonitor(ReachabilityTarget target) : ReachabilityMonitor(std::move(target)) { }
     ~NetlinkReachabilityMonitor() override { stop(); }
 
     std::optional<std::uint32_t> flags() override { return readFlags(target()); }

@@ -1,5 +1,5 @@
-#include "platform/net/ProxySettings.h"
 #include "platform/net/TLSSettings.h"
+#include "platform/net/ProxySettings.h"
 
 #include "platform/foundation/Settings.h"
 

@@ -29,11 +29,7 @@ bool isRedirectStatus(int status)
 // hands what arrived to the connection outside the engine.
 class URLConnection::Transfer final : public detail::CurlTransfer, public std::enable_shared_from_this<Transfer> {
 public:
-    Transfer(URLConnection& connection, std::shared_ptr<detail::CurlMulti> multi)
-        : m_connection(&connection)
-        , m_multi(std::move(multi))
-    {
-    }
+    Transfer(URLConnection& connection, std::shared_ptr<detail::CurlMulti> multi) : m_connection(&connection), m_multi(std::move(multi)) { }
 
     ~Transfer() override { stop(); }
 
@@ -153,8 +149,8 @@ private:
             // real one.
             bool interim = self->m_status >= 100 && self->m_status < 200;
             long connectCode = detail::longInfo(self->m_easy.get(), CURLINFO_HTTP_CONNECTCODE);
-            bool tunnelAnswer = self->m_proxy.isSet() && self->m_proxy.type == ProxySettings::Type::HTTP && connectCode == self->m_status && !self->m_sawTunnel
-                && self->m_urlText.starts_with("https:") && self->m_status / 100 == 2;
+            bool tunnelAnswer = self->m_proxy.isSet() && self->m_proxy.type == ProxySettings::Type::HTTP && connectCode == self->m_status
+                && !self->m_sawTunnel && self->m_urlText.starts_with("https:") && self->m_status / 100 == 2;
             if (tunnelAnswer)
                 self->m_sawTunnel = true;
             if (!interim && !tunnelAnswer) {
@@ -235,7 +231,8 @@ bool URLConnection::canHandleRequest(const URLRequest& request)
     return request.url().isValid() && request.url().isHTTPFamily() && !request.url().host().empty();
 }
 
-std::shared_ptr<URLConnection> URLConnection::create(const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate, StartImmediately startImmediately)
+std::shared_ptr<URLConnection> URLConnection::create(
+    const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate, StartImmediately startImmediately)
 {
     if (!canHandleRequest(request))
         return nullptr;
@@ -246,10 +243,10 @@ std::shared_ptr<URLConnection> URLConnection::create(const URLRequest& request, 
 }
 
 URLConnection::URLConnection(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate)
-    : m_originalRequest(request)
-    , m_currentRequest(std::move(request))
-    , m_delegate(std::move(delegate))
-    , m_modes({ kCommonRunLoopModes })
+    : m_originalRequest(request),
+      m_currentRequest(std::move(request)),
+      m_delegate(std::move(delegate)),
+      m_modes({ kCommonRunLoopModes })
 {
 }
 
@@ -296,13 +293,16 @@ void URLConnection::armTimeout()
     double seconds = m_currentRequest.timeoutInterval();
     if (!loop || seconds <= 0)
         return;
-    m_timeoutTimer = loop->addTimer(seconds, RunLoop::Repeats::No, [weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self || self->m_state != State::Loading)
-            return;
-        self->m_timeoutTimer = 0;
-        self->fail(urlError(URLErrorTimedOut, self->m_currentRequest.url().absoluteString()));
-    }, m_modes);
+    m_timeoutTimer = loop->addTimer(
+        seconds, RunLoop::Repeats::No,
+        [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || self->m_state != State::Loading)
+                return;
+            self->m_timeoutTimer = 0;
+            self->fail(urlError(URLErrorTimedOut, self->m_currentRequest.url().absoluteString()));
+        },
+        m_modes);
 }
 
 void URLConnection::stopTimeout()

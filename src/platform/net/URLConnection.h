@@ -38,10 +38,16 @@ public:
     virtual ~URLConnectionDelegate() = default;
     // A redirect: answer the request to send instead (the one given, or changed), or
     // nothing to stop and take the redirect response as the answer.
-    virtual std::optional<URLRequest> willSendRequest(URLConnection&, URLRequest request, const URLResponse& /*redirectResponse*/) { return request; }
+    virtual std::optional<URLRequest> willSendRequest(URLConnection&, URLRequest request, const URLResponse& /*redirectResponse*/)
+    {
+        return request;
+    }
     virtual void didReceiveResponse(URLConnection&, const URLResponse&) { }
     virtual void didReceiveData(URLConnection&, const Data&) { }
-    virtual void didSendBodyData(URLConnection&, std::int64_t /*bytesWritten*/, std::int64_t /*totalBytesWritten*/, std::int64_t /*totalBytesExpectedToWrite*/) { }
+    virtual void didSendBodyData(
+        URLConnection&, std::int64_t /*bytesWritten*/, std::int64_t /*totalBytesWritten*/, std::int64_t /*totalBytesExpectedToWrite*/)
+    {
+    }
     virtual void didFinishLoading(URLConnection&) { }
     virtual void didFailWithError(URLConnection&, const Error&) { }
 };

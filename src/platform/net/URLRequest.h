@@ -32,9 +32,9 @@ public:
     URLRequest() = default;
     explicit URLRequest(URL url, URLRequestCachePolicy policy = URLRequestCachePolicy::UseProtocolCachePolicy,
         double timeoutInterval = kDefaultRequestTimeout)
-        : m_url(std::move(url))
-        , m_cachePolicy(policy)
-        , m_timeoutInterval(timeoutInterval)
+        : m_url(std::move(url)),
+          m_cachePolicy(policy),
+          m_timeoutInterval(timeoutInterval)
     {
     }
 

@@ -22,10 +22,10 @@ std::string trim(std::string_view text)
 }
 
 URLResponse::URLResponse(URL url, int statusCode, HTTPHeaders headers)
-    : m_url(std::move(url))
-    , m_isHTTP(true)
-    , m_statusCode(statusCode)
-    , m_headers(std::move(headers))
+    : m_url(std::move(url)),
+      m_isHTTP(true),
+      m_statusCode(statusCode),
+      m_headers(std::move(headers))
 {
     if (auto type = m_headers.get("Content-Type")) {
         std::string_view text = *type;
@@ -89,36 +89,65 @@ std::string URLResponse::suggestedFilename() const
 std::string URLResponse::localizedStringForStatusCode(int code)
 {
     switch (code) {
-    case 100: return "continue";
-    case 200: return "no error";
-    case 201: return "created";
-    case 202: return "accepted";
-    case 204: return "no content";
-    case 206: return "partial content";
-    case 301: return "moved permanently";
-    case 302: return "found";
-    case 303: return "see other";
-    case 304: return "not modified";
-    case 307: return "temporarily redirected";
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 407: return "proxy authentication required";
-    case 408: return "request timed out";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
-    default: break;
+    case 100:
+        return "continue";
+    case 200:
+        return "no error";
+    case 201:
+        return "created";
+    case 202:
+        return "accepted";
+    case 204:
+        return "no content";
+    case 206:
+        return "partial content";
+    case 301:
+        return "moved permanently";
+    case 302:
+        return "found";
+    case 303:
+        return "see other";
+    case 304:
+        return "not modified";
+    case 307:
+        return "temporarily redirected";
+    case 400:
+        return "bad request";
+    case 401:
+        return "unauthorized";
+    case 403:
+        return "forbidden";
+    case 404:
+        return "not found";
+    case 405:
+        return "method not allowed";
+    case 407:
+        return "proxy authentication required";
+    case 408:
+        return "request timed out";
+    case 500:
+        return "internal server error";
+    case 501:
+        return "unimplemented";
+    case 502:
+        return "bad gateway";
+    case 503:
+        return "service unavailable";
+    case 504:
+        return "gateway timed out";
+    default:
+        break;
     }
-    if (code >= 100 && code < 200) return "informational";
-    if (code >= 200 && code < 300) return "success";
-    if (code >= 300 && code < 400) return "redirected";
-    if (code >= 400 && code < 500) return "client error";
-    if (code >= 500 && code < 600) return "server error";
+    if (code >= 100 && code < 200)
+        return "informational";
+    if (code >= 200 && code < 300)
+        return "success";
+    if (code >= 300 && code < 400)
+        return "redirected";
+    if (code >= 400 && code < 500)
+        return "client error";
+    if (code >= 500 && code < 600)
+        return "server error";
     return "unknown";
 }
 

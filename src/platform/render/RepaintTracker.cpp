@@ -263,8 +263,8 @@ struct RepaintTracker::Walk {
         addOwnContent(print, view, textSize, extent);
         if (textSize > 0) {
             // Glyphs overhang, and a first line taller than the view runs on below it.
-            extent = extent.united(Rect(bounds.minX() - textSize, bounds.minY(), bounds.width() + 2 * textSize,
-                std::max(bounds.height(), 1.6 * textSize)));
+            extent = extent.united(
+                Rect(bounds.minX() - textSize, bounds.minY(), bounds.width() + 2 * textSize, std::max(bounds.height(), 1.6 * textSize)));
         }
         const double shadow = shadowReach(view.layer());
         extent = extent.insetBy(-shadow - kEdgeAllowance, -shadow - kEdgeAllowance);
@@ -298,8 +298,8 @@ struct RepaintTracker::Walk {
             View& child = *subviews[i];
             const Rect childBounds = child.bounds();
             const Point center = child.center();
-            const AffineTransform childToWindow = AffineTransform::makeTranslation(-childBounds.minX() - childBounds.width() / 2,
-                -childBounds.minY() - childBounds.height() / 2)
+            const AffineTransform childToWindow = AffineTransform::makeTranslation(
+                -childBounds.minX() - childBounds.width() / 2, -childBounds.minY() - childBounds.height() / 2)
                                                       .concat(child.transform())
                                                       .concat(AffineTransform::makeTranslation(center.x, center.y))
                                                       .concat(toWindow);

@@ -60,8 +60,8 @@ void strokeGroupBorder(GraphicsContext& context, const Rect& bounds, TableViewCe
         context.strokePath();
         break;
     case TableViewCellPosition::Middle:
-        context.strokeLineSegments({ { r.minX(), bounds.minY() }, { r.minX(), r.maxY() }, { r.maxX(), bounds.minY() }, { r.maxX(), r.maxY() },
-            { r.minX(), r.maxY() }, { r.maxX(), r.maxY() } });
+        context.strokeLineSegments({ { r.minX(), bounds.minY() }, { r.minX(), r.maxY() }, { r.maxX(), bounds.minY() },
+            { r.maxX(), r.maxY() }, { r.minX(), r.maxY() }, { r.maxX(), r.maxY() } });
         break;
     case TableViewCellPosition::Last: {
         double radius = std::min(kGroupRadius, r.height() / 2);

@@ -56,8 +56,9 @@ std::optional<Placement> placementFor(const View& view)
         placement.options.lineBreak = LineBreak::Clip;
         placement.options.alignment = field->textAlignment();
         // Vertically centred, as the field's text is drawn; an empty field centres a line.
-        const Size size = layoutText(placement.text.empty() ? std::string_view("Ag") : std::string_view(placement.text),
-            placement.font, placement.options).size;
+        const Size size = layoutText(
+            placement.text.empty() ? std::string_view("Ag") : std::string_view(placement.text), placement.font, placement.options)
+                              .size;
         placement.origin = { box.minX(), box.minY() + std::max(0.0, (box.height() - size.height) / 2) };
         return placement;
     }

@@ -76,8 +76,8 @@ Rect placeImage(Size size, const Rect& bounds, ContentMode mode)
 }
 
 // Text vertically centred in `box`, as labels and text fields place it.
-void drawCentredText(GraphicsContext& context, const std::string& text, const Rect& box, const Font& font,
-    LineBreak lineBreak, TextAlignment alignment, int lines)
+void drawCentredText(GraphicsContext& context, const std::string& text, const Rect& box, const Font& font, LineBreak lineBreak,
+    TextAlignment alignment, int lines)
 {
     TextLayoutOptions options;
     options.width = box.width();
@@ -347,14 +347,17 @@ void drawViewContents(View& view, GraphicsContext& context, const PaintPlan* pla
     Rect bounds = view.bounds();
     context.translate(-bounds.minX(), -bounds.minY());
     OwnParts own { !plan || plan->paintsOwnContent(view), !plan || plan->paintsBorder(view), !render::paintsOwnBackground(view) };
-    drawLayerTree(view.layer(), context, bounds, [&] {
-        if (own.content) {
-            drawOwnContent(view, context, bounds);
-            drawSublayers(view.layer(), context);
-        }
-        for (auto& subview : view.subviews())
-            drawView(*subview, context, plan);
-    }, own);
+    drawLayerTree(
+        view.layer(), context, bounds,
+        [&] {
+            if (own.content) {
+                drawOwnContent(view, context, bounds);
+                drawSublayers(view.layer(), context);
+            }
+            for (auto& subview : view.subviews())
+                drawView(*subview, context, plan);
+        },
+        own);
 }
 
 // A subview placed by its center, bounds and transform in its superview's coordinates.

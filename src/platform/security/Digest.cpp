@@ -89,9 +89,7 @@ struct Digester::State {
     ~State() { EVP_MD_CTX_free(context); }
 };
 
-Digester::Digester(DigestAlgorithm algorithm)
-    : m_algorithm(algorithm)
-    , m_state(std::make_unique<State>())
+Digester::Digester(DigestAlgorithm algorithm) : m_algorithm(algorithm), m_state(std::make_unique<State>())
 {
     m_state->failed = !m_state->context || !EVP_DigestInit_ex(m_state->context, evpDigest(algorithm), nullptr);
 }

@@ -24,18 +24,54 @@ Data digest(DigestAlgorithm, std::string_view text);
 std::string digestHex(DigestAlgorithm, std::span<const std::uint8_t> bytes);
 std::string digestHex(DigestAlgorithm, std::string_view text);
 
-inline Data md5(std::string_view text) { return digest(DigestAlgorithm::MD5, text); }
-inline Data md5(std::span<const std::uint8_t> bytes) { return digest(DigestAlgorithm::MD5, bytes); }
-inline std::string md5Hex(std::string_view text) { return digestHex(DigestAlgorithm::MD5, text); }
-inline std::string md5Hex(std::span<const std::uint8_t> bytes) { return digestHex(DigestAlgorithm::MD5, bytes); }
-inline Data sha1(std::string_view text) { return digest(DigestAlgorithm::SHA1, text); }
-inline Data sha1(std::span<const std::uint8_t> bytes) { return digest(DigestAlgorithm::SHA1, bytes); }
-inline std::string sha1Hex(std::string_view text) { return digestHex(DigestAlgorithm::SHA1, text); }
-inline std::string sha1Hex(std::span<const std::uint8_t> bytes) { return digestHex(DigestAlgorithm::SHA1, bytes); }
-inline Data sha256(std::string_view text) { return digest(DigestAlgorithm::SHA256, text); }
-inline Data sha256(std::span<const std::uint8_t> bytes) { return digest(DigestAlgorithm::SHA256, bytes); }
-inline std::string sha256Hex(std::string_view text) { return digestHex(DigestAlgorithm::SHA256, text); }
-inline std::string sha256Hex(std::span<const std::uint8_t> bytes) { return digestHex(DigestAlgorithm::SHA256, bytes); }
+inline Data md5(std::string_view text)
+{
+    return digest(DigestAlgorithm::MD5, text);
+}
+inline Data md5(std::span<const std::uint8_t> bytes)
+{
+    return digest(DigestAlgorithm::MD5, bytes);
+}
+inline std::string md5Hex(std::string_view text)
+{
+    return digestHex(DigestAlgorithm::MD5, text);
+}
+inline std::string md5Hex(std::span<const std::uint8_t> bytes)
+{
+    return digestHex(DigestAlgorithm::MD5, bytes);
+}
+inline Data sha1(std::string_view text)
+{
+    return digest(DigestAlgorithm::SHA1, text);
+}
+inline Data sha1(std::span<const std::uint8_t> bytes)
+{
+    return digest(DigestAlgorithm::SHA1, bytes);
+}
+inline std::string sha1Hex(std::string_view text)
+{
+    return digestHex(DigestAlgorithm::SHA1, text);
+}
+inline std::string sha1Hex(std::span<const std::uint8_t> bytes)
+{
+    return digestHex(DigestAlgorithm::SHA1, bytes);
+}
+inline Data sha256(std::string_view text)
+{
+    return digest(DigestAlgorithm::SHA256, text);
+}
+inline Data sha256(std::span<const std::uint8_t> bytes)
+{
+    return digest(DigestAlgorithm::SHA256, bytes);
+}
+inline std::string sha256Hex(std::string_view text)
+{
+    return digestHex(DigestAlgorithm::SHA256, text);
+}
+inline std::string sha256Hex(std::span<const std::uint8_t> bytes)
+{
+    return digestHex(DigestAlgorithm::SHA256, bytes);
+}
 
 // Bytes as lower-case hexadecimal, two digits a byte.
 std::string hexString(std::span<const std::uint8_t> bytes);

@@ -64,8 +64,7 @@ std::optional<Data> encrypt(const Data& key, const Data& plain)
 
 std::optional<Data> decrypt(const Data& key, const Data& sealed)
 {
-    if (sealed.size() < kHeader.size() + kNonceLength + kTagLength
-        || !std::equal(kHeader.begin(), kHeader.end(), sealed.begin()))
+    if (sealed.size() < kHeader.size() + kNonceLength + kTagLength || !std::equal(kHeader.begin(), kHeader.end(), sealed.begin()))
         return std::nullopt;
     const std::uint8_t* nonce = sealed.data() + kHeader.size();
     const std::uint8_t* cipher = nonce + kNonceLength;
@@ -127,9 +126,9 @@ bool writePrivateFile(const std::string& path, const Data& bytes)
 }
 
 EncryptedFileKeychainStore::EncryptedFileKeychainStore(std::string folder)
-    : m_folder(folder.empty() ? Folders::configuration() : std::move(folder))
-    , m_dataPath(m_folder + "/keychain.data")
-    , m_keyPath(m_folder + "/keychain.key")
+    : m_folder(folder.empty() ? Folders::configuration() : std::move(folder)),
+      m_dataPath(m_folder + "/keychain.data"),
+      m_keyPath(m_folder + "/keychain.key")
 {
 }
 

@@ -11,9 +11,7 @@ namespace platform {
 
 Data hmac(DigestAlgorithm algorithm, std::span<const std::uint8_t> key, std::span<const std::uint8_t> message)
 {
-    const EVP_MD* md = algorithm == DigestAlgorithm::MD5 ? EVP_md5()
-        : algorithm == DigestAlgorithm::SHA1             ? EVP_sha1()
-                                                         : EVP_sha256();
+    const EVP_MD* md = algorithm == DigestAlgorithm::MD5 ? EVP_md5() : algorithm == DigestAlgorithm::SHA1 ? EVP_sha1() : EVP_sha256();
     if (key.size() > static_cast<std::size_t>(INT_MAX)) {
         log("HMAC key too long");
         return {};

@@ -16,7 +16,13 @@ namespace platform {
 Data hmac(DigestAlgorithm, std::span<const std::uint8_t> key, std::span<const std::uint8_t> message);
 Data hmac(DigestAlgorithm, std::string_view key, std::string_view message);
 
-inline Data hmacSHA1(std::string_view key, std::string_view message) { return hmac(DigestAlgorithm::SHA1, key, message); }
-inline Data hmacSHA256(std::string_view key, std::string_view message) { return hmac(DigestAlgorithm::SHA256, key, message); }
+inline Data hmacSHA1(std::string_view key, std::string_view message)
+{
+    return hmac(DigestAlgorithm::SHA1, key, message);
+}
+inline Data hmacSHA256(std::string_view key, std::string_view message)
+{
+    return hmac(DigestAlgorithm::SHA256, key, message);
+}
 
 }

@@ -121,10 +121,9 @@ Data KeychainArchive::encode(const std::vector<KeychainItem>& items)
     for (const auto& item : items) {
         const auto& a = item.attributes;
         out.u8(item.itemClass == KeychainItemClass::InternetPassword ? 1 : 0);
-        std::uint16_t present = (a.service ? Service : 0) | (a.account ? Account : 0) | (a.label ? Label : 0)
-            | (a.server ? Server : 0) | (a.securityDomain ? SecurityDomain : 0) | (a.protocol ? Protocol : 0)
-            | (a.path ? Path : 0) | (a.port ? Port : 0) | (a.authenticationType ? AuthenticationType : 0)
-            | (a.type ? Type : 0) | (item.data ? Secret : 0);
+        std::uint16_t present = (a.service ? Service : 0) | (a.account ? Account : 0) | (a.label ? Label : 0) | (a.server ? Server : 0)
+            | (a.securityDomain ? SecurityDomain : 0) | (a.protocol ? Protocol : 0) | (a.path ? Path : 0) | (a.port ? Port : 0)
+            | (a.authenticationType ? AuthenticationType : 0) | (a.type ? Type : 0) | (item.data ? Secret : 0);
         out.u16(present);
         for (const auto* field : { &a.service, &a.account, &a.label, &a.server, &a.securityDomain, &a.protocol, &a.path }) {
             if (*field)
@@ -167,8 +166,13 @@ Result<std::vector<KeychainItem>> KeychainArchive::decode(std::span<const std::u
         item.itemClass = itemClass ? KeychainItemClass::InternetPassword : KeychainItemClass::GenericPassword;
         auto& a = item.attributes;
         std::pair<std::optional<std::string>*, Field> texts[] = {
-            { &a.service, Service }, { &a.account, Account }, { &a.label, Label }, { &a.server, Server },
-            { &a.securityDomain, SecurityDomain }, { &a.protocol, Protocol }, { &a.path, Path },
+            { &a.service, Service },
+            { &a.account, Account },
+            { &a.label, Label },
+            { &a.server, Server },
+            { &a.securityDomain, SecurityDomain },
+            { &a.protocol, Protocol },
+            { &a.path, Path },
         };
         for (auto [field, bit] : texts) {
             if (present & bit)

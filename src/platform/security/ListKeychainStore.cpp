@@ -20,9 +20,8 @@ auto identity(const KeychainItem& item)
     const auto& a = item.attributes;
     bool internet = item.itemClass == KeychainItemClass::InternetPassword;
     static const std::string empty;
-    return std::make_tuple(item.itemClass, internet ? empty : textOf(a.service), textOf(a.account),
-        internet ? textOf(a.server) : empty, internet ? textOf(a.securityDomain) : empty,
-        internet ? textOf(a.protocol) : empty, internet ? a.port.value_or(0) : 0,
+    return std::make_tuple(item.itemClass, internet ? empty : textOf(a.service), textOf(a.account), internet ? textOf(a.server) : empty,
+        internet ? textOf(a.securityDomain) : empty, internet ? textOf(a.protocol) : empty, internet ? a.port.value_or(0) : 0,
         internet ? textOf(a.path) : empty, internet ? textOf(a.authenticationType) : empty);
 }
 
@@ -42,9 +41,8 @@ bool matches(const KeychainQuery& query, const KeychainItem& item)
     const auto& q = query.match;
     const auto& a = item.attributes;
     return query.itemClass == item.itemClass && fieldMatches(q.service, a.service) && fieldMatches(q.account, a.account)
-        && fieldMatches(q.label, a.label) && fieldMatches(q.server, a.server)
-        && fieldMatches(q.securityDomain, a.securityDomain) && fieldMatches(q.protocol, a.protocol)
-        && fieldMatches(q.path, a.path) && fieldMatches(q.port, a.port)
+        && fieldMatches(q.label, a.label) && fieldMatches(q.server, a.server) && fieldMatches(q.securityDomain, a.securityDomain)
+        && fieldMatches(q.protocol, a.protocol) && fieldMatches(q.path, a.path) && fieldMatches(q.port, a.port)
         && fieldMatches(q.authenticationType, a.authenticationType) && fieldMatches(q.type, a.type);
 }
 

@@ -49,13 +49,13 @@ struct SecretSchema {
 };
 
 using LookupSync = char* (*)(const SecretSchema*, void* cancellable, GErrorRecord**, ...);
-using StoreSync = int (*)(const SecretSchema*, const char* collection, const char* label, const char* password,
-    void* cancellable, GErrorRecord**, ...);
+using StoreSync
+    = int (*)(const SecretSchema*, const char* collection, const char* label, const char* password, void* cancellable, GErrorRecord**, ...);
 using PasswordFree = void (*)(char*);
 using ErrorFree = void (*)(GErrorRecord*);
 
-const SecretSchema kSchema = { "org.tellora.Keychain", 0, { { "application", 0 }, { nullptr, 0 } }, 0, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+const SecretSchema kSchema = { "org.tellora.Keychain", 0, { { "application", 0 }, { nullptr, 0 } }, 0, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr };
 constexpr const char* kApplication = "tellora";
 constexpr const char* kLabel = "Tellora keychain";
 
@@ -89,7 +89,7 @@ struct SecretServiceKeychainStore::Library {
     // time-out may still be running in it.
     static const Library* shared()
     {
-        static const Library* library = [] () -> const Library* {
+        static const Library* library = []() -> const Library* {
             void* handle = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
             if (!handle)
                 return nullptr;
@@ -185,8 +185,8 @@ std::shared_ptr<SecretServiceKeychainStore> SecretServiceKeychainStore::connect(
 }
 
 SecretServiceKeychainStore::SecretServiceKeychainStore(const Library& library, Loaded initial)
-    : m_library(library)
-    , m_initial(std::move(initial))
+    : m_library(library),
+      m_initial(std::move(initial))
 {
 }
 

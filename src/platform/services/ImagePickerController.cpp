@@ -1,7 +1,7 @@
 #include "platform/services/ImagePickerController.h"
 
-#include "platform/graphics/Image.h"
 #include "platform/foundation/PathString.h"
+#include "platform/graphics/Image.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -101,7 +101,8 @@ void ImagePickerController::tableView_didSelectRowAtIndexPath(TableView& tableVi
     tableView.deselectRowAtIndexPath_animated(indexPath, true);
     auto picked = pickImageAt(static_cast<std::size_t>(indexPath.row));
     if (!picked.ok())
-        AlertView::create("Photo", "The picture could not be read: " + picked.error().localizedDescription(), {}, std::string("OK"))->show();
+        AlertView::create("Photo", "The picture could not be read: " + picked.error().localizedDescription(), {}, std::string("OK"))
+            ->show();
 }
 
 }

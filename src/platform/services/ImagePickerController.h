@@ -27,16 +27,15 @@ inline constexpr const char* kImagePickerMediaTypeImage = "public.image";
 
 // What the picker hands over, with the keys the original's dictionary had.
 struct ImagePickerMediaInfo {
-    std::string mediaType { kImagePickerMediaTypeImage };     // UIImagePickerControllerMediaType
-    std::shared_ptr<const Image> originalImage;               // UIImagePickerControllerOriginalImage
-    std::string referenceURL;                                 // UIImagePickerControllerReferenceURL (a file: URL)
+    std::string mediaType { kImagePickerMediaTypeImage }; // UIImagePickerControllerMediaType
+    std::shared_ptr<const Image> originalImage; // UIImagePickerControllerOriginalImage
+    std::string referenceURL; // UIImagePickerControllerReferenceURL (a file: URL)
 };
 
 class ImagePickerDelegate {
 public:
     virtual ~ImagePickerDelegate() = default;
-    virtual void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& picker,
-        const ImagePickerMediaInfo& info) = 0;
+    virtual void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController& picker, const ImagePickerMediaInfo& info) = 0;
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
 };
 

@@ -28,8 +28,9 @@ class MailComposeViewController;
 class MailComposeDelegate {
 public:
     virtual ~MailComposeDelegate() = default;
-    virtual void mailComposeController_didFinishWithResult_error(MailComposeViewController& controller,
-        MailComposeResult result, const std::optional<Error>& error) = 0;
+    virtual void mailComposeController_didFinishWithResult_error(
+        MailComposeViewController& controller, MailComposeResult result, const std::optional<Error>& error)
+        = 0;
 };
 
 class MailComposeViewController : public ViewController {
@@ -67,7 +68,10 @@ public:
     static void setPresentationHandler(std::function<void(MailComposeViewController&)> handler);
     void viewDidAppear(bool animated) override;
     // Hears the result before the delegate does (the presentation handler's).
-    void setFinishObserver(std::function<void(MailComposeResult, const std::optional<Error>&)> observer) { m_finishObserver = std::move(observer); }
+    void setFinishObserver(std::function<void(MailComposeResult, const std::optional<Error>&)> observer)
+    {
+        m_finishObserver = std::move(observer);
+    }
 
 private:
     void finish(MailComposeResult result, std::optional<Error> error);

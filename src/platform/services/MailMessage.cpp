@@ -162,8 +162,8 @@ std::string rfc5322Date(double seconds)
     std::tm tm {};
     gmtime_r(&t, &tm);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[tm.tm_wday], tm.tm_mday,
-        months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[tm.tm_wday], tm.tm_mday, months[tm.tm_mon],
+        tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buffer;
 }
 
@@ -177,7 +177,8 @@ Result<std::string> MailMessage::rfc5322Text(const std::string& messageID, doubl
     std::string cc = TRY(addressList(ccRecipients));
     std::string bcc = TRY(addressList(bccRecipients));
     std::string cleanSubject = subject;
-    std::replace_if(cleanSubject.begin(), cleanSubject.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    std::replace_if(
+        cleanSubject.begin(), cleanSubject.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
 
     std::string out;
     out += "From: " + headerText(from) + "\r\n";

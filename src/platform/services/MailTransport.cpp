@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace platform {
@@ -134,14 +134,22 @@ std::string OutboxMailTransport::plainBody(const MailMessage& message)
             const std::string rest = tag.substr(closing ? 1 : 0);
             const std::string name = rest.substr(0, rest.find_first_of(" /\t\n"));
             // Line breaks, and the ends of blocks, end a line of the text.
-            if (name == "br" || (closing && (name == "p" || name == "div" || name == "li" || name == "tr" || name == "h1" || name == "h2" || name == "h3")))
+            if (name == "br"
+                || (closing
+                    && (name == "p" || name == "div" || name == "li" || name == "tr" || name == "h1" || name == "h2" || name == "h3")))
                 text += '\n';
             i = end + 1;
             continue;
         }
         if (html[i] == '&') {
             static const std::pair<const char*, const char*> entities[] = {
-                { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&#39;", "'" }, { "&apos;", "'" }, { "&nbsp;", " " },
+                { "&amp;", "&" },
+                { "&lt;", "<" },
+                { "&gt;", ">" },
+                { "&quot;", "\"" },
+                { "&#39;", "'" },
+                { "&apos;", "'" },
+                { "&nbsp;", " " },
             };
             bool matched = false;
             for (const auto& [entity, character] : entities) {

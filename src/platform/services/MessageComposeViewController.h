@@ -20,8 +20,8 @@ class MessageComposeViewController;
 class MessageComposeDelegate {
 public:
     virtual ~MessageComposeDelegate() = default;
-    virtual void messageComposeViewController_didFinishWithResult(MessageComposeViewController& controller,
-        MessageComposeResult result) = 0;
+    virtual void messageComposeViewController_didFinishWithResult(MessageComposeViewController& controller, MessageComposeResult result)
+        = 0;
 };
 
 class MessageComposeViewController : public ViewController {

@@ -80,7 +80,8 @@ std::vector<std::string> PhotoLibrary::imagePaths()
 {
     std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder(), ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    for (auto it = std::filesystem::directory_iterator(folder(), ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file(ec))
             continue;
         std::string extension = it->path().extension().string();
@@ -89,7 +90,8 @@ std::vector<std::string> PhotoLibrary::imagePaths()
             continue;
         found.emplace_back(it->last_write_time(ec), it->path().string());
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    std::sort(found.begin(), found.end(),
+        [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
     std::vector<std::string> paths;
     for (auto& entry : found)
         paths.push_back(std::move(entry.second));

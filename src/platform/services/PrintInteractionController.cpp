@@ -22,9 +22,9 @@ constexpr double kMargin = 36;
 // Text formatter ------------------------------------------------------------------------
 
 SimpleTextPrintFormatter::SimpleTextPrintFormatter(std::string text, Font font, Color color)
-    : m_text(std::move(text))
-    , m_font(std::move(font))
-    , m_color(color)
+    : m_text(std::move(text)),
+      m_font(std::move(font)),
+      m_color(color)
 {
 }
 
@@ -61,7 +61,8 @@ void SimpleTextPrintFormatter::drawPage(GraphicsContext& context, int page, cons
     auto [from, to] = ranges[static_cast<std::size_t>(page)];
     context.saveState();
     context.setFillColor(m_color);
-    context.drawText(std::string_view(m_text).substr(from, to - from), Rect(printableRect.origin, Size { printableRect.width(), 0 }), m_font);
+    context.drawText(
+        std::string_view(m_text).substr(from, to - from), Rect(printableRect.origin, Size { printableRect.width(), 0 }), m_font);
     context.restoreState();
 }
 
@@ -127,7 +128,8 @@ Result<void> PrintInteractionController::writePDF(const std::string& path)
         double factor = std::min(printable.width() / size.width, printable.height() / size.height);
         factor = std::min(factor, 1.0);
         Size drawn { size.width * factor, size.height * factor };
-        pdf->drawImage(*m_item, Rect(printable.minX() + (printable.width() - drawn.width) / 2, printable.minY(), drawn.width, drawn.height));
+        pdf->drawImage(
+            *m_item, Rect(printable.minX() + (printable.width() - drawn.width) / 2, printable.minY(), drawn.width, drawn.height));
     }
     TRY(pdf->close());
     return Ok {};
@@ -158,6 +160,8 @@ bool PrintInteractionController::presentFromRect(const Rect&, const std::shared_
     return presentAnimated(animated, std::move(completion));
 }
 
-void PrintInteractionController::dismissAnimated(bool) { }
+void PrintInteractionController::dismissAnimated(bool)
+{
+}
 
 }

@@ -69,8 +69,8 @@ Result<void> launchProcess(const std::vector<std::string>& arguments, std::funct
         if (!exited)
             return;
         Result<int> result = waited < 0 ? Result<int>(Error::fromErrno("Cannot wait for a program", errno))
-            : WIFEXITED(waitStatus)    ? Result<int>(WEXITSTATUS(waitStatus))
-                                       : Result<int>(128 + WTERMSIG(waitStatus));
+            : WIFEXITED(waitStatus)     ? Result<int>(WEXITSTATUS(waitStatus))
+                                        : Result<int>(128 + WTERMSIG(waitStatus));
         if (auto target = loop.lock())
             target->post([exited = std::move(exited), result = std::move(result)]() mutable { exited(std::move(result)); });
     }).detach();

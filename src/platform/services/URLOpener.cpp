@@ -38,7 +38,8 @@ bool URLOpener::canOpenURL(std::string_view url)
     std::string_view rest = url.substr(colon + 1);
     if (rest.substr(0, 2) != "//")
         return false;
-    std::string_view authority = rest.substr(2, rest.find_first_of("/?#", 2) == std::string_view::npos ? std::string_view::npos : rest.find_first_of("/?#", 2) - 2);
+    std::string_view authority = rest.substr(
+        2, rest.find_first_of("/?#", 2) == std::string_view::npos ? std::string_view::npos : rest.find_first_of("/?#", 2) - 2);
     if (authority.empty() || authority.front() == '@' || authority.front() == ':')
         return false;
     // Spaces and control characters have no place in an address handed to a browser.

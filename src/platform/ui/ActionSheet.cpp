@@ -16,8 +16,8 @@ std::vector<std::shared_ptr<ActionSheet>>& shown()
 }
 
 ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate)
-    : m_title(std::move(title))
-    , m_delegate(std::move(delegate))
+    : m_title(std::move(title)),
+      m_delegate(std::move(delegate))
 {
 }
 

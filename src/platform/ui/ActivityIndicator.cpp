@@ -3,8 +3,8 @@
 namespace platform {
 
 ActivityIndicator::ActivityIndicator(ActivityIndicatorStyle style, Rect frame)
-    : View(frame.isEmpty() ? Rect(frame.origin, style == ActivityIndicatorStyle::WhiteLarge ? Size { 37, 37 } : Size { 20, 20 }) : frame)
-    , m_style(style)
+    : View(frame.isEmpty() ? Rect(frame.origin, style == ActivityIndicatorStyle::WhiteLarge ? Size { 37, 37 } : Size { 20, 20 }) : frame),
+      m_style(style)
 {
     setUserInteractionEnabled(false);
     setHidden(true);

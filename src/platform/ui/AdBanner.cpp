@@ -4,8 +4,7 @@
 
 namespace platform {
 
-AdBanner::AdBanner(Rect frame)
-    : View(frame.isEmpty() ? Rect(frame.origin, Size { 768, 66 }) : frame)
+AdBanner::AdBanner(Rect frame) : View(frame.isEmpty() ? Rect(frame.origin, Size { 768, 66 }) : frame)
 {
 }
 
@@ -19,8 +18,9 @@ void AdBanner::didMoveToWindow()
         if (!self)
             return;
         if (auto d = self->delegate())
-            d->bannerView_didFailToReceiveAdWithError(*self, Error(kAdErrorDomain, kAdErrorInventoryUnavailable,
-                Dictionary { { kLocalizedDescriptionKey, Value("Advertising is not available.") } }));
+            d->bannerView_didFailToReceiveAdWithError(*self,
+                Error(kAdErrorDomain, kAdErrorInventoryUnavailable,
+                    Dictionary { { kLocalizedDescriptionKey, Value("Advertising is not available.") } }));
     });
 }
 

@@ -14,9 +14,9 @@ std::vector<std::shared_ptr<AlertView>>& shown()
 
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : m_title(std::move(title))
-    , m_message(std::move(message))
-    , m_delegate(std::move(delegate))
+    : m_title(std::move(title)),
+      m_message(std::move(message)),
+      m_delegate(std::move(delegate))
 {
     if (cancelButtonTitle) {
         m_cancelIndex = 0;
@@ -29,8 +29,8 @@ AlertView::AlertView(std::string title, std::string message, std::weak_ptr<Alert
 std::shared_ptr<AlertView> AlertView::create(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
 {
-    return std::make_shared<AlertView>(std::move(title), std::move(message), std::move(delegate), std::move(cancelButtonTitle),
-        std::move(otherButtonTitles));
+    return std::make_shared<AlertView>(
+        std::move(title), std::move(message), std::move(delegate), std::move(cancelButtonTitle), std::move(otherButtonTitles));
 }
 
 int AlertView::addButtonWithTitle(std::string title)

@@ -44,12 +44,18 @@ AnimationCurve curveFromOptions(unsigned options)
 TransitionKind transitionFromOptions(unsigned options)
 {
     switch ((options >> 20) & 7) {
-    case 1: return TransitionKind::FlipFromLeft;
-    case 2: return TransitionKind::FlipFromRight;
-    case 3: return TransitionKind::CurlUp;
-    case 4: return TransitionKind::CurlDown;
-    case 5: return TransitionKind::CrossDissolve;
-    default: return TransitionKind::None;
+    case 1:
+        return TransitionKind::FlipFromLeft;
+    case 2:
+        return TransitionKind::FlipFromRight;
+    case 3:
+        return TransitionKind::CurlUp;
+    case 4:
+        return TransitionKind::CurlDown;
+    case 5:
+        return TransitionKind::CrossDissolve;
+    default:
+        return TransitionKind::None;
     }
 }
 
@@ -147,9 +153,7 @@ void Animation::commitAnimations()
     double total = state().enabled ? pending.record.delay + pending.record.duration : 0;
     // The callbacks go to the delegate only while it lives; without a delegate they run
     // as given (the caller captured what it needs).
-    auto alive = [hasDelegate = pending.hasDelegate, delegate = pending.delegate] {
-        return !hasDelegate || !delegate.expired();
-    };
+    auto alive = [hasDelegate = pending.hasDelegate, delegate = pending.delegate] { return !hasDelegate || !delegate.expired(); };
     if (pending.willStart) {
         afterDuration(delay, [alive, willStart = pending.willStart, name = pending.record.name, context = pending.context] {
             if (alive())
@@ -169,8 +173,7 @@ void Animation::animate(double duration, const std::function<void()>& animations
     animate(duration, 0, AnimationOptionNone, animations, std::move(completion));
 }
 
-void Animation::animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
-    Completion completion)
+void Animation::animate(double duration, double delay, unsigned options, const std::function<void()>& animations, Completion completion)
 {
     beginAnimations();
     setAnimationDuration(duration);
@@ -180,15 +183,14 @@ void Animation::animate(double duration, double delay, unsigned options, const s
     if (animations)
         animations();
     if (completion) {
-        setAnimationDidStopSelector([completion = std::move(completion)](const std::string&, bool finished, const std::any&) {
-            completion(finished);
-        });
+        setAnimationDidStopSelector(
+            [completion = std::move(completion)](const std::string&, bool finished, const std::any&) { completion(finished); });
     }
     commitAnimations();
 }
 
-void Animation::transition(const std::shared_ptr<View>& view, double duration, unsigned options,
-    const std::function<void()>& animations, Completion completion)
+void Animation::transition(
+    const std::shared_ptr<View>& view, double duration, unsigned options, const std::function<void()>& animations, Completion completion)
 {
     beginAnimations();
     setAnimationDuration(duration);
@@ -197,9 +199,8 @@ void Animation::transition(const std::shared_ptr<View>& view, double duration, u
     if (animations)
         animations();
     if (completion) {
-        setAnimationDidStopSelector([completion = std::move(completion)](const std::string&, bool finished, const std::any&) {
-            completion(finished);
-        });
+        setAnimationDidStopSelector(
+            [completion = std::move(completion)](const std::string&, bool finished, const std::any&) { completion(finished); });
     }
     commitAnimations();
 }

@@ -74,10 +74,10 @@ public:
 
     // Block animations: the changes run at once, the completion after delay + duration.
     static void animate(double duration, const std::function<void()>& animations, Completion completion = {});
-    static void animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
+    static void animate(
+        double duration, double delay, unsigned options, const std::function<void()>& animations, Completion completion = {});
+    static void transition(const std::shared_ptr<View>& view, double duration, unsigned options, const std::function<void()>& animations,
         Completion completion = {});
-    static void transition(const std::shared_ptr<View>& view, double duration, unsigned options,
-        const std::function<void()>& animations, Completion completion = {});
 
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();

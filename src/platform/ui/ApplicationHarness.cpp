@@ -18,9 +18,18 @@ ApplicationHarness::~ApplicationHarness()
     Screen::main().reset();
 }
 
-bool ApplicationHarness::launch(const Dictionary& options) { return Application::shared().launch(options); }
-void ApplicationHarness::goToBackground() { Application::shared().enterBackground(); }
-void ApplicationHarness::returnToForeground() { Application::shared().becomeActive(); }
+bool ApplicationHarness::launch(const Dictionary& options)
+{
+    return Application::shared().launch(options);
+}
+void ApplicationHarness::goToBackground()
+{
+    Application::shared().enterBackground();
+}
+void ApplicationHarness::returnToForeground()
+{
+    Application::shared().becomeActive();
+}
 
 void ApplicationHarness::interrupt()
 {
@@ -28,9 +37,21 @@ void ApplicationHarness::interrupt()
     Application::shared().becomeActive();
 }
 
-void ApplicationHarness::memoryWarning() { Application::shared().receiveMemoryWarning(); }
-void ApplicationHarness::terminate() { Application::shared().terminate(); }
-bool ApplicationHarness::openURL(const std::string& url) { return Application::shared().openURL(url); }
-bool ApplicationHarness::rotateTo(InterfaceOrientation orientation) { return Application::shared().rotateTo(orientation); }
+void ApplicationHarness::memoryWarning()
+{
+    Application::shared().receiveMemoryWarning();
+}
+void ApplicationHarness::terminate()
+{
+    Application::shared().terminate();
+}
+bool ApplicationHarness::openURL(const std::string& url)
+{
+    return Application::shared().openURL(url);
+}
+bool ApplicationHarness::rotateTo(InterfaceOrientation orientation)
+{
+    return Application::shared().rotateTo(orientation);
+}
 
 }

@@ -18,15 +18,37 @@ class Toolbar;
 class View;
 
 enum class BarButtonItemStyle { Plain, Bordered, Done };
-enum class BarButtonSystemItem { Done, Cancel, Edit, Save, Add, FlexibleSpace, FixedSpace, Compose, Reply, Action,
-    Organize, Bookmarks, Search, Refresh, Stop, Camera, Trash, Play, Pause, Rewind, FastForward };
+enum class BarButtonSystemItem {
+    Done,
+    Cancel,
+    Edit,
+    Save,
+    Add,
+    FlexibleSpace,
+    FixedSpace,
+    Compose,
+    Reply,
+    Action,
+    Organize,
+    Bookmarks,
+    Search,
+    Refresh,
+    Stop,
+    Camera,
+    Trash,
+    Play,
+    Pause,
+    Rewind,
+    FastForward
+};
 
 class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
     using Action = std::function<void(BarButtonItem&)>;
 
     static std::shared_ptr<BarButtonItem> withTitle(std::string title, BarButtonItemStyle style = BarButtonItemStyle::Bordered);
-    static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<const Image> image, BarButtonItemStyle style = BarButtonItemStyle::Plain);
+    static std::shared_ptr<BarButtonItem> withImage(
+        std::shared_ptr<const Image> image, BarButtonItemStyle style = BarButtonItemStyle::Plain);
     static std::shared_ptr<BarButtonItem> withSystemItem(BarButtonSystemItem item);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);
 

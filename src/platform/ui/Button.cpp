@@ -6,9 +6,7 @@
 
 namespace platform {
 
-Button::Button(Rect frame, ButtonType type)
-    : Control(frame)
-    , m_type(type)
+Button::Button(Rect frame, ButtonType type) : Control(frame), m_type(type)
 {
     setOpaque(false);
 }
@@ -51,7 +49,10 @@ void Button::setTitle(std::optional<std::string> title, unsigned state)
     refresh();
 }
 
-std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(m_titles, state); }
+std::optional<std::string> Button::titleForState(unsigned state) const
+{
+    return lookup(m_titles, state);
+}
 
 void Button::setTitleColor(std::optional<Color> color, unsigned state)
 {
@@ -62,7 +63,10 @@ void Button::setTitleColor(std::optional<Color> color, unsigned state)
     refresh();
 }
 
-std::optional<Color> Button::titleColorForState(unsigned state) const { return lookup(m_titleColors, state); }
+std::optional<Color> Button::titleColorForState(unsigned state) const
+{
+    return lookup(m_titleColors, state);
+}
 
 void Button::setImage(std::shared_ptr<const Image> image, unsigned state)
 {

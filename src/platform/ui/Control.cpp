@@ -4,8 +4,7 @@
 
 namespace platform {
 
-Control::Control(Rect frame)
-    : View(frame)
+Control::Control(Rect frame) : View(frame)
 {
 }
 

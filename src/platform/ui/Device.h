@@ -22,7 +22,10 @@ inline bool isLandscape(InterfaceOrientation o)
 {
     return o == InterfaceOrientation::LandscapeRight || o == InterfaceOrientation::LandscapeLeft;
 }
-inline bool isPortrait(InterfaceOrientation o) { return !isLandscape(o); }
+inline bool isPortrait(InterfaceOrientation o)
+{
+    return !isLandscape(o);
+}
 
 class Device {
 public:

@@ -11,7 +11,11 @@ public:
     enum class Type { Touches, Motion, RemoteControl };
 
     Event(TouchSet touches, double timestamp, Type type = Type::Touches)
-        : m_touches(std::move(touches)), m_timestamp(timestamp), m_type(type) { }
+        : m_touches(std::move(touches)),
+          m_timestamp(timestamp),
+          m_type(type)
+    {
+    }
 
     Type type() const { return m_type; }
     double timestamp() const { return m_timestamp; }

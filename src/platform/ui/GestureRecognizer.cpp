@@ -74,7 +74,9 @@ void GestureRecognizer::touchesBegan(const TouchSet& touches, const Event&)
     }
 }
 
-void GestureRecognizer::touchesMoved(const TouchSet&, const Event&) { }
+void GestureRecognizer::touchesMoved(const TouchSet&, const Event&)
+{
+}
 
 void GestureRecognizer::touchesEnded(const TouchSet& touches, const Event&)
 {
@@ -97,8 +99,8 @@ void GestureRecognizer::reset()
 
 void GestureRecognizer::setState(GestureState state)
 {
-    if ((state == GestureState::Began || (state == GestureState::Ended && m_state == GestureState::Possible))
-        && shouldBegin && !shouldBegin(*this)) {
+    if ((state == GestureState::Began || (state == GestureState::Ended && m_state == GestureState::Possible)) && shouldBegin
+        && !shouldBegin(*this)) {
         m_state = GestureState::Failed;
         return;
     }

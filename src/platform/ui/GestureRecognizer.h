@@ -30,7 +30,10 @@ public:
     void addAction(Action action);
 
     GestureState state() const { return m_state; }
-    bool hasRecognized() const { return m_state == GestureState::Ended || m_state == GestureState::Began || m_state == GestureState::Changed; }
+    bool hasRecognized() const
+    {
+        return m_state == GestureState::Ended || m_state == GestureState::Began || m_state == GestureState::Changed;
+    }
     std::shared_ptr<View> view() const { return m_view.lock(); }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled) { m_enabled = enabled; }
@@ -63,7 +66,10 @@ protected:
     const TouchSet& trackedTouches() const { return m_touches; }
     TouchSet acceptedTouches(const TouchSet& touches);
     void forgetTouches(const TouchSet& touches);
-    bool isTerminal() const { return m_state == GestureState::Ended || m_state == GestureState::Cancelled || m_state == GestureState::Failed; }
+    bool isTerminal() const
+    {
+        return m_state == GestureState::Ended || m_state == GestureState::Cancelled || m_state == GestureState::Failed;
+    }
 
 private:
     struct Target {

@@ -22,8 +22,8 @@ bool InterfaceBuilder::hasInterface(const std::string& name)
     return definitions().count(name) > 0;
 }
 
-Result<std::map<std::string, InterfaceObject>> InterfaceBuilder::load(const std::string& name,
-    std::shared_ptr<Bindable> owner, std::weak_ptr<const void> ownerLifetime)
+Result<std::map<std::string, InterfaceObject>> InterfaceBuilder::load(
+    const std::string& name, std::shared_ptr<Bindable> owner, std::weak_ptr<const void> ownerLifetime)
 {
     auto it = definitions().find(name);
     if (it == definitions().end())
@@ -64,7 +64,8 @@ Result<Bindable*> InterfaceBuilder::bindable(const std::string& name) const
 Result<void> InterfaceBuilder::connectOutlet(const std::string& receiverName, const std::string& outlet, const std::string& objectName)
 {
     Bindable* receiver = TRY(bindable(receiverName));
-    InterfaceObject value = objectName == kOwner ? InterfaceObject { std::dynamic_pointer_cast<Responder>(m_owner), nullptr } : object(objectName);
+    InterfaceObject value
+        = objectName == kOwner ? InterfaceObject { std::dynamic_pointer_cast<Responder>(m_owner), nullptr } : object(objectName);
     if (value.isNull())
         return Error::withDescription("No object \"" + objectName + "\" for the outlet \"" + outlet + "\"");
     if (!receiver->setOutlet(outlet, value))
@@ -72,7 +73,8 @@ Result<void> InterfaceBuilder::connectOutlet(const std::string& receiverName, co
     return {};
 }
 
-Result<void> InterfaceBuilder::connectAction(const std::string& controlName, unsigned events, const std::string& targetName, const std::string& action)
+Result<void> InterfaceBuilder::connectAction(
+    const std::string& controlName, unsigned events, const std::string& targetName, const std::string& action)
 {
     auto control = object(controlName).as<Control>();
     if (!control)
@@ -82,9 +84,12 @@ Result<void> InterfaceBuilder::connectAction(const std::string& controlName, uns
     if (!call)
         return Error::withDescription("\"" + targetName + "\" has no action \"" + action + "\"");
     std::weak_ptr<const void> lifetime = targetName == kOwner ? m_ownerLifetime : std::weak_ptr<const void>(object(targetName).responder);
-    control->addTarget(lifetime, action, [call](Control& sender) {
-        call(InterfaceObject { sender.sharedAs<Control>(), nullptr });
-    }, events);
+    control->addTarget(
+        lifetime, action,
+        [call](Control& sender) {
+            call(InterfaceObject { sender.sharedAs<Control>(), nullptr });
+        },
+        events);
     return {};
 }
 
@@ -98,9 +103,7 @@ Result<void> InterfaceBuilder::connectBarItemAction(const std::string& itemName,
     if (!call)
         return Error::withDescription("\"" + targetName + "\" has no action \"" + action + "\"");
     std::weak_ptr<const void> lifetime = targetName == kOwner ? m_ownerLifetime : std::weak_ptr<const void>(object(targetName).responder);
-    item->setAction(lifetime, action, [call](BarButtonItem& sender) {
-        call(InterfaceObject { nullptr, sender.shared_from_this() });
-    });
+    item->setAction(lifetime, action, [call](BarButtonItem& sender) { call(InterfaceObject { nullptr, sender.shared_from_this() }); });
     return {};
 }
 

@@ -53,8 +53,8 @@ public:
     static void registerInterface(std::string name, Definition definition);
     static bool hasInterface(const std::string& name);
     // Builds the named interface for the owner ("File's Owner"); the objects by name.
-    static Result<std::map<std::string, InterfaceObject>> load(const std::string& name,
-        std::shared_ptr<Bindable> owner, std::weak_ptr<const void> ownerLifetime);
+    static Result<std::map<std::string, InterfaceObject>> load(
+        const std::string& name, std::shared_ptr<Bindable> owner, std::weak_ptr<const void> ownerLifetime);
 
     // Inside a definition.
     void add(std::string name, InterfaceObject object);

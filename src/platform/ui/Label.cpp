@@ -4,8 +4,7 @@
 
 namespace platform {
 
-Label::Label(Rect frame)
-    : View(frame)
+Label::Label(Rect frame) : View(frame)
 {
     setUserInteractionEnabled(false);
     setOpaque(false);

@@ -13,7 +13,6 @@
 
 namespace platform {
 
-
 // Alignment comes from the text engine (TextMeasure.h).
 class Label : public View {
 public:
@@ -25,30 +24,74 @@ public:
     const Font& font() const { return m_font; }
     void setFont(Font font);
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(Color color) { m_textColor = color; setNeedsDisplay(); }
+    void setTextColor(Color color)
+    {
+        m_textColor = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsDisplay(); }
+    void setTextAlignment(TextAlignment alignment)
+    {
+        m_alignment = alignment;
+        setNeedsDisplay();
+    }
     // 0 means as many lines as the text needs.
     int numberOfLines() const { return m_lines; }
-    void setNumberOfLines(int lines) { m_lines = lines; setNeedsDisplay(); }
+    void setNumberOfLines(int lines)
+    {
+        m_lines = lines;
+        setNeedsDisplay();
+    }
     LineBreak lineBreakMode() const { return m_lineBreak; }
-    void setLineBreakMode(LineBreak mode) { m_lineBreak = mode; setNeedsDisplay(); }
+    void setLineBreakMode(LineBreak mode)
+    {
+        m_lineBreak = mode;
+        setNeedsDisplay();
+    }
     const std::optional<Color>& shadowColor() const { return m_shadowColor; }
-    void setShadowColor(std::optional<Color> color) { m_shadowColor = std::move(color); setNeedsDisplay(); }
+    void setShadowColor(std::optional<Color> color)
+    {
+        m_shadowColor = std::move(color);
+        setNeedsDisplay();
+    }
     Size shadowOffset() const { return m_shadowOffset; }
-    void setShadowOffset(Size offset) { m_shadowOffset = offset; setNeedsDisplay(); }
+    void setShadowOffset(Size offset)
+    {
+        m_shadowOffset = offset;
+        setNeedsDisplay();
+    }
     bool adjustsFontSizeToFitWidth() const { return m_adjusts; }
-    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjusts = adjusts; setNeedsDisplay(); }
+    void setAdjustsFontSizeToFitWidth(bool adjusts)
+    {
+        m_adjusts = adjusts;
+        setNeedsDisplay();
+    }
     double minimumFontSize() const { return m_minimumFontSize; }
-    void setMinimumFontSize(double size) { m_minimumFontSize = size; setNeedsDisplay(); }
+    void setMinimumFontSize(double size)
+    {
+        m_minimumFontSize = size;
+        setNeedsDisplay();
+    }
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; setNeedsDisplay(); }
+    void setEnabled(bool enabled)
+    {
+        m_enabled = enabled;
+        setNeedsDisplay();
+    }
     // While highlighted (the label of a selected table row) the text takes the highlighted
     // colour, when there is one.
     const std::optional<Color>& highlightedTextColor() const { return m_highlightedTextColor; }
-    void setHighlightedTextColor(std::optional<Color> color) { m_highlightedTextColor = std::move(color); setNeedsDisplay(); }
+    void setHighlightedTextColor(std::optional<Color> color)
+    {
+        m_highlightedTextColor = std::move(color);
+        setNeedsDisplay();
+    }
     bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool highlighted) { m_highlighted = highlighted; setNeedsDisplay(); }
+    void setHighlighted(bool highlighted)
+    {
+        m_highlighted = highlighted;
+        setNeedsDisplay();
+    }
     // The colour the text is drawn in now.
     Color currentTextColor() const { return m_highlighted && m_highlightedTextColor ? *m_highlightedTextColor : m_textColor; }
 

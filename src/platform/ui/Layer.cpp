@@ -34,8 +34,7 @@ void Layer::removeFromSuperlayer()
 std::vector<std::shared_ptr<Layer>> Layer::sublayersInDrawingOrder() const
 {
     auto ordered = m_sublayers;
-    std::stable_sort(ordered.begin(), ordered.end(),
-        [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a->zPosition() < b->zPosition(); });
     return ordered;
 }
 

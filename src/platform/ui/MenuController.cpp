@@ -59,8 +59,12 @@ bool MenuController::showMenuFromView(const std::shared_ptr<View>& view, const R
 std::string MenuController::titleForAction(const std::string& action) const
 {
     static const std::pair<const char*, const char*> standard[] = {
-        { "cut:", "Cut" }, { "copy:", "Copy" }, { "paste:", "Paste" }, { "select:", "Select" },
-        { "selectAll:", "Select All" }, { "delete:", "Delete" },
+        { "cut:", "Cut" },
+        { "copy:", "Copy" },
+        { "paste:", "Paste" },
+        { "select:", "Select" },
+        { "selectAll:", "Select All" },
+        { "delete:", "Delete" },
     };
     for (const auto& [name, title] : standard) {
         if (action == name)

@@ -20,8 +20,7 @@ const Font kButtonFont = Font::boldSystemFont(12);
 
 }
 
-NavigationBar::NavigationBar(Rect frame)
-    : View(frame)
+NavigationBar::NavigationBar(Rect frame) : View(frame)
 {
     setBackgroundColor(Color::rgb(0.43, 0.52, 0.63));
     setAutoresizingMask(AutoresizingFlexibleWidth);
@@ -31,12 +30,18 @@ std::string NavigationBar::titleForItem(const BarButtonItem& item)
 {
     if (auto system = item.systemItem()) {
         switch (*system) {
-        case BarButtonSystemItem::Done: return "Done";
-        case BarButtonSystemItem::Cancel: return "Cancel";
-        case BarButtonSystemItem::Edit: return "Edit";
-        case BarButtonSystemItem::Save: return "Save";
-        case BarButtonSystemItem::Add: return "+";
-        default: break;
+        case BarButtonSystemItem::Done:
+            return "Done";
+        case BarButtonSystemItem::Cancel:
+            return "Cancel";
+        case BarButtonSystemItem::Edit:
+            return "Edit";
+        case BarButtonSystemItem::Save:
+            return "Save";
+        case BarButtonSystemItem::Add:
+            return "+";
+        default:
+            break;
         }
     }
     return item.title();
@@ -91,7 +96,8 @@ std::shared_ptr<Button> NavigationBar::makeButton(const std::string& title, bool
     button->titleLabel()->setFont(kButtonFont);
     button->titleLabel()->setTextColor(Color::white());
     button->setTitle(title, ControlStateNormal);
-    button->addTarget({}, "press:", [press = std::move(press)](Control&) { press(); }, ControlEventTouchUpInside);
+    button->addTarget(
+        {}, "press:", [press = std::move(press)](Control&) { press(); }, ControlEventTouchUpInside);
     return button;
 }
 

@@ -17,15 +17,27 @@ class BarButtonItem;
 class NavigationItem {
 public:
     const std::optional<std::string>& title() const { return m_title; }
-    void setTitle(std::optional<std::string> title) { m_title = std::move(title); changed(); }
+    void setTitle(std::optional<std::string> title)
+    {
+        m_title = std::move(title);
+        changed();
+    }
     const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return m_left; }
     void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
     const std::shared_ptr<BarButtonItem>& rightBarButtonItem() const { return m_right; }
     void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
     const std::shared_ptr<BarButtonItem>& backBarButtonItem() const { return m_back; }
-    void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { m_back = std::move(item); changed(); }
+    void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item)
+    {
+        m_back = std::move(item);
+        changed();
+    }
     bool hidesBackButton() const { return m_hidesBackButton; }
-    void setHidesBackButton(bool hides) { m_hidesBackButton = hides; changed(); }
+    void setHidesBackButton(bool hides)
+    {
+        m_hidesBackButton = hides;
+        changed();
+    }
 
     // The bar that shows the item listens for its changes.
     void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }

@@ -12,8 +12,10 @@ enum class ProgressViewStyle { Default, Bar };
 
 class ProgressView : public View {
 public:
-    explicit ProgressView(ProgressViewStyle style = ProgressViewStyle::Default, Rect frame = {})
-        : View(frame), m_style(style) { setUserInteractionEnabled(false); }
+    explicit ProgressView(ProgressViewStyle style = ProgressViewStyle::Default, Rect frame = {}) : View(frame), m_style(style)
+    {
+        setUserInteractionEnabled(false);
+    }
     ProgressViewStyle style() const { return m_style; }
     float progress() const { return m_progress; }
     // Values outside 0..1 are pinned to the nearer end.

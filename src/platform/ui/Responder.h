@@ -42,9 +42,15 @@ public:
     virtual bool usesKeyboard() const { return false; }
 
     template<typename T>
-    std::shared_ptr<T> sharedAs() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
+    std::shared_ptr<T> sharedAs()
+    {
+        return std::dynamic_pointer_cast<T>(shared_from_this());
+    }
     template<typename T>
-    std::shared_ptr<const T> sharedAs() const { return std::dynamic_pointer_cast<const T>(shared_from_this()); }
+    std::shared_ptr<const T> sharedAs() const
+    {
+        return std::dynamic_pointer_cast<const T>(shared_from_this());
+    }
 
 protected:
     // Told after the role changed hands.

@@ -7,8 +7,7 @@
 
 namespace platform {
 
-ScrollView::ScrollView(Rect frame)
-    : View(frame)
+ScrollView::ScrollView(Rect frame) : View(frame)
 {
     setClipsToBounds(true);
     setMultipleTouchEnabled(true);

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-SearchBar::SearchBar(Rect frame)
-    : View(frame)
+SearchBar::SearchBar(Rect frame) : View(frame)
 {
 }
 

@@ -19,7 +19,10 @@ public:
     virtual ~SearchBarDelegate() = default;
     virtual std::optional<bool> searchBarShouldBeginEditing(SearchBar&) { return std::nullopt; }
     virtual std::optional<bool> searchBarShouldEndEditing(SearchBar&) { return std::nullopt; }
-    virtual std::optional<bool> searchBar_shouldChangeTextInRange_replacementText(SearchBar&, TextRange, const std::string&) { return std::nullopt; }
+    virtual std::optional<bool> searchBar_shouldChangeTextInRange_replacementText(SearchBar&, TextRange, const std::string&)
+    {
+        return std::nullopt;
+    }
     virtual void searchBarTextDidBeginEditing(SearchBar&) { }
     virtual void searchBarTextDidEndEditing(SearchBar&) { }
     virtual void searchBar_textDidChange(SearchBar&, const std::string&) { }

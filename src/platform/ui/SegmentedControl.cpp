@@ -4,8 +4,7 @@
 
 namespace platform {
 
-SegmentedControl::SegmentedControl(std::vector<std::string> titles, Rect frame)
-    : Control(frame)
+SegmentedControl::SegmentedControl(std::vector<std::string> titles, Rect frame) : Control(frame)
 {
     for (auto& title : titles)
         m_segments.push_back({ std::move(title), true });

@@ -2,8 +2,7 @@
 
 namespace platform {
 
-Switch::Switch(Rect frame)
-    : Control(Rect(frame.origin, Size { 79, 27 }))
+Switch::Switch(Rect frame) : Control(Rect(frame.origin, Size { 79, 27 }))
 {
 }
 

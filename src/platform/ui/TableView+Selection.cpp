@@ -12,8 +12,8 @@ namespace platform {
 
 // ---- Selection ----
 
-void TableView::selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
-    TableViewScrollPosition position)
+void TableView::selectRowAtIndexPath_animated_scrollPosition(
+    const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position)
 {
     if (!indexPath) {
         if (m_selected)
@@ -42,8 +42,8 @@ void TableView::deselectRowAtIndexPath_animated(const IndexPath& indexPath, bool
         cell->setSelected(false, animated);
 }
 
-void TableView::scrollToRowAtIndexPath_atScrollPosition_animated(const IndexPath& indexPath, TableViewScrollPosition position,
-    bool animated)
+void TableView::scrollToRowAtIndexPath_atScrollPosition_animated(
+    const IndexPath& indexPath, TableViewScrollPosition position, bool animated)
 {
     if (!isValid(indexPath))
         return;
@@ -206,7 +206,8 @@ void TableView::editingControlTappedInCell(TableViewCell& cell)
         if (same)
             return;
         auto d = delegate();
-        std::string title = (d ? d->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *path) : std::nullopt).value_or("Delete");
+        std::string title
+            = (d ? d->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(*this, *path) : std::nullopt).value_or("Delete");
         m_confirmingDelete = path;
         cell.showDeleteConfirmation(title);
         break;

@@ -156,7 +156,8 @@ void TableView::applyUpdates(PendingUpdates updates)
     if (valid && source) {
         valid = static_cast<std::size_t>(sectionCount) == sections.size();
         for (std::size_t s = 0; valid && s < sections.size(); ++s)
-            valid = static_cast<std::size_t>(std::max(0, source->tableView_numberOfRowsInSection(*this, static_cast<int>(s)))) == sections[s].size();
+            valid = static_cast<std::size_t>(std::max(0, source->tableView_numberOfRowsInSection(*this, static_cast<int>(s))))
+                == sections[s].size();
     }
     if (!valid || !source) {
         log("The table's update does not match its data source; it reloads all of its rows");

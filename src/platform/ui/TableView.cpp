@@ -24,11 +24,11 @@ bool hasText(const std::optional<std::string>& title)
 }
 
 TableView::TableView(Rect frame, TableViewStyle style)
-    : ScrollView(frame)
-    , m_style(style)
-    , m_sectionHeaderHeight(style == TableViewStyle::Plain ? kPlainTitleHeight : 10)
-    , m_sectionFooterHeight(style == TableViewStyle::Plain ? kPlainTitleHeight : 10)
-    , m_separatorColor(style == TableViewStyle::Plain ? Color::grey(0.88) : Color::grey(0.67))
+    : ScrollView(frame),
+      m_style(style),
+      m_sectionHeaderHeight(style == TableViewStyle::Plain ? kPlainTitleHeight : 10),
+      m_sectionFooterHeight(style == TableViewStyle::Plain ? kPlainTitleHeight : 10),
+      m_separatorColor(style == TableViewStyle::Plain ? Color::grey(0.88) : Color::grey(0.67))
 {
     setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : Color::rgb(0.77, 0.80, 0.85));
     setShowsHorizontalScrollIndicator(false);
@@ -432,8 +432,8 @@ void TableView::prepareCell(TableViewCell& cell, const IndexPath& indexPath)
     int rows = numberOfRowsInSection(indexPath.section);
     TableViewCell::Placement placement;
     placement.grouped = m_style == TableViewStyle::Grouped;
-    placement.position = rows == 1 ? TableViewCellPosition::Alone
-        : indexPath.row == 0       ? TableViewCellPosition::First
+    placement.position = rows == 1  ? TableViewCellPosition::Alone
+        : indexPath.row == 0        ? TableViewCellPosition::First
         : indexPath.row == rows - 1 ? TableViewCellPosition::Last
                                     : TableViewCellPosition::Middle;
     placement.separatorStyle = m_separatorStyle;
@@ -509,8 +509,8 @@ void TableView::layoutSectionViews(const Rect&)
         // A title made here sits at the bottom of a grouped header, inset like the rows.
         if (m_style == TableViewStyle::Grouped && !view->subviews().empty() && hasText(m_headerTitles[static_cast<std::size_t>(section)])) {
             double inset = groupedInset() + kGroupedTitleMargin;
-            view->subviews().front()->setFrame(Rect(inset, kGroupedTitleMargin, std::max(0.0, width - 2 * inset),
-                std::max(0.0, rect.height() - kGroupedTitleMargin - 4)));
+            view->subviews().front()->setFrame(
+                Rect(inset, kGroupedTitleMargin, std::max(0.0, width - 2 * inset), std::max(0.0, rect.height() - kGroupedTitleMargin - 4)));
         }
     }
     for (auto& [section, view] : m_footerViews) {

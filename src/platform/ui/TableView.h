@@ -85,9 +85,15 @@ public:
 
     // Editing: nothing means a delete control on every editable row, indented content and
     // "Delete" on the confirmation.
-    virtual std::optional<TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<TableViewCellEditingStyle> tableView_editingStyleForRowAtIndexPath(TableView&, const IndexPath&)
+    {
+        return std::nullopt;
+    }
     virtual std::optional<bool> tableView_shouldIndentWhileEditingRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
-    virtual std::optional<std::string> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<std::string> tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(TableView&, const IndexPath&)
+    {
+        return std::nullopt;
+    }
 };
 
 class TableView : public ScrollView {
@@ -153,8 +159,8 @@ public:
 
     // Selection from code: the delegate hears nothing.
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
-    void selectRowAtIndexPath_animated_scrollPosition(const std::optional<IndexPath>& indexPath, bool animated,
-        TableViewScrollPosition position);
+    void selectRowAtIndexPath_animated_scrollPosition(
+        const std::optional<IndexPath>& indexPath, bool animated, TableViewScrollPosition position);
     void deselectRowAtIndexPath_animated(const IndexPath& indexPath, bool animated);
     void scrollToRowAtIndexPath_atScrollPosition_animated(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 

@@ -25,29 +25,32 @@ constexpr double kDetailButtonHeight = 31;
 template<typename Call>
 void onTouchUpInside(Control& control, const char* name, Call call)
 {
-    control.addTarget({}, name, [call](Control& sender) {
-        auto cell = std::dynamic_pointer_cast<TableViewCell>(sender.superview());
-        if (!cell)
-            return;
-        if (auto table = cell->tableView())
-            call(*table, *cell);
-    }, ControlEventTouchUpInside);
+    control.addTarget(
+        {}, name,
+        [call](Control& sender) {
+            auto cell = std::dynamic_pointer_cast<TableViewCell>(sender.superview());
+            if (!cell)
+                return;
+            if (auto table = cell->tableView())
+                call(*table, *cell);
+        },
+        ControlEventTouchUpInside);
 }
 
 }
 
 TableViewCellEditingControl::TableViewCellEditingControl(TableViewCellEditingStyle style)
-    : Control(Rect(0, 0, kSize, kSize))
-    , m_style(style)
+    : Control(Rect(0, 0, kSize, kSize)),
+      m_style(style)
 {
     setOpaque(false);
 }
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View(Rect(0, 0, 320, TableView::kDefaultRowHeight))
-    , m_style(style)
-    , m_reuseIdentifier(std::move(reuseIdentifier))
-    , m_contentView(View::create(Rect(0, 0, 320, TableView::kDefaultRowHeight)))
+    : View(Rect(0, 0, 320, TableView::kDefaultRowHeight)),
+      m_style(style),
+      m_reuseIdentifier(std::move(reuseIdentifier)),
+      m_contentView(View::create(Rect(0, 0, 320, TableView::kDefaultRowHeight)))
 {
     setOpaque(false);
     m_contentView->setOpaque(false);
@@ -197,8 +200,8 @@ void TableViewCell::updateAccessoryButton()
         m_editingAccessoryView->setHidden(!m_editing);
     if (wanted && !m_accessoryButton) {
         m_accessoryButton = Button::create(ButtonType::DetailDisclosure, Rect(0, 0, kDetailButtonWidth, kDetailButtonHeight));
-        onTouchUpInside(*m_accessoryButton, "accessoryButtonTapped:",
-            [](TableView& table, TableViewCell& cell) { table.accessoryButtonTappedInCell(cell); });
+        onTouchUpInside(*m_accessoryButton,
+            "accessoryButtonTapped:", [](TableView& table, TableViewCell& cell) { table.accessoryButtonTappedInCell(cell); });
         addSubview(m_accessoryButton);
     } else if (!wanted && m_accessoryButton) {
         m_accessoryButton->removeFromSuperview();
@@ -257,8 +260,8 @@ void TableViewCell::updateEditingControl()
     bool wanted = m_editing && m_editingStyle != TableViewCellEditingStyle::None;
     if (wanted && !m_editingControl) {
         m_editingControl = std::make_shared<TableViewCellEditingControl>(m_editingStyle);
-        onTouchUpInside(*m_editingControl, "editingControlTapped:",
-            [](TableView& table, TableViewCell& cell) { table.editingControlTappedInCell(cell); });
+        onTouchUpInside(*m_editingControl,
+            "editingControlTapped:", [](TableView& table, TableViewCell& cell) { table.editingControlTappedInCell(cell); });
         addSubview(m_editingControl);
     } else if (!wanted && m_editingControl) {
         m_editingControl->removeFromSuperview();
@@ -275,8 +278,8 @@ void TableViewCell::showDeleteConfirmation(const std::string& title)
         m_deleteButton->setBackgroundColor(Color::rgb(0.80, 0.10, 0.10));
         m_deleteButton->layer().setCornerRadius(5);
         m_deleteButton->titleLabel()->setTextColor(Color::white());
-        onTouchUpInside(*m_deleteButton, "deleteConfirmed:",
-            [](TableView& table, TableViewCell& cell) { table.deleteConfirmedInCell(cell); });
+        onTouchUpInside(
+            *m_deleteButton, "deleteConfirmed:", [](TableView& table, TableViewCell& cell) { table.deleteConfirmedInCell(cell); });
         addSubview(m_deleteButton);
     }
     m_deleteButton->setTitle(title, ControlStateNormal);
@@ -404,7 +407,8 @@ void TableViewCell::layoutContent(const Rect& content)
         break;
     }
     case TableViewCellStyle::Value1: {
-        double detailWidth = m_detailTextLabel ? std::min(available, measureText(m_detailTextLabel->text(), m_detailTextLabel->font()).width) : 0;
+        double detailWidth
+            = m_detailTextLabel ? std::min(available, measureText(m_detailTextLabel->text(), m_detailTextLabel->font()).width) : 0;
         if (m_detailTextLabel)
             m_detailTextLabel->setFrame(Rect(width - kMargin - detailWidth, 0, detailWidth, height));
         if (m_textLabel)

@@ -38,10 +38,18 @@ class TableViewCellEditingControl : public Control {
 public:
     explicit TableViewCellEditingControl(TableViewCellEditingStyle style);
     TableViewCellEditingStyle editingStyle() const { return m_style; }
-    void setEditingStyle(TableViewCellEditingStyle style) { m_style = style; setNeedsDisplay(); }
+    void setEditingStyle(TableViewCellEditingStyle style)
+    {
+        m_style = style;
+        setNeedsDisplay();
+    }
     // A delete control stands upright while its row offers the delete confirmation.
     bool isConfirming() const { return m_confirming; }
-    void setConfirming(bool confirming) { m_confirming = confirming; setNeedsDisplay(); }
+    void setConfirming(bool confirming)
+    {
+        m_confirming = confirming;
+        setNeedsDisplay();
+    }
 
     static constexpr double kSize = 29;
 
@@ -88,7 +96,11 @@ public:
     const std::shared_ptr<Button>& accessoryButton() const { return m_accessoryButton; }
 
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
-    void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; setNeedsDisplay(); }
+    void setSelectionStyle(TableViewCellSelectionStyle style)
+    {
+        m_selectionStyle = style;
+        setNeedsDisplay();
+    }
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected, bool animated = false);
     bool isHighlighted() const { return m_highlighted; }
@@ -102,7 +114,11 @@ public:
     TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
     void setEditingStyle(TableViewCellEditingStyle style);
     bool shouldIndentWhileEditing() const { return m_shouldIndentWhileEditing; }
-    void setShouldIndentWhileEditing(bool indent) { m_shouldIndentWhileEditing = indent; setNeedsLayout(); }
+    void setShouldIndentWhileEditing(bool indent)
+    {
+        m_shouldIndentWhileEditing = indent;
+        setNeedsLayout();
+    }
     const std::shared_ptr<TableViewCellEditingControl>& editingControl() const { return m_editingControl; }
     // The delete confirmation button on the right, with the title the table gives.
     bool isShowingDeleteConfirmation() const { return m_deleteButton != nullptr; }
@@ -111,9 +127,17 @@ public:
     const std::shared_ptr<Button>& deleteConfirmationButton() const { return m_deleteButton; }
 
     int indentationLevel() const { return m_indentationLevel; }
-    void setIndentationLevel(int level) { m_indentationLevel = level; setNeedsLayout(); }
+    void setIndentationLevel(int level)
+    {
+        m_indentationLevel = level;
+        setNeedsLayout();
+    }
     double indentationWidth() const { return m_indentationWidth; }
-    void setIndentationWidth(double width) { m_indentationWidth = width; setNeedsLayout(); }
+    void setIndentationWidth(double width)
+    {
+        m_indentationWidth = width;
+        setNeedsLayout();
+    }
 
     // Views behind the content: always, and while the selection look shows.
     const std::shared_ptr<View>& backgroundView() const { return m_backgroundView; }

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-TableViewController::TableViewController(TableViewStyle style)
-    : m_style(style)
+TableViewController::TableViewController(TableViewStyle style) : m_style(style)
 {
 }
 

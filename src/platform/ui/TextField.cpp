@@ -6,12 +6,10 @@
 
 namespace platform {
 
-TextField::TextField(Rect frame)
-    : Control(frame)
+TextField::TextField(Rect frame) : Control(frame)
 {
     setOpaque(false);
 }
-
 
 void TextField::setText(std::string text)
 {
@@ -35,10 +33,14 @@ bool TextField::isClearButtonVisible() const
     if (m_text.empty())
         return false;
     switch (m_clearButtonMode) {
-    case TextFieldViewMode::Never: return false;
-    case TextFieldViewMode::WhileEditing: return isEditing();
-    case TextFieldViewMode::UnlessEditing: return !isEditing();
-    case TextFieldViewMode::Always: return true;
+    case TextFieldViewMode::Never:
+        return false;
+    case TextFieldViewMode::WhileEditing:
+        return isEditing();
+    case TextFieldViewMode::UnlessEditing:
+        return !isEditing();
+    case TextFieldViewMode::Always:
+        return true;
     }
     return false;
 }

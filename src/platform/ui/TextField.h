@@ -25,7 +25,10 @@ public:
     virtual ~TextFieldDelegate() = default;
     virtual std::optional<bool> textFieldShouldBeginEditing(TextField&) { return std::nullopt; }
     virtual std::optional<bool> textFieldShouldEndEditing(TextField&) { return std::nullopt; }
-    virtual std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(TextField&, TextRange, const std::string&) { return std::nullopt; }
+    virtual std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(TextField&, TextRange, const std::string&)
+    {
+        return std::nullopt;
+    }
     virtual std::optional<bool> textFieldShouldClear(TextField&) { return std::nullopt; }
     virtual std::optional<bool> textFieldShouldReturn(TextField&) { return std::nullopt; }
     virtual void textFieldDidBeginEditing(TextField&) { }
@@ -47,15 +50,35 @@ public:
     const std::string& text() const { return m_text; }
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
-    void setPlaceholder(std::string placeholder) { m_placeholder = std::move(placeholder); setNeedsDisplay(); }
+    void setPlaceholder(std::string placeholder)
+    {
+        m_placeholder = std::move(placeholder);
+        setNeedsDisplay();
+    }
     const Font& font() const { return m_font; }
-    void setFont(Font font) { m_font = std::move(font); setNeedsDisplay(); }
+    void setFont(Font font)
+    {
+        m_font = std::move(font);
+        setNeedsDisplay();
+    }
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(Color color) { m_textColor = color; setNeedsDisplay(); }
+    void setTextColor(Color color)
+    {
+        m_textColor = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsDisplay(); }
+    void setTextAlignment(TextAlignment alignment)
+    {
+        m_alignment = alignment;
+        setNeedsDisplay();
+    }
     bool isSecureTextEntry() const { return m_secure; }
-    void setSecureTextEntry(bool secure) { m_secure = secure; setNeedsDisplay(); }
+    void setSecureTextEntry(bool secure)
+    {
+        m_secure = secure;
+        setNeedsDisplay();
+    }
     // What is drawn: the text, or one bullet per character for secure entry.
     std::string displayText() const;
 

@@ -9,14 +9,11 @@
 
 namespace platform {
 
-TextView::TextView(Rect frame)
-    : ScrollView(frame)
-    , m_undoManager(std::make_shared<UndoManager>())
+TextView::TextView(Rect frame) : ScrollView(frame), m_undoManager(std::make_shared<UndoManager>())
 {
     setShowsHorizontalScrollIndicator(false);
     updateContentSize();
 }
-
 
 void TextView::setText(std::string text)
 {

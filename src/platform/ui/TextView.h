@@ -31,7 +31,10 @@ public:
     virtual ~TextViewDelegate() = default;
     virtual std::optional<bool> textViewShouldBeginEditing(TextView&) { return std::nullopt; }
     virtual std::optional<bool> textViewShouldEndEditing(TextView&) { return std::nullopt; }
-    virtual std::optional<bool> textView_shouldChangeTextInRange_replacementText(TextView&, TextRange, const std::string&) { return std::nullopt; }
+    virtual std::optional<bool> textView_shouldChangeTextInRange_replacementText(TextView&, TextRange, const std::string&)
+    {
+        return std::nullopt;
+    }
     virtual void textViewDidBeginEditing(TextView&) { }
     virtual void textViewDidEndEditing(TextView&) { }
     virtual void textViewDidChange(TextView&) { }
@@ -50,9 +53,17 @@ public:
     const Font& font() const { return m_font; }
     void setFont(Font font);
     const Color& textColor() const { return m_textColor; }
-    void setTextColor(Color color) { m_textColor = color; setNeedsDisplay(); }
+    void setTextColor(Color color)
+    {
+        m_textColor = color;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; setNeedsDisplay(); }
+    void setTextAlignment(TextAlignment alignment)
+    {
+        m_alignment = alignment;
+        setNeedsDisplay();
+    }
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
     bool isEditing() const { return isFirstResponder(); }

@@ -12,8 +12,7 @@ constexpr double kSpacing = 10;
 constexpr double kItemHeight = 30;
 }
 
-Toolbar::Toolbar(Rect frame)
-    : View(frame)
+Toolbar::Toolbar(Rect frame) : View(frame)
 {
 }
 

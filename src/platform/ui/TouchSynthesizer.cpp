@@ -9,8 +9,7 @@
 
 namespace platform {
 
-TouchSynthesizer::TouchSynthesizer(std::shared_ptr<Window> window)
-    : m_window(std::move(window))
+TouchSynthesizer::TouchSynthesizer(std::shared_ptr<Window> window) : m_window(std::move(window))
 {
 }
 

@@ -11,8 +11,7 @@
 
 namespace platform {
 
-View::View(Rect frame)
-    : m_layer(Layer::create())
+View::View(Rect frame) : m_layer(Layer::create())
 {
     Rect r = frame.standardized();
     m_bounds = Rect(0, 0, r.size.width, r.size.height);
@@ -68,14 +67,38 @@ void View::setBounds(const Rect& bounds)
         resizeSubviews(oldSize);
 }
 
-double View::alpha() const { return m_layer->opacity(); }
-void View::setAlpha(double alpha) { m_layer->setOpacity(std::clamp(alpha, 0.0, 1.0)); }
-bool View::isHidden() const { return m_layer->isHidden(); }
-void View::setHidden(bool hidden) { m_layer->setHidden(hidden); }
-bool View::clipsToBounds() const { return m_layer->masksToBounds(); }
-void View::setClipsToBounds(bool clips) { m_layer->setMasksToBounds(clips); }
-std::optional<Color> View::backgroundColor() const { return m_layer->backgroundColor(); }
-void View::setBackgroundColor(std::optional<Color> color) { m_layer->setBackgroundColor(std::move(color)); }
+double View::alpha() const
+{
+    return m_layer->opacity();
+}
+void View::setAlpha(double alpha)
+{
+    m_layer->setOpacity(std::clamp(alpha, 0.0, 1.0));
+}
+bool View::isHidden() const
+{
+    return m_layer->isHidden();
+}
+void View::setHidden(bool hidden)
+{
+    m_layer->setHidden(hidden);
+}
+bool View::clipsToBounds() const
+{
+    return m_layer->masksToBounds();
+}
+void View::setClipsToBounds(bool clips)
+{
+    m_layer->setMasksToBounds(clips);
+}
+std::optional<Color> View::backgroundColor() const
+{
+    return m_layer->backgroundColor();
+}
+void View::setBackgroundColor(std::optional<Color> color)
+{
+    m_layer->setBackgroundColor(std::move(color));
+}
 
 std::shared_ptr<View> View::viewWithTag(long tag)
 {
@@ -173,8 +196,9 @@ void View::removeFromSuperview()
         return;
     // Hold ourselves: the parent's list may hold the last reference.
     auto self = sharedAs<View>();
-    if (isFirstResponder() || (Responder::firstResponder() && dynamic_cast<View*>(Responder::firstResponder().get())
-                                  && dynamic_cast<View*>(Responder::firstResponder().get())->isDescendantOfView(this)))
+    if (isFirstResponder()
+        || (Responder::firstResponder() && dynamic_cast<View*>(Responder::firstResponder().get())
+            && dynamic_cast<View*>(Responder::firstResponder().get())->isDescendantOfView(this)))
         Responder::firstResponder()->resignFirstResponder();
     bool hadWindow = window() != nullptr;
     willMoveToSuperview(nullptr);
@@ -370,9 +394,17 @@ bool View::pointInside(Point point, const Event*) const
     return m_bounds.contains(point);
 }
 
-void View::setNeedsDisplay() { m_layer->setNeedsDisplay(); }
-bool View::needsDisplay() const { return m_layer->needsDisplay(); }
-void View::drawRect(GraphicsContext&, const Rect&) { }
+void View::setNeedsDisplay()
+{
+    m_layer->setNeedsDisplay();
+}
+bool View::needsDisplay() const
+{
+    return m_layer->needsDisplay();
+}
+void View::drawRect(GraphicsContext&, const Rect&)
+{
+}
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer)
 {
@@ -386,8 +418,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recogn
 
 void View::removeGestureRecognizer(const GestureRecognizer* recognizer)
 {
-    auto it = std::find_if(m_gestureRecognizers.begin(), m_gestureRecognizers.end(),
-        [&](const auto& r) { return r.get() == recognizer; });
+    auto it = std::find_if(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), [&](const auto& r) { return r.get() == recognizer; });
     if (it == m_gestureRecognizers.end())
         return;
     (*it)->attach(nullptr);

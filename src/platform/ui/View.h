@@ -38,8 +38,19 @@ enum AutoresizingMask : unsigned {
 };
 
 enum class ContentMode {
-    ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center,
-    Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight,
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
 };
 
 class View : public Responder {
@@ -112,7 +123,10 @@ public:
     // Runs layoutSubviews here when asked for, then in the subviews.
     void layoutIfNeeded();
     virtual void layoutSubviews() { }
-    virtual Size sizeThatFits(Size size) const { return Size { size.width > 0 ? bounds().width() : 0, size.height > 0 ? bounds().height() : 0 }; }
+    virtual Size sizeThatFits(Size size) const
+    {
+        return Size { size.width > 0 ? bounds().width() : 0, size.height > 0 ? bounds().height() : 0 };
+    }
     void sizeToFit();
 
     // Coordinates. A null view means the window (the root of the tree). Views in

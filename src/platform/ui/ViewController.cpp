@@ -23,10 +23,14 @@ std::vector<std::weak_ptr<ViewController>>& registry()
 TransitionKind transitionFor(ModalTransitionStyle style, bool presenting)
 {
     switch (style) {
-    case ModalTransitionStyle::FlipHorizontal: return TransitionKind::FlipFromLeft;
-    case ModalTransitionStyle::CrossDissolve: return TransitionKind::CrossDissolve;
-    case ModalTransitionStyle::PartialCurl: return presenting ? TransitionKind::CurlUp : TransitionKind::CurlDown;
-    case ModalTransitionStyle::CoverVertical: break;
+    case ModalTransitionStyle::FlipHorizontal:
+        return TransitionKind::FlipFromLeft;
+    case ModalTransitionStyle::CrossDissolve:
+        return TransitionKind::CrossDissolve;
+    case ModalTransitionStyle::PartialCurl:
+        return presenting ? TransitionKind::CurlUp : TransitionKind::CurlDown;
+    case ModalTransitionStyle::CoverVertical:
+        break;
     }
     return TransitionKind::CoverVertical;
 }
@@ -89,7 +93,8 @@ void ViewController::presentModalViewController(const std::shared_ptr<ViewContro
     presentViewController(controller, animated, nullptr);
 }
 
-void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion)
+void ViewController::presentViewController(
+    const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion)
 {
     if (!controller || m_presented || controller->presentingViewController())
         return;

@@ -11,8 +11,8 @@
 
 namespace platform {
 
-inline void replaceViewInSlot(View& parent, std::shared_ptr<View>& slot, std::shared_ptr<View> view,
-    std::size_t index = std::numeric_limits<std::size_t>::max())
+inline void replaceViewInSlot(
+    View& parent, std::shared_ptr<View>& slot, std::shared_ptr<View> view, std::size_t index = std::numeric_limits<std::size_t>::max())
 {
     if (slot == view)
         return;

@@ -59,8 +59,7 @@ std::string ScriptValue::text() const
     return {};
 }
 
-WebView::WebView(Rect frame)
-    : View(frame)
+WebView::WebView(Rect frame) : View(frame)
 {
 }
 
@@ -127,9 +126,8 @@ void WebView::setDocumentScripts(std::vector<std::string> scripts)
 
 void WebView::postScriptMessage(std::string message)
 {
-    postEvent([message = std::move(message)](WebView& view, WebViewDelegate& delegate) {
-        delegate.webView_didReceiveScriptMessage(view, message);
-    });
+    postEvent([message = std::move(message)](
+                  WebView& view, WebViewDelegate& delegate) { delegate.webView_didReceiveScriptMessage(view, message); });
 }
 
 void WebView::drawRect(GraphicsContext& context, const Rect&)

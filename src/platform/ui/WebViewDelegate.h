@@ -30,10 +30,7 @@ public:
 
     // Asked before anything of a navigation is loaded; false drops the navigation without
     // any further message.
-    virtual bool webView_shouldStartLoadWithRequest_navigationType(WebView&, const net::URLRequest&, WebViewNavigationType)
-    {
-        return true;
-    }
+    virtual bool webView_shouldStartLoadWithRequest_navigationType(WebView&, const net::URLRequest&, WebViewNavigationType) { return true; }
     // A frame (the main frame or a sub-frame) began to load.
     virtual void webViewDidStartLoad(WebView&) { }
     // A frame finished loading: once per frame load.

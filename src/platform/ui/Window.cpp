@@ -11,13 +11,11 @@
 
 namespace platform {
 
-Window::Window()
-    : Window(Screen::main().bounds())
+Window::Window() : Window(Screen::main().bounds())
 {
 }
 
-Window::Window(Rect frame)
-    : View(frame)
+Window::Window(Rect frame) : View(frame)
 {
 }
 
@@ -117,26 +115,42 @@ void Window::deliver(const TouchSet& touches, TouchPhase phase, const Event& eve
         bool cancelled = false;
         for (auto& recognizer : recognizersFor(view)) {
             switch (phase) {
-            case TouchPhase::Began: recognizer->touchesBegan(set, event); break;
-            case TouchPhase::Moved: recognizer->touchesMoved(set, event); break;
-            case TouchPhase::Ended: recognizer->touchesEnded(set, event); break;
-            case TouchPhase::Cancelled: recognizer->touchesCancelled(set, event); break;
-            case TouchPhase::Stationary: break;
+            case TouchPhase::Began:
+                recognizer->touchesBegan(set, event);
+                break;
+            case TouchPhase::Moved:
+                recognizer->touchesMoved(set, event);
+                break;
+            case TouchPhase::Ended:
+                recognizer->touchesEnded(set, event);
+                break;
+            case TouchPhase::Cancelled:
+                recognizer->touchesCancelled(set, event);
+                break;
+            case TouchPhase::Stationary:
+                break;
             }
             if (recognizer->cancelsTouchesInView() && recognizer->hasRecognized())
                 cancelled = true;
         }
         switch (phase) {
-        case TouchPhase::Began: view->touchesBegan(set, event); break;
-        case TouchPhase::Moved: view->touchesMoved(set, event); break;
+        case TouchPhase::Began:
+            view->touchesBegan(set, event);
+            break;
+        case TouchPhase::Moved:
+            view->touchesMoved(set, event);
+            break;
         case TouchPhase::Ended:
             if (cancelled)
                 view->touchesCancelled(set, event);
             else
                 view->touchesEnded(set, event);
             break;
-        case TouchPhase::Cancelled: view->touchesCancelled(set, event); break;
-        case TouchPhase::Stationary: break;
+        case TouchPhase::Cancelled:
+            view->touchesCancelled(set, event);
+            break;
+        case TouchPhase::Stationary:
+            break;
         }
     }
 }

@@ -12,8 +12,8 @@ std::atomic<int> s_live { 0 };
 }
 
 AnimationThread::AnimationThread(std::function<void()> frame, double framesPerSecond)
-    : m_frame(std::move(frame))
-    , m_framesPerSecond(framesPerSecond)
+    : m_frame(std::move(frame)),
+      m_framesPerSecond(framesPerSecond)
 {
     ++s_live;
     m_thread = std::thread([this] { run(); });

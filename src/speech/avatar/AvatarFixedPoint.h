@@ -27,7 +27,13 @@ inline std::int32_t rampLearn(std::int64_t steps, std::int64_t acceleration)
     return saturate32(steps * acceleration * kLearnOne / 20);
 }
 
-inline std::int32_t add32(std::int64_t a, std::int64_t b) { return saturate32(a + b); }
-inline std::int32_t mul32(std::int64_t a, std::int64_t b) { return saturate32(a * b); }
+inline std::int32_t add32(std::int64_t a, std::int64_t b)
+{
+    return saturate32(a + b);
+}
+inline std::int32_t mul32(std::int64_t a, std::int64_t b)
+{
+    return saturate32(a * b);
+}
 
 }

@@ -104,8 +104,14 @@ private:
     std::string m_error;
 };
 
-void writeByte(Data& out, std::uint8_t value) { out.push_back(value); }
-void writeFlag(Data& out, bool value) { out.push_back(value ? 1 : 0); }
+void writeByte(Data& out, std::uint8_t value)
+{
+    out.push_back(value);
+}
+void writeFlag(Data& out, bool value)
+{
+    out.push_back(value ? 1 : 0);
+}
 void writeInt(Data& out, std::int32_t value)
 {
     auto bits = static_cast<std::uint32_t>(value);
@@ -119,7 +125,10 @@ void writeText(Data& out, const std::string& text)
     out.push_back(static_cast<std::uint8_t>(length));
     out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
 }
-void writeCount(Data& out, std::size_t count) { writeInt(out, static_cast<std::int32_t>(count)); }
+void writeCount(Data& out, std::size_t count)
+{
+    writeInt(out, static_cast<std::int32_t>(count));
+}
 
 }
 
@@ -328,8 +337,8 @@ Result<Data> blobAt(const Data& file, std::uint32_t offset)
 {
     if (offset > file.size() || file.size() - offset < 4)
         return Error::withDescription(platform::format("no blob length at offset %d", static_cast<int>(offset)));
-    std::uint32_t length = std::uint32_t(file[offset]) << 24 | std::uint32_t(file[offset + 1]) << 16
-        | std::uint32_t(file[offset + 2]) << 8 | std::uint32_t(file[offset + 3]);
+    std::uint32_t length = std::uint32_t(file[offset]) << 24 | std::uint32_t(file[offset + 1]) << 16 | std::uint32_t(file[offset + 2]) << 8
+        | std::uint32_t(file[offset + 3]);
     if (length > kMaxBlobLength || file.size() - offset - 4 < length)
         return Error::withDescription(platform::format("the blob at offset %d runs past the end of the file", static_cast<int>(offset)));
     auto begin = file.begin() + offset + 4;

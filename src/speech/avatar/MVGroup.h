@@ -9,10 +9,10 @@
 #include "speech/avatar/MVMyPoint.h"
 
 #include <array>
-#include <optional>
-#include <string_view>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class MVGroup {

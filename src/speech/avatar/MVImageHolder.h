@@ -10,10 +10,10 @@ class ImageView;
 }
 
 struct MVImageHolder {
-    int layer { 0 };   // 2 is the face
-    std::string name;  // chooses the image blob of the model file
-    std::string Id;    // how frames refer to this image
-    int X { 0 };       // top-left corner in face pixels
+    int layer { 0 }; // 2 is the face
+    std::string name; // chooses the image blob of the model file
+    std::string Id; // how frames refer to this image
+    int X { 0 }; // top-left corner in face pixels
     int Y { 0 };
     bool fixed { false };
     std::shared_ptr<platform::ImageView> imageView;

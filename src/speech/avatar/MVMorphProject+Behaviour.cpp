@@ -3,8 +3,8 @@
 // wanders near the centre, turning head and eyes through the "FollowingCursor"
 // scenario); eye offsets; the head sway and nod while speaking.
 
-#include "speech/avatar/AvatarFixedPoint.h"
 #include "speech/avatar/AnimationThread.h"
+#include "speech/avatar/AvatarFixedPoint.h"
 #include "speech/avatar/MVMorphProject.h"
 
 #include "platform/foundation/Random.h"
@@ -204,8 +204,8 @@ void MVMorphProject::startWaitingGroups()
 
 void MVMorphProject::eyesLookAt_with_and(const std::string& name, int index, int amount)
 {
-    static constexpr const char* names[] = { "center", "left", "right", "up", "down", "top_left_corner", "top_right_corner",
-        "bottom_left_corner", "bottom_right_corner" };
+    static constexpr const char* names[]
+        = { "center", "left", "right", "up", "down", "top_left_corner", "top_right_corner", "bottom_left_corner", "bottom_right_corner" };
     int row = -1;
     for (int i = 0; i < 9; ++i) {
         if (name == names[i])
@@ -499,7 +499,8 @@ void MVMorphProject::startFollowingCursorScenario_and_and_and(int x, int y)
                 int tx = dx, ty = dy;
                 if (needFollowingCursorScenario && D < S && S != 0) {
                     const Point eye = which == 0 ? leftEye : rightEye;
-                    tx = avatar::saturate32((static_cast<std::int64_t>(D) * dx + static_cast<std::int64_t>(S - D) * (x - static_cast<int>(eye.x))) / S);
+                    tx = avatar::saturate32(
+                        (static_cast<std::int64_t>(D) * dx + static_cast<std::int64_t>(S - D) * (x - static_cast<int>(eye.x))) / S);
                     ty = (y - static_cast<int>(eye.y)) / 2;
                     D = std::abs(tx) + std::abs(ty);
                 }

@@ -29,12 +29,17 @@ constexpr int kGridStride = MVMorphProject::kMaxGridX + 1;
 int colourDistance(std::uint32_t a, std::uint32_t b)
 {
     auto channel = [](std::uint32_t word, int shift) { return static_cast<int>((word >> shift) & 0xFF); };
-    return std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8))
-        + std::abs(channel(a, 0) - channel(b, 0));
+    return std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8)) + std::abs(channel(a, 0) - channel(b, 0));
 }
 
-int alphaOf(std::uint32_t word) { return static_cast<int>(word >> 24); }
-bool isTransparent(std::uint32_t word) { return word < 0x01000000u; }
+int alphaOf(std::uint32_t word)
+{
+    return static_cast<int>(word >> 24);
+}
+bool isTransparent(std::uint32_t word)
+{
+    return word < 0x01000000u;
+}
 
 }
 
@@ -240,7 +245,7 @@ void MVMorphProject::buildGrid()
 {
     gridX.clear();
     const int L = actualLR[0], R = actualLR[1];
-    for (int x = L; x < R + 6 && static_cast<int>(gridX.size()) < kMaxGridX; ) {
+    for (int x = L; x < R + 6 && static_cast<int>(gridX.size()) < kMaxGridX;) {
         gridX.push_back(x);
         if (L < x && x < R)
             x += 3;
@@ -456,8 +461,10 @@ void MVMorphProject::iteration()
                     auto& target = framesH[h];
                     if (!target.active || !target.frame)
                         continue;
-                    const std::int64_t rx = std::llabs(static_cast<std::int64_t>(anchor.X) - target.frame->X - target.frame->W2) * (1000 / anchor.A);
-                    const std::int64_t ry = std::llabs(static_cast<std::int64_t>(anchor.Y) - target.frame->Y - target.frame->H2) * (1000 / anchor.B);
+                    const std::int64_t rx
+                        = std::llabs(static_cast<std::int64_t>(anchor.X) - target.frame->X - target.frame->W2) * (1000 / anchor.A);
+                    const std::int64_t ry
+                        = std::llabs(static_cast<std::int64_t>(anchor.Y) - target.frame->Y - target.frame->H2) * (1000 / anchor.B);
                     if (rx == 0 && ry == 0)
                         continue;
                     const std::int64_t i = static_cast<std::int64_t>(s) * s * (rx * rx + ry * ry) / 10000;
@@ -721,8 +728,8 @@ void MVMorphProject::drawRGB_len_x_y_w_h(int x, int len, int, int, int w, int h)
     }
     std::vector<std::uint8_t> bytes(words.size() * 4);
     std::memcpy(bytes.data(), words.data(), bytes.size());
-    auto bitmap = BitmapImage::fromARGB32(kOutWidth, kOutHeight, PixelFormat { 8, ColorSpace::RGB, AlphaInfo::PremultipliedFirst },
-        std::move(bytes));
+    auto bitmap = BitmapImage::fromARGB32(
+        kOutWidth, kOutHeight, PixelFormat { 8, ColorSpace::RGB, AlphaInfo::PremultipliedFirst }, std::move(bytes));
     if (bitmap)
         rgbOutImageView->setImage(Image::withBitmap(bitmap));
 }

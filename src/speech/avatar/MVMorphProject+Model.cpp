@@ -152,8 +152,8 @@ Result<void> MVMorphProject::loadModel()
     if (!face)
         return modelError("the face image cannot be read");
     if (face->pixelWidth() > kOutWidth || face->pixelHeight() > kOutHeight)
-        return modelError(format("the face image of %d x %d pixels is larger than %d x %d", face->pixelWidth(),
-            face->pixelHeight(), kOutWidth, kOutHeight));
+        return modelError(format(
+            "the face image of %d x %d pixels is larger than %d x %d", face->pixelWidth(), face->pixelHeight(), kOutWidth, kOutHeight));
 
     rgbOutImageView = std::make_shared<ImageView>(std::shared_ptr<const Image>(face));
     avatarView = std::make_shared<ImageView>();
@@ -184,7 +184,8 @@ Result<void> MVMorphProject::loadModel()
         if (firstOfViseme) {
             group->duration = 55;
             group->NIteration = 6;
-            group->LearnAccseleration = avatar::saturate32(static_cast<std::int64_t>(source.NIteration / 2) * group->LearnAccseleration / 9);
+            group->LearnAccseleration
+                = avatar::saturate32(static_cast<std::int64_t>(source.NIteration / 2) * group->LearnAccseleration / 9);
         }
         group->Reverse = source.Reverse;
         group->UnRemove = source.UnRemove;

@@ -95,10 +95,12 @@ void MVMorphProject::timerStart()
         return;
     m_thread.reset();
     std::weak_ptr<MVMorphProject> weak = weak_from_this();
-    m_thread = std::make_shared<avatar::AnimationThread>([weak] {
-        if (auto self = weak.lock())
-            self->timerUpdate();
-    }, FPS_REFRESH);
+    m_thread = std::make_shared<avatar::AnimationThread>(
+        [weak] {
+            if (auto self = weak.lock())
+                self->timerUpdate();
+        },
+        FPS_REFRESH);
 }
 
 void MVMorphProject::timerStop()
@@ -184,10 +186,13 @@ void MVMorphProject::addSubviewTo_x_y(const std::shared_ptr<View>& parent, int x
     closeButton->layer().setZPosition(5);
     closeButton->setMultipleTouchEnabled(false);
     std::weak_ptr<MVMorphProject> weak = weak_from_this();
-    closeButton->addTarget(weak, "didPressHideAvatarButton", [weak](Control&) {
-        if (auto self = weak.lock())
-            self->didPressHideAvatarButton();
-    }, ControlEventTouchDown);
+    closeButton->addTarget(
+        weak, "didPressHideAvatarButton",
+        [weak](Control&) {
+            if (auto self = weak.lock())
+                self->didPressHideAvatarButton();
+        },
+        ControlEventTouchDown);
     avatarMainView->addSubview(closeButton);
 
     auto front = Image::named("avatarbkgF.png");

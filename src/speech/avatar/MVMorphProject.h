@@ -180,7 +180,7 @@ public:
     std::string projectName;
     std::vector<std::shared_ptr<MVImageHolder>> images;
     std::vector<std::shared_ptr<MVGroup>> groups;
-    std::vector<std::shared_ptr<MVGroup>> stateGroups;     // eyeLeft, eyeRight, turnUp, turnDown, turnRight, turnLeft copies
+    std::vector<std::shared_ptr<MVGroup>> stateGroups; // eyeLeft, eyeRight, turnUp, turnDown, turnRight, turnLeft copies
     std::vector<std::shared_ptr<MVGroup>> groupControlled; // the loaded groups of the same names
     std::vector<std::shared_ptr<MVScenario>> scenarious;
     std::vector<std::shared_ptr<MVExpression>> expressions;

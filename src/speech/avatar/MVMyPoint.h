@@ -7,8 +7,8 @@ struct MVMyPoint {
     int X { 0 };
     int Y { 0 };
     int Role { 0 };
-    int A { 0 };     // horizontal reach: distances scale by 1000 / A
-    int B { 0 };     // vertical reach: distances scale by 1000 / B
+    int A { 0 }; // horizontal reach: distances scale by 1000 / A
+    int B { 0 }; // vertical reach: distances scale by 1000 / B
     int Sigma { 0 }; // spread: distances scale by 20 / Sigma
     bool isAlways { false };
 };

@@ -40,8 +40,8 @@ Bytes xingFrame()
 
 Bytes id3Tag(std::uint32_t size)
 {
-    Bytes tag { 'I', 'D', '3', 3, 0, 0, std::uint8_t(size >> 21 & 0x7F), std::uint8_t(size >> 14 & 0x7F),
-        std::uint8_t(size >> 7 & 0x7F), std::uint8_t(size & 0x7F) };
+    Bytes tag { 'I', 'D', '3', 3, 0, 0, std::uint8_t(size >> 21 & 0x7F), std::uint8_t(size >> 14 & 0x7F), std::uint8_t(size >> 7 & 0x7F),
+        std::uint8_t(size & 0x7F) };
     tag.resize(10 + size, 0xFF); // a tag body full of would-be sync bytes
     return tag;
 }
@@ -97,8 +97,8 @@ ParseOutcome parse(const Bytes& bytes, std::size_t pieceSize)
 
 TEST(AudioFileStream, FindsLayerThreePacketsAcrossTagsJunkAndPieces)
 {
-    const Bytes f128 = silentFrame(9);  // 417 bytes
-    const Bytes f64 = silentFrame(5);   // 208 bytes
+    const Bytes f128 = silentFrame(9); // 417 bytes
+    const Bytes f64 = silentFrame(5); // 208 bytes
     const Bytes f320 = silentFrame(14); // 1044 bytes
     struct Case {
         const char* name;
@@ -170,7 +170,8 @@ TEST(AudioFileStream, RefusesWhatIsNoSound)
     EXPECT_EQ(parse(lone + Bytes(600, 0), 64).readyCalls, 0);
 
     std::unique_ptr<AudioFileStream> stream;
-    EXPECT_EQ(AudioFileStream::open(kAudioFileWAVEType, nullptr, [](auto, auto, auto, auto) { }, stream),
+    EXPECT_EQ(AudioFileStream::open(
+                  kAudioFileWAVEType, nullptr, [](auto, auto, auto, auto) {}, stream),
         kAudioFileStreamError_UnsupportedFileType);
     EXPECT_EQ(stream, nullptr);
 }
@@ -192,21 +193,27 @@ struct QueueEvents {
     }
 };
 
-std::shared_ptr<AudioQueue> makeQueue(const AudioStreamBasicDescription& format, QueueEvents& events,
-    std::shared_ptr<RecordingSink::Record> record)
+std::shared_ptr<AudioQueue> makeQueue(
+    const AudioStreamBasicDescription& format, QueueEvents& events, std::shared_ptr<RecordingSink::Record> record)
 {
     std::shared_ptr<AudioQueue> queue;
-    EXPECT_EQ(AudioQueue::newOutput(format, [&](AudioQueue&, AudioQueueBuffer*) {
-        std::lock_guard lock(events.mutex);
-        ++events.buffersBack;
-        events.changed.notify_all(); }, queue, std::make_unique<RecordingSink>(record)),
+    EXPECT_EQ(AudioQueue::newOutput(
+                  format,
+                  [&](AudioQueue&, AudioQueueBuffer*) {
+                      std::lock_guard lock(events.mutex);
+                      ++events.buffersBack;
+                      events.changed.notify_all();
+                  },
+                  queue, std::make_unique<RecordingSink>(record)),
         noErr);
-    EXPECT_EQ(queue->addPropertyListener(kAudioQueueProperty_IsRunning, [&](AudioQueue& q, FourCharCode) {
-        bool running = false;
-        (void)q.isRunning(running);
-        std::lock_guard lock(events.mutex);
-        events.running.push_back(running);
-        events.changed.notify_all(); }),
+    EXPECT_EQ(queue->addPropertyListener(kAudioQueueProperty_IsRunning,
+                  [&](AudioQueue& q, FourCharCode) {
+                      bool running = false;
+                      (void)q.isRunning(running);
+                      std::lock_guard lock(events.mutex);
+                      events.running.push_back(running);
+                      events.changed.notify_all();
+                  }),
         noErr);
     return queue;
 }
@@ -330,7 +337,9 @@ TEST(AudioQueue, DecodesLayerThreePacketsAndRefusesBadCalls)
     AudioStreamBasicDescription unknown = mp3;
     unknown.mFormatID = fourCC("alac");
     std::shared_ptr<AudioQueue> refused;
-    EXPECT_NE(AudioQueue::newOutput(unknown, [](AudioQueue&, AudioQueueBuffer*) { }, refused), noErr);
+    EXPECT_NE(AudioQueue::newOutput(
+                  unknown, [](AudioQueue&, AudioQueueBuffer*) {}, refused),
+        noErr);
     EXPECT_EQ(refused, nullptr);
 }
 

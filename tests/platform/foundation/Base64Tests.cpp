@@ -54,11 +54,7 @@ TEST(Base64, EncodesOnOneLineAndDecodesOnlyWellFormedText)
         std::string text;
     };
     const Case cases[] = {
-        { "", "" },
-        { "f", "Zg==" },
-        { "fo", "Zm8=" },
-        { "foo", "Zm9v" },
-        { std::string("\xFF\xFE\x00", 3), "//4A" },
+        { "", "" }, { "f", "Zg==" }, { "fo", "Zm8=" }, { "foo", "Zm9v" }, { std::string("\xFF\xFE\x00", 3), "//4A" },
         { std::string(57, '\0'), std::string(76, 'A') }, // longer than a wrapped line
     };
     for (const auto& c : cases) {

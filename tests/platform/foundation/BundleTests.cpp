@@ -37,10 +37,7 @@ protected:
     }
     void TearDown() override { DeviceInfo::reset(); }
 
-    void write(const std::string& relative, const std::string& text)
-    {
-        ASSERT_TRUE(FileManager::writeText(m_root + relative, text));
-    }
+    void write(const std::string& relative, const std::string& text) { ASSERT_TRUE(FileManager::writeText(m_root + relative, text)); }
 
     std::string m_root;
 };

@@ -44,7 +44,8 @@ TEST(Encoding, WritesTheByteFormsOfEachEncoding)
 
 TEST(Encoding, SingleByteEncodingsRoundTripWhatTheyCanHold)
 {
-    const std::string latin = "Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string latin = "Gr\xC3\xBC\xC3\x9F"
+                              "e";
     auto latin1 = encoding::encode(latin, StringEncoding::ISOLatin1);
     ASSERT_TRUE(latin1.ok());
     EXPECT_EQ(*latin1, bytes({ 'G', 'r', 0xFC, 0xDF, 'e' }));

@@ -1,5 +1,5 @@
-#include "platform/foundation/Format.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
 
 #include "support/TestSupport.h"
 

@@ -33,10 +33,9 @@ TEST(NotificationCenter, DeliversByNameAndSenderInRegistrationOrder)
     center->post("kNetworkReachabilityChangedNotification", std::shared_ptr<const void>(monitorA));
     center->post("kNetworkReachabilityChangedNotification", monitorB.get());
     center->post("TapAndHoldNotification", nullptr, Dictionary { { "x", Value(10.0) }, { "y", Value(20.0) } });
-    EXPECT_EQ(heard, (std::vector<std::string> {
-                         "any:A", "A:1", "all:kNetworkReachabilityChangedNotification",
-                         "any:B", "all:kNetworkReachabilityChangedNotification",
-                         "all:TapAndHoldNotification" }));
+    EXPECT_EQ(heard,
+        (std::vector<std::string> { "any:A", "A:1", "all:kNetworkReachabilityChangedNotification", "any:B",
+            "all:kNetworkReachabilityChangedNotification", "all:TapAndHoldNotification" }));
 
     Dictionary received;
     auto hold = center->addObserver("TapAndHoldNotification", [&](const Notification& n) { received = n.userInfo; });
@@ -80,7 +79,7 @@ TEST(NotificationCenter, TokensEndObservationWhenDestroyedOrRemoved)
 
     // A token that outlives its center does nothing when it goes.
     auto other = NotificationCenter::create();
-    auto late = other->addObserver("n", [](const Notification&) { });
+    auto late = other->addObserver("n", [](const Notification&) {});
     other.reset();
     late.reset();
 }
@@ -92,7 +91,7 @@ TEST(NotificationCenter, RemovingDuringDeliveryIsSafe)
     ObserverToken first, second, third, added;
     first = center->addObserver("n", [&](const Notification&) {
         heard.push_back("first");
-        first.reset();  // itself
+        first.reset(); // itself
         second.reset(); // one not yet called
     });
     second = center->addObserver("n", [&](const Notification&) { heard.push_back("second"); });

@@ -75,7 +75,7 @@ TEST(ObservableProperty, EndingAnObservationInsideItsCallIsSafe)
     EXPECT_EQ(streamer->isPlaying.observerCount(), 0u);
 
     // An observation that outlives its property ends quietly.
-    auto late = streamer->isPlaying.observe([](const PropertyChange<bool>&) { });
+    auto late = streamer->isPlaying.observe([](const PropertyChange<bool>&) {});
     streamer.reset();
     late.reset();
 }

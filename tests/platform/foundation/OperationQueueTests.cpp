@@ -121,9 +121,12 @@ TEST(OperationQueue, HigherPriorityStartsFirstThenOrderAdded)
         int priority;
     };
     const Entry entries[] = {
-        { "normal-1", QueuePriority::Normal }, { "low", QueuePriority::Low },
-        { "very-high", QueuePriority::VeryHigh }, { "head request", 10 },
-        { "normal-2", QueuePriority::Normal }, { "very-low", QueuePriority::VeryLow },
+        { "normal-1", QueuePriority::Normal },
+        { "low", QueuePriority::Low },
+        { "very-high", QueuePriority::VeryHigh },
+        { "head request", 10 },
+        { "normal-2", QueuePriority::Normal },
+        { "very-low", QueuePriority::VeryLow },
         { "high", QueuePriority::High },
     };
     for (const Entry& entry : entries) {
@@ -134,8 +137,8 @@ TEST(OperationQueue, HigherPriorityStartsFirstThenOrderAdded)
     EXPECT_TRUE(journal.entries.empty()) << "a suspended queue starts nothing";
     queue->setSuspended(false);
     queue->waitUntilAllOperationsAreFinished();
-    EXPECT_EQ(journal.entries,
-        (std::vector<std::string> { "head request", "very-high", "high", "normal-1", "normal-2", "low", "very-low" }));
+    EXPECT_EQ(
+        journal.entries, (std::vector<std::string> { "head request", "very-high", "high", "normal-1", "normal-2", "low", "very-low" }));
 }
 
 TEST(OperationQueue, DependenciesHoldBackOperationsAcrossQueues)
@@ -163,7 +166,7 @@ TEST(OperationQueue, DependenciesHoldBackOperationsAcrossQueues)
 
     // A removed dependency no longer holds an operation back.
     auto blocked = BlockOperation::create(journal.add("was blocked"));
-    auto never = BlockOperation::create([] { });
+    auto never = BlockOperation::create([] {});
     blocked->addDependency(never);
     queue->addOperation(blocked);
     blocked->removeDependency(never);
@@ -177,7 +180,7 @@ TEST(OperationQueue, CancelAllFinishesPendingOperationsWithoutRunningThem)
     queue->setMaxConcurrentOperationCount(1);
     Gate gate;
     std::atomic<bool> sawCancel { false };
-    auto runningOp = BlockOperation::create([] { });
+    auto runningOp = BlockOperation::create([] {});
     runningOp->addExecutionBlock(gate.work());
     runningOp->addExecutionBlock([&] { sawCancel = runningOp->isCancelled(); });
     queue->addOperation(runningOp);
@@ -255,7 +258,7 @@ TEST(OperationQueue, AsynchronousOperationsHoldTheirSlotUntilTheyAnnounceTheEnd)
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(second->isFinished());
     EXPECT_TRUE(second->startedOnItsThread) << "an operation may name the thread its start() runs on";
-    network->performAndWait([] { });
+    network->performAndWait([] {});
     EXPECT_TRUE(firstWeak.expired()) << "the queue let go of the finished operation";
     network->stop();
     network->waitUntilFinished();

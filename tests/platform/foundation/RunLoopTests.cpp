@@ -80,7 +80,10 @@ TEST(RunLoop, CallsPostedFromOtherThreadsRunOnTheLoop)
     std::thread::id ranOn;
     std::thread worker([&] {
         for (int i = 0; i < 100; ++i)
-            loop->post([&] { ++count; ranOn = std::this_thread::get_id(); });
+            loop->post([&] {
+                ++count;
+                ranOn = std::this_thread::get_id();
+            });
         RunLoop::performOnMain([&] { ++count; }, RunLoop::Wait::Yes);
     });
     while (count.load() < 101)

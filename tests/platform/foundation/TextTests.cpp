@@ -12,7 +12,8 @@ namespace text = platform::text;
 namespace {
 
 // "a", U+1F600 (a surrogate pair in UTF-16), "b".
-const std::string kEmoji = "a\xF0\x9F\x98\x80" "b";
+const std::string kEmoji = "a\xF0\x9F\x98\x80"
+                           "b";
 
 TEST(Text, CountsUTF16UnitsAndNeverSplitsSurrogatePairs)
 {
@@ -29,13 +30,19 @@ TEST(Text, CountsUTF16UnitsAndNeverSplitsSurrogatePairs)
         { 1, "a" },
         { 2, "a" }, // between the halves: backs off
         { 3, "a\xF0\x9F\x98\x80" },
-        { 4, "a\xF0\x9F\x98\x80" "b" },
-        { 99, "a\xF0\x9F\x98\x80" "b" },
+        { 4,
+            "a\xF0\x9F\x98\x80"
+            "b" },
+        { 99,
+            "a\xF0\x9F\x98\x80"
+            "b" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(text::prefix(kEmoji, c.units), c.prefix) << c.units;
 
-    EXPECT_EQ(text::fromIndex(kEmoji, 2), "\xF0\x9F\x98\x80" "b");
+    EXPECT_EQ(text::fromIndex(kEmoji, 2),
+        "\xF0\x9F\x98\x80"
+        "b");
     EXPECT_EQ(text::substring(kEmoji, { 1, 2 }), "\xF0\x9F\x98\x80");
     EXPECT_EQ(text::substring(kEmoji, { 1, 1 }), "");
     EXPECT_EQ(text::substring(kEmoji, { 3, 100 }), "b");
@@ -103,8 +110,7 @@ TEST(Text, FindsWithCaseAndDiacriticOptions)
 TEST(Text, ReplacesAllMatchesWithOptions)
 {
     using enum CompareOptions;
-    EXPECT_EQ(text::replaceAll("Café cafe CAFE", "cafe", "kaffee", CaseInsensitive | DiacriticInsensitive),
-        "kaffee kaffee kaffee");
+    EXPECT_EQ(text::replaceAll("Café cafe CAFE", "cafe", "kaffee", CaseInsensitive | DiacriticInsensitive), "kaffee kaffee kaffee");
     EXPECT_EQ(text::replaceAll("aaa", "aa", "b"), "ba");
     EXPECT_EQ(text::replaceAll("abc", "", "x"), "abc");
     EXPECT_EQ(text::replaceAll("a.b.c", ".", ""), "abc");
@@ -145,7 +151,10 @@ TEST(Text, TrimsSplitsAndTestsAffixes)
 TEST(Text, MapsCaseForWholeUnicode)
 {
     EXPECT_EQ(text::toUpper("straße"), "STRASSE");
-    EXPECT_EQ(text::toLower("\xC3\x89" "COLE \xC4\xB0"), "\xC3\xA9" "cole i\xCC\x87");
+    EXPECT_EQ(text::toLower("\xC3\x89"
+                            "COLE \xC4\xB0"),
+        "\xC3\xA9"
+        "cole i\xCC\x87");
     EXPECT_EQ(text::toLower("ABC"), "abc");
 }
 
@@ -154,7 +163,10 @@ TEST(Text, LowerCasesOnlyASCIILettersForProtocolNames)
     EXPECT_EQ(text::toLowerASCII("HTTPS"), "https");
     EXPECT_EQ(text::toLowerASCII("Text/HTML; Charset=UTF-8"), "text/html; charset=utf-8");
     // Bytes of other characters stay as they are, even where a full mapping would change them.
-    EXPECT_EQ(text::toLowerASCII("\xC3\x89" "COLE"), "\xC3\x89" "cole");
+    EXPECT_EQ(text::toLowerASCII("\xC3\x89"
+                                 "COLE"),
+        "\xC3\x89"
+        "cole");
     EXPECT_EQ(text::toLowerASCII("[@`{]"), "[@`{]");
 }
 

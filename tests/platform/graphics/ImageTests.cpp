@@ -38,8 +38,30 @@ Data palettePNG()
 std::shared_ptr<const BitmapImage> marker()
 {
     std::uint8_t rgba[] = {
-        255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-        255, 255, 0, 255, 0, 255, 255, 255, 255, 255, 255, 255,
+        255,
+        0,
+        0,
+        255,
+        0,
+        255,
+        0,
+        255,
+        0,
+        0,
+        255,
+        255,
+        255,
+        255,
+        0,
+        255,
+        0,
+        255,
+        255,
+        255,
+        255,
+        255,
+        255,
+        255,
     };
     return BitmapImage::fromData(3, 2, { 8, ColorSpace::RGB, AlphaInfo::Last }, 12, rgba, sizeof rgba);
 }
@@ -254,7 +276,9 @@ TEST(Image, NamedFindsBundlePicturesPreferringDoubleDensity)
     std::filesystem::create_directories(resources + "/images");
     auto png = Image(marker(), 1, ImageOrientation::Up).pngData();
     ASSERT_TRUE(png.ok());
-    auto write = [&](const std::string& path) { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size())); };
+    auto write = [&](const std::string& path) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    };
     write(resources + "/toast-box.png");
     write(resources + "/toast-box@2x.png");
     write(resources + "/images/scribelBkg.png");

@@ -28,7 +28,10 @@ std::pair<int, int> inkExtent(const BitmapContext& context)
     return { bottom, right };
 }
 
-int lowestInkedRow(const BitmapContext& context) { return inkExtent(context).first; }
+int lowestInkedRow(const BitmapContext& context)
+{
+    return inkExtent(context).first;
+}
 
 }
 
@@ -70,8 +73,8 @@ TEST(FontMapping, ListsMappedAndInstalledFamilies)
     for (const char* family : { "Verdana", "American Typewriter", "Helvetica", "Arial", "DejaVu Sans", "Liberation Serif" })
         EXPECT_NE(std::find(families.begin(), families.end(), family), families.end()) << family;
     EXPECT_EQ(std::find(families.begin(), families.end(), ".System"), families.end());
-    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(),
-        [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }));
+    EXPECT_TRUE(std::is_sorted(
+        families.begin(), families.end(), [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }));
     EXPECT_EQ(Font::fontNames("Verdana"), (std::vector<std::string> { "Verdana", "Verdana-Bold", "Verdana-BoldItalic", "Verdana-Italic" }));
     auto liberation = Font::fontNames("Liberation Sans");
     EXPECT_NE(std::find(liberation.begin(), liberation.end(), "LiberationSans-Bold"), liberation.end());
@@ -142,7 +145,8 @@ TEST(TextMeasure, TruncationKeepsToTheWidth)
 
 TEST(TextMeasure, InvalidUTF8IsMeasuredNotDropped)
 {
-    std::string broken = "abc\xff\xfe" "def";
+    std::string broken = "abc\xff\xfe"
+                         "def";
     EXPECT_GT(measureText(broken, Font("Verdana", 12)).width, measureText("abcdef", Font("Verdana", 12)).width);
     EXPECT_EQ(measureText("", Font("Verdana", 12)).width, 0);
 }

@@ -24,9 +24,9 @@
 
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -68,7 +68,8 @@ protected:
             std::optional<std::string> text;
         };
         auto read = std::make_shared<Read>();
-        gdk_clipboard_read_text_async(gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
+        gdk_clipboard_read_text_async(
+            gdk_display_get_clipboard(gdk_display_get_default()), nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* target = static_cast<std::shared_ptr<Read>*>(data);
                 if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
@@ -157,8 +158,9 @@ TEST_F(DesktopServicesTest, PagesAndTheApplicationShareOneCookieStore)
     auto& jar = net::CookieJar::shared();
     jar.removeAll();
     peers::OriginServer server;
-    server.route("/set", peers::Answer::text("<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>", "text/html")
-                             .header("Set-Cookie", "fromServer=1; Path=/"));
+    server.route("/set",
+        peers::Answer::text("<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>", "text/html")
+            .header("Set-Cookie", "fromServer=1; Path=/"));
     auto web = WebView::create(Rect(0, 0, 400, 300));
     root->view()->addSubview(web);
     show();
@@ -246,7 +248,10 @@ TEST_F(DesktopServicesTest, ThePhotoPickerIsTheDesktopFileChooser)
     }());
     ASSERT_TRUE(picture.ok());
     struct Delegate final : ImagePickerDelegate {
-        void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo& info) override { picked = info.referenceURL; }
+        void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController&, const ImagePickerMediaInfo& info) override
+        {
+            picked = info.referenceURL;
+        }
         void imagePickerControllerDidCancel(ImagePickerController&) override { cancelled = true; }
         std::string picked;
         bool cancelled { false };
@@ -352,7 +357,8 @@ TEST_F(DesktopServicesTest, MailGoesToTheMailProgramOrAPopUpSaysWhyNot)
     Settings::set("mail.outbox", Folders::temporary() + "/DesktopOutbox");
     Settings::set("mail.program", "/nonexistent/mail-program");
     struct Delegate final : MailComposeDelegate {
-        void mailComposeController_didFinishWithResult_error(MailComposeViewController& composer, MailComposeResult result, const std::optional<Error>&) override
+        void mailComposeController_didFinishWithResult_error(
+            MailComposeViewController& composer, MailComposeResult result, const std::optional<Error>&) override
         {
             results.push_back(result);
             composer.dismissModalViewControllerAnimated(false);

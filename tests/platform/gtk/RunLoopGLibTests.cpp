@@ -35,7 +35,8 @@ TEST(RunLoopGLib, ServesTimersDescriptorsAndPostedCalls)
 
     bool timerFired = false;
     platform::Timer timer;
-    timer.start(0.05, RunLoop::Repeats::No, [&] { timerFired = true; }, loop);
+    timer.start(
+        0.05, RunLoop::Repeats::No, [&] { timerFired = true; }, loop);
 
     Pipe pipe;
     std::string received;
@@ -69,10 +70,13 @@ TEST(RunLoopGLib, RunEndsWhenTheRunLoopIsStopped)
     auto loop = RunLoop::main();
     std::string seenMode;
     platform::Timer stopper;
-    stopper.start(0.02, RunLoop::Repeats::No, [&] {
-        seenMode = loop->currentMode();
-        loop->stop();
-    }, loop);
+    stopper.start(
+        0.02, RunLoop::Repeats::No,
+        [&] {
+            seenMode = loop->currentMode();
+            loop->stop();
+        },
+        loop);
     driver.run();
     EXPECT_EQ(seenMode, platform::kDefaultRunLoopMode);
     EXPECT_EQ(loop->currentMode(), "");

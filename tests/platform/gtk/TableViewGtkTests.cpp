@@ -98,9 +98,12 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
     ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kWait));
     EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 2 }));
-    EXPECT_TRUE(backend.runLoop().runUntil([&] {
-        auto now = shown.capture();
-        RGBA8 pixel = now ? pixelAt(*now, { third.x + 30, third.y }) : RGBA8 {};
-        return pixel.b > 200 && pixel.r < 60;
-    }, kWait)) << "the selected row is drawn blue";
+    EXPECT_TRUE(backend.runLoop().runUntil(
+        [&] {
+            auto now = shown.capture();
+            RGBA8 pixel = now ? pixelAt(*now, { third.x + 30, third.y }) : RGBA8 {};
+            return pixel.b > 200 && pixel.r < 60;
+        },
+        kWait))
+        << "the selected row is drawn blue";
 }

@@ -37,7 +37,10 @@ public:
     void webView_didReceiveScriptMessage(WebView&, const std::string& message) override { calls.push_back("message " + message); }
 
     bool has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
-    bool ended() const { return has("finish") || std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("fail"); }); }
+    bool ended() const
+    {
+        return has("finish") || std::any_of(calls.begin(), calls.end(), [](const auto& c) { return c.starts_with("fail"); });
+    }
 };
 
 class WebViewWebKitTest : public ::testing::Test {
@@ -161,10 +164,13 @@ TEST_F(WebViewWebKitTest, TheViewsScriptsHaveAWorldOfTheirOwnThatAloneReachesThe
     const std::string tries = "<script>var pageSecret = 1; var helper = 'page';"
                               "try { window.webkit.messageHandlers.tellora.postMessage('from the page'); } catch (e) { }"
                               "document.title = typeof viewHelper;</script>";
-    server.route("/page", peers::Answer::text("<html><head><title>t</title></head><body><p id='p'>text</p>" + tries
-            + "<iframe src='/frame'></iframe></body></html>", "text/html"));
+    server.route("/page",
+        peers::Answer::text(
+            "<html><head><title>t</title></head><body><p id='p'>text</p>" + tries + "<iframe src='/frame'></iframe></body></html>",
+            "text/html"));
     server.route("/frame", peers::Answer::text("<html><body>" + tries + "</body></html>", "text/html"));
-    view->setDocumentScripts({ "var helper = 'view'; var started = document.readyState; function viewHelper() { return typeof pageSecret; }" });
+    view->setDocumentScripts(
+        { "var helper = 'view'; var started = document.readyState; function viewHelper() { return typeof pageSecret; }" });
 
     view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/page"))));
     ASSERT_TRUE(waitFor([&] { return recorder->ended(); }));
@@ -172,8 +178,7 @@ TEST_F(WebViewWebKitTest, TheViewsScriptsHaveAWorldOfTheirOwnThatAloneReachesThe
     const std::pair<const char*, const char*> cases[] = {
         { "helper", "view" }, // the page's own "helper" is another variable
         { "started", "loading" }, // before the page's scripts ran
-        { "viewHelper()", "undefined" },
-        { "document.title", "undefined" }, // the page could not see viewHelper
+        { "viewHelper()", "undefined" }, { "document.title", "undefined" }, // the page could not see viewHelper
         { "document.getElementById('p').textContent", "text" }, // one document for both
     };
     for (const auto& [script, expected] : cases)

@@ -140,7 +140,8 @@ TEST_F(WindowGtkTest, MouseBecomesTouchesForTapsAndDrags)
     auto target = std::make_shared<Button>(Rect(40, 40, 160, 60));
     int pressed = 0;
     auto owner = std::make_shared<int>(0);
-    target->addTarget(owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    target->addTarget(
+        owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
     window->addSubview(target);
     auto recorder = std::make_shared<TouchRecorder>(Rect(0, 200, 400, 300));
     window->addSubview(recorder);
@@ -232,8 +233,9 @@ namespace {
 // Where the caret sits before the character at `offset`, in window points.
 Point caretPoint(View& input, std::size_t offset)
 {
-    const TextRange kept = std::dynamic_pointer_cast<TextField>(input.sharedAs<View>()) ? std::static_pointer_cast<TextField>(input.sharedAs<View>())->selectedRange()
-                                                                                         : std::static_pointer_cast<TextView>(input.sharedAs<View>())->selectedRange();
+    const TextRange kept = std::dynamic_pointer_cast<TextField>(input.sharedAs<View>())
+        ? std::static_pointer_cast<TextField>(input.sharedAs<View>())->selectedRange()
+        : std::static_pointer_cast<TextView>(input.sharedAs<View>())->selectedRange();
     auto select = [&](TextRange range) {
         if (auto field = std::dynamic_pointer_cast<TextField>(input.sharedAs<View>()))
             field->setSelectedRange(range);
@@ -262,14 +264,16 @@ TEST_F(WindowGtkTest, AViewAboveAPageCoversItAndTakesItsClicks)
     auto web = WebView::create(Rect(100, 400, 400, 300));
     window->addSubview(web);
     web->loadHTMLString_baseURL("<html><body style='margin:0; background:#00ff00'>"
-                                "<script>document.addEventListener('mousedown', () => { document.documentElement.dataset.downs = String(Number(document.documentElement.dataset.downs || 0) + 1); });</script>"
+                                "<script>document.addEventListener('mousedown', () => { document.documentElement.dataset.downs = "
+                                "String(Number(document.documentElement.dataset.downs || 0) + 1); });</script>"
                                 "</body></html>",
         std::nullopt);
     auto halo = std::make_shared<Button>(Rect(150, 450, 100, 100));
     halo->setBackgroundColor(Color::rgb(1, 0, 0));
     int pressed = 0;
     auto owner = std::make_shared<int>(0);
-    halo->addTarget(owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    halo->addTarget(
+        owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
     window->addSubview(halo);
     auto& shown = showAndWaitForFrame();
     auto pixel = [&](Point point) {
@@ -286,7 +290,8 @@ TEST_F(WindowGtkTest, AViewAboveAPageCoversItAndTakesItsClicks)
 
     moveMouse(shown, { 400, 600 });
     guitest::click();
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'") == "1"; }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil(
+        [&] { return web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'") == "1"; }, kWait));
     EXPECT_EQ(pressed, 1);
 
     // Moved away, the button uncovers the page.
@@ -305,7 +310,8 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
     corner->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleTopMargin);
     int pressed = 0;
     auto owner = std::make_shared<int>(0);
-    corner->addTarget(owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
+    corner->addTarget(
+        owner, "pressed:", [&](Control&) { ++pressed; }, ControlEventTouchUpInside);
     auto& shown = showAndWaitForFrame();
 
     shown.resize(1200, 800);
@@ -324,10 +330,12 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pressed == 1; }, kWait)) << "a click in the scaled corner";
     // The screen shows at its new scale once GTK has laid the window out again.
     std::shared_ptr<Image> picture;
-    EXPECT_TRUE(backend->runLoop().runUntil([&] {
-        picture = shown.capture();
-        return picture && std::abs(picture->pixelWidth() - 1024 * 800.0 / 768) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
-    }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil(
+        [&] {
+            picture = shown.capture();
+            return picture && std::abs(picture->pixelWidth() - 1024 * 800.0 / 768) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
+        },
+        kWait));
 
     shown.resize(600, 900);
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return isPortrait(Device::current().orientation()); }, kWait));
@@ -378,7 +386,11 @@ TEST_F(WindowGtkTest, TheMouseSelectsTextAndEditKeysReachTheResponder)
     moveMouse(shown, caretPoint(*field, 2));
     moveMouse(shown, caretPoint(*field, 5));
     guitest::mouseButton(false);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->isFirstResponder() && field->selectedRange() == TextRange { 0, 5 }; }, kWait))
+    ASSERT_TRUE(backend->runLoop().runUntil(
+        [&] {
+            return field->isFirstResponder() && field->selectedRange() == TextRange { 0, 5 };
+        },
+        kWait))
         << field->selectedRange().location << "+" << field->selectedRange().length;
 
     guitest::pressKeys({ "Control_L", "c" });
@@ -391,7 +403,11 @@ TEST_F(WindowGtkTest, TheMouseSelectsTextAndEditKeysReachTheResponder)
     moveMouse(shown, caretPoint(*field, 8));
     guitest::click();
     guitest::click();
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->selectedRange() == TextRange { 6, 10 }; }, kWait))
+    EXPECT_TRUE(backend->runLoop().runUntil(
+        [&] {
+            return field->selectedRange() == TextRange { 6, 10 };
+        },
+        kWait))
         << field->selectedRange().location << "+" << field->selectedRange().length;
 
     // Typing in the text view, then undoing it.
@@ -514,7 +530,8 @@ TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTh
     window->addSubview(sayer);
     sayer->page = WebView::create(Rect(0, 0, 400, 300));
     sayer->addSubview(sayer->page);
-    sayer->page->loadHTMLString_baseURL("<html><body style='margin:0; font-size:40px'><p id='t'>spoken words</p></body></html>", std::nullopt);
+    sayer->page->loadHTMLString_baseURL(
+        "<html><body style='margin:0; font-size:40px'><p id='t'>spoken words</p></body></html>", std::nullopt);
     auto& shown = showAndWaitForFrame();
     ASSERT_TRUE(backend->runLoop().runUntil(
         [&] { return sayer->page->stringByEvaluatingJavaScriptFromString("document.getElementById('t') ? 'yes' : ''") == "yes"; }, kWait));
@@ -528,10 +545,13 @@ TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTh
     ASSERT_EQ(std::sscanf(centre.c_str(), "%lf %lf", &x, &y), 2) << centre;
     const Point words = sayer->page->convertPointToView({ x, y }, nullptr);
     // A person clicks on the words they see: the engine takes no input before it has drawn the page.
-    ASSERT_TRUE(backend->runLoop().runUntil([&] {
-        auto picture = shown.capture();
-        return picture && (pixelAt(*picture, int(words.x), int(words.y)) & 0xFFFFFFu) != 0xFFFFFFu;
-    }, kWait)) << "the page shows its words";
+    ASSERT_TRUE(backend->runLoop().runUntil(
+        [&] {
+            auto picture = shown.capture();
+            return picture && (pixelAt(*picture, int(words.x), int(words.y)) & 0xFFFFFFu) != 0xFFFFFFu;
+        },
+        kWait))
+        << "the page shows its words";
 
     secondaryClick(shown, words);
     ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));

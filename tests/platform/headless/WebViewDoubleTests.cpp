@@ -30,7 +30,8 @@ net::URLRequest requestFor(const std::string& url, double timeout = net::kDefaul
 // question through a function.
 class Recorder : public WebViewDelegate {
 public:
-    bool webView_shouldStartLoadWithRequest_navigationType(WebView& view, const net::URLRequest& request, WebViewNavigationType type) override
+    bool webView_shouldStartLoadWithRequest_navigationType(
+        WebView& view, const net::URLRequest& request, WebViewNavigationType type) override
     {
         const bool allowed = decide ? decide(view, request, type) : true;
         calls.push_back("ask " + std::to_string(int(type)) + " " + request.url().absoluteString() + (allowed ? " yes" : " no"));
@@ -141,7 +142,8 @@ TEST_F(WebViewDoubleTest, PageNavigationsAskWithTheirNavigationType)
         ASSERT_FALSE(recorder->calls.empty()) << step.expectedAsk;
         EXPECT_EQ(recorder->calls.front(), step.expectedAsk);
     }
-    EXPECT_EQ(view->backForwardList(), (Strings { "http://a.test/", "http://a.test/one", "http://a.test/form", "http://a.test/two", "http://a.test/three" }));
+    EXPECT_EQ(view->backForwardList(),
+        (Strings { "http://a.test/", "http://a.test/one", "http://a.test/form", "http://a.test/two", "http://a.test/three" }));
     EXPECT_EQ(view->backForwardIndex(), 4);
     EXPECT_EQ(view->requests()[5].httpMethod(), "POST");
     EXPECT_EQ(view->requests()[6].httpMethod(), "POST") << "a resubmission posts again";
@@ -181,8 +183,9 @@ TEST_F(WebViewDoubleTest, AnchorInThePageIsAskedButLoadsNothing)
 
 TEST_F(WebViewDoubleTest, ScriptNavigationIsAskedOnlyAfterTheEvaluationReturned)
 {
-    world->page("http://a.test/").answer("articleReader.init(1)",
-        ScriptReply::navigating(PageNavigation::to("lumorande://readerFinished=1"), ScriptValue::fromBool(true)));
+    world->page("http://a.test/")
+        .answer("articleReader.init(1)",
+            ScriptReply::navigating(PageNavigation::to("lumorande://readerFinished=1"), ScriptValue::fromBool(true)));
     view->loadRequest(requestFor("http://a.test/"));
     settle();
     recorder->calls.clear();
@@ -381,18 +384,19 @@ TEST_F(WebViewDoubleTest, FramesAskAndLoadBeforeTheMainFrameFinishes)
     EXPECT_TRUE(view->isLoading());
     time.advance(2);
     EXPECT_FALSE(view->isLoading());
-    EXPECT_EQ(view->delegateCalls(), (Strings {
-                                         "ask 5 http://a.test/ yes",
-                                         "start http://a.test/",
-                                         "ask 5 http://a.test/ad no",
-                                         "ask 5 http://b.test/widget yes",
-                                         "ask 5 http://a.test/slow yes",
-                                         "start http://b.test/widget",
-                                         "start http://a.test/slow",
-                                         "finish http://b.test/widget",
-                                         "finish http://a.test/slow",
-                                         "finish http://a.test/",
-                                     }));
+    EXPECT_EQ(view->delegateCalls(),
+        (Strings {
+            "ask 5 http://a.test/ yes",
+            "start http://a.test/",
+            "ask 5 http://a.test/ad no",
+            "ask 5 http://b.test/widget yes",
+            "ask 5 http://a.test/slow yes",
+            "start http://b.test/widget",
+            "start http://a.test/slow",
+            "finish http://b.test/widget",
+            "finish http://a.test/slow",
+            "finish http://a.test/",
+        }));
     EXPECT_EQ(view->requestURLs(), (Strings { "http://a.test/", "http://b.test/widget", "http://a.test/slow" }));
 }
 
@@ -410,7 +414,8 @@ TEST_F(WebViewDoubleTest, RedirectsAreAskedAndARefusalEndsTheLoadQuietly)
     recorder->decide = [](WebView&, const net::URLRequest& request, WebViewNavigationType) { return request.url().host() != "app.test"; };
     view->loadRequest(requestFor("http://auth.test/ok"));
     settle();
-    EXPECT_EQ(recorder->calls, (Strings { "ask 5 http://auth.test/ok yes", "start", "ask 5 http://app.test/callback?oauth_token=t&oauth_verifier=v no" }));
+    EXPECT_EQ(recorder->calls,
+        (Strings { "ask 5 http://auth.test/ok yes", "start", "ask 5 http://app.test/callback?oauth_token=t&oauth_verifier=v no" }));
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(view->requestURLs().back(), "http://auth.test/ok");
 
@@ -441,7 +446,8 @@ TEST_F(WebViewDoubleTest, EveryRequestCarriesTheUserAgentOfTheMomentItStarts)
     time.advance(1);
     view->reload();
     settle();
-    EXPECT_EQ(view->requestURLs(), (Strings { "http://a.test/one", "http://a.test/two", "http://a.test/frame", "http://a.test/two", "http://a.test/frame" }));
+    EXPECT_EQ(view->requestURLs(),
+        (Strings { "http://a.test/one", "http://a.test/two", "http://a.test/frame", "http://a.test/two", "http://a.test/frame" }));
     EXPECT_EQ(agentOf(1), "Desktop agent");
     EXPECT_EQ(agentOf(2), "Desktop agent") << "the frame started before the change";
     EXPECT_EQ(agentOf(3), "Device agent");

@@ -59,7 +59,8 @@ TEST(CookieJar, ParsesSetCookieUnderTheDomainAndPathRules)
         EXPECT_EQ(cookie->domain, row.domain) << row.field;
         EXPECT_EQ(cookie->path, row.path) << row.field;
     }
-    auto full = CookieJar::parseSetCookie("id=\"q\"; Secure; HttpOnly; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=60", url("https://h/"), 1000);
+    auto full = CookieJar::parseSetCookie(
+        "id=\"q\"; Secure; HttpOnly; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=60", url("https://h/"), 1000);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->value, "\"q\"");
     EXPECT_TRUE(full->secure);
@@ -116,7 +117,13 @@ TEST(CookieJar, AnswersCookiesScopedByDomainPathAndSecure)
     EXPECT_EQ(CookieJar::requestHeaderValue(jar.cookiesForURL(url("http://www.example.com/app"))), "deep=3; site=1; host=2");
 
     // Replacing keeps one cookie per identity; an expiry in the past deletes.
-    jar.setCookies(CookieJar::cookiesFromResponseHeaders([] { HTTPHeaders h; h.add("Set-Cookie", "host=22"); return h; }(), url("https://www.example.com/")));
+    jar.setCookies(CookieJar::cookiesFromResponseHeaders(
+        [] {
+            HTTPHeaders h;
+            h.add("Set-Cookie", "host=22");
+            return h;
+        }(),
+        url("https://www.example.com/")));
     EXPECT_EQ(jar.cookiesForURL(url("http://www.example.com/"))[1].value, "22");
     HTTPHeaders expire;
     expire.add("Set-Cookie", "host=x; Max-Age=0");
@@ -182,6 +189,7 @@ TEST(CookieJar, ObserversHearStoresDeletionsAndClearing)
     jar.removeAll();
     jar.removeObserver(id);
     jar.setCookie(a);
-    EXPECT_EQ(heard, (std::vector<std::string> { "stored a,b deleted ", "stored a deleted ", "stored  deleted b", "stored  deleted a",
-                         "stored b deleted ", "stored  deleted  all" }));
+    EXPECT_EQ(heard,
+        (std::vector<std::string> { "stored a,b deleted ", "stored a deleted ", "stored  deleted b", "stored  deleted a",
+            "stored b deleted ", "stored  deleted  all" }));
 }

@@ -48,7 +48,9 @@ struct Exchange {
     }
     bool ended() const
     {
-        return std::count(events.begin(), events.end(), Event::EndEncountered) + std::count(events.begin(), events.end(), Event::ErrorOccurred) > 0;
+        return std::count(events.begin(), events.end(), Event::EndEncountered)
+            + std::count(events.begin(), events.end(), Event::ErrorOccurred)
+            > 0;
     }
     int count(Event event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
 
@@ -74,8 +76,13 @@ TEST(HTTPMessage, SerializesExactlyWhatItHoldsPlusHost)
     EXPECT_EQ(http10->serialize(), "GET / HTTP/1.0\r\nhost: other\r\n\r\n");
 
     const std::pair<std::string, std::string> refused[] = {
-        { "X-Bad", "a\r\nInjected: 1" }, { "X-Bad", "a\nb" }, { "X-Bad", std::string("a\0b", 3) }, { "Bad Name", "v" },
-        { "Bad:Name", "v" }, { "", "v" }, { "X\r\nY", "v" },
+        { "X-Bad", "a\r\nInjected: 1" },
+        { "X-Bad", "a\nb" },
+        { "X-Bad", std::string("a\0b", 3) },
+        { "Bad Name", "v" },
+        { "Bad:Name", "v" },
+        { "", "v" },
+        { "X\r\nY", "v" },
     };
     for (const auto& [name, value] : refused)
         EXPECT_FALSE(message->setHeaderField(name, value).ok()) << name;
@@ -113,9 +120,8 @@ TEST(HTTPExchangeStream, SendsOnlyTheMessageAndKeepsTheBodyAsSent)
 TEST(HTTPExchangeStream, LeavesRedirectsAndCookiesToItsClient)
 {
     OriginServer server;
-    server.setHandler([&](const peers::RecordedRequest&) {
-        return Answer::redirect(302, "/elsewhere").header("Set-Cookie", "session=abc; Path=/");
-    });
+    server.setHandler(
+        [&](const peers::RecordedRequest&) { return Answer::redirect(302, "/elsewhere").header("Set-Cookie", "session=abc; Path=/"); });
     Exchange exchange(get("http://127.0.0.1:" + std::to_string(server.port()) + "/start"));
     ASSERT_TRUE(exchange.run());
     EXPECT_EQ(exchange.events.back(), Event::EndEncountered);

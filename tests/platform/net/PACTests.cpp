@@ -33,7 +33,8 @@ TEST(PACAnswer, ListsAreReadStrictly)
     const Case cases[] = {
         { "DIRECT", { { Type::Direct, "", 0 } } },
         { "PROXY proxy.example:8080", { { Type::HTTP, "proxy.example", 8080 } } },
-        { " proxy  10.0.0.1:3128 ;SOCKS [::1]:1080; DIRECT;", { { Type::HTTP, "10.0.0.1", 3128 }, { Type::SOCKS, "::1", 1080 }, { Type::Direct, "", 0 } } },
+        { " proxy  10.0.0.1:3128 ;SOCKS [::1]:1080; DIRECT;",
+            { { Type::HTTP, "10.0.0.1", 3128 }, { Type::SOCKS, "::1", 1080 }, { Type::Direct, "", 0 } } },
         { "", {} },
         { " ; ; ", {} },
         { "DIRECT extra", {} },
@@ -98,8 +99,10 @@ TEST(PACEvaluator, ScriptsAnswerOrAreGivenUpWithinTheirLimits)
     )JS";
     const Case cases[] = {
         { "direct", "return 'DIRECT';", { { Type::Direct, "", 0 } }, 3 },
-        { "proxy for the host", "return host === 'www.example.org' ? 'PROXY proxy.example:3128' : 'DIRECT';", { { Type::HTTP, "proxy.example", 3128 } }, 3 },
-        { "list", "return 'PROXY a.example:1; SOCKS b.example:2; DIRECT';", { { Type::HTTP, "a.example", 1 }, { Type::SOCKS, "b.example", 2 }, { Type::Direct, "", 0 } }, 3 },
+        { "proxy for the host", "return host === 'www.example.org' ? 'PROXY proxy.example:3128' : 'DIRECT';",
+            { { Type::HTTP, "proxy.example", 3128 } }, 3 },
+        { "list", "return 'PROXY a.example:1; SOCKS b.example:2; DIRECT';",
+            { { Type::HTTP, "a.example", 1 }, { Type::SOCKS, "b.example", 2 }, { Type::Direct, "", 0 } }, 3 },
         { "helpers", helpers, { { Type::HTTP, "all-helpers-ok", 1 } }, 3 },
         { "loops", "while (true) { }", {}, 0.5 },
         { "loops past the CPU limit", "while (true) { }", {}, 30 },
@@ -108,7 +111,8 @@ TEST(PACEvaluator, ScriptsAnswerOrAreGivenUpWithinTheirLimits)
         { "answers garbage", "return 'PROXY';", {}, 3 },
         { "answers a number", "return 42;", {}, 3 },
         // Past its share of look-ups a script hears "not found" at once.
-        { "asks too often", "for (var i = 0; i < 100000; ++i) if (dnsResolve('h' + i + '.invalid') !== null) return 'PROXY resolved:1'; return 'DIRECT';",
+        { "asks too often",
+            "for (var i = 0; i < 100000; ++i) if (dnsResolve('h' + i + '.invalid') !== null) return 'PROXY resolved:1'; return 'DIRECT';",
             { { Type::Direct, "", 0 } }, 10 },
     };
     for (const auto& c : cases) {

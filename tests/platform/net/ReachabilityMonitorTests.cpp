@@ -20,7 +20,7 @@ TEST(ReachabilityMonitor, ReadsLoopbackFlagsWithoutResolving)
     EXPECT_EQ(ReachabilityMonitor::forHostName("no-such-host.invalid")->flags(), ReachabilityMonitor::forDefaultRoute()->flags());
 
     auto monitor = ReachabilityMonitor::forDefaultRoute();
-    EXPECT_TRUE(monitor->start([](std::uint32_t) { }));
+    EXPECT_TRUE(monitor->start([](std::uint32_t) {}));
     monitor->stop();
     monitor->stop();
     ReachabilityMonitor::forLocalLink(); // Made and dropped unstarted: harmless.

@@ -99,7 +99,11 @@ TEST(URLConnection, LoadsBodiesInEveryFraming)
     server.route("/bytewise", slow);
     server.route("/gzip", Answer::gzip(big));
     const std::pair<const char*, std::string> rows[] = {
-        { "/length", "hello" }, { "/chunked", "hello" }, { "/http10", "hello" }, { "/bytewise", "hello" }, { "/gzip", big },
+        { "/length", "hello" },
+        { "/chunked", "hello" },
+        { "/http10", "hello" },
+        { "/bytewise", "hello" },
+        { "/gzip", big },
     };
     for (const auto& [path, expected] : rows) {
         auto recorder = load(requestFor(server.url(path)));
@@ -211,7 +215,8 @@ TEST(URLConnection, FollowsRedirectsOnlyWithinHTTP)
     server.route("/loop", Answer::redirect(302, "/loop"));
 
     auto chain = load(requestFor(server.url("/a")));
-    EXPECT_EQ(chain->events, (std::vector<std::string> { "redirect 302 " + server.url("/b"), "redirect 301 " + server.url("/c"), "response 200", "finished" }));
+    EXPECT_EQ(chain->events,
+        (std::vector<std::string> { "redirect 302 " + server.url("/b"), "redirect 301 " + server.url("/c"), "response 200", "finished" }));
     EXPECT_EQ(chain->response->url().absoluteString(), server.url("/c"));
     EXPECT_EQ(chain->body, "end");
 

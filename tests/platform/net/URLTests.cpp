@@ -11,9 +11,20 @@ using platform::net::URLResponse;
 TEST(URL, RefusesWhatThePlatformRefused)
 {
     const char* refused[] = {
-        "", "www.example.com", "/relative/path", "http://exa mple.com/", "http://example.com/a b",
-        "http://example.com/\xC3\xA9", "http://example.com/%zz", "http://example.com/%4", "http://a/#x#y",
-        "http://example.com:80x/", "http://example.com/<tag>", "http://a/{}", "1http://a/", "http://[::1/",
+        "",
+        "www.example.com",
+        "/relative/path",
+        "http://exa mple.com/",
+        "http://example.com/a b",
+        "http://example.com/\xC3\xA9",
+        "http://example.com/%zz",
+        "http://example.com/%4",
+        "http://a/#x#y",
+        "http://example.com:80x/",
+        "http://example.com/<tag>",
+        "http://a/{}",
+        "1http://a/",
+        "http://[::1/",
     };
     for (const char* text : refused)
         EXPECT_FALSE(URL::parse(text)) << text;
@@ -41,7 +52,8 @@ TEST(URL, ComponentsAsTheSystemReadsThem)
         { "http://[::1]:8080/x", "http", "::1", 8080, "/x", "x", "", std::nullopt, std::nullopt },
         { "http://h:/x", "http", "h", std::nullopt, "/x", "x", "", std::nullopt, std::nullopt },
         { "about:blank", "about", "", std::nullopt, "blank", "blank", "", std::nullopt, std::nullopt },
-        { "mailto:someone@example.com", "mailto", "", std::nullopt, "someone@example.com", "someone@example.com", "com", std::nullopt, std::nullopt },
+        { "mailto:someone@example.com", "mailto", "", std::nullopt, "someone@example.com", "someone@example.com", "com", std::nullopt,
+            std::nullopt },
         { "file:///tmp/doc.pdf", "file", "", std::nullopt, "/tmp/doc.pdf", "doc.pdf", "pdf", std::nullopt, std::nullopt },
         { "http://h/.hidden", "http", "h", std::nullopt, "/.hidden", ".hidden", "", std::nullopt, std::nullopt },
     };
@@ -80,12 +92,23 @@ TEST(URL, ResolvesReferencesAgainstABase)
     ASSERT_TRUE(base);
     // The reference resolution examples of RFC 3986, section 5.4.
     const std::pair<const char*, const char*> rows[] = {
-        { "g", "http://a/b/c/g" }, { "./g", "http://a/b/c/g" }, { "g/", "http://a/b/c/g/" },
-        { "/g", "http://a/g" }, { "//g", "http://g" }, { "?y", "http://a/b/c/d;p?y" },
-        { "g?y", "http://a/b/c/g?y" }, { "#s", "http://a/b/c/d;p?q#s" }, { "", "http://a/b/c/d;p?q" },
-        { ".", "http://a/b/c/" }, { "..", "http://a/b/" }, { "../g", "http://a/b/g" },
-        { "../..", "http://a/" }, { "../../../g", "http://a/g" }, { "/./g", "http://a/g" },
-        { "g;x=1/../y", "http://a/b/c/y" }, { "https://other/x", "https://other/x" },
+        { "g", "http://a/b/c/g" },
+        { "./g", "http://a/b/c/g" },
+        { "g/", "http://a/b/c/g/" },
+        { "/g", "http://a/g" },
+        { "//g", "http://g" },
+        { "?y", "http://a/b/c/d;p?y" },
+        { "g?y", "http://a/b/c/g?y" },
+        { "#s", "http://a/b/c/d;p?q#s" },
+        { "", "http://a/b/c/d;p?q" },
+        { ".", "http://a/b/c/" },
+        { "..", "http://a/b/" },
+        { "../g", "http://a/b/g" },
+        { "../..", "http://a/" },
+        { "../../../g", "http://a/g" },
+        { "/./g", "http://a/g" },
+        { "g;x=1/../y", "http://a/b/c/y" },
+        { "https://other/x", "https://other/x" },
     };
     for (const auto& [reference, expected] : rows) {
         auto resolved = URL::parse(reference, *base);

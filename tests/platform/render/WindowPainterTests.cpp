@@ -128,10 +128,13 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
         Rect reach;
     };
     const Case cases[] = {
-        { "nothing", [](Screen&) { }, Rect(), Rect() },
+        { "nothing", [](Screen&) {}, Rect(), Rect() },
         { "label text", [](Screen& s) { s.title->setText("A longer title"); }, Rect(20, 20, 200, 30), Rect(0, 0, 250, 80) },
-        { "picture", [](Screen& s) { s.picture->setImage(solidImage({ 100, 100 }, Color::greenColor())); }, Rect(300, 300, 100, 100),
-            Rect(296, 296, 108, 108) },
+        { "picture",
+            [](Screen& s) {
+                s.picture->setImage(solidImage({ 100, 100 }, Color::greenColor()));
+            },
+            Rect(300, 300, 100, 100), Rect(296, 296, 108, 108) },
         { "hidden", [](Screen& s) { s.block->setHidden(true); }, Rect(380, 500, 150, 80), Rect(376, 496, 158, 88) },
         { "moved", [](Screen& s) { s.block->setFrame(Rect(20, 500, 150, 80)); }, Rect(20, 500, 150, 80), Rect(16, 496, 518, 88) },
         { "caret", [](Screen& s) { s.field->becomeFirstResponder(); }, Rect(20, 465, 100, 20), Rect(0, 450, 350, 60) },

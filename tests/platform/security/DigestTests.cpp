@@ -11,7 +11,10 @@ using namespace platform;
 
 namespace {
 
-std::string repeated(char c, std::size_t count) { return std::string(count, c); }
+std::string repeated(char c, std::size_t count)
+{
+    return std::string(count, c);
+}
 
 std::string counting(std::uint8_t from, std::uint8_t to)
 {
@@ -36,8 +39,7 @@ TEST(Digest, KnownAnswers)
             "57edf4a22be3c955ac49da2e2107b67a" },
         { DigestAlgorithm::SHA1, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709" },
         { DigestAlgorithm::SHA1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d" },
-        { DigestAlgorithm::SHA1, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-            "84983e441c3bd26ebaae4aa1f95129e5e54670f1" },
+        { DigestAlgorithm::SHA1, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1" },
         { DigestAlgorithm::SHA256, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855" },
         { DigestAlgorithm::SHA256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" },
         { DigestAlgorithm::SHA256, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
@@ -96,8 +98,7 @@ TEST(HMAC, KnownAnswers)
         { DigestAlgorithm::SHA1, keyAA20, repeated('\xdd', 50), "125d7342b9ac11cd91a39af48aa17b4f63f175d3" },
         { DigestAlgorithm::SHA1, key25, repeated('\xcd', 50), "4c9007f4026250c6bc8414f9bf50c86c2d7235da" },
         { DigestAlgorithm::SHA1, repeated('\xaa', 80), largeKeyFirst, "aa4ae5e15272d00e95705637ce8a3b55ed402112" },
-        { DigestAlgorithm::SHA1, repeated('\xaa', 80),
-            "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
+        { DigestAlgorithm::SHA1, repeated('\xaa', 80), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
             "e8e99d0f45237d786d6bbaa7965c7808bbff1a91" },
         // An empty key is legal: OAuth signs with "&" alone only when both secrets are
         // empty, but other callers may pass nothing at all.
@@ -105,10 +106,8 @@ TEST(HMAC, KnownAnswers)
         { DigestAlgorithm::SHA256, key20, "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7" },
         { DigestAlgorithm::SHA256, "Jefe", "what do ya want for nothing?",
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843" },
-        { DigestAlgorithm::SHA256, keyAA20, repeated('\xdd', 50),
-            "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe" },
-        { DigestAlgorithm::SHA256, key25, repeated('\xcd', 50),
-            "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b" },
+        { DigestAlgorithm::SHA256, keyAA20, repeated('\xdd', 50), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe" },
+        { DigestAlgorithm::SHA256, key25, repeated('\xcd', 50), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b" },
         { DigestAlgorithm::SHA256, repeated('\xaa', 131), largeKeyFirst,
             "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54" },
         { DigestAlgorithm::SHA256, repeated('\xaa', 131),

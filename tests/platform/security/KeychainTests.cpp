@@ -21,7 +21,10 @@ using namespace platform;
 
 namespace {
 
-Data bytesOf(std::string_view text) { return Data(text.begin(), text.end()); }
+Data bytesOf(std::string_view text)
+{
+    return Data(text.begin(), text.end());
+}
 
 KeychainItem genericItem(std::string service, std::string account, std::string password)
 {
@@ -67,7 +70,10 @@ struct StoreKind {
     std::function<std::shared_ptr<KeychainStore>()> make;
 };
 
-void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const StoreKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
 
 class KeychainStoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
@@ -162,8 +168,7 @@ TEST_P(KeychainStoreTest, ClassesAndInternetIdentityAreKeptApart)
 
 INSTANTIATE_TEST_SUITE_P(Stores, KeychainStoreTest,
     ::testing::Values(StoreKind { "Memory", [] { return std::make_shared<MemoryKeychainStore>(); } },
-        StoreKind { "EncryptedFile",
-            [] { return std::make_shared<EncryptedFileKeychainStore>(folderFor("keychain-param")); } }),
+        StoreKind { "EncryptedFile", [] { return std::make_shared<EncryptedFileKeychainStore>(folderFor("keychain-param")); } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool contains(const Data& haystack, std::string_view needle)
@@ -214,8 +219,7 @@ TEST(EncryptedFileKeychainStore, UnreadableKeychainIsReportedAndNeverOverwritten
             } },
         { "truncated", [](const auto& store) { ASSERT_TRUE(FileManager::writeData(store.dataPath(), std::string_view("TKCE"))); } },
         { "missing key", [](const auto& store) { ASSERT_TRUE(FileManager::removeItem(store.keyPath())); } },
-        { "other key",
-            [](const auto& store) { ASSERT_TRUE(FileManager::writeData(store.keyPath(), Data(32, 0x42))); } },
+        { "other key", [](const auto& store) { ASSERT_TRUE(FileManager::writeData(store.keyPath(), Data(32, 0x42))); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

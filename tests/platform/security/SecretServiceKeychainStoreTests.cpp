@@ -43,8 +43,7 @@ bool onPath(const std::string& program)
 
 // Starts `arguments` with the given environment; stdin from `stdinFd` (or /dev/null),
 // stdout to `stdoutFd` (or /dev/null), stderr to /dev/null.
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int stdinFd = -1,
-    int stdoutFd = -1)
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, int stdinFd = -1, int stdoutFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -115,8 +114,7 @@ std::string inChildProcess(const std::function<std::string()>& body)
 // secret service on it with an unlocked keyring in the test's folder.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus()
-        : m_folder(Folders::temporary() + "/secret-service")
+    PrivateSessionBus() : m_folder(Folders::temporary() + "/secret-service")
     {
         (void)FileManager::removeItem(m_folder);
         (void)FileManager::createDirectory(m_folder + "/run", Intermediates::Create);
@@ -125,15 +123,16 @@ public:
         std::string config = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                              "<busconfig><type>session</type><listen>unix:path="
-            + m_folder + "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+            + m_folder
+            + "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         if (!FileManager::writeText(m_folder + "/bus.conf", config))
             return;
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             return;
-        m_busPid = spawn({ "dbus-daemon", "--nofork", "--config-file=" + m_folder + "/bus.conf", "--print-address=1" },
-            environment(), -1, out[1]);
+        m_busPid = spawn(
+            { "dbus-daemon", "--nofork", "--config-file=" + m_folder + "/bus.conf", "--print-address=1" }, environment(), -1, out[1]);
         ::close(out[1]);
         // The daemon prints its address once it listens.
         char c;
@@ -228,12 +227,10 @@ TEST(SecretServiceKeychainStore, KeepsItemsInARealSecretServiceAndIsAbsentWithou
     ASSERT_TRUE(bus.ready());
 
     // A bus without a secret service: no store, so the caller falls back to the file.
-    EXPECT_EQ(inChildProcess([] {
-        return SecretServiceKeychainStore::connect(30) ? "a store without a secret service" : "";
-    }), "");
+    EXPECT_EQ(inChildProcess([] { return SecretServiceKeychainStore::connect(30) ? "a store without a secret service" : ""; }), "");
 
     ASSERT_TRUE(bus.startSecretService());
-    EXPECT_EQ(inChildProcess([] () -> std::string {
+    EXPECT_EQ(inChildProcess([]() -> std::string {
         auto store = SecretServiceKeychainStore::connect(30);
         if (!store)
             return "no store with a secret service";
@@ -246,19 +243,22 @@ TEST(SecretServiceKeychainStore, KeepsItemsInARealSecretServiceAndIsAbsentWithou
         if (store->remove(queryFor("Tumblr", "bob")) != errSecSuccess)
             return "remove failed";
         return "";
-    }), "");
+    }),
+        "");
     // A fresh connection reads what the service keeps.
-    EXPECT_EQ(inChildProcess([] () -> std::string {
+    EXPECT_EQ(inChildProcess([]() -> std::string {
         auto store = SecretServiceKeychainStore::connect(30);
         if (!store)
             return "no store on reconnect";
         auto found = store->find(queryFor("Pinboard", "ann"));
-        if (found.status != errSecSuccess || found.items.at(0).data != Data { 'h', 'u', 'n', 't', 'e', 'r', '2', '-', 's', 'e', 'c', 'r', 'e', 't' })
+        if (found.status != errSecSuccess
+            || found.items.at(0).data != Data { 'h', 'u', 'n', 't', 'e', 'r', '2', '-', 's', 'e', 'c', 'r', 'e', 't' })
             return "stored password not found";
         if (store->find(queryFor("Tumblr", "bob")).status != errSecItemNotFound)
             return "removed item found";
         return "";
-    }), "");
+    }),
+        "");
 
     auto keyring = FileManager::readData(bus.folder() + "/data/keyrings/login.keyring");
     ASSERT_TRUE(keyring);

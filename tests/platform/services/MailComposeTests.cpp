@@ -24,8 +24,8 @@ struct Finish {
 
 class RecordingDelegate final : public MailComposeDelegate, public MessageComposeDelegate {
 public:
-    void mailComposeController_didFinishWithResult_error(MailComposeViewController&, MailComposeResult result,
-        const std::optional<Error>& error) override
+    void mailComposeController_didFinishWithResult_error(
+        MailComposeViewController&, MailComposeResult result, const std::optional<Error>& error) override
     {
         finishes.push_back({ result, error });
     }
@@ -119,7 +119,8 @@ protected:
     {
         MailTransport::install(std::make_shared<OutboxMailTransport>());
         // One outbox per test: the tests of this process share one home folder.
-        Settings::set("mail.outbox", Folders::temporary() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/Outbox");
+        Settings::set(
+            "mail.outbox", Folders::temporary() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/Outbox");
         Settings::remove("mail.handoff");
     }
     std::shared_ptr<MailComposeViewController> composer()
@@ -140,7 +141,8 @@ TEST_F(MailCompose, SendWritesAMessageThatParsesBackWithItsAttachment)
     ASSERT_TRUE(MailComposeViewController::canSendMail());
     mail->setToRecipients({ "reader@example.com", "Jürgen Grün <jg@example.de>" });
     mail->setSubject("Notes über Sketches");
-    std::string body = " <br/><br/> Sent from Tellora App, with a line long enough to need a soft break somewhere past seventy-six characters = done";
+    std::string body
+        = " <br/><br/> Sent from Tellora App, with a line long enough to need a soft break somewhere past seventy-six characters = done";
     mail->setMessageBody(body, true);
     mail->addAttachmentData(pdf, "application/pdf", "My \"Notes\".pdf");
     mail->send();

@@ -61,7 +61,8 @@ TEST(PhotoLibrary, SavesIntoThePicturesFolderAndThePickerOffersThem)
     // Make the order certain whatever the file system's time resolution.
     auto paths = PhotoLibrary::imagePaths();
     ASSERT_EQ(paths.size(), 2u);
-    std::filesystem::last_write_time(*second, std::filesystem::last_write_time(paths[0] == *second ? paths[1] : paths[0]) + std::chrono::seconds(5));
+    std::filesystem::last_write_time(
+        *second, std::filesystem::last_write_time(paths[0] == *second ? paths[1] : paths[0]) + std::chrono::seconds(5));
     ASSERT_TRUE(FileManager::writeData(PhotoLibrary::folder() + "/notes.txt", std::string_view("not a picture")).ok());
 
     auto picker = std::make_shared<ImagePickerController>();
@@ -153,7 +154,8 @@ TEST(PrintInteractionController, APresenterShowsTheDialogAndWritesTheSamePages)
     });
     const std::string before = printer.lastOutputPath();
     bool completed = false;
-    EXPECT_TRUE(printer.presentAnimated(true, [&](PrintInteractionController&, bool done, const std::optional<Error>&) { completed = done; }));
+    EXPECT_TRUE(
+        printer.presentAnimated(true, [&](PrintInteractionController&, bool done, const std::optional<Error>&) { completed = done; }));
     PrintInteractionController::setPresenter({});
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(printer.lastOutputPath(), before) << "nothing printed without the dialog";

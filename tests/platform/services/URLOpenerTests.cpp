@@ -46,7 +46,8 @@ TEST(ProcessLauncher, SplitsCommandsWithoutAShell)
 {
     EXPECT_EQ(splitCommand("xdg-open"), std::vector<std::string> { "xdg-open" });
     EXPECT_EQ(splitCommand("  mail-client  --compose \"%f\" "), (std::vector<std::string> { "mail-client", "--compose", "%f" }));
-    EXPECT_EQ(splitCommand("run \"two words\" $(rm -rf x) ;ls"), (std::vector<std::string> { "run", "two words", "$(rm", "-rf", "x)", ";ls" }));
+    EXPECT_EQ(
+        splitCommand("run \"two words\" $(rm -rf x) ;ls"), (std::vector<std::string> { "run", "two words", "$(rm", "-rf", "x)", ";ls" }));
     EXPECT_EQ(splitCommand("a \"\""), (std::vector<std::string> { "a", "" }));
     EXPECT_TRUE(splitCommand("").empty());
     EXPECT_FALSE(launchProcess({}).ok());

@@ -29,7 +29,12 @@ TEST(Animation, ValuesChangeAtOnceAndCompletionsWaitForDelayAndDuration)
     Animation::commitAnimations();
 
     bool blockDone = false;
-    Animation::animate(0.3, [&] { view->setCenter({ 100, 100 }); }, [&](bool finished) { blockDone = finished; });
+    Animation::animate(
+        0.3,
+        [&] {
+            view->setCenter({ 100, 100 });
+        },
+        [&](bool finished) { blockDone = finished; });
 
     EXPECT_DOUBLE_EQ(view->alpha(), 0.2);
     EXPECT_EQ(view->center(), (Point { 100, 100 }));

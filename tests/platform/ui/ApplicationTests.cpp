@@ -17,14 +17,22 @@ namespace {
 
 struct LoggingDelegate : ApplicationDelegate {
     std::vector<std::string> log;
-    bool application_didFinishLaunchingWithOptions(Application&, const Dictionary&) override { log.push_back("launch"); return true; }
+    bool application_didFinishLaunchingWithOptions(Application&, const Dictionary&) override
+    {
+        log.push_back("launch");
+        return true;
+    }
     void applicationWillResignActive(Application&) override { log.push_back("resign"); }
     void applicationDidEnterBackground(Application&) override { log.push_back("background"); }
     void applicationWillEnterForeground(Application&) override { log.push_back("foreground"); }
     void applicationDidBecomeActive(Application&) override { log.push_back("active"); }
     void applicationWillTerminate(Application&) override { log.push_back("terminate"); }
     void applicationDidReceiveMemoryWarning(Application&) override { log.push_back("memory"); }
-    bool application_handleOpenURL(Application&, const std::string& url) override { log.push_back(url); return true; }
+    bool application_handleOpenURL(Application&, const std::string& url) override
+    {
+        log.push_back(url);
+        return true;
+    }
 };
 
 class RotatingController : public ViewController {
@@ -45,8 +53,8 @@ TEST(Application, LifeCycleEventsReachTheDelegateInThePlatformsOrder)
     app.memoryWarning();
     EXPECT_TRUE(app.openURL("tellora4s://example.org"));
     app.terminate();
-    std::vector<std::string> expected = { "launch", "active", "resign", "background", "foreground", "active", "resign",
-        "active", "memory", "tellora4s://example.org", "terminate" };
+    std::vector<std::string> expected = { "launch", "active", "resign", "background", "foreground", "active", "resign", "active", "memory",
+        "tellora4s://example.org", "terminate" };
     EXPECT_EQ(delegate->log, expected);
 }
 

@@ -65,7 +65,8 @@ TEST(Controls, SegmentedControlSelectsEnabledSegmentsAndAllowsNone)
     auto segments = std::make_shared<SegmentedControl>(std::vector<std::string> { "Bookmarks", "Read Later", "RSS" }, Rect(0, 0, 300, 30));
     window->addSubview(segments);
     int changes = 0;
-    segments->addTarget({}, "changed", [&](Control&) { ++changes; }, ControlEventValueChanged);
+    segments->addTarget(
+        {}, "changed", [&](Control&) { ++changes; }, ControlEventValueChanged);
     EXPECT_EQ(segments->selectedSegmentIndex(), -1);
     segments->setEnabled(false, 2);
     TouchSynthesizer fingers(window);
@@ -80,7 +81,8 @@ TEST(Controls, SegmentedControlSelectsEnabledSegmentsAndAllowsNone)
 
     auto toggle = std::make_shared<Switch>(Rect(0, 100, 0, 0));
     window->addSubview(toggle);
-    toggle->addTarget({}, "changed", [&](Control&) { ++changes; }, ControlEventValueChanged);
+    toggle->addTarget(
+        {}, "changed", [&](Control&) { ++changes; }, ControlEventValueChanged);
     fingers.tap({ 10, 110 });
     EXPECT_TRUE(toggle->isOn());
     EXPECT_EQ(changes, 2);
@@ -94,7 +96,8 @@ TEST(Controls, MomentarySegmentsShowTheTappedSegmentToTheActionEveryTime)
     steps->setMomentary(true);
     window->addSubview(steps);
     std::vector<int> seen;
-    steps->addTarget({}, "step", [&](Control& sender) { seen.push_back(static_cast<SegmentedControl&>(sender).selectedSegmentIndex()); },
+    steps->addTarget(
+        {}, "step", [&](Control& sender) { seen.push_back(static_cast<SegmentedControl&>(sender).selectedSegmentIndex()); },
         ControlEventValueChanged);
     TouchSynthesizer fingers(window);
     fingers.tap({ 250, 15 });
@@ -107,9 +110,15 @@ TEST(Controls, MomentarySegmentsShowTheTappedSegmentToTheActionEveryTime)
 namespace {
 struct SheetDelegate : ActionSheetDelegate, AlertViewDelegate {
     std::vector<std::string> log;
-    void actionSheet_clickedButtonAtIndex(ActionSheet& s, int i) override { log.push_back("clicked " + std::to_string(i) + " " + s.buttonTitleAtIndex(i)); }
+    void actionSheet_clickedButtonAtIndex(ActionSheet& s, int i) override
+    {
+        log.push_back("clicked " + std::to_string(i) + " " + s.buttonTitleAtIndex(i));
+    }
     void actionSheet_didDismissWithButtonIndex(ActionSheet&, int i) override { log.push_back("dismissed " + std::to_string(i)); }
-    void alertView_clickedButtonAtIndex(AlertView& a, int i) override { log.push_back("alert " + std::to_string(i) + " " + a.buttonTitleAtIndex(i)); }
+    void alertView_clickedButtonAtIndex(AlertView& a, int i) override
+    {
+        log.push_back("alert " + std::to_string(i) + " " + a.buttonTitleAtIndex(i));
+    }
 };
 }
 
@@ -190,8 +199,9 @@ TEST(Controls, MenuControllerValidatesItemsAndPostsItsNotifications)
     EXPECT_TRUE(menu.performAction("lumorandeContextMenu"));
     EXPECT_EQ(view->said, "world");
     EXPECT_FALSE(menu.isMenuVisible());
-    EXPECT_EQ(posted, (std::vector<std::string> { kMenuControllerWillShowMenuNotification, kMenuControllerDidHideMenuNotification,
-                          kMenuControllerWillShowMenuNotification, kMenuControllerDidHideMenuNotification }));
+    EXPECT_EQ(posted,
+        (std::vector<std::string> { kMenuControllerWillShowMenuNotification, kMenuControllerDidHideMenuNotification,
+            kMenuControllerWillShowMenuNotification, kMenuControllerDidHideMenuNotification }));
     view->resignFirstResponder();
     menu.setMenuItems({});
 }

@@ -1,10 +1,10 @@
 #include "platform/foundation/Log.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TouchSynthesizer.h"
@@ -105,8 +105,14 @@ public:
         heard.push_back("willSelect " + path.description());
         return willSelect ? willSelect(path) : path;
     }
-    void tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& path) override { heard.push_back("didSelect " + path.description()); }
-    void tableView_didDeselectRowAtIndexPath(TableView&, const IndexPath& path) override { heard.push_back("didDeselect " + path.description()); }
+    void tableView_didSelectRowAtIndexPath(TableView&, const IndexPath& path) override
+    {
+        heard.push_back("didSelect " + path.description());
+    }
+    void tableView_didDeselectRowAtIndexPath(TableView&, const IndexPath& path) override
+    {
+        heard.push_back("didDeselect " + path.description());
+    }
     void tableView_willDisplayCell_forRowAtIndexPath(TableView&, TableViewCell&, const IndexPath& path) override
     {
         if (recordsDisplays)
@@ -126,8 +132,7 @@ public:
 
 // A table of 300 x 300 points in a window, with its source and delegate.
 struct TableFixture {
-    explicit TableFixture(TableViewStyle style = TableViewStyle::Plain)
-        : table(TableView::create(Rect(0, 0, 300, 300), style))
+    explicit TableFixture(TableViewStyle style = TableViewStyle::Plain) : table(TableView::create(Rect(0, 0, 300, 300), style))
     {
         window->addSubview(table);
         table->setDataSource(source);
@@ -199,7 +204,8 @@ TEST(TableView, SectionsRowsAndTheirPlaces)
         EXPECT_EQ(f.table->rectForRowAtIndexPath(c.probe), c.expectedRow);
         EXPECT_EQ(f.table->contentSize().height, c.contentHeight);
         EXPECT_EQ(f.table->indexPathForRowAtPoint({ 150, c.expectedRow.midY() }), c.probe);
-        EXPECT_EQ(f.source->textAt(*f.table, c.probe), c.sections[static_cast<std::size_t>(c.probe.section)][static_cast<std::size_t>(c.probe.row)]);
+        EXPECT_EQ(f.source->textAt(*f.table, c.probe),
+            c.sections[static_cast<std::size_t>(c.probe.section)][static_cast<std::size_t>(c.probe.row)]);
     }
 }
 
@@ -263,8 +269,11 @@ TEST(TableView, ATapSelectsTheRowTheDelegateAllows)
             { "willSelect 0.1", "didDeselect 0.0", "didSelect 0.1" } },
         { "a refused row leaves the selection", [](const IndexPath&) { return std::nullopt; }, { 0, 2 }, IndexPath { 0, 0 },
             { "willSelect 0.2" } },
-        { "the delegate may select another row instead", [](const IndexPath&) { return IndexPath { 0, 2 }; }, { 0, 1 },
-            IndexPath { 0, 2 }, { "willSelect 0.1", "didDeselect 0.0", "didSelect 0.2" } },
+        { "the delegate may select another row instead",
+            [](const IndexPath&) {
+                return IndexPath { 0, 2 };
+            },
+            { 0, 1 }, IndexPath { 0, 2 }, { "willSelect 0.1", "didDeselect 0.0", "didSelect 0.2" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

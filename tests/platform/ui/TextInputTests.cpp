@@ -33,7 +33,8 @@ struct KeyboardLog {
 class RefusingFieldDelegate : public TextFieldDelegate {
 public:
     std::optional<bool> textFieldShouldEndEditing(TextField&) override { return allowEnd; }
-    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(TextField&, TextRange range, const std::string& s) override
+    std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
+        TextField&, TextRange range, const std::string& s) override
     {
         ranges.push_back(range);
         return s != "x";
@@ -89,7 +90,8 @@ TEST(TextField, TypingAsksTheDelegateAndTheReturnKeyNeedsText)
     field->setDelegate(delegate);
     field->setEnablesReturnKeyAutomatically(true);
     int returns = 0;
-    field->addTarget({}, "didPressReturn", [&](Control&) { ++returns; }, ControlEventEditingDidEndOnExit);
+    field->addTarget(
+        {}, "didPressReturn", [&](Control&) { ++returns; }, ControlEventEditingDidEndOnExit);
 
     EXPECT_FALSE(field->pressReturn());
     EXPECT_TRUE(field->insertText("h\xF0\x9F\x98\x80"));
@@ -109,7 +111,8 @@ TEST(TextField, TypingAsksTheDelegateAndTheReturnKeyNeedsText)
 TEST(TextView, SelectionsCountUTF16UnitsAndNeverSplitAPair)
 {
     auto view = TextView::create(Rect(0, 0, 300, 200));
-    view->setText("a\xF0\x9F\x98\x80" "b");
+    view->setText("a\xF0\x9F\x98\x80"
+                  "b");
     EXPECT_EQ(view->length(), 4u);
     EXPECT_EQ(view->selectedRange(), (TextRange { 4, 0 }));
     struct Case {

@@ -19,7 +19,12 @@ namespace {
 class RecordingView : public View {
 public:
     RecordingView(std::string name, std::vector<std::string>& log, bool handles)
-        : View(Rect()), m_name(std::move(name)), m_log(log), m_handles(handles) { }
+        : View(Rect()),
+          m_name(std::move(name)),
+          m_log(log),
+          m_handles(handles)
+    {
+    }
 
     void touchesBegan(const TouchSet& t, const Event& e) override
     {
@@ -79,7 +84,7 @@ TEST(Touches, HitTestingSkipsHiddenTransparentAndInertViews)
         void (*configure)(View&);
         bool hit;
     } cases[] = {
-        { "plain", [](View&) { }, true },
+        { "plain", [](View&) {}, true },
         { "hidden", [](View& v) { v.setHidden(true); }, false },
         { "alpha below 0.01", [](View& v) { v.setAlpha(0.009); }, false },
         { "alpha at 0.01", [](View& v) { v.setAlpha(0.01); }, true },

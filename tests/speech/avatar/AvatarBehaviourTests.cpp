@@ -14,8 +14,8 @@ namespace {
 
 std::shared_ptr<MVMorphProject> tinyProject()
 {
-    return MVMorphProject::initWithModelAtPath("ivro",
-        avatartest::writeModel(avatartest::tinyModelFile(avatartest::tinyRecord()), "behaviour.bin"));
+    return MVMorphProject::initWithModelAtPath(
+        "ivro", avatartest::writeModel(avatartest::tinyModelFile(avatartest::tinyRecord()), "behaviour.bin"));
 }
 
 using Running = std::vector<std::pair<std::string, int>>;
@@ -41,10 +41,20 @@ TEST(AvatarBehaviour, EyeDirectionsByNameOrIndex)
         int amount;
         int x, y;
     } rows[] = {
-        { "left", 0, 2, -2, 3 }, { "right", 0, 2, 2, 3 }, { "up", 0, 2, 3, -2 }, { "down", 0, 2, 3, 2 },
-        { "top_left_corner", 0, 2, 2, -2 }, { "top_right_corner", 0, 2, -2, -2 }, { "bottom_left_corner", 0, 2, 2, 2 },
-        { "bottom_right_corner", 0, 2, -2, 2 }, { "center", 4, 2, 0, 0 }, { "left", 5, 2, -2, 3 }, { "", 6, 1, -1, -1 },
-        { "", 8, 1, -1, 1 }, { "", 9, 1, 3, 3 }, { "sideways", 0, 1, 0, 0 },
+        { "left", 0, 2, -2, 3 },
+        { "right", 0, 2, 2, 3 },
+        { "up", 0, 2, 3, -2 },
+        { "down", 0, 2, 3, 2 },
+        { "top_left_corner", 0, 2, 2, -2 },
+        { "top_right_corner", 0, 2, -2, -2 },
+        { "bottom_left_corner", 0, 2, 2, 2 },
+        { "bottom_right_corner", 0, 2, -2, 2 },
+        { "center", 4, 2, 0, 0 },
+        { "left", 5, 2, -2, 3 },
+        { "", 6, 1, -1, -1 },
+        { "", 8, 1, -1, 1 },
+        { "", 9, 1, 3, 3 },
+        { "sideways", 0, 1, 0, 0 },
     };
     for (const auto& row : rows) {
         MVMorphProject project; // the defaults: eye offsets 3 and 3

@@ -96,10 +96,18 @@ TEST(AvatarModelFile, ImageBlobOffsetsByModelAndName)
         const char* image;
         std::uint32_t offset;
     } rows[] = {
-        { "ivro", "ivro_upperteeth", 0 }, { "ivro", "ivro_righteye_2", 464 }, { "ivro", "ivro_neck", 3000 },
-        { "ivro", "ivro_lowerteeth", 41674 }, { "ivro", "ivro_lefteye", 43219 }, { "ivro", "ivro_face", 45763 },
-        { "ivroNL", "ivro_neck", 2963 }, { "ivroNL", "ivro_lowerteeth", 73291 }, { "ivroNL", "ivro_lefteye", 74501 },
-        { "ivroNL", "anything", 133584 }, { "other", "ivro_neck", 0 }, { "other", "face", 0 },
+        { "ivro", "ivro_upperteeth", 0 },
+        { "ivro", "ivro_righteye_2", 464 },
+        { "ivro", "ivro_neck", 3000 },
+        { "ivro", "ivro_lowerteeth", 41674 },
+        { "ivro", "ivro_lefteye", 43219 },
+        { "ivro", "ivro_face", 45763 },
+        { "ivroNL", "ivro_neck", 2963 },
+        { "ivroNL", "ivro_lowerteeth", 73291 },
+        { "ivroNL", "ivro_lefteye", 74501 },
+        { "ivroNL", "anything", 133584 },
+        { "other", "ivro_neck", 0 },
+        { "other", "face", 0 },
     };
     for (const auto& row : rows)
         EXPECT_EQ(imageBlobOffset(row.model, row.image), row.offset) << row.model << " " << row.image;
@@ -114,10 +122,10 @@ TEST(AvatarModelFile, BlobsMustLieInsideTheFile)
     auto blob = blobAt(file, 10);
     ASSERT_TRUE(blob);
     EXPECT_EQ(*blob, (Data { 1, 2, 3 }));
-    EXPECT_FALSE(blobAt(file, 11));                 // a length word that runs past the end
-    EXPECT_FALSE(blobAt(file, 100));                // no length word at all
+    EXPECT_FALSE(blobAt(file, 11)); // a length word that runs past the end
+    EXPECT_FALSE(blobAt(file, 100)); // no length word at all
     file.pop_back();
-    EXPECT_FALSE(blobAt(file, 10));                 // a payload cut short
+    EXPECT_FALSE(blobAt(file, 10)); // a payload cut short
 
     std::string path = avatartest::writeModel(file, "short.bin");
     EXPECT_FALSE(readBlob(path, 10));

@@ -21,10 +21,7 @@ namespace {
 class RecordingDelegate : public MVMorphProjectDelegate {
 public:
     explicit RecordingDelegate(bool implementsHide) : m_implementsHide(implementsHide) { }
-    bool avatarDelegateImplements(Message message) const override
-    {
-        return message != Message::hideAvatarAndStopTTS || m_implementsHide;
-    }
+    bool avatarDelegateImplements(Message message) const override { return message != Message::hideAvatarAndStopTTS || m_implementsHide; }
     void hideAvatarAndStopTTS() override { calls.push_back("hideAvatarAndStopTTS"); }
     void replayTTS() override { calls.push_back("replayTTS"); }
     void pauseTTS() override { calls.push_back("pauseTTS"); }

@@ -24,11 +24,11 @@ TEST(AvatarBundleModel, LoadsWithEverythingItsCallersPlay)
     for (int viseme : { 5, 7, 8 })
         EXPECT_GE(project->visemeIndex[viseme], 0) << viseme;
     // Played by name through the scaled play (tap emotions, the nod, the bookmark commands).
-    for (const char* name : { "happiness_1", "happiness_2", "smile_big", "smile_big_2", "turn_down2", "Raise_Brows",
-             "semiclose_eyes", "Pucker_Lips" })
+    for (const char* name :
+        { "happiness_1", "happiness_2", "smile_big", "smile_big_2", "turn_down2", "Raise_Brows", "semiclose_eyes", "Pucker_Lips" })
         EXPECT_TRUE(project->findGroup(name)) << name;
-    for (const char* name : { "anger_1", "anger_2", "surprise_1", "surprise_2", "Disgust_1", "Disgust_2", "Sadness_1",
-             "Sadness_2", "Fear_1", "Fear_2", "dummy" })
+    for (const char* name : { "anger_1", "anger_2", "surprise_1", "surprise_2", "Disgust_1", "Disgust_2", "Sadness_1", "Sadness_2",
+             "Fear_1", "Fear_2", "dummy" })
         EXPECT_TRUE(project->findGroup(name) || project->findExpression(name) || project->findScenario(name)) << name;
     EXPECT_TRUE(project->scenarioFollowingCursor);
     EXPECT_TRUE(project->RandomScn);

@@ -32,7 +32,10 @@ MVGroup rampGroup(int iterations, int duration, bool reverse, int acceleration)
     return group;
 }
 
-std::uint32_t out(const MVMorphProject& project, int x, int y) { return project.rgbOut[static_cast<std::size_t>(y) * project.lw + x]; }
+std::uint32_t out(const MVMorphProject& project, int x, int y)
+{
+    return project.rgbOut[static_cast<std::size_t>(y) * project.lw + x];
+}
 
 int activeCount(const std::vector<MVGroupHolder>& pool)
 {
@@ -114,10 +117,10 @@ TEST(AvatarParts, FrameGroupsAdvanceUpToTheSecondLastFrame)
 TEST(AvatarModel, LoaderDerivesGroupSettings)
 {
     auto record = tinyRecord();
-    record.groups[8].duration = -7;    // "pull"
+    record.groups[8].duration = -7; // "pull"
     record.groups[8].LearnRate = 3;
-    record.groups[13].duration = 8;    // "turn_down2"
-    record.groups[9].NIteration = 8;   // the first viseme 5 group
+    record.groups[13].duration = 8; // "turn_down2"
+    record.groups[9].NIteration = 8; // the first viseme 5 group
     record.groups[9].LearnAccseleration = 27;
     record.projectName = "another";
     auto project = load(record);
@@ -181,9 +184,13 @@ TEST(AvatarModel, BadModelsLeaveAnUnusableAvatarThatStillRuns)
     corrupt[avatar::kProjectRecordOffset + 2] = 0xFF; // the record's length word
     Data bigFace = tinyModelFile(good, 330, 257);
     Case cases[] = {
-        { "no eyeLeft", tinyModelFile(noEye) }, { "viseme out of range", tinyModelFile(badViseme) },
-        { "no face layer", tinyModelFile(noFace) }, { "truncated", truncated }, { "corrupt length", corrupt },
-        { "face too large", bigFace }, { "empty", Data {} },
+        { "no eyeLeft", tinyModelFile(noEye) },
+        { "viseme out of range", tinyModelFile(badViseme) },
+        { "no face layer", tinyModelFile(noFace) },
+        { "truncated", truncated },
+        { "corrupt length", corrupt },
+        { "face too large", bigFace },
+        { "empty", Data {} },
     };
     for (auto& c : cases) {
         auto project = MVMorphProject::initWithModelAtPath("ivro", writeModel(c.bytes, "bad.bin"));

@@ -15,8 +15,8 @@ const std::string& displayProblem();
 
 }
 
-#define REQUIRE_DISPLAY()                                                              \
-    do {                                                                               \
-        if (!guitest::ensureDisplay())                                                 \
+#define REQUIRE_DISPLAY()                                                                         \
+    do {                                                                                          \
+        if (!guitest::ensureDisplay())                                                            \
             GTEST_SKIP() << "no X server for the desktop backend: " << guitest::displayProblem(); \
     } while (0)

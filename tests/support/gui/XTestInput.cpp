@@ -2,8 +2,8 @@
 
 #include "platform/gtk/WindowGtk.h"
 
-#include <gdk/x11/gdkx.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
 
 namespace guitest {
 
