@@ -103,7 +103,8 @@ const std::string& CSRestClient::userAgent()
     static const std::string agent = [] {
         auto& bundle = Bundle::main();
         std::string name = text::join(text::components(bundle.objectForInfoDictionaryKey("CFBundleDisplayName").toString(), " "), "");
-        return format("%@/%@ OfficialCloudStoreSdk/%@", name, bundle.objectForInfoDictionaryKey("CFBundleShortVersionString").toString(), "1.0");
+        return format(
+            "%@/%@ OfficialCloudStoreSdk/%@", name, bundle.objectForInfoDictionaryKey("CFBundleShortVersionString").toString(), "1.0");
     }();
     return agent;
 }
@@ -185,7 +186,8 @@ void CSRestClient::start(Result<URLRequest> request, Dictionary userInfo, Kept k
     auto made = CSRequest::initWithURLRequest_andInformTarget_selector(std::move(request.value()), std::move(completion));
     made->setUserInfo(std::move(userInfo));
     if (progress)
-        (kept == Kept::Uploads ? made->setUploadProgressSelector(std::move(progress)) : made->setDownloadProgressSelector(std::move(progress)));
+        (kept == Kept::Uploads ? made->setUploadProgressSelector(std::move(progress))
+                               : made->setDownloadProgressSelector(std::move(progress)));
     switch (kept) {
     case Kept::Requests:
     case Kept::RequestsForever:
@@ -251,7 +253,8 @@ void CSRestClient::loadMetadata_withParams(const std::string& path, const std::m
 {
     Dictionary info = userInfoFrom(params);
     info.insert_or_assign("path", path);
-    start(requestWithHost_path_parameters(apiHost(), format("/metadata/%@%@", m_root, path), params), std::move(info), Kept::Requests, {},
+    start(
+        requestWithHost_path_parameters(apiHost(), format("/metadata/%@%@", m_root, path), params), std::move(info), Kept::Requests, {},
         [path](CSRestClient& client, CSRequest& request) {
             auto delegate = client.delegate();
             if (request.statusCode() == 304) {
@@ -307,7 +310,8 @@ void CSRestClient::loadFile_atRev_intoPath(const std::string& path, const std::o
         if (!delegate)
             return;
         std::string dest = infoString(done, "destinationPath");
-        auto header = [&](const char* name) { return done.response() ? done.response()->allHeaderFields().get(name).value_or("") : std::string(); };
+        auto header
+            = [&](const char* name) { return done.response() ? done.response()->allHeaderFields().get(name).value_or("") : std::string(); };
         if (client.delegateResponds(Callback::LoadedFile))
             delegate->restClient_loadedFile(client, dest);
         else if (client.delegateResponds(Callback::LoadedFileContentType))
@@ -336,7 +340,8 @@ void CSRestClient::cancelFileLoad(const std::string& path)
     m_loadRequests.erase(path);
 }
 
-void CSRestClient::loadThumbnail_ofSize_intoPath(const std::string& path, const std::optional<std::string>& size, const std::string& destPath)
+void CSRestClient::loadThumbnail_ofSize_intoPath(
+    const std::string& path, const std::optional<std::string>& size, const std::string& destPath)
 {
     std::string upper = text::toUpper(path);
     bool png = path.size() > 4 && (text::hasSuffix(upper, ".PNG") || text::hasSuffix(upper, ".GIF"));
@@ -351,7 +356,8 @@ void CSRestClient::loadThumbnail_ofSize_intoPath(const std::string& path, const 
         if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::LoadThumbnailFailed))
             delegate->restClient_loadThumbnailFailedWithError(client, error);
     };
-    start(requestWithHost_path_parameters(contentHost(), format("/thumbnails/%@%@", m_root, path), params), std::move(info), Kept::ImageLoads,
+    start(
+        requestWithHost_path_parameters(contentHost(), format("/thumbnails/%@%@", m_root, path), params), std::move(info), Kept::ImageLoads,
         key,
         [failed](CSRestClient& client, CSRequest& done) {
             if (done.error()) {
@@ -393,22 +399,43 @@ auto failureTo(Callback callback, Call call)
 
 }
 
+CSRestClient::Finished CSRestClient::successTo(Callback callback, Failed failed, Tell tell)
+{
+    return [callback, failed = std::move(failed), tell = std::move(tell)](CSRestClient& client, CSRequest& done) {
+        if (done.error()) {
+            client.checkForAuthenticationFailure(done);
+            failed(client, *done.error());
+        } else if (auto delegate = client.delegate(); delegate && delegate->respondsTo(callback)) {
+            tell(*delegate, client, done);
+        }
+    };
+}
+
+CSRestClient::Finished CSRestClient::objectTo(Callback callback, Failed failed, TellObject tell)
+{
+    return [callback, failed = std::move(failed), tell = std::move(tell)](CSRestClient& client, CSRequest& done) {
+        std::optional<Value> json;
+        if (!done.error()) {
+            json = done.resultJSON();
+            if (!json || !json->isDictionary())
+                done.setError(Error(kCSErrorDomain, CSErrorInvalidResponse, done.userInfo()));
+        }
+        successTo(callback, failed,
+            [&](CSRestClientDelegate& delegate, CSRestClient& answered, CSRequest&) { tell(delegate, answered, *json); })(client, done);
+    };
+}
+
 void CSRestClient::createFolder(const std::string& path)
 {
     std::map<std::string, std::string> params { { "root", m_root }, { "path", path } };
-    auto failed = failureTo(Callback::CreateFolderFailed, [](auto& d, auto& c, auto& e) { d.restClient_createFolderFailedWithError(c, e); });
-    start(requestWithHost_path_parameters_method(apiHost(), "/fileops/create_folder", params, "POST"), userInfoFrom(params), Kept::Requests, {},
-        [failed](CSRestClient& client, CSRequest& done) {
-            std::optional<Value> json;
-            if (!done.error() && !(json = done.resultJSON(), json && json->isDictionary()))
-                done.setError(Error(kCSErrorDomain, CSErrorInvalidResponse, done.userInfo()));
-            if (done.error()) {
-                client.checkForAuthenticationFailure(done);
-                failed(client, *done.error());
-            } else if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::CreatedFolder)) {
-                delegate->restClient_createdFolder(client, CSMetadata(json->asDictionary()));
-            }
-        },
+    auto failed
+        = failureTo(Callback::CreateFolderFailed, [](auto& d, auto& c, auto& e) { d.restClient_createFolderFailedWithError(c, e); });
+    start(requestWithHost_path_parameters_method(apiHost(), "/fileops/create_folder", params, "POST"), userInfoFrom(params), Kept::Requests,
+        {},
+        objectTo(Callback::CreatedFolder, failed,
+            [](CSRestClientDelegate& delegate, CSRestClient& client, const Value& json) {
+                delegate.restClient_createdFolder(client, CSMetadata(json.asDictionary()));
+            }),
         failed);
 }
 
@@ -417,14 +444,8 @@ void CSRestClient::deletePath(const std::string& path)
     std::map<std::string, std::string> params { { "root", m_root }, { "path", path } };
     auto failed = failureTo(Callback::DeletePathFailed, [](auto& d, auto& c, auto& e) { d.restClient_deletePathFailedWithError(c, e); });
     start(requestWithHost_path_parameters_method(apiHost(), "/fileops/delete", params, "POST"), userInfoFrom(params), Kept::Requests, {},
-        [failed, path](CSRestClient& client, CSRequest& done) {
-            if (done.error()) {
-                client.checkForAuthenticationFailure(done);
-                failed(client, *done.error());
-            } else if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::DeletedPath)) {
-                delegate->restClient_deletedPath(client, path);
-            }
-        },
+        successTo(Callback::DeletedPath, failed,
+            [path](CSRestClientDelegate& delegate, CSRestClient& client, CSRequest&) { delegate.restClient_deletedPath(client, path); }),
         failed);
 }
 
@@ -433,14 +454,10 @@ void CSRestClient::copyFrom_toPath(const std::string& from, const std::string& t
     std::map<std::string, std::string> params { { "root", m_root }, { "from_path", from }, { "to_path", to } };
     auto failed = failureTo(Callback::CopyPathFailed, [](auto& d, auto& c, auto& e) { d.restClient_copyPathFailedWithError(c, e); });
     start(requestWithHost_path_parameters_method(apiHost(), "/fileops/copy", params, "POST"), userInfoFrom(params), Kept::Requests, {},
-        [failed, from, to](CSRestClient& client, CSRequest& done) {
-            if (done.error()) {
-                client.checkForAuthenticationFailure(done);
-                failed(client, *done.error());
-            } else if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::CopiedPath)) {
-                delegate->restClient_copiedPath_toPath(client, from, to);
-            }
-        },
+        successTo(Callback::CopiedPath, failed,
+            [from, to](CSRestClientDelegate& delegate, CSRestClient& client, CSRequest&) {
+                delegate.restClient_copiedPath_toPath(client, from, to);
+            }),
         failed);
 }
 
@@ -449,21 +466,18 @@ void CSRestClient::moveFrom_toPath(const std::string& from, const std::string& t
     std::map<std::string, std::string> params { { "root", m_root }, { "from_path", from }, { "to_path", to } };
     auto failed = failureTo(Callback::MovePathFailed, [](auto& d, auto& c, auto& e) { d.restClient_movePathFailedWithError(c, e); });
     start(requestWithHost_path_parameters_method(apiHost(), "/fileops/move", params, "POST"), userInfoFrom(params), Kept::Requests, {},
-        [failed, from, to](CSRestClient& client, CSRequest& done) {
-            if (done.error()) {
-                client.checkForAuthenticationFailure(done);
-                failed(client, *done.error());
-            } else if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::MovedPath)) {
-                delegate->restClient_movedPath_toPath(client, from, to);
-            }
-        },
+        successTo(Callback::MovedPath, failed,
+            [from, to](CSRestClientDelegate& delegate, CSRestClient& client, CSRequest&) {
+                delegate.restClient_movedPath_toPath(client, from, to);
+            }),
         failed);
 }
 
 void CSRestClient::restoreFile_toRev(const std::string& path, const std::string& rev)
 {
     auto failed = failureTo(Callback::RestoreFileFailed, [](auto& d, auto& c, auto& e) { d.restClient_restoreFileFailedWithError(c, e); });
-    start(requestWithHost_path_parameters(apiHost(), format("/restore/%@%@", m_root, path), { { "rev", rev } }),
+    start(
+        requestWithHost_path_parameters(apiHost(), format("/restore/%@%@", m_root, path), { { "rev", rev } }),
         Dictionary { { "path", path }, { "rev", rev } }, Kept::RequestsForever, {},
         [failed](CSRestClient& client, CSRequest& done) {
             auto json = done.parseResponseAsType(CSRequest::Expected::Dictionary);
@@ -477,8 +491,10 @@ void CSRestClient::restoreFile_toRev(const std::string& path, const std::string&
 
 void CSRestClient::loadRevisionsForFile_limit(const std::string& path, long limit)
 {
-    auto failed = failureTo(Callback::LoadRevisionsFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadRevisionsFailedWithError(c, e); });
-    start(requestWithHost_path_parameters(apiHost(), format("/revisions/%@%@", m_root, path), { { "rev_limit", std::to_string(limit) } }),
+    auto failed
+        = failureTo(Callback::LoadRevisionsFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadRevisionsFailedWithError(c, e); });
+    start(
+        requestWithHost_path_parameters(apiHost(), format("/revisions/%@%@", m_root, path), { { "rev_limit", std::to_string(limit) } }),
         Dictionary { { "path", path }, { "limit", Value(limit) } }, Kept::RequestsForever, {},
         [failed, path](CSRestClient& client, CSRequest& done) {
             auto json = done.parseResponseAsType(CSRequest::Expected::Array);
@@ -492,26 +508,21 @@ void CSRestClient::loadRevisionsForFile_limit(const std::string& path, long limi
 
 void CSRestClient::loadAccountInfo()
 {
-    auto failed = failureTo(Callback::LoadAccountInfoFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadAccountInfoFailedWithError(c, e); });
+    auto failed
+        = failureTo(Callback::LoadAccountInfoFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadAccountInfoFailedWithError(c, e); });
     start(requestWithHost_path_parameters(apiHost(), "/account/info", {}), Dictionary { { "root", m_root } }, Kept::Requests, {},
-        [failed](CSRestClient& client, CSRequest& done) {
-            std::optional<Value> json;
-            if (!done.error() && !(json = done.resultJSON(), json && json->isDictionary()))
-                done.setError(Error(kCSErrorDomain, CSErrorInvalidResponse, done.userInfo()));
-            if (done.error()) {
-                client.checkForAuthenticationFailure(done);
-                failed(client, *done.error());
-            } else if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::LoadedAccountInfo)) {
-                delegate->restClient_loadedAccountInfo(client, CSAccountInfo(json->asDictionary()));
-            }
-        },
+        objectTo(Callback::LoadedAccountInfo, failed,
+            [](CSRestClientDelegate& delegate, CSRestClient& client, const Value& json) {
+                delegate.restClient_loadedAccountInfo(client, CSAccountInfo(json.asDictionary()));
+            }),
         failed);
 }
 
 void CSRestClient::searchPath_forKeyword(const std::string& path, const std::string& keyword)
 {
     auto failed = failureTo(Callback::SearchFailed, [](auto& d, auto& c, auto& e) { d.restClient_searchFailedWithError(c, e); });
-    start(requestWithHost_path_parameters(apiHost(), format("/search/%@%@", m_root, path), { { "query", keyword } }),
+    start(
+        requestWithHost_path_parameters(apiHost(), format("/search/%@%@", m_root, path), { { "query", keyword } }),
         Dictionary { { "path", path }, { "keyword", keyword } }, Kept::Requests, {},
         [failed, path, keyword](CSRestClient& client, CSRequest& done) {
             if (done.error()) {
@@ -530,26 +541,24 @@ void CSRestClient::searchPath_forKeyword(const std::string& path, const std::str
 
 void CSRestClient::loadSharableLinkForFile(const std::string& path)
 {
-    auto failed = failureTo(Callback::LoadSharableLinkFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadSharableLinkFailedWithError(c, e); });
-    start(requestWithHost_path_parameters(apiHost(), format("/shares/%@%@", m_root, path), {}), Dictionary { { "path", path } }, Kept::Requests, {},
-        [failed, path](CSRestClient& client, CSRequest& done) {
-            std::optional<Value> json;
-            if (!done.error() && !(json = done.resultJSON(), json && json->isDictionary()))
-                done.setError(Error(kCSErrorDomain, CSErrorInvalidResponse, done.userInfo()));
-            if (done.error()) {
-                client.checkForAuthenticationFailure(done);
-                failed(client, *done.error());
-            } else if (auto delegate = client.delegate(); delegate && client.delegateResponds(Callback::LoadedSharableLink)) {
-                delegate->restClient_loadedSharableLink_forFile(client, (*json)["url"].toString(), path);
-            }
-        },
+    auto failed = failureTo(
+        Callback::LoadSharableLinkFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadSharableLinkFailedWithError(c, e); });
+    start(requestWithHost_path_parameters(apiHost(), format("/shares/%@%@", m_root, path), {}), Dictionary { { "path", path } },
+        Kept::Requests, {},
+        objectTo(Callback::LoadedSharableLink, failed,
+            [path](CSRestClientDelegate& delegate, CSRestClient& client, const Value& json) {
+                delegate.restClient_loadedSharableLink_forFile(client, json["url"].toString(), path);
+            }),
         failed);
 }
 
 void CSRestClient::loadStreamableURLForFile(const std::string& path)
 {
-    auto failed = failureTo(Callback::LoadStreamableURLFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadStreamableURLFailedWithError(c, e); });
-    start(requestWithHost_path_parameters(apiHost(), format("/media/%@%@", m_root, path), {}), Dictionary { { "path", path } }, Kept::Requests, {},
+    auto failed = failureTo(
+        Callback::LoadStreamableURLFailed, [](auto& d, auto& c, auto& e) { d.restClient_loadStreamableURLFailedWithError(c, e); });
+    start(
+        requestWithHost_path_parameters(apiHost(), format("/media/%@%@", m_root, path), {}), Dictionary { { "path", path } },
+        Kept::Requests, {},
         [failed, path](CSRestClient& client, CSRequest& done) {
             auto json = done.parseResponseAsType(CSRequest::Expected::Dictionary);
             if (!json) {
@@ -562,8 +571,8 @@ void CSRestClient::loadStreamableURLForFile(const std::string& path)
         failed);
 }
 
-void CSRestClient::uploadFile_toPath_withParentRev_fromPath(const std::string& filename, const std::string& path,
-    const std::optional<std::string>& parentRev, const std::string& sourcePath)
+void CSRestClient::uploadFile_toPath_withParentRev_fromPath(
+    const std::string& filename, const std::string& path, const std::optional<std::string>& parentRev, const std::string& sourcePath)
 {
     std::map<std::string, std::string> params { { "overwrite", "false" } };
     if (parentRev)
@@ -602,9 +611,11 @@ void CSRestClient::uploadWithParameters(const std::string& filename, const std::
         auto store = credentialStore();
         if (!store)
             return notLinkedError();
-        auto url = URL::parse(format("%@://%@/%@/files_put/%@%@", "https", contentHost(), kCSProtocolVersion, m_root, escapePath(destPath)));
+        auto url
+            = URL::parse(format("%@://%@/%@/files_put/%@%@", "https", contentHost(), kCSProtocolVersion, m_root, escapePath(destPath)));
         if (!url)
-            return Error(kCSErrorDomain, CSErrorGenericError, { { kLocalizedDescriptionKey, "The cloud store's host is not configured." } });
+            return Error(
+                kCSErrorDomain, CSErrorGenericError, { { kLocalizedDescriptionKey, "The cloud store's host is not configured." } });
         auto list = store->oauthParameters();
         if (parameters) {
             auto given = GOURLRequestParameter::parametersFromDictionary(*parameters);
@@ -619,7 +630,8 @@ void CSRestClient::uploadWithParameters(const std::string& filename, const std::
         if (method == "PLAINTEXT" && url->scheme() != "https")
             return Error(kGOAuthErrorDomain, 3, { { kLocalizedDescriptionKey, "A PLAINTEXT signature is only sent over https." } });
         std::string text = GOURLRequestParameter::parameterStringForParameters(list);
-        auto signature = TRY(GOAuthSignatureParameter::initWithText_andSecret_forRequest_usingMethod(text, store->signingKey(), oauth, method));
+        auto signature
+            = TRY(GOAuthSignatureParameter::initWithText_andSecret_forRequest_usingMethod(text, store->signingKey(), oauth, method));
         auto signedURL = URL::parse(format("%@?%@", url->absoluteString(), text + format("&%@", signature.URLEncodedParameterString())));
         if (!signedURL)
             return Error(kCSErrorDomain, CSErrorGenericError, { { kLocalizedDescriptionKey, "The upload's URL could not be formed." } });
@@ -634,10 +646,11 @@ void CSRestClient::uploadWithParameters(const std::string& filename, const std::
     auto progress = [weak = weak_from_this()](CSRequest& running) {
         auto self = weak.lock();
         if (auto delegate = self ? self->delegate() : nullptr; delegate && self->delegateResponds(Callback::UploadProgress))
-            delegate->restClient_uploadProgress_forFile_from(*self, running.uploadProgress(), infoString(running, "destinationPath"),
-                infoString(running, "sourcePath"));
+            delegate->restClient_uploadProgress_forFile_from(
+                *self, running.uploadProgress(), infoString(running, "destinationPath"), infoString(running, "sourcePath"));
     };
-    start(std::move(built), std::move(info), Kept::Uploads, destPath,
+    start(
+        std::move(built), std::move(info), Kept::Uploads, destPath,
         [failed](CSRestClient& client, CSRequest& done) {
             auto json = done.parseResponseAsType(CSRequest::Expected::Dictionary);
             auto delegate = client.delegate();

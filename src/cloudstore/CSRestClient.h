@@ -46,8 +46,8 @@ public:
     // The signed request of every call but the upload.
     platform::Result<platform::net::URLRequest> requestWithHost_path_parameters_method(const std::string& host, const std::string& path,
         const std::map<std::string, std::string>& parameters, const std::optional<std::string>& method);
-    platform::Result<platform::net::URLRequest> requestWithHost_path_parameters(const std::string& host, const std::string& path,
-        const std::map<std::string, std::string>& parameters)
+    platform::Result<platform::net::URLRequest> requestWithHost_path_parameters(
+        const std::string& host, const std::string& path, const std::map<std::string, std::string>& parameters)
     {
         return requestWithHost_path_parameters_method(host, path, parameters, std::nullopt);
     }
@@ -76,8 +76,8 @@ public:
 
     // Uploads the local file as `filename` into the remote folder `path`, never replacing
     // a remote file of that name ("overwrite" = "false", and "parent_rev" when given).
-    void uploadFile_toPath_withParentRev_fromPath(const std::string& filename, const std::string& path,
-        const std::optional<std::string>& parentRev, const std::string& sourcePath);
+    void uploadFile_toPath_withParentRev_fromPath(
+        const std::string& filename, const std::string& path, const std::optional<std::string>& parentRev, const std::string& sourcePath);
     // The same without parameters.
     void uploadFile_toPath_fromPath(const std::string& filename, const std::string& path, const std::string& sourcePath);
     void cancelFileUpload(const std::string& destPath);
@@ -86,6 +86,15 @@ private:
     enum class Kept { Requests, Loads, ImageLoads, Uploads, RequestsForever };
     using Finished = std::function<void(CSRestClient&, CSRequest&)>;
     using Failed = std::function<void(CSRestClient&, const platform::Error&)>;
+    using Tell = std::function<void(CSRestClientDelegate&, CSRestClient&, CSRequest&)>;
+    using TellObject = std::function<void(CSRestClientDelegate&, CSRestClient&, const platform::Value&)>;
+    // The success half of a call that reports with one callback: a failed request goes to
+    // `failed` after the sign-in check; otherwise `tell` runs when the delegate takes
+    // `callback`.
+    static Finished successTo(CSRestClientDelegate::Callback callback, Failed failed, Tell tell);
+    // The same for a call whose answer must be a JSON object (any other answer fails as an
+    // invalid response); `tell` gets the object.
+    static Finished objectTo(CSRestClientDelegate::Callback callback, Failed failed, TellObject tell);
 
     void start(platform::Result<platform::net::URLRequest> request, platform::Dictionary userInfo, Kept kept, std::string key,
         Finished finished, Failed failed, CSRequest::Completion progress = nullptr);
