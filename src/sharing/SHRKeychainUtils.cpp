@@ -6,7 +6,7 @@ using namespace platform;
 
 namespace {
 
-constexpr long kMissingArgument = -2000;
+constexpr long kKeychainMissingArgument = -2000;
 constexpr long kNoReadableData = -1999;
 
 void report(SHRKeychainUtils::ErrorHolder holder, long code)
@@ -32,7 +32,7 @@ std::optional<std::string> SHRKeychainUtils::getPasswordForUsername_andServiceNa
     if (error)
         error->reset();
     if (username.empty() || serviceName.empty()) {
-        report(error, kMissingArgument);
+        report(error, kKeychainMissingArgument);
         return std::nullopt;
     }
     auto query = queryFor(username, serviceName);
@@ -63,7 +63,7 @@ bool SHRKeychainUtils::storeUsername_andPassword_forServiceName_updateExisting_e
     if (error)
         error->reset();
     if (username.empty() || serviceName.empty()) {
-        report(error, kMissingArgument);
+        report(error, kKeychainMissingArgument);
         return false;
     }
     std::optional<Error> readError;
@@ -108,7 +108,7 @@ bool SHRKeychainUtils::deleteItemForUsername_andServiceName_error(
     if (error)
         error->reset();
     if (username.empty() || serviceName.empty()) {
-        report(error, kMissingArgument);
+        report(error, kKeychainMissingArgument);
         return false;
     }
     OSStatus status = Keychain::remove(queryFor(username, serviceName));
