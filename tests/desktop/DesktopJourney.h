@@ -176,6 +176,13 @@ protected:
     std::shared_ptr<LumorandeViewController> controller;
 };
 
+// Whether a menu item or row holds `value` as the string under `key`.
+inline bool holds(const platform::Dictionary& item, const char* key, const std::string& value)
+{
+    auto found = item.find(key);
+    return found != item.end() && found->second.isString() && found->second.asString() == value;
+}
+
 inline platform::Point centreInWindow(const platform::View& view)
 {
     const platform::Rect bounds = view.bounds();

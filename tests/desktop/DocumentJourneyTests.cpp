@@ -27,14 +27,9 @@
 
 using namespace platform;
 using journey::centreInWindow;
+using journey::holds;
 
 namespace {
-
-bool holds(const Dictionary& item, const char* key, const std::string& value)
-{
-    auto found = item.find(key);
-    return found != item.end() && found->second.isString() && found->second.asString() == value;
-}
 
 class DocumentJourney : public journey::DesktopJourney {
 protected:

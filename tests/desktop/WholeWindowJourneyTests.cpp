@@ -27,6 +27,7 @@
 using namespace platform;
 using journey::AnimationClock;
 using journey::centreInWindow;
+using journey::holds;
 using journey::LayoutCheck;
 
 namespace {
@@ -46,12 +47,6 @@ std::shared_ptr<Control> sendingControl(const std::shared_ptr<View>& root, const
             return found;
     }
     return nullptr;
-}
-
-bool holds(const Dictionary& item, const char* key, const std::string& value)
-{
-    auto found = item.find(key);
-    return found != item.end() && found->second.isString() && found->second.asString() == value;
 }
 
 std::string segmentTitle(const SegmentedControl& control, std::size_t segment)
