@@ -9,6 +9,8 @@
 
 #include "LayoutCheck.h"
 
+#include "mainscreen/HaloMenuButton.h"
+#include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
@@ -27,6 +29,7 @@
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
@@ -36,13 +39,74 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace journey {
 
 inline constexpr double kWait = 30;
+
+// The keys a person presses for one character on a US keyboard.
+inline std::vector<std::string> keysFor(char ch)
+{
+    static const std::map<char, std::vector<std::string>> named = {
+        { ' ', { "space" } },
+        { '.', { "period" } },
+        { '/', { "slash" } },
+        { '-', { "minus" } },
+        { ':', { "Shift_L", "colon" } },
+        { '#', { "Shift_L", "numbersign" } },
+        { '*', { "Shift_L", "asterisk" } },
+        { '\n', { "Return" } },
+    };
+    if (auto it = named.find(ch); it != named.end())
+        return it->second;
+    if (std::isupper(static_cast<unsigned char>(ch)))
+        return { "Shift_L", std::string(1, char(std::tolower(static_cast<unsigned char>(ch)))) };
+    return { std::string(1, ch) };
+}
+
+// Types the text key by key.
+inline void type(const std::string& text)
+{
+    for (char ch : text)
+        guitest::pressKeys(keysFor(ch));
+}
+
+// Whether a menu item or row holds `value` as the string under `key`.
+inline bool holds(const platform::Dictionary& item, const char* key, const std::string& value)
+{
+    auto found = item.find(key);
+    return found != item.end() && found->second.isString() && found->second.asString() == value;
+}
+
+inline platform::Point centreInWindow(const platform::View& view)
+{
+    const platform::Rect bounds = view.bounds();
+    return view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
+}
+
+// The visible control under `root` that sends `action` when pressed.
+inline std::shared_ptr<platform::Control> sendingControl(const std::shared_ptr<platform::View>& root, const std::string& action)
+{
+    if (!root || root->isHidden())
+        return nullptr;
+    if (auto control = std::dynamic_pointer_cast<platform::Control>(root)) {
+        auto actions = control->actionsForControlEvent(platform::ControlEventTouchUpInside);
+        if (std::find(actions.begin(), actions.end(), action) != actions.end())
+            return control;
+    }
+    for (const auto& child : root->subviews()) {
+        if (auto found = sendingControl(child, action))
+            return found;
+    }
+    return nullptr;
+}
 
 class DesktopJourney : public ::testing::Test {
 protected:
@@ -129,6 +193,39 @@ protected:
             keepWindowPicture("." + step);
     }
 
+    void clickAt(platform::Point point)
+    {
+        guitest::moveMouse(*shown, point);
+        guitest::click();
+    }
+    void clickOn(const platform::View& view) { clickAt(centreInWindow(view)); }
+
+    // Presses the control under `within` that sends `action`, where the person sees it.
+    void press(const std::string& action, const std::shared_ptr<platform::View>& within)
+    {
+        std::shared_ptr<platform::Control> control;
+        ASSERT_TRUE(waitFor([&] { return bool(control = sendingControl(within, action)); }, 10)) << "a control on screen sends " << action;
+        clickOn(*control);
+    }
+
+    // Chooses the halo item with this title, command key or (for a submenu) picture once
+    // the ring has spread.
+    void chooseHaloItem(const std::string& name)
+    {
+        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "the halo opens";
+        std::shared_ptr<HaloMenuButton> item;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+                const auto& entry = button->menuItem();
+                if (entry && (holds(*entry, "title", name) || holds(*entry, "icon", name)) && button->alpha() > 0.9)
+                    item = button;
+            }
+            return item != nullptr;
+        })) << "the halo offers "
+            << name;
+        clickOn(*item);
+    }
+
     // The pane the person is looking at, with its page loaded from `url`.
     PaneState& loadIntoCurrentPane(const std::string& url)
     {
@@ -175,18 +272,5 @@ protected:
     platform::gtk::WindowGtk* shown { nullptr };
     std::shared_ptr<LumorandeViewController> controller;
 };
-
-// Whether a menu item or row holds `value` as the string under `key`.
-inline bool holds(const platform::Dictionary& item, const char* key, const std::string& value)
-{
-    auto found = item.find(key);
-    return found != item.end() && found->second.isString() && found->second.asString() == value;
-}
-
-inline platform::Point centreInWindow(const platform::View& view)
-{
-    const platform::Rect bounds = view.bounds();
-    return view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr);
-}
 
 }

@@ -39,13 +39,6 @@ protected:
         journey::DesktopJourney::SetUp();
     }
 
-    void clickAt(Point point)
-    {
-        guitest::moveMouse(*shown, point);
-        guitest::click();
-    }
-    void clickOn(const View& view) { clickAt(centreInWindow(view)); }
-
     // The document tool bar's button that sends `action`.
     std::shared_ptr<Button> toolbarButton(const std::string& action)
     {

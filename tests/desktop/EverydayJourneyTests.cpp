@@ -33,51 +33,9 @@
 
 using namespace platform;
 using journey::centreInWindow;
+using journey::type;
 
 namespace {
-
-// The keys a person presses for one character on a US keyboard.
-std::vector<std::string> keysFor(char ch)
-{
-    static const std::map<char, std::vector<std::string>> named = {
-        { ' ', { "space" } },
-        { '.', { "period" } },
-        { '/', { "slash" } },
-        { '-', { "minus" } },
-        { ':', { "Shift_L", "colon" } },
-        { '#', { "Shift_L", "numbersign" } },
-        { '*', { "Shift_L", "asterisk" } },
-        { '\n', { "Return" } },
-    };
-    if (auto it = named.find(ch); it != named.end())
-        return it->second;
-    if (std::isupper(static_cast<unsigned char>(ch)))
-        return { "Shift_L", std::string(1, char(std::tolower(static_cast<unsigned char>(ch)))) };
-    return { std::string(1, ch) };
-}
-
-void type(const std::string& text)
-{
-    for (char ch : text)
-        guitest::pressKeys(keysFor(ch));
-}
-
-// The visible control under `root` that sends `action` when pressed.
-std::shared_ptr<Control> controlSending(const std::shared_ptr<View>& root, const std::string& action)
-{
-    if (!root || root->isHidden())
-        return nullptr;
-    if (auto control = std::dynamic_pointer_cast<Control>(root)) {
-        auto actions = control->actionsForControlEvent(ControlEventTouchUpInside);
-        if (std::find(actions.begin(), actions.end(), action) != actions.end())
-            return control;
-    }
-    for (const auto& child : root->subviews()) {
-        if (auto found = controlSending(child, action))
-            return found;
-    }
-    return nullptr;
-}
 
 std::string page(const std::string& title, const std::string& body)
 {
@@ -94,39 +52,6 @@ protected:
         server = std::make_unique<peers::OriginServer>();
         server->route("/first", peers::Answer::text(page("First page", "<p>The first page.</p><a href='/second'>next</a>"), "text/html"));
         server->route("/second", peers::Answer::text(page("Second page", "<p>The second page.</p>"), "text/html"));
-    }
-
-    void clickOn(const View& view)
-    {
-        guitest::moveMouse(*shown, centreInWindow(view));
-        guitest::click();
-    }
-
-    // Presses the control under `within` that sends `action`, as the person sees it on screen.
-    void press(const std::string& action, const std::shared_ptr<View>& within)
-    {
-        std::shared_ptr<Control> control;
-        ASSERT_TRUE(waitFor([&] { return bool(control = controlSending(within, action)); }, 10)) << "a control on screen sends " << action;
-        clickOn(*control);
-    }
-
-    // Chooses the halo item with this title once the ring has spread.
-    void chooseHaloItem(const std::string& title)
-    {
-        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "the halo opens";
-        std::shared_ptr<HaloMenuButton> item;
-        ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
-                const auto& entry = button->menuItem();
-                auto found = entry ? entry->find("title") : Dictionary::const_iterator();
-                if (entry && found != entry->end() && found->second.isString() && found->second.asString() == title
-                    && button->alpha() > 0.9)
-                    item = button;
-            }
-            return item != nullptr;
-        })) << "the halo offers "
-            << title;
-        clickOn(*item);
     }
 
     // Opens the URL bar from the main tool bar, types an address or words and presses Return.

@@ -29,25 +29,9 @@ using journey::AnimationClock;
 using journey::centreInWindow;
 using journey::holds;
 using journey::LayoutCheck;
+using journey::type;
 
 namespace {
-
-// The visible control under `root` that sends `action` when pressed.
-std::shared_ptr<Control> sendingControl(const std::shared_ptr<View>& root, const std::string& action)
-{
-    if (!root || root->isHidden())
-        return nullptr;
-    if (auto control = std::dynamic_pointer_cast<Control>(root)) {
-        auto actions = control->actionsForControlEvent(ControlEventTouchUpInside);
-        if (std::find(actions.begin(), actions.end(), action) != actions.end())
-            return control;
-    }
-    for (const auto& child : root->subviews()) {
-        if (auto found = sendingControl(child, action))
-            return found;
-    }
-    return nullptr;
-}
 
 std::string segmentTitle(const SegmentedControl& control, std::size_t segment)
 {
@@ -71,39 +55,6 @@ protected:
             "/other", peers::Answer::text("<html><head><title>Other</title></head><body>Another page.</body></html>", "text/html"));
     }
 
-    void clickAt(Point point)
-    {
-        guitest::moveMouse(*shown, point);
-        guitest::click();
-    }
-    void clickOn(const View& view) { clickAt(centreInWindow(view)); }
-
-    // Presses the control under `within` that sends `action`, where the person sees it.
-    void press(const std::string& action, const std::shared_ptr<View>& within)
-    {
-        std::shared_ptr<Control> control;
-        ASSERT_TRUE(waitFor([&] { return bool(control = sendingControl(within, action)); }, 10)) << "a control on screen sends " << action;
-        clickOn(*control);
-    }
-
-    // Chooses the halo item with this command key (or picture, for a submenu) once the
-    // ring has spread.
-    void chooseHaloItem(const std::string& name)
-    {
-        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "the halo opens";
-        std::shared_ptr<HaloMenuButton> item;
-        ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
-                const auto& entry = button->menuItem();
-                if (entry && (holds(*entry, "title", name) || holds(*entry, "icon", name)) && button->alpha() > 0.9)
-                    item = button;
-            }
-            return item != nullptr;
-        })) << "the halo offers "
-            << name;
-        clickOn(*item);
-    }
-
     // The document halo: a touch on the document's tool bar beside its title, then the halo button.
     void chooseFromDocumentHalo(const std::string& title)
     {
@@ -112,19 +63,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return controller->halo.scribelToolBarTapped; })) << "the touch lay on the document tool bar";
         clickOn(*controller->browser.haloBrowserMenu);
         chooseHaloItem(title);
-    }
-
-    void type(const std::string& text)
-    {
-        static const std::map<char, std::vector<std::string>> named = {
-            { '.', { "period" } },
-            { '/', { "slash" } },
-            { ':', { "Shift_L", "colon" } },
-        };
-        for (char ch : text) {
-            auto found = named.find(ch);
-            guitest::pressKeys(found != named.end() ? found->second : std::vector<std::string> { std::string(1, ch) });
-        }
     }
 
     // Opens the address from the main tool bar's URL bar, as a person types it, into the
