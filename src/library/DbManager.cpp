@@ -37,11 +37,7 @@ struct TableStatements {
 #define LIBRARY_TABLE_STATEMENTS(table)                                                                                             \
     {                                                                                                                               \
         "SELECT * FROM " table " ORDER BY orderIndex", "SELECT COUNT(*) FROM " table, "SELECT * FROM " table " WHERE orderIndex=?", \
-            "SELECT * FROM " table " WHERE title=?",                                                                                \
-            "INSERT INTO " table " (title, url1, url2, url3, thumbnail, parentId, isFolder, orderIndex, "                           \
-            "dragbarPosY1,dragbarPosY2,dragbarPosY3,triViewActivated,GPSLocation,tags,likeit,date,visits,type,"                     \
-            "isEditable,offlineHTML,language,scribelContent,scribelOriginX,scribelOriginY,scribelMaximized,"                        \
-            "scribelIDLastSession) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",                                   \
+            "SELECT * FROM " table " WHERE title=?", LIBRARY_RECORD_INSERT(table),                                                  \
             "UPDATE " table " SET visits=COALESCE(visits,0)+1 WHERE bookmarkId=?",                                                  \
             "UPDATE " table " SET orderIndex=?,title=?,thumbnail=? WHERE bookmarkId=?", "DELETE FROM " table " WHERE bookmarkId=?", \
             "UPDATE " table " SET orderIndex=orderIndex-1 WHERE orderIndex>"                                                        \
@@ -546,33 +542,7 @@ bool DbManager::saveRecordLumorandeDB_parent_tableName(const LumoItem& record, c
     Statement statement(m_database.handle(), statements->insert);
     if (!statement.prepared())
         return false;
-    int i = 0;
-    statement.bind(++i, record.title);
-    statement.bind(++i, record.url1);
-    statement.bind(++i, record.url2);
-    statement.bind(++i, record.url3);
-    statement.bind(++i, record.kUUID);
-    statement.bind(++i, parent ? parent->pk : 0);
-    statement.bind(++i, record.isFolder);
-    statement.bind(++i, record.orderIndex);
-    statement.bind(++i, record.dragbarPosY1);
-    statement.bind(++i, record.dragbarPosY2);
-    statement.bind(++i, record.dragbarPosY3);
-    statement.bind(++i, record.triViewActivated);
-    statement.bind(++i, record.GPSLocation);
-    statement.bind(++i, record.tags);
-    statement.bind(++i, record.likeit);
-    statement.bindDate(++i, record.date);
-    statement.bind(++i, record.visits);
-    statement.bind(++i, record.kType);
-    statement.bind(++i, record.isEditable ? 1 : 0);
-    statement.bind(++i, record.offlineHTMLURL);
-    statement.bind(++i, record.language);
-    statement.bind(++i, record.scribelContent);
-    statement.bind(++i, record.scribelOriginX);
-    statement.bind(++i, record.scribelOriginY);
-    statement.bind(++i, record.scribelMaximized);
-    statement.bind(++i, record.scribelIDLastSession);
+    library::bindRecordColumns(statement, record, parent ? parent->pk : 0);
     return finishWrite(statement, kAddFailure);
 }
 

@@ -36,13 +36,6 @@ using platform::Result;
 
 #define LIBRARY_INDEX_DDL(table) "CREATE INDEX " table "_orderIndex ON " table " (orderIndex)"
 
-#define LIBRARY_SEED_INSERT(table)                                                                  \
-    "INSERT INTO " table " (title, url1, parentId, isFolder, orderIndex, thumbnail, url2, url3, "   \
-    "dragbarPosY1, dragbarPosY2, dragbarPosY3, triViewActivated, GPSLocation, date, tags, likeit, " \
-    "visits, type, isEditable, offlineHTML, language, scribelContent, scribelOriginX, "             \
-    "scribelOriginY, scribelMaximized, scribelIDLastSession) "                                      \
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
-
 struct TableTexts {
     LibraryTable table;
     const char* name;
@@ -52,9 +45,9 @@ struct TableTexts {
     const char* seedInsert;
 };
 
-#define LIBRARY_TABLE_TEXTS(kind, table)                                                                                            \
-    {                                                                                                                               \
-        kind, table, LIBRARY_TABLE_DDL(table), LIBRARY_INDEX_DDL(table), "PRAGMA table_info(" table ")", LIBRARY_SEED_INSERT(table) \
+#define LIBRARY_TABLE_TEXTS(kind, table)                                                                                              \
+    {                                                                                                                                 \
+        kind, table, LIBRARY_TABLE_DDL(table), LIBRARY_INDEX_DDL(table), "PRAGMA table_info(" table ")", LIBRARY_RECORD_INSERT(table) \
     }
 
 constexpr TableTexts kTables[] = {
@@ -234,18 +227,15 @@ Result<void> addSearchIndex(SQLiteDatabase& db)
     });
 }
 
-Result<void> insertSeedRecord(SQLiteDatabase& db, LibraryTable table, const LumoItem& record)
+void bindRecordColumns(SQLiteStatement& statement, const LumoItem& record, int parentId)
 {
-    SQLiteStatement statement(db.handle(), texts(table).seedInsert);
-    if (!statement.prepared())
-        return db.error("prepare seed row");
     std::optional<std::string> date;
     if (record.date)
         date = formatLibraryDate(*record.date);
     int i = 0;
     statement.bind(++i, record.title);
     statement.bind(++i, record.url1);
-    statement.bind(++i, record.parentId);
+    statement.bind(++i, parentId);
     statement.bind(++i, record.isFolder);
     statement.bind(++i, record.orderIndex);
     statement.bind(++i, record.kUUID);
@@ -269,6 +259,14 @@ Result<void> insertSeedRecord(SQLiteDatabase& db, LibraryTable table, const Lumo
     statement.bind(++i, record.scribelOriginY);
     statement.bind(++i, record.scribelMaximized);
     statement.bind(++i, record.scribelIDLastSession);
+}
+
+Result<void> insertSeedRecord(SQLiteDatabase& db, LibraryTable table, const LumoItem& record)
+{
+    SQLiteStatement statement(db.handle(), texts(table).seedInsert);
+    if (!statement.prepared())
+        return db.error("prepare seed row");
+    bindRecordColumns(statement, record, record.parentId);
     if (!statement.run())
         return db.error("insert seed row");
     return {};

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Result.h"
 #include "utilities/SQLiteDatabase.h"
+#include "utilities/SQLiteStatement.h"
 
 #include <array>
 #include <optional>
@@ -40,6 +41,16 @@ std::vector<std::string> schemaStatements(LibraryTable);
 
 // Runs schemaStatements() on an open, empty database in one transaction.
 platform::Result<void> createSchema(SQLiteDatabase&);
+
+// The insert of one record into `table` (a string literal), and the binding of a record's
+// values to its parameters; `parentId` stands for the record's own.
+#define LIBRARY_RECORD_INSERT(table)                                                                \
+    "INSERT INTO " table " (title, url1, parentId, isFolder, orderIndex, thumbnail, url2, url3, "   \
+    "dragbarPosY1, dragbarPosY2, dragbarPosY3, triViewActivated, GPSLocation, date, tags, likeit, " \
+    "visits, type, isEditable, offlineHTML, language, scribelContent, scribelOriginX, "             \
+    "scribelOriginY, scribelMaximized, scribelIDLastSession) "                                      \
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"
+void bindRecordColumns(SQLiteStatement& statement, const LumoItem& record, int parentId);
 
 // Inserts `record` into `table` exactly as given (parentId, visits and all), for seed
 // rows; the store's own insert is DbManager::saveRecordLumorandeDB_parent_tableName.
