@@ -36,6 +36,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,7 +172,16 @@ protected:
             (void)platform::FileManager::writeData(folder + "/" + name + ".png", png.value());
     }
 
-    bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
+    // Some conditions come true with time alone (an animation has ended), with no event
+    // to wake the loop: a tick every 50 ms has it look again.
+    bool waitFor(const std::function<bool()>& done, double seconds = kWait)
+    {
+        const guint tick = g_timeout_add(
+            50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const bool met = backend->runLoop().runUntil(done, seconds);
+        g_source_remove(tick);
+        return met;
+    }
     void pause(double seconds)
     {
         backend->runLoop().runUntil([] { return false; }, seconds);
