@@ -524,6 +524,8 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(),
         "The translation service cannot translate into this language (ja).");
     c().halo.haloMenuVC->didPressDismissMenu();
+    // No page loads while a halo is up: the next page waits for it to fold away.
+    ASSERT_TRUE(waitFor([&] { return !c().shell.isHaloMenuVisible; })) << "the halo folds away";
 
     // A Spanish page is recognised and translation is offered.
     lumorandeGlobals().firstTranslationLanguage = "en";
