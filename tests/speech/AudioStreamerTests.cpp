@@ -151,7 +151,8 @@ TEST_F(AudioStreamerTest, ItsThreadsHaveEndedWhenTheStreamerIsReleased)
         std::weak_ptr<AudioStreamer> weak = streamer;
         streamer.reset();
         ASSERT_TRUE(speechtest::runUntil([&] { return weak.expired(); }, 20));
-        EXPECT_EQ(threadsNamed("AudioStreamer"), 0u);
+        // The thread is joined on the run loop a turn after it hands its streamer back.
+        EXPECT_TRUE(speechtest::runUntil([&] { return threadsNamed("AudioStreamer") == 0; }, 20)) << threadsNamed("AudioStreamer");
     }
 }
 
