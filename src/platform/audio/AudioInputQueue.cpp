@@ -11,15 +11,15 @@
 
 namespace platform::audio {
 
-class AudioInputQueue::Engine : public std::enable_shared_from_this<Engine> {
+class AudioInputQueue::Engine : public QueueCore<AudioInputQueue>, public std::enable_shared_from_this<Engine> {
 public:
     Engine(const AudioStreamBasicDescription& format, InputCallback callback, std::unique_ptr<AudioSource> source)
-        : format(format),
+        : QueueCore(std::max<std::uint32_t>(format.mChannelsPerFrame, 1)),
+          format(format),
           channels(std::max<std::uint32_t>(format.mChannelsPerFrame, 1)),
           callback(std::move(callback)),
           source(std::move(source))
     {
-        meter.assign(channels, {});
     }
 
     void launch(AudioInputQueue* owner)
@@ -31,43 +31,31 @@ public:
     void run();
     void capture(AudioQueueBuffer* buffer, std::unique_lock<std::mutex>& lock);
     void measure(const AudioQueueBuffer& buffer);
+    // With the lock held.
+    void changeRunning(bool value)
+    {
+        setRunning(value);
+        // A read that began before the change is not delivered.
+        ++runGeneration;
+    }
 
     const AudioStreamBasicDescription format;
     const std::uint32_t channels;
     InputCallback callback;
     std::unique_ptr<AudioSource> source;
 
-    // Everything below is guarded by mutex.
-    mutable std::mutex mutex;
-    std::condition_variable wake;
-    AudioInputQueue* queue { nullptr };
-    QueueBuffers buffers;
-    std::vector<PropertyListener> listeners;
-    int runningEvents { 0 };
+    // Guarded by mutex, as the core's state.
     bool sourceOpen { false };
-    bool running { false };
-    // Counts starts and stops, so that a read that began before a stop is not delivered.
     unsigned long runGeneration { 0 };
-    bool disposed { false };
-    bool metering { false };
     std::string deviceError;
-    std::vector<AudioQueueLevelMeterState> meter;
-    std::thread worker;
 };
 
 void AudioInputQueue::Engine::run()
 {
     std::unique_lock lock(mutex);
     while (!disposed) {
-        if (runningEvents > 0) {
-            --runningEvents;
-            auto calls = listeners;
-            lock.unlock();
-            for (auto& listener : calls)
-                listener(*queue, kAudioQueueProperty_IsRunning);
-            lock.lock();
+        if (tellRunningListeners(lock))
             continue;
-        }
         if (running && !buffers.queued.empty()) {
             AudioQueueBuffer* buffer = buffers.queued.front();
             buffers.queued.pop_front();
@@ -94,9 +82,7 @@ void AudioInputQueue::Engine::capture(AudioQueueBuffer* buffer, std::unique_lock
     if (!read) {
         deviceError = read.error().localizedDescription();
         platform::log("audio input queue: " + deviceError);
-        running = false;
-        ++runGeneration;
-        ++runningEvents;
+        changeRunning(false);
         return;
     }
     buffer->mAudioDataByteSize = std::uint32_t(frames * channels * sizeof(std::int16_t));
@@ -146,18 +132,12 @@ OSStatus AudioInputQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffe
     const std::uint32_t frameBytes = std::uint32_t(sizeof(std::int16_t)) * m_engine->channels;
     if (!out || capacity < frameBytes)
         return kAudioQueueErr_InvalidParameter;
-    *out = nullptr;
-    std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    *out = m_engine->buffers.make(capacity);
-    return noErr;
+    return m_engine->makeBuffer(capacity, out);
 }
 
 OSStatus AudioInputQueue::freeBuffer(AudioQueueBuffer* buffer)
 {
-    std::lock_guard lock(m_engine->mutex);
-    return m_engine->buffers.free(buffer);
+    return m_engine->freeBuffer(buffer);
 }
 
 OSStatus AudioInputQueue::enqueueBuffer(AudioQueueBuffer* buffer)
@@ -202,9 +182,7 @@ OSStatus AudioInputQueue::start()
     if (e.disposed)
         return kAudioQueueErr_DisposalPending;
     e.deviceError.clear();
-    e.running = true;
-    ++e.runGeneration;
-    ++e.runningEvents;
+    e.changeRunning(true);
     e.wake.notify_all();
     return noErr;
 }
@@ -218,9 +196,7 @@ OSStatus AudioInputQueue::stop(bool)
             return kAudioQueueErr_DisposalPending;
         if (!e.running)
             return noErr;
-        e.running = false;
-        ++e.runGeneration;
-        ++e.runningEvents;
+        e.changeRunning(false);
         e.wake.notify_all();
     }
     e.source->interrupt();
@@ -236,11 +212,8 @@ OSStatus AudioInputQueue::dispose(bool)
         std::lock_guard lock(m_engine->mutex);
         if (m_engine->disposed)
             return noErr;
-        m_engine->disposed = true;
         m_engine->running = false;
-        m_engine->buffers.queued.clear();
-        m_engine->wake.notify_all();
-        worker = std::move(m_engine->worker);
+        worker = m_engine->beginDisposal();
     }
     m_engine->source->interrupt();
     endQueueThread(worker);
@@ -249,22 +222,12 @@ OSStatus AudioInputQueue::dispose(bool)
 
 OSStatus AudioInputQueue::addPropertyListener(FourCharCode propertyID, PropertyListener listener)
 {
-    if (propertyID != kAudioQueueProperty_IsRunning)
-        return kAudioQueueErr_InvalidProperty;
-    if (!listener)
-        return kAudioQueueErr_InvalidParameter;
-    std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    m_engine->listeners.push_back(std::move(listener));
-    return noErr;
+    return m_engine->addPropertyListener(propertyID, std::move(listener));
 }
 
 OSStatus AudioInputQueue::isRunning(bool& out) const
 {
-    std::lock_guard lock(m_engine->mutex);
-    out = m_engine->running;
-    return m_engine->disposed ? kAudioQueueErr_DisposalPending : noErr;
+    return m_engine->isRunning(out);
 }
 
 std::string AudioInputQueue::deviceError() const
@@ -275,20 +238,14 @@ std::string AudioInputQueue::deviceError() const
 
 OSStatus AudioInputQueue::setLevelMeteringEnabled(bool enabled)
 {
-    std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    m_engine->metering = enabled;
-    return noErr;
+    return m_engine->setLevelMeteringEnabled(enabled);
 }
 
 OSStatus AudioInputQueue::currentLevelMeter(std::vector<AudioQueueLevelMeterState>& out) const
 {
     std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    if (!m_engine->metering)
-        return kAudioQueueErr_InvalidProperty;
+    if (OSStatus status = m_engine->meterUnreadable())
+        return status;
     out = m_engine->meter;
     return noErr;
 }

@@ -129,15 +129,14 @@ private:
 
 }
 
-class AudioQueue::Engine : public std::enable_shared_from_this<Engine> {
+class AudioQueue::Engine : public QueueCore<AudioQueue>, public std::enable_shared_from_this<Engine> {
 public:
     Engine(const AudioStreamBasicDescription& format, OutputCallback callback, std::unique_ptr<AudioSink> sink)
-        : format(format),
+        : QueueCore(std::max<std::uint32_t>(format.mChannelsPerFrame, 1)),
+          format(format),
           callback(std::move(callback)),
           sink(std::move(sink))
     {
-        std::uint32_t channelCount = std::max<std::uint32_t>(format.mChannelsPerFrame, 1);
-        meter.assign(channelCount, {});
     }
 
     void launch(AudioQueue* owner)
@@ -161,21 +160,11 @@ public:
     long decodedRate { 0 };
     int decodedChannels { 0 };
 
-    // Everything below is guarded by mutex.
-    mutable std::mutex mutex;
-    std::condition_variable wake;
-    AudioQueue* queue { nullptr };
-    QueueBuffers buffers;
+    // Guarded by mutex, as the core's state.
     std::vector<AudioQueueBuffer*> dropped;
-    std::vector<PropertyListener> listeners;
-    int runningEvents { 0 };
-    bool running { false };
     bool paused { false };
     bool stopAtEnd { false };
-    bool disposed { false };
-    bool metering { false };
     float volume { 1.0f };
-    std::vector<AudioQueueLevelMeterState> meter;
     // The levels of the sound handed to a sink that knows what has been heard, a short
     // piece each, by the sink's frame count at the piece's end: the meter reads the piece
     // being heard, so the avatar's mouth moves with the voice and not ahead of it.
@@ -184,7 +173,6 @@ public:
         std::vector<AudioQueueLevelMeterState> levels;
     };
     std::deque<HeardLevel> heardLevels;
-    std::thread worker;
     std::thread::id workerId;
 };
 
@@ -204,15 +192,8 @@ void AudioQueue::Engine::run()
             lock.lock();
             continue;
         }
-        if (runningEvents > 0) {
-            --runningEvents;
-            auto calls = listeners;
-            lock.unlock();
-            for (auto& listener : calls)
-                listener(*queue, kAudioQueueProperty_IsRunning);
-            lock.lock();
+        if (tellRunningListeners(lock))
             continue;
-        }
         if (running && !paused && !buffers.queued.empty()) {
             AudioQueueBuffer* buffer = buffers.queued.front();
             buffers.queued.pop_front();
@@ -228,10 +209,8 @@ void AudioQueue::Engine::run()
             if (sink && sinkOpen)
                 sink->drain();
             lock.lock();
-            if (running && !disposed) {
-                running = false;
-                ++runningEvents;
-            }
+            if (!disposed)
+                setRunning(false);
             continue;
         }
         wake.wait(lock);
@@ -361,18 +340,12 @@ OSStatus AudioQueue::allocateBuffer(std::uint32_t capacity, AudioQueueBuffer** o
 {
     if (!out || capacity == 0)
         return kAudioQueueErr_InvalidParameter;
-    *out = nullptr;
-    std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    *out = m_engine->buffers.make(capacity);
-    return noErr;
+    return m_engine->makeBuffer(capacity, out);
 }
 
 OSStatus AudioQueue::freeBuffer(AudioQueueBuffer* buffer)
 {
-    std::lock_guard lock(m_engine->mutex);
-    return m_engine->buffers.free(buffer);
+    return m_engine->freeBuffer(buffer);
 }
 
 OSStatus AudioQueue::enqueueBuffer(AudioQueueBuffer* buffer, std::uint32_t numPacketDescs, const AudioStreamPacketDescription* descs)
@@ -409,10 +382,7 @@ OSStatus AudioQueue::start()
     e.paused = false;
     if (e.sink)
         e.sink->holdWriting(false);
-    if (!e.running) {
-        e.running = true;
-        ++e.runningEvents;
-    }
+    e.setRunning(true);
     e.wake.notify_all();
     return noErr;
 }
@@ -448,10 +418,7 @@ OSStatus AudioQueue::stop(bool immediate)
         e.sink->abandonWrite();
         e.sink->holdWriting(false);
     }
-    if (e.running) {
-        e.running = false;
-        ++e.runningEvents;
-    }
+    e.setRunning(false);
     e.wake.notify_all();
     return noErr;
 }
@@ -471,13 +438,10 @@ OSStatus AudioQueue::dispose(bool)
         std::lock_guard lock(m_engine->mutex);
         if (m_engine->disposed)
             return noErr;
-        m_engine->disposed = true;
         if (m_engine->sink)
             m_engine->sink->abandonWrite();
-        m_engine->buffers.queued.clear();
         m_engine->dropped.clear();
-        m_engine->wake.notify_all();
-        worker = std::move(m_engine->worker);
+        worker = m_engine->beginDisposal();
     }
     // From the queue's own callback the thread keeps the engine alive until it ends.
     endQueueThread(worker);
@@ -486,40 +450,24 @@ OSStatus AudioQueue::dispose(bool)
 
 OSStatus AudioQueue::addPropertyListener(FourCharCode propertyID, PropertyListener listener)
 {
-    if (propertyID != kAudioQueueProperty_IsRunning)
-        return kAudioQueueErr_InvalidProperty;
-    if (!listener)
-        return kAudioQueueErr_InvalidParameter;
-    std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    m_engine->listeners.push_back(std::move(listener));
-    return noErr;
+    return m_engine->addPropertyListener(propertyID, std::move(listener));
 }
 
 OSStatus AudioQueue::isRunning(bool& out) const
 {
-    std::lock_guard lock(m_engine->mutex);
-    out = m_engine->running;
-    return m_engine->disposed ? kAudioQueueErr_DisposalPending : noErr;
+    return m_engine->isRunning(out);
 }
 
 OSStatus AudioQueue::setLevelMeteringEnabled(bool enabled)
 {
-    std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    m_engine->metering = enabled;
-    return noErr;
+    return m_engine->setLevelMeteringEnabled(enabled);
 }
 
 OSStatus AudioQueue::currentLevelMeter(std::vector<AudioQueueLevelMeterState>& out) const
 {
     std::lock_guard lock(m_engine->mutex);
-    if (m_engine->disposed)
-        return kAudioQueueErr_DisposalPending;
-    if (!m_engine->metering)
-        return kAudioQueueErr_InvalidProperty;
+    if (OSStatus status = m_engine->meterUnreadable())
+        return status;
     auto position = m_engine->sink ? m_engine->sink->playingPosition() : std::nullopt;
     if (!position) {
         out = m_engine->meter;
