@@ -522,6 +522,8 @@ public:
         std::shared_ptr<platform::Button> ASRbutton;
         std::shared_ptr<platform::Timer> bargraphTimer;
         std::shared_ptr<platform::Layer> levelMeter;
+        // The timer that would end a hands-free recording; only the current one may.
+        std::shared_ptr<platform::Timer> autoStopTimer;
         bool ASRinProgress { false };
         bool startRecordingAfterPlayerStops { false };
         bool handsfreeMode { false };
@@ -1289,19 +1291,25 @@ public:
     void requestFinished(NetHTTPRequest& request) override;
     void requestFailed(NetHTTPRequest& request) override;
     // Push-to-talk (speech/+PushToTalk.cpp): held, the button records; let go, the
-    // recording goes to the speech platform, whose answer comes back as a pop-up (and a
-    // spoken reply plays).
+    // recording goes to the speech platform's recognition. In dialog mode the words it
+    // heard go on to the dialog bot, whose reply is shown and spoken; in hands-free dialog
+    // mode the recording goes to the spoken dialog instead, whose reply sound plays.
     void startASRButtonPressed();
     void startButtonLifted();
     void startButtonLiftedDelayed();
     void startASR();
     void startListening();
+    void autoStopTimer(const platform::Timer* timer);
     void recordingCompletedWithCode(int code);
     void listeningStoppedWithCode(int code);
     void playbackCompletedWithCode(int code);
     void asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text);
     void fastDialogSession_completedWithCode_text_audioData(
         int code, const std::optional<std::string>& text, const platform::Data& audioData);
+    void pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& reply);
+    // The dialog bot's own notices; the platform sends them to no client of ours.
+    void vemiAlarmFired(const std::string& alarm);
+    void vemiReplyPosted(const std::string& reply);
     void addBargraphToView(platform::View& view);
     void resetBargraph();
     void updateBargraph();

@@ -37,12 +37,14 @@ void ASRSession::sessionPreparedSuccessfully()
 {
     SessionBase::sessionPreparedSuccessfully();
     platform::log("Uploading the sound file");
+    platform::log(format("Connection id: '%@'", connectionId()));
     auto servlet = SpeechPlatform::recognitionServerURL(
         format("/RecServer/servlet/recservlet?name=%@&type=spx", platform::escapeComponent(connectionId())));
     if (!servlet) {
         report(4, "unable to upload the sound file: no recognition server");
         return;
     }
+    platform::log(format("URL: %@", servlet->absoluteString()));
     std::string body = format("%d*", static_cast<long long>(m_audioData.size()));
     body.append(m_audioData.begin(), m_audioData.end());
     m_audioData.clear();
@@ -98,12 +100,14 @@ void ASRSession::gotASRResult(const std::optional<std::string>& error)
         }
         return;
     }
-    auto text = recognisedText(lastResponseString().value_or(std::string()));
+    const std::string reply = lastResponseString().value_or(std::string());
+    auto text = recognisedText(reply);
     if (!text) {
-        platform::log("Invalid ASR reply");
-        report(5, "Invalid ASR reply");
+        platform::log(format("Invalid ASR reply: '%@'", reply));
+        report(5, kInvalidReply);
         return;
     }
+    platform::log(format("Got ASR reply: '%@'", *text));
     report(0, *text);
 }
 

@@ -2,8 +2,8 @@
 
 // ASRSession: recorded Speex audio uploaded to the platform's recognition servlet, then
 // the recognised text fetched from the message page. Statuses: 0 recognised, -1
-// cancelled, 1 preparation failed, 4 an exchange failed, 5 a bad status or reply. No
-// part of this application starts one; it is kept for the push-to-talk screen.
+// cancelled, 1 preparation failed, 4 an exchange failed, 5 a bad status or reply. The
+// push-to-talk screen starts one with each recording outside hands-free dialog.
 
 #include "speech/SessionBase.h"
 
@@ -22,6 +22,9 @@ public:
 
 class ASRSession : public SessionBase {
 public:
+    // The status 5 text of a result that holds no recognised words.
+    static constexpr const char* kInvalidReply = "Invalid ASR reply";
+
     static std::shared_ptr<ASRSession> create() { return std::make_shared<ASRSession>(); }
 
     void recognizeAudioData_delegate(const platform::Data& audio, std::weak_ptr<ASRSessionListener> listener);

@@ -3,8 +3,8 @@
 // DialogSession: a text question to the speech platform's dialog bot, answered by a
 // reply text. Codes: 0 done, -1 cancelled, 1 the platform session could not be prepared,
 // 2 the question could not be escaped, 3 the exchange failed, 4 an HTTP status other
-// than 200. The application makes one at start-up and never starts it; it serves as the
-// sender of the read-aloud speak dispatcher.
+// than 200. The application makes one at start-up; it is the sender of the read-aloud
+// speak dispatcher, and in dialog mode push-to-talk puts the recognised words to it.
 
 #include "speech/SessionBase.h"
 

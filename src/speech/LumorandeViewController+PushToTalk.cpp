@@ -1,9 +1,11 @@
 // Push-to-talk: while the button is held the microphone records (the level bar shows
 // what it hears); 0.3 seconds after it is let go the recording stops, is encoded as
-// Speex and goes to the speech platform: to the spoken dialog, whose reply text shows as
-// a pop-up and whose reply sound plays, or, outside dialog mode, to recognition, whose
-// text shows as a pop-up. The microphone is closed again as soon as a recording has
-// ended. Everything here runs on the main thread.
+// Speex and goes to the speech platform's recognition, whose text shows as a pop-up. In
+// dialog mode (the mode the application starts in) that text is then the question to the
+// platform's dialog bot, whose reply shows as a pop-up and is spoken like a read-aloud
+// part. Hands-free dialog takes the spoken dialog instead: one exchange answers the
+// recording with a reply text and a sound, which the player plays. The microphone is
+// closed again as soon as a recording has ended. Everything here runs on the main thread.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -42,9 +44,13 @@ constexpr double kBargraphHeight = 25;
 
 }
 
-// The controller's side of the recorder's, the player's and the two sessions' listener
+// The controller's side of the recorder's, the player's and the three sessions' listener
 // roles; it forwards to the controller while that lives.
-class PushToTalkListener : public RecorderListener, public PlayerListener, public ASRSessionListener, public FastDialogSessionListener {
+class PushToTalkListener : public RecorderListener,
+                           public PlayerListener,
+                           public ASRSessionListener,
+                           public FastDialogSessionListener,
+                           public DialogSessionListener {
 public:
     explicit PushToTalkListener(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
 
@@ -70,6 +76,11 @@ public:
         if (auto controller = m_controller.lock())
             controller->fastDialogSession_completedWithCode_text_audioData(code, text, audioData);
     }
+    void dialogSession_completedWithCode_reply(DialogSession* session, int code, const std::optional<std::string>& reply) override
+    {
+        if (auto controller = m_controller.lock())
+            controller->pushToTalkDialogCompletedWithCode_reply(session, code, reply);
+    }
 
 private:
     std::weak_ptr<LumorandeViewController> m_controller;
@@ -90,6 +101,8 @@ void makePushToTalkParts(LumorandeViewController& controller)
         speech.asrSession = ASRSession::create();
     if (!speech.fastDialogSession)
         speech.fastDialogSession = FastDialogSession::create();
+    if (!speech.dialogSession)
+        speech.dialogSession = DialogSession::create();
 }
 
 void setButtonTitle(LumorandeViewController& controller, const std::string& title)
@@ -101,6 +114,20 @@ void setButtonTitle(LumorandeViewController& controller, const std::string& titl
 bool sessionRuns(const auto& session)
 {
     return session && session->isInProgress();
+}
+
+void dropTimer(std::shared_ptr<platform::Timer>& timer)
+{
+    if (timer)
+        timer->stop();
+    timer.reset();
+}
+
+// The turn is over: the button can be held again.
+void endPushToTalkTurn(LumorandeViewController& controller)
+{
+    controller.speech.ASRinProgress = false;
+    setButtonTitle(controller, kPushToTalkTitle);
 }
 
 }
@@ -133,9 +160,7 @@ void LumorandeViewController::startButtonLifted()
 {
     if (speech.speaking || speech.ASRinProgress)
         return;
-    if (speech.bargraphTimer)
-        speech.bargraphTimer->stop();
-    speech.bargraphTimer.reset();
+    dropTimer(speech.bargraphTimer);
     resetBargraph();
     setButtonTitle(*this, "Recognizing...");
     if (speech.prj)
@@ -175,6 +200,7 @@ void LumorandeViewController::startASR()
     });
     speech.canAutoStart = false;
     speech.canAutoStop = speech.handsfreeMode;
+    dropTimer(speech.autoStopTimer);
 }
 
 void LumorandeViewController::startListening()
@@ -189,6 +215,16 @@ void LumorandeViewController::startListening()
     speech.recorder->startListening(speech.pushToTalkListener);
 }
 
+void LumorandeViewController::autoStopTimer(const platform::Timer* timer)
+{
+    // A timer that has been replaced or dropped meanwhile ends nothing.
+    if (!timer || timer != speech.autoStopTimer.get())
+        return;
+    if (speech.canAutoStop && speech.recorder && speech.recorder->isRecording())
+        speech.recorder->stopRecording();
+    dropTimer(speech.autoStopTimer);
+}
+
 void LumorandeViewController::recordingCompletedWithCode(int code)
 {
     // Code 2: the session kept its category; the recording goes on.
@@ -197,8 +233,7 @@ void LumorandeViewController::recordingCompletedWithCode(int code)
     if (speech.recorder)
         speech.recorder->stopListening();
     auto finish = [this](const std::optional<std::string>& notice) {
-        speech.ASRinProgress = false;
-        setButtonTitle(*this, kPushToTalkTitle);
+        endPushToTalkTurn(*this);
         if (notice)
             popupToastNotification_desc_displaytime(kTellAlertTitle, *notice, kNotificationTime);
     };
@@ -210,7 +245,7 @@ void LumorandeViewController::recordingCompletedWithCode(int code)
     if (audio.empty())
         return finish(std::string("Nothing was recorded."));
     speech.ASRinProgress = true;
-    if (speech.dialogMode)
+    if (speech.dialogMode && speech.handsfreeMode)
         speech.fastDialogSession->startSession_format_delegate(audio, speech.audioFormat, speech.pushToTalkListener);
     else
         speech.asrSession->recognizeAudioData_delegate(audio, speech.pushToTalkListener);
@@ -223,14 +258,11 @@ void LumorandeViewController::listeningStoppedWithCode(int code)
         return;
     // The microphone could not be opened, or stopped working: say so and put the button
     // back as it was.
-    if (speech.bargraphTimer)
-        speech.bargraphTimer->stop();
-    speech.bargraphTimer.reset();
+    dropTimer(speech.bargraphTimer);
     resetBargraph();
     if (speech.prj)
         speech.prj->setListening(false);
-    speech.ASRinProgress = false;
-    setButtonTitle(*this, kPushToTalkTitle);
+    endPushToTalkTurn(*this);
     std::string reason = speech.recorder ? speech.recorder->deviceError() : std::string();
     popupToastNotification_desc_displaytime(kTellAlertTitle,
         reason.empty() ? format("The microphone could not be used (code %d).", code) : format("No microphone is available: %@", reason),
@@ -239,17 +271,23 @@ void LumorandeViewController::listeningStoppedWithCode(int code)
 
 void LumorandeViewController::asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text)
 {
-    speech.ASRinProgress = false;
-    setButtonTitle(*this, kPushToTalkTitle);
-    if (status == -1)
-        return;
     if (status == 0 && !text.empty()) {
         speech.lastASRResult = text;
         popupToastNotification_desc_displaytime(kTellAlertTitle, format("You said: %@", text), kNotificationTime);
+        // In dialog mode the words are the question to the bot; the turn ends with its reply.
+        if (speech.dialogMode && speech.dialogSession) {
+            speech.dialogSession->startDialog_delegate(text, speech.pushToTalkListener);
+            return;
+        }
+        endPushToTalkTurn(*this);
         return;
     }
+    endPushToTalkTurn(*this);
+    if (status == -1)
+        return;
     popupToastNotification_desc_displaytime(kTellAlertTitle,
-        status == 0 || status == 5 ? std::string("Your words were not recognised.") : format("Speech recognition failed: %@", text),
+        status == 0 || text == ASRSession::kInvalidReply ? std::string("Your words were not recognised.")
+                                                         : format("Speech recognition failed: %@", text),
         kNotificationTime);
 }
 
@@ -266,8 +304,7 @@ void LumorandeViewController::fastDialogSession_completedWithCode_text_audioData
         }
         code = 0;
     }
-    speech.ASRinProgress = false;
-    setButtonTitle(*this, kPushToTalkTitle);
+    endPushToTalkTurn(*this);
     if (code == -1)
         return;
     if (code != 0) {
@@ -294,6 +331,24 @@ void LumorandeViewController::fastDialogSession_completedWithCode_text_audioData
     speech.player->playAudio_notify(decoder, speech.pushToTalkListener);
 }
 
+void LumorandeViewController::pushToTalkDialogCompletedWithCode_reply(
+    DialogSession* sender, int code, const std::optional<std::string>& reply)
+{
+    endPushToTalkTurn(*this);
+    if (code == -1)
+        return;
+    if (code != 0) {
+        popupToastNotification_desc_displaytime(kTellAlertTitle, format("The dialog failed (code %d).", code), kNotificationTime);
+        return;
+    }
+    if (!reply || reply->empty())
+        return;
+    popupToastNotification_desc_displaytime(kTellAlertTitle, *reply, kNotificationTime);
+    // The reply is spoken as the read-aloud parts are, but never into a running MP3 export.
+    if (!speech.isGeneratingMP3)
+        dialogSession_completedWithCode_reply(sender, code, reply);
+}
+
 void LumorandeViewController::playbackCompletedWithCode(int code)
 {
     if (code == 0) {
@@ -310,6 +365,16 @@ void LumorandeViewController::playbackCompletedWithCode(int code)
     if (speech.startRecordingAfterPlayerStops)
         startASR();
     speech.startRecordingAfterPlayerStops = false;
+}
+
+void LumorandeViewController::vemiAlarmFired(const std::string& alarm)
+{
+    platform::log(format("Alarm Fired: %@", alarm));
+}
+
+void LumorandeViewController::vemiReplyPosted(const std::string& reply)
+{
+    platform::log(format("Vemi reply: %@", reply));
 }
 
 void LumorandeViewController::addBargraphToView(platform::View& view)
