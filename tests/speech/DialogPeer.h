@@ -1,13 +1,18 @@
 #pragma once
 
-// The speech platform's message page and its spoken-dialog servlet on one loopback
-// server, for the spoken-dialog tests; each step's answer can be replaced.
+// The speech platform's message page, its spoken-dialog, recognition and dialog
+// servlets on one loopback server, for the dialog and recognition tests; each step's
+// answer can be replaced.
 
 #include "SpeechTestSupport.h"
 
 namespace speechtest {
 
 inline constexpr const char* kServlet = "/quendaServer/servlet/quendaServer";
+inline constexpr const char* kRecognitionServlet = "/RecServer/servlet/recservlet";
+inline constexpr const char* kDialogServlet = "/quendaPlatica/servlet/quendaPlatica";
+inline constexpr const char* kRecognitionResult = "7152346476278";
+inline constexpr const char* kTextToSpeech = "7972882937251";
 
 class DialogPeer {
 public:
@@ -17,10 +22,15 @@ public:
         const std::string host = "127.0.0.1:" + std::to_string(server.port());
         platform::Settings::set("speech.host", host);
         platform::Settings::set("speech.dialog_host", host);
+        platform::Settings::set("speech.recognition_host", host);
         server.setHandler([this](const peers::RecordedRequest& request) {
             std::lock_guard lock(m_mutex);
             if (request.path() == kServlet)
                 return upload;
+            if (request.path() == kRecognitionServlet)
+                return recognitionUpload;
+            if (request.path() == kDialogServlet)
+                return dialogReply;
             if (request.path() == "/sounds/reply.mp3")
                 return sound;
             auto message = parseMessage(request.body);
@@ -32,6 +42,10 @@ public:
                 return peers::Answer::text("language set");
             if (message->code == "2681105102274" && message->payload == "Ac42")
                 return result;
+            if (message->code == kRecognitionResult && message->payload == "Ac42")
+                return recognitionResult;
+            if (message->code == kTextToSpeech)
+                return peers::Answer::text("17|||" + server.url("/sounds/reply.mp3"));
             return peers::Answer::statusOnly(400);
         });
     }
@@ -41,6 +55,7 @@ public:
         SessionBase::resetPlatformSession();
         platform::Settings::remove("speech.host");
         platform::Settings::remove("speech.dialog_host");
+        platform::Settings::remove("speech.recognition_host");
     }
     void answers(peers::Answer uploadAnswer, peers::Answer resultAnswer, peers::Answer soundAnswer)
     {
@@ -48,6 +63,23 @@ public:
         upload = std::move(uploadAnswer);
         result = std::move(resultAnswer);
         sound = std::move(soundAnswer);
+    }
+    void recognitionAnswers(peers::Answer uploadAnswer, peers::Answer resultAnswer, peers::Answer dialogAnswer)
+    {
+        std::lock_guard lock(m_mutex);
+        recognitionUpload = std::move(uploadAnswer);
+        recognitionResult = std::move(resultAnswer);
+        dialogReply = std::move(dialogAnswer);
+    }
+    // The body of the last request to `path`.
+    std::string lastBody(std::string_view path) const
+    {
+        std::string body;
+        for (const auto& request : server.requests()) {
+            if (request.path() == path)
+                body = request.body;
+        }
+        return body;
     }
     std::vector<std::string> paths() const
     {
@@ -64,6 +96,9 @@ private:
     peers::Answer upload { peers::Answer::text("OK") };
     peers::Answer result { peers::Answer::text("Hola|||" + server.url("/sounds/reply.mp3")) };
     peers::Answer sound { peers::Answer::text("ID3-and-frames", "audio/mpeg") };
+    peers::Answer recognitionUpload { peers::Answer::text("OK") };
+    peers::Answer recognitionResult { peers::Answer::text("0.87__hola amigo::es") };
+    peers::Answer dialogReply { peers::Answer::text("Buenos dias") };
 };
 
 }

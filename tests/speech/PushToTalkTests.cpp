@@ -10,6 +10,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Layer.h"
@@ -48,6 +49,27 @@ struct PushToTalkFixture {
     }
     void press() { controller->speech.ASRbutton->sendActionsForControlEvents(platform::ControlEventTouchDown); }
     void lift() { controller->speech.ASRbutton->sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
+    // Holds the button while the microphone hears a tone, lets it go, and lets the
+    // recording run on for the 0.3 seconds after.
+    void talk()
+    {
+        press();
+        microphone->push(tone(1600));
+        ASSERT_TRUE(runUntil([&] { return controller->speech.recorder->durationInMilliseconds() >= 200; }));
+        lift();
+        platform::RunLoop::main()->advance(0.3);
+        microphone->push(tone(800));
+    }
+    // The platform's steps, without the connection id and language set by every session.
+    std::vector<std::string> steps() const
+    {
+        std::vector<std::string> result;
+        for (auto& step : peer.paths()) {
+            if (step != "9627500482794" && step != "3523538974664")
+                result.push_back(step);
+        }
+        return result;
+    }
 
     std::shared_ptr<ScriptedSource::Script> microphone { std::make_shared<ScriptedSource::Script>() };
     std::shared_ptr<RecordingSink::Record> loudspeaker { std::make_shared<RecordingSink::Record>() };
@@ -58,11 +80,12 @@ struct PushToTalkFixture {
 
 }
 
-TEST(PushToTalk, HoldingTheButtonRecordsAndTheSpokenReplyIsShownAndPlayed)
+TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShownAndPlayed)
 {
     PushToTalkFixture f;
     auto& speech = f.controller->speech;
     ASSERT_TRUE(speech.ASRbutton) << "the speech tool bar holds the button";
+    speech.handsfreeMode = true;
     EXPECT_EQ(f.title(), "Talk");
 
     f.press();
@@ -128,4 +151,129 @@ TEST(PushToTalk, WithoutAMicrophoneItSaysSoAndTheButtonComesBack)
     EXPECT_EQ(f.title(), "Talk");
     EXPECT_FALSE(f.controller->speech.ASRinProgress);
     EXPECT_EQ(f.peer.server.requests().size(), 0u) << "nothing went to the platform";
+}
+
+TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShownAndSpoken)
+{
+    struct Case {
+        const char* name;
+        bool dialogMode;
+        std::vector<std::string> steps;
+        std::vector<std::string> notices;
+    };
+    const std::string recognition = kRecognitionServlet;
+    const Case cases[] = {
+        { "as the application starts", true, { recognition, kRecognitionResult, kDialogServlet, kTextToSpeech, "/sounds/reply.mp3" },
+            { "You said: hola amigo", "Buenos dias" } },
+        { "outside dialog mode", false, { recognition, kRecognitionResult }, { "You said: hola amigo" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushToTalkFixture f;
+        auto& speech = f.controller->speech;
+        // The flags the main screen starts with.
+        EXPECT_TRUE(speech.dialogMode);
+        EXPECT_FALSE(speech.handsfreeMode || speech.canAutoStart || speech.canAutoStop || speech.allowASRWhenPlayingTTS);
+        speech.dialogMode = c.dialogMode;
+
+        f.talk();
+        ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !speech.ASRinProgress; }));
+        ASSERT_TRUE(runUntil([&] { return !speech.speaking && f.steps().size() >= c.steps.size(); }));
+        EXPECT_EQ(f.notices(), c.notices);
+        EXPECT_EQ(f.steps(), c.steps);
+        EXPECT_EQ(f.title(), "Talk");
+        EXPECT_EQ(speech.lastASRResult, "hola amigo");
+
+        // The recognition upload: named by the connection id, the Speex data after its length.
+        std::string upload;
+        for (const auto& request : f.peer.server.requests()) {
+            if (request.path() == kRecognitionServlet) {
+                EXPECT_EQ(request.target, "/RecServer/servlet/recservlet?name=c42&type=spx");
+                upload = request.body;
+            }
+        }
+        const std::size_t star = upload.find('*');
+        ASSERT_NE(star, std::string::npos);
+        EXPECT_EQ(std::stoul(upload.substr(0, star)), upload.size() - star - 1);
+        EXPECT_GT(upload.size() - star - 1, 100u);
+        if (c.dialogMode) {
+            EXPECT_EQ(f.peer.lastBody(kDialogServlet), "ID=c42&qst=hola%20amigo");
+            EXPECT_EQ(parseMessage(f.peer.lastBody(kPage))->payload, "c42|Buenos dias") << "the reply is what is spoken";
+            EXPECT_GE(f.loudspeaker->samples().size(), 18u * 1152) << "the reply's sound played";
+        }
+    }
+}
+
+TEST(PushToTalk, AFailedRecognitionOrDialogEndsTheTurnWithANotice)
+{
+    struct Case {
+        const char* name;
+        peers::Answer upload, result, dialog;
+        std::string notice;
+    };
+    const auto ok = peers::Answer::text("OK");
+    const auto words = peers::Answer::text("__hola::");
+    const Case cases[] = {
+        { "the upload is refused", peers::Answer::statusOnly(500), words, ok,
+            "Speech recognition failed: failed uploading sound file: got HTTP status 500" },
+        { "the result holds no words", ok, peers::Answer::text("hola::__"), ok, "Your words were not recognised." },
+        { "the bot does not answer", ok, words, peers::Answer::statusOnly(503), "The dialog failed (code 4)." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushToTalkFixture f;
+        f.peer.recognitionAnswers(c.upload, c.result, c.dialog);
+        f.talk();
+        ASSERT_TRUE(runUntil([&] { return !f.notices().empty() && f.notices().back() == c.notice; })) << f.notices().back();
+        EXPECT_FALSE(f.controller->speech.ASRinProgress);
+        EXPECT_EQ(f.title(), "Talk");
+        EXPECT_FALSE(f.controller->speech.speaking) << "nothing is spoken";
+    }
+}
+
+TEST(PushToTalk, OnlyTheCurrentAutoStopTimerEndsARecordingAndOnlyWhenItMay)
+{
+    PushToTalkFixture f;
+    auto& speech = f.controller->speech;
+    speech.dialogMode = false;
+    auto recordsOn = [&] {
+        const auto before = speech.recorder->durationInMilliseconds();
+        f.microphone->push(tone(800));
+        return runUntil([&] { return speech.recorder->durationInMilliseconds() > before; }) && speech.recorder->isRecording();
+    };
+    // A timer left from an earlier turn goes when a recording starts.
+    speech.autoStopTimer = std::make_shared<platform::Timer>();
+    f.press();
+    EXPECT_FALSE(speech.autoStopTimer);
+    EXPECT_FALSE(speech.canAutoStop) << "outside hands-free mode";
+
+    auto current = std::make_shared<platform::Timer>();
+    speech.autoStopTimer = current;
+    f.controller->autoStopTimer(current.get());
+    EXPECT_TRUE(recordsOn()) << "a recording that may not stop by itself goes on";
+    EXPECT_FALSE(speech.autoStopTimer) << "the timer is dropped all the same";
+
+    speech.canAutoStop = true;
+    speech.autoStopTimer = current;
+    platform::Timer replaced;
+    f.controller->autoStopTimer(&replaced);
+    EXPECT_TRUE(recordsOn()) << "a timer that is no longer the current one";
+    EXPECT_EQ(speech.autoStopTimer, current);
+
+    f.controller->autoStopTimer(current.get());
+    EXPECT_FALSE(speech.autoStopTimer);
+    ASSERT_TRUE(runUntil([&] { return !speech.recorder->isRecording(); }));
+    ASSERT_TRUE(runUntil([&] { return !speech.ASRinProgress && !f.notices().empty(); }));
+    EXPECT_EQ(f.steps().front(), kRecognitionServlet) << "the recording went to recognition";
+}
+
+TEST(PushToTalk, TheDialogBotsNoticesAreLogged)
+{
+    PushToTalkFixture f;
+    std::vector<std::string> log;
+    platform::setLogSink([&](std::string_view line) { log.emplace_back(line); });
+    f.controller->vemiAlarmFired("wake up at 7");
+    f.controller->vemiReplyPosted("see you");
+    platform::setLogSink({});
+    EXPECT_EQ(log, (std::vector<std::string> { "Alarm Fired: wake up at 7", "Vemi reply: see you" }));
 }
