@@ -262,9 +262,10 @@ TEST(PushToTalk, OnlyTheCurrentAutoStopTimerEndsARecordingAndOnlyWhenItMay)
 
     f.controller->autoStopTimer(current.get());
     EXPECT_FALSE(speech.autoStopTimer);
+    f.microphone->push(tone(800));
     ASSERT_TRUE(runUntil([&] { return !speech.recorder->isRecording(); }));
     ASSERT_TRUE(runUntil([&] { return !speech.ASRinProgress && !f.notices().empty(); }));
-    EXPECT_EQ(f.steps().front(), kRecognitionServlet) << "the recording went to recognition";
+    EXPECT_EQ(f.notices(), std::vector<std::string> { "You said: hola amigo" }) << "the recording went to recognition";
 }
 
 TEST(PushToTalk, TheDialogBotsNoticesAreLogged)
