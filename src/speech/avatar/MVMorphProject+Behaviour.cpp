@@ -9,7 +9,6 @@
 
 #include "platform/foundation/Random.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Layer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -332,8 +331,7 @@ void MVMorphProject::setHeadTilt_intensity_speed_duration(const std::string& dir
     tiltTick = 0;
     // The start of a tilt turns the face by a negligible angle about the x axis, which in
     // the plane is no turn at all.
-    if (avatarView)
-        avatarView->layer().setAffineTransform(AffineTransform::identity());
+    transformAvatar(AffineTransform::identity());
     playTilt = true;
 }
 

@@ -294,6 +294,8 @@ void MVMorphProject::timerUpdate()
     iteration();
     drawBkgImages();
     draw();
+    if (minimized)
+        showMinimizedFace();
 }
 
 void MVMorphProject::move()

@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
@@ -105,10 +106,36 @@ void MVMorphProject::timerStart()
 
 void MVMorphProject::timerStop()
 {
+    if (m_frameTimer)
+        m_frameTimer->stop();
     if (!m_thread)
         return;
     m_thread->stop();
     m_thread.reset();
+}
+
+void MVMorphProject::FPStimerFast()
+{
+    startFrameTimer(0.125);
+}
+
+void MVMorphProject::FPStimerSlow()
+{
+    startFrameTimer(0.5);
+}
+
+void MVMorphProject::startFrameTimer(double interval)
+{
+    if (!m_frameTimer)
+        m_frameTimer = std::make_unique<Timer>();
+    std::weak_ptr<MVMorphProject> weak = weak_from_this();
+    m_frameTimer->start(
+        interval, RunLoop::Repeats::Yes,
+        [weak] {
+            if (auto self = weak.lock())
+                self->timerUpdate();
+        },
+        RunLoop::main());
 }
 
 bool MVMorphProject::isTimerRunning() const

@@ -13,6 +13,8 @@
 //   MVMorphProject+Engine.cpp     preparation, the frame step, deformation and drawing
 //   MVMorphProject+Behaviour.cpp  play commands, idle gaze, eyes, blinks, head motion
 //   MVMorphProject+Visemes.cpp    mouth shapes and the start-request ring
+//   MVMorphProject+ViewMotion.cpp the views' own motion: minimizing, layer transforms,
+//                                 the background drift and the neck's swing
 
 #include "speech/avatar/MVExpression.h"
 #include "speech/avatar/MVGroup.h"
@@ -37,6 +39,7 @@ class ActivityIndicator;
 class Button;
 class Image;
 class ImageView;
+class Timer;
 class View;
 }
 
@@ -102,6 +105,10 @@ public:
     void timerStart();
     void timerStop();
     bool isTimerRunning() const;
+    // Frames from a timer of the main run loop instead of the thread: every 0.125 s or
+    // every 0.5 s. Either replaces the other; timerStop ends it.
+    void FPStimerFast();
+    void FPStimerSlow();
     void timerUpdate();
     void move();
     void iteration();
@@ -173,6 +180,25 @@ public:
     void deleteAvatarTransform();
     void hideAvatarAndStopTTS() { }
 
+    // ---- The views' own motion (+ViewMotion.cpp) ----
+    // A layer's 3D transform is kept as its part in the plane of the screen, which is all
+    // a flat window draws.
+    void avatarTransition();
+    void maximizeADI();
+    void minimizeADI();
+    bool isMinimized() const { return minimized; }
+    platform::AffineTransform getAvatarTransform() const;
+    platform::AffineTransform getAvatar3DTransform() const;
+    platform::AffineTransform getNeck3DTransform() const;
+    void transformNeck(const platform::AffineTransform& transform);
+    void transformAvatar(const platform::AffineTransform& transform);
+    void rotateFace();
+    void setbkgUpdate_yAccel_zAccel_length(double xAccel, double yAccel, double zAccel, double length);
+    void timerHeadStart();
+    void bkgUpdate();
+    void moveNeck();
+    void noodleFace() { }
+
     // ---- State, named as the engine names it ----
     std::weak_ptr<MVMorphProjectDelegate> delegate;
 
@@ -204,6 +230,12 @@ public:
     bool avatarHidden { false };
     bool avatarDragging { false };
     bool chatView { false };
+    bool minimized { false };
+    // The background's drift per head-timer tick and the sum of the drifts so far.
+    double bkgDrift { 0 };
+    double bkgDriftTotal { 0 };
+    // The neck's swing per axis, -2 to 2; neckDirX and neckDirY step it.
+    double neckOffsetX { 0 }, neckOffsetY { 0 };
 
     // Pixels and geometry.
     std::vector<std::uint32_t> rgbIn;
@@ -320,6 +352,8 @@ private:
     void startWaitingGroups();
     void addWaiting(const std::shared_ptr<MVGroup>& group);
     void gazeWander();
+    void showMinimizedFace();
+    void startFrameTimer(double interval);
     std::int32_t nowMillis() const { return machTimer.currentTimeMillis(); }
 
     std::string m_modelName;
@@ -327,4 +361,6 @@ private:
     bool m_usable { false };
     std::string m_loadError;
     std::shared_ptr<avatar::AnimationThread> m_thread;
+    std::unique_ptr<platform::Timer> m_frameTimer;
+    std::unique_ptr<platform::Timer> m_headTimer;
 };

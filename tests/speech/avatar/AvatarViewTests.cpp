@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
@@ -13,6 +14,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace platform;
 
@@ -195,4 +198,135 @@ TEST(AvatarViews, TestControllerPlaysItsExpressions)
     ASSERT_EQ(screen.project->waitGroups.size(), 1u);
     EXPECT_EQ(screen.project->waitGroups[0]->name, "happiness_1");
     EXPECT_FALSE(screen.project->useDefaultPos);
+}
+
+// Minimized, every frame shows the face small in a corner without its neck or background;
+// maximized, everything shows again at full size. The first frame's head tilt brings the
+// face in front of the avatar's other views.
+TEST(AvatarViews, MinimizedFramesShowASmallFaceUntilMaximized)
+{
+    AvatarOnScreen screen;
+    auto& project = *screen.project;
+    auto root = project.avatarMainView;
+    std::vector<AnimationRecord> transitions;
+    auto previous = Animation::setObserver([&](const AnimationRecord& record) {
+        if (record.transition != TransitionKind::None)
+            transitions.push_back(record);
+    });
+
+    project.avatarTransition();
+    project.minimizeADI();
+    ASSERT_EQ(transitions.size(), 2u);
+    EXPECT_EQ(transitions[0].transition, TransitionKind::FlipFromLeft);
+    EXPECT_EQ(transitions[0].transitionView.lock(), screen.parent);
+    EXPECT_EQ(transitions[1].transitionView.lock(), root);
+    EXPECT_DOUBLE_EQ(transitions[1].duration, 2.0);
+    EXPECT_TRUE(project.isMinimized());
+    EXPECT_TRUE(project.avatarView->isHidden());
+    EXPECT_TRUE(project.neckView->isHidden());
+    EXPECT_TRUE(project.backgroundView->isHidden());
+
+    project.timerUpdate();
+    EXPECT_FALSE(project.avatarView->isHidden());
+    EXPECT_TRUE(project.neckView->isHidden());
+    EXPECT_TRUE(project.backgroundView->isHidden());
+    const auto small = AffineTransform::makeScale(0.45, 0.45).concat(AffineTransform::makeTranslation(115, -85));
+    EXPECT_EQ(project.getAvatarTransform(), small);
+    EXPECT_EQ(root->subviews().back(), project.avatarView) << "the tilt's transform brings the face to the front";
+
+    const double backgroundX = project.backgroundView->frame().origin.x;
+    project.setbkgUpdate_yAccel_zAccel_length(1.0, 0, 0, 0);
+    project.bkgUpdate();
+    EXPECT_DOUBLE_EQ(project.backgroundView->frame().origin.x, backgroundX) << "no drift while minimized";
+
+    project.transformNeck(AffineTransform::makeScale(1, 0.5));
+    EXPECT_EQ(project.getNeck3DTransform(), AffineTransform::makeScale(1, 0.5));
+    project.transformAvatar(AffineTransform::makeRotation(0.1));
+    EXPECT_EQ(project.getAvatar3DTransform(), AffineTransform::makeRotation(0.1));
+
+    project.maximizeADI();
+    Animation::setObserver(previous);
+    EXPECT_EQ(transitions.size(), 3u);
+    EXPECT_FALSE(project.isMinimized());
+    EXPECT_FALSE(project.avatarView->isHidden());
+    EXPECT_FALSE(project.neckView->isHidden());
+    EXPECT_FALSE(project.backgroundView->isHidden());
+    EXPECT_TRUE(project.getAvatarTransform().isIdentity());
+    EXPECT_TRUE(project.getAvatar3DTransform().isIdentity());
+    project.timerUpdate();
+    EXPECT_NE(project.getAvatarTransform(), small);
+    EXPECT_FALSE(project.neckView->isHidden());
+}
+
+// Each head-timer tick adds the drift to a total and moves the background by it while the
+// total stays within -50 and 15; a total beyond a bound rests on it and nothing moves.
+TEST(AvatarViews, BackgroundDriftsOnTheHeadTimerWithinItsBounds)
+{
+    struct Row {
+        double xAccel;
+        std::vector<double> shifts; // the background's x after each tick, from where it began
+        double total;
+    };
+    const Row rows[] = {
+        { 1.0, { 10, 10, 10 }, 15 },
+        { 0.5, { 5, 10, 15, 15 }, 15 },
+        { -2.0, { -20, -40, -40, -40 }, -50 },
+    };
+    for (const auto& row : rows) {
+        AvatarOnScreen screen;
+        auto& project = *screen.project;
+        const double startX = project.backgroundView->frame().origin.x;
+        project.setbkgUpdate_yAccel_zAccel_length(row.xAccel, 0, 0, 0);
+        project.timerHeadStart();
+        std::vector<double> shifts;
+        for (std::size_t tick = 0; tick < row.shifts.size(); ++tick) {
+            screen.time.advance(1.0 / 12 + 1e-9);
+            shifts.push_back(project.backgroundView->frame().origin.x - startX);
+        }
+        EXPECT_EQ(shifts, row.shifts) << row.xAccel;
+        EXPECT_DOUBLE_EQ(project.bkgDriftTotal, row.total) << row.xAccel;
+    }
+}
+
+// The neck's offset steps by one per axis between -2 and 2 on the ticks it is due, and the
+// face follows it by sin(offset) / 20 points, except while speaking.
+TEST(AvatarViews, NeckSwingsBetweenItsEndsAndNudgesTheFaceWhileQuiet)
+{
+    AvatarOnScreen screen;
+    auto& project = *screen.project;
+    auto nudge = [](double offset) { return std::sin(offset) / 20; };
+    project.tick = 0; // a multiple of every step period
+    for (double expected : { 1, 2, 1, 0, -1, -2, -1 }) {
+        project.moveNeck();
+        EXPECT_DOUBLE_EQ(project.neckOffsetX, expected);
+        EXPECT_DOUBLE_EQ(project.neckOffsetY, expected);
+        EXPECT_EQ(project.getAvatarTransform(), AffineTransform::makeTranslation(nudge(expected), nudge(expected)));
+    }
+    project.tick = 1; // a multiple of no period from 5 to 14
+    project.moveNeck();
+    EXPECT_DOUBLE_EQ(project.neckOffsetX, -1);
+
+    project.setSpeaking(true);
+    project.tick = 0;
+    project.moveNeck();
+    EXPECT_DOUBLE_EQ(project.neckOffsetX, 0);
+    EXPECT_EQ(project.getAvatarTransform(), AffineTransform::makeTranslation(nudge(-1), nudge(-1))) << "the face keeps still";
+}
+
+// The frame-rate timers run frames from the main run loop, one replacing the other, and
+// stopping the avatar's timer ends them.
+TEST(AvatarViews, FrameRateTimersRunFramesOnTheMainLoop)
+{
+    AvatarOnScreen screen;
+    auto& project = *screen.project;
+    const long start = project.tick;
+    project.FPStimerFast();
+    screen.time.advance(0.25 + 1e-9);
+    EXPECT_EQ(project.tick, start + 2);
+    project.FPStimerSlow();
+    screen.time.advance(0.5 + 1e-9);
+    EXPECT_EQ(project.tick, start + 3);
+    project.timerStop();
+    screen.time.advance(1.0);
+    EXPECT_EQ(project.tick, start + 3);
 }
