@@ -20,6 +20,7 @@ void SHRCustomShareMenu::viewDidLoad()
 void SHRCustomShareMenu::willPresentActionSheet(ActionSheet& sheet)
 {
     auto backdrop = std::make_shared<ImageView>(Image::named("shareWithBkg.png"));
+    backdrop->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     sheet.addSubview(backdrop);
     sheet.sendSubviewToBack(backdrop);
 }

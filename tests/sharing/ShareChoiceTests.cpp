@@ -206,6 +206,7 @@ TEST_F(SharingTest, TheMenuLaysItsPictureUnderASheetBeforeItShows)
     ASSERT_TRUE(backdrop->image());
     EXPECT_EQ(backdrop->image()->size(), Image::named("shareWithBkg.png")->size());
     EXPECT_GT(backdrop->image()->size().width, 0);
+    EXPECT_EQ(backdrop->autoresizingMask(), AutoresizingFlexibleWidth | AutoresizingFlexibleHeight) << "it fills the sheet";
 
     sheet->showInView(root->view());
     EXPECT_EQ(sheet->subviews().size(), 2u) << "a sheet already shown is not laid again";

@@ -184,6 +184,20 @@ private:
     return SourceHandle(g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, &Thunk::call, new Thunk { std::move(tick) }, &Thunk::destroy));
 }
 
+// Draws a drawing area with `draw` (its cairo context, width and height) until the area goes.
+inline void setDrawFunction(GtkDrawingArea* area, std::function<void(cairo_t*, int width, int height)> draw)
+{
+    struct Thunk {
+        std::function<void(cairo_t*, int, int)> draw;
+        static void call(GtkDrawingArea*, cairo_t* cairo, int width, int height, gpointer data)
+        {
+            static_cast<Thunk*>(data)->draw(cairo, width, height);
+        }
+        static void destroy(gpointer data) { delete static_cast<Thunk*>(data); }
+    };
+    gtk_drawing_area_set_draw_func(area, &Thunk::call, new Thunk { std::move(draw) }, &Thunk::destroy);
+}
+
 // The completion of an async GIO-style call. The handler runs exactly once, also when the
 // call was cancelled (its finish function then reports G_IO_ERROR_CANCELLED).
 using AsyncHandler = std::function<void(GObject* source, GAsyncResult* result)>;

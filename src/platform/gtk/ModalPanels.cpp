@@ -2,6 +2,7 @@
 
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/RunLoopGLib.h"
+#include "platform/gtk/SheetBackdropGtk.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 
@@ -143,7 +144,16 @@ struct ModalPanels::Impl {
             if (auto sheet = weak.lock())
                 sheet->tapButton(index);
         }));
-        gtk_popover_set_child(GTK_POPOVER(popover), content);
+        if (sheet->subviews().empty()) {
+            gtk_popover_set_child(GTK_POPOVER(popover), content);
+        } else {
+            // The views the sheet holds lie under its title and buttons, as large as they.
+            GtkWidget* layers = gtk_overlay_new();
+            gtk_overlay_set_child(GTK_OVERLAY(layers), makeSheetBackdrop(sheet));
+            gtk_overlay_add_overlay(GTK_OVERLAY(layers), content);
+            gtk_overlay_set_measure_overlay(GTK_OVERLAY(layers), content, TRUE);
+            gtk_popover_set_child(GTK_POPOVER(popover), layers);
+        }
         const Rect anchor = toStage(sheet->anchorRect());
         GdkRectangle pointing { int(anchor.minX()), int(anchor.minY()), std::max(1, int(anchor.width())),
             std::max(1, int(anchor.height())) };

@@ -57,7 +57,8 @@ public:
     void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
     Rect anchorRect() const { return m_anchor; }
 
-    // Views laid under the sheet's title and buttons, the first one lowest (a backdrop).
+    // Views laid under the sheet's title and buttons, the first one lowest (a backdrop). A
+    // view with a flexible width or height takes the sheet's width or height where it shows.
     void addSubview(std::shared_ptr<View> view);
     void sendSubviewToBack(const std::shared_ptr<View>& view);
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }

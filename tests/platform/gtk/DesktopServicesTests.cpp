@@ -18,6 +18,7 @@
 #include "platform/services/PrintInteractionController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
@@ -29,6 +30,7 @@
 #include <gtk/gtkunixprint.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include <filesystem>
 #include <functional>
@@ -346,6 +348,76 @@ TEST_F(DesktopServicesTest, AlertsAndActionSheetsShowOverTheWindow)
     gtk_popover_popdown(GTK_POPOVER(popover));
     EXPECT_TRUE(waitFor([&] { return !sheet->isVisible() && shown.shownPanels().empty(); }));
     EXPECT_EQ(delegate->log.back(), "sheet -1") << "closed elsewhere: the tap outside";
+}
+
+// The views a sheet holds lie under its title and buttons: a picture that fills the sheet
+// shows around the title and between the buttons, and the buttons stay on top of it.
+TEST_F(DesktopServicesTest, AnActionSheetDrawsItsPictureUnderItsButtons)
+{
+    auto& shown = show();
+    constexpr std::uint32_t green = 0xFF20C040;
+    auto tile = BitmapContext::createForImage({ 8, 8 });
+    tile->setFillColor(Color::rgb(0x20 / 255.0, 0xC0 / 255.0, 0x40 / 255.0));
+    tile->fillRect(Rect(0, 0, 8, 8));
+    auto backdrop = std::make_shared<ImageView>(tile->makeUIImage());
+    backdrop->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    auto sheet = ActionSheet::create("Share with...", std::weak_ptr<ActionSheetDelegate>());
+    sheet->addButtonWithTitle("Mail");
+    sheet->addButtonWithTitle("Cancel");
+    sheet->addSubview(backdrop);
+    RunLoop::main()->post([&] { sheet->showFromRect(Rect(100, 100, 50, 20), window, true); });
+    ASSERT_TRUE(waitFor([&] { return shown.shownPanels().size() == 1; }));
+    auto* popover = static_cast<GtkWidget*>(shown.shownPanels()[0]);
+    GtkWidget* body = gtk_popover_get_child(GTK_POPOVER(popover));
+    ASSERT_TRUE(waitFor([&] { return gtk_widget_get_mapped(body) && gtk_widget_get_width(body) > 0; }));
+    std::vector<GtkWidget*> buttons;
+    std::function<void(GtkWidget*)> collect = [&](GtkWidget* widget) {
+        if (GTK_IS_BUTTON(widget))
+            buttons.push_back(widget);
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            collect(child);
+    };
+    collect(body);
+    ASSERT_EQ(buttons.size(), 2u);
+
+    // The sheet's body as GTK draws it, in its own coordinates.
+    const int width = gtk_widget_get_width(body), height = gtk_widget_get_height(body);
+    GdkPaintable* paintable = gtk_widget_paintable_new(body);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    g_object_unref(paintable);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    ASSERT_TRUE(node);
+    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(body)), node, &viewport);
+    gsk_render_node_unref(node);
+    ASSERT_TRUE(texture);
+    const int pixelWidth = gdk_texture_get_width(texture);
+    const double scale = double(pixelWidth) / width;
+    std::vector<std::uint32_t> pixels(std::size_t(pixelWidth) * std::size_t(gdk_texture_get_height(texture)));
+    gdk_texture_download(texture, reinterpret_cast<guchar*>(pixels.data()), std::size_t(pixelWidth) * 4);
+    g_object_unref(texture);
+    auto pixelAt = [&](double x, double y) { return pixels[std::size_t(y * scale) * std::size_t(pixelWidth) + std::size_t(x * scale)]; };
+    auto isGreen = [&](std::uint32_t pixel) {
+        for (int shift : { 0, 8, 16, 24 }) {
+            if (std::abs(int((pixel >> shift) & 0xFF) - int((green >> shift) & 0xFF)) > 2)
+                return false;
+        }
+        return true;
+    };
+    graphene_rect_t first {}, second {};
+    ASSERT_TRUE(gtk_widget_compute_bounds(buttons[0], body, &first));
+    ASSERT_TRUE(gtk_widget_compute_bounds(buttons[1], body, &second));
+    const double gapY = (first.origin.y + first.size.height + second.origin.y) / 2;
+    ASSERT_GT(second.origin.y, first.origin.y + first.size.height) << "the buttons stand apart";
+    EXPECT_TRUE(isGreen(pixelAt(1, 1))) << std::hex << pixelAt(1, 1) << ": beside the title";
+    EXPECT_TRUE(isGreen(pixelAt(width / 2.0, gapY))) << std::hex << pixelAt(width / 2.0, gapY) << ": between the buttons";
+    EXPECT_TRUE(isGreen(pixelAt(width - 2, gapY))) << "stretched to the sheet's far edge";
+    const double middleX = first.origin.x + first.size.width / 2, middleY = first.origin.y + first.size.height / 2;
+    EXPECT_FALSE(isGreen(pixelAt(middleX, middleY))) << "the button is drawn over the picture";
+
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    EXPECT_TRUE(waitFor([&] { return !sheet->isVisible() && shown.shownPanels().empty(); }));
 }
 
 // A composer that appears goes to the mail program; when none can take it a pop-up says
