@@ -4,9 +4,9 @@
 // desktop. An alert that is shown becomes a modal dialog over the window with its title,
 // message and buttons (while it is up the window takes no pointer input, as the device's
 // alerts allowed none); an action sheet becomes a popover pointing at the rectangle it was
-// shown from, with its title and buttons. A button clicked there is the model's button
-// tap; a sheet's popover closed by a click elsewhere is the model's tap outside. A panel
-// whose alert or sheet the program dismissed closes.
+// shown from, with its title and buttons over the views it holds. A button clicked there
+// is the model's button tap; a sheet's popover closed by a click elsewhere is the model's
+// tap outside. A panel whose alert or sheet the program dismissed closes.
 
 #include "platform/graphics/Geometry.h"
 

@@ -37,7 +37,7 @@ void setHiddenIfAny(const std::shared_ptr<View>& view, bool hidden)
 void MVMorphProject::avatarTransition()
 {
     if (mview)
-        Animation::transition(mview, kMotionTransitionSeconds, AnimationOptionTransitionFlipFromLeft, [] { });
+        Animation::transition(mview, kMotionTransitionSeconds, AnimationOptionTransitionFlipFromLeft, [] {});
 }
 
 void MVMorphProject::maximizeADI()
@@ -85,7 +85,7 @@ void MVMorphProject::showMinimizedFace()
     if (avatarView) {
         avatarView->setHidden(false);
         avatarView->setTransform(AffineTransform::makeScale(kMinimizedFaceScale, kMinimizedFaceScale)
-                .concat(AffineTransform::makeTranslation(kMinimizedFaceShift.x, kMinimizedFaceShift.y)));
+                                     .concat(AffineTransform::makeTranslation(kMinimizedFaceShift.x, kMinimizedFaceShift.y)));
     }
     setHiddenIfAny(neckView, true);
 }
