@@ -244,6 +244,14 @@ TEST(AvatarViews, MinimizedFramesShowASmallFaceUntilMaximized)
     project.transformAvatar(AffineTransform::makeRotation(0.1));
     EXPECT_EQ(project.getAvatar3DTransform(), AffineTransform::makeRotation(0.1));
 
+    // Turned while minimized, the face goes back to its bounds, off to the corner.
+    project.avatarView->setBounds(Rect(0, 0, 10, 10));
+    project.neckView->setHidden(false);
+    project.rotateFace();
+    EXPECT_EQ(project.avatarView->bounds(), Rect(69, 30, 194, 243));
+    EXPECT_EQ(project.avatarView->center(), (Point { 164 + 123, 153 - 95 }));
+    EXPECT_TRUE(project.neckView->isHidden());
+
     project.maximizeADI();
     Animation::setObserver(previous);
     EXPECT_EQ(transitions.size(), 3u);
