@@ -9,7 +9,6 @@
 
 #include "http/NetHTTPRequest.h"
 
-#include "http/NetAuthenticationDialog.h"
 #include "http/NetHTTPRequestInternal.h"
 #include "platform/security/Keychain.h"
 
@@ -478,15 +477,28 @@ bool NetHTTPRequest::showAuthenticationDialog()
 {
     if (!m_shouldPresentAuthenticationDialog)
         return false;
-    performOnMainThread([self = self()] { NetAuthenticationDialog::presentAuthenticationDialogForRequest(self); });
-    return true;
+    return presentAuthenticationDialog();
 }
 
 bool NetHTTPRequest::showProxyAuthenticationDialog()
 {
     if (!m_shouldPresentProxyAuthenticationDialog)
         return false;
-    performOnMainThread([self = self()] { NetAuthenticationDialog::presentAuthenticationDialogForRequest(self); });
+    return presentAuthenticationDialog();
+}
+
+// The dialog is the interface delegate's; without one there is nobody to ask. One taken
+// away before the main thread gets the call leaves the request to fail as unanswered.
+bool NetHTTPRequest::presentAuthenticationDialog()
+{
+    if (!interfaceDelegate())
+        return false;
+    performOnMainThread([self = self()] {
+        if (auto delegate = interfaceDelegate())
+            delegate->presentAuthenticationDialogForRequest(self);
+        else
+            self->cancelAuthentication();
+    });
     return true;
 }
 

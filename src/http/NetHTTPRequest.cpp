@@ -9,8 +9,6 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UUID.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ProgressView.h"
 
 #include <algorithm>
 #include <any>
@@ -58,21 +56,6 @@ std::string temporaryFilePath()
 using nethttp::classState;
 
 namespace {
-
-// Delivers the fraction done to a progress bar; it answers nothing else.
-class ProgressViewAdapter final : public NetProgressDelegate {
-public:
-    explicit ProgressViewAdapter(std::weak_ptr<ProgressView> view) : m_view(std::move(view)) { }
-    bool respondsTo(Message message) const override { return message == Message::SetProgress && !m_view.expired(); }
-    void setProgress(float progress) override
-    {
-        if (auto view = m_view.lock())
-            view->setProgress(progress);
-    }
-
-private:
-    std::weak_ptr<ProgressView> m_view;
-};
 
 // The target of the delayed "hide the activity indicator" call.
 std::shared_ptr<const void> activityIndicatorToken()
@@ -191,8 +174,6 @@ void NetHTTPRequest::copySettingsInto(NetHTTPRequest& target) const
     target.m_proxyType = m_proxyType;
     target.m_uploadProgressDelegate = m_uploadProgressDelegate;
     target.m_downloadProgressDelegate = m_downloadProgressDelegate;
-    target.m_uploadProgressAdapter = m_uploadProgressAdapter;
-    target.m_downloadProgressAdapter = m_downloadProgressAdapter;
     target.m_shouldPresentAuthenticationDialog = m_shouldPresentAuthenticationDialog;
     target.m_shouldPresentProxyAuthenticationDialog = m_shouldPresentProxyAuthenticationDialog;
     target.m_postLength = m_postLength;
@@ -265,6 +246,28 @@ void NetHTTPRequest::setDefaultCache(std::shared_ptr<NetCacheDelegate> cache)
     classState().defaultCache = std::move(cache);
 }
 
+std::shared_ptr<NetInterfaceDelegate> NetHTTPRequest::interfaceDelegate()
+{
+    std::lock_guard lock(classState().defaultsLock);
+    return classState().interfaceDelegate;
+}
+
+void NetHTTPRequest::setInterfaceDelegate(std::shared_ptr<NetInterfaceDelegate> delegate)
+{
+    std::lock_guard lock(classState().defaultsLock);
+    classState().interfaceDelegate = std::move(delegate);
+}
+
+// The indicator is shown through the interface delegate, asked for on the main thread
+// when the call runs (one set later still hears it).
+static void setNetworkActivityIndicatorShown(bool visible)
+{
+    RunLoop::main()->postBatched([visible] {
+        if (auto delegate = NetHTTPRequest::interfaceDelegate())
+            delegate->setNetworkActivityIndicatorVisible(visible);
+    });
+}
+
 void NetHTTPRequest::setShouldUpdateNetworkActivityIndicator(bool update)
 {
     std::lock_guard lock(classState().connectionsLock);
@@ -279,12 +282,12 @@ bool NetHTTPRequest::isNetworkInUse()
 
 void NetHTTPRequest::showNetworkActivityIndicator()
 {
-    RunLoop::main()->postBatched([] { Application::shared().setNetworkActivityIndicatorVisible(true); });
+    setNetworkActivityIndicatorShown(true);
 }
 
 void NetHTTPRequest::hideNetworkActivityIndicator()
 {
-    RunLoop::main()->postBatched([] { Application::shared().setNetworkActivityIndicatorVisible(false); });
+    setNetworkActivityIndicatorShown(false);
 }
 
 void NetHTTPRequest::hideNetworkActivityIndicatorAfterDelay()
@@ -401,7 +404,6 @@ std::shared_ptr<NetProgressDelegate> NetHTTPRequest::uploadProgressDelegate() co
 void NetHTTPRequest::setUploadProgressDelegate(std::weak_ptr<NetProgressDelegate> delegate)
 {
     std::lock_guard lock(m_cancelledLock);
-    m_uploadProgressAdapter.reset();
     m_uploadProgressDelegate = std::move(delegate);
 }
 
@@ -414,22 +416,7 @@ std::shared_ptr<NetProgressDelegate> NetHTTPRequest::downloadProgressDelegate() 
 void NetHTTPRequest::setDownloadProgressDelegate(std::weak_ptr<NetProgressDelegate> delegate)
 {
     std::lock_guard lock(m_cancelledLock);
-    m_downloadProgressAdapter.reset();
     m_downloadProgressDelegate = std::move(delegate);
-}
-
-void NetHTTPRequest::setDownloadProgressDelegate(std::weak_ptr<ProgressView> progressView)
-{
-    std::lock_guard lock(m_cancelledLock);
-    m_downloadProgressAdapter = progressView.expired() ? nullptr : std::make_shared<ProgressViewAdapter>(std::move(progressView));
-    m_downloadProgressDelegate = m_downloadProgressAdapter;
-}
-
-void NetHTTPRequest::setUploadProgressDelegate(std::weak_ptr<ProgressView> progressView)
-{
-    std::lock_guard lock(m_cancelledLock);
-    m_uploadProgressAdapter = progressView.expired() ? nullptr : std::make_shared<ProgressViewAdapter>(std::move(progressView));
-    m_uploadProgressDelegate = m_uploadProgressAdapter;
 }
 
 void NetHTTPRequest::setClientCertificateIdentity(std::optional<std::pair<std::string, std::string>> identity)
@@ -737,8 +724,6 @@ void NetHTTPRequest::clearDelegatesAndCancel()
         m_queue.reset();
         m_downloadProgressDelegate.reset();
         m_uploadProgressDelegate.reset();
-        m_downloadProgressAdapter.reset();
-        m_uploadProgressAdapter.reset();
         releaseBlocksOnMainThread();
     }
     cancel();

@@ -25,6 +25,7 @@
 #include "http/NetCacheDelegate.h"
 #include "http/NetHTTPAuthentication.h"
 #include "http/NetHTTPRequestDelegate.h"
+#include "http/NetInterfaceDelegate.h"
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/OperationQueue.h"
@@ -46,10 +47,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace platform {
-class ProgressView;
-}
 
 class NetDataDecompressor;
 class NetInputStream;
@@ -132,9 +129,6 @@ public:
     void setUploadProgressDelegate(std::weak_ptr<NetProgressDelegate> delegate);
     std::shared_ptr<NetProgressDelegate> downloadProgressDelegate() const;
     void setDownloadProgressDelegate(std::weak_ptr<NetProgressDelegate> delegate);
-    // A progress bar as the download progress delegate: it is given the fraction done.
-    void setDownloadProgressDelegate(std::weak_ptr<platform::ProgressView> progressView);
-    void setUploadProgressDelegate(std::weak_ptr<platform::ProgressView> progressView);
 
     std::string didStartSelector() const { return m_didStartSelector; }
     void setDidStartSelector(std::string selector) { m_didStartSelector = std::move(selector); }
@@ -400,6 +394,9 @@ public:
     static void setDefaultTimeOutSeconds(double seconds);
     static std::shared_ptr<NetCacheDelegate> defaultCache();
     static void setDefaultCache(std::shared_ptr<NetCacheDelegate> cache);
+    // The screen side of the client: the activity indicator and the login dialog.
+    static std::shared_ptr<NetInterfaceDelegate> interfaceDelegate();
+    static void setInterfaceDelegate(std::shared_ptr<NetInterfaceDelegate> delegate);
     static void setShouldUpdateNetworkActivityIndicator(bool update);
     static bool isNetworkInUse();
     static bool isMultitaskingSupported() { return false; }
@@ -450,7 +447,6 @@ private:
     friend class NetInputStream;
     friend class NetDownloadCache;
     friend class NetQueue;
-    friend class NetAuthenticationDialog;
 
     std::shared_ptr<NetHTTPRequest> self() { return std::static_pointer_cast<NetHTTPRequest>(shared_from_this()); }
     std::shared_ptr<const NetHTTPRequest> self() const { return std::static_pointer_cast<const NetHTTPRequest>(shared_from_this()); }
@@ -534,6 +530,7 @@ private:
     void askDelegateForProxyCredentials();
     bool showAuthenticationDialog();
     bool showProxyAuthenticationDialog();
+    bool presentAuthenticationDialog();
     void failAuthentication();
     void storeBasicCredentialsAfterSuccess();
     // Whether credentials the caller gave for the first URL may go to the current one
@@ -599,9 +596,6 @@ private:
     std::optional<std::string> m_proxyUsername, m_proxyPassword, m_proxyDomain;
     std::weak_ptr<NetProgressDelegate> m_uploadProgressDelegate;
     std::weak_ptr<NetProgressDelegate> m_downloadProgressDelegate;
-    // Adapters for progress bars given as progress delegates; owned here.
-    std::shared_ptr<NetProgressDelegate> m_uploadProgressAdapter;
-    std::shared_ptr<NetProgressDelegate> m_downloadProgressAdapter;
 
     std::optional<Data> m_rawResponseData;
     // A compressed body kept in memory, inflated once when it was complete.

@@ -84,6 +84,7 @@ struct ClassState {
     std::mutex defaultsLock;
     double defaultTimeOutSeconds { 10.0 };
     std::shared_ptr<NetCacheDelegate> defaultCache;
+    std::shared_ptr<NetInterfaceDelegate> interfaceDelegate;
     std::optional<std::string> defaultUserAgent;
     bool defaultUserAgentBuilt { false };
 };

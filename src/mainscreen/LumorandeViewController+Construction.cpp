@@ -9,6 +9,8 @@
 #include "mainscreen/ViewNoise.h"
 
 #include "cloudstore/CSSession.h"
+#include "httpui/NetApplicationInterface.h"
+#include "httpui/NetProgressViewDelegate.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "utilities/FileHelper.h"
@@ -212,6 +214,9 @@ void LumorandeViewController::viewDidLoad()
         editor.kUndoManager->setLevelsOfUndo(20);
     }
 
+    // What the HTTP client shows (its activity indicator, its login dialog) goes through us.
+    NetHTTPRequest::setInterfaceDelegate(std::make_shared<NetApplicationInterface>());
+
     // The application key and secret live in the settings, never in code or in logs.
     CSSession::setSharedSession(CSSession::initWithAppKey_appSecret_root(
         Settings::string(kCloudStoreKeySetting), Settings::string(kCloudStoreSecretSetting), kCloudStoreRoot));
@@ -316,8 +321,10 @@ void LumorandeViewController::viewDidLoad()
     shell.isLauncherVisible = false;
     launcher.parentFolderId = 0;
     // There is no download yet; each MP3 download sets its progress display again.
-    if (speech.downloadMP3Request)
-        speech.downloadMP3Request->setDownloadProgressDelegate(speech.downloadingProgressIndicator);
+    if (speech.downloadMP3Request) {
+        speech.downloadMP3Progress = std::make_shared<NetProgressViewDelegate>(speech.downloadingProgressIndicator);
+        speech.downloadMP3Request->setDownloadProgressDelegate(speech.downloadMP3Progress);
+    }
 
     for (auto& p : m_panes) {
         p.RSSHTMLPage.clear();

@@ -495,6 +495,8 @@ public:
         std::shared_ptr<platform::Timer> generatingProgressTimer;
         std::shared_ptr<NetHTTPRequest> downloadMP3Request;
         std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+        // The progress bar as the download's progress delegate, which a request holds weakly.
+        std::shared_ptr<NetProgressDelegate> downloadMP3Progress;
         // The running export's download lands in a temporary file first; only an MP3
         // answer replaces the file in the documents folder.
         std::string mp3DownloadPath;

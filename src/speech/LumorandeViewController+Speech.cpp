@@ -19,6 +19,7 @@
 #include "speech/VoiceTable.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "httpui/NetProgressViewDelegate.h"
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/FileManager.h"
@@ -340,8 +341,10 @@ void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::UR
         request->addRequestHeader_value(secret->first, secret->second);
     request->setDelegate(std::weak_ptr<NetHTTPRequestDelegate>(sharedAs<LumorandeViewController>()));
     request->setShowAccurateProgress(true);
-    if (speech.downloadingProgressIndicator)
-        request->setDownloadProgressDelegate(std::weak_ptr<platform::ProgressView>(speech.downloadingProgressIndicator));
+    if (speech.downloadingProgressIndicator) {
+        speech.downloadMP3Progress = std::make_shared<NetProgressViewDelegate>(speech.downloadingProgressIndicator);
+        request->setDownloadProgressDelegate(speech.downloadMP3Progress);
+    }
     request->setDownloadDestinationPath(speech.mp3DownloadPath);
     speech.downloadMP3Request = request;
     request->startAsynchronous();

@@ -3,9 +3,11 @@
 // Helpers for the HTTP client's tests: a delegate that records what it hears (in order,
 // on the main thread), a progress recorder, and a fixture that gives each test a clean
 // class state (no pooled connections reused across servers, no session credentials or
-// cookies, an in-memory keychain).
+// cookies, an in-memory keychain) and the application's interface delegate, as the main
+// screen installs it.
 
 #include "http/NetHTTPRequest.h"
+#include "httpui/NetApplicationInterface.h"
 #include "peers/OriginServer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CookieJar.h"
@@ -121,11 +123,13 @@ protected:
     void SetUp() override
     {
         platform::Keychain::installStore(std::make_shared<platform::MemoryKeychainStore>());
+        NetHTTPRequest::setInterfaceDelegate(std::make_shared<NetApplicationInterface>());
         reset();
     }
     void TearDown() override
     {
         reset();
+        NetHTTPRequest::setInterfaceDelegate(nullptr);
         platform::Keychain::installStore(nullptr);
     }
     static void reset()

@@ -1,7 +1,7 @@
 #include "HttpTestSupport.h"
 
-#include "http/NetAuthenticationDialog.h"
 #include "http/NetHTTPAuthentication.h"
+#include "httpui/NetAuthenticationDialog.h"
 #include "peers/OriginServer.h"
 #include "peers/ProxyServer.h"
 #include "platform/foundation/Log.h"
@@ -289,4 +289,20 @@ TEST_F(NetHTTPAuthenticationTest, OneDialogAnswerServesEveryRequestWaitingForThe
     EXPECT_EQ(served, (std::multiset<std::size_t> { 1, 2 }));
     ASSERT_TRUE(nettest::runUntil([] { return !NetAuthenticationDialog::currentDialog(); }));
     EXPECT_TRUE(NetAuthenticationDialog::waitingRequests().empty());
+}
+
+// The dialog is the interface delegate's: with none installed there is nobody to ask, and
+// the request ends as an unanswered challenge does.
+TEST_F(NetHTTPAuthenticationTest, WithoutAnInterfaceDelegateADialogChallengeFailsWithCode3)
+{
+    OriginServer server;
+    serveBasic(server);
+    NetHTTPRequest::setInterfaceDelegate(nullptr);
+    auto request = NetHTTPRequest::requestWithURL(url(server.url("/private")));
+    request->setShouldPresentAuthenticationDialog(true);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    ASSERT_TRUE(run(request, delegate));
+    EXPECT_EQ(delegate->events.back(), "failed");
+    EXPECT_EQ(delegate->errorCode, NetAuthenticationErrorType);
+    EXPECT_FALSE(NetAuthenticationDialog::currentDialog());
 }

@@ -1,6 +1,6 @@
 #include "HttpTestSupport.h"
 
-#include "http/NetAuthenticationDialog.h"
+#include "httpui/NetAuthenticationDialog.h"
 #include "peers/NtlmAcceptor.h"
 #include "peers/ProxyServer.h"
 #include "peers/TestCertificates.h"

@@ -6,7 +6,6 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/ProgressView.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +234,40 @@ TEST_F(NetHTTPRequestTest, CopyKeepsTheSettingsButNotTheAnswer)
     EXPECT_EQ(copy->responseStatusCode(), 0);
     EXPECT_FALSE(copy->responseHeaders());
     EXPECT_EQ(copy->delegate(), delegate);
+}
+
+// The indicator is the interface delegate's to show: on with each request, off half a
+// second after the last one ends, so a request that starts meanwhile keeps it on.
+TEST_F(NetHTTPRequestTest, ActivityIndicatorGoesThroughTheInterfaceDelegateAndStaysOnBetweenRequests)
+{
+    struct IndicatorRecorder final : NetInterfaceDelegate {
+        void setNetworkActivityIndicatorVisible(bool visible) override { shown.push_back(visible); }
+        void presentAuthenticationDialogForRequest(const std::shared_ptr<NetHTTPRequest>&) override { }
+        std::vector<bool> shown;
+    };
+    testsupport::VirtualTime time;
+    auto indicator = std::make_shared<IndicatorRecorder>();
+    NetHTTPRequest::setInterfaceDelegate(indicator);
+    OriginServer server;
+    server.route("/quick", Answer::text("done"));
+    Answer stalled = Answer::text(std::string(1000, 'x'));
+    stalled.cut = Answer::Cut::Stall;
+    stalled.cutAfter = 1;
+    server.route("/slow", stalled);
+
+    ASSERT_TRUE(run(NetHTTPRequest::requestWithURL(url(server.url("/quick"))), std::make_shared<RecordingDelegate>()));
+    auto slow = NetHTTPRequest::requestWithURL(url(server.url("/slow")));
+    auto slowDelegate = std::make_shared<RecordingDelegate>();
+    slow->setDelegate(slowDelegate);
+    slow->startAsynchronous();
+    ASSERT_TRUE(nettest::runUntil([&] { return slowDelegate->count("headers") == 1; }));
+    // The first request's hide comes due while the second runs: nothing goes off.
+    time.advance(0.6);
+    EXPECT_EQ(indicator->shown, (std::vector<bool> { true, true }));
+
+    server.releaseStalls();
+    ASSERT_TRUE(nettest::runUntil([&] { return slowDelegate->ended(); }));
+    time.advance(0.6);
+    ASSERT_TRUE(nettest::runUntil([&] { return indicator->shown.size() == 3; }));
+    EXPECT_EQ(indicator->shown, (std::vector<bool> { true, true, false }));
 }

@@ -8,6 +8,7 @@
 #include "http/NetDownloadCache.h"
 #include "http/NetFormDataRequest.h"
 #include "http/NetQueue.h"
+#include "httpui/NetProgressViewDelegate.h"
 #include "peers/OriginServer.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
@@ -133,8 +134,9 @@ TEST_F(NetHTTPServicesTest, DownloadProgressRunsFromZeroToOneBeforeTheFinish)
 
     // The main screen hands a progress bar.
     auto bar = std::make_shared<platform::ProgressView>();
+    auto barDelegate = std::make_shared<NetProgressViewDelegate>(bar);
     auto request = NetHTTPRequest::requestWithURL(url(server.url("/unsized")));
-    request->setDownloadProgressDelegate(bar);
+    request->setDownloadProgressDelegate(barDelegate);
     ASSERT_TRUE(run(request, std::make_shared<RecordingDelegate>()));
     EXPECT_EQ(bar->progress(), 1.0f);
 }

@@ -9,7 +9,7 @@
 // the form follows the keyboard (the list's bottom inset) and the device's rotation.
 // Main thread only.
 
-#include "http/NetAutorotatingViewController.h"
+#include "httpui/NetAutorotatingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "http/NetAuthenticationDialog.h"
+#include "httpui/NetAuthenticationDialog.h"
 
 #include "http/NetHTTPRequest.h"
 #include "platform/foundation/RunLoop.h"
