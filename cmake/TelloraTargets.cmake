@@ -2,10 +2,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
 # The controller's files: LumorandeViewController's feature files in every folder, the
-# main screen's folder (its interface definition and views) and the few files of the
-# feature folders that work on the controller itself. They build as the one `controller`
-# target (CMakeLists.txt), never with their folder's library.
+# main screen's folder (its interface definition and views), the main screen's features
+# (classes that own one feature's state) and the few files of the feature folders that
+# work on the controller itself. They build as the one `controller` target
+# (CMakeLists.txt), never with their folder's library.
 set(TELLORA_CONTROLLER_FILES
+    src/cloudstore/CloudStoreCommands.cpp
     src/browser/PageCommandGate.cpp
     src/browser/PaneControls.cpp
     src/editor/TSTextStylePickerViewController.cpp)

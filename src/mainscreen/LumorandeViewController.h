@@ -60,7 +60,7 @@
 //   mainscreen/ +ShareMail       mails of pages, selections, feedback        SharingState
 //               +ShareSheet      the share sheet for documents and pages
 //               +SharePages      the social networks' share pages
-//   cloudstore/ +CloudStore      cloud store commands                        CloudStoreState
+//   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
@@ -167,7 +167,7 @@ LumorandeGlobals& lumorandeGlobals();
 // The cloud store client's pieces the controller holds.
 class CSMetadata;
 class CSRestClient;
-class CSRestClientDelegate;
+class CloudStoreCommands;
 
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
 // Owner: browser/+WebPanes.cpp.
@@ -609,15 +609,6 @@ public:
         std::string yFrogSketchURL;
     };
     SharingState sharing;
-
-    // ---- Cloud store (owner cloudstore/+CloudStore.cpp) ----
-    struct CloudStoreState {
-        // Made at the first upload and kept; it signs for the user linked then.
-        std::shared_ptr<CSRestClient> restClient;
-        // The controller's side of the client's delegate role (+CloudStore.cpp).
-        std::shared_ptr<CSRestClientDelegate> restClientDelegate;
-    };
-    CloudStoreState cloudStore;
 
     // ---- Network (owner +Network.cpp) ----
     struct NetworkState {
@@ -1356,7 +1347,8 @@ public:
     int sharePagePane();
     void prepareSharePagePane(int pane, const std::string& address);
 
-    // ---- Cloud store (cloudstore/+CloudStore.cpp) ----
+    // ---- Cloud store (cloudstore/CloudStoreCommands, forwarded by +CloudStore.cpp) ----
+    CloudStoreCommands& cloudStoreCommands();
     void toCloudStore();
     void uploadCurrentDocToCloudStore();
     void unlinkCloudStore();
@@ -1470,4 +1462,5 @@ private:
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
+    std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
 };
