@@ -8,6 +8,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 # (CMakeLists.txt), never with their folder's library.
 set(TELLORA_CONTROLLER_FILES
     src/cloudstore/CloudStoreCommands.cpp
+    src/browser/PageTranslator.cpp
     src/browser/PageCommandGate.cpp
     src/browser/PaneControls.cpp
     src/editor/TSTextStylePickerViewController.cpp)

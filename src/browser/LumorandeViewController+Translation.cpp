@@ -12,6 +12,7 @@
 #include "browser/LinkShortening.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PageTranslation.h"
+#include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
 #include "utilities/FlattenHTML.h"
 
@@ -44,7 +45,6 @@ constexpr int kDocumentLoadWaits = 10;
 // Detection is asked about the start of a page's text.
 constexpr std::size_t kMaxDetectedLength = 600;
 constexpr const char* kNoScriptNotice = "Translation needs jQuery: install libjs-jquery or set translate.jquery_path in the settings.";
-constexpr const char* kTooLongNotice = "This page (or part of it) is too long to translate; that part stays as it is.";
 using browser::kNoServiceNotice;
 
 // The document goes into the translation page after the delay, or once the page has
@@ -131,14 +131,39 @@ void LumorandeViewController::translatePane(int number, int command)
     }
 
     // A translation asked for again replaces the one under way.
-    for (auto& download : state->translationBatches)
-        download->cancel();
-    state->translationBatches.clear();
+    pageTranslator().cancelBatches(number);
     browser::awaitCompletion(*state, browser::PageCommandKind::TranslationFinished, command);
     // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
     // plug-in extended.
     browser::evaluate(*state, browser::onceInPage(scripts.jQuery, scripts.tr146));
     browser::evaluate(*state, browser::translateCallInPage(command, lumorandeGlobals().firstTranslationLanguage));
+}
+
+PageTranslator& LumorandeViewController::pageTranslator()
+{
+    if (!m_pageTranslator) {
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        m_pageTranslator = std::make_shared<PageTranslator>(PageTranslator::Screen {
+            .paneShows =
+                [weak](int number, const WebView& page) {
+                    auto self = weak.lock();
+                    PaneState* state = self ? self->pane(number) : nullptr;
+                    return state && state->webView.get() == &page;
+                },
+            .notify =
+                [weak](int number, const std::string& notice) {
+                    if (auto self = weak.lock())
+                        self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), notice, kTranslationNoticeTime);
+                },
+            .targetsLearnt =
+                [weak] {
+                    auto self = weak.lock();
+                    if (self && self->halo.haloMenuVC)
+                        self->halo.haloMenuVC->setUnavailableItems(self->unreachableTranslationKeys());
+                },
+        });
+    }
+    return *m_pageTranslator;
 }
 
 void LumorandeViewController::translateBatch(int number, const std::string& message)
@@ -151,101 +176,12 @@ void LumorandeViewController::translateBatch(int number, const std::string& mess
         [](const std::string& word) { return word.starts_with("translationFinished="); });
     if (!translating)
         return;
-
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    std::weak_ptr<WebView> page = state->webView;
-    auto deliverTo = [weak, page, number](long long id, const std::optional<std::vector<std::string>>& texts) {
-        auto self = weak.lock();
-        auto web = page.lock();
-        PaneState* current = self ? self->pane(number) : nullptr;
-        if (!current || current->webView != web)
-            return;
-        if (!texts)
-            platform::log("The translation service gave no translation for part of the page.");
-        web->stringByEvaluatingJavaScriptFromString(browser::deliveryScript(id, texts));
-    };
-    auto tell = [weak, number](const std::string& notice) {
-        if (auto self = weak.lock())
-            self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), notice, kTranslationNoticeTime);
-    };
-
-    auto batch = browser::parseTranslationBatch(message);
-    if (!batch) {
-        // A batch too large to take (or a page the plug-in refused whole) is answered at
-        // once, so the page stops waiting for it.
-        if (auto id = browser::translationBatchId(message))
-            deliverTo(*id, std::nullopt);
-        tell(kTooLongNotice);
-        return;
-    }
-
-    auto finished = std::make_shared<std::weak_ptr<BodyDownload>>();
-    browser::whenTranslationServiceReady(browser::TranslationRole::Translate,
-        [weak, number, batch = *batch, deliverTo, tell, finished](const Result<browser::TranslationEndpoint>& endpoint) {
-            auto self = weak.lock();
-            PaneState* current = self ? self->pane(number) : nullptr;
-            if (!current)
-                return;
-            auto request = endpoint.ok() ? browser::translationRequest(batch, endpoint.value()) : std::nullopt;
-            std::size_t expected = batch.texts.size();
-            std::shared_ptr<BodyDownload> download;
-            if (request) {
-                long long id = batch.id;
-                download = BodyDownload::start(
-                    *request, kMaxTranslationAnswer, [weak, number, deliverTo, tell, expected, finished, id](std::optional<Data> body) {
-                        auto done = finished->lock();
-                        if (auto self = weak.lock(); self && self->pane(number)) {
-                            auto& batches = self->pane(number)->translationBatches;
-                            batches.erase(std::remove(batches.begin(), batches.end(), done), batches.end());
-                        }
-                        if (!body && done) {
-                            if (auto reason = browser::serviceErrorMessage(done->refusal()))
-                                tell(*reason);
-                        }
-                        deliverTo(id, body ? browser::translatedTexts(*body, expected) : std::nullopt);
-                    });
-                *finished = download;
-            }
-            if (!download) {
-                if (!endpoint.ok())
-                    tell(endpoint.error().localizedDescription());
-                deliverTo(batch.id, std::nullopt);
-                return;
-            }
-            current->translationBatches.push_back(download);
-        });
+    pageTranslator().translateBatch(number, state->webView, message);
 }
 
 void LumorandeViewController::refreshTranslationTargets()
 {
-    if (browser::translationHost().empty() || browser.askingTranslationTargets)
-        return;
-    browser.askingTranslationTargets = true;
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    browser::whenTranslationServiceReady(browser::TranslationRole::Translate, [weak](const Result<browser::TranslationEndpoint>& endpoint) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        const bool known
-            = self->browser.translationTargets && endpoint.ok() && self->browser.translationTargetsSource == endpoint.value().base;
-        if (!endpoint.ok() || known) {
-            self->browser.askingTranslationTargets = false;
-            return;
-        }
-        Thread::detach("translationTargets", [weak, endpoint = endpoint.value()] {
-            auto targets = browser::reachableTargetsAt(endpoint);
-            RunLoop::performOnMain([weak, targets = std::move(targets), base = endpoint.base] {
-                auto self = weak.lock();
-                if (!self)
-                    return;
-                self->browser.askingTranslationTargets = false;
-                self->browser.translationTargets = targets;
-                self->browser.translationTargetsSource = targets ? base : std::string();
-                if (self->halo.haloMenuVC)
-                    self->halo.haloMenuVC->setUnavailableItems(self->unreachableTranslationKeys());
-            });
-        });
-    });
+    pageTranslator().refreshTranslationTargets();
 }
 
 bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)

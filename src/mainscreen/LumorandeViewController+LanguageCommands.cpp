@@ -7,6 +7,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PageTranslation.h"
+#include "browser/PageTranslator.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Settings.h"
@@ -224,10 +225,11 @@ std::optional<std::string> LumorandeViewController::translationLanguageOfKey(con
 std::set<std::string> LumorandeViewController::unreachableTranslationKeys() const
 {
     std::set<std::string> keys;
-    if (!browser.translationTargets)
+    if (!m_pageTranslator || !m_pageTranslator->translationTargets())
         return keys;
+    const auto& targets = *m_pageTranslator->translationTargets();
     for (const auto& language : kTranslateLanguages) {
-        if (!browser::isReachableTarget(*browser.translationTargets, language.code))
+        if (!browser::isReachableTarget(targets, language.code))
             keys.insert(std::string("trans") + language.id + "Key");
     }
     return keys;

@@ -102,6 +102,7 @@
 class DbManager;
 class FeedProbe;
 class BodyDownload;
+class PageTranslator;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;
@@ -223,8 +224,6 @@ struct PaneState {
     bool isTranslated { false };
     // A translation waits for the page's "ready to translate" command.
     bool mustTranslatePage { false };
-    // The translation service requests of the page's translation still under way.
-    std::vector<std::shared_ptr<BodyDownload>> translationBatches;
     // The commands the pane takes (browser/PageCommandGate.h): the completions its bundle
     // scripts are to report ("readerFinished=4"), and a command URL it loads itself.
     std::vector<std::string> awaitedCompletions;
@@ -594,11 +593,6 @@ public:
         bool memoryMonitorRunning { false };
         // The shortening service's answer for the micro-blog share, while it is awaited.
         std::shared_ptr<BodyDownload> shortenDownload;
-        // The languages the translation service can translate into (nothing while not
-        // known), the service that said so, and whether it is being asked.
-        std::optional<std::set<std::string>> translationTargets;
-        std::string translationTargetsSource;
-        bool askingTranslationTargets { false };
     };
     BrowserState browser;
 
@@ -924,7 +918,9 @@ public:
     void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     // Page translation (browser/+Translation.cpp): panes 1 and 2 translated in place, a
     // cleaned page translated and then read aloud, the document translated in pane 3, and the
-    // language of a text.
+    // language of a text. The batches under way and the languages the service reaches are
+    // the translator's (browser/PageTranslator.h).
+    PageTranslator& pageTranslator();
     void translateWebsite1();
     void translateWebsite2();
     void translateWebsite3();
@@ -1463,4 +1459,5 @@ private:
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
+    std::shared_ptr<PageTranslator> m_pageTranslator;
 };

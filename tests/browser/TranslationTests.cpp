@@ -3,6 +3,7 @@
 // leading to the read-aloud, document translation in pane 3, and language detection.
 
 #include "browser/PageTranslation.h"
+#include "browser/PageTranslator.h"
 #include "browser/TranslationPeer.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "speechservice/HttpServer.h"
@@ -77,7 +78,7 @@ struct TranslationScreen {
         controller->webView_didReceiveScriptMessage(*pane(n).webView, message);
         // The request goes out once the service is known, on the next turn.
         RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.01, true);
-        for (int turn = 0; turn < 200 && !pane(n).translationBatches.empty(); ++turn)
+        for (int turn = 0; turn < 200 && controller->pageTranslator().hasBatchesUnderWay(n); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
     }
     void complete(int n, const std::string& command)
@@ -417,9 +418,9 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
         controller.shell.isHaloMenuVisible = false;
         controller.shell.currentLumorandeViewId = 1;
         controller.didPressBrowserToolBar();
-        for (int turn = 0; turn < 200 && controller.browser.askingTranslationTargets; ++turn)
+        for (int turn = 0; turn < 200 && controller.pageTranslator().isAskingTranslationTargets(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-        ASSERT_FALSE(controller.browser.askingTranslationTargets);
+        ASSERT_FALSE(controller.pageTranslator().isAskingTranslationTargets());
     };
     openHalo();
     const auto& flags = controller.halo.haloMenuVC->flags();
@@ -455,7 +456,7 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
     openHalo();
     EXPECT_EQ(screen.server.requestCount(), 1u);
     listed = false;
-    controller.browser.translationTargets.reset();
+    controller.pageTranslator().forgetTranslationTargets();
     openHalo();
     EXPECT_TRUE(controller.halo.haloMenuVC->flags().unavailableItems.empty());
 }

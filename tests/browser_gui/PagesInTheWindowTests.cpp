@@ -16,6 +16,7 @@
 
 #include "analytics/AnalyticsSession.h"
 #include "browser/PageCommandGate.h"
+#include "browser/PageTranslator.h"
 #include "browser/TranslationPeer.h"
 #include "cloudstore/CSSession.h"
 #include "library/DbManager.h"
@@ -515,7 +516,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     // The halo then dims the languages the service cannot reach, and says so when one is chosen.
     c().shell.isHaloMenuVisible = false;
     c().didPressBrowserToolBar();
-    ASSERT_TRUE(waitFor([&] { return !c().browser.askingTranslationTargets; }));
+    ASSERT_TRUE(waitFor([&] { return !c().pageTranslator().isAskingTranslationTargets(); }));
     const auto& unavailable = c().halo.haloMenuVC->flags().unavailableItems;
     EXPECT_TRUE(unavailable.contains("transJAKey"));
     EXPECT_FALSE(unavailable.contains("transESKey"));
