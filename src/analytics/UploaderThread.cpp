@@ -163,9 +163,9 @@ void UploaderThread::didReceiveResponse(URLConnection&, const URLResponse& respo
     m_responseStatusCode = response.statusCode();
 }
 
-void UploaderThread::didReceiveData(URLConnection& connection, const Data& data)
+void UploaderThread::didReceiveData(URLConnection& connection, Data&& piece)
 {
-    m_answerBytes += static_cast<std::int64_t>(data.size());
+    m_answerBytes += static_cast<std::int64_t>(piece.size());
     if (m_answerBytes > kMaxAnswerBytes) {
         logMessage("Upload failed: the answer is too large.");
         connection.cancel();

@@ -48,7 +48,7 @@ public:
     std::optional<platform::net::URLRequest> willSendRequest(
         platform::net::URLConnection&, platform::net::URLRequest, const platform::net::URLResponse&) override;
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
-    void didReceiveData(platform::net::URLConnection&, const platform::Data&) override;
+    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
     void didFinishLoading(platform::net::URLConnection&) override;
     void didFailWithError(platform::net::URLConnection&, const platform::Error&) override;
 

@@ -36,13 +36,13 @@ void BodyDownload::didReceiveResponse(net::URLConnection&, const net::URLRespons
     m_body.clear();
 }
 
-void BodyDownload::didReceiveData(net::URLConnection&, const Data& data)
+void BodyDownload::didReceiveData(net::URLConnection&, Data&& piece)
 {
-    if (m_body.size() + data.size() > m_maxBytes) {
+    if (m_body.size() + piece.size() > m_maxBytes) {
         complete(std::nullopt);
         return;
     }
-    m_body.insert(m_body.end(), data.begin(), data.end());
+    net::appendReceivedData(m_body, std::move(piece));
 }
 
 void BodyDownload::didFinishLoading(net::URLConnection&)

@@ -242,11 +242,11 @@ void FPFeedParser::didReceiveResponse(net::URLConnection&, const net::URLRespons
     m_asyncData = Data {};
 }
 
-void FPFeedParser::didReceiveData(net::URLConnection&, const Data& data)
+void FPFeedParser::didReceiveData(net::URLConnection&, Data&& piece)
 {
     if (!m_asyncData)
         m_asyncData = Data {};
-    if (m_asyncData->size() + data.size() > kMaxFeedBytes) {
+    if (m_asyncData->size() + piece.size() > kMaxFeedBytes) {
         // A feed this large is no feed we read; stop the download instead of holding it.
         dropConnection();
         m_asyncData.reset();
@@ -254,7 +254,7 @@ void FPFeedParser::didReceiveData(net::URLConnection&, const Data& data)
             FPFeedParserErrorConnectionFailed, format("Feed larger than %d bytes: %@", static_cast<long long>(kMaxFeedBytes), m_url));
         return;
     }
-    m_asyncData->insert(m_asyncData->end(), data.begin(), data.end());
+    net::appendReceivedData(*m_asyncData, std::move(piece));
 }
 
 void FPFeedParser::didFinishLoading(net::URLConnection&)

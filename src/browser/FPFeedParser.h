@@ -84,7 +84,7 @@ public:
 
     // URL connection delegate.
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
-    void didReceiveData(platform::net::URLConnection&, const platform::Data& data) override;
+    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
     void didFinishLoading(platform::net::URLConnection&) override;
     void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
 

@@ -173,25 +173,26 @@ void CSRequest::didReceiveResponse(URLConnection&, const URLResponse& response)
     m_tempFilename = pattern;
 }
 
-void CSRequest::didReceiveData(URLConnection& connection, const Data& data)
+void CSRequest::didReceiveData(URLConnection& connection, Data&& piece)
 {
+    const std::size_t length = piece.size();
     if (writesToFile()) {
         // Without a file (it could not be made) the bytes are dropped; the finish then
         // reports the failure.
-        if (m_file && std::fwrite(data.data(), 1, data.size(), m_file) != data.size()) {
+        if (m_file && std::fwrite(piece.data(), 1, length, m_file) != length) {
             closeFile();
             removeTemporaryFile("CSRequest#connection:didReceiveData: error removing temporary file: %@");
         }
     } else {
-        if (m_resultData.size() + data.size() > kMaxResultBytes) {
+        if (m_resultData.size() + length > kMaxResultBytes) {
             connection.cancel();
             fail(Error(kCSErrorDomain, CSErrorGenericError,
                 { { kLocalizedDescriptionKey, format("The answer is longer than %u bytes.", static_cast<unsigned>(kMaxResultBytes)) } }));
             return;
         }
-        m_resultData.insert(m_resultData.end(), data.begin(), data.end());
+        platform::net::appendReceivedData(m_resultData, std::move(piece));
     }
-    m_bytesDownloaded += static_cast<std::int64_t>(data.size());
+    m_bytesDownloaded += static_cast<std::int64_t>(length);
     std::int64_t expected = contentLength();
     if (expected > 0) {
         m_downloadProgress = static_cast<float>(m_bytesDownloaded) / static_cast<float>(expected);

@@ -102,9 +102,9 @@ void GOAuthAPIRequestLoader::didReceiveResponse(URLConnection&, const URLRespons
     m_data.clear();
 }
 
-void GOAuthAPIRequestLoader::didReceiveData(URLConnection&, const Data& data)
+void GOAuthAPIRequestLoader::didReceiveData(URLConnection&, Data&& piece)
 {
-    m_data.insert(m_data.end(), data.begin(), data.end());
+    platform::net::appendReceivedData(m_data, std::move(piece));
 }
 
 void GOAuthAPIRequestLoader::didFinishLoading(URLConnection&)

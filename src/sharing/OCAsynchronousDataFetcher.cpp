@@ -45,9 +45,9 @@ void OCAsynchronousDataFetcher::didReceiveResponse(URLConnection&, const URLResp
     m_responseData.clear();
 }
 
-void OCAsynchronousDataFetcher::didReceiveData(URLConnection&, const Data& data)
+void OCAsynchronousDataFetcher::didReceiveData(URLConnection&, Data&& piece)
 {
-    m_responseData.insert(m_responseData.end(), data.begin(), data.end());
+    platform::net::appendReceivedData(m_responseData, std::move(piece));
 }
 
 void OCAsynchronousDataFetcher::didFinishLoading(URLConnection&)

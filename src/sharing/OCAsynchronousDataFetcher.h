@@ -33,7 +33,7 @@ public:
     const std::shared_ptr<OCMutableURLRequest>& request() const { return m_request; }
 
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse& response) override;
-    void didReceiveData(platform::net::URLConnection&, const platform::Data& data) override;
+    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
     void didFinishLoading(platform::net::URLConnection&) override;
     void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
 

@@ -64,9 +64,9 @@ void SHRRequest::didReceiveResponse(URLConnection&, const URLResponse& response)
     m_data.clear();
 }
 
-void SHRRequest::didReceiveData(URLConnection&, const Data& data)
+void SHRRequest::didReceiveData(URLConnection&, Data&& piece)
 {
-    m_data.insert(m_data.end(), data.begin(), data.end());
+    platform::net::appendReceivedData(m_data, std::move(piece));
 }
 
 void SHRRequest::didFinishLoading(URLConnection&)

@@ -52,7 +52,7 @@ public:
     const std::optional<platform::Error>& error() const { return m_error; }
 
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse& response) override;
-    void didReceiveData(platform::net::URLConnection&, const platform::Data& data) override;
+    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
     void didFinishLoading(platform::net::URLConnection&) override;
     void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
 

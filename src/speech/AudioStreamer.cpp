@@ -47,7 +47,7 @@ public:
         m_connection.reset();
     }
 
-    void didReceiveData(platform::net::URLConnection&, const platform::Data& data) override
+    void didReceiveData(platform::net::URLConnection&, platform::Data&& data) override
     {
         // Parsed in read-sized pieces, as a read stream would hand them over.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());

@@ -205,7 +205,7 @@ void SessionBase::didReceiveResponse(URLConnection&, const platform::net::URLRes
     m_lastResponseData.clear();
 }
 
-void SessionBase::didReceiveData(URLConnection& connection, const platform::Data& data)
+void SessionBase::didReceiveData(URLConnection& connection, platform::Data&& data)
 {
     if (m_lastResponseData.size() + data.size() > m_exchangeMaxReplyBytes) {
         connection.cancel();
@@ -217,7 +217,7 @@ void SessionBase::didReceiveData(URLConnection& connection, const platform::Data
 
 void SessionBase::didFinishLoading(URLConnection&)
 {
-    m_lastResponseString = m_lastResponseData;
+    m_lastResponseString = std::move(m_lastResponseData);
     m_lastResponseData.clear();
     m_connection.reset();
     finishStep(std::nullopt);

@@ -63,7 +63,7 @@ public:
 
     // URL connection callbacks.
     void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
-    void didReceiveData(platform::net::URLConnection&, const platform::Data&) override;
+    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
     void didFinishLoading(platform::net::URLConnection&) override;
     void didFailWithError(platform::net::URLConnection&, const platform::Error&) override;
 

@@ -371,13 +371,21 @@ bool digestAuthorizationMatches(const RecordedRequest& request, const std::strin
     return expected == fields["response"];
 }
 
+namespace {
+
+constexpr std::size_t kJoinedBodyBytes = 64 * 1024;
+
+}
+
 struct OriginServer::Shared {
     PeerServerLoop loop;
     mutable std::mutex mutex;
     std::condition_variable released;
     std::uint64_t releaseGeneration { 0 };
     Handler handler;
-    std::map<std::string, std::vector<Answer>> routes;
+    // Shared with the answers being sent: a test that measures memory sees no copy of a
+    // large body.
+    std::map<std::string, std::vector<std::shared_ptr<const Answer>>> routes;
     std::map<std::string, std::size_t> routeCursor;
     std::vector<RecordedRequest> requests;
     int failedHandshakes { 0 };
@@ -432,8 +440,11 @@ void OriginServer::route(const std::string& path, Answer answer)
 
 void OriginServer::routeSequence(const std::string& path, std::vector<Answer> answers)
 {
+    std::vector<std::shared_ptr<const Answer>> shared;
+    for (auto& answer : answers)
+        shared.push_back(std::make_shared<const Answer>(std::move(answer)));
     std::lock_guard lock(m_shared->mutex);
-    m_shared->routes[path] = std::move(answers);
+    m_shared->routes[path] = std::move(shared);
     m_shared->routeCursor[path] = 0;
 }
 
@@ -473,7 +484,7 @@ int OriginServer::failedHandshakes() const
     return m_shared->failedHandshakes;
 }
 
-Answer OriginServer::answerFor(const RecordedRequest& request)
+std::shared_ptr<const Answer> OriginServer::answerFor(const RecordedRequest& request)
 {
     Handler handler;
     {
@@ -481,15 +492,13 @@ Answer OriginServer::answerFor(const RecordedRequest& request)
         auto route = m_shared->routes.find(request.path());
         if (route != m_shared->routes.end() && !route->second.empty()) {
             std::size_t& cursor = m_shared->routeCursor[request.path()];
-            Answer answer = route->second[std::min(cursor, route->second.size() - 1)];
+            auto answer = route->second[std::min(cursor, route->second.size() - 1)];
             ++cursor;
             return answer;
         }
         handler = m_shared->handler;
     }
-    if (handler)
-        return handler(request);
-    return Answer::statusOnly(404, "Not found");
+    return std::make_shared<const Answer>(handler ? handler(request) : Answer::statusOnly(404, "Not found"));
 }
 
 bool OriginServer::waitForRelease(std::uint64_t generation)
@@ -520,10 +529,13 @@ void OriginServer::serve(int fd, int connectionNumber)
             std::lock_guard lock(m_shared->mutex);
             m_shared->requests.push_back(*request);
         }
-        Answer answer = answerFor(*request);
+        const auto answerHeld = answerFor(*request);
+        const Answer& answer = *answerHeld;
 
         std::string head;
-        std::string wireBody;
+        // The body as sent: the answer's own bytes, or its chunked framing.
+        std::string framedBody;
+        std::string_view wireBody;
         if (answer.raw) {
             head = *answer.raw;
         } else {
@@ -544,9 +556,10 @@ void OriginServer::serve(int fd, int connectionNumber)
                 std::vector<std::string> chunks = answer.chunks.empty() ? std::vector<std::string> { answer.body } : answer.chunks;
                 for (const auto& chunk : chunks) {
                     if (!chunk.empty())
-                        wireBody += hex(chunk.size()) + "\r\n" + chunk + "\r\n";
+                        framedBody += hex(chunk.size()) + "\r\n" + chunk + "\r\n";
                 }
-                wireBody += "0\r\n\r\n";
+                framedBody += "0\r\n\r\n";
+                wireBody = framedBody;
                 break;
             }
             case Answer::Framing::CloseDelimited:
@@ -555,26 +568,41 @@ void OriginServer::serve(int fd, int connectionNumber)
             }
             head += "\r\n";
         }
-        std::string wire = head + wireBody;
-        std::size_t cutAt = answer.cut == Answer::Cut::None ? wire.size() : std::min(wire.size(), head.size() + answer.cutAfter);
+        const std::size_t wireSize = head.size() + wireBody.size();
+        std::size_t cutAt = answer.cut == Answer::Cut::None ? wireSize : std::min(wireSize, head.size() + answer.cutAfter);
 
         std::uint64_t generation;
         {
             std::lock_guard lock(m_shared->mutex);
             generation = m_shared->releaseGeneration;
         }
-        auto send = [&](std::string_view bytes) -> bool {
-            if (answer.pieceSize == 0)
-                return connection.writeAll(bytes);
-            for (std::size_t offset = 0; offset < bytes.size(); offset += answer.pieceSize) {
-                if (m_shared->loop.stopping() || !connection.writeAll(bytes.substr(offset, answer.pieceSize)))
+        // Bytes [from, to) of the head followed by the body, in the answer's pieces. A
+        // write that spans both joins the head to at most kJoinedBodyBytes of the body, so
+        // a small answer still goes out in one write.
+        std::string joined;
+        auto bytesAt = [&](std::size_t offset, std::size_t length) -> std::string_view {
+            if (offset >= head.size())
+                return wireBody.substr(offset - head.size(), length);
+            std::string_view headPart = std::string_view(head).substr(offset, length);
+            if (length <= headPart.size())
+                return headPart;
+            joined.assign(headPart);
+            joined.append(wireBody.substr(0, std::min(length - headPart.size(), kJoinedBodyBytes)));
+            return joined;
+        };
+        auto send = [&](std::size_t from, std::size_t to) -> bool {
+            const std::size_t step = answer.pieceSize == 0 ? to - from : answer.pieceSize;
+            for (std::size_t offset = from; offset < to;) {
+                std::string_view bytes = bytesAt(offset, std::min(step, to - offset));
+                if (m_shared->loop.stopping() || !connection.writeAll(bytes))
                     return false;
-                if (answer.pauseMs > 0)
+                offset += bytes.size();
+                if (answer.pieceSize > 0 && answer.pauseMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(answer.pauseMs, 1000)));
             }
             return true;
         };
-        if (!send(std::string_view(wire).substr(0, cutAt)))
+        if (!send(0, cutAt))
             break;
         if (answer.cut == Answer::Cut::Close) {
             m_shared->loop.finished(fd);
@@ -589,7 +617,7 @@ void OriginServer::serve(int fd, int connectionNumber)
         if (answer.cut == Answer::Cut::Stall) {
             if (!waitForRelease(generation))
                 break;
-            if (!send(std::string_view(wire).substr(cutAt)))
+            if (!send(cutAt, wireSize))
                 break;
         }
         auto connectionHeader = request->header("Connection");

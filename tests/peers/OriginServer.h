@@ -143,7 +143,7 @@ public:
 
 private:
     void serve(int fd, int connectionNumber);
-    Answer answerFor(const RecordedRequest& request);
+    std::shared_ptr<const Answer> answerFor(const RecordedRequest& request);
     bool waitForRelease(std::uint64_t generation);
 
     Options m_options;

@@ -1,11 +1,13 @@
 #include "SpeechTestSupport.h"
 
 #include "speech/AudioStreamer.h"
+#include "speech/SpeechPlatform.h"
 
 #include "peers/OriginServer.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/MpegFrameHeader.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,16 +189,23 @@ TEST_F(AudioStreamerTest, EndsWithoutPlayingOnABadDownload)
     Case cases[] = {
         { "an error page instead of a sound", peers::Answer::statusOnly(404, "<html>not found</html>") },
         { "body cut before one buffer filled", cut },
+        // A hostile server's answer that inflates to far more than the sound limit.
+        { "a body inflating past the limit", peers::Answer::gzipBomb(256ull << 20) },
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.route("/x.mp3", c.answer);
+        ASSERT_TRUE(testsupport::resetPeakMemory());
+        const auto start = testsupport::residentBytes("VmRSS");
         auto streamer = streamerFor("/x.mp3");
         PlayingLog log(*streamer);
         streamer->start();
         ASSERT_TRUE(log.waitForCount(2));
+        const auto peak = testsupport::residentBytes();
         EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
         EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
+        ASSERT_TRUE(start && peak);
+        EXPECT_LT(*peak - *start, testsupport::boundedPeak(SpeechPlatform::kMaxSoundBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
     }
 }
 

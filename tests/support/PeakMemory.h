@@ -11,12 +11,12 @@
 namespace testsupport {
 
 // The most a download bounded by `limit` may add to the peak, whatever the server sends:
-// the connection's buffer and the caller's own copy, each up to the limit, the copies made
-// while either grows, and the freed blocks the address sanitizer holds back. A few times
-// the limit; a bomb's inflated size never shows in it.
+// one buffer of the body, which the caller takes over, and a small constant for the rest
+// of the load (the engine's buffers, a second piece in flight, the address sanitizer's
+// bookkeeping). A bomb's inflated size never shows in it.
 inline std::uint64_t boundedPeak(std::uint64_t limit)
 {
-    return 6 * limit + (16 << 20);
+    return limit + (8 << 20);
 }
 
 // Starts a fresh peak at the present resident size; false where the kernel cannot.

@@ -18,6 +18,10 @@ namespace {
 constexpr const char* kSharedConnectionKey = "\x01url-connection";
 constexpr const char* kSynchronousMode = "TelloraSynchronousURLConnectionMode";
 
+// A limit above this is no size any caller keeps in memory: such a body's buffer grows
+// as it fills instead.
+constexpr std::uint64_t kMostReservedAtOnce = 256ull << 20;
+
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -113,9 +117,9 @@ public:
             m_connection->transferHeaders(m_status, m_headers);
         }
         if (!m_data.empty() && m_connection) {
-            Data chunk;
-            chunk.swap(m_data);
-            m_connection->transferData(std::move(chunk));
+            m_connection->transferData(m_data);
+            // Unless the delegate took it, the buffer takes the next piece.
+            m_data.clear();
         }
         if (m_sent != m_reportedSent && m_connection) {
             m_reportedSent = m_sent;
@@ -175,10 +179,27 @@ private:
         self->m_received += length;
         if (self->m_limit && self->m_received > *self->m_limit) {
             self->m_exceededLimit = true;
+            // The load fails: nothing of this body is handed on, and its memory goes now.
+            Data().swap(self->m_data);
             return 0; // Ends the transfer with a write error.
         }
+        self->makeRoom(length);
         self->m_data.insert(self->m_data.end(), data, data + length);
         return length;
+    }
+
+    // Room for `length` more bytes. With a limit, the buffer is made once for all the
+    // body may still bring: growing it step by step would hold the old and the new
+    // buffer together, and leave the freed ones behind, several times the limit in all.
+    // Pages of it that no byte reaches are never touched.
+    void makeRoom(std::size_t length)
+    {
+        const std::size_t needed = m_data.size() + length;
+        if (needed <= m_data.capacity() || !m_limit)
+            return;
+        const std::uint64_t allowedStill = *m_limit - (m_received - length);
+        if (allowedStill <= kMostReservedAtOnce)
+            m_data.reserve(m_data.size() + static_cast<std::size_t>(allowedStill));
     }
 
 public:
@@ -362,14 +383,23 @@ void URLConnection::transferHeaders(int status, const HTTPHeaders& headers)
         target->didReceiveResponse(*this, response);
 }
 
-void URLConnection::transferData(Data data)
+void URLConnection::transferData(Data& piece)
 {
     if (m_state != State::Loading || m_redirectResponse)
         return;
     armTimeout();
     auto keep = shared_from_this();
     if (auto target = delegate())
-        target->didReceiveData(*this, data);
+        target->didReceiveData(*this, std::move(piece));
+}
+
+void appendReceivedData(Data& body, Data&& piece)
+{
+    if (body.empty()) {
+        body.swap(piece);
+        return;
+    }
+    body.insert(body.end(), piece.begin(), piece.end());
 }
 
 void URLConnection::transferSent(std::int64_t total, std::int64_t expected)
@@ -480,7 +510,7 @@ public:
         result.response = response;
         result.data.clear();
     }
-    void didReceiveData(URLConnection&, const Data& data) override { result.data.insert(result.data.end(), data.begin(), data.end()); }
+    void didReceiveData(URLConnection&, Data&& piece) override { appendReceivedData(result.data, std::move(piece)); }
     void didFinishLoading(URLConnection&) override { done = true; }
     void didFailWithError(URLConnection&, const Error& error) override
     {
@@ -520,7 +550,7 @@ URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URL
         loop->runMode(kSynchronousMode, Clock::current().now() + std::min(left, 0.25), true);
     }
     connection->cancel();
-    return collector->result;
+    return std::move(collector->result);
 }
 
 }

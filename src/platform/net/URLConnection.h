@@ -11,6 +11,11 @@
 // the request's maximum fails with URLErrorDataLengthExceedsMaximum as soon as the bytes
 // past it arrive, before they are kept; callers that keep bodies set one.
 //
+// Each piece of data is the delegate's to take. With a maximum, the first piece's buffer
+// has room for the whole body the request allows, so a delegate that keeps the body
+// takes that buffer and appends the later pieces to it (appendReceivedData) without the
+// body ever being copied while it grows. A piece left untaken is reused for the next.
+//
 // Failures carry the platform's URL error codes (NetErrors.h). A started connection
 // keeps itself alive until it ends; the delegate is held weakly.
 
@@ -43,7 +48,7 @@ public:
         return request;
     }
     virtual void didReceiveResponse(URLConnection&, const URLResponse&) { }
-    virtual void didReceiveData(URLConnection&, const Data&) { }
+    virtual void didReceiveData(URLConnection&, Data&& /*piece*/) { }
     virtual void didSendBodyData(
         URLConnection&, std::int64_t /*bytesWritten*/, std::int64_t /*totalBytesWritten*/, std::int64_t /*totalBytesExpectedToWrite*/)
     {
@@ -51,6 +56,10 @@ public:
     virtual void didFinishLoading(URLConnection&) { }
     virtual void didFailWithError(URLConnection&, const Error&) { }
 };
+
+// Keeps a piece handed to didReceiveData as part of `body`: the first piece becomes the
+// body, buffer and all; later ones are appended to it.
+void appendReceivedData(Data& body, Data&& piece);
 
 class URLConnection : public std::enable_shared_from_this<URLConnection> {
 public:
@@ -95,7 +104,7 @@ private:
     void fail(const Error& error);
     // Called by the transfer, outside the engine's callbacks.
     void transferHeaders(int status, const HTTPHeaders& headers);
-    void transferData(Data data);
+    void transferData(Data& piece);
     void transferSent(std::int64_t total, std::int64_t expected);
     void transferDone(int curlCode, long osErrno, const std::string& detail);
     void followRedirect();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 using namespace platform::net;
@@ -37,7 +38,7 @@ public:
         if (cancelOnResponse)
             connection.cancel();
     }
-    void didReceiveData(URLConnection&, const platform::Data& data) override { body.append(data.begin(), data.end()); }
+    void didReceiveData(URLConnection&, platform::Data&& piece) override { body.append(piece.begin(), piece.end()); }
     void didSendBodyData(URLConnection&, std::int64_t, std::int64_t total, std::int64_t expected) override
     {
         sent = total;
@@ -266,6 +267,42 @@ TEST(URLConnection, CountsDecodedBytesAgainstTheLimitAsTheyArrive)
     ASSERT_TRUE(synchronous.error);
     EXPECT_EQ(synchronous.error->code(), URLErrorDataLengthExceedsMaximum);
     EXPECT_LE(synchronous.data.size(), limit);
+}
+
+// A delegate that keeps the body takes the first piece's buffer, which has room for all
+// the request allows: the later pieces land in it, and the body never moves (is never
+// copied) while it grows.
+TEST(URLConnection, AKeptBodyGrowsInTheBufferOfItsFirstPiece)
+{
+    class Keeper final : public URLConnectionDelegate {
+    public:
+        void didReceiveData(URLConnection&, platform::Data&& piece) override
+        {
+            ++pieces;
+            appendReceivedData(body, std::move(piece));
+            places.insert(body.data());
+        }
+        void didFinishLoading(URLConnection&) override { done = true; }
+        void didFailWithError(URLConnection&, const platform::Error&) override { done = true; }
+
+        platform::Data body;
+        std::set<const void*> places;
+        int pieces { 0 };
+        bool done { false };
+    };
+    OriginServer server;
+    Answer trickle = Answer::text(std::string(256 * 1024, 'k'));
+    trickle.pieceSize = 16 * 1024;
+    trickle.pauseMs = 2;
+    server.route("/slow", trickle);
+    URLRequest bounded = requestFor(server.url("/slow"));
+    bounded.setMaximumBodyLength(1 << 20);
+    auto keeper = std::make_shared<Keeper>();
+    auto connection = URLConnection::create(bounded, keeper);
+    ASSERT_TRUE(nettest::runUntil([&] { return keeper->done; }));
+    EXPECT_EQ(keeper->body, platform::Data(256 * 1024, 'k'));
+    EXPECT_GT(keeper->pieces, 1);
+    EXPECT_EQ(keeper->places.size(), 1u);
 }
 
 TEST(URLConnection, ARedirectsBodyIsDroppedAndIsNoProgress)
