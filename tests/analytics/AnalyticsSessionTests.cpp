@@ -3,6 +3,7 @@
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Log.h"
 #include "support/PeakMemory.h"
+#include "support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,30 @@ TEST(AnalyticsSession, UploadAnswerDecidesWhetherTheRowsStayForTheNextUpload)
         for (const auto& request : env.server.requests())
             EXPECT_EQ(request.path(), kUploadPath);
     }
+}
+
+// A hostile service's answer that inflates far past the answer limit: the upload fails
+// (the rows stay queued) and memory grows by no more than that limit allows.
+TEST(AnalyticsSession, AnAnswerInflatingPastItsLimitKeepsTheRowsWithinItsMemory)
+{
+    AnalyticsEnvironment env;
+    env.server.routeSequence(kUploadPath, { Answer::statusOnly(200), Answer::gzipBomb(256ull << 20) });
+    auto& session = env.session();
+    // A first upload opens what every upload shares (the queue file, the connection).
+    session.startSession(kKey);
+    ASSERT_TRUE(env.finishUpload());
+    ASSERT_TRUE(queuedBlobs().empty());
+
+    session.tagEvent("next");
+    ASSERT_TRUE(testsupport::resetPeakMemory());
+    const auto start = testsupport::residentBytes("VmRSS");
+    session.upload();
+    ASSERT_TRUE(env.finishUpload());
+    const auto peak = testsupport::residentBytes();
+    EXPECT_EQ(env.server.requestCount(), 2u);
+    EXPECT_FALSE(queuedBlobs().empty());
+    ASSERT_TRUE(start && peak);
+    EXPECT_LT(*peak - *start, testsupport::boundedPeak(UploaderThread::kMaxAnswerBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
 }
 
 TEST(AnalyticsSession, OneUploadRunsAtATimeAndAnEmptyQueueSendsNothing)
