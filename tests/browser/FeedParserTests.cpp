@@ -402,6 +402,17 @@ TEST(FeedParser, AnInflatingFeedEndsAtTheLimitWithinItsMemory)
 {
     peers::OriginServer server;
     server.route("/bomb.rss", peers::Answer::gzipBomb(1ull << 30));
+    server.route("/small.rss", peers::Answer::text("<rss version=\"2.0\"><channel><title>Small</title></channel></rss>"));
+    // A small feed first: what every load opens once (the network library) is not the bomb's.
+    Recorder small;
+    auto first = FPFeedParser::initWithFeedURL(server.url("/small.rss"));
+    first->setDelegate(small.delegate);
+    first->setConnectionType(FeedConnectionType::Asynchronous);
+    first->parse();
+    for (int turn = 0; turn < 1200 && !small.ended(); ++turn)
+        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    ASSERT_TRUE(small.ended());
+
     Recorder r;
     auto parser = FPFeedParser::initWithFeedURL(server.url("/bomb.rss"));
     parser->setDelegate(r.delegate);

@@ -338,20 +338,24 @@ TEST(CSRestClient, AnInflatingAnswerEndsAtItsLimit)
     documentFile("copy.txt", "old");
     f.server.route("/1/metadata/sandbox/Docs", Answer::gzipBomb(256ull << 20));
     f.server.route("/1/files/sandbox/bomb.txt", Answer::gzipBomb(256ull << 20));
+    f.server.route("/1/metadata/sandbox/Small", Answer::text(R"({"path": "/Small", "is_dir": true})", "application/json"));
     auto temporaryFiles = [] { return platform::FileManager::contentsOfDirectory(platform::Folders::temporary()).valueOr({}).size(); };
     std::size_t before = temporaryFiles();
+    // A small answer first: what every load opens once (the TLS library) is not the bomb's.
+    f.client->loadMetadata("/Small");
+    ASSERT_TRUE(f.waitForOutcome());
 
     ASSERT_TRUE(testsupport::resetPeakMemory());
     const auto start = testsupport::residentBytes("VmRSS");
     f.client->loadMetadata("/Docs");
-    ASSERT_TRUE(f.waitForOutcome());
+    ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() == 2; }));
     const auto peak = testsupport::residentBytes();
     EXPECT_EQ(f.recorder->events.back(), "failed " + std::to_string(platform::net::URLErrorDataLengthExceedsMaximum));
     ASSERT_TRUE(start && peak);
     EXPECT_LT(*peak - *start, testsupport::boundedPeak(CSRequest::kMaxResultBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
 
     f.client->loadFile_intoPath("/bomb.txt", dest);
-    ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() == 3; }));
     EXPECT_EQ(f.recorder->events.back(), "failed " + std::to_string(platform::net::URLErrorDataLengthExceedsMaximum));
     EXPECT_EQ(platform::FileManager::readText(dest).valueOr(""), "old");
     EXPECT_EQ(temporaryFiles(), before);

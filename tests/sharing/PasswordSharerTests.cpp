@@ -279,6 +279,13 @@ TEST_F(ServiceSharingTest, AServicesAnswerEndsAtTheLimit)
     peers::OriginServer server;
     server.route("/bomb", peers::Answer::gzipBomb(512ull << 20));
     server.route("/huge", peers::Answer::text(std::string(6 << 20, 'x')));
+    server.route("/small", peers::Answer::text("small"));
+    // A small answer first: what every load opens once (the network library) is not the bomb's.
+    bool warmedUp = false;
+    auto first = SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(
+        *URL::parse(server.url("/small")), std::nullopt, [&](SHRRequest&) { warmedUp = true; }, "GET", SHRRequest::Autostart::Yes);
+    ASSERT_TRUE(settleUntil([&] { return warmedUp; }));
+    EXPECT_TRUE(first->success());
     for (const char* path : { "/bomb", "/huge" }) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(testsupport::resetPeakMemory());
