@@ -375,6 +375,59 @@ namespace {
 
 constexpr std::size_t kJoinedBodyBytes = 64 * 1024;
 
+// The head and body of one answer as one run of bytes, written in the answer's pieces
+// without copying the body. A write that spans both joins the head to at most
+// kJoinedBodyBytes of the body, so a small answer still goes out in one write.
+class WireWriter {
+public:
+    WireWriter(
+        PeerConnection& connection, const std::atomic<bool>& stopping, const Answer& answer, std::string_view head, std::string_view body)
+        : m_connection(connection),
+          m_stopping(stopping),
+          m_answer(answer),
+          m_head(head),
+          m_body(body)
+    {
+    }
+
+    std::size_t size() const { return m_head.size() + m_body.size(); }
+
+    // Bytes [from, to); false when the connection or the server stopped.
+    bool write(std::size_t from, std::size_t to)
+    {
+        const std::size_t step = m_answer.pieceSize == 0 ? to - from : m_answer.pieceSize;
+        for (std::size_t offset = from; offset < to;) {
+            std::string_view bytes = bytesAt(offset, std::min(step, to - offset));
+            if (m_stopping || !m_connection.writeAll(bytes))
+                return false;
+            offset += bytes.size();
+            if (m_answer.pieceSize > 0 && m_answer.pauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(m_answer.pauseMs, 1000)));
+        }
+        return true;
+    }
+
+private:
+    std::string_view bytesAt(std::size_t offset, std::size_t length)
+    {
+        if (offset >= m_head.size())
+            return m_body.substr(offset - m_head.size(), length);
+        std::string_view headPart = m_head.substr(offset, length);
+        if (length <= headPart.size())
+            return headPart;
+        m_joined.assign(headPart);
+        m_joined.append(m_body.substr(0, std::min(length - headPart.size(), kJoinedBodyBytes)));
+        return m_joined;
+    }
+
+    PeerConnection& m_connection;
+    const std::atomic<bool>& m_stopping;
+    const Answer& m_answer;
+    std::string_view m_head;
+    std::string_view m_body;
+    std::string m_joined;
+};
+
 }
 
 struct OriginServer::Shared {
@@ -441,6 +494,7 @@ void OriginServer::route(const std::string& path, Answer answer)
 void OriginServer::routeSequence(const std::string& path, std::vector<Answer> answers)
 {
     std::vector<std::shared_ptr<const Answer>> shared;
+    shared.reserve(answers.size());
     for (auto& answer : answers)
         shared.push_back(std::make_shared<const Answer>(std::move(answer)));
     std::lock_guard lock(m_shared->mutex);
@@ -509,6 +563,51 @@ bool OriginServer::waitForRelease(std::uint64_t generation)
     }) && !m_shared->loop.stopping();
 }
 
+namespace {
+
+// Writes the answer's head into `head` and answers its body as sent: the answer's own
+// bytes, or its chunked framing kept in `framedBody`.
+std::string_view frameAnswer(const Answer& answer, const RecordedRequest& request, std::string& head, std::string& framedBody)
+{
+    if (answer.raw) {
+        head = *answer.raw;
+        return {};
+    }
+    head = answer.version + " " + std::to_string(answer.status) + " " + (answer.reason.empty() ? reasonFor(answer.status) : answer.reason)
+        + "\r\n";
+    for (const auto& [name, value] : answer.headers)
+        head.append(name).append(": ").append(value).append("\r\n");
+    const bool bodyless = request.method == "HEAD" || answer.status == 204 || answer.status == 304;
+    std::string_view body;
+    switch (answer.framing) {
+    case Answer::Framing::Length:
+        if (answer.status != 204 && answer.status != 304)
+            head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+        if (!bodyless)
+            body = answer.body;
+        break;
+    case Answer::Framing::Chunked: {
+        head += "Transfer-Encoding: chunked\r\n";
+        std::vector<std::string> chunks = answer.chunks.empty() ? std::vector<std::string> { answer.body } : answer.chunks;
+        for (const auto& chunk : chunks) {
+            if (chunk.empty())
+                continue;
+            framedBody.append(hex(chunk.size())).append("\r\n").append(chunk).append("\r\n");
+        }
+        framedBody += "0\r\n\r\n";
+        body = framedBody;
+        break;
+    }
+    case Answer::Framing::CloseDelimited:
+        body = answer.body;
+        break;
+    }
+    head += "\r\n";
+    return body;
+}
+
+}
+
 void OriginServer::serve(int fd, int connectionNumber)
 {
     PeerConnection connection(fd, m_tls);
@@ -533,41 +632,8 @@ void OriginServer::serve(int fd, int connectionNumber)
         const Answer& answer = *answerHeld;
 
         std::string head;
-        // The body as sent: the answer's own bytes, or its chunked framing.
         std::string framedBody;
-        std::string_view wireBody;
-        if (answer.raw) {
-            head = *answer.raw;
-        } else {
-            head = answer.version + " " + std::to_string(answer.status) + " "
-                + (answer.reason.empty() ? reasonFor(answer.status) : answer.reason) + "\r\n";
-            for (const auto& [name, value] : answer.headers)
-                head += name + ": " + value + "\r\n";
-            bool bodyless = request->method == "HEAD" || answer.status == 204 || answer.status == 304;
-            switch (answer.framing) {
-            case Answer::Framing::Length:
-                if (answer.status != 204 && answer.status != 304)
-                    head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
-                if (!bodyless)
-                    wireBody = answer.body;
-                break;
-            case Answer::Framing::Chunked: {
-                head += "Transfer-Encoding: chunked\r\n";
-                std::vector<std::string> chunks = answer.chunks.empty() ? std::vector<std::string> { answer.body } : answer.chunks;
-                for (const auto& chunk : chunks) {
-                    if (!chunk.empty())
-                        framedBody += hex(chunk.size()) + "\r\n" + chunk + "\r\n";
-                }
-                framedBody += "0\r\n\r\n";
-                wireBody = framedBody;
-                break;
-            }
-            case Answer::Framing::CloseDelimited:
-                wireBody = answer.body;
-                break;
-            }
-            head += "\r\n";
-        }
+        const std::string_view wireBody = frameAnswer(answer, *request, head, framedBody);
         const std::size_t wireSize = head.size() + wireBody.size();
         std::size_t cutAt = answer.cut == Answer::Cut::None ? wireSize : std::min(wireSize, head.size() + answer.cutAfter);
 
@@ -576,33 +642,8 @@ void OriginServer::serve(int fd, int connectionNumber)
             std::lock_guard lock(m_shared->mutex);
             generation = m_shared->releaseGeneration;
         }
-        // Bytes [from, to) of the head followed by the body, in the answer's pieces. A
-        // write that spans both joins the head to at most kJoinedBodyBytes of the body, so
-        // a small answer still goes out in one write.
-        std::string joined;
-        auto bytesAt = [&](std::size_t offset, std::size_t length) -> std::string_view {
-            if (offset >= head.size())
-                return wireBody.substr(offset - head.size(), length);
-            std::string_view headPart = std::string_view(head).substr(offset, length);
-            if (length <= headPart.size())
-                return headPart;
-            joined.assign(headPart);
-            joined.append(wireBody.substr(0, std::min(length - headPart.size(), kJoinedBodyBytes)));
-            return joined;
-        };
-        auto send = [&](std::size_t from, std::size_t to) -> bool {
-            const std::size_t step = answer.pieceSize == 0 ? to - from : answer.pieceSize;
-            for (std::size_t offset = from; offset < to;) {
-                std::string_view bytes = bytesAt(offset, std::min(step, to - offset));
-                if (m_shared->loop.stopping() || !connection.writeAll(bytes))
-                    return false;
-                offset += bytes.size();
-                if (answer.pieceSize > 0 && answer.pauseMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(answer.pauseMs, 1000)));
-            }
-            return true;
-        };
-        if (!send(0, cutAt))
+        WireWriter writer(connection, m_shared->loop.stopping(), answer, head, wireBody);
+        if (!writer.write(0, cutAt))
             break;
         if (answer.cut == Answer::Cut::Close) {
             m_shared->loop.finished(fd);
@@ -617,7 +658,7 @@ void OriginServer::serve(int fd, int connectionNumber)
         if (answer.cut == Answer::Cut::Stall) {
             if (!waitForRelease(generation))
                 break;
-            if (!send(cutAt, wireSize))
+            if (!writer.write(cutAt, wireSize))
                 break;
         }
         auto connectionHeader = request->header("Connection");
