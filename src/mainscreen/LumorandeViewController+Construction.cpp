@@ -13,6 +13,7 @@
 #include "httpui/NetProgressViewDelegate.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
@@ -54,6 +55,7 @@
 #include <future>
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -376,8 +378,8 @@ void LumorandeViewController::viewDidLoad()
         library::installItemFolderTemplate();
 
     // Every row shows what its table holds, including what earlier runs stored.
-    for (const char* table : { "scribels_table", "bookmarks_table", "RSS_table", "readlater_table" })
-        addIconsToScrollView(table);
+    for (LibraryTable table : { LibraryTable::Scribels, LibraryTable::Bookmarks, LibraryTable::RSS, LibraryTable::ReadLater })
+        addIconsToScrollView(library::tableName(table));
 
     if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
         editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));

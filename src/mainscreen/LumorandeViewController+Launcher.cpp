@@ -13,6 +13,7 @@
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Folders.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/Toolbar.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -129,14 +131,15 @@ std::shared_ptr<Image> LumorandeViewController::takeImageBackup(const std::strin
 
 void LumorandeViewController::addIconsToScrollView(const std::string& table)
 {
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
     std::shared_ptr<ScrollView> row;
-    if (table == "bookmarks_table")
+    if (libraryTable == LibraryTable::Bookmarks)
         row = launcher.bookmarksScrollView;
-    else if (table == "scribels_table")
+    else if (libraryTable == LibraryTable::Scribels)
         row = launcher.scribelsScrollView;
-    else if (table == "RSS_table")
+    else if (libraryTable == LibraryTable::RSS)
         row = launcher.RSSScrollView;
-    else if (table == "readlater_table")
+    else if (libraryTable == LibraryTable::ReadLater)
         row = launcher.readLaterScrollView;
     else if (table == "topvisits_table")
         row = launcher.topScrollView;
@@ -213,7 +216,7 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
             ControlEventTouchDown);
         icon->addSubview(deleteButton);
 
-        const bool isDocument = table == "scribels_table";
+        const bool isDocument = libraryTable == LibraryTable::Scribels;
         icon->addSubview(makeNameField(sharedAs<LumorandeViewController>(), record.title.value_or(std::string()),
             record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
 
@@ -222,13 +225,13 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
 
         if (table == "topvisits_table")
             icon->setType(record.kType.value_or(std::string()));
-        else if (table == "bookmarks_table")
+        else if (libraryTable == LibraryTable::Bookmarks)
             icon->setType(kTypeBookmark);
         else if (isDocument)
             icon->setType(kTypeScribel);
-        else if (table == "RSS_table")
+        else if (libraryTable == LibraryTable::RSS)
             icon->setType(kTypeRSS);
-        else if (table == "readlater_table")
+        else if (libraryTable == LibraryTable::ReadLater)
             icon->setType(kTypeReadLater);
         icon->setIsEditable(record.isEditable);
         icon->setImageName(identifier);
@@ -246,7 +249,7 @@ void LumorandeViewController::updateScribelsScrollView()
         return;
     for (auto& icon : std::vector<std::shared_ptr<View>>(launcher.scribelsScrollView->subviews()))
         icon->removeFromSuperview();
-    addIconsToScrollView("scribels_table");
+    addIconsToScrollView(library::tableName(LibraryTable::Scribels));
 }
 
 // ---- Segments ----

@@ -13,6 +13,7 @@
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 #include "utilities/FileHelper.h"
 
 #include "platform/foundation/Log.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -45,13 +47,13 @@ const char* tableForRow(const LumorandeViewController::LauncherState& launcher, 
     if (!row)
         return nullptr;
     if (row == launcher.bookmarksScrollView)
-        return "bookmarks_table";
+        return library::tableName(LibraryTable::Bookmarks);
     if (row == launcher.scribelsScrollView)
-        return "scribels_table";
+        return library::tableName(LibraryTable::Scribels);
     if (row == launcher.RSSScrollView)
-        return "RSS_table";
+        return library::tableName(LibraryTable::RSS);
     if (row == launcher.readLaterScrollView)
-        return "readlater_table";
+        return library::tableName(LibraryTable::ReadLater);
     return nullptr;
 }
 
@@ -59,11 +61,11 @@ const char* tableForRow(const LumorandeViewController::LauncherState& launcher, 
 std::string deleteButtonTitle(const LumorandeViewController::LauncherState& launcher, const std::shared_ptr<View>& row)
 {
     const char* table = tableForRow(launcher, row);
-    if (!table || std::string_view(table) == "scribels_table")
+    if (!table || library::tableNamed(table) == LibraryTable::Scribels)
         return "Delete Document";
-    if (std::string_view(table) == "bookmarks_table")
+    if (library::tableNamed(table) == LibraryTable::Bookmarks)
         return "Delete Bookmark";
-    if (std::string_view(table) == "RSS_table")
+    if (library::tableNamed(table) == LibraryTable::RSS)
         return "Delete Feed";
     return "Delete Read Later Copy";
 }
@@ -302,7 +304,7 @@ void LumorandeViewController::reIndexIconsRecords(const std::string& table)
 {
     if (!dbManager)
         return;
-    if (table == "bookmarks_table" || table == "scribels_table" || table == "RSS_table" || table == "readlater_table")
+    if (library::tableNamed(table))
         launcher.lumoRecords = dbManager->getLumoRecords_filter(table, "");
     const auto icons = iconsOf(launcher.iconScrollView);
     const long count = static_cast<long>(launcher.lumoRecords.size());
@@ -343,7 +345,8 @@ void LumorandeViewController::reIndexIconsRecords(const std::string& table)
     for (auto& move : moves) {
         if (move.index < 0)
             continue;
-        if (table == "scribels_table" && !editorRetagged && editor.scribelsView && move.icon->tag() == editor.scribelsView->tag()) {
+        if (library::tableNamed(table) == LibraryTable::Scribels && !editorRetagged && editor.scribelsView
+            && move.icon->tag() == editor.scribelsView->tag()) {
             editor.scribelsView->setTag(move.index);
             editorRetagged = true;
         }
@@ -417,7 +420,8 @@ void LumorandeViewController::didPressDeleteIconButton2(const std::shared_ptr<Bu
                 break;
             candidate->removeFromSuperview();
             deleted = true;
-            const bool openDocument = std::string(table) == "scribels_table" && editor.scribelsView && editor.scribelsView->tag() == tag;
+            const bool openDocument
+                = library::tableNamed(table) == LibraryTable::Scribels && editor.scribelsView && editor.scribelsView->tag() == tag;
             if (openDocument) {
                 if (editor.scribelContentTextView)
                     editor.scribelContentTextView->setText("");
@@ -437,7 +441,8 @@ void LumorandeViewController::didPressDeleteIconButton2(const std::shared_ptr<Bu
             for (auto& other : icons) {
                 if (other->tag() <= tag || !other->superview())
                     continue;
-                if (std::string(table) == "scribels_table" && editor.scribelsView && editor.scribelsView->tag() == other->tag())
+                if (library::tableNamed(table) == LibraryTable::Scribels && editor.scribelsView
+                    && editor.scribelsView->tag() == other->tag())
                     editor.scribelsView->setTag(editor.scribelsView->tag() - 1);
                 Rect frame = other->frame();
                 frame.origin.x -= frame.width();
@@ -453,7 +458,7 @@ void LumorandeViewController::didPressDeleteIconButton2(const std::shared_ptr<Bu
     if (row)
         row->setContentSize(Size { 250.0 * static_cast<double>(iconsOf(row).size()), row->frame().height() });
 
-    if (table && std::string(table) == "scribels_table" && launcher.lumoRecords.empty()) {
+    if (table && library::tableNamed(table) == LibraryTable::Scribels && launcher.lumoRecords.empty()) {
         if (editor.scribelContentTextView)
             editor.scribelContentTextView->setText("");
         if (editor.scribelTitle)
@@ -508,7 +513,7 @@ bool LumorandeViewController::renameIconFromField(TextField& field)
             return;
         record.title = name.text();
         stored = dbManager->updateLumoRecord_tableName(record, table) && stored;
-        if (editor.scribelsView && editor.scribelsView->tag() == name.tag() && std::string(table) == "scribels_table"
+        if (editor.scribelsView && editor.scribelsView->tag() == name.tag() && library::tableNamed(table) == LibraryTable::Scribels
             && editor.scribelTitle)
             editor.scribelTitle->setText(name.text());
     });

@@ -9,6 +9,7 @@
 #include "browser/PaneControls.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/WebView.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -110,7 +112,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
 
     if (*record.kType != kTypeScribel && shell.bootingLumorande) {
         // Start-up: the session reopens its document; its pages are not loaded again.
-        LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, "scribels_table");
+        LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, library::tableName(LibraryTable::Scribels));
         editor.isscribelMaximized = document.scribelMaximized != 0;
         if (document.title) {
             showDocument(document);

@@ -6,6 +6,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
+#include "library/LibrarySchema.h"
 #include "utilities/UIImageResize.h"
 
 #include "platform/render/ViewRenderer.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/ImageView.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -84,13 +86,13 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
     int& position = controller.shell.previousNextWebsitesIdx;
     position += direction == Direction::Previous ? -1 : 1;
 
-    const char* table = "bookmarks_table";
+    const char* table = library::tableName(LibraryTable::Bookmarks);
     const char* type = kTypeBookmark;
     if (controller.browser.isOfflineHTML) {
-        table = "readlater_table";
+        table = library::tableName(LibraryTable::ReadLater);
         type = kTypeReadLater;
     } else if (controller.pane(1)->isRSSActivated) {
-        table = "RSS_table";
+        table = library::tableName(LibraryTable::RSS);
         type = kTypeRSS;
     }
     const int count = controller.dbManager ? controller.dbManager->getLumoRecordsCount(table) : 0;
