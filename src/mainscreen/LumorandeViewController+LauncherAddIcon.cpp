@@ -5,6 +5,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PaneControls.h"
+#include "library/LibrarySchema.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Label.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 constexpr double kToolBarDelay = 0.2;
@@ -42,15 +44,15 @@ void LumorandeViewController::addNewIcon()
             state->title->setHidden(true);
         popupToastNotification_desc_displaytime(
             browser::paneNoticeTitle(number), "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
-        updateLumorandeDB("readlater_table");
+        updateLumorandeDB(library::tableName(LibraryTable::ReadLater));
         return;
     }
     if (state->isRSSActivated) {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current RSS Feed added to your favorites", kNoticeTime);
-        updateLumorandeDB("RSS_table");
+        updateLumorandeDB(library::tableName(LibraryTable::RSS));
     } else {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
-        updateLumorandeDB("bookmarks_table");
+        updateLumorandeDB(library::tableName(LibraryTable::Bookmarks));
     }
     afterDelay(
         *this, kToolBarBackDelay, "enableBrowsersMainToolBar", [](LumorandeViewController& self) { self.enableBrowsersMainToolBar(); });

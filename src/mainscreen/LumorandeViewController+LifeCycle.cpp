@@ -11,6 +11,7 @@
 
 #include "cloudstore/CSSession.h"
 #include "library/DbManager.h"
+#include "library/LibrarySchema.h"
 #include "sharing/SHRActivityIndicator.h"
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
@@ -34,6 +35,7 @@
 #include <array>
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -181,7 +183,8 @@ bool LumorandeViewController::handleOpenURL(const std::string& url)
                 editor.scribelCharsWordsCounter->setText(counterText(documentText));
             bool written = false;
             if (dbManager && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
-                LumoItem record = dbManager->getLumoRecordAt_tableName(static_cast<int>(editor.scribelsView->tag()), "scribels_table");
+                LumoItem record = dbManager->getLumoRecordAt_tableName(
+                    static_cast<int>(editor.scribelsView->tag()), library::tableName(LibraryTable::Scribels));
                 if (record.kType) {
                     record.title = title;
                     record.scribelContent = documentText;

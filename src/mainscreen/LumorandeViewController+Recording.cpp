@@ -8,6 +8,7 @@
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 #include "mainscreen/ThumbImageView.h"
 #include "utilities/FileHelper.h"
 #include "utilities/UIImageResize.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/WebView.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -150,13 +152,14 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
 {
     if (!dbManager)
         return;
-    bool isDocument = table == "scribels_table";
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
+    bool isDocument = libraryTable == LibraryTable::Scribels;
     const char* type = nullptr;
-    if (table == "bookmarks_table")
+    if (libraryTable == LibraryTable::Bookmarks)
         type = kTypeBookmark;
-    else if (table == "RSS_table")
+    else if (libraryTable == LibraryTable::RSS)
         type = kTypeRSS;
-    else if (table == "readlater_table")
+    else if (libraryTable == LibraryTable::ReadLater)
         type = kTypeReadLater;
     else if (isDocument)
         type = kTypeScribel;
@@ -239,7 +242,7 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     item.kType = type;
     item.orderIndex = count;
 
-    if (table == "readlater_table") {
+    if (libraryTable == LibraryTable::ReadLater) {
         // The read-later copy stores its own record in its own item folder; here the pane
         // only shows that the copy is under way.
         reattach();
@@ -332,11 +335,12 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
     if (isDocument)
         return;
     revealNewestIcon(table);
-    if (table == "bookmarks_table")
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
+    if (libraryTable == LibraryTable::Bookmarks)
         showBookmarksIcons();
-    else if (table == "RSS_table")
+    else if (libraryTable == LibraryTable::RSS)
         showRSSIcons();
-    else if (table == "readlater_table")
+    else if (libraryTable == LibraryTable::ReadLater)
         showReadLaterIcons();
     if (!isPad() || shell.isLauncherVisible)
         return;
@@ -353,12 +357,13 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
 
 void LumorandeViewController::revealNewestIcon(const std::string& table)
 {
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
     std::shared_ptr<ScrollView> row;
-    if (table == "bookmarks_table")
+    if (libraryTable == LibraryTable::Bookmarks)
         row = launcher.bookmarksScrollView;
-    else if (table == "RSS_table")
+    else if (libraryTable == LibraryTable::RSS)
         row = launcher.RSSScrollView;
-    else if (table == "readlater_table")
+    else if (libraryTable == LibraryTable::ReadLater)
         row = launcher.readLaterScrollView;
     if (!row || !dbManager || !view())
         return;

@@ -9,6 +9,7 @@
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 #include "utilities/FileHelper.h"
 
 #include "platform/foundation/Log.h"
@@ -21,9 +22,10 @@
 #include <utility>
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
-constexpr const char* kBookmarksTable = "bookmarks_table";
+const char* const kBookmarksTable = library::tableName(LibraryTable::Bookmarks);
 }
 
 // Replaces the "Last Session" record (and its icon and folder) by one of the screen now.
