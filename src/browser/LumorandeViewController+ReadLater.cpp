@@ -15,6 +15,7 @@
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
 #include "library/LumoItem.h"
 #include "utilities/FileHelper.h"
 #include "utilities/HTMLText.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/WebView.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -233,7 +235,8 @@ void LumorandeViewController::saveReadLaterOffline(int number)
     }
 
     browser::evaluate(*state, kImageListScript);
-    std::string imageList = browser::evaluate(*state, format("changeImg(%d)", dbManager->getLumoRecordsCount("readlater_table")));
+    std::string imageList
+        = browser::evaluate(*state, format("changeImg(%d)", dbManager->getLumoRecordsCount(library::tableName(LibraryTable::ReadLater))));
     browser::evaluate(*state, kRewriteScript);
     browser::evaluate(*state, "changeSrc()");
     browser::evaluate(*state, "absolutizeLinks()");
@@ -256,16 +259,16 @@ void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, c
     PaneState* state = pane(number);
     if (!state || !dbManager)
         return;
-    record.orderIndex = dbManager->getLumoRecordsCount("readlater_table");
+    record.orderIndex = dbManager->getLumoRecordsCount(library::tableName(LibraryTable::ReadLater));
     record.scribelIDLastSession
         = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
-    if (!dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, "readlater_table")) {
+    if (!dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, library::tableName(LibraryTable::ReadLater))) {
         abandonReadLaterCopy(*record.kUUID, number);
         return;
     }
     // The new icon is drawn with the panes laid out for the pane the user works in now.
     layOutPanesForCapture(shell.currentLumorandeViewId);
-    showNewRecordIcon("readlater_table", false);
+    showNewRecordIcon(library::tableName(LibraryTable::ReadLater), false);
 
     if (imageList) {
         // The copy opens from its files at once; once the images are in, it is shown

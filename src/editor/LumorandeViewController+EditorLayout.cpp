@@ -7,6 +7,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "library/LibrarySchema.h"
+
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/View.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
@@ -225,7 +228,7 @@ void LumorandeViewController::textViewDidEndEditing()
     refreshCounters();
     editor.isEditingScribel = false;
     saveScribel();
-    addIconsToScrollView("scribels_table");
+    addIconsToScrollView(library::tableName(LibraryTable::Scribels));
     // The keyboard leaves the whole height to the document in the full-screen editor.
     if (editor.isEditorFullScreen && editor.scribelsView && editor.scribelContentTextView) {
         const double height = availableHeight();

@@ -9,6 +9,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
+#include "library/LibrarySchema.h"
 
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/Encoding.h"
@@ -22,11 +23,12 @@
 #include "platform/ui/View.h"
 
 using namespace platform;
+using library::LibraryTable;
 
 namespace {
 
 constexpr const char* kNewDocumentTitle = "New Document Title";
-constexpr const char* kScribelsTable = "scribels_table";
+const char* const kScribelsTable = library::tableName(LibraryTable::Scribels);
 constexpr const char* kRecordMissingText = "Your document was no longer in the library. It has been saved as a new document.";
 constexpr const char* kNotSavedText = "Your document could not be saved in the library.";
 constexpr double kNoticeTime = 5.0;
