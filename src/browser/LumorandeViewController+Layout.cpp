@@ -20,6 +20,7 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace platform;
 
@@ -65,6 +66,14 @@ void placeTriViewAddress(PaneState& state, double x, double width)
     state.URLSearchInput->setFrame(Rect(x, frame.origin.y, width, frame.size.height));
 }
 
+// The screen's width: the device's, or more in a wide window.
+double screenWidth(LumorandeViewController& c, bool landscape)
+{
+    const double device = landscape ? 1024 : 768;
+    auto main = c.view();
+    return main ? std::max(device, main->bounds().size.width) : device;
+}
+
 // Tri-view on: the panes' frames are kept for its end, then set to the three-pane frames.
 void startTriView(LumorandeViewController& c, bool landscape)
 {
@@ -89,8 +98,10 @@ void startTriView(LumorandeViewController& c, bool landscape)
     const double top = c.arrangementTop();
     const double bottom = landscape ? 701 : 958;
     const double scale = (bottom - top) / bottom;
-    auto below = [top, scale](Rect frame) {
-        return Rect(frame.origin.x, top + frame.origin.y * scale, frame.size.width, frame.size.height * scale);
+    // The arrangement's frames are the device's; a wider screen spreads them across.
+    const double across = screenWidth(c, landscape) / (landscape ? 1024.0 : 768.0);
+    auto below = [top, scale, across](Rect frame) {
+        return Rect(frame.origin.x * across, top + frame.origin.y * scale, frame.size.width * across, frame.size.height * scale);
     };
     auto setFrame = [&below](const std::shared_ptr<View>& view, Rect frame) {
         if (view)
@@ -115,20 +126,20 @@ void startTriView(LumorandeViewController& c, bool landscape)
             if (!state->webView)
                 continue;
             double x = landscape ? 0 : state->webView->frame().origin.x;
-            double width = landscape ? 506 : 380;
+            double width = (landscape ? 506 : 380) * across;
             double height = (landscape ? 380 : 480) * scale;
             state->webView->setFrame(Rect(x, 44, width, height));
         }
     });
-    auto placeTitle = [](const std::shared_ptr<Label>& title, double x, double y, double width) {
+    auto placeTitle = [across](const std::shared_ptr<Label>& title, double x, double y, double width) {
         if (!title)
             return;
         Rect frame = title->frame();
-        title->setFrame(Rect(x, y, width, frame.size.height));
+        title->setFrame(Rect(x * across, y, width * across, frame.size.height));
     };
     // The narrow panes' addresses stay inside them, under their titles.
     for (PaneState* state : { &second, &third })
-        placeTriViewAddress(*state, landscape ? 50 : 20, landscape ? 380 : 360);
+        placeTriViewAddress(*state, (landscape ? 50 : 20) * across, (landscape ? 380 : 360) * across);
     if (landscape) {
         placeTitle(third.title, 50, -33, 380);
         placeTitle(second.title, 50, -33, 380);
@@ -163,7 +174,7 @@ void endTriView(LumorandeViewController& c, bool landscape)
                 c.pane(n)->browserView->setFrame(c.pane(n)->previousBrowserFrame);
         }
     });
-    double width = landscape ? 1024 : 768;
+    const double width = screenWidth(c, landscape);
     auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
         if (!view)
             return;
@@ -188,10 +199,13 @@ void endTriView(LumorandeViewController& c, bool landscape)
         auto& title = c.pane(n)->title;
         if (!title)
             continue;
-        double height = title->frame().size.height;
-        title->setFrame(landscape ? Rect(337, 0, 350, height) : Rect(244, 0, 280, height));
+        // In the middle of the bar, as wide as the device's.
+        const double height = title->frame().size.height;
+        const double titleWidth = landscape ? 350 : 280;
+        const double x = std::round((width - titleWidth) / 2);
+        title->setFrame(Rect(x, 0, titleWidth, height));
         if (n >= 2)
-            placeTriViewAddress(*c.pane(n), landscape ? 337 : 244, landscape ? 350 : 280);
+            placeTriViewAddress(*c.pane(n), x, titleWidth);
     }
 }
 }

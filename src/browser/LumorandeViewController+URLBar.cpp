@@ -28,6 +28,8 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -276,7 +278,8 @@ void LumorandeViewController::showNewURLBar()
     } else {
         frame.origin.x = 0;
         frame.origin.y = landscape ? 96 : 200;
-        frame.size.width = landscape ? 480 : 320;
+        // Across the screen, which a wide window makes wider than the phone's.
+        frame.size.width = std::max(landscape ? 480.0 : 320.0, view() ? view()->bounds().size.width : 0.0);
     }
     Animation::animate(kBarAnimation, [bar, frame] { bar->setFrame(frame); });
 }

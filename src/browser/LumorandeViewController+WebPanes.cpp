@@ -23,6 +23,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -94,7 +96,11 @@ void LumorandeViewController::delayedReset(int number, const std::optional<net::
             views.browsersRootView->setUserInteractionEnabled(true);
         return;
     }
-    web->setFrame(paneWebViewFrame(number, isPad(), shell.isOrientationLandscape));
+    Rect frame = paneWebViewFrame(number, isPad(), shell.isOrientationLandscape);
+    // The page spans its pane on a screen wider than the device's.
+    if (state->browserView && !browser.fixedBrowsersViewMode)
+        frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
+    web->setFrame(frame);
     web->setAlpha(1.0);
     web->setAutoresizesSubviews(true);
     web->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);

@@ -17,6 +17,8 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
+
 using namespace platform;
 using library::LibraryTable;
 
@@ -26,8 +28,12 @@ namespace {
 constexpr double kParkedKeyboardBarY = 1005;
 
 constexpr double kSlideDuration = 0.3;
-// Where the slid views go: past the widest screen's edge, in either orientation.
-constexpr double kOffScreenX = 1024;
+// Where the slid views go: past the device's widest screen's edge, in either orientation,
+// or past a wider window's.
+double offScreenX(const std::shared_ptr<View>& main)
+{
+    return std::max(1024.0, main ? main->bounds().size.width : 0.0);
+}
 
 void moveToX(const std::shared_ptr<View>& view, double x)
 {
@@ -263,8 +269,8 @@ void LumorandeViewController::placeEditorBottomGradient()
 void LumorandeViewController::showScribels()
 {
     Animation::animate(kSlideDuration, [this] {
-        moveToX(views.browsersRootView, kOffScreenX);
-        moveToX(views.mainToolBar, kOffScreenX);
+        moveToX(views.browsersRootView, offScreenX(view()));
+        moveToX(views.mainToolBar, offScreenX(view()));
         moveToX(editor.scribelsRootView, 0);
     });
     editor.scribelsVisible = true;
@@ -277,7 +283,7 @@ void LumorandeViewController::hideScribels()
     if (views.mainToolBar)
         views.mainToolBar->setHidden(false);
     Animation::animate(kSlideDuration, [this] {
-        moveToX(editor.scribelsRootView, -kOffScreenX);
+        moveToX(editor.scribelsRootView, -offScreenX(view()));
         moveToX(views.browsersRootView, 0);
         moveToX(views.mainToolBar, 0);
     });

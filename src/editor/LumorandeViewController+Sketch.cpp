@@ -20,6 +20,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -248,10 +249,12 @@ void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInf
     if (auto& sketchView = sketch.sketchView) {
         Rect frame = sketchView->frame();
         frame.origin.y = -44;
+        // Across the screen, which a wide window makes wider than the device's.
+        const double across = view() ? view()->bounds().size.width : 0;
         if (shell.isOrientationLandscape)
-            frame.size = Size(1024, 724);
+            frame.size = Size(std::max(1024.0, across), 724);
         else
-            frame.size.width = 768;
+            frame.size.width = std::max(768.0, across);
         sketchView->setFrame(frame);
         sketchView->setImage(info.originalImage);
     }

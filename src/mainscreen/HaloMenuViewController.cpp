@@ -10,6 +10,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -486,13 +487,15 @@ void HaloMenuViewController::orientationDidChange(bool horizontal)
 Point HaloMenuViewController::getCenterPoint(Point point)
 {
     bool horizontal = m_flags.isOrientationHorizontal;
-    view()->setFrame(horizontal ? Rect(0, 0, 1024, 768) : Rect(0, 0, 768, 1024));
-    return centerPointFor(point, horizontal, m_flags.isEditingScribel);
+    // A screen wider than the device's (a wide desktop window) widens the menu's room.
+    const int W = std::max(horizontal ? 1024 : 768, int(Screen::main().boundsForOrientation().width()));
+    view()->setFrame(horizontal ? Rect(0, 0, W, 768) : Rect(0, 0, W, 1024));
+    return centerPointFor(point, horizontal, m_flags.isEditingScribel, W);
 }
 
-Point HaloMenuViewController::centerPointFor(Point p, bool horizontal, bool editingScribel)
+Point HaloMenuViewController::centerPointFor(Point p, bool horizontal, bool editingScribel, int screenWidth)
 {
-    const int W = horizontal ? 1024 : 768;
+    const int W = std::max(horizontal ? 1024 : 768, screenWidth);
     const int H = horizontal ? 768 : 1024;
     const int L = horizontal ? (editingScribel ? 460 : 768) : (editingScribel ? 696 : 1004);
     const double X2 = horizontal ? H - 170 : W - 170;

@@ -160,7 +160,7 @@ public:
     // The circle's centre for a point: also sets the menu view's frame for the orientation.
     platform::Point getCenterPoint(platform::Point point);
     // The same rule without touching the view.
-    static platform::Point centerPointFor(platform::Point point, bool horizontal, bool editingScribel);
+    static platform::Point centerPointFor(platform::Point point, bool horizontal, bool editingScribel, int screenWidth = 0);
     // Where item `index` of `count` stands on the ring around `center`.
     static platform::Point ringPosition(platform::Point center, std::size_t index, std::size_t count);
     // Whether the item's title is dimmed under the flags.

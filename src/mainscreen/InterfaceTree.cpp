@@ -32,6 +32,21 @@ Color paneBar()
 }
 }
 
+void keepAtRight(const std::shared_ptr<View>& view)
+{
+    view->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+}
+
+void keepCentred(const std::shared_ptr<View>& view)
+{
+    view->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin);
+}
+
+void stretchWidth(const std::shared_ptr<View>& view)
+{
+    view->setAutoresizingMask(AutoresizingFlexibleWidth);
+}
+
 InterfaceTree::InterfaceTree(InterfaceBuilder& builder, InterfaceLayout layout) : m_builder(builder), m_layout(layout)
 {
 }

@@ -42,6 +42,12 @@ struct InterfaceLayout {
 
 enum class Visibility { Shown, Hidden };
 
+// How a view follows its bar when the screen is wider than the device's: it keeps its
+// distance from the right edge, stays in the middle, or stretches with the bar.
+void keepAtRight(const std::shared_ptr<platform::View>& view);
+void keepCentred(const std::shared_ptr<platform::View>& view);
+void stretchWidth(const std::shared_ptr<platform::View>& view);
+
 class InterfaceTree {
 public:
     InterfaceTree(platform::InterfaceBuilder& builder, InterfaceLayout layout);

@@ -14,6 +14,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
+
 using namespace platform;
 using library::LibraryTable;
 
@@ -54,7 +56,8 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
         const bool landscape = controller.shell.isOrientationLandscape;
         std::shared_ptr<Image> picture = ViewRenderer::renderImage(*root);
         if (picture) {
-            const Rect crop = landscape ? Rect(0, 44, 1024, 724) : Rect(0, 44, 768, 960);
+            const double across = std::max(landscape ? 1024.0 : 768.0, root->bounds().size.width);
+            const Rect crop = landscape ? Rect(0, 44, across, 724) : Rect(0, 44, across, 960);
             auto cropped = imageByCropping_toRect(*picture, crop);
             if (cropped.ok())
                 picture = cropped.value();
@@ -72,7 +75,9 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
             0.5, 0, AnimationOptionCurveLinear,
             [moving, direction] {
                 Rect moved = moving->frame();
-                moved.origin.x = direction == Direction::Previous ? 1024 : -1024;
+                // Past either edge of the widest screen a window gives.
+                const double away = std::max(1024.0, moved.size.width);
+                moved.origin.x = direction == Direction::Previous ? away : -away;
                 moving->setFrame(moved);
             },
             [weak](bool) {

@@ -18,12 +18,14 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace platform;
@@ -57,6 +59,14 @@ void setWidth(const std::shared_ptr<View>& view, double width)
     Rect frame = view->frame();
     frame.size.width = width;
     view->setFrame(frame);
+}
+
+// The phone's screen width for the orientation it turns to: the device's, or a wide
+// window's (the screen reports its bounds upright).
+double phoneWidth(bool landscape)
+{
+    const Rect upright = Screen::main().bounds();
+    return landscape ? std::max(480.0, upright.height()) : std::max(320.0, upright.width());
 }
 
 void moveUnlessParked(const std::shared_ptr<View>& toolbar, double y)
@@ -143,11 +153,11 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
             hideCortain();
             if (editor.scribelsView) {
                 moveTo(editor.scribelsView, std::nullopt, -94);
-                setWidth(editor.scribelsView, 480);
+                setWidth(editor.scribelsView, phoneWidth(true));
             }
-            setWidth(views.browsersRootView, 480);
+            setWidth(views.browsersRootView, phoneWidth(true));
             moveTo(window.hideKeyboardButton, 415, 3);
-            setWidth(pane3, 480);
+            setWidth(pane3, phoneWidth(true));
             if (pane3 && pane3->frame().origin.y > 212)
                 moveTo(pane3, std::nullopt, 212);
         }
@@ -166,9 +176,9 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
             moveTo(window.hideKeyboardButton, 125, 3);
             if (editor.scribelsView) {
                 moveTo(editor.scribelsView, std::nullopt, 0);
-                setWidth(editor.scribelsView, 320);
+                setWidth(editor.scribelsView, phoneWidth(false));
             }
-            setWidth(pane3, 320);
+            setWidth(pane3, phoneWidth(false));
         }
         shell.isOrientationLandscape = false;
         // Upright portrait leaves the flag as it was; only upside down sets it.

@@ -44,8 +44,10 @@ void defineAddressBars(InterfaceTree& tree, const std::shared_ptr<View>& root)
     double searchX = fieldWidth + 40;
     auto search = tree.outlet("URLToolBarGoogleSearchBar", SearchBar::create(Rect(searchX, 0, W - searchX - cancelWidth, kBar)), urlBar);
     search->setPlaceholder("Search");
+    stretchWidth(search);
     auto cancel = tree.plain(tree.titleButton(Rect(W - cancelWidth, 7, cancelWidth - 4, 30), "Cancel", tint), urlBar);
     tree.connect(cancel, "hideURLKeyboard");
+    keepAtRight(cancel);
 
     auto findBar = tree.outlet("searchToolBar", Toolbar::create(Rect(0, kParkedY, W, kBar)), root, Visibility::Hidden);
     findBar->setAutoresizingMask(AutoresizingFlexibleWidth);
@@ -61,9 +63,11 @@ void defineAddressBars(InterfaceTree& tree, const std::shared_ptr<View>& root)
             Rect(stepsX, 7, W - stepsX - cancelWidth - 6, 30)),
         findBar);
     steps->setMomentary(true);
+    stretchWidth(steps);
     tree.connect(steps, "nextprevResultsFindOnPage", ControlEventValueChanged);
     auto done = tree.plain(tree.titleButton(Rect(W - cancelWidth, 7, cancelWidth - 4, 30), "Done", tint), findBar);
     tree.connect(done, "searchToolBarDone");
+    keepAtRight(done);
 }
 
 }

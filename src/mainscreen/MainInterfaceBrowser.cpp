@@ -118,27 +118,34 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
         auto mark = tree.outlet("toolMark" + number, View::create(Rect(markX, 0, 60, kBar)), bar);
         mark->setBackgroundColor(Color::grey(1, 0.08));
         mark->setUserInteractionEnabled(false);
+        keepAtRight(mark);
         auto reopen = tree.outlet("maximizeBrowserView" + number,
             tree.titleButton(Rect(markX - tab * (4 - n), 6, tab - 2, kBar - 12), number, tint), bar, Visibility::Hidden);
         reopen->setBackgroundColor(Color::grey(1, 0.12));
         reopen->layer().setCornerRadius(5);
+        keepAtRight(reopen);
         tree.connect(reopen, "toggleBrowserView" + number);
     }
     auto touched = tree.outlet("currentBrowserIdLabel",
         smallLabel(layout.pad ? Rect(markX - tab * 3 - 22, 12, 18, 20) : Rect(markX - tab * 3, 32, tab * 3, 12), layout.pad ? 13 : 9, tint),
         bar);
     touched->setTextAlignment(TextAlignment::Center);
+    keepAtRight(touched);
     if (layout.pad) {
         double right = markX - tab * 3 - 24;
         auto half = tree.plain(tree.iconButton(Rect(right - b, 0, b, kBar), "view-continuous", "1/2", tint), bar);
         tree.connect(half, "showBrowser3");
+        keepAtRight(half);
         auto tri = tree.plain(tree.iconButton(Rect(right - 2 * b, 0, b, kBar), "view-dual", "3", tint), bar);
         tree.connect(tri, "toggleTriView");
+        keepAtRight(tri);
         auto documentScreen = tree.plain(tree.iconButton(Rect(right - 3 * b, 0, b, kBar), "accessories-text-editor", "Doc", tint), bar);
         tree.connect(documentScreen, "showScribels");
+        keepAtRight(documentScreen);
     }
     auto halo = tree.outlet("haloBrowserMenu", tree.iconButton(Rect(W - 52, 0, 44, kBar), "open-menu", "Halo", tint), bar);
     tree.connect(halo, "didPressHaloMenuButton");
+    keepAtRight(halo);
 }
 
 void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent, double top)
@@ -201,6 +208,7 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
         else
             tree.outlet(outlet, button, bar);
         tree.connect(button, action);
+        keepAtRight(button);
         return button;
     };
     addRight("addTab" + number + "Button", "tab-new", "+", "addNewTab");
@@ -210,15 +218,21 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     addRight("URLSearchButton" + number, "edit-find", "?", "newURL" + number);
 
     TitleSpace space = titleSpace(layout, x, right);
+    // The tablet's title stays in the middle of a wider bar; the phone's fills the room
+    // between the buttons.
+    auto followTitle = [&layout](const std::shared_ptr<View>& view) { layout.pad ? keepCentred(view) : stretchWidth(view); };
+    auto followMarks = [&layout](const std::shared_ptr<View>& view) { layout.pad ? keepCentred(view) : keepAtRight(view); };
     if (n >= 2) {
         auto triBackground
             = tree.outlet("titleBkgTriView" + number, View::create(Rect(space.x - 6, 0, space.width + 12, kBar)), bar, Visibility::Hidden);
         triBackground->setBackgroundColor(Color::rgb(0.75, 0.82, 0.92));
+        followTitle(triBackground);
     }
     auto title = tree.outlet("title" + number, smallLabel(Rect(space.x, 1, space.width, 22), layout.pad ? 15 : 12, Color::grey(0.1)), bar);
     title->setFont(Font::boldSystemFont(layout.pad ? 15 : 12));
     title->setTextAlignment(TextAlignment::Center);
     title->setText("");
+    followTitle(title);
     auto address = tree.outlet("URLSearchInput" + number, TextField::create(Rect(space.x, 22, space.width, 20)), bar);
     address->setFont(Font::systemFont(layout.pad ? 12 : 10));
     address->setTextColor(Color::grey(0.35));
@@ -226,6 +240,7 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     address->setKeyboardType(KeyboardType::URL);
     address->setAutocorrectionType(AutocorrectionType::No);
     address->setText("about:blank");
+    followTitle(address);
 
     // The search engine's mark on an empty pane and the download mark: after the title on
     // the tablet, over the end of the address on the phone.
@@ -233,9 +248,11 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     auto logo = tree.outlet("logoGoogle" + number, ImageView::create(Rect(layout.pad ? marks : marks + 20, 9, 26, 26)), bar);
     logo->setImage(IconTheme::image("system-search", Size { 26, 26 }, Color::rgb(0.20, 0.45, 0.85)));
     logo->setContentMode(ContentMode::Center);
+    followMarks(logo);
     auto download
         = tree.outlet("download" + number, ImageView::create(Rect(layout.pad ? marks + 30 : marks, 12, 20, 20)), bar, Visibility::Hidden);
     download->setImage(IconTheme::image("folder-download", Size { 18, 18 }, tint));
+    followMarks(download);
 
     // The current pane's mark and the drag grip.
     auto selected = tree.outlet("selTab" + number, View::create(Rect(0, kBar - 3, W, 3)), bar);
@@ -243,9 +260,11 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     selected->setAutoresizingMask(AutoresizingFlexibleWidth);
     auto grip = tree.outlet("dragBrowser" + number, View::create(Rect(W / 2 - 20, 2, 40, 3)), bar);
     grip->setBackgroundColor(Color::grey(0.55));
+    keepCentred(grip);
     if (n == 2) {
         auto handle = tree.outlet("dragButton2", View::create(Rect(W / 2 - 20, 7, 40, 2)), bar);
         handle->setBackgroundColor(Color::grey(0.55));
+        keepCentred(handle);
     }
 
     // The page, under the bar; a folded pane's page waits hidden. Web views come from the
@@ -263,12 +282,15 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
     auto field = tree.outlet("findOnPage" + number, TextField::create(Rect(8, 7, W * 0.45, 30)), find);
     field->setBorderStyle(TextBorderStyle::RoundedRect);
     field->setPlaceholder("Find on page");
+    field->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleRightMargin);
     auto counter = tree.outlet("findOnPageControl" + number,
         std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "0/0", ">" }, Rect(W * 0.45 + 16, 7, W * 0.3, 30)), find);
     counter->setMomentary(true);
+    counter->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleWidth | AutoresizingFlexibleRightMargin);
     tree.connect(counter, "nextprevResultsFindOnPage", ControlEventValueChanged);
     auto close = tree.outlet("closeSearchToolBar" + number, tree.titleButton(Rect(W - 80, 7, 72, 30), "Done", tint), find);
     tree.connect(close, "closeSearchToolBar");
+    keepAtRight(close);
 }
 
 }

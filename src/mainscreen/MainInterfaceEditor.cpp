@@ -83,9 +83,11 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
 
     auto enlarge = tree.outlet("maximizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-fullscreen", "Full", tint), bar);
     tree.connect(enlarge, "didPressFullEditorScreen");
+    keepAtRight(enlarge);
     auto shrink = tree.outlet(
         "minimizeEditor", tree.iconButton(Rect(W - 4 - b, 0, b, kBar), "view-restore", "Back", tint), bar, Visibility::Hidden);
     tree.connect(shrink, "didPressMinimizeEditorScreen");
+    keepAtRight(shrink);
 
     // The title in the middle; the counters at the right on the tablet, under the title
     // on the phone.
@@ -106,6 +108,8 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     title->setTextAlignment(TextAlignment::Center);
     title->setPlaceholder("New Document Title");
     title->setReturnKeyType(ReturnKeyType::Done);
+    // The tablet's title stays in the middle of a wider bar; the phone's fills it.
+    layout.pad ? keepCentred(title) : stretchWidth(title);
     auto counter = tree.outlet("scribelCharsWordsCounter", Label::create(counterFrame), bar);
     counter->setBackgroundColor(Color::clear());
     counter->setOpaque(false);
@@ -113,7 +117,7 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     counter->setNumberOfLines(layout.pad ? 2 : 1);
     counter->setTextColor(Color::grey(0.4));
     counter->setTextAlignment(layout.pad ? TextAlignment::Right : TextAlignment::Center);
-    counter->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    layout.pad ? keepAtRight(counter) : stretchWidth(counter);
 
     // The phone closes its keyboard from the tool bar, where the title was.
     if (!layout.pad) {

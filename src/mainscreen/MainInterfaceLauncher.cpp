@@ -75,6 +75,7 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     for (const char* row : rows) {
         auto scroll = std::make_shared<ScrollView>(Rect(7, kRowY, W - 30, kRowHeight));
         scroll->setClipsToBounds(false);
+        stretchWidth(scroll);
         tree.outlet(row, scroll, panel, std::string(row) == "bookmarksScrollView" ? Visibility::Shown : Visibility::Hidden);
     }
 
@@ -84,11 +85,13 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     none->setTextColor(Color::white());
     none->setFont(Font::boldSystemFont(18));
     none->setTextAlignment(TextAlignment::Center);
+    stretchWidth(none);
 
     Rect segments = layout.pad ? Rect(109, 320, W - 218, 30) : Rect(5, 320, W - 10, 30);
     auto control = tree.outlet(
         "launcherControl", std::make_shared<SegmentedControl>(LumorandeViewController::launcherSegmentTitles(), segments), panel);
     control->setSelectedSegmentIndex(0);
+    stretchWidth(control);
     tree.connect(control, "launcherControlAction", ControlEventValueChanged);
 }
 

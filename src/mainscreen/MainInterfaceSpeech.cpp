@@ -35,17 +35,21 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     auto replay
         = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
     tree.connect(replay, "replayTTS");
+    keepCentred(replay);
     auto pause
         = tree.outlet("pauseSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-pause", "Pause", tint), toolbar);
     tree.connect(pause, "pauseTTS");
+    keepCentred(pause);
     auto play = tree.outlet("playSpeech", tree.iconButton(Rect(middle - 0.5 * b, 0, b, bar), "media-playback-start", "Play", tint), toolbar,
         Visibility::Hidden);
     tree.connect(play, "pauseTTS");
+    keepCentred(play);
     auto say = tree.outlet(
         "saySpeech", tree.iconButton(Rect(middle + 0.5 * b, 0, b, bar), "audio-volume-medium", "Say", tint), toolbar, Visibility::Hidden);
     tree.connect(say, "talkContextMenu");
+    keepCentred(say);
     auto face = tree.outlet("toggleAvatar", tree.iconButton(Rect(W - 4 - b, 0, b, bar), "avatar-default", "Face", tint), toolbar);
-    face->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    keepAtRight(face);
     tree.connect(face, "toggleAvatar");
     // Push-to-talk records while it is held.
     const double talkWidth = layout.pad ? 150 : b;
@@ -53,7 +57,7 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
         layout.pad ? tree.titleButton(Rect(W - 12 - b - talkWidth, 0, talkWidth, bar), "Talk", tint)
                    : tree.iconButton(Rect(W - 8 - 2 * b, 0, b, bar), "audio-input-microphone", "Talk", tint),
         toolbar);
-    talk->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    keepAtRight(talk);
     tree.connect(talk, "startASRButtonPressed", ControlEventTouchDown);
     tree.connect(talk, "startButtonLifted", ControlEventTouchUpInside | ControlEventTouchUpOutside);
 

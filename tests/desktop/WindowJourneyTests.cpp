@@ -18,6 +18,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
+
 using namespace platform;
 using journey::centreInWindow;
 
@@ -238,13 +240,15 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'"), "0") << "the page saw no press";
 }
 
-// Making the window wider than tall turns the screen to landscape; taller turns it back.
+// Making the window wider than tall turns the screen to landscape, as wide as the window's
+// shape; taller turns it back.
 TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
 {
     shown->resize(1300, 900);
     ASSERT_TRUE(waitFor([&] { return controller->shell.isOrientationLandscape; }));
-    EXPECT_EQ(window->bounds().size, (Size { 1024, 768 }));
-    EXPECT_EQ(controller->view()->frame().width(), 1024);
+    const double wide = std::floor(768.0 * 1300 / 900);
+    EXPECT_EQ(window->bounds().size, (Size { wide, 768 }));
+    EXPECT_EQ(controller->view()->frame().width(), wide);
     EXPECT_TRUE(waitFor([&] { return std::abs(shown->contentScale() - 900.0 / 768) < 1e-6; }));
 
     shown->resize(800, 1100);

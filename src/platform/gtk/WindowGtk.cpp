@@ -109,16 +109,21 @@ struct WindowGtk::Impl {
     };
     std::map<const WebViewWebKit*, Holder> holders;
 
+    // The device's screen, upright, as the application was made for it.
+    Rect deviceScreen;
     PointerInput pointer;
     std::unique_ptr<KeyboardInput> keyboard;
     std::unique_ptr<ModalPanels> panels;
-    // The shape the application refused to turn to, until the window changes shape again.
-    std::optional<bool> refusedLandscape;
+    // The window's size when the application refused its screen, until it changes again.
+    std::optional<Size> refusedArea;
     bool updating { false };
     // Where the pointer was last seen, in the window's surface.
     std::optional<Point> lastPointer;
 
-    Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop) : model(std::move(window)), driver(runLoop), pointer(model, runLoop) { }
+    Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop)
+        : model(std::move(window)), driver(runLoop), deviceScreen(Screen::main().bounds()), pointer(model, runLoop)
+    {
+    }
 
     // Stage units to the tree's points; nothing outside the screen.
     std::optional<Point> toModel(double x, double y) const
@@ -148,33 +153,54 @@ struct WindowGtk::Impl {
         });
     }
 
-    // Turns the application's interface to the window's shape.
+    // The screen the window shows for its shape: the device's height in that orientation,
+    // and as wide as the window's shape asks, never narrower than the device. A desktop
+    // window is mostly wider than the device's screen; the bars and panes widen with it
+    // instead of leaving dark bands at its sides.
+    Size screenShape(bool landscape) const
+    {
+        const double shortSide = std::min(deviceScreen.width(), deviceScreen.height());
+        const double longSide = std::max(deviceScreen.width(), deviceScreen.height());
+        const double height = landscape ? shortSide : longSide;
+        const double width = std::max(landscape ? longSide : shortSide, std::floor(height * area.width / area.height));
+        return { width, height };
+    }
+
+    // Turns the application's interface to the window's shape and gives it the screen that
+    // fills the window.
     void followWindowShape()
     {
         if (area.width <= 0 || area.height <= 0 || model != Application::shared().keyWindow())
             return;
+        const bool landscapeNow = isLandscape(Device::current().orientation());
         const bool wantLandscape = area.width > area.height;
-        if (wantLandscape == isLandscape(Device::current().orientation())) {
-            refusedLandscape.reset();
+        if (refusedArea && *refusedArea == area)
             return;
-        }
-        if (refusedLandscape && *refusedLandscape == wantLandscape)
+        refusedArea.reset();
+        const Size target = screenShape(wantLandscape);
+        if (wantLandscape == landscapeNow && model->bounds().size == target)
             return;
-        const Rect portrait = Screen::main().bounds();
-        const Rect target = wantLandscape ? Rect(0, 0, portrait.height(), portrait.width()) : portrait;
-        const Rect before = model->frame();
-        // The controllers lay out their own views for the turn; the window only takes the
-        // screen's new shape.
+        const Rect windowBefore = model->frame();
+        const Rect screenBefore = Screen::main().bounds();
+        // The controllers lay out their own views for the new screen; the window only
+        // takes its shape.
         auto setWindowFrame = [this](const Rect& frame) {
             const bool autoresizes = model->autoresizesSubviews();
             model->setAutoresizesSubviews(false);
             model->setFrame(frame);
             model->setAutoresizesSubviews(autoresizes);
         };
-        setWindowFrame(target);
-        if (!Application::shared().rotateTo(wantLandscape ? InterfaceOrientation::LandscapeLeft : InterfaceOrientation::Portrait)) {
-            setWindowFrame(before);
-            refusedLandscape = wantLandscape;
+        // The screen reports its bounds upright.
+        Screen::main().setBounds(wantLandscape ? Rect(0, 0, target.height, target.width) : Rect(0, 0, target.width, target.height));
+        setWindowFrame(Rect(0, 0, target.width, target.height));
+        // A screen that only widens goes through the same turn, to the orientation it has.
+        const InterfaceOrientation orientation = wantLandscape == landscapeNow
+            ? Device::current().orientation()
+            : (wantLandscape ? InterfaceOrientation::LandscapeLeft : InterfaceOrientation::Portrait);
+        if (!Application::shared().rotateTo(orientation)) {
+            Screen::main().setBounds(screenBefore);
+            setWindowFrame(windowBefore);
+            refusedArea = area;
         }
     }
 
@@ -555,6 +581,7 @@ WindowGtk::~WindowGtk()
     impl.panels.reset();
     impl.keyboard.reset();
     gtk_window_destroy(impl.window);
+    Screen::main().setBounds(impl.deviceScreen);
 }
 
 const std::shared_ptr<Window>& WindowGtk::window() const

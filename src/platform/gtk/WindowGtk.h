@@ -1,10 +1,12 @@
 #pragma once
 
 // WindowGtk: one platform Window shown in a resizable GTK window. The window's view tree
-// (the device screen) is scaled to fit the GTK window and centred in it; when the person
-// makes the application's window wider than tall the interface turns to landscape, and
-// back to portrait when it is taller than wide, through the application's rotation (the
-// controllers' rotation handlers lay the screen out again).
+// (the device screen) keeps the device's height for its orientation and takes the width
+// the window's shape asks, so it fills the GTK window scaled; a window narrower than the
+// device's shape shows the screen centred. When the person makes the application's window
+// wider than tall the interface turns to landscape, and back to portrait when it is taller
+// than wide, through the application's rotation (the controllers' rotation handlers lay the
+// screen out again); a window that only widens or narrows goes through the same turn.
 //
 // Drawing: the tree is painted in layers between the engine widgets of its web views (see
 // RepaintTracker and WindowPainter), so that a view standing above a web view in the tree

@@ -299,8 +299,9 @@ TEST_F(WindowGtkTest, AViewAboveAPageCoversItAndTakesItsClicks)
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 200, 500 }) == 0xFF00FF00u; }, kWait));
 }
 
-// The screen is scaled to any window size; a window wider than tall turns the interface to
-// landscape and a taller one back to portrait, and clicks land where the tree says.
+// The screen is scaled to any window size and widens to a window wider than its shape; a
+// window wider than tall turns the interface to landscape and a taller one back to
+// portrait, and clicks land where the tree says.
 TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
 {
     auto controller = std::make_shared<TurningController>();
@@ -316,16 +317,16 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
 
     shown.resize(1200, 800);
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return isLandscape(Device::current().orientation()); }, kWait));
-    EXPECT_EQ(window->bounds().size, (Size { 1024, 768 }));
-    EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 1024, 768));
+    EXPECT_EQ(window->bounds().size, (Size { 1152, 768 }));
+    EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 1152, 768));
     EXPECT_EQ(controller->turns, 1);
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 800.0 / 768) < 1e-6; }, kWait));
     RunLoop::main()->post([&] {
-        corner->setFrame(Rect(944, 688, 80, 80));
+        corner->setFrame(Rect(1072, 688, 80, 80));
         controller->view()->addSubview(corner);
     });
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return corner->window() != nullptr; }, kWait));
-    moveMouse(shown, { 984, 728 });
+    moveMouse(shown, { 1112, 728 });
     guitest::click();
     EXPECT_TRUE(backend->runLoop().runUntil([&] { return pressed == 1; }, kWait)) << "a click in the scaled corner";
     // The screen shows at its new scale once GTK has laid the window out again.
@@ -333,7 +334,7 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
     EXPECT_TRUE(backend->runLoop().runUntil(
         [&] {
             picture = shown.capture();
-            return picture && std::abs(picture->pixelWidth() - 1024 * 800.0 / 768) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
+            return picture && std::abs(picture->pixelWidth() - 1200) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
         },
         kWait));
 

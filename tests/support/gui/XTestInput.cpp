@@ -2,6 +2,7 @@
 
 #include "platform/gtk/WindowGtk.h"
 
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/x11/gdkx.h>
 
@@ -107,6 +108,24 @@ void focusKeyboard(const platform::gtk::WindowGtk& window)
 {
     XSetInputFocus(display(), window.x11Window(), RevertToParent, CurrentTime);
     XFlush(display());
+}
+
+platform::Size windowSize(const platform::gtk::WindowGtk& window)
+{
+    XWindowAttributes attributes {};
+    if (!window.x11Window() || !XGetWindowAttributes(display(), window.x11Window(), &attributes))
+        return {};
+    return { double(attributes.width), double(attributes.height) };
+}
+
+std::uint32_t windowPixel(const platform::gtk::WindowGtk& window, int x, int y)
+{
+    XImage* image = XGetImage(display(), window.x11Window(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    const auto pixel = std::uint32_t(XGetPixel(image, 0, 0) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixel;
 }
 
 }

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,10 @@ void pressKey(const std::string& keysymName);
 // Presses the keys in order and releases them in reverse ({"Control_L", "c"}).
 void pressKeys(const std::vector<std::string>& keysymNames);
 void focusKeyboard(const platform::gtk::WindowGtk& window);
+
+// What the X server shows of the whole window, its own margins included: its size in
+// pixels and the colour (0xRRGGBB) of one pixel of it.
+platform::Size windowSize(const platform::gtk::WindowGtk& window);
+std::uint32_t windowPixel(const platform::gtk::WindowGtk& window, int x, int y);
 
 }
