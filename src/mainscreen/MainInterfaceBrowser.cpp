@@ -113,6 +113,11 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
     // the closed panes, the touched pane's number and the halo button on its mark.
     const double markX = W - 60;
     const double tab = layout.pad ? 34 : 18;
+    // The phone's narrow bar puts the tabs between the last shared button and a narrower
+    // halo button, clear of both.
+    const double haloWidth = layout.pad ? 44 : 40;
+    const double haloX = layout.pad ? W - 52 : W - haloWidth;
+    const double tabsEnd = layout.pad ? markX : haloX;
     for (int n = 1; n <= 3; ++n) {
         std::string number = std::to_string(n);
         auto mark = tree.outlet("toolMark" + number, View::create(Rect(markX, 0, 60, kBar)), bar);
@@ -120,14 +125,15 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
         mark->setUserInteractionEnabled(false);
         keepAtRight(mark);
         auto reopen = tree.outlet("maximizeBrowserView" + number,
-            tree.titleButton(Rect(markX - tab * (4 - n), 6, tab - 2, kBar - 12), number, tint), bar, Visibility::Hidden);
+            tree.titleButton(Rect(tabsEnd - tab * (4 - n), 6, tab - 2, kBar - 12), number, tint), bar, Visibility::Hidden);
         reopen->setBackgroundColor(Color::grey(1, 0.12));
         reopen->layer().setCornerRadius(5);
         keepAtRight(reopen);
         tree.connect(reopen, "toggleBrowserView" + number);
     }
     auto touched = tree.outlet("currentBrowserIdLabel",
-        smallLabel(layout.pad ? Rect(markX - tab * 3 - 22, 12, 18, 20) : Rect(markX - tab * 3, 32, tab * 3, 12), layout.pad ? 13 : 9, tint),
+        smallLabel(
+            layout.pad ? Rect(markX - tab * 3 - 22, 12, 18, 20) : Rect(tabsEnd - tab * 3, 32, tab * 3, 12), layout.pad ? 13 : 9, tint),
         bar);
     touched->setTextAlignment(TextAlignment::Center);
     keepAtRight(touched);
@@ -143,7 +149,7 @@ void defineMainToolBar(InterfaceTree& tree, const std::shared_ptr<Toolbar>& bar)
         tree.connect(documentScreen, "showScribels");
         keepAtRight(documentScreen);
     }
-    auto halo = tree.outlet("haloBrowserMenu", tree.iconButton(Rect(W - 52, 0, 44, kBar), "open-menu", "Halo", tint), bar);
+    auto halo = tree.outlet("haloBrowserMenu", tree.iconButton(Rect(haloX, 0, haloWidth, kBar), "open-menu", "Halo", tint), bar);
     tree.connect(halo, "didPressHaloMenuButton");
     keepAtRight(halo);
 }
@@ -152,7 +158,8 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
 {
     const auto& layout = tree.layout();
     const double W = layout.width;
-    const double b = layout.pad ? 36 : 24;
+    // The phone's buttons are narrow enough to leave its title and address room to read.
+    const double b = layout.pad ? 36 : 20;
     const Color tint = palette::onLight();
     const std::string number = std::to_string(n);
     const double height = layout.rootHeight() - top;

@@ -45,19 +45,17 @@ protected:
         DeviceInfo::setIdiom(DeviceIdiom::Tablet);
     }
 
-    // Drags the window to the size and waits for the screen to take its shape: the
-    // device's height for the orientation, scaled to the window's height.
+    // Drags the window to a size wider than tall and waits for the screen to take its
+    // shape: landscape, the device's height scaled to the window's height.
     void resizeTo(int width, int height)
     {
         shown->resize(width, height);
-        const double screenHeight = window->bounds().size.height;
         ASSERT_TRUE(waitFor([&] {
             const Size size = guitest::windowSize(*shown);
-            const bool landscape = width > height;
-            return size.width == width && size.height == height && controller->shell.isOrientationLandscape == landscape
-                && std::abs(shown->contentScale() * window->bounds().size.height - height) < 1
-                && (landscape || window->bounds().size.height == screenHeight) && AnimationClock::settled();
-        })) << "the screen takes the shape of a " << width << " x " << height << " window";
+            return size.width == width && size.height == height && controller->shell.isOrientationLandscape
+                && std::abs(shown->contentScale() * window->bounds().size.height - height) < 1 && AnimationClock::settled();
+        })) << "the screen takes the shape of a "
+            << width << " x " << height << " window";
     }
 
     // The window shows the screen from edge to edge, and the bars' right-hand buttons sit at
@@ -85,8 +83,7 @@ protected:
     {
         auto& pane = loadIntoPane(3, server->url("/words"));
         EXPECT_TRUE(waitFor([&] { return pane.webView->frame().width() == window->bounds().size.width; }))
-            << step << ": the page spans the window, " << pane.webView->frame().width() << " points of "
-            << window->bounds().size.width;
+            << step << ": the page spans the window, " << pane.webView->frame().width() << " points of " << window->bounds().size.width;
         expectSoundLayout(step);
     }
 

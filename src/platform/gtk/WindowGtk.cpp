@@ -121,7 +121,10 @@ struct WindowGtk::Impl {
     std::optional<Point> lastPointer;
 
     Impl(std::shared_ptr<Window> window, RunLoopGLib& runLoop)
-        : model(std::move(window)), driver(runLoop), deviceScreen(Screen::main().bounds()), pointer(model, runLoop)
+        : model(std::move(window)),
+          driver(runLoop),
+          deviceScreen(Screen::main().bounds()),
+          pointer(model, runLoop)
     {
     }
 
