@@ -74,8 +74,9 @@ protected:
         const double right = window->bounds().size.width;
         auto gapToRightEdge = [&](const View& view) { return right - view.convertRectToView(view.bounds(), nullptr).maxX(); };
         EXPECT_LT(gapToRightEdge(*controller->browser.haloBrowserMenu), 16) << step << ": the halo button sits at the right edge";
-        if (auto& newTab = controller->pane(3)->addTabButton; newTab && !newTab->isHidden())
+        if (auto& newTab = controller->pane(3)->addTabButton; newTab && !newTab->isHidden()) {
             EXPECT_LT(gapToRightEdge(*newTab), 16) << step << ": pane 3's new tab button sits at the right edge";
+        }
         EXPECT_EQ(controller->views.mainToolBar->frame().width(), right) << step << ": the main tool bar spans the window";
     }
 
