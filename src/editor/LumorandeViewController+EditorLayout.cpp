@@ -28,6 +28,10 @@ namespace {
 constexpr double kParkedKeyboardBarY = 1005;
 
 constexpr double kSlideDuration = 0.3;
+// The phone's document lies 94 points above the landscape screen, its bars hidden there,
+// and the main tool bar over its top: its text starts below that bar, its bottom where it was.
+constexpr double kPhoneLandscapeTextTop = 94 + 44;
+constexpr double kPhoneLandscapeTextDrop = kPhoneLandscapeTextTop - 91;
 // Where the slid views go: past the device's widest screen's edge, in either orientation,
 // or past a wider window's.
 double offScreenX(const std::shared_ptr<View>& main)
@@ -77,14 +81,16 @@ void LumorandeViewController::resizeTextEditor()
         }
     } else if (!paneThreeShown) {
         if (landscape) {
-            frame.size.height = keyboardEditing ? 138 : 300;
+            frame.origin.y = kPhoneLandscapeTextTop;
+            frame.size.height = (keyboardEditing ? 138 : 300) - kPhoneLandscapeTextDrop;
         } else {
             frame.origin.y = 91;
             frame.size.height = keyboardEditing ? 132 : 348;
         }
     } else if (!editor.isEditingScribel) {
         if (landscape) {
-            frame.size.height = paneThreeTop - 4;
+            frame.origin.y = kPhoneLandscapeTextTop;
+            frame.size.height = paneThreeTop - 4 - kPhoneLandscapeTextDrop;
         } else {
             frame.origin.y = 91;
             frame.size.height = paneThreeTop - 98;

@@ -104,6 +104,21 @@ bool isOnPaneBar(LumorandeViewController& controller, const View* touched)
 // back at the same distance from the new bottom once the screen has turned.
 void LumorandeViewController::didRotateFromInterfaceOrientation(InterfaceOrientation)
 {
+    // The phone's handler gave its views the turned screen's width before the main view
+    // turned, and the main view's turn widened them again: they take the screen's width.
+    if (!isPad() && view()) {
+        const double width = view()->bounds().size.width;
+        setWidth(views.browsersRootView, width);
+        setWidth(editor.scribelsView, width);
+        // Pane 3, moved up for the short screen, reaches down to the bottom again: the
+        // turn shrank it with the screen, below the height of its own bar.
+        if (const auto& sheet = pane(3)->browserView; sheet && sheet->superview()) {
+            Rect frame = sheet->frame();
+            frame.size.width = width;
+            frame.size.height = std::max(frame.size.height, sheet->superview()->bounds().size.height - frame.origin.y);
+            sheet->setFrame(frame);
+        }
+    }
     for (int n = 1; n <= 2; ++n) {
         const double fromBottom = std::exchange(window.bottomStripsBeforeTurn[std::size_t(n - 1)], 0.0);
         const auto& sheet = pane(n)->browserView;

@@ -52,6 +52,7 @@ Result<void> defineController(InterfaceBuilder& builder)
     auto curtain = tree.outlet("transparentCortain", View::create(Rect(0, 0, layout.width, layout.height)), root, Visibility::Hidden);
     curtain->setBackgroundColor(Color::clear());
     curtain->setOpaque(false);
+    curtain->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
     defineLauncher(tree, root);
     defineAddressBars(tree, root);

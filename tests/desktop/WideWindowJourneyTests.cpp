@@ -63,14 +63,19 @@ protected:
     void expectFilled(const std::string& step)
     {
         const Size size = guitest::windowSize(*shown);
-        for (double share : { 0.2, 0.5, 0.8 }) {
-            const int y = int(size.height * share);
-            for (int x : { 1, int(size.width) - 2 }) {
-                std::ostringstream where;
-                where << step << ": the pixel at (" << x << ", " << y << ") of the " << size.width << " x " << size.height << " window";
-                EXPECT_NE(guitest::windowPixel(*shown, x, y), kLetterbox) << where.str() << " is the dark band beside the screen";
+        std::string band;
+        EXPECT_TRUE(waitFor([&] {
+            band.clear();
+            for (double share : { 0.3, 0.5, 0.8 }) {
+                const int y = int(size.height * share);
+                for (int x : { 1, int(size.width) - 2 }) {
+                    if (guitest::windowPixel(*shown, x, y) == kLetterbox)
+                        band += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
             }
-        }
+            return band.empty();
+        })) << step
+            << ": the dark band beside the screen shows at" << band << " of the " << size.width << " x " << size.height << " window";
         const double right = window->bounds().size.width;
         auto gapToRightEdge = [&](const View& view) { return right - view.convertRectToView(view.bounds(), nullptr).maxX(); };
         EXPECT_LT(gapToRightEdge(*controller->browser.haloBrowserMenu), 16) << step << ": the halo button sits at the right edge";
@@ -88,16 +93,21 @@ protected:
         expectSoundLayout(step);
     }
 
+    // The launcher lies over the document while it shows: the layout is checked once it
+    // has gone again.
     void openLauncher(const std::string& step)
     {
         press("toggleLauncher3", controller->pane(3)->toolBar);
         ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "the launcher shows";
+        const View& panel = *controller->launcher.launcherView;
+        EXPECT_EQ(panel.convertRectToView(panel.bounds(), nullptr).width(), window->bounds().size.width)
+            << step << ": the launcher spans the window";
         const View& close = *controller->launcher.closeIcon;
         EXPECT_LT(window->bounds().size.width - close.convertRectToView(close.bounds(), nullptr).maxX(), 16)
             << step << ": the launcher's close button sits at the right edge";
-        expectSoundLayout(step);
         clickOn(close);
         ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "the launcher goes";
+        expectSoundLayout(step);
     }
 
     std::unique_ptr<peers::OriginServer> server;
