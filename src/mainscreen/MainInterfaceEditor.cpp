@@ -37,7 +37,8 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     const auto& layout = tree.layout();
     const double W = layout.width;
     const double H = layout.height;
-    const double b = layout.pad ? 40 : 26;
+    // The phone's buttons are narrow enough to leave the title and the counters room.
+    const double b = layout.pad ? 40 : 22;
     const Color tint = palette::onLight();
 
     // The document screen lies under the panes; it is only the document window, so a touch
@@ -113,7 +114,7 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     auto counter = tree.outlet("scribelCharsWordsCounter", Label::create(counterFrame), bar);
     counter->setBackgroundColor(Color::clear());
     counter->setOpaque(false);
-    counter->setFont(Font::systemFont(layout.pad ? 11 : 9));
+    counter->setFont(Font::systemFont(layout.pad ? 11 : 8));
     counter->setNumberOfLines(layout.pad ? 2 : 1);
     counter->setTextColor(Color::grey(0.4));
     counter->setTextAlignment(layout.pad ? TextAlignment::Right : TextAlignment::Center);

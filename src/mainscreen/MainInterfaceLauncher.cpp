@@ -91,7 +91,9 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     auto control = tree.outlet(
         "launcherControl", std::make_shared<SegmentedControl>(LumorandeViewController::launcherSegmentTitles(), segments), panel);
     control->setSelectedSegmentIndex(0);
-    stretchWidth(control);
+    // The phone's launcher places its segments itself for each orientation.
+    if (layout.pad)
+        stretchWidth(control);
     tree.connect(control, "launcherControlAction", ControlEventValueChanged);
 }
 

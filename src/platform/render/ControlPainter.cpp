@@ -82,6 +82,9 @@ void paintToolbar(Toolbar& bar, GraphicsContext& context, const Rect& bounds)
     }
 }
 
+// The smallest size a segment's title is set in to fit before it is cut.
+constexpr double kSmallestSegmentTitle = 9;
+
 void paintSegments(SegmentedControl& control, GraphicsContext& context, const Rect& bounds)
 {
     std::size_t count = control.numberOfSegments();
@@ -110,7 +113,15 @@ void paintSegments(SegmentedControl& control, GraphicsContext& context, const Re
         }
         Color text = selected ? Color::white() : Color::grey(0.2);
         context.setFillColor(enabled ? text : text.withAlpha(0.35));
-        drawCentred(context, control.titleForSegment(i), segment.insetBy(4, 0), font);
+        // A title too long for its segment is set smaller, down to a size still read,
+        // before it is cut.
+        const std::string title = control.titleForSegment(i);
+        const Rect box = segment.insetBy(4, 0);
+        Font fitted = font;
+        const double natural = measureText(title, font).width;
+        if (natural > box.width() && natural > 0)
+            fitted = font.withSize(std::max(kSmallestSegmentTitle, std::floor(font.pointSize() * box.width() / natural * 10) / 10));
+        drawCentred(context, title, box, fitted);
     }
     context.restoreState();
     context.setStrokeColor(Color::grey(0.55));
