@@ -28,10 +28,8 @@ namespace {
 constexpr double kParkedKeyboardBarY = 1005;
 
 constexpr double kSlideDuration = 0.3;
-// The phone's document lies 94 points above the landscape screen, its bars hidden there,
-// and the main tool bar over its top: its text starts below that bar, its bottom where it was.
-constexpr double kPhoneLandscapeTextTop = 94 + 44;
-constexpr double kPhoneLandscapeTextDrop = kPhoneLandscapeTextTop - 91;
+// Where the phone's text starts in its document.
+constexpr double kPhoneTextTop = 91;
 // Where the slid views go: past the device's widest screen's edge, in either orientation,
 // or past a wider window's.
 double offScreenX(const std::shared_ptr<View>& main)
@@ -46,6 +44,15 @@ void moveToX(const std::shared_ptr<View>& view, double x)
     Rect frame = view->frame();
     frame.origin.x = x;
     view->setFrame(frame);
+}
+
+// The phone's landscape turn moves the document up to hide its bars, under the main tool
+// bar: its text then starts below that bar, its bottom where it was.
+double phoneLandscapeTextTop(const std::shared_ptr<View>& mainToolBar, const std::shared_ptr<View>& document)
+{
+    if (!mainToolBar || !document)
+        return kPhoneTextTop;
+    return std::max(kPhoneTextTop, mainToolBar->convertRectToView(mainToolBar->bounds(), document.get()).maxY());
 }
 
 void setHidden(const std::shared_ptr<Button>& button, bool hidden)
@@ -81,16 +88,16 @@ void LumorandeViewController::resizeTextEditor()
         }
     } else if (!paneThreeShown) {
         if (landscape) {
-            frame.origin.y = kPhoneLandscapeTextTop;
-            frame.size.height = (keyboardEditing ? 138 : 300) - kPhoneLandscapeTextDrop;
+            frame.origin.y = phoneLandscapeTextTop(views.mainToolBar, editor.scribelsView);
+            frame.size.height = (keyboardEditing ? 138 : 300) - (frame.origin.y - kPhoneTextTop);
         } else {
             frame.origin.y = 91;
             frame.size.height = keyboardEditing ? 132 : 348;
         }
     } else if (!editor.isEditingScribel) {
         if (landscape) {
-            frame.origin.y = kPhoneLandscapeTextTop;
-            frame.size.height = paneThreeTop - 4 - kPhoneLandscapeTextDrop;
+            frame.origin.y = phoneLandscapeTextTop(views.mainToolBar, editor.scribelsView);
+            frame.size.height = paneThreeTop - 4 - (frame.origin.y - kPhoneTextTop);
         } else {
             frame.origin.y = 91;
             frame.size.height = paneThreeTop - 98;
