@@ -23,6 +23,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -91,6 +92,7 @@ struct WindowGtk::Impl {
     SourceHandle pendingUpdate;
     std::function<void()> onClose;
     std::uint64_t frames { 0 };
+    double updateSeconds { 0 };
 
     // The stage's size, the scale from points to stage units and the screen's place.
     Size area;
@@ -224,6 +226,7 @@ struct WindowGtk::Impl {
         if (updating)
             return;
         updating = true;
+        const auto began = std::chrono::steady_clock::now();
         followWindowShape();
         model->layoutIfNeeded();
         computeFit();
@@ -237,6 +240,7 @@ struct WindowGtk::Impl {
         // Alerts and action sheets belong to the application's window.
         if (auto key = Application::shared().keyWindow(); !key || key == model)
             panels->update();
+        updateSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         updating = false;
     }
 
@@ -632,6 +636,17 @@ std::uint64_t WindowGtk::framesDrawn() const
 std::uint64_t WindowGtk::tilesPainted() const
 {
     return m_impl->painter.tilesPainted();
+}
+
+double WindowGtk::updateSeconds() const
+{
+    return m_impl->updateSeconds;
+}
+
+void WindowGtk::repaintEverything()
+{
+    m_impl->painter.invalidate();
+    m_impl->scheduleUpdate();
 }
 
 std::shared_ptr<Image> WindowGtk::capture() const

@@ -65,6 +65,10 @@ public:
     std::uint64_t framesDrawn() const;
     // Tiles the window painted again so far (all layers).
     std::uint64_t tilesPainted() const;
+    // Seconds spent so far following the model (update()), for the window's benchmarks.
+    double updateSeconds() const;
+    // Has the next update paint the whole screen again, as a new size or scale would.
+    void repaintEverything();
     // The screen's content as GTK shows it now (engine widgets included), in pixels.
     std::shared_ptr<Image> capture() const;
     // The X11 window and the screen's origin in it, and the screen's scale (pixels of the

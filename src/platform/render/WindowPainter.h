@@ -47,6 +47,9 @@ public:
     // (the root's bounds at `scale` pixels per point).
     Update update(View& root, double scale, const RepaintTracker::NativePredicate& isNative);
 
+    // The next update paints every tile of every layer again.
+    void invalidate() { m_tracker.reset(); }
+
     const RepaintTracker& tracker() const { return m_tracker; }
     std::size_t layerCount() const { return m_layers.size(); }
     const std::vector<Tile>& tiles(std::size_t layer) const { return m_layers.at(layer); }

@@ -1,0 +1,288 @@
+#pragma once
+
+// What the benchmarks of the real window share: an X server of their own (large enough for
+// a 1920x1080 window), the whole application shown in its GTK window with a fresh home, a
+// watch on the window's frames (GTK's frame clock), and waiting on the run loop.
+//
+// A frame's cost is what the window spends following the model (WindowGtk::update: layout,
+// painting the changed tiles, handing them over) plus GTK's own paint of the frame (from
+// its frame clock's before-paint to its after-paint).
+
+#include "BenchSupport.h"
+
+#include "mainscreen/LumorandeAppDelegate.h"
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/MainInterface.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/gtk/WindowGtk.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Window.h"
+
+#include <fcntl.h>
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// GTK, WebKit and fontconfig keep process-wide caches until exit; leak checking of a
+// sanitizer build would report them all.
+extern "C" __attribute__((used)) const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace bench {
+
+using SteadyClock = std::chrono::steady_clock;
+
+inline double secondsSince(SteadyClock::time_point start)
+{
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// The value below which `share` of the samples lie (0.5: the median).
+inline double percentile(std::vector<double> samples, double share)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto index = std::size_t(std::clamp(share * double(samples.size() - 1) + 0.5, 0.0, double(samples.size() - 1)));
+    return samples[index];
+}
+
+// An Xvfb of our own for the whole program, large enough for a 1920x1080 window and for
+// the tablet's screen at twice its pixels; GTK opens it. Ends with the program.
+class BenchDisplay {
+public:
+    static bool open()
+    {
+        static BenchDisplay display;
+        return display.m_ready;
+    }
+    ~BenchDisplay()
+    {
+        if (m_server > 0) {
+            ::kill(m_server, SIGTERM);
+            ::waitpid(m_server, nullptr, 0);
+        }
+    }
+
+private:
+    BenchDisplay()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0)
+            return;
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("GDK_BACKEND", "x11", 1);
+        // Software drawing, as on the machines the window runs on without a GPU.
+        ::setenv("GSK_RENDERER", "cairo", 1);
+        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        ::setenv("GTK_A11Y", "none", 1);
+        ::setenv("NO_AT_BRIDGE", "1", 1);
+        ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        // The engine's helper processes cannot build their sandbox inside a container run as root.
+        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        ::fcntl(fds[1], F_SETFD, 0);
+        std::vector<std::string> arguments { "/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "2560x2160x24",
+            "-nolisten", "tcp", "-noreset" };
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool spawned = posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string number;
+        pollfd waiting { fds[0], POLLIN, 0 };
+        while (spawned && number.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0) {
+            char buffer[32];
+            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, std::size_t(got));
+        }
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+            number.pop_back();
+        if (number.empty())
+            return;
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        m_ready = platform::gtk::DesktopBackend::initialize();
+    }
+
+    pid_t m_server { -1 };
+    bool m_ready { false };
+};
+
+// Each frame GTK paints for one toplevel: when its paint began and ended.
+class FrameWatch {
+public:
+    explicit FrameWatch(GtkWidget* toplevel) : m_clock(gtk_widget_get_frame_clock(toplevel))
+    {
+        g_object_ref(m_clock);
+        m_before = g_signal_connect(m_clock, "before-paint",
+            G_CALLBACK(+[](GdkFrameClock*, gpointer self) { static_cast<FrameWatch*>(self)->m_paintBegan = SteadyClock::now(); }), this);
+        m_after = g_signal_connect(m_clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+            auto& watch = *static_cast<FrameWatch*>(self);
+            watch.m_lastPaint = std::chrono::duration<double>(SteadyClock::now() - watch.m_paintBegan).count();
+            ++watch.m_frames;
+            if (watch.m_onFrame)
+                watch.m_onFrame();
+        }),
+            this);
+    }
+    ~FrameWatch()
+    {
+        g_signal_handler_disconnect(m_clock, m_before);
+        g_signal_handler_disconnect(m_clock, m_after);
+        g_object_unref(m_clock);
+    }
+    FrameWatch(const FrameWatch&) = delete;
+    FrameWatch& operator=(const FrameWatch&) = delete;
+
+    std::uint64_t frames() const { return m_frames; }
+    // Seconds GTK spent on the last frame.
+    double lastPaint() const { return m_lastPaint; }
+    // Called at the end of every frame.
+    void onFrame(std::function<void()> observer) { m_onFrame = std::move(observer); }
+
+private:
+    GdkFrameClock* m_clock;
+    gulong m_before { 0 };
+    gulong m_after { 0 };
+    SteadyClock::time_point m_paintBegan;
+    double m_lastPaint { 0 };
+    std::uint64_t m_frames { 0 };
+    std::function<void()> m_onFrame;
+};
+
+// The application in its window, the splash gone, on the tablet.
+class ShownApplication {
+public:
+    // `prepareHome` fills the fresh home before the application starts (a library, say).
+    explicit ShownApplication(const std::function<void()>& prepareHome = {})
+    {
+        char pattern[] = "/tmp/tellora-bench-XXXXXX";
+        m_root = ::mkdtemp(pattern);
+        ::setenv("TELLORA_HOME", m_root.c_str(), 1);
+        platform::Folders::setRoot(m_root);
+        platform::Folders::setResources(TELLORA_RESOURCES_DIR);
+        platform::RunLoop::makeCurrentThreadMain();
+        platform::DeviceInfo::setIdiom(platform::DeviceIdiom::Tablet);
+        if (prepareHome)
+            prepareHome();
+        backend = std::make_unique<platform::gtk::DesktopBackend>();
+        delegate = mainscreen::loadMainInterface().value();
+        platform::Application::shared().launch();
+        window = platform::Application::shared().keyWindow();
+        shown = &backend->show(window);
+        controller = delegate->viewController();
+        frames = std::make_unique<FrameWatch>(static_cast<GtkWidget*>(shown->nativeWindow()));
+        ready = waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }, 120);
+        settle();
+    }
+    ~ShownApplication()
+    {
+        frames.reset();
+        controller.reset();
+        delegate.reset();
+        window.reset();
+        platform::Application::shared().reset();
+        backend.reset();
+        const std::string remove = "rm -rf '" + m_root + "'";
+        [[maybe_unused]] const int removed = std::system(remove.c_str());
+    }
+    ShownApplication(const ShownApplication&) = delete;
+    ShownApplication& operator=(const ShownApplication&) = delete;
+
+    // Runs the loop until `done`, looking again at least every 10 ms; false after `seconds`.
+    bool waitFor(const std::function<bool()>& done, double seconds = 30)
+    {
+        const guint tick = g_timeout_add(
+            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const bool met = backend->runLoop().runUntil(done, seconds);
+        g_source_remove(tick);
+        return met;
+    }
+    void pause(double seconds)
+    {
+        backend->runLoop().runUntil([] { return false; }, seconds);
+    }
+    // Until the window has drawn no frame for a while: animations and loads have settled.
+    void settle(double quiet = 0.3, double atMost = 10)
+    {
+        const auto start = SteadyClock::now();
+        while (secondsSince(start) < atMost) {
+            const auto before = frames->frames();
+            pause(quiet);
+            if (frames->frames() == before)
+                return;
+        }
+    }
+
+    // One frame's cost after `change`: what the window spent following the model since,
+    // and GTK's paint of the first frame at whose end `reached` holds. Negative when no
+    // such frame came.
+    double frameAfter(const std::function<void()>& change, const std::function<bool()>& reached)
+    {
+        const double updatedBefore = shown->updateSeconds();
+        double cost = -1;
+        frames->onFrame([&] {
+            if (cost < 0 && reached())
+                cost = shown->updateSeconds() - updatedBefore + frames->lastPaint();
+        });
+        change();
+        waitFor([&] { return cost >= 0; }, 5);
+        frames->onFrame({});
+        return cost;
+    }
+
+    // The whole screen painted again and shown: one frame's cost.
+    double wholeWindowFrame()
+    {
+        return frameAfter(
+            [&] {
+                shown->repaintEverything();
+                shown->update();
+            },
+            [] { return true; });
+    }
+
+    std::unique_ptr<platform::gtk::DesktopBackend> backend;
+    std::shared_ptr<LumorandeAppDelegate> delegate;
+    std::shared_ptr<platform::Window> window;
+    platform::gtk::WindowGtk* shown { nullptr };
+    std::shared_ptr<LumorandeViewController> controller;
+    std::unique_ptr<FrameWatch> frames;
+    bool ready { false };
+
+private:
+    std::string m_root;
+};
+
+}
