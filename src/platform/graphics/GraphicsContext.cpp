@@ -892,7 +892,8 @@ Size GraphicsContext::drawText(
     options.numberOfLines = numberOfLines;
     options.lineBreak = lineBreak;
     options.alignment = alignment;
-    auto laid = textengine::layOut(text, font, options, r.width());
+    const auto shared = textengine::layOutShared(text, font, options, r.width());
+    const auto& laid = *shared;
     cairo_t* cr = impl.cr.get();
     cairo_save(cr);
     cairo_path_t* saved = cairo_copy_path(cr);
@@ -917,7 +918,16 @@ Size GraphicsContext::drawText(
             cairo_rectangle(c, 0, 0, r.width(), laid.result.size.height);
             cairo_clip(c);
         }
+        // Only the lines that reach into the clip are drawn: a tile of a long document
+        // holds a few of its lines. A line's ink may stand out of its box by a line's
+        // height; a shadow may fall anywhere, so shadowed text is drawn whole.
+        double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+        cairo_clip_extents(c, &clipLeft, &clipTop, &clipRight, &clipBottom);
+        const bool cull = !impl.state.shadow;
         for (std::size_t i = 0; i < laid.result.lines.size(); ++i) {
+            const Rect& box = laid.result.lines[i].frame;
+            if (cull && (box.maxY() + box.height() < clipTop || box.minY() - box.height() > clipBottom))
+                continue;
             PangoLayoutLine* line = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(i));
             if (!line)
                 break;

@@ -10,6 +10,7 @@
 #include <glib-object.h>
 #include <memory>
 #include <pango/pango.h>
+#include <string_view>
 
 namespace platform::textengine {
 
@@ -28,5 +29,10 @@ struct Laidout {
 
 // `alignWidth` is the width the alignment works in (the rect's width when drawing).
 Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth);
+
+// The same layout, read-only and remembered for long texts on this thread: between two
+// edits of a document, painting each of its tiles and placing its caret lay out the very
+// same text again.
+std::shared_ptr<const Laidout> layOutShared(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth);
 
 }

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <pango/pangocairo.h>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -142,6 +145,47 @@ Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions&
     auto roundUp = [](double v) { return std::ceil(v - 1e-6); };
     out.result.size = { roundUp(widest), roundUp(bottom) };
     return out;
+}
+
+namespace {
+
+struct RememberedLayout {
+    std::string text;
+    Font font;
+    TextLayoutOptions options;
+    double alignWidth { 0 };
+    std::shared_ptr<const Laidout> laid;
+};
+
+// Texts shorter than this cost less to lay out than to compare.
+constexpr std::size_t kLayoutsRememberedFrom = 256;
+constexpr std::size_t kLayoutsRemembered = 4;
+
+bool sameOptions(const TextLayoutOptions& a, const TextLayoutOptions& b)
+{
+    return a.width == b.width && a.height == b.height && a.numberOfLines == b.numberOfLines && a.lineBreak == b.lineBreak
+        && a.alignment == b.alignment;
+}
+
+}
+
+std::shared_ptr<const Laidout> layOutShared(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth)
+{
+    if (text.size() < kLayoutsRememberedFrom)
+        return std::make_shared<const Laidout>(layOut(text, font, options, alignWidth));
+    thread_local std::vector<RememberedLayout> remembered;
+    for (auto entry = remembered.begin(); entry != remembered.end(); ++entry) {
+        if (entry->alignWidth == alignWidth && sameOptions(entry->options, options) && entry->font == font && entry->text == text) {
+            // The most recent last: the oldest goes first.
+            std::rotate(entry, entry + 1, remembered.end());
+            return remembered.back().laid;
+        }
+    }
+    auto laid = std::make_shared<const Laidout>(layOut(text, font, options, alignWidth));
+    if (remembered.size() == kLayoutsRemembered)
+        remembered.erase(remembered.begin());
+    remembered.push_back({ std::string(text), font, options, alignWidth, laid });
+    return laid;
 }
 
 }
@@ -285,7 +329,8 @@ std::size_t lineHolding(const TextLayoutResult& result, std::size_t byteOffset)
 
 Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t byteOffset)
 {
-    auto laid = textengine::layOut(text, font, options, options.width);
+    const auto shared = textengine::layOutShared(text, font, options, options.width);
+    const auto& laid = *shared;
     byteOffset = std::min(byteOffset, text.size());
     if (laid.result.lines.empty())
         return Rect(0, 0, 1, font.pointSize() * 1.2);
@@ -304,7 +349,8 @@ std::vector<Rect> selectionRectsInText(
     std::vector<Rect> rects;
     if (endByte <= startByte)
         return rects;
-    auto laid = textengine::layOut(text, font, options, options.width);
+    const auto shared = textengine::layOutShared(text, font, options, options.width);
+    const auto& laid = *shared;
     for (std::size_t i = 0; i < laid.result.lines.size(); ++i) {
         const TextLine& line = laid.result.lines[i];
         const std::size_t from = std::max(startByte, line.start);
@@ -344,7 +390,8 @@ std::vector<Rect> selectionRectsInText(
 
 std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const TextLayoutOptions& options, Point point)
 {
-    auto laid = textengine::layOut(text, font, options, options.width);
+    const auto shared = textengine::layOutShared(text, font, options, options.width);
+    const auto& laid = *shared;
     if (laid.result.lines.empty())
         return 0;
     std::size_t index = laid.result.lines.size() - 1;
