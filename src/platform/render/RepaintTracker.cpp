@@ -1,6 +1,9 @@
 #include "platform/render/RepaintTracker.h"
 
+#include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/render/TextInputGeometry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -189,12 +193,11 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
         print.add(field->selectedRange());
         textSize = field->font().pointSize();
     } else if (auto* textView = dynamic_cast<const TextView*>(&view)) {
-        print.add(std::string_view(textView->text()));
+        // Its text and selection are fingerprinted apart (see textPrintOf).
         print.add(textView->font());
         print.add(textView->textColor());
         print.add(std::uint64_t(textView->textAlignment()));
         print.add(textView->isFirstResponder());
-        print.add(textView->selectedRange());
         textSize = textView->font().pointSize();
         // The text runs on below the bounds (the scrolled content).
         const Size content = textView->contentSize();
@@ -204,6 +207,68 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
     }
 }
 
+}
+
+// A text view's text and selection; zero for every other view, and for a text view that
+// draws on its own as well (its drawing may follow them anywhere).
+std::uint64_t textPrintOf(const View& view)
+{
+    auto* textView = dynamic_cast<const TextView*>(&view);
+    if (!textView || view.hasCustomDrawing())
+        return 0;
+    Fingerprint print;
+    print.add(std::string_view(textView->text()));
+    print.add(textView->selectedRange());
+    // Never zero: zero stands for "no text of its own".
+    return print.value() | 1;
+}
+
+// The window area of a text view's lines between two window heights, across its box.
+Rect linesBetween(const RepaintTracker::Record& record, double top, double bottom)
+{
+    return Rect(record.box.minX(), top, record.box.width(), bottom - top).intersection(record.box);
+}
+
+// Where an edit of a text view changed its picture, in the window: from the line before
+// the first changed byte (a shorter word may re-wrap onto it) down to the view's bottom,
+// and the lines of the selection before and after. Null when it cannot be told.
+std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::Record& record, const RepaintTracker::TextSnapshot& before)
+{
+    auto placement = textinput::placementFor(view);
+    if (!placement)
+        return std::nullopt;
+    const std::string& now = view.text();
+    const double line = view.font().lineHeight();
+    // Content coordinates to the window's, by the view's own conversion (its scroll offset,
+    // place and transforms).
+    auto windowY = [&](double contentY) { return view.convertPointToView({ 0, contentY + placement->origin.y }, nullptr).y; };
+    const Rect probe = view.convertRectToView(Rect(0, 0, 1, 1), nullptr);
+    if (probe.width() != 1 || probe.height() != 1)
+        return std::nullopt; // scaled or turned: the whole box
+    double top = 1e300, bottom = -1e300;
+    auto addLines = [&](const std::string& text, std::size_t fromByte, std::size_t toByte) {
+        const Rect first = caretRectInText(text, placement->font, placement->options, fromByte);
+        const Rect last = caretRectInText(text, placement->font, placement->options, toByte);
+        top = std::min(top, first.minY());
+        bottom = std::max(bottom, last.maxY());
+    };
+    auto addSelection = [&](const std::string& text, TextRange selection) {
+        addLines(text, text::utf8Offset(text, selection.location), text::utf8Offset(text, selection.end()));
+    };
+    addSelection(before.text, before.selection);
+    addSelection(now, view.selectedRange());
+    if (before.text != now) {
+        const auto differ = std::mismatch(before.text.begin(), before.text.end(), now.begin(), now.end());
+        const auto at = std::size_t(differ.second - now.begin());
+        const Rect changed = caretRectInText(now, placement->font, placement->options, at);
+        top = std::min(top, changed.minY() - line);
+        bottom = 1e300;
+    }
+    // Glyphs and the caret stand a little out of their lines.
+    const double margin = line / 2 + kEdgeAllowance;
+    const double windowTop = windowY(top) - margin;
+    const double windowBottom = bottom >= 1e300 ? record.box.maxY() : windowY(bottom) + margin;
+    return linesBetween(record, windowTop, windowBottom);
 }
 
 struct RepaintTracker::Walk {
@@ -271,6 +336,7 @@ struct RepaintTracker::Walk {
 
         Record record;
         record.fingerprint = print.value();
+        record.textPrint = textPrintOf(view);
         record.box = toWindow.apply(extent).intersection(clip);
         record.ownLayer = layer;
         record.order = order++;
@@ -379,19 +445,24 @@ private:
     double m_scale;
 };
 
-void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record)
+void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record, const Rect& area)
 {
-    if (record.box.isEmpty())
+    if (area.isEmpty())
         return;
     for (std::uint32_t layer : { record.ownLayer, record.endLayer }) {
         if (changes.dirty.size() <= layer)
             changes.dirty.resize(layer + 1);
         auto& list = changes.dirty[layer];
-        if (list.empty() || !(list.back() == record.box))
-            list.push_back(record.box);
+        if (list.empty() || !(list.back() == area))
+            list.push_back(area);
         if (record.ownLayer == record.endLayer)
             break;
     }
+}
+
+void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record)
+{
+    markDirty(changes, record, record.box);
 }
 
 }
@@ -423,18 +494,43 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
             }
             const Record& old = before->second;
             if (old.fingerprint != record.fingerprint || !(old.box == record.box) || old.ownLayer != record.ownLayer
-                || old.endLayer != record.endLayer) {
+                || old.endLayer != record.endLayer || (old.textPrint == 0) != (record.textPrint == 0)) {
                 markDirty(changes, old);
                 markDirty(changes, record);
+            } else if (old.textPrint != record.textPrint) {
+                // Only its text or selection changed: the lines they touched.
+                auto snapshot = m_texts.find(view);
+                auto area = snapshot == m_texts.end() ? std::nullopt
+                                                      : changedTextArea(static_cast<const TextView&>(*view), record, snapshot->second);
+                markDirty(changes, record, area ? *area : record.box);
             }
         }
         for (const auto& [view, old] : m_records) {
             if (!records.count(view))
                 markDirty(changes, old);
         }
-        for (const View* view : walk.redisplayed)
-            markDirty(changes, records[view]);
+        // A text view's edits ask for a redisplay too; its text and selection have said
+        // above what they changed.
+        for (const View* view : walk.redisplayed) {
+            const Record& record = records[view];
+            if (record.textPrint == 0)
+                markDirty(changes, record);
+        }
     }
+    // The texts of the text views as they are now, for the next look's comparison.
+    std::unordered_map<const View*, TextSnapshot> texts;
+    for (const auto& [view, record] : records) {
+        if (record.textPrint == 0)
+            continue;
+        auto before = m_records.find(view);
+        auto kept = m_texts.find(view);
+        const auto& textView = static_cast<const TextView&>(*view);
+        if (before != m_records.end() && before->second.textPrint == record.textPrint && kept != m_texts.end())
+            texts.emplace(view, std::move(kept->second));
+        else
+            texts.emplace(view, TextSnapshot { textView.text(), textView.selectedRange() });
+    }
+    m_texts = std::move(texts);
     // Asked-for redisplays are served by this look.
     for (const View* view : walk.redisplayed)
         const_cast<View*>(view)->layer().markDisplayed();
@@ -450,6 +546,7 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
 void RepaintTracker::reset()
 {
     m_records.clear();
+    m_texts.clear();
     m_natives.clear();
     m_covers.clear();
     m_fresh = true;

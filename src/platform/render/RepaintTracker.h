@@ -14,16 +14,21 @@
 // after the n-th one (a native view's own look is its widget's; its subviews and border
 // are painted above it). Dirty boxes are reported per layer, in window coordinates.
 //
+// A text view whose text or selection alone changed marks only the lines from the first
+// change down (and the lines its caret or selection left and reached).
+//
 // A view whose whole subtree lies under an opaque picture that paints later in the same
 // layer (an image view of a fully opaque picture, unclipped, untransformed but for its
 // place, at full alpha) is left out of that layer's painting: it could not show.
 
+#include "platform/foundation/Text.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/render/ViewRenderer.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +81,15 @@ public:
         // Its place in painting order, and the place after its last descendant.
         std::uint32_t order { 0 };
         std::uint32_t subtreeEnd { 0 };
+        // A text view's text and selection, apart from the rest of its look: an edit
+        // repaints the lines it changed, not the whole view.
+        std::uint64_t textPrint { 0 };
+    };
+
+    // A text view's text and selection at the last look.
+    struct TextSnapshot {
+        std::string text;
+        TextRange selection;
     };
 
     // An opaque picture painted in a layer, and the window area it fills.
@@ -90,6 +104,7 @@ private:
     struct Walk;
 
     std::unordered_map<const View*, Record> m_records;
+    std::unordered_map<const View*, TextSnapshot> m_texts;
     std::vector<NativeView> m_natives;
     std::vector<Cover> m_covers;
     bool m_fresh { true };

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "support/TestSupport.h"
 
@@ -170,6 +171,70 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
             EXPECT_EQ(differingPixels(*whole->bitmap(), *tiles), 0u);
             screen.field->resignFirstResponder();
         }
+    }
+}
+
+// An edit of a long text repaints the lines it changed and those below them, and a caret
+// that moves repaints the lines it left and reached; the tiles always show what a whole
+// repaint would.
+TEST(WindowPainter, TextEditsRepaintTheLinesTheyChange)
+{
+    std::string text;
+    for (int line = 1; line <= 24; ++line)
+        text += "Line " + std::to_string(line) + " of a document long enough to scroll\n";
+    const std::size_t lineLength = text.size() / 24;
+    struct Case {
+        const char* change;
+        std::size_t caretBefore;
+        std::function<void(TextView&)> apply;
+        // Whether the tiles of the view's bottom may be painted.
+        bool reachesBottom;
+    };
+    const Case cases[] = {
+        { "typed on the last line", text.size() - 1, [](TextView& view) { view.insertText("x"); }, true },
+        { "typed on the first line", 0, [](TextView& view) { view.insertText("x"); }, true },
+        { "caret moved down", 3 * lineLength,
+            [&](TextView& view) {
+                view.setSelectedRange({ 6 * lineLength, 0 });
+            },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto root = View::create(Rect(0, 0, 540, 600));
+        root->setBackgroundColor(Color::white());
+        auto view = TextView::create(Rect(20, 20, 500, 560));
+        root->addSubview(view);
+        view->setText(text);
+        view->becomeFirstResponder();
+        view->setSelectedRange({ c.caretBefore, 0 });
+        const Rect caretBefore = view->convertRectToView(textinput::caretRect(*view), nullptr);
+        WindowPainter painter;
+        painter.update(*root, 1, isNative);
+        c.apply(*view);
+        const Rect caretAfter = view->convertRectToView(textinput::caretRect(*view), nullptr);
+        auto second = painter.update(*root, 1, isNative);
+        ASSERT_FALSE(second.everything);
+        const std::set<std::size_t> repainted(second.repainted[0].begin(), second.repainted[0].end());
+        for (const Rect& caret : { caretBefore, caretAfter }) {
+            for (std::size_t tile : tilesOver(painter, caret, 1))
+                EXPECT_TRUE(repainted.count(tile)) << "tile " << tile << " shows the caret's line";
+        }
+        const Rect above(0, 0, 540, std::min(caretBefore.minY(), caretAfter.minY()) - 2 * view->font().lineHeight());
+        const Rect below(0, std::max(caretBefore.maxY(), caretAfter.maxY()) + 2 * view->font().lineHeight(), 540, 600);
+        // A tile wholly above or below the lines the change touched has no reason to be painted.
+        for (std::size_t tile : repainted) {
+            const auto& place = painter.tiles(0)[tile];
+            EXPECT_FALSE(place.y + place.height <= above.maxY()) << "tile " << tile << " lies above the change";
+            if (!c.reachesBottom) {
+                EXPECT_FALSE(place.y >= below.minY()) << "tile " << tile << " lies below the change";
+            }
+        }
+        auto whole = ViewRenderer::renderImage(*root, 1, true);
+        auto tiles = composite(painter, 0);
+        ASSERT_TRUE(whole && tiles);
+        EXPECT_EQ(differingPixels(*whole->bitmap(), *tiles), 0u);
+        view->resignFirstResponder();
     }
 }
 
