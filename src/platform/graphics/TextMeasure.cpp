@@ -298,7 +298,7 @@ Size measureText(std::string_view text, const Font& font, Size constraint, LineB
 
 TextLayoutResult layoutText(std::string_view text, const Font& font, const TextLayoutOptions& options)
 {
-    return textengine::layOut(text, font, options, options.width).result;
+    return textengine::layOutShared(text, font, options, options.width)->result;
 }
 }
 

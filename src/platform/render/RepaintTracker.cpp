@@ -229,9 +229,29 @@ Rect linesBetween(const RepaintTracker::Record& record, double top, double botto
     return Rect(record.box.minX(), top, record.box.width(), bottom - top).intersection(record.box);
 }
 
+// The height in the new layout where the lines after an edit are again those of the old
+// one, at the same heights (every later line then is too); null when none is (the text
+// below moved). `changedFrom` and `sameFrom` bound the edit in the new text.
+std::optional<double> realignedBelow(const std::vector<TextLine>& before, const std::vector<TextLine>& now, std::size_t changedFrom,
+    std::size_t sameFrom, std::ptrdiff_t shift)
+{
+    for (const TextLine& line : now) {
+        if (line.start < sameFrom || line.start <= changedFrom)
+            continue;
+        const auto oldStart = std::ptrdiff_t(line.start) - shift;
+        auto old = std::lower_bound(before.begin(), before.end(), oldStart,
+            [](const TextLine& entry, std::ptrdiff_t start) { return std::ptrdiff_t(entry.start) < start; });
+        if (old != before.end() && std::ptrdiff_t(old->start) == oldStart && old->frame.minY() == line.frame.minY())
+            return line.frame.minY();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Where an edit of a text view changed its picture, in the window: from the line before
-// the first changed byte (a shorter word may re-wrap onto it) down to the view's bottom,
-// and the lines of the selection before and after. Null when it cannot be told.
+// the first changed byte (a shorter word may re-wrap onto it) down to where the old lines
+// come back at their old heights (or the view's bottom), and the lines of the selection
+// before and after. Null when it cannot be told.
 std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::Record& record, const RepaintTracker::TextSnapshot& before)
 {
     auto placement = textinput::placementFor(view);
@@ -239,12 +259,12 @@ std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::
         return std::nullopt;
     const std::string& now = view.text();
     const double line = view.font().lineHeight();
-    // Content coordinates to the window's, by the view's own conversion (its scroll offset,
-    // place and transforms).
-    auto windowY = [&](double contentY) { return view.convertPointToView({ 0, contentY + placement->origin.y }, nullptr).y; };
     const Rect probe = view.convertRectToView(Rect(0, 0, 1, 1), nullptr);
     if (probe.width() != 1 || probe.height() != 1)
         return std::nullopt; // scaled or turned: the whole box
+    // Content coordinates to the window's, by the view's own conversion (its scroll offset
+    // and place).
+    auto windowY = [&](double contentY) { return view.convertPointToView({ 0, contentY + placement->origin.y }, nullptr).y; };
     double top = 1e300, bottom = -1e300;
     auto addLines = [&](const std::string& text, std::size_t fromByte, std::size_t toByte) {
         const Rect first = caretRectInText(text, placement->font, placement->options, fromByte);
@@ -258,11 +278,18 @@ std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::
     addSelection(before.text, before.selection);
     addSelection(now, view.selectedRange());
     if (before.text != now) {
-        const auto differ = std::mismatch(before.text.begin(), before.text.end(), now.begin(), now.end());
-        const auto at = std::size_t(differ.second - now.begin());
-        const Rect changed = caretRectInText(now, placement->font, placement->options, at);
+        const auto prefix = std::size_t(std::mismatch(before.text.begin(), before.text.end(), now.begin(), now.end()).second - now.begin());
+        std::size_t suffix = 0;
+        while (suffix < now.size() - prefix && suffix < before.text.size() - prefix
+            && now[now.size() - 1 - suffix] == before.text[before.text.size() - 1 - suffix])
+            ++suffix;
+        const Rect changed = caretRectInText(now, placement->font, placement->options, prefix);
         top = std::min(top, changed.minY() - line);
-        bottom = 1e300;
+        const auto oldLines = layoutText(before.text, placement->font, placement->options).lines;
+        const auto newLines = layoutText(now, placement->font, placement->options).lines;
+        const auto shift = std::ptrdiff_t(now.size()) - std::ptrdiff_t(before.text.size());
+        const auto realigned = realignedBelow(oldLines, newLines, prefix, now.size() - suffix, shift);
+        bottom = realigned ? std::max(bottom, *realigned) : 1e300;
     }
     // Glyphs and the caret stand a little out of their lines.
     const double margin = line / 2 + kEdgeAllowance;

@@ -174,9 +174,9 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
     }
 }
 
-// An edit of a long text repaints the lines it changed and those below them, and a caret
-// that moves repaints the lines it left and reached; the tiles always show what a whole
-// repaint would.
+// An edit of a long text repaints the lines it changed (and those below only when they
+// move), and a caret that moves repaints the lines it left and reached; the tiles always
+// show what a whole repaint would.
 TEST(WindowPainter, TextEditsRepaintTheLinesTheyChange)
 {
     std::string text;
@@ -187,12 +187,13 @@ TEST(WindowPainter, TextEditsRepaintTheLinesTheyChange)
         const char* change;
         std::size_t caretBefore;
         std::function<void(TextView&)> apply;
-        // Whether the tiles of the view's bottom may be painted.
+        // Whether the lines below move, so that the view's bottom is painted too.
         bool reachesBottom;
     };
     const Case cases[] = {
-        { "typed on the last line", text.size() - 1, [](TextView& view) { view.insertText("x"); }, true },
-        { "typed on the first line", 0, [](TextView& view) { view.insertText("x"); }, true },
+        { "typed on the last line", text.size() - 1, [](TextView& view) { view.insertText("x"); }, false },
+        { "typed on the first line", 0, [](TextView& view) { view.insertText("x"); }, false },
+        { "a line broken in two", 4, [](TextView& view) { view.insertText("\n"); }, true },
         { "caret moved down", 3 * lineLength,
             [&](TextView& view) {
                 view.setSelectedRange({ 6 * lineLength, 0 });
