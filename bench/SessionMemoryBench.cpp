@@ -140,8 +140,10 @@ void SessionMemory(benchmark::State& state)
         app.settle();
         const long startKB = bench::residentKB();
         long webStartKB = 0;
-        for (const auto& [pid, process] : descendants())
-            webStartKB += process.rssKB;
+        for (const auto& [pid, process] : descendants()) {
+            if (process.name.rfind("WebKit", 0) == 0)
+                webStartKB += process.rssKB;
+        }
 
         for (int n = 1; n <= 3; ++n) {
             auto& web = *app.controller->pane(n)->webView;
@@ -172,11 +174,17 @@ void SessionMemory(benchmark::State& state)
         app.controller->showLauncher();
         app.settle();
 
-        const auto web = descendants();
-        long webPeakKB = 0;
-        for (const auto& [pid, process] : web) {
-            webPeakKB += process.peakKB;
-            state.counters[process.name + "_" + pid + "_peak_MB"] = double(process.peakKB) / 1024;
+        // The engine's page processes and its network process; the X server is the
+        // benchmark's, not the session's.
+        long pagesPeakKB = 0, networkPeakKB = 0;
+        int pageProcesses = 0;
+        for (const auto& [pid, process] : descendants()) {
+            if (process.name.rfind("WebKitWebProces", 0) == 0) {
+                pagesPeakKB += process.peakKB;
+                ++pageProcesses;
+            } else if (process.name.rfind("WebKitNetwork", 0) == 0) {
+                networkPeakKB += process.peakKB;
+            }
         }
         const auto self = statusOf("self");
         const struct mallinfo2 heap = mallinfo2();
@@ -187,8 +195,10 @@ void SessionMemory(benchmark::State& state)
         state.counters["ours_heap_MB"] = double(heap.uordblks) / (1024 * 1024);
         state.counters["ours_anon_MB"] = double(kbOf(self, "RssAnon")) / 1024;
         state.counters["ours_files_MB"] = double(kbOf(self, "RssFile") + kbOf(self, "RssShmem")) / 1024;
-        state.counters["web_start_MB"] = double(webStartKB) / 1024;
-        state.counters["web_peak_MB"] = double(webPeakKB) / 1024;
+        state.counters["engine_start_MB"] = double(webStartKB) / 1024;
+        state.counters["page_processes"] = pageProcesses;
+        state.counters["pages_peak_MB"] = double(pagesPeakKB) / 1024;
+        state.counters["network_peak_MB"] = double(networkPeakKB) / 1024;
         app.controller->hideLauncher();
     }
     platform::audio::setOutputSinkFactory({});

@@ -23,6 +23,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
 
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -260,6 +261,22 @@ public:
         waitFor([&] { return cost >= 0; }, 5);
         frames->onFrame({});
         return cost;
+    }
+
+    // Moves the real mouse to a point of the screen (its points), in the display's pixels
+    // whatever the window's scale.
+    void moveMouseTo(platform::Point point)
+    {
+        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+        const int scale = gtk_widget_get_scale_factor(static_cast<GtkWidget*>(shown->nativeWindow()));
+        const platform::Point origin = shown->contentOrigin();
+        const double fit = shown->contentScale();
+        int rootX = 0, rootY = 0;
+        ::Window child;
+        XTranslateCoordinates(display, shown->x11Window(), DefaultRootWindow(display), int((origin.x + point.x * fit) * scale),
+            int((origin.y + point.y * fit) * scale), &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        XFlush(display);
     }
 
     // The whole screen painted again and shown: one frame's cost.

@@ -1,6 +1,6 @@
 // Frames of the window while something moves, beside the whole-window repaint, at one and
 // at two pixels per unit of the screen: each frame of a drag of pane 3's bar with the real
-// mouse (XTest), and each frame of the launcher's slide up and down. A frame's cost is the
+// mouse (XTest), and the frame of each slide of the launcher up and down. A frame's cost is the
 // window's work to follow the model plus GTK's paint of the frame. Goal: each kind of frame
 // (its 95th percentile) under 16 ms at scale 1 and under 32 ms at scale 2.
 
@@ -48,7 +48,7 @@ std::vector<double> dragFrames(bench::ShownApplication& app, double distance, do
     auto onBar = pane && pane->toolBar ? pointOnBar(app, *pane) : std::nullopt;
     if (!onBar)
         return costs;
-    guitest::moveMouse(*app.shown, *onBar);
+    app.moveMouseTo(*onBar);
     guitest::mouseButton(true);
     app.settle(0.1);
     auto moveTo = [&](double up) {
@@ -72,22 +72,26 @@ std::vector<double> dragFrames(bench::ShownApplication& app, double distance, do
     return costs;
 }
 
-// Each frame the window draws while the launcher slides up and back down.
+// The frame that shows the launcher up and the one that shows it down again, for each
+// slide. The view model takes an animation's end values at once: the slide is one frame.
 std::vector<double> launcherFrames(bench::ShownApplication& app, int slides)
 {
     std::vector<double> costs;
-    double updatedAtLastFrame = app.shown->updateSeconds();
-    app.frames->onFrame([&] {
-        costs.push_back(app.shown->updateSeconds() - updatedAtLastFrame + app.frames->lastPaint());
-        updatedAtLastFrame = app.shown->updateSeconds();
-    });
+    auto frameOf = [&](const std::function<void()>& step) {
+        const double cost = app.frameAfter(
+            [&] {
+                step();
+                app.shown->update();
+            },
+            [] { return true; });
+        if (cost >= 0)
+            costs.push_back(cost);
+        app.settle(0.1);
+    };
     for (int i = 0; i < slides; ++i) {
-        app.controller->showLauncher();
-        app.settle(0.1);
-        app.controller->hideLauncher(true);
-        app.settle(0.1);
+        frameOf([&] { app.controller->showLauncher(); });
+        frameOf([&] { app.controller->hideLauncher(true); });
     }
-    app.frames->onFrame({});
     return costs;
 }
 
