@@ -248,8 +248,8 @@ public:
 
     // One frame's cost after `change`: what the window spent following the model since,
     // and GTK's paint of the first frame at whose end `reached` holds. Negative when no
-    // such frame came.
-    double frameAfter(const std::function<void()>& change, const std::function<bool()>& reached)
+    // such frame came within `patience` seconds.
+    double frameAfter(const std::function<void()>& change, const std::function<bool()>& reached, double patience = 5)
     {
         const double updatedBefore = shown->updateSeconds();
         double cost = -1;
@@ -258,7 +258,7 @@ public:
                 cost = shown->updateSeconds() - updatedBefore + frames->lastPaint();
         });
         change();
-        waitFor([&] { return cost >= 0; }, 5);
+        waitFor([&] { return cost >= 0; }, patience);
         frames->onFrame({});
         return cost;
     }

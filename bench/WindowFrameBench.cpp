@@ -57,7 +57,9 @@ std::vector<double> dragFrames(bench::ShownApplication& app, double distance, do
             [&] {
                 guitest::moveMouse(*app.shown, { onBar->x, onBar->y - up });
             },
-            [&] { return pane->browserView->frame().minY() != before; });
+            [&] { return pane->browserView->frame().minY() != before; },
+            // A move the pane does not follow (it stops at the screen's edges) draws nothing.
+            1);
         if (cost >= 0)
             costs.push_back(cost);
         // The next move comes after the frame clock's interval, as a person's hand does.
