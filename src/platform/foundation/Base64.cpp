@@ -72,7 +72,7 @@ bool base64EncodeWrapped(const std::uint8_t* input, std::size_t inputLength, cha
     std::size_t out = 0;
     for (std::size_t i = 0; i < line.size(); i += kLineLength) {
         std::size_t part = std::min(kLineLength, line.size() - i);
-        std::memcpy(output + out, line.data() + i, part);
+        std::copy_n(line.data() + i, part, output + out);
         out += part;
         if (part == kLineLength) {
             output[out++] = '\r';

@@ -337,7 +337,7 @@ std::string Bundle::localizedString(std::string_view key, std::string_view fallb
 {
     std::string file = std::string(tableName.empty() ? std::string_view("Localizable") : tableName) + ".strings";
     for (const std::string& language : preferredLocalizations()) {
-        const auto& entries = table(language + ".lproj/" + file);
+        const auto& entries = table(std::string(language).append(".lproj/").append(file));
         if (auto it = entries.find(key); it != entries.end())
             return it->second;
     }

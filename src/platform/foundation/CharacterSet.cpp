@@ -13,11 +13,12 @@ struct CharacterSet::Impl {
 
 namespace {
 
-std::shared_ptr<const CharacterSet::Impl> makeImpl(icu::UnicodeSet set)
+std::shared_ptr<const CharacterSet::Impl> makeImpl(const icu::UnicodeSet& set)
 {
-    set.freeze();
+    // The set cannot move: one copy into the shared part, frozen there.
     auto impl = std::make_shared<CharacterSet::Impl>();
-    impl->set = std::move(set);
+    impl->set = set;
+    impl->set.freeze();
     return impl;
 }
 
@@ -112,35 +113,35 @@ CharacterSet CharacterSet::inverted() const
 {
     icu::UnicodeSet set = thawed(m_impl->set);
     set.complement();
-    return CharacterSet(makeImpl(std::move(set)));
+    return CharacterSet(makeImpl(set));
 }
 
 CharacterSet CharacterSet::unionWith(const CharacterSet& other) const
 {
     icu::UnicodeSet set = thawed(m_impl->set);
     set.addAll(other.m_impl->set);
-    return CharacterSet(makeImpl(std::move(set)));
+    return CharacterSet(makeImpl(set));
 }
 
 CharacterSet CharacterSet::intersectionWith(const CharacterSet& other) const
 {
     icu::UnicodeSet set = thawed(m_impl->set);
     set.retainAll(other.m_impl->set);
-    return CharacterSet(makeImpl(std::move(set)));
+    return CharacterSet(makeImpl(set));
 }
 
 CharacterSet CharacterSet::adding(std::string_view characters) const
 {
     icu::UnicodeSet set = thawed(m_impl->set);
     set.addAll(setFromCharacters(characters));
-    return CharacterSet(makeImpl(std::move(set)));
+    return CharacterSet(makeImpl(set));
 }
 
 CharacterSet CharacterSet::removing(std::string_view characters) const
 {
     icu::UnicodeSet set = thawed(m_impl->set);
     set.removeAll(setFromCharacters(characters));
-    return CharacterSet(makeImpl(std::move(set)));
+    return CharacterSet(makeImpl(set));
 }
 
 }

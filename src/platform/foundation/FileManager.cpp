@@ -107,7 +107,8 @@ Result<void> writeAtomically(std::string_view path, const std::uint8_t* bytes, s
     for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%08x%08x", entropy(), entropy());
-        temporary = folder + "/." + name + "." + suffix + ".tmp";
+        temporary = folder;
+        temporary.append("/.").append(name).append(".").append(suffix).append(".tmp");
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return posixError("write", path, errno);

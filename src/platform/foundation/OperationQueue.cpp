@@ -462,6 +462,7 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const
     std::vector<std::shared_ptr<Member>> all = m_running;
     all.insert(all.end(), m_pending.begin(), m_pending.end());
     std::vector<std::shared_ptr<Operation>> result;
+    result.reserve(all.size());
     for (const auto& member : all)
         result.push_back(member->operation);
     return result;

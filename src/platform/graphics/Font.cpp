@@ -262,6 +262,7 @@ std::vector<std::string> Font::fontNames(std::string_view familyName)
 // Fontconfig keeps its configuration and font sets for the life of the process (pango's
 // font map holds them), so the leak checker of sanitizer builds would report them at exit
 // in every program that lays out text. They are caches, not leaks.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the leak checker looks for.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";

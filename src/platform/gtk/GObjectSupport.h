@@ -40,6 +40,8 @@ public:
     }
     GObjectPtr& operator=(const GObjectPtr& other)
     {
+        if (this == &other)
+            return *this;
         GObjectPtr copy(other);
         std::swap(m_object, copy.m_object);
         return *this;

@@ -100,6 +100,7 @@ struct RunLoopGLib::Impl {
     {
         // Observers may remove themselves while they run.
         std::vector<ObserverId> ids;
+        ids.reserve(observers.size());
         for (const auto& [id, observer] : observers)
             ids.push_back(id);
         for (auto id : ids) {

@@ -76,6 +76,7 @@ bool SingleInstance::handOver(const std::vector<std::string>& uris)
         g_application_activate(application);
     } else {
         std::vector<GFile*> files;
+        files.reserve(uris.size());
         for (const auto& uri : uris)
             files.push_back(g_file_new_for_uri(uri.c_str()));
         g_application_open(application, files.data(), int(files.size()), "");

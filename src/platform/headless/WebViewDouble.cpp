@@ -220,6 +220,7 @@ bool WebViewDouble::pageNavigates(const std::string& url)
 std::vector<std::string> WebViewDouble::requestURLs() const
 {
     std::vector<std::string> urls;
+    urls.reserve(m_requests.size());
     for (const auto& request : m_requests)
         urls.push_back(request.url().absoluteString());
     return urls;
@@ -238,6 +239,7 @@ std::vector<std::string> WebViewDouble::delegateCalls() const
 std::vector<std::string> WebViewDouble::backForwardList() const
 {
     std::vector<std::string> urls;
+    urls.reserve(m_history.size());
     for (const auto& item : m_history)
         urls.push_back(item.request.url().absoluteString());
     return urls;
@@ -295,7 +297,7 @@ void WebViewDouble::decide(std::uint64_t navigationId)
         && withoutFragment(url.absoluteString()) == withoutFragment(m_document->item.request.url().absoluteString());
     if (inPage) {
         m_document->item = navigation.item;
-        m_history.resize(std::size_t(m_historyIndex + 1));
+        m_history.resize(std::size_t(m_historyIndex) + 1);
         m_history.push_back(navigation.item);
         m_historyIndex = int(m_history.size()) - 1;
         return;
@@ -397,7 +399,7 @@ void WebViewDouble::commit(const Page& page, std::string html)
         }
         [[fallthrough]];
     default:
-        m_history.resize(std::size_t(m_historyIndex + 1));
+        m_history.resize(std::size_t(m_historyIndex) + 1);
         m_history.push_back(item);
         m_historyIndex = int(m_history.size()) - 1;
         break;

@@ -105,9 +105,7 @@ public:
 
         detail::applyTransferCallbacks(m_easy.get(), this, headerCallback, writeCallback, progressCallback, m_errorText);
 
-        if (!m_persistent)
-            m_multi = detail::CurlMulti::makePrivate();
-        else if (!m_key.empty())
+        if (m_persistent && !m_key.empty())
             m_multi = detail::CurlMulti::forKey("stream:" + m_key);
         else
             m_multi = detail::CurlMulti::makePrivate();

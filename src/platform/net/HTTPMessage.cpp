@@ -84,7 +84,7 @@ std::string HTTPMessage::serialize() const
         out = (m_statusLine.empty() ? versionString() + " " + std::to_string(m_statusCode) : m_statusLine) + "\r\n";
     HTTPHeaders headers = outgoingHeaders();
     for (const auto& [name, value] : headers.fields())
-        out += name + ": " + value + "\r\n";
+        out.append(name).append(": ").append(value).append("\r\n");
     out += "\r\n";
     out.append(m_body.begin(), m_body.end());
     return out;

@@ -81,7 +81,7 @@ public:
         }
         for (const auto& [name, value] : headers.fields()) {
             if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos
-                || std::memchr(value.data(), 0, value.size()))
+                || value.find('\0') != std::string::npos)
                 continue; // A field that would split the request is never sent.
             std::string line = detail::headerListLine(name, value);
             m_headerList.append(line);

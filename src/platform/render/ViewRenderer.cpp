@@ -285,7 +285,7 @@ void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, I
         context.fillPath();
     }
     context.saveState();
-    if (auto mask = layer.mask()) {
+    if (const auto& mask = layer.mask()) {
         if (auto picture = maskPicture(*mask, bounds.size))
             context.clipToMask(bounds, *picture);
     }
@@ -293,7 +293,7 @@ void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, I
         addBoundsPath(context, bounds, layer.cornerRadius());
         context.clip();
     }
-    if (auto contents = layer.contents(); contents && own.content)
+    if (const auto& contents = layer.contents(); contents && own.content)
         context.drawImage(*contents, bounds);
     inside();
     context.restoreState();

@@ -57,7 +57,7 @@ std::optional<Data> encrypt(const Data& key, const Data& plain)
         && EVP_EncryptUpdate(context.get(), out.data() + cipherAt, &length, plain.data(), static_cast<int>(plain.size()))
         && EVP_EncryptFinal_ex(context.get(), out.data() + cipherAt + length, &finalLength)
         && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, out.data() + cipherAt + plain.size());
-    if (!ok || std::size_t(length + finalLength) != plain.size())
+    if (!ok || std::size_t(length) + std::size_t(finalLength) != plain.size())
         return std::nullopt;
     return out;
 }

@@ -52,7 +52,7 @@ Result<std::string> addressList(const std::vector<std::string>& addresses)
     for (const std::string& address : addresses) {
         if (hasLineBreakOrNul(address))
             return Error::withDescription("A recipient holds a line break");
-        std::string trimmed = address;
+        const std::string& trimmed = address;
         if (trimmed.find_first_not_of(" \t") == std::string::npos)
             continue;
         std::string formatted = trimmed;

@@ -33,7 +33,7 @@ std::optional<std::string> xdgPicturesFolder(const std::string& home)
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0)
-            value = home + value.substr(5);
+            value.replace(0, 5, home);
         if (!value.empty() && value.front() == '/')
             return value;
     }
@@ -93,6 +93,7 @@ std::vector<std::string> PhotoLibrary::imagePaths()
     std::sort(found.begin(), found.end(),
         [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
     std::vector<std::string> paths;
+    paths.reserve(found.size());
     for (auto& entry : found)
         paths.push_back(std::move(entry.second));
     return paths;

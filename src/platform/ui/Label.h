@@ -51,7 +51,7 @@ public:
     const std::optional<Color>& shadowColor() const { return m_shadowColor; }
     void setShadowColor(std::optional<Color> color)
     {
-        m_shadowColor = std::move(color);
+        m_shadowColor = color;
         setNeedsDisplay();
     }
     Size shadowOffset() const { return m_shadowOffset; }
@@ -83,7 +83,7 @@ public:
     const std::optional<Color>& highlightedTextColor() const { return m_highlightedTextColor; }
     void setHighlightedTextColor(std::optional<Color> color)
     {
-        m_highlightedTextColor = std::move(color);
+        m_highlightedTextColor = color;
         setNeedsDisplay();
     }
     bool isHighlighted() const { return m_highlighted; }

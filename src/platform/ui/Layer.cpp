@@ -13,8 +13,9 @@ void Layer::insertSublayer(const std::shared_ptr<Layer>& layer, std::size_t inde
 {
     if (!layer || layer.get() == this)
         return;
-    // Keep the layer alive while it moves from its old parent.
-    auto keep = layer;
+    // Keep the layer alive while it moves from its old parent: the reference may be that
+    // parent's own slot.
+    auto keep = layer; // NOLINT(performance-unnecessary-copy-initialization)
     keep->removeFromSuperlayer();
     index = std::min(index, m_sublayers.size());
     m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), keep);

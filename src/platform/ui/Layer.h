@@ -38,13 +38,13 @@ public:
     bool masksToBounds() const { return m_masksToBounds; }
     void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
     const std::optional<Color>& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(std::optional<Color> color) { m_backgroundColor = std::move(color); }
+    void setBackgroundColor(std::optional<Color> color) { m_backgroundColor = color; }
     double borderWidth() const { return m_borderWidth; }
     void setBorderWidth(double width) { m_borderWidth = width; }
     const std::optional<Color>& borderColor() const { return m_borderColor; }
-    void setBorderColor(std::optional<Color> color) { m_borderColor = std::move(color); }
+    void setBorderColor(std::optional<Color> color) { m_borderColor = color; }
     const std::optional<Color>& shadowColor() const { return m_shadowColor; }
-    void setShadowColor(std::optional<Color> color) { m_shadowColor = std::move(color); }
+    void setShadowColor(std::optional<Color> color) { m_shadowColor = color; }
     Size shadowOffset() const { return m_shadowOffset; }
     void setShadowOffset(Size offset) { m_shadowOffset = offset; }
     double shadowOpacity() const { return m_shadowOpacity; }

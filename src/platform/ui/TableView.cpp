@@ -366,6 +366,7 @@ std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath&
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const
 {
     std::vector<std::shared_ptr<TableViewCell>> cells;
+    cells.reserve(m_visibleCells.size());
     for (auto& [path, cell] : m_visibleCells)
         cells.push_back(cell);
     return cells;
@@ -374,6 +375,7 @@ std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const
 {
     std::vector<IndexPath> paths;
+    paths.reserve(m_visibleCells.size());
     for (auto& [path, cell] : m_visibleCells)
         paths.push_back(path);
     return paths;

@@ -48,12 +48,10 @@ void TapGestureRecognizer::touchesEnded(const TouchSet& touches, const Event& ev
     GestureRecognizer::touchesEnded(touches, event);
     if (state() != GestureState::Possible || !trackedTouches().empty())
         return;
-    if (m_maxTouches != m_touchesRequired)
+    if (m_maxTouches != m_touchesRequired || tapCount > m_taps)
         setState(GestureState::Failed);
     else if (tapCount == m_taps)
         setState(GestureState::Ended);
-    else if (tapCount > m_taps)
-        setState(GestureState::Failed);
     // Fewer taps than required: wait for the next one.
 }
 

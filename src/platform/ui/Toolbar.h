@@ -26,7 +26,7 @@ public:
     BarStyle barStyle() const { return m_barStyle; }
     void setBarStyle(BarStyle style) { m_barStyle = style; }
     std::optional<Color> tintColor() const { return m_tint; }
-    void setTintColor(std::optional<Color> tint) { m_tint = std::move(tint); }
+    void setTintColor(std::optional<Color> tint) { m_tint = tint; }
 
     // The item's frame in the toolbar's coordinates.
     Rect frameForItem(const BarButtonItem* item) const;

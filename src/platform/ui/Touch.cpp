@@ -6,7 +6,7 @@
 namespace platform {
 
 Touch::Touch(std::shared_ptr<Window> window, Point locationInWindow, int tapCount, double timestamp)
-    : m_window(std::move(window)),
+    : m_window(window),
       m_location(locationInWindow),
       m_previousLocation(locationInWindow),
       m_tapCount(tapCount),

@@ -97,7 +97,7 @@ std::optional<Color> View::backgroundColor() const
 }
 void View::setBackgroundColor(std::optional<Color> color)
 {
-    m_layer->setBackgroundColor(std::move(color));
+    m_layer->setBackgroundColor(color);
 }
 
 std::shared_ptr<View> View::viewWithTag(long tag)
@@ -131,7 +131,8 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
 {
     if (!view || view.get() == this || isDescendantOfView(view.get()))
         return;
-    auto keep = view;
+    // The reference may be the old parent's own slot, which the move empties.
+    auto keep = view; // NOLINT(performance-unnecessary-copy-initialization)
     auto oldWindow = keep->window();
     if (keep->superview().get() == this) {
         // A move within the same parent: only the order changes.
