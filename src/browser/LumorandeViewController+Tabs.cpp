@@ -194,7 +194,7 @@ void LumorandeViewController::addCurrentURLToHistory(int number)
         return;
     // A new page after going back replaces the entries ahead of it.
     if (!history.empty() && state->historyIdx + 1 < static_cast<int>(history.size()))
-        history.resize(static_cast<std::size_t>(state->historyIdx + 1));
+        history.resize(static_cast<std::size_t>(state->historyIdx) + 1);
     history.push_back(entry);
     state->historyIdx = static_cast<int>(history.size()) - 1;
     updateHistory();

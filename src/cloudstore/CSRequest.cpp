@@ -162,7 +162,9 @@ void CSRequest::didReceiveResponse(URLConnection&, const URLResponse& response)
     // that start in the same millisecond from sharing (and corrupting) one file.
     std::string pattern = path::appendingPathComponent(Folders::temporary(), format("%.0f-XXXXXX", milliseconds));
     int fd = ::mkstemp(pattern.data());
-    if (fd < 0 || !(m_file = ::fdopen(fd, "wb"))) {
+    if (fd >= 0)
+        m_file = ::fdopen(fd, "wb");
+    if (fd < 0 || !m_file) {
         if (fd >= 0) {
             ::close(fd);
             (void)FileManager::removeItem(pattern);

@@ -133,6 +133,7 @@ void CSSession::loadSavedCredentials()
 std::vector<std::string> CSSession::userIds() const
 {
     std::vector<std::string> ids;
+    ids.reserve(m_credentialStores.size());
     for (const auto& [userId, store] : m_credentialStores)
         ids.push_back(userId);
     return ids;

@@ -28,6 +28,7 @@ bool GOURLRequestParameter::operator<(const GOURLRequestParameter& other) const
 std::vector<GOURLRequestParameter> GOURLRequestParameter::parametersFromDictionary(const std::map<std::string, std::string>& dictionary)
 {
     std::vector<GOURLRequestParameter> parameters;
+    parameters.reserve(dictionary.size());
     for (const auto& [name, value] : dictionary)
         parameters.emplace_back(name, value);
     return parameters;

@@ -389,7 +389,8 @@ Result<void> NetDownloadCache::clearStore(int storagePolicy)
     if (!entries.ok())
         return cacheError("FailedToTraverseCacheDirectory", format("Listing cache directory failed at path '%@'", folder));
     for (const auto& name : entries.value()) {
-        std::string path = folder + "/" + name;
+        std::string path = folder;
+        path.append("/").append(name);
         if (!FileManager::removeItem(path).ok())
             return cacheError("FailedToRemoveCacheFile", format("Failed to remove cached data at path '%@'", path));
     }

@@ -146,7 +146,7 @@ std::shared_ptr<TextField> NetAuthenticationDialog::makeField(const char* placeh
 void NetAuthenticationDialog::show()
 {
     auto root = view();
-    for (auto subview : std::vector(root->subviews()))
+    for (const auto& subview : std::vector(root->subviews()))
         subview->removeFromSuperview();
     root->setBackgroundColor(Color::rgb(0.85, 0.87, 0.9));
     const double width = root->bounds().width();

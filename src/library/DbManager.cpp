@@ -89,7 +89,11 @@ std::string searchStatementText(bool fromHits)
             sql += " UNION ";
         sql += "SELECT * FROM (SELECT * FROM " + name;
         if (fromHits)
-            sql += " WHERE rowid IN (SELECT (id - " + number + ") / 4 FROM hits WHERE (id - " + number + ") % 4 = 0) AND ";
+            sql.append(" WHERE rowid IN (SELECT (id - ")
+                .append(number)
+                .append(") / 4 FROM hits WHERE (id - ")
+                .append(number)
+                .append(") % 4 = 0) AND ");
         else
             sql += " INDEXED BY " + name + "_search_visits WHERE ";
         sql += "title LIKE '%' || ?1 || '%' ORDER BY " + order + " LIMIT 10)";

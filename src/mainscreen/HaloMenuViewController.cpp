@@ -272,7 +272,7 @@ void HaloMenuViewController::open(Point point, const HaloMenu& menu)
     if (m_isMenuVisible || !m_currentMenuButtons.empty())
         dismissCurrentMenu(false);
     // The menu may be one of our own lists; showMenu keeps its own copy on the stack.
-    HaloMenu shown = menu;
+    HaloMenu shown = menu; // NOLINT(performance-unnecessary-copy-initialization)
     m_centerPoint = getCenterPoint(point);
     m_menuStack.clear();
     m_currentMenuButtons.clear();
@@ -522,5 +522,6 @@ Point HaloMenuViewController::centerPointFor(Point p, bool horizontal, bool edit
     if (x > X2 && y > bottom)
         return { double(W - 160), double(L - 160) };
     // A coordinate exactly on a bound.
-    return { double(L / 2), std::round((horizontal ? H : W) / 2.0) };
+    const int halfLength = L / 2;
+    return { double(halfLength), std::round((horizontal ? H : W) / 2.0) };
 }

@@ -58,5 +58,4 @@ private:
     std::shared_ptr<platform::Window> m_window;
     std::shared_ptr<LumorandeViewController> m_viewController;
     std::shared_ptr<SPSplashScreen> m_splashScreen;
-    bool m_audioEnabled { false };
 };

@@ -100,6 +100,7 @@ bool ToastManager::isShown(const ToastNotificationButton* button) const
 std::vector<std::shared_ptr<ToastNotificationButton>> ToastManager::shownButtons() const
 {
     std::vector<std::shared_ptr<ToastNotificationButton>> buttons;
+    buttons.reserve(m_shown.size());
     for (auto& shown : m_shown)
         buttons.push_back(shown.button);
     return buttons;

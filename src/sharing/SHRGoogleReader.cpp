@@ -153,7 +153,7 @@ net::HTTPHeaders SHRGoogleReader::signRequest() const
     for (auto& [name, value] : m_session) {
         if (!cookies.empty())
             cookies += "; ";
-        cookies += name + "=" + value;
+        cookies.append(name).append("=").append(value);
     }
     if (!cookies.empty())
         headers.set("Cookie", cookies);

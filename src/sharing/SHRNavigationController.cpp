@@ -11,7 +11,7 @@ SHRNavigationController::SHRNavigationController() : m_barStyle(SHRBarStyle::Def
 std::shared_ptr<SHRNavigationController> SHRNavigationController::withRoot(std::shared_ptr<ViewController> root)
 {
     auto navigation = std::make_shared<SHRNavigationController>();
-    navigation->pushViewController_animated(std::move(root), false);
+    navigation->pushViewController_animated(root, false);
     return navigation;
 }
 

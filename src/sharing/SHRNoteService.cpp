@@ -77,7 +77,7 @@ noteservice::Resource resourceWithBody(std::string body, const std::string& mime
     noteservice::Data data;
     data.__set_bodyHash(std::string(reinterpret_cast<const char*>(md5(body).data()), digestLength(DigestAlgorithm::MD5)));
     data.__set_size(static_cast<int32_t>(body.size()));
-    data.__set_body(std::move(body));
+    data.__set_body(body);
     noteservice::Resource resource;
     resource.__set_data(data);
     resource.__set_mime(mime);

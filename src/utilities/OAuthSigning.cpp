@@ -34,7 +34,7 @@ std::vector<OAuthParameter> oauthFormDecode(std::string_view text)
 
 std::string oauthBaseStringURI(const platform::net::URL& url)
 {
-    std::string scheme = url.scheme();
+    const std::string& scheme = url.scheme();
     std::string host = platform::text::toLowerASCII(url.host());
     if (host.find(':') != std::string::npos)
         host = "[" + host + "]";
@@ -61,7 +61,7 @@ std::string oauthNormalizedParameters(const std::vector<OAuthParameter>& paramet
     for (const auto& [name, value] : escaped) {
         if (!joined.empty())
             joined += '&';
-        joined += name + "=" + value;
+        joined.append(name).append("=").append(value);
     }
     return joined;
 }

@@ -186,7 +186,8 @@ void MVMorphProject::prepareParams()
             if (top[i] <= 0)
                 top[i] = std::max(bottom[i], 0);
         }
-        mouthRect = Rect(top[0] - top[2] / 2, top[1] - top[3], 2.0 * top[2], 3.0 * top[3]);
+        const int mouthLeft = top[0] - top[2] / 2;
+        mouthRect = Rect(mouthLeft, top[1] - top[3], 2.0 * top[2], 3.0 * top[3]);
     }
 
     detectActualRegion(Rect(faceX, faceImageHolder->Y, lw, faceHeight));
@@ -553,7 +554,7 @@ void MVMorphProject::copyRun(int y, int x0, int x1, int dx, int dy, int rows, bo
     const std::int64_t destY = static_cast<std::int64_t>(y) + dy;
     if (destX0 < 0 || destY < 0 || destX1 >= lw || x0 < 0 || x1 >= lw || x1 < x0)
         return;
-    const std::size_t count = static_cast<std::size_t>(x1 - x0 + 1);
+    const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
     for (int r = 0; r < rows; ++r) {
         const std::int64_t sourceRow = static_cast<std::int64_t>(y) + r;
         const std::int64_t destRow = destY + r;

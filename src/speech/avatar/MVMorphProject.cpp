@@ -163,7 +163,7 @@ void MVMorphProject::addSubviewTo_x_y(const std::shared_ptr<View>& parent, int x
     moveOrigin(*avatarMainView, Point { avatarMainView->frame().origin.x, -500 });
     avatarMainView->setUserInteractionEnabled(true);
     avatarMainView->setMultipleTouchEnabled(true);
-    for (auto subview : std::vector<std::shared_ptr<View>>(avatarMainView->subviews()))
+    for (const auto& subview : std::vector<std::shared_ptr<View>>(avatarMainView->subviews()))
         subview->removeFromSuperview();
 
     auto background = Image::named("avatarbkg.png");
