@@ -80,6 +80,35 @@ std::string_view trimmed(std::string_view text)
 
 enum class ReadOutcome { Ok, Closed, TimedOut };
 
+// Fills the request's method, path, query and fields from its head (the bytes before the
+// blank line); the answer for a 400 when the head is malformed.
+std::optional<const char*> parseRequestHead(std::string_view head, HttpRequest& request)
+{
+    std::size_t lineEnd = head.find("\r\n");
+    std::string_view requestLine = head.substr(0, lineEnd);
+    std::size_t firstSpace = requestLine.find(' ');
+    std::size_t lastSpace = requestLine.rfind(' ');
+    if (firstSpace == std::string_view::npos || lastSpace == firstSpace || !requestLine.substr(lastSpace + 1).starts_with("HTTP/1."))
+        return "malformed request line\n";
+    request.method = std::string(requestLine.substr(0, firstSpace));
+    std::string_view target = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    std::size_t question = target.find('?');
+    request.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos)
+        request.query = std::string(target.substr(question + 1));
+    std::string_view fields = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    while (!fields.empty()) {
+        std::size_t end = fields.find("\r\n");
+        std::string_view line = fields.substr(0, end);
+        fields = end == std::string_view::npos ? std::string_view() : fields.substr(end + 2);
+        std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return "malformed header field\n";
+        request.headers[platform::text::toLowerASCII(std::string(line.substr(0, colon)))] = std::string(trimmed(line.substr(colon + 1)));
+    }
+    return std::nullopt;
+}
+
 }
 
 bool HttpResponder::writeAll(std::string_view bytes)
@@ -292,32 +321,9 @@ void HttpServer::serve(const std::shared_ptr<Connection>& connection)
     }
 
     HttpRequest request;
-    std::string_view head(received.data(), headEnd);
-    std::size_t lineEnd = head.find("\r\n");
-    std::string_view requestLine = head.substr(0, lineEnd);
-    std::size_t firstSpace = requestLine.find(' ');
-    std::size_t lastSpace = requestLine.rfind(' ');
-    if (firstSpace == std::string_view::npos || lastSpace == firstSpace || !requestLine.substr(lastSpace + 1).starts_with("HTTP/1.")) {
-        responder.send(400, "text/plain", "malformed request line\n");
+    if (auto problem = parseRequestHead(std::string_view(received.data(), headEnd), request)) {
+        responder.send(400, "text/plain", *problem);
         return;
-    }
-    request.method = std::string(requestLine.substr(0, firstSpace));
-    std::string_view target = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-    std::size_t question = target.find('?');
-    request.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos)
-        request.query = std::string(target.substr(question + 1));
-    std::string_view fields = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
-    while (!fields.empty()) {
-        std::size_t end = fields.find("\r\n");
-        std::string_view line = fields.substr(0, end);
-        fields = end == std::string_view::npos ? std::string_view() : fields.substr(end + 2);
-        std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) {
-            responder.send(400, "text/plain", "malformed header field\n");
-            return;
-        }
-        request.headers[platform::text::toLowerASCII(std::string(line.substr(0, colon)))] = std::string(trimmed(line.substr(colon + 1)));
     }
 
     if (m_secret) {

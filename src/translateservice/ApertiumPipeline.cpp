@@ -44,6 +44,37 @@ bool endStages(const std::vector<pid_t>& stages, bool kill)
     return allWell;
 }
 
+// Starts one stage reading `input` and writing `output`, with the signals a shell would
+// give it. The spawn's error number, 0 when it started.
+int spawnStage(const std::string& program, std::vector<std::string> argv, int input, int output, pid_t& pid)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
+    for (auto& argument : argv)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned;
+}
+
 }
 
 ApertiumPipeline::ApertiumPipeline(std::string program, std::string modesFolder)
@@ -89,31 +120,8 @@ platform::Result<std::string> ApertiumPipeline::run(
             closeFd(in[0]);
             break;
         }
-        auto argv = arguments(modes[i], textFormat);
-        std::vector<char*> pointers;
-        for (auto& argument : argv)
-            pointers.push_back(argument.data());
-        pointers.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         pid_t pid = -1;
-        int spawned = ::posix_spawnp(&pid, m_program.c_str(), &actions, &attributes, pointers.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        int spawned = spawnStage(m_program, arguments(modes[i], textFormat), in[0], out[1], pid);
         closeFd(in[0]);
         ::close(out[1]);
         if (spawned != 0) {

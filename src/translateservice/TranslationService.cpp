@@ -11,6 +11,9 @@
 
 #include <openssl/crypto.h>
 
+#include <optional>
+#include <vector>
+
 using namespace platform;
 using speechservice::HttpRequest;
 using speechservice::HttpResponder;
@@ -83,6 +86,24 @@ Value detectionEntry(const DetectedLanguage& detected)
     return Value(Dictionary { { "language", Value(detected.language) }, { "confidence", Value(detected.confidence * 100) } });
 }
 
+// The texts of the request's "q", one string or a list of at most `most` strings, added to
+// `texts`; the reason when "q" is neither.
+std::optional<std::string> readTextsToTranslate(const Value& q, std::size_t most, std::vector<std::string>& texts)
+{
+    if (q.isString()) {
+        texts.push_back(sanitizedText(q.asString()));
+        return std::nullopt;
+    }
+    if (!q.isArray() || q.asArray().empty() || q.asArray().size() > most)
+        return format("the request must hold a text or a list of 1 to %d texts", int(most));
+    for (const Value& text : q.asArray()) {
+        if (!text.isString())
+            return std::string("every text to translate must be a string");
+        texts.push_back(sanitizedText(text.asString()));
+    }
+    return std::nullopt;
+}
+
 }
 
 TranslationService::TranslationService(std::string secret, PairCatalog catalog, ApertiumPipeline pipeline)
@@ -149,18 +170,8 @@ void TranslationService::translate(const HttpRequest& request, HttpResponder& re
     }
     std::vector<std::string> texts;
     const bool single = q.isString();
-    if (single) {
-        texts.push_back(sanitizedText(q.asString()));
-    } else if (q.isArray() && !q.asArray().empty() && q.asArray().size() <= kMaxTexts) {
-        for (const Value& text : q.asArray()) {
-            if (!text.isString()) {
-                answerError(responder, 400, "every text to translate must be a string");
-                return;
-            }
-            texts.push_back(sanitizedText(text.asString()));
-        }
-    } else {
-        answerError(responder, 400, format("the request must hold a text or a list of 1 to %d texts", int(kMaxTexts)));
+    if (auto problem = readTextsToTranslate(q, kMaxTexts, texts)) {
+        answerError(responder, 400, *problem);
         return;
     }
 

@@ -119,6 +119,28 @@ OSStatus AudioFileStream::parsePiece(const std::uint8_t* bytes, std::size_t leng
     return status;
 }
 
+std::optional<OSStatus> AudioFileStream::skipLeadingTag(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs)
+{
+    std::size_t prefix = std::min<std::size_t>(m_pending.size(), 3);
+    if (std::memcmp(m_pending.data(), "ID3", prefix) != 0)
+        return std::nullopt;
+    if (m_pending.size() < 10)
+        return noErr; // too little yet to tell a tag from a frame
+    const std::uint8_t* h = m_pending.data();
+    if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
+        return kAudioFileStreamError_InvalidFile;
+    std::uint64_t size = (std::uint64_t(h[6]) << 21) | (std::uint64_t(h[7]) << 14) | (std::uint64_t(h[8]) << 7) | h[9];
+    size += 10 + ((h[5] & 0x10) ? 10 : 0);
+    std::size_t here = std::min<std::uint64_t>(size, m_pending.size());
+    m_skipped += here;
+    m_tagRemaining = size - here;
+    m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(here));
+    // Another tag may follow (some writers append one per edit).
+    if (m_tagRemaining)
+        return noErr;
+    return parseBuffered(out, descs);
+}
+
 OSStatus AudioFileStream::parseBuffered(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs)
 {
     if (m_pending.empty())
@@ -127,26 +149,8 @@ OSStatus AudioFileStream::parseBuffered(std::vector<std::uint8_t>& out, std::vec
     auto consume = [&] { m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(pos)); };
 
     if (m_atStart && m_tagRemaining == 0) {
-        std::size_t prefix = std::min<std::size_t>(m_pending.size(), 3);
-        if (std::memcmp(m_pending.data(), "ID3", prefix) == 0) {
-            if (m_pending.size() < 10)
-                return noErr; // too little yet to tell a tag from a frame
-            const std::uint8_t* h = m_pending.data();
-            if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
-                return kAudioFileStreamError_InvalidFile;
-            std::uint64_t size = (std::uint64_t(h[6]) << 21) | (std::uint64_t(h[7]) << 14) | (std::uint64_t(h[8]) << 7) | h[9];
-            size += 10 + ((h[5] & 0x10) ? 10 : 0);
-            std::size_t here = std::min<std::uint64_t>(size, m_pending.size());
-            m_skipped += here;
-            m_tagRemaining = size - here;
-            pos = here;
-            consume();
-            pos = 0;
-            // Another tag may follow (some writers append one per edit).
-            if (m_tagRemaining)
-                return noErr;
-            return parseBuffered(out, descs);
-        }
+        if (auto status = skipLeadingTag(out, descs))
+            return *status;
     }
 
     for (;;) {

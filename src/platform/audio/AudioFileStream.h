@@ -64,6 +64,9 @@ private:
     };
     OSStatus parsePiece(const std::uint8_t* bytes, std::size_t length, std::uint32_t flags);
     OSStatus parseBuffered(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs);
+    // A tag before the first frame: skipped, then the status of what follows it. Nothing
+    // when the buffered bytes do not start with one.
+    std::optional<OSStatus> skipLeadingTag(std::vector<std::uint8_t>& out, std::vector<AudioStreamPacketDescription>& descs);
     bool isMetadataFrame(const std::uint8_t* frame, const MpegFrameHeader& header) const;
 
     PropertyListener m_listener;

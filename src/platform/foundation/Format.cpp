@@ -324,6 +324,31 @@ std::optional<int> readNumber(std::string_view format, std::size_t& i)
     return static_cast<int>(value);
 }
 
+// Reads "n$" (n from 1) at `i`: the position of the argument a directive takes; `i` then
+// stands past it. Nothing, and `i` unmoved, when there is none.
+std::optional<int> readArgumentPosition(std::string_view format, std::size_t& i)
+{
+    std::size_t k = i;
+    auto number = readNumber(format, k);
+    if (!number || *number <= 0 || k >= format.size() || format[k] != '$')
+        return std::nullopt;
+    i = k + 1;
+    return number;
+}
+
+// Reads a length modifier at `i`, answering it in the form printf takes ("q" and "j" as
+// "ll", "z" and "t" as "l"); empty when there is none.
+std::string readLengthModifier(std::string_view format, std::size_t& i)
+{
+    for (std::string_view modifier : { "hh", "ll", "h", "l", "q", "z", "j", "t", "L" }) {
+        if (format.substr(i).starts_with(modifier)) {
+            i += modifier.size();
+            return modifier == "q" || modifier == "j" ? "ll" : (modifier == "z" || modifier == "t" ? "l" : std::string(modifier));
+        }
+    }
+    return {};
+}
+
 }
 
 std::string formatArguments(std::string_view format, std::span<const FormatArgument> arguments)
@@ -352,28 +377,13 @@ std::string formatArguments(std::string_view format, std::span<const FormatArgum
         }
 
         Directive d;
-        std::optional<int> position;
-        {
-            std::size_t k = j;
-            auto number = readNumber(format, k);
-            if (number && *number > 0 && k < format.size() && format[k] == '$') {
-                position = number;
-                j = k + 1;
-            }
-        }
+        std::optional<int> position = readArgumentPosition(format, j);
         while (j < format.size() && isFlag(format[j]))
             d.flags += format[j++];
         auto starArgument = [&]() -> std::optional<int> {
             // "*" or "*n$": the value comes from an integer argument.
             ++j;
-            std::optional<int> starPosition;
-            std::size_t k = j;
-            auto number = readNumber(format, k);
-            if (number && *number > 0 && k < format.size() && format[k] == '$') {
-                starPosition = number;
-                j = k + 1;
-            }
-            const FormatArgument* argument = take(starPosition);
+            const FormatArgument* argument = take(readArgumentPosition(format, j));
             if (!argument || !argument->hasInteger())
                 return std::nullopt;
             return static_cast<int>(std::clamp<long long>(static_cast<long long>(argument->integerBits()), -kLimit, kLimit));
@@ -402,13 +412,7 @@ std::string formatArguments(std::string_view format, std::span<const FormatArgum
             d.width = std::min(*d.width, kLimit);
         if (d.precision)
             d.precision = std::min(*d.precision, kLimit);
-        for (std::string_view modifier : { "hh", "ll", "h", "l", "q", "z", "j", "t", "L" }) {
-            if (format.substr(j).starts_with(modifier)) {
-                d.length = modifier == "q" || modifier == "j" ? "ll" : (modifier == "z" || modifier == "t" ? "l" : std::string(modifier));
-                j += modifier.size();
-                break;
-            }
-        }
+        d.length = readLengthModifier(format, j);
         if (j >= format.size() || !isConversion(format[j])) {
             // Not a directive we know: the text stays as written and takes no argument.
             out.append(format.substr(percent, j - percent));

@@ -93,6 +93,47 @@ std::size_t BitmapImage::bytesPerRow() const
     return (row + 3) & ~std::size_t(3);
 }
 
+namespace {
+
+// One pixel of the given format as premultiplied ARGB.
+std::uint32_t premultipliedArgbOfPixel(const PixelFormat& format, const std::uint8_t* p)
+{
+    const std::size_t bpp = format.bytesPerPixel();
+    const bool first = alphaFirst(format.alphaInfo);
+    const bool withAlpha = format.hasAlpha();
+    bool pre = premultiplied(format.alphaInfo);
+    std::uint8_t r, g, b, a = 255;
+    if (format.alphaInfo == AlphaInfo::Only) {
+        r = g = b = 0;
+        a = p[0];
+        pre = true;
+    } else if (format.colorSpace == ColorSpace::Grey) {
+        if (bpp == 1) {
+            r = g = b = p[0];
+        } else {
+            r = g = b = first ? p[1] : p[0];
+            a = withAlpha ? (first ? p[0] : p[1]) : 255;
+        }
+    } else if (bpp == 3) {
+        r = p[0], g = p[1], b = p[2];
+    } else {
+        const std::uint8_t* c = first ? p + 1 : p;
+        r = c[0], g = c[1], b = c[2];
+        if (withAlpha)
+            a = first ? p[0] : p[3];
+    }
+    if (!pre) {
+        r = premultiply(r, a);
+        g = premultiply(g, a);
+        b = premultiply(b, a);
+    } else {
+        r = std::min(r, a), g = std::min(g, a), b = std::min(b, a);
+    }
+    return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+}
+
+}
+
 std::shared_ptr<const BitmapImage> BitmapImage::fromData(
     int width, int height, PixelFormat format, std::size_t bytesPerRow, const std::uint8_t* bytes, std::size_t length)
 {
@@ -102,43 +143,10 @@ std::shared_ptr<const BitmapImage> BitmapImage::fromData(
     if (bytesPerRow < bpp * width || length < bytesPerRow * (height - 1) + bpp * width)
         return nullptr;
     std::vector<std::uint8_t> argb(static_cast<std::size_t>(width) * height * 4);
-    bool first = alphaFirst(format.alphaInfo);
-    bool pre = premultiplied(format.alphaInfo);
-    bool withAlpha = format.hasAlpha();
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bytes + bytesPerRow * y;
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = row + bpp * x;
-            std::uint8_t r, g, b, a = 255;
-            if (format.alphaInfo == AlphaInfo::Only) {
-                r = g = b = 0;
-                a = p[0];
-                pre = true;
-            } else if (format.colorSpace == ColorSpace::Grey) {
-                if (bpp == 1) {
-                    r = g = b = p[0];
-                } else {
-                    r = g = b = first ? p[1] : p[0];
-                    a = withAlpha ? (first ? p[0] : p[1]) : 255;
-                }
-            } else if (bpp == 3) {
-                r = p[0], g = p[1], b = p[2];
-            } else {
-                const std::uint8_t* c = first ? p + 1 : p;
-                r = c[0], g = c[1], b = c[2];
-                if (withAlpha)
-                    a = first ? p[0] : p[3];
-            }
-            if (!pre) {
-                r = premultiply(r, a);
-                g = premultiply(g, a);
-                b = premultiply(b, a);
-            } else {
-                r = std::min(r, a), g = std::min(g, a), b = std::min(b, a);
-            }
-            storePixel(argb, static_cast<std::size_t>(y) * width + x,
-                (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b);
-        }
+        for (int x = 0; x < width; ++x)
+            storePixel(argb, static_cast<std::size_t>(y) * width + x, premultipliedArgbOfPixel(format, row + bpp * x));
     }
     return std::make_shared<BitmapImage>(width, height, format, std::move(argb));
 }

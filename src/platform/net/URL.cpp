@@ -107,24 +107,47 @@ std::string mergePaths(const URL& base, std::string_view reference)
 
 }
 
-std::optional<URL> URL::parseAbsolute(std::string_view text)
+namespace {
+
+// The character set, escapes and the single "#" of a URL's text.
+bool hasOnlyURLCharacters(std::string_view text)
 {
-    if (text.empty())
-        return std::nullopt;
-    // The character set, escapes and the single "#".
     bool seenHash = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (!isURLCharacter(c))
-            return std::nullopt;
+            return false;
         if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])))
-            return std::nullopt;
+            return false;
         if (c == '#') {
             if (seenHash)
-                return std::nullopt;
+                return false;
             seenHash = true;
         }
     }
+    return true;
+}
+
+// A port of digits only, no larger than an int holds.
+std::optional<int> parsePortNumber(std::string_view digits)
+{
+    long long port = 0;
+    for (char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        port = port * 10 + (c - '0');
+        if (port > INT_MAX)
+            return std::nullopt;
+    }
+    return static_cast<int>(port);
+}
+
+}
+
+std::optional<URL> URL::parseAbsolute(std::string_view text)
+{
+    if (text.empty() || !hasOnlyURLCharacters(text))
+        return std::nullopt;
 
     URL url;
     if (!isSchemeStart(text.front()))
@@ -182,15 +205,9 @@ std::optional<URL> URL::parseAbsolute(std::string_view text)
             return std::nullopt;
         // "host:" with nothing after the colon has no port, as before.
         if (hasPort && !portText.empty()) {
-            long long port = 0;
-            for (char c : portText) {
-                if (!std::isdigit(static_cast<unsigned char>(c)))
-                    return std::nullopt;
-                port = port * 10 + (c - '0');
-                if (port > INT_MAX)
-                    return std::nullopt;
-            }
-            url.m_port = static_cast<int>(port);
+            url.m_port = parsePortNumber(portText);
+            if (!url.m_port)
+                return std::nullopt;
         }
         if (url.m_userInfo && url.m_userInfo->find_first_of("[]") != std::string::npos)
             return std::nullopt;

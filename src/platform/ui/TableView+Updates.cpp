@@ -77,6 +77,40 @@ void TableView::moveRowAtIndexPath_toIndexPath(const IndexPath& from, const Inde
     updateNow();
 }
 
+namespace {
+
+// A row after an update: the path it had before (none when it is new), and whether its
+// cell is made again.
+struct UpdatedRowSlot {
+    std::optional<IndexPath> old;
+    bool reload { false };
+};
+
+// Puts the inserted rows (no old path) and the moved ones at their new paths, in
+// ascending order; false when a path lies outside the table.
+bool placeIncomingRows(std::vector<std::vector<UpdatedRowSlot>>& sections, const std::vector<IndexPath>& insertedRows,
+    const std::vector<std::pair<IndexPath, IndexPath>>& movedRows)
+{
+    std::vector<std::pair<IndexPath, std::optional<IndexPath>>> incoming;
+    incoming.reserve(insertedRows.size() + movedRows.size());
+    for (const auto& path : insertedRows)
+        incoming.emplace_back(path, std::nullopt);
+    for (const auto& [from, to] : movedRows)
+        incoming.emplace_back(to, from);
+    std::sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [path, from] : incoming) {
+        if (path.section < 0 || static_cast<std::size_t>(path.section) >= sections.size())
+            return false;
+        auto& rows = sections[static_cast<std::size_t>(path.section)];
+        if (path.row < 0 || static_cast<std::size_t>(path.row) > rows.size())
+            return false;
+        rows.insert(rows.begin() + path.row, UpdatedRowSlot { from, false });
+    }
+    return true;
+}
+
+}
+
 // The changes are replayed on the old rows: whole sections go, then rows (by their old
 // paths), then new sections and rows come in at their new paths, each list in ascending
 // order. What is left must be what the data source now says.
@@ -84,10 +118,7 @@ void TableView::applyUpdates(PendingUpdates updates)
 {
     if (!m_loaded)
         return;
-    struct Slot {
-        std::optional<IndexPath> old;
-        bool reload { false };
-    };
+    using Slot = UpdatedRowSlot;
     // A reloaded section goes and comes back with new rows (reloading is not combined with
     // other changes of sections).
     for (int s : updates.reloadedSections) {
@@ -128,26 +159,7 @@ void TableView::applyUpdates(PendingUpdates updates)
         int count = section < sectionCount ? std::max(0, source->tableView_numberOfRowsInSection(*this, section)) : 0;
         return std::vector<Slot>(static_cast<std::size_t>(count));
     };
-    std::vector<std::pair<IndexPath, std::optional<IndexPath>>> incoming;
-    for (auto& path : updates.insertedRows)
-        incoming.emplace_back(path, std::nullopt);
-    for (auto& [from, to] : updates.movedRows)
-        incoming.emplace_back(to, from);
-    std::sort(incoming.begin(), incoming.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [path, from] : incoming) {
-        if (!valid)
-            break;
-        if (path.section < 0 || static_cast<std::size_t>(path.section) >= sections.size()) {
-            valid = false;
-            break;
-        }
-        auto& rows = sections[static_cast<std::size_t>(path.section)];
-        if (path.row < 0 || static_cast<std::size_t>(path.row) > rows.size()) {
-            valid = false;
-            break;
-        }
-        rows.insert(rows.begin() + path.row, Slot { from, false });
-    }
+    valid = valid && placeIncomingRows(sections, updates.insertedRows, updates.movedRows);
     if (valid) {
         for (int s : updates.insertedSections)
             sections[static_cast<std::size_t>(s)] = freshRows(s);
