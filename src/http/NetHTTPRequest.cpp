@@ -2,6 +2,7 @@
 
 #include "http/NetDataDecompressor.h"
 #include "http/NetHTTPRequestInternal.h"
+#include "platform/foundation/Assertions.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DateFormat.h"
 #include "platform/foundation/FileManager.h"
@@ -919,6 +920,7 @@ void NetHTTPRequest::performOnMainThread(std::function<void()> call)
 
 void NetHTTPRequest::sendToDelegate(const std::string& selector, const NetSelectorArgument& argument)
 {
+    VERIFY_MAIN_THREAD();
     auto target = delegate();
     if (target && !selector.empty() && target->respondsToSelector(selector))
         target->performSelector(selector, *this, argument);
@@ -926,6 +928,7 @@ void NetHTTPRequest::sendToDelegate(const std::string& selector, const NetSelect
 
 void NetHTTPRequest::sendToQueue(const char* selector, const NetSelectorArgument& argument)
 {
+    VERIFY_MAIN_THREAD();
     auto target = queue();
     if (target && target->respondsToSelector(selector))
         target->performSelector(selector, *this, argument);

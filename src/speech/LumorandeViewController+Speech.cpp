@@ -22,6 +22,7 @@
 #include "httpui/NetProgressViewDelegate.h"
 
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/Assertions.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
@@ -386,6 +387,7 @@ bool keepExportedSound(const NetHTTPRequest& request, const std::string& downloa
 
 void LumorandeViewController::requestFinished(NetHTTPRequest& request)
 {
+    VERIFY_MAIN_THREAD();
     speech.downloadMP3Request.reset();
     speech.isGeneratingMP3 = false;
     showExportBar(*this, false);
@@ -406,6 +408,7 @@ void LumorandeViewController::requestFinished(NetHTTPRequest& request)
 
 void LumorandeViewController::requestFailed(NetHTTPRequest&)
 {
+    VERIFY_MAIN_THREAD();
     speech.downloadMP3Request.reset();
     (void)platform::FileManager::removeItem(speech.mp3DownloadPath);
     popupToastNotification_desc_displaytime(kTellAlertTitle, "Speech Audio Export processs cancelled", kNotificationTime);

@@ -9,6 +9,7 @@
 #include "speech/avatar/AvatarFixedPoint.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include "platform/foundation/Assertions.h"
 #include "platform/foundation/Random.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
@@ -290,6 +291,8 @@ void MVMorphProject::buildGrid()
 
 void MVMorphProject::timerUpdate()
 {
+    // Each frame comes from the animation thread by way of the main run loop.
+    VERIFY_MAIN_THREAD();
     ++tick;
     move();
     iteration();
