@@ -855,10 +855,10 @@ public:
     void webView_didFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     // The page at `address` in pane `number` failed because its host is unknown.
     void pageHostNotFound(int number, const std::string& address);
-    void _WEBLoaded(platform::WebView& webView);
+    void _WEBLoaded(platform::WebView& webView); // NOLINT(bugprone-reserved-identifier)
     void _loadingStatusChanged(platform::WebView& webView);
     void _finishedLoading(platform::WebView& webView);
-    void _DOMLoaded(platform::WebView& webView);
+    void _DOMLoaded(platform::WebView& webView); // NOLINT(bugprone-reserved-identifier)
     void connection_didReceiveResponse(const platform::net::URLResponse& response);
     void detectRSSReader(int pane);
     void detectArticle(int pane);
