@@ -54,7 +54,7 @@ public:
     void didReceiveMemoryWarning();
 
     std::shared_ptr<platform::View> gview() const { return m_gview.lock(); }
-    void setGview(const std::shared_ptr<platform::View>& view) { m_gview = view; }
+    void setGview(std::shared_ptr<platform::View> view) { m_gview = view; }
     double fadeInTime() const { return m_fadeInTime; }
     void setFadeInTime(double seconds) { m_fadeInTime = seconds; }
     double fadeOutTime() const { return m_fadeOutTime; }

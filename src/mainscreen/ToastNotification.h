@@ -38,7 +38,7 @@ public:
     double displaytime() const { return m_displaytime; }
     void setDisplaytime(double seconds) { m_displaytime = seconds; }
     std::shared_ptr<platform::View> gview() const { return m_gview.lock(); }
-    void setGview(const std::shared_ptr<platform::View>& view) { m_gview = view; }
+    void setGview(std::shared_ptr<platform::View> view) { m_gview = view; }
     const std::any& context() const { return m_context; }
     void setContext(std::any context) { m_context = std::move(context); }
     std::shared_ptr<ToastNotificationDelegate> delegate() const { return m_delegate.lock(); }
