@@ -73,3 +73,10 @@ struct LumoItem {
 
     bool operator==(const LumoItem&) const = default;
 };
+
+// The saved session is kept as a bookmark but is not one the person made: the launcher
+// shows no icon for it.
+inline bool isSessionRecord(const LumoItem& record)
+{
+    return record.kType == std::optional<std::string>(kTypeBookmark) && record.title == std::optional<std::string>(kLastSessionTitle);
+}

@@ -5,9 +5,14 @@
 // An icon's tag is its record's order index, and the records of a table are addressed by
 // it. A record whose thumbnail is missing keeps its row (the store's rule: nothing is
 // deleted on a missing picture); its icon shows a placeholder picture instead.
+//
+// The saved session is a bookmark record with no icon, so an icon's place in its row and
+// its order index may differ by one; editing the row maps places to indexes
+// (+LauncherEditing.cpp).
 
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LauncherDocumentIcon.h"
+#include "mainscreen/LauncherIconName.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
@@ -90,12 +95,7 @@ std::shared_ptr<TextField> makeNameField(
     field->setPlaceholder("<Enter Name>");
     field->setTextAlignment(TextAlignment::Center);
     field->setFont(Font(fontName, 14));
-    field->setTextColor(darkText ? Color::darkGrayColor() : Color::white());
-    // White names sit on a dark band of their own, so they read on any wallpaper.
-    if (!darkText) {
-        field->setBackgroundColor(Color::grey(0, 0.55));
-        field->layer().setCornerRadius(6);
-    }
+    setLauncherIconNameColours(*field, darkText);
     field->setReturnKeyType(ReturnKeyType::Done);
     field->setEnablesReturnKeyAutomatically(true);
     field->setAutocorrectionType(AutocorrectionType::No);
@@ -181,6 +181,8 @@ void LumorandeViewController::addIconsToScrollView(const std::string& table)
     double x = 0;
     const DateFormatter dates = documentDateFormatter();
     for (const LumoItem& record : records) {
+        if (isSessionRecord(record))
+            continue;
         const std::string identifier = record.kUUID.value_or(std::string());
         std::shared_ptr<Image> picture;
         if (auto thumbnail = library::thumbnailPath(identifier))

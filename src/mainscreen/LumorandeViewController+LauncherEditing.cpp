@@ -4,7 +4,8 @@
 //
 // A record's order index is both its icon's place in the row and the key the store reads
 // it by, so every change keeps a table's order indexes dense (0..n-1) and the icons' tags
-// equal to them. Renumbering a table is written in one transaction: a failure leaves the
+// equal to them. The saved session has no icon: in the bookmarks row the places after it
+// are one less than the indexes. Renumbering a table is written in one transaction: a failure leaves the
 // old numbering whole rather than half of a new one.
 
 #include "mainscreen/ControllerDelayedCall.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -309,6 +311,15 @@ void LumorandeViewController::reIndexIconsRecords(const std::string& table)
     const auto icons = iconsOf(launcher.iconScrollView);
     const long count = static_cast<long>(launcher.lumoRecords.size());
 
+    // The icons share out the order indexes they hold among themselves, the k-th place
+    // taking the k-th smallest: a record with no icon (the saved session) keeps its index,
+    // and with every record shown the k-th place is index k.
+    std::vector<long> held;
+    for (auto& icon : icons)
+        held.push_back(icon->tag());
+    std::sort(held.begin(), held.end());
+    const long places = std::min(count, static_cast<long>(held.size()));
+
     struct Move {
         std::shared_ptr<ThumbImageView> icon;
         long index;
@@ -316,12 +327,12 @@ void LumorandeViewController::reIndexIconsRecords(const std::string& table)
     std::vector<Move> moves;
     for (auto& icon : icons) {
         const double width = icon->frame().width();
-        long index = width > 0 ? static_cast<long>(icon->frame().origin.x / width) : 0;
-        if (index >= count) {
-            index = count - 1;
+        long place = width > 0 ? static_cast<long>(icon->frame().origin.x / width) : 0;
+        if (place >= places) {
+            place = places - 1;
             platform::log("ERROR indexs");
         }
-        moves.push_back({ icon, index });
+        moves.push_back({ icon, place >= 0 ? held[static_cast<std::size_t>(place)] : -1 });
     }
 
     dbManager->beginTransaction();

@@ -3,6 +3,7 @@
 // store matches it as a bound value, most visited first, at most 10).
 
 #include "mainscreen/LauncherDocumentIcon.h"
+#include "mainscreen/LauncherIconName.h"
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
@@ -43,6 +44,7 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
         return true;
 
     launcher.lumoRecords = dbManager ? dbManager->getSearchAsYouTypeResults(typed) : std::vector<LumoItem>();
+    std::erase_if(launcher.lumoRecords, isSessionRecord);
     if (launcher.noResultsLabel)
         launcher.noResultsLabel->setHidden(!launcher.lumoRecords.empty());
 
@@ -73,7 +75,7 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
         name->setDelegate(sharedAs<LumorandeViewController>());
         name->setPlaceholder("<Enter Name>");
         name->setTextAlignment(TextAlignment::Center);
-        name->setTextColor(isDocument ? Color::darkGrayColor() : Color::white());
+        setLauncherIconNameColours(*name, isDocument);
         const std::string title = record.title.value_or(std::string());
         name->setText(text::utf16Length(title) > 40 ? text::prefix(title, 40) : title);
         name->setTag(record.orderIndex);

@@ -38,6 +38,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
+#include <cmath>
+
 using namespace platform;
 using library::LibraryTable;
 
@@ -375,13 +377,15 @@ void LumorandeViewController::revealNewestIcon(const std::string& table)
     }
     if (!icon || count < 0)
         return;
-    // The row scrolls so the new icon shows at its end.
+    // The row scrolls so the new icon shows at its end. Its place is where its home is,
+    // which is before its order index when a record has no icon (the saved session).
     const Rect home = icon->home();
     const int shown = shell.isOrientationLandscape ? 3 : 2;
-    if (count >= shown)
-        row->setContentOffset(Point { (count - shown) * home.width(), 0 });
+    const double place = home.width() > 0 ? std::floor(home.origin.x / home.width()) : 0;
+    if (place >= shown)
+        row->setContentOffset(Point { (place - shown) * home.width(), 0 });
     // It flies in from above the screen to its place.
     const double width = view()->frame().width();
-    icon->setFrame(Rect(count * home.width() - width / 2 - 115, 50 - width, home.width(), home.height()));
+    icon->setFrame(Rect(home.origin.x - width / 2 - 115, 50 - width, home.width(), home.height()));
     Animation::animate(kNewIconFlight, [icon, home] { icon->setFrame(home); });
 }

@@ -2,16 +2,25 @@
 
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/ThumbImageView.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
+
+#include "library/DbManager.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/gtk/ToolTips.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ToolTip.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace platform;
+using journey::AnimationClock;
 using journey::centreInWindow;
 
 namespace {
@@ -26,6 +35,26 @@ void collectIconButtons(const std::shared_ptr<View>& view, std::vector<std::shar
         out.push_back(button);
     for (const auto& subview : view->subviews())
         collectIconButtons(subview, out);
+}
+
+// The share of the picture's pixels inside `area` (window points) whose brightness lies in
+// [low, high).
+double shareOfBrightness(const Image& picture, const Rect& area, double scale, int low, int high)
+{
+    const auto& bitmap = *picture.bitmap();
+    int total = 0, within = 0;
+    for (int y = int(area.minY() * scale); y < int(area.maxY() * scale); ++y) {
+        for (int x = int(area.minX() * scale); x < int(area.maxX() * scale); ++x) {
+            if (x < 0 || y < 0 || x >= bitmap.width() || y >= bitmap.height())
+                continue;
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, bitmap.argb32().data() + (std::size_t(y) * std::size_t(bitmap.width()) + std::size_t(x)) * 4, 4);
+            const int brightness = (int((pixel >> 16) & 0xff) + int((pixel >> 8) & 0xff) + int(pixel & 0xff)) / 3;
+            ++total;
+            within += brightness >= low && brightness < high;
+        }
+    }
+    return total ? double(within) / total : 0;
 }
 
 class DesktopWindowJourney : public journey::DesktopJourney { };
@@ -52,10 +81,12 @@ TEST_F(DesktopWindowJourney, KeyboardShortcutsSendTheToolBarsCommandsFromAPage)
     guitest::pressKeys({ "h", "i" });
     EXPECT_TRUE(waitFor([&] { return field->text().size() >= 2 && field->text().substr(field->text().size() - 2) == "hi"; }))
         << field->text();
+    expectSoundLayout("Ctrl+L");
 
     guitest::pressKeys({ "Control_L", "n" });
     EXPECT_TRUE(waitFor([&] { return controller->editor.scribelTitle && controller->editor.scribelTitle->isFirstResponder(); }))
         << "Ctrl+N: a new document, its title ready for typing";
+    expectSoundLayout("Ctrl+N");
 }
 
 // Every button that shows only a picture says in words what it does, and so does each
@@ -86,6 +117,7 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
         return false;
     }));
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 1);
+    expectSoundLayout("the Ext button");
 
     RunLoop::main()->post([&] { controller->didPressHaloMenuButton(*controller->browser.haloBrowserMenu); });
     ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible && !controller->halo.haloMenuVC->currentMenuButtons().empty(); }));
@@ -93,6 +125,45 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
         if (item->menuItem()) {
             EXPECT_NE(toolTipOf(*item), "") << item->menuItem()->at("title").toString();
         }
+    }
+
+    // Items whose pictures carry short codes ("TWT PAGE", "TO NORD") say in words what they
+    // do where the pointer rests on them.
+    // The back button in the middle of the ring leads up a level, and closes the top one.
+    auto closeHalo = [&] {
+        for (int level = 0; level < 3 && controller->shell.isHaloMenuVisible; ++level) {
+            auto back = controller->halo.haloMenuVC->backButton();
+            ASSERT_TRUE(waitFor([&] { return back->alpha() > 0.9 && journey::AnimationClock::settled(); }));
+            clickOn(*back);
+            waitFor([&] { return journey::AnimationClock::settled(); });
+        }
+        ASSERT_TRUE(waitFor([&] { return !controller->shell.isHaloMenuVisible; })) << "the halo closes";
+    };
+    closeHalo();
+    struct Coded {
+        const char* submenu;
+        const char* item;
+        const char* words;
+    };
+    for (const Coded& coded : { Coded { "shareMenuKey", "twitterKeyL1", "Share the page on Twitter" },
+             Coded { "translateKey", "nordicTranslationsKey", "Translate into a Nordic language" } }) {
+        PaneState& pane = *controller->pane(controller->shell.currentLumorandeViewId);
+        press("didPressHaloMenuButton", pane.toolBar);
+        chooseHaloItem(coded.submenu);
+        std::shared_ptr<HaloMenuButton> item;
+        ASSERT_TRUE(waitFor([&] {
+            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+                if (button->menuItem() && journey::holds(*button->menuItem(), "title", coded.item) && button->alpha() > 0.9)
+                    item = button;
+            }
+            return item != nullptr;
+        })) << coded.submenu << " offers " << coded.item;
+        guitest::moveMouse(*shown, centreInWindow(*item));
+        auto tip = gtk::toolTipAt(*window, centreInWindow(*item));
+        ASSERT_TRUE(tip) << coded.item;
+        EXPECT_EQ(tip->text, coded.words);
+        expectSoundLayout(std::string("the halo's ") + coded.submenu);
+        closeHalo();
     }
 }
 
@@ -124,4 +195,159 @@ TEST_F(DesktopWindowJourney, TheLaunchersNamesAreLegibleOnTheWallpaper)
         }
     }
     EXPECT_GT(shownNames, 0u) << "the kept page shows";
+    // What a person sees: a dark plate under the white letters, whatever the picture under it.
+    ASSERT_TRUE(waitFor([&] { return AnimationClock::settled(); }));
+    std::shared_ptr<Image> picture;
+    ASSERT_TRUE(waitFor([&] { return bool(picture = shown->capture()); }));
+    for (const auto& icon : row->subviews()) {
+        for (const auto& part : icon->subviews()) {
+            auto name = std::dynamic_pointer_cast<TextField>(part);
+            if (!name || icon->isHidden() || name->text().empty())
+                continue;
+            const Rect area = name->convertRectToView(name->bounds(), nullptr).insetBy(4, 3);
+            EXPECT_GT(shareOfBrightness(*picture, area, shown->contentScale(), 0, 150), 0.6) << name->text() << ": the plate is dark";
+            EXPECT_GT(shareOfBrightness(*picture, area, shown->contentScale(), 220, 256), 0.02) << name->text() << ": the letters are light";
+        }
+    }
+    expectSoundLayout("the launcher");
 }
+// The saved session is kept among the bookmarks but is none a person made: the launcher
+// shows no icon for it, and moving and deleting the bookmarks around it keeps each icon on
+// its own record and the library's order whole.
+TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
+{
+    peers::OriginServer server;
+    for (const char* name : { "One", "Two" })
+        server.route(std::string("/") + name,
+            peers::Answer::text(std::string("<html><head><title>") + name + "</title></head><body>" + name + "</body></html>", "text/html"));
+    auto& db = *controller->dbManager;
+    ASSERT_TRUE(db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").title) << "the first start has a session";
+    auto row = controller->launcher.bookmarksScrollView;
+    const int number = controller->shell.currentLumorandeViewId;
+    PaneState& pane = *controller->pane(number);
+    for (const char* name : { "One", "Two" }) {
+        loadIntoCurrentPane(server.url(std::string("/") + name));
+        RunLoop::main()->post([&] { controller->addNewIcon(); });
+        ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible; })) << "the launcher shows where " << name << " went";
+        ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "and goes";
+    }
+    press("toggleLauncher" + std::to_string(number), pane.toolBar);
+    ASSERT_TRUE(waitFor([&] {
+        return controller->shell.isLauncherVisible && !row->isHidden() && AnimationClock::settled();
+    })) << "the bookmarks show";
+    expectSoundLayout("the launcher with two kept pages");
+
+    // Each icon in its place, left to right, and the record its tag names.
+    auto shownIcons = [&] {
+        std::vector<std::shared_ptr<ThumbImageView>> icons;
+        for (const auto& child : row->subviews()) {
+            if (auto icon = std::dynamic_pointer_cast<ThumbImageView>(child); icon && !icon->isHidden())
+                icons.push_back(icon);
+        }
+        std::sort(icons.begin(), icons.end(), [](const auto& a, const auto& b) { return a->home().minX() < b->home().minX(); });
+        return icons;
+    };
+    auto named = [&](const std::shared_ptr<ThumbImageView>& icon) {
+        return db.getLumoRecordAt_tableName(int(icon->tag()), "bookmarks_table").title.value_or("");
+    };
+    auto nameShown = [](const std::shared_ptr<ThumbImageView>& icon) {
+        for (const auto& part : icon->subviews()) {
+            if (auto field = std::dynamic_pointer_cast<TextField>(part))
+                return field->text();
+        }
+        return std::string();
+    };
+    auto expectRow = [&](const std::vector<std::string>& names, const char* step) {
+        std::vector<std::string> shownNames, stored;
+        for (const auto& icon : shownIcons()) {
+            shownNames.push_back(nameShown(icon));
+            EXPECT_EQ(named(icon), nameShown(icon)) << step << ": the icon's tag names its own record";
+        }
+        EXPECT_EQ(shownNames, names) << step;
+        for (const auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
+            stored.push_back(record.title.value_or("") + "@" + std::to_string(record.orderIndex));
+        return stored;
+    };
+    EXPECT_EQ(expectRow({ "One", "Two" }, "two kept pages"),
+        (std::vector<std::string> { "Last Session@0", "One@1", "Two@2" }));
+
+    // Two dragged with the mouse over One's place.
+    auto icons = shownIcons();
+    const Point from = centreInWindow(*icons[1]);
+    guitest::moveMouse(*shown, from);
+    guitest::mouseButton(true);
+    for (double left : { 10.0, 100.0, 200.0, 260.0 }) {
+        guitest::moveMouse(*shown, { from.x - left, from.y });
+        pause(0.05);
+    }
+    guitest::mouseButton(false);
+    ASSERT_TRUE(waitFor([&] { return !controller->launcher.dragged && AnimationClock::settled(); })) << "the drag ends";
+    EXPECT_EQ(expectRow({ "Two", "One" }, "the drag"), (std::vector<std::string> { "Last Session@0", "Two@1", "One@2" }));
+    expectSoundLayout("a bookmark moved");
+
+    // One deleted: a held press gives the delete buttons, a click on One's and the
+    // confirmation.
+    icons = shownIcons();
+    guitest::moveMouse(*shown, centreInWindow(*icons[0]));
+    guitest::mouseButton(true);
+    const bool editing = waitFor([&] { return controller->shell.isEditingLauncher; }, 5);
+    guitest::mouseButton(false);
+    ASSERT_TRUE(editing) << "a held press turns on the edit mode";
+    std::shared_ptr<Button> remove;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& part : icons[1]->subviews()) {
+            if (auto button = std::dynamic_pointer_cast<Button>(part); button && !button->isHidden() && button->alpha() > 0.9)
+                remove = button;
+        }
+        return remove != nullptr && AnimationClock::settled();
+    })) << "One's delete button shows";
+    clickOn(*remove);
+    ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the deletion is to be confirmed";
+    auto sheet = ActionSheet::visibleSheets().front();
+    sheet->tapButton(sheet->destructiveButtonIndex());
+    ASSERT_TRUE(waitFor([&] { return ActionSheet::visibleSheets().empty() && shownIcons().size() == 1 && AnimationClock::settled(); }));
+    EXPECT_EQ(expectRow({ "Two" }, "the deletion"), (std::vector<std::string> { "Last Session@0", "Two@1" }));
+    expectSoundLayout("a bookmark deleted");
+}
+
+// The keys the help document lists work in the window: Alt+Left and Alt+Right step back
+// and forward in the pane, Ctrl+F finds on its page and Ctrl+Q closes the window. (F11
+// asks the window manager for the whole screen; the test's X server runs none.)
+TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
+{
+    const std::string help = controller->editor.scribelContentTextView->text();
+    for (const char* key : { "Ctrl+L", "Ctrl+F", "Ctrl+N", "F11", "Ctrl+Q", "Alt+Left", "Alt+Right" })
+        EXPECT_NE(help.find(key), std::string::npos) << key << " is listed in the help document";
+
+    peers::OriginServer server;
+    for (const char* path : { "/first", "/second" })
+        server.route(path, peers::Answer::text(std::string("<html><body>") + path + "</body></html>", "text/html"));
+    loadIntoCurrentPane(server.url("/first"));
+    auto& pane = loadIntoCurrentPane(server.url("/second"));
+    auto web = pane.webView;
+    auto showing = [&](const std::string& path) {
+        return !web->isLoading() && web->request() && web->request()->url().absoluteString() == server.url(path);
+    };
+    auto back = controller->browser.browserBackButton;
+    ASSERT_TRUE(waitFor([&] { return !back->isHidden() && back->isEnabled(); })) << "there is a page to go back to";
+    clickOn(*web);
+    ASSERT_TRUE(waitFor([&] { return web->stringByEvaluatingJavaScriptFromString("String(document.hasFocus())") == "true"; }))
+        << "the page has the keyboard";
+
+    guitest::pressKeys({ "Alt_L", "Left" });
+    EXPECT_TRUE(waitFor([&] { return showing("/first"); })) << "Alt+Left goes back";
+    guitest::pressKeys({ "Alt_L", "Right" });
+    EXPECT_TRUE(waitFor([&] { return showing("/second"); })) << "Alt+Right goes forward";
+    expectSoundLayout("back and forward by the keys");
+
+    guitest::pressKeys({ "Control_L", "f" });
+    EXPECT_TRUE(waitFor([&] { return controller->window.findOnPage->isFirstResponder(); })) << "Ctrl+F: the find field takes the typing";
+    expectSoundLayout("Ctrl+F");
+    press("searchToolBarDone", controller->browser.searchToolBar);
+
+    auto closed = std::make_shared<bool>(false);
+    shown->setCloseHandler([closed] { *closed = true; });
+    guitest::pressKeys({ "Control_L", "q" });
+    EXPECT_TRUE(waitFor([&] { return *closed; })) << "Ctrl+Q closes the window";
+}
+

@@ -114,6 +114,7 @@ TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
         return saved.ok() && saved.value().find("Typed by hand") != std::string::npos;
     })) << "the document is saved to "
         << file;
+    expectSoundLayout("typing in the help document");
 }
 
 // An address typed in the URL bar opens in the current pane; the bar opens on the pane's
@@ -130,23 +131,28 @@ TEST_F(EverydayJourney, TheURLBarOpensAddressesAndSearchesAndBackAndForwardStep)
     state.DOMloaded = false;
     enterInURLBar(server->url("/first"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << "the address opens in pane " << current;
+    expectSoundLayout("an address from the URL bar");
     state.DOMloaded = false;
     enterInURLBar(server->url("/second"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "the second address replaces the first in the bar";
+    expectSoundLayout("a second address");
 
     auto backButton = controller->browser.browserBackButton;
     ASSERT_TRUE(waitFor([&] { return !backButton->isHidden() && backButton->isEnabled(); })) << "the back button is offered";
     state.DOMloaded = false;
     clickOn(*backButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << "back shows the first page again, not " << where(state);
+    expectSoundLayout("back");
     auto forwardButton = controller->browser.browserForwardButton;
     ASSERT_TRUE(waitFor([&] { return !forwardButton->isHidden() && forwardButton->isEnabled(); }));
     state.DOMloaded = false;
     clickOn(*forwardButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "forward shows the second page again, not " << where(state);
+    expectSoundLayout("forward");
 
     enterInURLBar("harbour tides");
     EXPECT_TRUE(waitFor([&] { return showsPage(state, "/m/search?q=harbour%20tides"); })) << "words become a search: " << state.currentURL;
+    expectSoundLayout("a search from the URL bar");
 }
 
 // The pane's add button keeps the page in the library: the launcher shows its icon in the
@@ -172,6 +178,7 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
         return icon && controller->shell.isLauncherVisible;
     })) << "the launcher comes up with the bookmark's icon";
     ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "and goes down again";
+    expectSoundLayout("keeping the page");
 
     // Another page in the pane, then back to the kept one through the launcher.
     state.DOMloaded = false;
@@ -187,9 +194,11 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
     ASSERT_TRUE(waitFor([&] { return !row->isHidden() && segments->selectedSegmentIndex() == 0; })) << "the bookmarks row shows";
     EXPECT_TRUE(waitFor([&] { return shareNotOf(icon->convertRectToView(icon->bounds(), nullptr).insetBy(20, 20), 0xFFFFFFFFu) > 0.05; }))
         << "the icon is drawn";
+    expectSoundLayout("the launcher's bookmarks");
     clickOn(*icon);
     EXPECT_TRUE(waitFor([&] { return showsPage(*controller->pane(1), "/first"); })) << "the kept page opens again in pane 1";
     EXPECT_FALSE(controller->shell.isLauncherVisible);
+    expectSoundLayout("opening the kept page");
 }
 
 // A touch on the document's tool bar and the halo button give the document's halo; its
@@ -216,6 +225,7 @@ TEST_F(EverydayJourney, TheDocumentsMarkdownIsPreviewedInPaneThree)
     EXPECT_EQ(pane3.webView->stringByEvaluatingJavaScriptFromString(
                   "document.querySelector('em') ? document.querySelector('em').textContent : ''"),
         "words");
+    expectSoundLayout("the Markdown preview");
 }
 
 // The document tool bar's read-aloud button reads the help document from the caret: the
@@ -243,6 +253,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
     clickOn(*face);
     ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
+    expectSoundLayout("the avatar reading aloud");
 
     // Each frame of the face is a new picture; the mouth's part of it changes as it speaks.
     std::set<std::size_t> mouths;
@@ -264,6 +275,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 
     clickOn(*controller->speech.pauseSpeech);
     EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
+    expectSoundLayout("the reading paused");
 }
 
 namespace {
@@ -324,6 +336,7 @@ TEST_F(PanesComeToRest, ABlankPaneReloadsAndAnUnknownHostIsNamed)
     clickOn(*controller->browser.browserReloadButton);
     ASSERT_TRUE(waitFor([&] { return !state.DOMloaded; })) << "the reload is taken";
     EXPECT_TRUE(waitFor([&] { return atRest(state); })) << "the blank pane comes to rest: " << restReport(state);
+    expectSoundLayout("reloading a blank pane");
 
     enterInURLBar("http://nosuchhost.invalid/");
     const std::string notice = "The page could not be opened: nosuchhost.invalid cannot be found.";
@@ -331,6 +344,7 @@ TEST_F(PanesComeToRest, ABlankPaneReloadsAndAnUnknownHostIsNamed)
         << "the pane says what went wrong and rests: " << restReport(state) << " at " << where(state);
     EXPECT_EQ(*noticeTitled(notice), "Pane " + std::to_string(current));
     EXPECT_EQ(ToastManager::sharedManager().queuedNotificationCount(), 0u) << "one notice, no retries";
+    expectSoundLayout("an unknown host");
 }
 
 // The pane's address line follows back and forward; after a feed was viewed, the next page
@@ -369,6 +383,7 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     clickOn(*forwardButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << where(state);
     EXPECT_EQ(line->text(), server->url("/second")) << "and forward";
+    expectSoundLayout("back and forward");
 
     auto rss = controller->browser.RSSButton;
     state.DOMloaded = false;
@@ -377,6 +392,7 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     clickOn(*rss);
     ASSERT_TRUE(waitFor([&] { return state.isRSSActivated && !state.webView->isLoading() && state.title->text() == "RSS - Harbour news"; }))
         << "the feed shows: " << state.title->text();
+    expectSoundLayout("the feed");
     state.DOMloaded = false;
     enterInURLBar(server->url("/feeding-again"));
     EXPECT_TRUE(waitFor([&] { return showsPage(state, "/feeding-again") && !rss->isHidden(); }))
@@ -397,6 +413,7 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     ASSERT_TRUE(waitFor([&] { return controller->speech.speaking && !pageButton->isEnabled(); })) << "the reading starts";
     EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && pageButton->isEnabled(); }))
         << "the page's read-aloud button is back when the reading ends";
+    expectSoundLayout("the document read");
 }
 
 // The link halo's new-pane item opens a link of pane 3 in pane 2 and leaves the held page
@@ -421,6 +438,7 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
     chooseHaloItem("newWindowKey");
     EXPECT_TRUE(waitFor([&] { return showsPage(second, "/second") && atRest(second); })) << "the link opens in pane 2: " << where(second);
     EXPECT_TRUE(showsPage(third, "/links")) << "the held page stays in pane 3: " << where(third);
+    expectSoundLayout("a link opened in pane 2");
 
     // The share page of a host that cannot be found.
     Settings::set("browser.share_host", "share.invalid");
@@ -433,6 +451,13 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
     EXPECT_TRUE(waitFor([&] { return noticeTitled(unfound).has_value() && atRest(*controller->pane(sharing)); }))
         << "the share page's pane says why it is empty: " << restReport(*controller->pane(sharing));
     EXPECT_EQ(noticeTitled(unfound).value_or(""), "Pane " + std::to_string(sharing));
+    expectSoundLayout("the micro-blog's share page");
+
+    // The document takes the caret again after the share page.
+    auto text = controller->editor.scribelContentTextView;
+    clickOn(*text);
+    EXPECT_TRUE(waitFor([&] { return text->isFirstResponder(); })) << "a click on the document puts the caret in it";
+    expectSoundLayout("typing in the document after sharing");
 }
 
 // A notice about a pane is titled with the pane's number; the cloud item with no store to
@@ -450,6 +475,7 @@ TEST_F(PanesComeToRest, NoticesNameThePaneAndTheCloudSaysWhatIsMissing)
     ASSERT_TRUE(waitFor([&] { return noticeTitled(converting).has_value(); }));
     EXPECT_EQ(*noticeTitled(converting), "Pane 3");
     ASSERT_TRUE(waitFor([&] { return atRest(*controller->pane(3)); }));
+    expectSoundLayout("the preview's notice");
 
     // The cloud store with no connect page configured.
     clickOn(*controller->editor.scribelCharsWordsCounter);
@@ -459,5 +485,6 @@ TEST_F(PanesComeToRest, NoticesNameThePaneAndTheCloudSaysWhatIsMissing)
     ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); })) << "an alert says what is missing";
     auto alert = AlertView::visibleAlerts().front();
     EXPECT_NE(alert->message().find("cloudstore."), std::string::npos) << alert->message();
+    expectSoundLayout("the cloud's alert");
     alert->dismissWithClickedButtonIndex(0, false);
 }

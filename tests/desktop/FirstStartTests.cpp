@@ -3,6 +3,8 @@
 // help document in the document window, the tool bars with their pictures and pane 3.
 // When it does not, the window's picture is written to the build tree's artifacts folder.
 
+#include "LayoutCheck.h"
+
 #include "support/gui/GuiTestSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
@@ -109,6 +111,10 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
         EXPECT_TRUE(condition) << what;
         ok = ok && condition;
     };
+    for (const auto& fault : journey::LayoutCheck(*controller, *window).faults()) {
+        ADD_FAILURE() << "at the first start: " << fault;
+        ok = false;
+    }
 
     auto& text = controller->editor.scribelContentTextView;
     check(text->text().find("Tellora puts a writing desk") != std::string::npos, "the help document is in the editor");

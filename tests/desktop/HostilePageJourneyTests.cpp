@@ -98,6 +98,7 @@ TEST_F(HostilePageJourney, ScriptsAndFramesActOnNothingAndAPersonsClickOpensTheL
         return eval(*web, "document.documentElement.dataset.scripted") == "done"
             && eval(*web, "document.getElementById('frame').contentDocument.documentElement.dataset.scripted") == "done";
     })) << "the page's and the frame's scripts ran to the end";
+    expectSoundLayout("a hostile page's scripts");
 
     EXPECT_FALSE(controller->modalViewController()) << "no mail composer";
     EXPECT_FALSE(pane.isRSSActivated);
@@ -118,4 +119,5 @@ TEST_F(HostilePageJourney, ScriptsAndFramesActOnNothingAndAPersonsClickOpensTheL
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return served("/opened"); })) << "a person's click opens the new-window link";
     EXPECT_FALSE(controller->modalViewController());
+    expectSoundLayout("a person's click on the link");
 }

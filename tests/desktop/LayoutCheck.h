@@ -187,8 +187,11 @@ private:
     bool isPopUp(const platform::View& view) const
     {
         const auto* halo = m_controller.halo.haloMenuVC ? m_controller.halo.haloMenuVC->view().get() : nullptr;
+        // The tap-blocking curtain lies over everything under the launcher or the address
+        // bar while one of them is up, so that a tap anywhere else puts it away.
+        const auto* curtain = m_controller.views.transparentCortain.get();
         for (const platform::View* at = &view; at; at = at->superview().get()) {
-            if (at == halo || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
+            if (at == halo || at == curtain || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
                 || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
                 return true;
         }

@@ -128,6 +128,7 @@ TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
         guitest::pressKey(key);
     EXPECT_TRUE(waitFor([&] { return eval(*web, "document.getElementById('field').value") == "hey"; }))
         << "typing reaches the field: " << eval(*web, "document.getElementById('field').value");
+    expectSoundLayout("typing in a page's field");
 
     const Point words = centreOf(*web, "words");
     guitest::moveMouse(*shown, onPage(*web, 40, words.y));
@@ -144,12 +145,14 @@ TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
     guitest::mouseButton(false);
     EXPECT_TRUE(waitFor([&] { return eval(*web, "String(getSelection())").find("charlie") != std::string::npos; }))
         << "a drag selects text: " << eval(*web, "String(getSelection())");
+    expectSoundLayout("selecting on the page");
 
     const Point link = centreOf(*web, "link");
     guitest::moveMouse(*shown, onPage(*web, link.x, link.y));
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return web->request() && web->request()->url().absoluteString() == server->url("/elsewhere"); }))
         << "a click on a link follows it: " << seen(*web) << " requests " << server->requests().size();
+    expectSoundLayout("following a link");
 }
 
 // A right click on a link brings the program's link sheet in place of the page's own menu;
@@ -177,6 +180,7 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
 
     std::optional<Point> copy;
     ASSERT_TRUE(waitFor([&] { return (copy = sheetButtonInContent("Copy Link")).has_value(); })) << "the sheet shows its rows";
+    expectSoundLayout("the link sheet");
     Pasteboard::general().setString("before");
     guitest::moveMouse(*shown, *copy);
     guitest::click();
@@ -185,4 +189,5 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
     EXPECT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "the sheet goes";
     EXPECT_FALSE(controller->halo.isContextualSheetVisible);
     EXPECT_EQ(web->request()->url().absoluteString(), server->url("/page")) << "the right click followed no link";
+    expectSoundLayout("the link copied");
 }

@@ -153,6 +153,7 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     EXPECT_NE(message.value().find("Subject: Journey notes"), std::string::npos);
     EXPECT_NE(message.value().find("Shared from the real window."), std::string::npos);
     loop.runUntil([&] { return !SHR::currentHelper().currentView(); }, kWait);
+    expectSoundLayout("the document mailed");
 
     // A page in pane 3: the share sheet of a selection there copies the page's link.
     peers::OriginServer site;
@@ -165,6 +166,7 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     sheet = ActionSheet::visibleSheets().front();
     sheet->tapButton(buttonTitled(*sheet, "Copy"));
     ASSERT_TRUE(loop.runUntil([&] { return Pasteboard::general().string() == site.url("/story"); }, kWait));
+    expectSoundLayout("the page's link copied");
 
     // A login form: its rows and buttons are drawn; Cancel takes it away.
     SHRSharer::registerSharerClass("LoginFirstSharer", [] { return SHRSharer::make<LoginFirstSharer>(); });
@@ -190,9 +192,11 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     EXPECT_TRUE(form->cellForRowAtIndexPath(0, 1)->getTextField()->isSecureTextEntry());
     if (::testing::Test::HasFailure())
         keepPicture(picture, "sharing-login-form.png");
+    expectSoundLayout("a login form");
 
     form->cellForRowAtIndexPath(0, 1)->getTextField()->setText("typed secret");
     ASSERT_TRUE(form->navigationItem()->leftBarButtonItem()->press());
     ASSERT_TRUE(loop.runUntil([&] { return !SHR::currentHelper().currentView(); }, kWait));
     EXPECT_EQ(form->cellForRowAtIndexPath(0, 1)->getTextField()->text(), "") << "a closed form keeps no password";
+    expectSoundLayout("the login form cancelled");
 }

@@ -141,6 +141,7 @@ TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
     const Point at = centreInWindow(*copyLink);
     EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(at.x - 8, at.y - 8, 16, 16), kPageGreen) > 0.5; }))
         << "the button is drawn over the page";
+    expectSoundLayout("the link halo");
 
     Pasteboard::general().setString("before");
     guitest::moveMouse(*shown, at);
@@ -150,6 +151,7 @@ TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
     pause(0.5); // a followed link would have reached the server by then: nothing to wait for
     EXPECT_EQ(requestsFor(*server, "/elsewhere"), 0u) << "neither the hold nor the halo's click followed the link";
     EXPECT_EQ(web->request()->url().absoluteString(), server->url("/page"));
+    expectSoundLayout("the link copied from the halo");
 }
 
 // A pop-up and a popover shown over a page are drawn above it; the popover's surroundings
@@ -163,6 +165,7 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
     ASSERT_TRUE(dragBarUp(pane, { 100.0, 200.0, 300.0 }));
     const Rect page = shownPageOf(*web);
     ASSERT_FALSE(page.isEmpty());
+    expectSoundLayout("pane 3 dragged up");
 
     RunLoop::main()->post([&] { controller->popupToastNotification_desc_displaytime("Tellora", "Shown over the page", 5.0); });
     ASSERT_TRUE(waitFor([&] { return !ToastManager::sharedManager().shownButtons().empty(); }));
@@ -185,12 +188,14 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
     ASSERT_FALSE(popoverArea.isEmpty());
     EXPECT_TRUE(waitFor([&] { return shareNotOf(popoverArea.insetBy(10, 10), kPageGreen) > 0.5; }))
         << "the popover is drawn above the page";
+    expectSoundLayout("a pop-up and a popover");
 
     // A click on the page beside the popover closes it and reaches nothing under it.
     guitest::moveMouse(*shown, { page.minX() + 10, page.maxY() - 10 });
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return !popover->isPopoverVisible(); }));
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'"), "0");
+    expectSoundLayout("the popover closed");
 }
 
 // Dragging with the mouse is one touch that moves: on pane 3's bar it moves the pane with
@@ -206,6 +211,7 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     const double paneTop = pane.browserView->frame().minY();
     ASSERT_TRUE(dragBarUp(pane, { 20.0, 60.0, 100.0 })) << "the bar has room beside its buttons";
     ASSERT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - 60; }));
+    expectSoundLayout("pane 3 moved");
 
     // The sketch on, the red pen chosen with a click on its button.
     RunLoop::main()->post([&] { controller->toggleSkecthEditor(); });
@@ -213,6 +219,7 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     guitest::moveMouse(*shown, centreInWindow(*controller->sketch.redPainterButton));
     guitest::click();
     ASSERT_TRUE(waitFor([&] { return controller->sketch.redPainterButton->isSelected(); }));
+    expectSoundLayout("the sketch's red pen");
 
     const Rect shownNow = shownPageOf(*web);
     ASSERT_FALSE(shownNow.isEmpty());
@@ -238,6 +245,7 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     EXPECT_TRUE(waitFor([&] { return shareNotOf(Rect(from.x, y + 30, to.x - from.x, 10), kPageGreen) == 0; }))
         << "the page shows beside it";
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'"), "0") << "the page saw no press";
+    expectSoundLayout("a stroke drawn");
 }
 
 // Making the window wider than tall turns the screen to landscape, as wide as the window's
@@ -250,11 +258,13 @@ TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
     EXPECT_EQ(window->bounds().size, (Size { wide, 768 }));
     EXPECT_EQ(controller->view()->frame().width(), wide);
     EXPECT_TRUE(waitFor([&] { return std::abs(shown->contentScale() - 900.0 / 768) < 1e-6; }));
+    expectSoundLayout("landscape");
 
     shown->resize(800, 1100);
     ASSERT_TRUE(waitFor([&] { return !controller->shell.isOrientationLandscape; }));
     EXPECT_EQ(window->bounds().size, (Size { 768, 1024 }));
     EXPECT_EQ(controller->view()->frame().width(), 768);
+    expectSoundLayout("portrait again");
 }
 
 // Text copied from the editor with the keyboard is on the desktop clipboard and pastes into
@@ -307,6 +317,7 @@ TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktop
     ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
     guitest::pressKeys({ "Control_L", "v" });
     EXPECT_TRUE(waitFor([&] { return field->text() == "Notes to share"; })) << field->text();
+    expectSoundLayout("pasting into the address field");
 
     guitest::pressKeys({ "Multi_key" });
     guitest::pressKeys({ "apostrophe" });
@@ -349,4 +360,5 @@ TEST_F(WindowJourney, DeletingCookiesEmptiesThePagesCookies)
         return backend->cookiesSettled() && web->stringByEvaluatingJavaScriptFromString("document.cookie").empty();
     })) << web->stringByEvaluatingJavaScriptFromString("document.cookie");
     EXPECT_TRUE(jar.cookies().empty());
+    expectSoundLayout("cookies deleted");
 }

@@ -271,6 +271,77 @@ TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
     EXPECT_EQ(icons[1]->tag(), 0);
 }
 
+// The saved session is a bookmark with no icon. Moving and deleting the icons around it
+// keeps each icon's tag on its own record and the stored order dense, and the next save
+// puts the session last again.
+TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
+{
+    Launcher launcher;
+    for (const char* title : { "A", kLastSessionTitle, "B", "C" })
+        launcher.add("bookmarks_table", kTypeBookmark, title);
+    auto& c = *launcher.controller;
+    c.addIconsToScrollView("bookmarks_table");
+    c.showLauncher();
+    auto& row = c.launcher.bookmarksScrollView;
+    auto nameOf = [](const std::shared_ptr<ThumbImageView>& icon) {
+        for (auto& child : icon->subviews())
+            if (auto field = std::dynamic_pointer_cast<TextField>(child))
+                return field->text();
+        return std::string();
+    };
+    // Each icon, in its place, names the record stored at its tag; the places leave no gap.
+    auto expectIconsOnTheirRecords = [&](const std::vector<std::string>& names) {
+        auto icons = launcher.icons(row);
+        std::vector<std::string> shown;
+        for (std::size_t place = 0; place < icons.size(); ++place) {
+            shown.push_back(nameOf(icons[place]));
+            EXPECT_EQ(icons[place]->home().origin.x, 245.0 * double(place)) << nameOf(icons[place]);
+            EXPECT_EQ(c.dbManager->getLumoRecordAt_tableName(int(icons[place]->tag()), "bookmarks_table").title.value_or(""),
+                nameOf(icons[place]));
+        }
+        EXPECT_EQ(shown, names);
+    };
+    expectIconsOnTheirRecords({ "A", "B", "C" });
+
+    // A dragged past B.
+    auto icons = launcher.icons(row);
+    auto finger = launcher.touches.touchDown(launcher.centreOf(icons[0]));
+    const Point at = launcher.centreOf(icons[0]);
+    for (double dx : { 10.0, 100.0, 200.0, 260.0 })
+        launcher.touches.moveTo(finger, Point { at.x + dx, at.y });
+    launcher.touches.lift(finger);
+    launcher.env.time.advance(1);
+    EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { "B@0", "Last Session@1", "A@2", "C@3" }));
+    expectIconsOnTheirRecords({ "B", "A", "C" });
+
+    // A deleted.
+    c.editLauncherIcons();
+    auto button = std::dynamic_pointer_cast<Button>(launcher.icons(row)[1]->subviews().at(1));
+    ASSERT_TRUE(button);
+    c.didPressDeleteIconButton(button);
+    auto sheets = ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
+    launcher.env.time.advance(1);
+    EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { "B@0", "Last Session@1", "C@2" }));
+    expectIconsOnTheirRecords({ "B", "C" });
+
+    // The next save writes the session last; C's icon follows its record.
+    c.saveSession();
+    EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { "B@0", "C@1", "Last Session@2" }));
+    expectIconsOnTheirRecords({ "B", "C" });
+
+    // Neither the most visited row nor a search offers it.
+    c.showTopVisitsIcons();
+    for (auto& icon : launcher.icons(c.launcher.topScrollView))
+        EXPECT_NE(nameOf(icon), kLastSessionTitle);
+    auto& field = *c.launcher.launcherURLSearchInput;
+    field.setText("");
+    c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 0 }, "Session");
+    EXPECT_TRUE(launcher.icons(c.launcher.searchScrollView).empty());
+    EXPECT_FALSE(c.launcher.noResultsLabel->isHidden());
+}
+
 TEST(Launcher, AutoscrollSpeedGrowsTowardTheEdgeAndStopsAtTheContentEnd)
 {
     Launcher launcher;

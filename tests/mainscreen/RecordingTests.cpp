@@ -262,8 +262,12 @@ TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
             icon = thumb;
     }
     ASSERT_TRUE(icon);
-    EXPECT_EQ(row.contentOffset().x, (count - shown) * icon->home().width());
+    // Its place is after every other icon of the row (the saved session has none).
+    int place = -1;
+    for (auto& child : row.subviews())
+        place += std::dynamic_pointer_cast<ThumbImageView>(child) != nullptr;
+    EXPECT_EQ(row.contentOffset().x, (place - shown) * icon->home().width());
     env.time.advance(0.6);
     EXPECT_EQ(icon->frame(), icon->home());
-    EXPECT_EQ(icon->home().origin.x, count * icon->home().width());
+    EXPECT_EQ(icon->home().origin.x, place * icon->home().width());
 }
