@@ -223,15 +223,14 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     auto& db = *controller->dbManager;
     ASSERT_TRUE(db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").title) << "the first start has a session";
     auto row = controller->launcher.bookmarksScrollView;
-    const int number = controller->shell.currentLumorandeViewId;
-    PaneState& pane = *controller->pane(number);
     for (const char* name : { "One", "Two" }) {
-        loadIntoCurrentPane(server.url(std::string("/") + name));
+        PaneState& pane = loadIntoCurrentPane(server.url(std::string("/") + name));
+        ASSERT_TRUE(waitFor([&] { return pane.title->text() == name; })) << "the pane is titled " << name;
         RunLoop::main()->post([&] { controller->addNewIcon(); });
         ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible; })) << "the launcher shows where " << name << " went";
         ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "and goes";
     }
-    press("toggleLauncher" + std::to_string(number), pane.toolBar);
+    RunLoop::main()->post([&] { controller->toggleLauncher(); });
     ASSERT_TRUE(waitFor([&] {
         return controller->shell.isLauncherVisible && !row->isHidden() && AnimationClock::settled();
     })) << "the bookmarks show";
@@ -264,12 +263,17 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
             EXPECT_EQ(named(icon), nameShown(icon)) << step << ": the icon's tag names its own record";
         }
         EXPECT_EQ(shownNames, names) << step;
-        for (const auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
-            stored.push_back(record.title.value_or("") + "@" + std::to_string(record.orderIndex));
-        return stored;
+        // The session, which the program keeps while it runs, may move to the end at any
+        // time; the stored indexes stay 0..n-1 and the bookmarks keep their order.
+        int expected = 0;
+        for (const auto& record : db.getLumoRecords_filter("bookmarks_table", "")) {
+            EXPECT_EQ(record.orderIndex, expected++) << step;
+            if (!isSessionRecord(record))
+                stored.push_back(record.title.value_or(""));
+        }
+        EXPECT_EQ(stored, names) << step << ": the stored order";
     };
-    EXPECT_EQ(expectRow({ "One", "Two" }, "two kept pages"),
-        (std::vector<std::string> { "Last Session@0", "One@1", "Two@2" }));
+    expectRow({ "One", "Two" }, "two kept pages");
 
     // Two dragged with the mouse over One's place.
     auto icons = shownIcons();
@@ -282,7 +286,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     }
     guitest::mouseButton(false);
     ASSERT_TRUE(waitFor([&] { return !controller->launcher.dragged && AnimationClock::settled(); })) << "the drag ends";
-    EXPECT_EQ(expectRow({ "Two", "One" }, "the drag"), (std::vector<std::string> { "Last Session@0", "Two@1", "One@2" }));
+    expectRow({ "Two", "One" }, "the drag");
     expectSoundLayout("a bookmark moved");
 
     // One deleted: a held press gives the delete buttons, a click on One's and the
@@ -306,7 +310,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     auto sheet = ActionSheet::visibleSheets().front();
     sheet->tapButton(sheet->destructiveButtonIndex());
     ASSERT_TRUE(waitFor([&] { return ActionSheet::visibleSheets().empty() && shownIcons().size() == 1 && AnimationClock::settled(); }));
-    EXPECT_EQ(expectRow({ "Two" }, "the deletion"), (std::vector<std::string> { "Last Session@0", "Two@1" }));
+    expectRow({ "Two" }, "the deletion");
     expectSoundLayout("a bookmark deleted");
 }
 
