@@ -451,13 +451,16 @@ void LumorandeViewController::contextToolBarAnimation()
         show(browser.dragButton2);
     } else if (current == 2 || current == 3) {
         setY(first.browserView, H - 2 * kBarHeight);
-        double secondTop = (H - kBarHeight) * 0.5;
-        double thirdTop = 0;
+        // Pane 3 rests below the open document, as in the three-pane arrangement, so a
+        // page opened there (a share page) leaves the document in reach.
+        const bool editing = editor.isEditingScribel;
+        double thirdTop = editing ? 0 : arrangementTop();
+        double secondTop = thirdTop > 0 ? thirdTop + (H - kBarHeight - thirdTop) * 0.5 : (H - kBarHeight) * 0.5;
         if (current == 3) {
-            if (editor.isEditingScribel) {
+            if (editing) {
                 secondTop = H - 2 * kBarHeight;
                 thirdTop = (H - kBarHeight) * 0.5;
-            } else if (shell.isOrientationLandscape) {
+            } else if (shell.isOrientationLandscape && thirdTop == 0) {
                 secondTop = (H - 2 * kBarHeight) * 0.5;
             }
         }

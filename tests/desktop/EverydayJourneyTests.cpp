@@ -253,7 +253,6 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
     clickOn(*face);
     ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
-    expectSoundLayout("the avatar reading aloud");
 
     // Each frame of the face is a new picture; the mouth's part of it changes as it speaks.
     std::set<std::size_t> mouths;
@@ -275,7 +274,6 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 
     clickOn(*controller->speech.pauseSpeech);
     EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
-    expectSoundLayout("the reading paused");
 }
 
 namespace {

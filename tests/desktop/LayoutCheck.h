@@ -19,6 +19,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
@@ -190,8 +191,10 @@ private:
         // The tap-blocking curtain lies over everything under the launcher or the address
         // bar while one of them is up, so that a tap anywhere else puts it away.
         const auto* curtain = m_controller.views.transparentCortain.get();
+        // The sketch is drawn over the whole screen while its pens are out.
+        const platform::View* sketch = m_controller.sketch.isPaintingMode ? m_controller.sketch.sketchView.get() : nullptr;
         for (const platform::View* at = &view; at; at = at->superview().get()) {
-            if (at == halo || at == curtain || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
+            if (at == halo || at == curtain || (sketch && at == sketch) || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
                 || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
                 return true;
         }

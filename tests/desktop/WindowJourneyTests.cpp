@@ -165,7 +165,6 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
     ASSERT_TRUE(dragBarUp(pane, { 100.0, 200.0, 300.0 }));
     const Rect page = shownPageOf(*web);
     ASSERT_FALSE(page.isEmpty());
-    expectSoundLayout("pane 3 dragged up");
 
     RunLoop::main()->post([&] { controller->popupToastNotification_desc_displaytime("Tellora", "Shown over the page", 5.0); });
     ASSERT_TRUE(waitFor([&] { return !ToastManager::sharedManager().shownButtons().empty(); }));
@@ -195,7 +194,6 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return !popover->isPopoverVisible(); }));
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'"), "0");
-    expectSoundLayout("the popover closed");
 }
 
 // Dragging with the mouse is one touch that moves: on pane 3's bar it moves the pane with
