@@ -9,8 +9,8 @@
 
 #include "library/DbManager.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/gtk/ToolTips.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
@@ -157,7 +157,8 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
                     item = button;
             }
             return item != nullptr;
-        })) << coded.submenu << " offers " << coded.item;
+        })) << coded.submenu
+            << " offers " << coded.item;
         guitest::moveMouse(*shown, centreInWindow(*item));
         auto tip = gtk::toolTipAt(*window, centreInWindow(*item));
         ASSERT_TRUE(tip) << coded.item;
@@ -206,7 +207,8 @@ TEST_F(DesktopWindowJourney, TheLaunchersNamesAreLegibleOnTheWallpaper)
                 continue;
             const Rect area = name->convertRectToView(name->bounds(), nullptr).insetBy(4, 3);
             EXPECT_GT(shareOfBrightness(*picture, area, shown->contentScale(), 0, 150), 0.6) << name->text() << ": the plate is dark";
-            EXPECT_GT(shareOfBrightness(*picture, area, shown->contentScale(), 220, 256), 0.02) << name->text() << ": the letters are light";
+            EXPECT_GT(shareOfBrightness(*picture, area, shown->contentScale(), 220, 256), 0.02)
+                << name->text() << ": the letters are light";
         }
     }
     expectSoundLayout("the launcher");
@@ -219,7 +221,8 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     peers::OriginServer server;
     for (const char* name : { "One", "Two" })
         server.route(std::string("/") + name,
-            peers::Answer::text(std::string("<html><head><title>") + name + "</title></head><body>" + name + "</body></html>", "text/html"));
+            peers::Answer::text(
+                std::string("<html><head><title>") + name + "</title></head><body>" + name + "</body></html>", "text/html"));
     auto& db = *controller->dbManager;
     ASSERT_TRUE(db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").title) << "the first start has a session";
     auto row = controller->launcher.bookmarksScrollView;
@@ -231,9 +234,8 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
         ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "and goes";
     }
     RunLoop::main()->post([&] { controller->toggleLauncher(); });
-    ASSERT_TRUE(waitFor([&] {
-        return controller->shell.isLauncherVisible && !row->isHidden() && AnimationClock::settled();
-    })) << "the bookmarks show";
+    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible && !row->isHidden() && AnimationClock::settled(); }))
+        << "the bookmarks show";
     expectSoundLayout("the launcher with two kept pages");
 
     // Each icon in its place, left to right, and the record its tag names.
@@ -354,4 +356,3 @@ TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
     guitest::pressKeys({ "Control_L", "q" });
     EXPECT_TRUE(waitFor([&] { return *closed; })) << "Ctrl+Q closes the window";
 }
-

@@ -194,8 +194,9 @@ private:
         // The sketch is drawn over the whole screen while its pens are out.
         const platform::View* sketch = m_controller.sketch.isPaintingMode ? m_controller.sketch.sketchView.get() : nullptr;
         for (const platform::View* at = &view; at; at = at->superview().get()) {
-            if (at == halo || at == curtain || (sketch && at == sketch) || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
-                || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
+            if (at == halo || at == curtain || (sketch && at == sketch) || dynamic_cast<const PVPopoverContainerView*>(at)
+                || dynamic_cast<const PVTouchableView*>(at) || dynamic_cast<const ToastNotificationButton*>(at)
+                || dynamic_cast<const HaloMenuButton*>(at))
                 return true;
         }
         return false;
