@@ -315,6 +315,7 @@ void LumorandeViewController::reIndexIconsRecords(const std::string& table)
     // taking the k-th smallest: a record with no icon (the saved session) keeps its index,
     // and with every record shown the k-th place is index k.
     std::vector<long> held;
+    held.reserve(icons.size());
     for (auto& icon : icons)
         held.push_back(icon->tag());
     std::sort(held.begin(), held.end());
