@@ -10,13 +10,21 @@
 
 namespace testsupport {
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer keeps shadow memory for every byte touched, several times its size.
+inline constexpr std::uint64_t kSanitizerShadowFactor = 6;
+#else
+inline constexpr std::uint64_t kSanitizerShadowFactor = 1;
+#endif
+
 // The most a download bounded by `limit` may add to the peak, whatever the server sends:
 // one buffer of the body, which the caller takes over, and a small constant for the rest
 // of the load (the engine's buffers, a second piece in flight, the address sanitizer's
-// bookkeeping). A bomb's inflated size never shows in it.
+// bookkeeping), times the thread sanitizer's shadow where it runs. A bomb's inflated size
+// never shows in it.
 inline std::uint64_t boundedPeak(std::uint64_t limit)
 {
-    return limit + (8 << 20);
+    return (limit + (8 << 20)) * kSanitizerShadowFactor;
 }
 
 // Starts a fresh peak at the present resident size; false where the kernel cannot.
