@@ -22,15 +22,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
+#include "support/gui/GuiTestSupport.h"
 
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,15 +36,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
-
-// GTK, WebKit and fontconfig keep process-wide caches until exit; leak checking of a
-// sanitizer build would report them all.
-extern "C" __attribute__((used)) const char* __asan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace bench {
 
@@ -69,75 +56,15 @@ inline double percentile(std::vector<double> samples, double share)
     return samples[index];
 }
 
-// An Xvfb of our own for the whole program, large enough for a 1920x1080 window and for
-// the tablet's screen at twice its pixels; GTK opens it. Ends with the program.
+// The desktop tests' own Xvfb (large enough for a 1920x1080 window and for the tablet's
+// screen at twice its pixels), opened by GTK; it ends with the program.
 class BenchDisplay {
 public:
     static bool open()
     {
-        static BenchDisplay display;
-        return display.m_ready;
-    }
-    ~BenchDisplay()
-    {
-        if (m_server > 0) {
-            ::kill(m_server, SIGTERM);
-            ::waitpid(m_server, nullptr, 0);
-        }
-    }
-
-private:
-    BenchDisplay()
-    {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0)
-            return;
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::setenv("GDK_BACKEND", "x11", 1);
-        // Software drawing, as on the machines the window runs on without a GPU.
-        ::setenv("GSK_RENDERER", "cairo", 1);
-        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        ::setenv("GTK_A11Y", "none", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        // The engine's helper processes cannot build their sandbox inside a container run as root.
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        ::fcntl(fds[1], F_SETFD, 0);
-        std::vector<std::string> arguments { "/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "2560x2160x24",
-            "-nolisten", "tcp", "-noreset" };
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const bool spawned = posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        pollfd waiting { fds[0], POLLIN, 0 };
-        while (spawned && number.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0) {
-            char buffer[32];
-            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, std::size_t(got));
-        }
-        ::close(fds[0]);
-        while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
-            number.pop_back();
-        if (number.empty())
-            return;
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
-        m_ready = platform::gtk::DesktopBackend::initialize();
+        return guitest::ensureDisplay();
     }
-
-    pid_t m_server { -1 };
-    bool m_ready { false };
 };
 
 // Each frame GTK paints for one toplevel: when its paint began and ended.

@@ -72,7 +72,7 @@ bool startServer()
     }
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string displayFd = std::to_string(fds[1]);
-    std::vector<std::string> arguments { program, "-displayfd", displayFd, "-screen", "0", "2000x1400x24", "-nolisten", "tcp", "-noreset" };
+    std::vector<std::string> arguments { program, "-displayfd", displayFd, "-screen", "0", "2560x2160x24", "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
