@@ -193,10 +193,13 @@ private:
         const auto* curtain = m_controller.views.transparentCortain.get();
         // The sketch is drawn over the whole screen while its pens are out.
         const platform::View* sketch = m_controller.sketch.isPaintingMode ? m_controller.sketch.sketchView.get() : nullptr;
+        // A screen presented over the main screen (a form, a composer) covers it on purpose.
+        const auto presented = m_controller.modalViewController();
+        const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;
         for (const platform::View* at = &view; at; at = at->superview().get()) {
-            if (at == halo || at == curtain || (sketch && at == sketch) || dynamic_cast<const PVPopoverContainerView*>(at)
-                || dynamic_cast<const PVTouchableView*>(at) || dynamic_cast<const ToastNotificationButton*>(at)
-                || dynamic_cast<const HaloMenuButton*>(at))
+            if (at == halo || at == curtain || (sketch && at == sketch) || (modal && at == modal)
+                || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
+                || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
                 return true;
         }
         return false;

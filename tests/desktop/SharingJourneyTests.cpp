@@ -192,6 +192,7 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     EXPECT_TRUE(form->cellForRowAtIndexPath(0, 1)->getTextField()->isSecureTextEntry());
     if (::testing::Test::HasFailure())
         keepPicture(picture, "sharing-login-form.png");
+    expectSoundLayout("a login form");
 
     form->cellForRowAtIndexPath(0, 1)->getTextField()->setText("typed secret");
     ASSERT_TRUE(form->navigationItem()->leftBarButtonItem()->press());

@@ -112,7 +112,8 @@ TEST_F(NetAuthenticationDialogTest, FormShowsInTheWindowWithItsPromptFieldsAndBu
 
         // Painted over the main screen: the bar's colour at its top, a field's white below.
         auto image = ViewRenderer::renderImage(*m_window);
-        auto barPixel = image->bitmap()->pixelAt(2, 2);
+        Point barTop = bar->convertPointToView(Point { 2, 2 }, m_window.get());
+        auto barPixel = image->bitmap()->pixelAt(static_cast<int>(barTop.x), static_cast<int>(barTop.y));
         EXPECT_LT(barPixel.r, barPixel.b);
         Point field = dialog->usernameField()->convertPointToView(Point { 2, 2 }, m_window.get());
         auto fieldPixel = image->bitmap()->pixelAt(static_cast<int>(field.x), static_cast<int>(field.y));

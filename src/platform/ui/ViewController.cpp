@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -14,10 +15,25 @@ namespace platform {
 
 namespace {
 
+constexpr double kStatusStripHeight = 20;
+
 std::vector<std::weak_ptr<ViewController>>& registry()
 {
     static std::vector<std::weak_ptr<ViewController>> controllers;
     return controllers;
+}
+
+// A screen presented in a window takes the application's part of it: the root screen's
+// frame, or the window less the system's status strip above it while that shows.
+Rect presentedFrameIn(const Window& window)
+{
+    auto root = window.rootViewController();
+    if (root && root->isViewLoaded() && root->view()->window().get() == &window)
+        return root->view()->convertRectToView(root->view()->bounds(), nullptr);
+    Rect bounds = window.bounds();
+    if (Application::shared().isStatusBarHidden() || bounds.height() <= kStatusStripHeight)
+        return bounds;
+    return Rect(bounds.minX(), bounds.minY() + kStatusStripHeight, bounds.width(), bounds.height() - kStatusStripHeight);
 }
 
 TransitionKind transitionFor(ModalTransitionStyle style, bool presenting)
@@ -104,7 +120,7 @@ void ViewController::presentViewController(
     auto host = isViewLoaded() ? m_view->window() : nullptr;
     controller->viewWillAppear(animated);
     if (host) {
-        presented->setFrame(host->bounds());
+        presented->setFrame(presentedFrameIn(*host));
         host->addSubview(presented);
     } else if (isViewLoaded()) {
         presented->setFrame(m_view->bounds());
