@@ -274,6 +274,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 
     clickOn(*controller->speech.pauseSpeech);
     EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
+    expectSoundLayout("the reading paused with the avatar showing");
 }
 
 namespace {

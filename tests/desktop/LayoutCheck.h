@@ -196,8 +196,11 @@ private:
         // A screen presented over the main screen (a form, a composer) covers it on purpose.
         const auto presented = m_controller.modalViewController();
         const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;
+        // The talking avatar floats over the document while it shows.
+        const auto& avatar = m_controller.speech.prj;
+        const platform::View* face = avatar && !avatar->isAvatarHidden() ? avatar->mview.get() : nullptr;
         for (const platform::View* at = &view; at; at = at->superview().get()) {
-            if (at == halo || at == curtain || (sketch && at == sketch) || (modal && at == modal)
+            if (at == halo || at == curtain || (sketch && at == sketch) || (modal && at == modal) || (face && at == face)
                 || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
                 || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
                 return true;
