@@ -11,7 +11,8 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/PageTranslator.cpp
     src/browser/PageCommandGate.cpp
     src/browser/PaneControls.cpp
-    src/editor/TSTextStylePickerViewController.cpp)
+    src/editor/TSTextStylePickerViewController.cpp
+    src/mainscreen/NetworkMonitor.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

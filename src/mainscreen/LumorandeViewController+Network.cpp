@@ -1,118 +1,59 @@
-// Network and memory monitoring: the three reachability monitors behind the
-// isDeviceConnected flag, and the free-memory figure.
-//
-// Exactly three monitors run while monitoring is on: starting again first stops and drops
-// the monitors already running.
-//
-// Each monitor has one use. The internet monitor (the default route) says whether the
-// network can be used at all, so it alone sets isDeviceConnected: Wi-Fi going away while
-// the cellular network stays leaves the device connected, and one well-known host being
-// out of reach does not take the device offline. The host and Wi-Fi monitors only report
-// their changes in the log. When the network comes back, the shares queued while it was
-// gone are sent; they are also sent when monitoring starts with the network up.
+// Network and memory: reachability monitoring (mainscreen/NetworkMonitor) behind the
+// shell's isDeviceConnected flag, and the free-memory figure.
 
 #include "mainscreen/LumorandeViewController.h"
 
-#include "sharing/SHR.h"
-#include "utilities/Reachability.h"
+#include "mainscreen/NetworkMonitor.h"
 
 #include "platform/foundation/DeviceInfo.h"
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/Settings.h"
-
-using namespace platform;
 
 namespace {
-constexpr const char* kWatchedHostSetting = "reachability.host";
-constexpr const char* kWatchedHostFallback = "www.google.com";
+
+// The screen as the network monitor changes it. The controller owns the monitor that owns
+// this, so the reference never outlives the controller.
+class NetworkMonitorScreen final : public NetworkMonitorHost {
+public:
+    explicit NetworkMonitorScreen(LumorandeViewController& controller) : m_controller(controller) { }
+
+    void setDeviceConnected(bool connected) override { m_controller.shell.isDeviceConnected = connected; }
+    void networkWentAway() override { m_controller.updateBrowsersUINoNetwork(); }
+
+private:
+    LumorandeViewController& m_controller;
+};
+
+}
+
+NetworkMonitor& LumorandeViewController::networkMonitor()
+{
+    if (!m_networkMonitor)
+        m_networkMonitor = std::make_shared<NetworkMonitor>(std::make_unique<NetworkMonitorScreen>(*this));
+    return *m_networkMonitor;
 }
 
 void LumorandeViewController::startReachabilityMonitor()
 {
-    stopReachabilityMonitor();
-    network.hostReach = Reachability::reachabilityWithHostName(Settings::string(kWatchedHostSetting, kWatchedHostFallback));
-    if (network.hostReach)
-        network.hostReach->startNotifier();
-    network.internetReach = Reachability::reachabilityForInternetConnection();
-    if (network.internetReach) {
-        network.internetReach->startNotifier();
-        // The monitor speaks only of changes: the state at start is read here, so a device
-        // that starts offline knows it. A state the system cannot tell changes nothing.
-        if (network.internetReach->isStatusKnown())
-            shell.isDeviceConnected = network.internetReach->currentReachabilityStatus() != NotReachable;
-    }
-    network.wifiReach = Reachability::reachabilityForLocalWiFi();
-    if (network.wifiReach)
-        network.wifiReach->startNotifier();
-    SHR::flushOfflineQueue();
+    networkMonitor().startReachabilityMonitor();
 }
 
 void LumorandeViewController::stopReachabilityMonitor()
 {
-    // A monitor stops its notifier when it goes.
-    network.hostReach.reset();
-    network.internetReach.reset();
-    network.wifiReach.reset();
+    networkMonitor().stopReachabilityMonitor();
 }
 
-void LumorandeViewController::reachabilityChanged(const Notification& notification)
+void LumorandeViewController::reachabilityChanged(const platform::Notification& notification)
 {
-    auto monitor = [&]() -> std::shared_ptr<Reachability> {
-        for (auto* current : { &network.hostReach, &network.internetReach, &network.wifiReach }) {
-            if (*current && current->get() == notification.object)
-                return *current;
-        }
-        return nullptr;
-    }();
-    if (!monitor)
-        return;
-    if (monitor == network.hostReach) {
-        bool required = monitor->connectionRequired();
-        platform::log(format("Network reachability: %@",
-            required
-                ? "Cellular data network is available.\n  Internet traffic will be routed through it after a connection is established."
-                : "Cellular data network is active.\n  Internet traffic will be routed through it."));
-    }
-    networkMonitorAlert(*monitor);
+    networkMonitor().reachabilityChanged(notification);
 }
 
 void LumorandeViewController::networkMonitorAlert(Reachability& monitor)
 {
-    bool required = monitor.connectionRequired();
-    const NetworkStatus reachability = monitor.currentReachabilityStatus();
-    std::string status;
-    switch (reachability) {
-    case NotReachable:
-        status = "Access Not Available";
-        // Not reachable never says that a connection is required.
-        required = false;
-        break;
-    case ReachableViaWiFi:
-        status = "Reachable WiFi";
-        break;
-    case ReachableViaWWAN:
-        status = "Reachable WWAN";
-        break;
-    }
-    if (required)
-        status = format("%@, Connection Required", status);
-    platform::log(format("Connection Change: %@", status));
-
-    if (&monitor != network.internetReach.get())
-        return;
-    shell.isDeviceConnected = reachability != NotReachable;
-    // The monitor speaks only on a change: a reachable report is the network coming back
-    // (or moving to another route), when the queued shares can go.
-    if (shell.isDeviceConnected)
-        SHR::flushOfflineQueue();
-    else
-        updateBrowsersUINoNetwork();
+    networkMonitor().networkMonitorAlert(monitor);
 }
 
 unsigned LumorandeViewController::memoryAvailable()
 {
-    auto free = DeviceInfo::freeMemoryKiB();
+    auto free = platform::DeviceInfo::freeMemoryKiB();
     if (!free)
         return 0;
     // The figure is kept in 32 bits, as the callers compare and print it.

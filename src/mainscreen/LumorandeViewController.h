@@ -24,7 +24,7 @@
 //               +HaloTriggers    which halo opens from which control
 //               +LanguageCommands the halo's read and translate languages
 //               +Popover         drawn popovers' look and delegate           PopoverState
-//               +Network         reachability and free memory                NetworkState
+//               +Network         reachability (NetworkMonitor), free memory
 //               +Window          rotation, keyboard, main-view touches       WindowState
 //               +ToolBarSlides   main tool bar slide, side toolbar, launcher size
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
@@ -122,6 +122,7 @@ class Player;
 class SpeexEncoder;
 class PushToTalkListener;
 class Reachability;
+class NetworkMonitor;
 class SessionCheckpoints;
 
 namespace platform {
@@ -604,14 +605,6 @@ public:
     };
     SharingState sharing;
 
-    // ---- Network (owner +Network.cpp) ----
-    struct NetworkState {
-        std::shared_ptr<Reachability> hostReach;
-        std::shared_ptr<Reachability> internetReach;
-        std::shared_ptr<Reachability> wifiReach;
-    };
-    NetworkState network;
-
     // ---- Library (made by +Construction.cpp) ----
     std::unique_ptr<FileHelper> fileHelper;
     std::unique_ptr<DbManager> dbManager;
@@ -808,7 +801,8 @@ public:
     bool popoverControllerShouldDismissPopover(PVPopoverController& popover) override;
     void popoverControllerDidDismissPopover(PVPopoverController& popover) override;
 
-    // ---- Network and memory (+Network.cpp) ----
+    // ---- Network (mainscreen/NetworkMonitor, forwarded by +Network.cpp) and memory ----
+    NetworkMonitor& networkMonitor();
     void startReachabilityMonitor();
     void stopReachabilityMonitor();
     void reachabilityChanged(const platform::Notification& notification);
@@ -1460,4 +1454,5 @@ private:
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::shared_ptr<PageTranslator> m_pageTranslator;
+    std::shared_ptr<NetworkMonitor> m_networkMonitor;
 };

@@ -1,5 +1,6 @@
 #include "StartUpEnvironment.h"
 
+#include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/NoiseLayer.h"
 
 #include "library/DbManager.h"
@@ -117,7 +118,7 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_EQ(controller->pane(4), nullptr);
     EXPECT_EQ(MenuController::shared().menuItems().size(), 1u);
     EXPECT_EQ(MenuController::shared().menuItems().front().title, "SAY");
-    EXPECT_TRUE(controller->network.hostReach && controller->network.internetReach && controller->network.wifiReach);
+    EXPECT_EQ(controller->networkMonitor().runningMonitors().size(), 3u);
     ASSERT_TRUE(CSSession::sharedSession());
     EXPECT_EQ(CSSession::sharedSession()->appKey(), "q7tnw2hd0zr8kbe");
     EXPECT_EQ(CSSession::sharedSession()->root(), "sandbox");
@@ -220,17 +221,19 @@ TEST(Construction, RestartingMonitoringStopsTheRunningMonitorsFirst)
 {
     StartUpEnvironment env;
     auto controller = env.buildController();
-    std::weak_ptr<Reachability> oldHost = controller->network.hostReach;
-    std::weak_ptr<Reachability> oldWiFi = controller->network.wifiReach;
-    ASSERT_FALSE(oldHost.expired());
+    auto& monitor = controller->networkMonitor();
+    std::vector<std::weak_ptr<Reachability>> old;
+    for (const auto& running : monitor.runningMonitors())
+        old.emplace_back(running);
+    ASSERT_EQ(old.size(), 3u);
 
     controller->startReachabilityMonitor();
-    EXPECT_TRUE(oldHost.expired());
-    EXPECT_TRUE(oldWiFi.expired());
-    EXPECT_TRUE(controller->network.hostReach && controller->network.internetReach && controller->network.wifiReach);
+    for (const auto& gone : old)
+        EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(monitor.runningMonitors().size(), 3u);
 
     controller->stopReachabilityMonitor();
-    EXPECT_FALSE(controller->network.hostReach || controller->network.internetReach || controller->network.wifiReach);
+    EXPECT_TRUE(monitor.runningMonitors().empty());
 }
 
 TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)

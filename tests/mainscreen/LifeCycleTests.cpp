@@ -2,6 +2,7 @@
 
 #include "library/DbManager.h"
 #include "mainscreen/MyWindow.h"
+#include "mainscreen/NetworkMonitor.h"
 
 #include "platform/foundation/PathString.h"
 #include "platform/net/URL.h"
@@ -37,9 +38,9 @@ struct LaunchedApplication {
     bool launched { false };
 };
 
-bool monitorsRunning(const LumorandeViewController& controller)
+bool monitorsRunning(LumorandeViewController& controller)
 {
-    return controller.network.hostReach && controller.network.internetReach && controller.network.wifiReach;
+    return controller.networkMonitor().runningMonitors().size() == 3;
 }
 
 std::optional<std::string> pane3Address(LumorandeViewController& controller)
