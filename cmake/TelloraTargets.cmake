@@ -12,7 +12,8 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/PageCommandGate.cpp
     src/browser/PaneControls.cpp
     src/editor/TSTextStylePickerViewController.cpp
-    src/mainscreen/NetworkMonitor.cpp)
+    src/mainscreen/NetworkMonitor.cpp
+    src/speech/PushToTalk.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -7,6 +7,8 @@
 
 #include "mainscreen/ControllerOutlets.h"
 
+#include "speech/PushToTalk.h"
+
 #include "platform/foundation/Assertions.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -120,7 +122,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("playSpeech", speech.playSpeech),
         OUTLET("saySpeech", speech.saySpeech),
         OUTLET("toggleAvatar", speech.toggleAvatar),
-        OUTLET("ASRbutton", speech.ASRbutton),
+        OUTLET("ASRbutton", pushToTalk().outletsForBinding().ASRbutton),
         // The shared browser tool bar, the URL bar's search field and the find bar.
         OUTLET("browsersMainToolbar", browser.browsersMainToolbar),
         OUTLET("browserBackButton", browser.browserBackButton),

@@ -61,6 +61,7 @@
 //               +ShareSheet      the share sheet for documents and pages
 //               +SharePages      the social networks' share pages
 //   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
+//   speech/     +PushToTalk      push-to-talk (PushToTalk)
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
@@ -115,12 +116,7 @@ class TTSSessionListener;
 class AudioStreamer;
 struct SpeechPlayback;
 class DialogSession;
-class FastDialogSession;
-class ASRSession;
-class Recorder;
-class Player;
-class SpeexEncoder;
-class PushToTalkListener;
+class PushToTalk;
 class Reachability;
 class NetworkMonitor;
 class SessionCheckpoints;
@@ -468,7 +464,6 @@ public:
         bool isGeneratingMP3 { false };
         bool sessionsCreated { false };
         int audioFormat { -1 };
-        bool dialogMode { false };
         // Read-aloud: the language and voice that read a translated page (chosen by the
         // halo's translate and preview keys), the split text, the parts' sound URLs and the
         // two-part counter; the sessions and the controller's side of their listener roles.
@@ -486,7 +481,6 @@ public:
         bool sendMP3ViaEmail { false };
         std::shared_ptr<TTSSession> ttsSession;
         std::shared_ptr<DialogSession> dialogSession;
-        std::shared_ptr<FastDialogSession> fastDialogSession;
         std::shared_ptr<TTSSessionListener> ttsListener;
         // The export bar (shown in place of the browser buttons) with its progress bar and
         // cancel button; the timer that creeps the progress on while the sound is made.
@@ -513,27 +507,6 @@ public:
         std::shared_ptr<platform::Button> playSpeech;
         std::shared_ptr<platform::Button> saySpeech;
         std::shared_ptr<platform::Button> toggleAvatar;
-        // Push-to-talk (speech/+PushToTalk.cpp): the recorder with its Speex encoder, the
-        // player of a spoken reply, the recognition session, the button, the input level
-        // bar and its timer, and the screen's flags.
-        std::shared_ptr<Recorder> recorder;
-        std::shared_ptr<SpeexEncoder> speexEncoder;
-        std::shared_ptr<Player> player;
-        std::shared_ptr<ASRSession> asrSession;
-        std::shared_ptr<PushToTalkListener> pushToTalkListener;
-        std::shared_ptr<platform::Button> ASRbutton;
-        std::shared_ptr<platform::Timer> bargraphTimer;
-        std::shared_ptr<platform::Layer> levelMeter;
-        // The timer that would end a hands-free recording; only the current one may.
-        std::shared_ptr<platform::Timer> autoStopTimer;
-        bool ASRinProgress { false };
-        bool startRecordingAfterPlayerStops { false };
-        bool handsfreeMode { false };
-        bool canAutoStart { false };
-        bool canAutoStop { false };
-        bool allowASRWhenPlayingTTS { false };
-        std::string lastASRResult;
-        std::string lastDialogResult;
     };
     SpeechState speech;
 
@@ -1273,16 +1246,17 @@ public:
     bool respondsToSelector(std::string_view selector) const override;
     void requestFinished(NetHTTPRequest& request) override;
     void requestFailed(NetHTTPRequest& request) override;
-    // Push-to-talk (speech/+PushToTalk.cpp): held, the button records; let go, the
-    // recording goes to the speech platform's recognition. In dialog mode the words it
-    // heard go on to the dialog bot, whose reply is shown and spoken; in hands-free dialog
-    // mode the recording goes to the spoken dialog instead, whose reply sound plays.
+    // Push-to-talk (speech/PushToTalk, forwarded by +PushToTalk.cpp): held, the button
+    // records; let go, the recording goes to the speech platform's recognition. In dialog
+    // mode the words it heard go on to the dialog bot, whose reply is shown and spoken; in
+    // hands-free dialog mode the recording goes to the spoken dialog instead, whose reply
+    // sound plays.
+    PushToTalk& pushToTalk();
     void startASRButtonPressed();
     void startButtonLifted();
     void startButtonLiftedDelayed();
     void startASR();
     void startListening();
-    void autoStopTimer(const platform::Timer* timer);
     void recordingCompletedWithCode(int code);
     void listeningStoppedWithCode(int code);
     void playbackCompletedWithCode(int code);
@@ -1455,4 +1429,5 @@ private:
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::shared_ptr<PageTranslator> m_pageTranslator;
     std::shared_ptr<NetworkMonitor> m_networkMonitor;
+    std::shared_ptr<PushToTalk> m_pushToTalk;
 };

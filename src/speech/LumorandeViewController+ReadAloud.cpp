@@ -9,7 +9,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "speech/AudioStreamer.h"
-#include "speech/Player.h"
+#include "speech/PushToTalk.h"
 #include "speech/SpeechPlatform.h"
 #include "speech/SpeechPlayback.h"
 #include "speech/TTSSession.h"
@@ -310,8 +310,7 @@ void LumorandeViewController::stopTTS()
     enableReadAloudButtons();
     dropStreamer(speech);
     // A spoken reply of push-to-talk stops with the reading.
-    if (speech.player)
-        speech.player->stop();
+    pushToTalk().stopReply();
     speech.isTTSPaused = false;
     speech.initializingTTSSession = false;
     speech.speaking = false;

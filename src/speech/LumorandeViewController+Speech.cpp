@@ -80,11 +80,9 @@ void LumorandeViewController::initSpeex()
 {
     speech.ttsSession = TTSSession::create();
     speech.dialogSession = DialogSession::create();
-    speech.fastDialogSession = FastDialogSession::create();
     speech.ttsListener = std::make_shared<TTSListener>(sharedAs<LumorandeViewController>());
     speech.sessionsCreated = true;
     speech.audioFormat = 0;
-    speech.dialogMode = true;
 }
 
 std::string LumorandeViewController::currentTTSSpeed() const

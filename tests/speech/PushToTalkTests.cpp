@@ -4,7 +4,7 @@
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
-#include "speech/Recorder.h"
+#include "speech/PushToTalk.h"
 #include "speech/SpeexEncoder.h"
 
 #include "platform/audio/AudioSession.h"
@@ -39,7 +39,8 @@ struct PushToTalkFixture {
         platform::audio::setInputSourceFactory(nullptr);
         platform::audio::setOutputSinkFactory(nullptr);
     }
-    std::string title() const { return *controller->speech.ASRbutton->titleForState(platform::ControlStateNormal); }
+    PushToTalk& talking() const { return controller->pushToTalk(); }
+    std::string title() const { return *talking().button()->titleForState(platform::ControlStateNormal); }
     std::vector<std::string> notices() const
     {
         std::vector<std::string> texts;
@@ -47,15 +48,15 @@ struct PushToTalkFixture {
             texts.push_back(button->notification()->description());
         return texts;
     }
-    void press() { controller->speech.ASRbutton->sendActionsForControlEvents(platform::ControlEventTouchDown); }
-    void lift() { controller->speech.ASRbutton->sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
+    void press() { talking().button()->sendActionsForControlEvents(platform::ControlEventTouchDown); }
+    void lift() { talking().button()->sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
     // Holds the button while the microphone hears a tone, lets it go, and lets the
     // recording run on for the 0.3 seconds after.
     void talk()
     {
         press();
         microphone->push(tone(1600));
-        ASSERT_TRUE(runUntil([&] { return controller->speech.recorder->durationInMilliseconds() >= 200; }));
+        ASSERT_TRUE(runUntil([&] { return talking().recordedMilliseconds() >= 200; }));
         lift();
         platform::RunLoop::main()->advance(0.3);
         microphone->push(tone(800));
@@ -84,33 +85,34 @@ TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShow
 {
     PushToTalkFixture f;
     auto& speech = f.controller->speech;
-    ASSERT_TRUE(speech.ASRbutton) << "the speech tool bar holds the button";
-    speech.handsfreeMode = true;
+    auto& talking = f.talking();
+    ASSERT_TRUE(talking.button()) << "the speech tool bar holds the button";
+    talking.setHandsfreeMode(true);
     EXPECT_EQ(f.title(), "Talk");
 
     f.press();
     EXPECT_EQ(f.title(), "Release to stop...");
-    ASSERT_TRUE(speech.recorder && speech.recorder->isRecording());
+    ASSERT_TRUE(talking.isRecording());
     EXPECT_TRUE(f.microphone->isOpen());
     f.microphone->push(tone(1600));
-    ASSERT_TRUE(runUntil([&] { return speech.recorder->durationInMilliseconds() >= 200; }));
+    ASSERT_TRUE(runUntil([&] { return talking.recordedMilliseconds() >= 200; }));
     platform::RunLoop::main()->advance(0.05);
-    ASSERT_TRUE(speech.levelMeter);
-    EXPECT_GT(speech.levelMeter->frame().size.width, 10) << "the level bar shows what the microphone hears";
+    ASSERT_TRUE(talking.levelMeter());
+    EXPECT_GT(talking.levelMeter()->frame().size.width, 10) << "the level bar shows what the microphone hears";
 
     f.lift();
     EXPECT_EQ(f.title(), "Recognizing...");
-    EXPECT_EQ(speech.levelMeter->frame().size.width, 0);
-    EXPECT_TRUE(speech.recorder->isRecording()) << "the recording goes on for 0.3 seconds";
+    EXPECT_EQ(talking.levelMeter()->frame().size.width, 0);
+    EXPECT_TRUE(talking.isRecording()) << "the recording goes on for 0.3 seconds";
     platform::RunLoop::main()->advance(0.3);
-    EXPECT_TRUE(speech.ASRinProgress);
+    EXPECT_TRUE(talking.isRecognizing());
     f.microphone->push(tone(800));
 
     ASSERT_TRUE(runUntil([&] { return !f.notices().empty(); }));
     EXPECT_EQ(f.notices().back(), "Hola, amigo");
     EXPECT_TRUE(f.microphone->wasClosed()) << "the microphone is let go once the recording ended";
     EXPECT_EQ(f.title(), "Talk");
-    EXPECT_FALSE(speech.ASRinProgress);
+    EXPECT_FALSE(talking.isRecognizing());
     ASSERT_TRUE(runUntil([&] { return !speech.speaking; }));
     EXPECT_GE(f.loudspeaker->samples().size(), 18u * 1152) << "the reply's sound played";
 
@@ -144,12 +146,12 @@ TEST(PushToTalk, WithoutAMicrophoneItSaysSoAndTheButtonComesBack)
     ASSERT_FALSE(f.notices().empty());
     EXPECT_EQ(f.notices().back(), "No microphone is available: sound server: Connection refused");
     EXPECT_EQ(f.title(), "Talk");
-    EXPECT_FALSE(f.controller->speech.recorder->isRecording());
+    EXPECT_FALSE(f.talking().isRecording());
 
     f.lift();
     platform::RunLoop::main()->advance(0.3);
     EXPECT_EQ(f.title(), "Talk");
-    EXPECT_FALSE(f.controller->speech.ASRinProgress);
+    EXPECT_FALSE(f.talking().isRecognizing());
     EXPECT_EQ(f.peer.server.requests().size(), 0u) << "nothing went to the platform";
 }
 
@@ -171,18 +173,18 @@ TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShow
         SCOPED_TRACE(c.name);
         PushToTalkFixture f;
         auto& speech = f.controller->speech;
-        // The flags the main screen starts with.
-        EXPECT_TRUE(speech.dialogMode);
-        EXPECT_FALSE(speech.handsfreeMode || speech.canAutoStart || speech.canAutoStop || speech.allowASRWhenPlayingTTS);
-        speech.dialogMode = c.dialogMode;
+        auto& talking = f.talking();
+        // The modes the main screen starts in.
+        EXPECT_TRUE(talking.dialogMode());
+        EXPECT_FALSE(talking.handsfreeMode());
+        talking.setDialogMode(c.dialogMode);
 
         f.talk();
-        ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !speech.ASRinProgress; }));
+        ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !talking.isRecognizing(); }));
         ASSERT_TRUE(runUntil([&] { return !speech.speaking && f.steps().size() >= c.steps.size(); }));
         EXPECT_EQ(f.notices(), c.notices);
         EXPECT_EQ(f.steps(), c.steps);
         EXPECT_EQ(f.title(), "Talk");
-        EXPECT_EQ(speech.lastASRResult, "hola amigo");
 
         // The recognition upload: named by the connection id, the Speex data after its length.
         std::string upload;
@@ -225,47 +227,34 @@ TEST(PushToTalk, AFailedRecognitionOrDialogEndsTheTurnWithANotice)
         f.peer.recognitionAnswers(c.upload, c.result, c.dialog);
         f.talk();
         ASSERT_TRUE(runUntil([&] { return !f.notices().empty() && f.notices().back() == c.notice; })) << f.notices().back();
-        EXPECT_FALSE(f.controller->speech.ASRinProgress);
+        EXPECT_FALSE(f.talking().isRecognizing());
         EXPECT_EQ(f.title(), "Talk");
         EXPECT_FALSE(f.controller->speech.speaking) << "nothing is spoken";
     }
 }
 
-TEST(PushToTalk, OnlyTheCurrentAutoStopTimerEndsARecordingAndOnlyWhenItMay)
+TEST(PushToTalk, WhileTheSpokenReplyPlaysHoldingTheButtonRecordsNothing)
 {
     PushToTalkFixture f;
     auto& speech = f.controller->speech;
-    speech.dialogMode = false;
-    auto recordsOn = [&] {
-        const auto before = speech.recorder->durationInMilliseconds();
-        f.microphone->push(tone(800));
-        return runUntil([&] { return speech.recorder->durationInMilliseconds() > before; }) && speech.recorder->isRecording();
-    };
-    // A timer left from an earlier turn goes when a recording starts.
-    speech.autoStopTimer = std::make_shared<platform::Timer>();
+    f.talking().setHandsfreeMode(true);
+    f.loudspeaker->holdWrites();
+    f.talk();
+    ASSERT_TRUE(runUntil([&] { return f.loudspeaker->waitForHeldWrite(0.01); }));
+    EXPECT_TRUE(speech.speaking) << "the reply counts as speech for reading aloud too";
+
     f.press();
-    EXPECT_FALSE(speech.autoStopTimer);
-    EXPECT_FALSE(speech.canAutoStop) << "outside hands-free mode";
+    EXPECT_EQ(f.title(), "Talk");
+    EXPECT_FALSE(f.talking().isRecording());
+    EXPECT_FALSE(f.microphone->isOpen()) << "the microphone stays closed over the reply";
+    f.lift();
+    EXPECT_EQ(f.title(), "Talk");
 
-    auto current = std::make_shared<platform::Timer>();
-    speech.autoStopTimer = current;
-    f.controller->autoStopTimer(current.get());
-    EXPECT_TRUE(recordsOn()) << "a recording that may not stop by itself goes on";
-    EXPECT_FALSE(speech.autoStopTimer) << "the timer is dropped all the same";
-
-    speech.canAutoStop = true;
-    speech.autoStopTimer = current;
-    platform::Timer replaced;
-    f.controller->autoStopTimer(&replaced);
-    EXPECT_TRUE(recordsOn()) << "a timer that is no longer the current one";
-    EXPECT_EQ(speech.autoStopTimer, current);
-
-    f.controller->autoStopTimer(current.get());
-    EXPECT_FALSE(speech.autoStopTimer);
-    f.microphone->push(tone(800));
-    ASSERT_TRUE(runUntil([&] { return !speech.recorder->isRecording(); }));
-    ASSERT_TRUE(runUntil([&] { return !speech.ASRinProgress && !f.notices().empty(); }));
-    EXPECT_EQ(f.notices(), std::vector<std::string> { "You said: hola amigo" }) << "the recording went to recognition";
+    f.loudspeaker->releaseAll();
+    ASSERT_TRUE(runUntil([&] { return !speech.speaking; }));
+    f.press();
+    EXPECT_EQ(f.title(), "Release to stop...") << "once the reply has ended the button records again";
+    EXPECT_TRUE(f.talking().isRecording());
 }
 
 TEST(PushToTalk, TheDialogBotsNoticesAreLogged)

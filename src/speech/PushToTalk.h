@@ -1,0 +1,139 @@
+#pragma once
+
+// PushToTalk: the main screen's talk button. While the button is held the microphone
+// records (the level bar shows what it hears); 0.3 seconds after it is let go the
+// recording stops, is encoded as Speex and goes to the speech platform's recognition,
+// whose text shows as a pop-up. In dialog mode (the mode the screen starts in) that text
+// is then the question to the platform's dialog bot, whose reply shows as a pop-up and is
+// spoken like a read-aloud part. Hands-free dialog takes the spoken dialog instead: one
+// exchange answers the recording with a reply text and a sound, which the player plays.
+// The microphone is closed again as soon as a recording has ended.
+//
+// It owns the recorder, its encoder, the reply's player, the recognition and spoken-dialog
+// sessions, the button, the level bar and its timer. Reading aloud, the avatar, the text
+// dialog session and the pop-ups belong to the rest of the screen, which it reaches
+// through PushToTalkHost. Main thread only.
+
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class ASRSession;
+class DialogSession;
+class FastDialogSession;
+class MVMorphProject;
+class Player;
+class Recorder;
+class SpeexEncoder;
+
+namespace platform {
+class Button;
+class Layer;
+class Timer;
+class View;
+}
+
+// What push-to-talk needs of the rest of the main screen.
+class PushToTalkHost {
+public:
+    virtual ~PushToTalkHost() = default;
+    // The screen's own view, which the level bar is drawn over; null before it is loaded.
+    virtual std::shared_ptr<platform::View> screenView() = 0;
+    // The talking avatar; null when there is none.
+    virtual MVMorphProject* avatar() = 0;
+    // Whether something is spoken now: a reading, or a reply this feature plays.
+    virtual bool isSpeaking() const = 0;
+    // Marks the reply's playback as speech, so reading aloud waits for it; the avatar's
+    // mouth follows.
+    virtual void setSpeaking(bool speaking) = 0;
+    // Whether the text-to-speech conversion of a reading is under way.
+    virtual bool isConvertingTextToSpeech() const = 0;
+    // The sound format the speech sessions were set up with.
+    virtual int audioFormat() const = 0;
+    // The screen's text dialog session, which puts the recognised words to the bot.
+    virtual std::shared_ptr<DialogSession> dialogSession() = 0;
+    // Speaks the bot's reply as a read-aloud part is spoken.
+    virtual void speakDialogReply(DialogSession* sender, const std::string& reply) = 0;
+    // A pop-up notification under the screen's alert title.
+    virtual void showNotice(const std::string& text) = 0;
+};
+
+class PushToTalk : public std::enable_shared_from_this<PushToTalk> {
+public:
+    // The views the interface definition fills in by outlet.
+    struct Views {
+        std::shared_ptr<platform::Button> ASRbutton;
+    };
+
+    explicit PushToTalk(std::unique_ptr<PushToTalkHost> host);
+    ~PushToTalk();
+    PushToTalk(const PushToTalk&) = delete;
+    PushToTalk& operator=(const PushToTalk&) = delete;
+
+    Views& outletsForBinding() { return m_views; }
+
+    // The button's actions: held, it records; let go, the recording goes on for 0.3
+    // seconds and then to recognition.
+    void startASRButtonPressed();
+    void startButtonLifted();
+    void startButtonLiftedDelayed();
+    void startASR();
+    void startListening();
+
+    // What the recorder, the player and the sessions report.
+    void recordingCompletedWithCode(int code);
+    void listeningStoppedWithCode(int code);
+    void playbackCompletedWithCode(int code);
+    void asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text);
+    void fastDialogSession_completedWithCode_text_audioData(
+        int code, const std::optional<std::string>& text, const platform::Data& audioData);
+    void pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& reply);
+
+    // The level bar.
+    void addBargraphToView(platform::View& view);
+    void resetBargraph();
+    void updateBargraph();
+
+    // A reading that stops takes a reply still playing with it.
+    void stopReply();
+
+    // What the screen shows and is set to.
+    const std::shared_ptr<platform::Button>& button() const { return m_views.ASRbutton; }
+    // The level bar, once the button has been held.
+    const std::shared_ptr<platform::Layer>& levelMeter() const { return m_levelMeter; }
+    bool isRecording() const;
+    // How long the current (or last) recording has run.
+    long recordedMilliseconds() const;
+    // From the button's release until the recognition or the dialog has answered.
+    bool isRecognizing() const { return m_ASRinProgress; }
+    bool dialogMode() const { return m_dialogMode; }
+    void setDialogMode(bool on) { m_dialogMode = on; }
+    bool handsfreeMode() const { return m_handsfreeMode; }
+    void setHandsfreeMode(bool on) { m_handsfreeMode = on; }
+
+private:
+    class Listener;
+
+    void makeParts();
+    void setButtonTitle(const std::string& title);
+    void endTurn();
+
+    std::unique_ptr<PushToTalkHost> m_host;
+    Views m_views;
+    std::shared_ptr<Listener> m_listener;
+    std::shared_ptr<SpeexEncoder> m_speexEncoder;
+    std::shared_ptr<Recorder> m_recorder;
+    std::shared_ptr<Player> m_player;
+    std::shared_ptr<ASRSession> m_asrSession;
+    std::shared_ptr<FastDialogSession> m_fastDialogSession;
+    std::unique_ptr<platform::Timer> m_bargraphTimer;
+    std::shared_ptr<platform::Layer> m_levelMeter;
+    bool m_ASRinProgress { false };
+    bool m_startRecordingAfterPlayerStops { false };
+    bool m_handsfreeMode { false };
+    bool m_dialogMode { true };
+    // The spoken dialog's reply text, kept while its sound is fetched.
+    std::string m_lastDialogResult;
+};
