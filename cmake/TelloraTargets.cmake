@@ -13,7 +13,11 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/PaneControls.cpp
     src/editor/TSTextStylePickerViewController.cpp
     src/mainscreen/NetworkMonitor.cpp
-    src/speech/PushToTalk.cpp)
+    src/speech/PushToTalk.cpp
+    src/editor/Sketch.cpp
+    src/mainscreen/Sharing.cpp
+    src/editor/TextStylePicking.cpp
+    src/mainscreen/Popovers.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

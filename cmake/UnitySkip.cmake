@@ -15,7 +15,6 @@ set(TELLORA_UNITY_SKIP
     src/http/NetDataDecompressor.cpp
     src/http/NetHTTPRequest+Body.cpp
     src/mainscreen/LumorandeViewController+LauncherAddIcon.cpp
-    src/mainscreen/LumorandeViewController+ShareSheet.cpp
     src/mainscreen/MainInterfaceBrowser.cpp
     src/mainscreen/MainInterfaceEditor.cpp
     src/mainscreen/MainInterfaceLauncher.cpp

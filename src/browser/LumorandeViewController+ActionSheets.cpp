@@ -116,7 +116,7 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(ActionSheet& shee
         finish();
         return;
     }
-    if (sketch.isPaintingMode) {
+    if (sketch().isPaintingMode()) {
         finish();
         return;
     }

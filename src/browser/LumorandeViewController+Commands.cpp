@@ -209,16 +209,15 @@ void LumorandeViewController::shareShortLink(const std::string& urlText, const s
 {
     platform::log(format("shorten Bitly urlstring: %@", urlText));
     std::string message;
-    if (sketch.isPaintingMode) {
-        message = format("Lumorande Sketch: %@ ", sharing.yFrogSketchURL);
-        sharing.yFrogSketchURL.clear();
+    if (sketch().isPaintingMode()) {
+        message = format("Lumorande Sketch: %@ ", sharing().takeSketchLink());
     } else {
         message = text.empty() ? halo.selectedWebText : text;
     }
     std::string address = browser::microblogShareAddress(message, link);
     platform::log(format("Twitter query: %@", address));
 
-    if (sketch.isPaintingMode)
+    if (sketch().isPaintingMode())
         toggleSkecthEditor();
 
     int target = 2;

@@ -198,7 +198,7 @@ Point LumorandeViewController::pagePoint(WebView& webView, Point point)
 
 void LumorandeViewController::contextualMenuAction(const Notification& notification)
 {
-    if (sharing.isEditingMail)
+    if (sharing().isEditingMail())
         return;
     auto point = pointFrom(notification);
     if (!point)
@@ -263,7 +263,7 @@ void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pa
 
 void LumorandeViewController::touchScreenCoords(const Notification& notification)
 {
-    if (sharing.isEditingMail)
+    if (sharing().isEditingMail())
         return;
     if (shell.isAboutLumorandeViewVisible) {
         shell.isAboutLumorandeViewVisible = false;
@@ -508,7 +508,7 @@ void LumorandeViewController::URLSearchInputItemUpAnimation()
 bool LumorandeViewController::webView_showsOwnMenuAtPoint(WebView& webView, Point point)
 {
     const int number = paneNumberOf(webView);
-    if (number == 0 || sharing.isEditingMail)
+    if (number == 0 || sharing().isEditingMail())
         return false;
     if (number != shell.currentLumorandeViewId)
         showSelectedTab(number);

@@ -54,8 +54,7 @@ static void presentDocumentMail(LumorandeViewController& controller, const std::
     composer->setSubject(title);
     // Set only while a composer is really up: its finish clears it again, and page loads
     // are refused meanwhile.
-    controller.sharing.isEditingMail = true;
-    controller.presentModalViewController(composer, true);
+    controller.sharing().presentMail(composer);
 }
 
 void LumorandeViewController::emailScribel()

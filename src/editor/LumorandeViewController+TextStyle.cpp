@@ -1,44 +1,54 @@
-// The document's text style: the font button opens the text style picker (in a popover
-// by the button on the tablet, on a screen of its own on the phone), and the main screen,
-// as the picker's delegate, gives the text view each font or colour at once and keeps the
-// choice in the user defaults under "scribelFontType", "scribelFontSize" and
-// "scribelFontColor".
+// The main screen's side of the text style picking: the font button's operation and the
+// picker's reports, forwarded to the text style picking, and what it asks of the screen.
 
 #include "mainscreen/LumorandeViewController.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Font.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
+#include "editor/TextStylePicking.h"
+
 #include "platform/ui/TextView.h"
 
 using namespace platform;
 
+namespace {
+
+class ControllerTextStyleHost final : public TextStylePickingHost {
+public:
+    explicit ControllerTextStyleHost(LumorandeViewController& controller) : m_controller(controller) { }
+
+    std::shared_ptr<View> mainView() override { return m_controller.view(); }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
+    std::shared_ptr<TextView> documentTextView() override { return m_controller.editor.scribelContentTextView; }
+    void refreshCounters() override { m_controller.refreshCounters(); }
+    void presentModal(const std::shared_ptr<ViewController>& screen) override { m_controller.presentModalViewController(screen, true); }
+
+    void reportPickerTo(TSTextStylePickerViewController& picker) override
+    {
+        picker.setDelegate(std::weak_ptr<TSTextStylePickerViewControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
+    }
+
+    void reportPopoverTo(PVPopoverController& popover) override
+    {
+        popover.setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
+    }
+
+    std::string firstRunFontType() const override { return LumorandeViewController::firstRunFontType(); }
+    std::string firstRunFontSize() const override { return LumorandeViewController::firstRunFontSize(); }
+    std::string colorAsText(const Color& color) const override { return LumorandeViewController::colorAsText(color); }
+
+private:
+    LumorandeViewController& m_controller;
+};
+
+}
+
+void LumorandeViewController::makeTextStylePicking()
+{
+    m_textStylePicking = std::make_unique<TextStylePicking>(std::make_unique<ControllerTextStyleHost>(*this));
+}
+
 void LumorandeViewController::increaseDecreaseFontSize()
 {
-    auto picker = TSTextStylePickerViewController::textStylePickerViewController();
-    picker->setDelegate(std::static_pointer_cast<TSTextStylePickerViewControllerDelegate>(sharedAs<LumorandeViewController>()));
-    if (auto& textView = editor.scribelContentTextView) {
-        picker->setSelectedTextColour(textView->textColor());
-        picker->setSelectedFont(textView->font());
-    }
-    auto navigation = NavigationController::initWithRootViewController(picker);
-    editor.textStylePicker = picker;
-    if (!isPad()) {
-        presentModalViewController(navigation, true);
-        return;
-    }
-    auto popover = PVPopoverController::initWithContentViewController(navigation);
-    popover->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(sharedAs<LumorandeViewController>()));
-    popovers.textStylePopover = popover;
-    // Anchored at the font button; without one, at the top of the document.
-    auto main = view();
-    Rect anchor(main->bounds().midX(), main->bounds().minY() + 44, 1, 1);
-    if (auto& button = editor.changeFontSize; button && button->superview())
-        anchor = main->convertRectFromView(button->frame(), button->superview().get());
-    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(anchor, main, PVPopoverArrowDirectionAny, true);
+    m_textStylePicking->open();
 }
 
 bool LumorandeViewController::textStylePickerDelegateImplements(TSTextStylePickerViewControllerDelegate::Message) const
@@ -48,57 +58,31 @@ bool LumorandeViewController::textStylePickerDelegateImplements(TSTextStylePicke
 
 void LumorandeViewController::textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController&, const Font& font)
 {
-    if (editor.scribelContentTextView)
-        editor.scribelContentTextView->setFont(font);
-    auto& defaults = UserDefaults::standard();
-    defaults.set("scribelFontType", font.name());
-    defaults.set("scribelFontSize", format("%f", font.pointSize()));
-    refreshCounters();
+    m_textStylePicking->fontChosen(font);
 }
 
 void LumorandeViewController::textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController&, const Color& color)
 {
-    if (editor.scribelContentTextView)
-        editor.scribelContentTextView->setTextColor(color);
-    UserDefaults::standard().set("scribelFontColor", colorAsText(color));
+    m_textStylePicking->textColorChosen(color);
 }
 
 void LumorandeViewController::textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker)
 {
-    const Font& font = picker.selectedFont();
-    if (editor.scribelContentTextView)
-        editor.scribelContentTextView->setFont(font);
-    UserDefaults::standard().set("scribelFontType", font.name());
-    refreshCounters();
+    m_textStylePicking->customStyleChosen(picker);
 }
 
+// The picker's own default style is not used: restoring goes to the device's default.
 void LumorandeViewController::textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController&)
 {
 }
 
-// The device's default style, whatever the picker passes.
 void LumorandeViewController::textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
     TSTextStylePickerViewController&, const Font&, const Color&)
 {
-    Font font(firstRunFontType(), isPad() ? 20 : 14);
-    if (editor.scribelContentTextView) {
-        editor.scribelContentTextView->setFont(font);
-        editor.scribelContentTextView->setTextColor(Color::black());
-    }
-    auto& defaults = UserDefaults::standard();
-    defaults.set("scribelFontSize", firstRunFontSize());
-    defaults.set("scribelFontType", firstRunFontType());
-    defaults.set("scribelFontColor", colorAsText(Color::black()));
-    refreshCounters();
+    m_textStylePicking->defaultStyleRestored();
 }
 
 void LumorandeViewController::textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker)
 {
-    editor.textStylePicker.reset();
-    if (!isPad()) {
-        picker.dismissModalViewControllerAnimated(true);
-        return;
-    }
-    if (popovers.textStylePopover)
-        popovers.textStylePopover->dismissPopoverAnimated(true);
+    m_textStylePicking->done(picker);
 }

@@ -89,6 +89,9 @@ LumorandeViewController::LumorandeViewController()
     // The controller is the delegate of every notification it posts and does nothing on a
     // tap; the message is implemented (empty), as the tap handling expects.
     didSingleTapOnNotification = [](const std::shared_ptr<ToastNotification>&) {};
+    makeSketch();
+    makeSharing();
+    makeTextStylePicking();
 }
 
 PaneState* LumorandeViewController::pane(int number)
@@ -335,12 +338,6 @@ void LumorandeViewController::viewDidLoad()
         if (p.dragBrowser)
             p.dragBrowser->setUserInteractionEnabled(false);
     }
-
-    sketch.paintingRed = 1.0f;
-    sketch.paintingGreen = 0;
-    sketch.paintingBlue = 0;
-    sketch.paintingAlpha = 1.0f;
-    sketch.paintingLineWidth = 10;
 
     registerObservers();
 

@@ -497,7 +497,7 @@ void LumorandeViewController::hideLauncher(bool animated)
     // The phone hides the panes' toolbar under the panel; it comes back with the panes
     // (the sketch editor keeps it hidden while it draws).
     if (!isPad())
-        hide(browser.browsersMainToolbar, sketch.isPaintingMode);
+        hide(browser.browsersMainToolbar, sketch().isPaintingMode());
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
     shell.isLauncherVisible = false;

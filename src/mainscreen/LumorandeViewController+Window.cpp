@@ -163,8 +163,8 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
             if (pane3 && pane3->frame().origin.y > 680)
                 moveTo(pane3, std::nullopt, 600);
         } else {
-            if (popovers.popoverController)
-                popovers.popoverController->dismissPopoverAnimated(true);
+            if (const auto& shown = popovers().shown())
+                shown->dismissPopoverAnimated(true);
             hideCortain();
             if (editor.scribelsView) {
                 moveTo(editor.scribelsView, std::nullopt, -94);
@@ -220,7 +220,7 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
 void LumorandeViewController::keyboardWillShow(const Notification&)
 {
     shell.isSoftKeyboardActived = true;
-    if (sharing.isEditingMail)
+    if (sharing().isEditingMail())
         return;
     auto& textView = editor.scribelContentTextView;
     if (!textView || !textView->isFirstResponder())
@@ -300,17 +300,15 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     // own touches; the document's own toolbar is only noted, double taps on it open the
     // saved documents.
     if (isInside(touched, launcher.launcherToolbar) || isInside(touched, editor.scribelContentTextView)
-        || isInside(touched, views.URLToolBar) || sharing.isEditingMail || shell.isLauncherVisible)
+        || isInside(touched, views.URLToolBar) || sharing().isEditingMail() || shell.isLauncherVisible)
         return;
     const bool onDocumentToolbar = isInside(touched, editor.scribelToolBar);
 
     browser.locationTap = touch->locationInView(view().get());
 
-    if (sketch.isPaintingMode) {
-        sketch.paintMouseSwiped = false;
-        Point inSketch = sketch.sketchView ? touch->locationInView(sketch.sketchView.get()) : browser.locationTap;
-        sketch.lastPaintPoint = inSketch;
-        sketch.lastPaintPoint2 = inSketch;
+    if (sketch().isPaintingMode()) {
+        const auto& sketchView = sketch().sketchView();
+        sketch().touchBegan(sketchView ? touch->locationInView(sketchView.get()) : browser.locationTap);
         return;
     }
 
@@ -377,16 +375,17 @@ void LumorandeViewController::touchesMoved(const TouchSet& touches, const Event&
         speech.prj->dragAvatar(location);
         return;
     }
-    if (!sketch.isPaintingMode)
+    if (!sketch().isPaintingMode())
         return;
-    sketchTouchMoved(sketch.sketchView ? touch->locationInView(sketch.sketchView.get()) : location);
+    const auto& sketchView = sketch().sketchView();
+    sketchTouchMoved(sketchView ? touch->locationInView(sketchView.get()) : location);
 }
 
 void LumorandeViewController::touchesEnded(const TouchSet& touches, const Event&)
 {
     if (speech.prj)
         speech.prj->setAvatarDragging(false);
-    if (touches.empty() || !view() || !sketch.isPaintingMode)
+    if (touches.empty() || !view() || !sketch().isPaintingMode())
         return;
     const auto& touch = touches.front();
     if (isOnPaneBar(*this, touch->view().get()) || (speech.prj && speech.prj->isAvatarDragging(touch->locationInView(view().get()))))

@@ -23,7 +23,7 @@
 //               +Halo            halo command dispatch                       HaloState
 //               +HaloTriggers    which halo opens from which control
 //               +LanguageCommands the halo's read and translate languages
-//               +Popover         drawn popovers' look and delegate           PopoverState
+//               +Popover         drawn popovers' look and delegate (Popovers)
 //               +Network         reachability (NetworkMonitor), free memory
 //               +Window          rotation, keyboard, main-view touches       WindowState
 //               +ToolBarSlides   main tool bar slide, side toolbar, launcher size
@@ -52,14 +52,12 @@
 //               +EditorLayout    the editor's layouts
 //               +MarkdownPreview Markdown preview in pane 3
 //               +Export          mail, PDF, print, copy; web text into the document
-//               +TextStyle       the text style picker and its choices
-//               +Sketch          the sketch layer                            SketchState
+//               +TextStyle       the text style picker (TextStylePicking)
+//               +Sketch          the sketch layer (Sketch)
 //   speech/     +Speech          read-aloud road, voices, MP3 export         SpeechState
 //               +ReadAloud       playback, speech controls, avatar switches
 //               +VoiceList       the voice list
-//   mainscreen/ +ShareMail       mails of pages, selections, feedback        SharingState
-//               +ShareSheet      the share sheet for documents and pages
-//               +SharePages      the social networks' share pages
+//   mainscreen/ +Sharing         mails, the share sheet, share pages (Sharing)
 //   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
 //   speech/     +PushToTalk      push-to-talk (PushToTalk)
 //
@@ -68,9 +66,13 @@
 
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/PVPopoverController.h"
+#include "mainscreen/Popovers.h"
+#include "mainscreen/Sharing.h"
 #include "mainscreen/ToastNotification.h"
 
+#include "editor/Sketch.h"
 #include "editor/TSTextStylePickerViewController.h"
+#include "editor/TextStylePicking.h"
 #include "http/NetHTTPRequest.h"
 #include "speech/PVPopoverContentViewController.h"
 #include "speech/avatar/MVMorphProject.h"
@@ -406,10 +408,6 @@ public:
         float lineHeightSize { 0 };
         // Counters update and save shortly after the last change.
         static constexpr double kCounterDelay = 2.0;
-        // The text style picker in use, while it is shown, and the document toolbar's
-        // font button that opens it (the interface may leave it out).
-        std::shared_ptr<TSTextStylePickerViewController> textStylePicker;
-        std::shared_ptr<platform::Button> changeFontSize;
         // The window's shapes (+DocumentWindow.cpp): the sticky note's paper and origin,
         // the button left on the main tool bar when the window is folded, the full pane's
         // frames as the interface gave them, and the options sheet's delegate.
@@ -424,33 +422,6 @@ public:
         std::shared_ptr<platform::ActionSheetDelegate> optionsSheetDelegate;
     };
     EditorState editor;
-
-    // ---- Sketch (owner editor/+Sketch.cpp) ----
-    struct SketchState {
-        bool isPaintingMode { false };
-        float paintingRed { 0 };
-        float paintingGreen { 0 };
-        float paintingBlue { 0 };
-        float paintingAlpha { 0 };
-        int paintingLineWidth { 0 };
-        std::shared_ptr<platform::ImageView> sketchView;
-        std::shared_ptr<platform::View> sketchToolBar;
-        std::shared_ptr<platform::Button> yellowPainterButton;
-        std::shared_ptr<platform::Button> redPainterButton;
-        std::shared_ptr<platform::Button> bluePainterButton;
-        std::shared_ptr<platform::Button> greenPainterButton;
-        std::shared_ptr<platform::Button> deletePainterButton;
-        std::shared_ptr<platform::Button> browserModeButton;
-        std::shared_ptr<platform::Button> whiteBkgPainterButton;
-        std::shared_ptr<platform::Button> shareSketchButton;
-        platform::Point lastPaintPoint;
-        platform::Point lastPaintPoint2;
-        bool paintMouseSwiped { false };
-        bool whiteBackground { false };
-        // The photo picker's popover, made on the first load and kept for the next.
-        std::shared_ptr<PVPopoverController> photoPopover;
-    };
-    SketchState sketch;
 
     // ---- Speech and avatar (owner speech/+Speech.cpp) ----
     struct SpeechState {
@@ -570,13 +541,6 @@ public:
     };
     BrowserState browser;
 
-    // ---- Sharing (owner mainscreen/+ShareMail.cpp) ----
-    struct SharingState {
-        bool isEditingMail { false };
-        // The link of the last uploaded sketch, shared with the micro-blog.
-        std::string yFrogSketchURL;
-    };
-    SharingState sharing;
 
     // ---- Library (made by +Construction.cpp) ----
     std::unique_ptr<FileHelper> fileHelper;
@@ -760,15 +724,9 @@ public:
     void didPressScribelContextTextMenu();
     void didPressLumorandeContextTextMenu();
 
-    // ---- Popovers (+Popover.cpp, owner of PopoverState) ----
-    struct PopoverState {
-        // The popover shown now (the read-aloud voice list).
-        std::shared_ptr<PVPopoverController> popoverController;
-        // The text-style picker's popover. The stand-in layer has no popover of its own,
-        // so the picker is shown in a drawn popover as well.
-        std::shared_ptr<PVPopoverController> textStylePopover;
-    };
-    PopoverState popovers;
+    // ---- Popovers (mainscreen/Popovers, forwarded by +Popover.cpp) ----
+    Popovers& popovers() { return m_popovers; }
+    const Popovers& popovers() const { return m_popovers; }
     // The main screen's popover look.
     static std::shared_ptr<PVPopoverContainerViewProperties> improvedContainerViewProperties();
     bool popoverControllerShouldDismissPopover(PVPopoverController& popover) override;
@@ -1142,7 +1100,9 @@ public:
     void copyScribel();
     void scribelContextMenuL();
     void scribelContextMenu();
-    // ---- Text style (editor/+TextStyle.cpp) ----
+    // ---- Text style (editor/TextStylePicking, forwarded by editor/+TextStyle.cpp) ----
+    TextStylePicking& textStylePicking() { return *m_textStylePicking; }
+    const TextStylePicking& textStylePicking() const { return *m_textStylePicking; }
     // The font button: the picker in a popover on the tablet, on a screen of its own on
     // the phone.
     void increaseDecreaseFontSize();
@@ -1172,7 +1132,9 @@ public:
     platform::Rect stickyNoteFrame();
     void rememberFullPaneFrames();
     void layOutStickyNoteParts();
-    // ---- Sketch (editor/+Sketch.cpp) ----
+    // ---- Sketch (editor/Sketch, forwarded by editor/+Sketch.cpp) ----
+    Sketch& sketch() { return *m_sketch; }
+    const Sketch& sketch() const { return *m_sketch; }
     void toggleSkecthEditor();
     // The sketch toolbar's share button: the sketch halo beside it.
     void shareSketch();
@@ -1271,8 +1233,10 @@ public:
     void resetBargraph();
     void updateBargraph();
 
-    // ---- Sharing: mails (mainscreen/+ShareMail.cpp), the share sheet (+ShareSheet.cpp) and
-    // the social networks' share pages (+SharePages.cpp) ----
+    // ---- Sharing: mails, the share sheet and the social networks' share pages
+    // (mainscreen/Sharing, forwarded by mainscreen/+Sharing.cpp) ----
+    Sharing& sharing() { return *m_sharing; }
+    const Sharing& sharing() const { return *m_sharing; }
     // Every mail composer the controller opens reports here.
     void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& controller,
         platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
@@ -1284,9 +1248,6 @@ public:
     void emailContextMenu();
     // Mails a selection that is markup already (a link the user held), and forgets it.
     void emailSelectionMarkup(const std::string& selectionHTML);
-    // Where a device without mail would hand over to its own mail program; this desktop
-    // has no such hand-over, so it does nothing.
-    void launchMailAppOnDevice();
     void shareDocumentTextWith();
     void shareSelectedTextWith();
     // The share sheet for pane N's page.
@@ -1423,6 +1384,9 @@ private:
     void readBackSettings();
     void readInPageScripts();
     void setUpLauncherBackground();
+    void makeSketch();
+    void makeSharing();
+    void makeTextStylePicking();
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
@@ -1430,4 +1394,8 @@ private:
     std::shared_ptr<PageTranslator> m_pageTranslator;
     std::shared_ptr<NetworkMonitor> m_networkMonitor;
     std::shared_ptr<PushToTalk> m_pushToTalk;
+    std::unique_ptr<Sketch> m_sketch;
+    std::unique_ptr<Sharing> m_sharing;
+    std::unique_ptr<TextStylePicking> m_textStylePicking;
+    Popovers m_popovers;
 };

@@ -69,7 +69,7 @@ void showExportBar(LumorandeViewController& controller, bool shown)
     if (!shown && speech.generatingProgressTimer)
         speech.generatingProgressTimer->stop();
     if (auto& buttons = controller.browser.browsersMainToolbar)
-        buttons->setHidden(shown || controller.sketch.isPaintingMode);
+        buttons->setHidden(shown || controller.sketch().isPaintingMode());
     if (speech.downloadingToolbar)
         speech.downloadingToolbar->setHidden(!shown);
 }
@@ -455,6 +455,5 @@ void LumorandeViewController::emailMP3()
     else
         platform::log("Could not attach the exported sound: " + bytes.error().localizedDescription());
     // Set only while a composer is really up: its finish clears it again.
-    sharing.isEditingMail = true;
-    presentModalViewController(composer, true);
+    sharing().presentMail(composer);
 }

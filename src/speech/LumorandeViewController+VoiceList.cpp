@@ -25,7 +25,7 @@ const Rect kPhoneAnchor(296, 36, 1, 1);
 void LumorandeViewController::showActionSheetVoice()
 {
     showCortain();
-    if (auto shown = std::move(popovers.popoverController)) {
+    if (auto shown = popovers().takeShown()) {
         shown->dismissPopoverAnimated(true);
         // Kept until its fade has ended.
         Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
@@ -36,12 +36,12 @@ void LumorandeViewController::showActionSheetVoice()
     auto popover = PVPopoverController::initWithContentViewController(list);
     popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(self));
     popover->setContainerViewProperties(improvedContainerViewProperties());
-    popovers.popoverController = popover;
+    popovers().setShown(popover);
     popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(
         isPad() ? kTabletAnchor : kPhoneAnchor, view(), PVPopoverArrowDirectionUp, true);
     if (!popover->view()) {
         // Nothing to choose from (no window to show it in): the curtain must not stay.
-        popovers.popoverController.reset();
+        popovers().takeShown();
         hideCortain();
         return;
     }
@@ -51,7 +51,7 @@ void LumorandeViewController::showActionSheetVoice()
 void LumorandeViewController::viewWithPopoverController_didSelectValue(PVPopoverContentViewController&, long section)
 {
     log(format("Selected section: %d", static_cast<long long>(section)));
-    if (auto shown = std::move(popovers.popoverController)) {
+    if (auto shown = popovers().takeShown()) {
         shown->dismissPopoverAnimated(true);
         Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
     }

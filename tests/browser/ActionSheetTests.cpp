@@ -149,7 +149,8 @@ TEST(ActionSheets, NoChoiceAndTheSketchEditorRunNothing)
     EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
 
     screen.c().halo.isContextualSheetVisible = true;
-    screen.c().sketch.isPaintingMode = true;
+    screen.c().toggleSkecthEditor();
+    ASSERT_TRUE(screen.c().sketch().isPaintingMode());
     screen.choose("Copy Link");
     EXPECT_EQ(screen.pasteboardText(), "before");
     EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);

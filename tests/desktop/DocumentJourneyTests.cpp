@@ -156,7 +156,7 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
     clickHaloItem("setTTSLangKey");
     std::shared_ptr<PVPopoverContentViewController> list;
     ASSERT_TRUE(waitFor([&] {
-        auto popover = controller->popovers.popoverController;
+        auto popover = controller->popovers().shown();
         list = popover && popover->isPopoverVisible()
             ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController())
             : nullptr;
@@ -172,7 +172,7 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
     ASSERT_TRUE(waitFor([&] { return UserDefaults::standard().string("AVATAR_VOICE1") == "Kate"; })) << "the voice is kept";
     EXPECT_EQ(UserDefaults::standard().string("TTSLang"), "EnglishGb");
     EXPECT_EQ(UserDefaults::standard().string("TTSVoiceGender"), "Female");
-    EXPECT_TRUE(waitFor([&] { return !controller->popovers.popoverController; })) << "the list goes";
+    EXPECT_TRUE(waitFor([&] { return !controller->popovers().shown(); })) << "the list goes";
     EXPECT_TRUE(waitFor([&] { return !controller->views.frontalCortain || controller->views.frontalCortain->isHidden(); }))
         << "the curtain is lifted";
 }

@@ -192,7 +192,7 @@ private:
         // bar while one of them is up, so that a tap anywhere else puts it away.
         const auto* curtain = m_controller.views.transparentCortain.get();
         // The sketch is drawn over the whole screen while its pens are out.
-        const platform::View* sketch = m_controller.sketch.isPaintingMode ? m_controller.sketch.sketchView.get() : nullptr;
+        const platform::View* sketch = m_controller.sketch().isPaintingMode() ? m_controller.sketch().sketchView().get() : nullptr;
         // A screen presented over the main screen (a form, a composer) covers it on purpose.
         const auto presented = m_controller.modalViewController();
         const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;

@@ -7,6 +7,7 @@
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/CookieJar.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/Button.h"
@@ -212,11 +213,12 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     expectSoundLayout("pane 3 moved");
 
     // The sketch on, the red pen chosen with a click on its button.
+    auto& pens = controller->sketch().outletsForBinding();
     RunLoop::main()->post([&] { controller->toggleSkecthEditor(); });
-    ASSERT_TRUE(waitFor([&] { return controller->sketch.isPaintingMode && !controller->sketch.sketchToolBar->isHidden(); }));
-    guitest::moveMouse(*shown, centreInWindow(*controller->sketch.redPainterButton));
+    ASSERT_TRUE(waitFor([&] { return controller->sketch().isPaintingMode() && !pens.sketchToolBar->isHidden(); }));
+    guitest::moveMouse(*shown, centreInWindow(*pens.redPainterButton));
     guitest::click();
-    ASSERT_TRUE(waitFor([&] { return controller->sketch.redPainterButton->isSelected(); }));
+    ASSERT_TRUE(waitFor([&] { return pens.redPainterButton->isSelected(); }));
     expectSoundLayout("the sketch's red pen");
 
     const Rect shownNow = shownPageOf(*web);
@@ -224,15 +226,21 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     const double y = shownNow.midY();
     const Point from { shownNow.minX() + 40, y };
     const Point to { shownNow.maxX() - 40, y };
-    auto& sketchView = *controller->sketch.sketchView;
+    auto& sketchView = *controller->sketch().sketchView();
+    // The stroke has reached the point when the sketch shows paint there.
+    auto paintedAt = [&](Point inSketch) {
+        auto image = sketchView.image();
+        const auto* bitmap = image ? image->bitmap().get() : nullptr;
+        const auto px = static_cast<int>(std::lround(inSketch.x)), py = static_cast<int>(std::lround(inSketch.y));
+        return bitmap && px >= 0 && py >= 0 && px < bitmap->width() && py < bitmap->height() && bitmap->pixelAt(px, py).a > 0;
+    };
     guitest::moveMouse(*shown, from);
     guitest::mouseButton(true);
     for (int step = 1; step <= 8; ++step) {
         const Point at { from.x + (to.x - from.x) * step / 8, y };
         guitest::moveMouse(*shown, at);
         const Point inSketch = sketchView.convertPointFromView(at, nullptr);
-        EXPECT_TRUE(waitFor([&] { return std::abs(controller->sketch.lastPaintPoint.x - inSketch.x) < 2; }))
-            << "the stroke reaches step " << step;
+        EXPECT_TRUE(waitFor([&] { return paintedAt(inSketch); })) << "the stroke reaches step " << step;
     }
     guitest::mouseButton(false);
     ASSERT_TRUE(sketchView.image()) << "the stroke is drawn into the sketch";

@@ -196,7 +196,7 @@ TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
         mail.transport->setCanSend(false);
         test.mail(editor.c());
         EXPECT_FALSE(editor.c().modalViewController());
-        EXPECT_FALSE(editor.c().sharing.isEditingMail);
+        EXPECT_FALSE(editor.c().sharing().isEditingMail());
         auto& web = *editor.c().pane(3)->webView;
         EXPECT_TRUE(editor.c().webView_shouldStartLoadWithRequest_navigationType(
             web, net::URLRequest(*net::URL::parse("http://site.test/")), WebViewNavigationType::Other));
@@ -204,9 +204,12 @@ TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
         mail.transport->setCanSend(true);
         test.mail(editor.c());
         EXPECT_TRUE(editor.c().modalViewController());
-        EXPECT_TRUE(editor.c().sharing.isEditingMail);
-        editor.c().dismissModalViewControllerAnimated(false);
-        editor.c().sharing.isEditingMail = false;
+        EXPECT_TRUE(editor.c().sharing().isEditingMail());
+        // Closed as a person closes it: its report clears the mail flag.
+        auto composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.c().modalViewController());
+        ASSERT_TRUE(composer);
+        editor.c().mailComposeController_didFinishWithResult_error(*composer, MailComposeResult::Cancelled, std::nullopt);
+        editor.env.time.advance(6.0);
     }
 }
 

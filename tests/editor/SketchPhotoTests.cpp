@@ -42,7 +42,7 @@ struct SketchPhotoFixture {
     {
         controller->haloMenuDidFinished(Dictionary { { "title", "loadSketchFromPhotosKey" }, { "icon", "" } });
         env.time.advance(PVPopoverController::kFadeDuration);
-        auto& popover = controller->sketch.photoPopover;
+        const auto& popover = controller->sketch().photoPopover();
         if (!popover || !popover->isPopoverVisible())
             return nullptr;
         return std::dynamic_pointer_cast<ImagePickerController>(popover->contentViewController());
@@ -72,7 +72,7 @@ struct SketchPhotoFixture {
 TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNothing)
 {
     SketchPhotoFixture f;
-    auto& sketchView = f.controller->sketch.sketchView;
+    const auto& sketchView = f.controller->sketch().sketchView();
     ASSERT_TRUE(sketchView);
     auto picker = f.openPicker();
     ASSERT_TRUE(picker) << "the load key shows the photo picker in its popover";
@@ -84,7 +84,7 @@ TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNoth
     ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
     AlertView::visibleAlerts()[0]->tapButton(0);
     EXPECT_FALSE(sketchView->image());
-    EXPECT_TRUE(f.controller->sketch.photoPopover->isPopoverVisible());
+    EXPECT_TRUE(f.controller->sketch().photoPopover()->isPopoverVisible());
 
     // The photo: it becomes the sketch over the panes' width, and the popover goes.
     const Rect before = sketchView->frame();
@@ -94,10 +94,10 @@ TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNoth
     const Rect expected = f.controller->shell.isOrientationLandscape ? Rect(before.origin.x, -44, 1024, 724)
                                                                      : Rect(before.origin.x, -44, 768, before.height());
     EXPECT_EQ(sketchView->frame(), expected);
-    EXPECT_FALSE(f.controller->sketch.photoPopover->isPopoverVisible());
+    EXPECT_FALSE(f.controller->sketch().photoPopover()->isPopoverVisible());
 
     // The popover is kept: a second load shows the same one again.
-    auto popover = f.controller->sketch.photoPopover;
+    auto popover = f.controller->sketch().photoPopover();
     EXPECT_TRUE(f.openPicker());
-    EXPECT_EQ(f.controller->sketch.photoPopover, popover);
+    EXPECT_EQ(f.controller->sketch().photoPopover(), popover);
 }

@@ -18,10 +18,10 @@ using editortest::Editor;
 
 namespace {
 
-struct Sketch : Editor {
-    Sketch()
+struct SketchFixture : Editor {
+    SketchFixture()
     {
-        auto& s = c().sketch;
+        auto& s = c().sketch().outletsForBinding();
         s.sketchView = ImageView::create(Rect(0, 0, 200, 200));
         s.sketchToolBar = View::create();
         s.yellowPainterButton = Button::create(ButtonType::Custom);
@@ -32,17 +32,14 @@ struct Sketch : Editor {
         c().toggleSkecthEditor();
     }
 
-    void down(Point p)
-    {
-        c().sketch.paintMouseSwiped = false;
-        c().sketch.lastPaintPoint = p;
-        c().sketch.lastPaintPoint2 = p;
-    }
+    void down(Point p) { c().sketch().touchBegan(p); }
+
+    Sketch::Views& buttons() { return c().sketch().outletsForBinding(); }
 
     RGBA8 pixel(int x, int y)
     {
         auto context = BitmapContext::createForImage(Size(200, 200));
-        context->drawImage(*c().sketch.sketchView->image(), Rect(0, 0, 200, 200));
+        context->drawImage(*c().sketch().sketchView()->image(), Rect(0, 0, 200, 200));
         return context->pixelAt(x, y);
     }
 };
@@ -51,10 +48,10 @@ struct Sketch : Editor {
 
 TEST(Sketch, TapLeavesADotAsWideAsThePen)
 {
-    Sketch sketch;
+    SketchFixture sketch;
     sketch.down(Point(100, 100));
     sketch.c().sketchTouchEnded();
-    ASSERT_TRUE(sketch.c().sketch.sketchView->image());
+    ASSERT_TRUE(sketch.c().sketch().sketchView()->image());
     EXPECT_GT(sketch.pixel(100, 100).a, 200);
     EXPECT_GT(sketch.pixel(104, 100).a, 100) << "the red pen is 10 points wide";
     EXPECT_EQ(sketch.pixel(108, 100).a, 0);
@@ -62,19 +59,19 @@ TEST(Sketch, TapLeavesADotAsWideAsThePen)
 
 TEST(Sketch, StrokesPaintTheEraserClearsAndTheHighlighterBuildsUp)
 {
-    Sketch sketch;
+    SketchFixture sketch;
     sketch.down(Point(20, 50));
     sketch.c().sketchTouchMoved(Point(180, 50));
     RGBA8 red = sketch.pixel(100, 50);
     EXPECT_GT(red.r, 200);
     EXPECT_GT(red.a, 200);
 
-    sketch.c().changeSketchPaintingColor(*sketch.c().sketch.deletePainterButton);
+    sketch.c().changeSketchPaintingColor(*sketch.buttons().deletePainterButton);
     sketch.down(Point(20, 50));
     sketch.c().sketchTouchMoved(Point(180, 50));
     EXPECT_EQ(sketch.pixel(100, 50).a, 0) << "the eraser clears to transparency";
 
-    sketch.c().changeSketchPaintingColor(*sketch.c().sketch.yellowPainterButton);
+    sketch.c().changeSketchPaintingColor(*sketch.buttons().yellowPainterButton);
     int previous = 0;
     for (int pass = 0; pass < 3; ++pass) {
         sketch.down(Point(20, 150));
@@ -86,20 +83,20 @@ TEST(Sketch, StrokesPaintTheEraserClearsAndTheHighlighterBuildsUp)
 
     sketch.c().toggleSkecthEditor();
     sketch.c().toggleSkecthEditor();
-    EXPECT_TRUE(sketch.c().sketch.sketchView->image()) << "hiding keeps the drawing";
+    EXPECT_TRUE(sketch.c().sketch().sketchView()->image()) << "hiding keeps the drawing";
     sketch.c().eraseAllSketch();
-    EXPECT_FALSE(sketch.c().sketch.sketchView->image());
+    EXPECT_FALSE(sketch.c().sketch().sketchView()->image());
 }
 
 TEST(Sketch, BrowseThroughDropsTheWhiteBackground)
 {
-    Sketch sketch;
-    auto& s = sketch.c().sketch;
+    SketchFixture sketch;
+    auto& s = sketch.buttons();
     sketch.c().changeSketchPaintingColor(*s.whiteBkgPainterButton);
-    EXPECT_TRUE(s.whiteBackground);
+    EXPECT_EQ(s.sketchView->backgroundColor(), Color::white());
     sketch.c().changeSketchPaintingColor(*s.browserModeButton);
-    EXPECT_FALSE(s.whiteBackground);
-    EXPECT_FALSE(s.isPaintingMode);
+    EXPECT_EQ(s.sketchView->backgroundColor(), Color::clear());
+    EXPECT_FALSE(sketch.c().sketch().isPaintingMode());
     EXPECT_FALSE(s.sketchView->isUserInteractionEnabled());
 }
 
@@ -137,7 +134,7 @@ TEST(SizeStepper, StepsWithinItsRangeAndSendsOneEventPerStep)
 
 TEST(Sketch, CopyAndSaveSayDoneOnlyWhenTheyWereDone)
 {
-    Sketch sketch;
+    SketchFixture sketch;
     // A photos folder that cannot be made (a file stands in its place): nothing is written.
     const std::string blocked = Folders::documents() + "/not-a-folder";
     ASSERT_TRUE(FileManager::writeData(blocked, Data { 'x' }).ok());

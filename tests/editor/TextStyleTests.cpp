@@ -27,7 +27,7 @@ struct PickerFixture {
     {
         window->makeKeyAndVisible();
         window->addSubview(editor.controller->view());
-        editor.c().editor.changeFontSize->sendActionsForControlEvents(ControlEventTouchUpInside);
+        editor.c().textStylePicking().outletsForBinding().changeFontSize->sendActionsForControlEvents(ControlEventTouchUpInside);
         editor.env.time.advance(PVPopoverController::kFadeDuration);
     }
     ~PickerFixture() { Application::shared().reset(); }
@@ -35,7 +35,7 @@ struct PickerFixture {
     LumorandeViewController& c() { return editor.c(); }
     std::shared_ptr<NavigationController> navigation()
     {
-        if (auto& popover = c().popovers.textStylePopover)
+        if (const auto& popover = c().textStylePicking().popover())
             return std::dynamic_pointer_cast<NavigationController>(popover->contentViewController());
         return std::dynamic_pointer_cast<NavigationController>(c().modalViewController());
     }
@@ -71,8 +71,8 @@ struct PickerFixture {
 TEST(TextStylePicker, SizeFontFaceAndColourChoicesReachTheEditorAndAreKept)
 {
     PickerFixture f;
-    ASSERT_TRUE(f.c().popovers.textStylePopover);
-    EXPECT_TRUE(f.c().popovers.textStylePopover->isPopoverVisible());
+    ASSERT_TRUE(f.c().textStylePicking().popover());
+    EXPECT_TRUE(f.c().textStylePicking().popover()->isPopoverVisible());
     auto picker = f.top<TSTextStylePickerViewController>();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->title(), "Document Text Style");
@@ -198,8 +198,8 @@ TEST(TextStylePicker, TheDefaultStyleSwitchAndTheDefaultRow)
         EXPECT_EQ(f.stored("scribelFontType"), expected.name());
         EXPECT_EQ(f.stored("scribelFontColor"), "0.000000,0.000000,0.000000,1.000000");
         if (tablet) {
-            EXPECT_FALSE(f.c().popovers.textStylePopover->isPopoverVisible());
-            EXPECT_FALSE(f.c().popovers.textStylePopover->view());
+            EXPECT_FALSE(f.c().textStylePicking().popover()->isPopoverVisible());
+            EXPECT_FALSE(f.c().textStylePicking().popover()->view());
         } else {
             EXPECT_FALSE(f.c().modalViewController()) << "the phone's picker screen has gone";
             EXPECT_FALSE(picker->view()->window());

@@ -161,11 +161,16 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         };
     };
     auto select = [](const char* text) { return [text](C& c) { c.halo.selectedWebText = text; }; };
-    auto document = [](const char* text) {
-        return [text](C& c) {
+    // A composer an earlier case left up is closed as a person closes it.
+    auto closeMail = [](C& c) {
+        if (auto composer = std::dynamic_pointer_cast<MailComposeViewController>(c.modalViewController()))
+            c.mailComposeController_didFinishWithResult_error(*composer, MailComposeResult::Cancelled, std::nullopt);
+    };
+    auto document = [closeMail](const char* text) {
+        return [text, closeMail](C& c) {
             c.editor.scribelContentTextView->setText(text);
             c.editor.scribelTitle->setText("Halo Notes");
-            c.sharing.isEditingMail = false;
+            closeMail(c);
         };
     };
     auto paneLoads = [this](int n, std::function<std::string()> fragment) {
@@ -295,17 +300,22 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
         { "redoKey", {}, [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), "typed"); } },
         { "scribelKey", document("an old text"), [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
-        { "sketchKey", [](C& c) { c.sketch.isPaintingMode = false; }, [](C& c) { EXPECT_TRUE(c.sketch.isPaintingMode); } },
+        { "sketchKey",
+            [](C& c) {
+                if (c.sketch().isPaintingMode())
+                    c.toggleSkecthEditor();
+            },
+            [](C& c) { EXPECT_TRUE(c.sketch().isPaintingMode()); } },
         { "copySketchKey", {}, toast("Sketch copied to Pasteboard. You can paste it in other Apps") },
         { "saveSketchInPhotosKey", {}, toast("Sketch saved in your Photos Library") },
         { "loadSketchFromPhotosKey", {},
             [](C& c) {
-                ASSERT_TRUE(c.sketch.photoPopover);
-                EXPECT_EQ(c.sketch.photoPopover->contentViewController(), c.views.photoPicker);
+                ASSERT_TRUE(c.sketch().photoPopover());
+                EXPECT_EQ(c.sketch().photoPopover()->contentViewController(), c.views.photoPicker);
             } },
-        { "emailSketchKey", [](C& c) { c.sharing.isEditingMail = false; }, [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
-        { "emailScribelKey", document("Mail me"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
-        { "emailPDFKey", document("Mail me as PDF"), [](C& c) { EXPECT_TRUE(c.sharing.isEditingMail); } },
+        { "emailSketchKey", closeMail, [](C& c) { EXPECT_TRUE(c.sharing().isEditingMail()); } },
+        { "emailScribelKey", document("Mail me"), [](C& c) { EXPECT_TRUE(c.sharing().isEditingMail()); } },
+        { "emailPDFKey", document("Mail me as PDF"), [](C& c) { EXPECT_TRUE(c.sharing().isEditingMail()); } },
         { "printScribelKey", document("Print me"),
             [](C&) { EXPECT_NE(PrintInteractionController::shared().lastOutputPath().find("Halo Notes"), std::string::npos); } },
         { "unlinkCloudStoreKey", {}, toast("Already Unlinked!") },
@@ -314,7 +324,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         // The e-mail of a held link mails it, and the selection it made is forgotten.
         { "emailKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fm||Mail link"; },
             [](C& c) {
-                EXPECT_TRUE(c.sharing.isEditingMail);
+                EXPECT_TRUE(c.sharing().isEditingMail());
                 EXPECT_EQ(c.halo.selectedWebText, "");
             } },
         // The export goes out to the platform; how soon it ends depends on the peer, so

@@ -103,9 +103,11 @@ const ControlCase kCases[] = {
         [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.shell.isEditingLauncher; } },
     { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.speech.toggleAvatar; },
         [](Controller& c) { bringIn(c.speech.speechToolbar, 0); }, [](Controller& c) { return !c.speech.prj->isAvatarHidden(); } },
-    { "the green pen takes the green ink", [](Controller& c) { return c.sketch.greenPainterButton; },
+    { "the green pen takes the green ink", [](Controller& c) { return c.sketch().outletsForBinding().greenPainterButton; },
         [](Controller& c) { c.toggleSkecthEditor(); },
-        [](Controller& c) { return c.sketch.paintingGreen == 1 && c.sketch.paintingRed == 0 && c.sketch.paintingLineWidth == 15; } },
+        [](Controller& c) {
+            return c.sketch().pen() == Sketch::Pen { 0, 1, 0, 1, 15 };
+        } },
 };
 }
 

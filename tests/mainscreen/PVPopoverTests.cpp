@@ -343,9 +343,7 @@ TEST(PVPopoverMainScreen, AnOutsideTouchOnTheVoiceListClearsItAndLiftsTheCurtain
     auto list = PVPopoverController::initWithContentViewController(std::make_shared<RecordingContent>());
     list->setContainerViewProperties(LumorandeViewController::improvedContainerViewProperties());
     list->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(controller));
-    auto picker = PVPopoverController::initWithContentViewController(std::make_shared<RecordingContent>());
-    controller->popovers.popoverController = list;
-    controller->popovers.textStylePopover = picker;
+    controller->popovers().setShown(list);
     controller->showCortain();
     list->presentPopoverFromRect_inView_permittedArrowDirections_animated(
         Rect(300, 100, 40, 20), controller->view(), PVPopoverArrowDirectionUp, true);
@@ -353,12 +351,18 @@ TEST(PVPopoverMainScreen, AnOutsideTouchOnTheVoiceListClearsItAndLiftsTheCurtain
 
     TouchSynthesizer(window).tap({ 600, 800 });
     env.time.advance(0.4);
-    EXPECT_FALSE(controller->popovers.popoverController);
-    EXPECT_EQ(controller->popovers.textStylePopover, picker);
+    EXPECT_FALSE(controller->popovers().shown());
     EXPECT_TRUE(controller->views.transparentCortain->isHidden());
 
+    // The text style picker's popover outlives the list's report and goes with its own.
+    controller->increaseDecreaseFontSize();
+    auto picker = controller->textStylePicking().popover();
+    ASSERT_TRUE(picker);
+    controller->popoverControllerDidDismissPopover(*list);
+    EXPECT_EQ(controller->textStylePicking().popover(), picker);
+    picker->dismissPopoverAnimated(false);
     controller->popoverControllerDidDismissPopover(*picker);
-    EXPECT_FALSE(controller->popovers.textStylePopover);
+    EXPECT_FALSE(controller->textStylePicking().popover());
 }
 
 }

@@ -117,14 +117,14 @@ TEST_F(ShareOperationsTest, FixedMailsFromTheHaloAndEveryResultReportedByAToast)
         choose(test.key);
         auto open = composer();
         ASSERT_TRUE(open);
-        EXPECT_TRUE(c().sharing.isEditingMail);
+        EXPECT_TRUE(c().sharing().isEditingMail());
         EXPECT_EQ(open->message().toRecipients, test.to);
         EXPECT_EQ(open->message().subject, test.subject);
         EXPECT_TRUE(open->message().bodyIsHTML);
         EXPECT_NE(open->message().body.find(test.bodyPart), std::string::npos);
         finishMail(test.result);
         EXPECT_FALSE(composer()) << "the composer is dismissed";
-        EXPECT_FALSE(c().sharing.isEditingMail);
+        EXPECT_FALSE(c().sharing().isEditingMail());
         EXPECT_EQ(lastToast(), test.toast);
     }
 
@@ -132,7 +132,7 @@ TEST_F(ShareOperationsTest, FixedMailsFromTheHaloAndEveryResultReportedByAToast)
     mail->setCanSend(false);
     choose("feedbackKey");
     EXPECT_FALSE(composer());
-    EXPECT_FALSE(c().sharing.isEditingMail);
+    EXPECT_FALSE(c().sharing().isEditingMail());
 }
 
 TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedText)

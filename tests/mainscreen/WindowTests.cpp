@@ -159,8 +159,8 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     auto sketch = std::make_shared<ImageView>(c->view()->bounds());
     sketch->setUserInteractionEnabled(true);
     c->view()->addSubview(sketch);
-    c->sketch.sketchView = sketch;
-    c->sketch.isPaintingMode = true;
+    c->sketch().outletsForBinding().sketchView = sketch;
+    c->toggleSkecthEditor();
     fingers.drag(Point(100, 600), Point(300, 650));
     EXPECT_TRUE(sketch->image()) << "the stroke is drawn into the sketch";
     EXPECT_EQ(third.browserView->frame().origin.y, paneTop) << "a stroke does not move the panes";

@@ -319,7 +319,7 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
         EXPECT_TRUE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3")) << "the export stays";
         EXPECT_TRUE(f.toastTexts().empty()) << "the mail stands in for the notice";
         auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.controller->modalViewController());
-        EXPECT_EQ(f.controller->sharing.isEditingMail, c.canSend);
+        EXPECT_EQ(f.controller->sharing().isEditingMail(), c.canSend);
         if (!c.canSend) {
             EXPECT_FALSE(composer);
             continue;
@@ -331,8 +331,10 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
         EXPECT_EQ(attachment.fileName, "Notes.mp3");
         EXPECT_EQ(attachment.mimeType, "application/mp3");
         EXPECT_EQ(std::string(attachment.data.begin(), attachment.data.end()), sound);
-        f.controller->dismissModalViewControllerAnimated(false);
-        f.controller->sharing.isEditingMail = false;
+        // Closed as a person closes it: its report clears the mail flag, and its notice
+        // goes before the next case looks.
+        f.controller->mailComposeController_didFinishWithResult_error(*composer, platform::MailComposeResult::Cancelled, std::nullopt);
+        f.env.time.advance(6.0);
     }
     platform::MailTransport::install(nullptr);
 }

@@ -30,7 +30,7 @@ struct VoiceListFixture {
     }
     std::shared_ptr<PVPopoverContentViewController> list()
     {
-        auto& popover = controller->popovers.popoverController;
+        auto& popover = controller->popovers().shown();
         return popover ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController()) : nullptr;
     }
     bool curtainUp() { return !controller->views.transparentCortain->isHidden(); }
@@ -57,7 +57,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     EXPECT_TRUE(f.curtainUp()) << "the list shows over the curtain";
     auto list = f.list();
     ASSERT_TRUE(list);
-    auto popover = f.controller->popovers.popoverController;
+    auto popover = f.controller->popovers().shown();
     ASSERT_TRUE(popover->isPopoverVisible());
     EXPECT_TRUE(popover->view()->window()) << "the list is in the window";
     auto table = list->tableView();
@@ -72,7 +72,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     // A touch goes through the window to the row: "German-Katrin".
     f.tapRow(*table, 13);
     EXPECT_FALSE(f.curtainUp());
-    EXPECT_FALSE(f.controller->popovers.popoverController);
+    EXPECT_FALSE(f.controller->popovers().shown());
     EXPECT_FALSE(popover->view()) << "the list has gone from the window";
     EXPECT_EQ(f.controller->speech.TTSLang, "German");
     const auto& globals = lumorandeGlobals();
@@ -109,7 +109,7 @@ TEST(VoiceList, ATouchOutsideTheListCancelsAndLiftsTheCurtain)
     TouchSynthesizer(f.window).tap({ 100, 900 });
     f.env.time.advance(PVPopoverController::kFadeDuration);
     EXPECT_FALSE(f.curtainUp());
-    EXPECT_FALSE(f.controller->popovers.popoverController);
+    EXPECT_FALSE(f.controller->popovers().shown());
     EXPECT_EQ(f.controller->speech.TTSLang, "EnglishUs") << "nothing was chosen";
     EXPECT_EQ(UserDefaults::standard().string("AVATAR_VOICE1"), "Susan");
 
@@ -125,5 +125,5 @@ TEST(VoiceList, WithoutAWindowToShowItInTheCurtainStaysDown)
     auto controller = env.buildController();
     controller->showActionSheetVoice();
     EXPECT_TRUE(controller->views.transparentCortain->isHidden());
-    EXPECT_FALSE(controller->popovers.popoverController);
+    EXPECT_FALSE(controller->popovers().shown());
 }
