@@ -17,7 +17,9 @@ set(TELLORA_CONTROLLER_FILES
     src/editor/Sketch.cpp
     src/mainscreen/Sharing.cpp
     src/editor/TextStylePicking.cpp
-    src/mainscreen/Popovers.cpp)
+    src/mainscreen/Popovers.cpp
+    src/browser/ReadingList.cpp
+    src/browser/ReadingListCopies.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -170,15 +170,10 @@ std::shared_ptr<FPFeedParser> FPFeedParser::initWithFeedURL(const std::string& u
     return parser;
 }
 
-FPFeedParser::~FPFeedParser()
-{
-    if (m_urlConnection)
-        m_urlConnection->cancel();
-}
+FPFeedParser::~FPFeedParser() = default;
 
 void FPFeedParser::reset()
 {
-    m_asyncData.reset();
     dropConnection();
     m_stopped = false;
     if (m_parsing && m_state) {
@@ -193,9 +188,7 @@ void FPFeedParser::reset()
 
 void FPFeedParser::dropConnection()
 {
-    if (m_urlConnection)
-        m_urlConnection->cancel();
-    m_urlConnection.reset();
+    m_download.reset();
 }
 
 std::optional<net::URLRequest> FPFeedParser::feedRequest() const
@@ -228,53 +221,26 @@ void FPFeedParser::parse()
             failWithCode(FPFeedParserErrorConnectionFailed, format("Synchronous connection failed to URL: %@", m_url));
         return;
     }
-    if (request)
-        m_urlConnection = net::URLConnection::create(*request, weak_from_this());
-    if (!m_urlConnection) {
+    std::weak_ptr<FPFeedParser> weak = weak_from_this();
+    if (request) {
+        m_download = BodyDownload::fetch(*request, kMaxFeedBytes, [weak](BodyDownload::Answer& answer) {
+            if (auto self = weak.lock())
+                self->loadEnded(answer);
+        });
+    }
+    if (!m_download)
         failWithCode(FPFeedParserErrorConnectionFailed, format("Asynchronous connection failed to URL: %@", m_url));
-        return;
-    }
-    m_asyncData = Data {};
 }
 
-void FPFeedParser::didReceiveResponse(net::URLConnection&, const net::URLResponse&)
-{
-    m_asyncData = Data {};
-}
-
-void FPFeedParser::didReceiveData(net::URLConnection&, Data&& piece)
-{
-    if (!m_asyncData)
-        m_asyncData = Data {};
-    if (m_asyncData->size() + piece.size() > kMaxFeedBytes) {
-        // A feed this large is no feed we read; stop the download instead of holding it.
-        dropConnection();
-        m_asyncData.reset();
-        failWithCode(
-            FPFeedParserErrorConnectionFailed, format("Feed larger than %d bytes: %@", static_cast<long long>(kMaxFeedBytes), m_url));
-        return;
-    }
-    net::appendReceivedData(*m_asyncData, std::move(piece));
-}
-
-void FPFeedParser::didFinishLoading(net::URLConnection&)
+void FPFeedParser::loadEnded(BodyDownload::Answer& answer)
 {
     // The delegate may drop this parser while it hears about the feed.
     auto keepAlive = shared_from_this();
-    Data data = m_asyncData ? std::move(*m_asyncData) : Data {};
-    bool hadData = m_asyncData.has_value();
-    m_asyncData.reset();
-    m_urlConnection.reset();
-    if (hadData && !m_stopped)
-        startParsingData(data);
-}
-
-void FPFeedParser::didFailWithError(net::URLConnection&, const Error& error)
-{
-    auto keepAlive = shared_from_this();
-    m_urlConnection.reset();
-    m_asyncData.reset();
-    failWithCode(FPFeedParserErrorConnectionFailed, error.localizedDescription());
+    m_download.reset();
+    if (answer.error)
+        failWithCode(FPFeedParserErrorConnectionFailed, answer.error->localizedDescription());
+    else if (!m_stopped)
+        startParsingData(answer.body);
 }
 
 void FPFeedParser::parseData(const Data& data)
@@ -384,7 +350,6 @@ void FPFeedParser::stopParsing()
     auto keepAlive = weak_from_this().lock();
     m_stopped = true;
     dropConnection();
-    m_asyncData.reset();
     bool complete = false;
     if (m_state) {
         m_state->aborted = true;

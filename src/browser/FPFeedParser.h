@@ -17,6 +17,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/URLConnection.h"
+#include "utilities/BodyDownload.h"
 
 #include <functional>
 #include <memory>
@@ -50,7 +51,7 @@ struct FPFeedParserDelegate {
 enum class FeedParseType { Full = 0, ItemsOnly = 1, InfoOnly = 2 };
 enum class FeedConnectionType { Asynchronous = 0, Synchronous = 1 };
 
-class FPFeedParser final : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<FPFeedParser> {
+class FPFeedParser final : public std::enable_shared_from_this<FPFeedParser> {
 public:
     // Larger feeds are refused while they download.
     static constexpr std::size_t kMaxFeedBytes = 8 * 1024 * 1024;
@@ -58,7 +59,7 @@ public:
 
     // Every "feed://" in the address becomes "http://". Synchronous, full parse.
     static std::shared_ptr<FPFeedParser> initWithFeedURL(const std::string& url);
-    ~FPFeedParser() override;
+    ~FPFeedParser();
 
     void setDelegate(std::weak_ptr<FPFeedParserDelegate> delegate) { m_delegate = std::move(delegate); }
     void setFeedParseType(FeedParseType type) { m_feedParseType = type; }
@@ -82,12 +83,6 @@ public:
     // The request parse() sends.
     std::optional<platform::net::URLRequest> feedRequest() const;
 
-    // URL connection delegate.
-    void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse&) override;
-    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
-    void didFinishLoading(platform::net::URLConnection&) override;
-    void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
-
     struct Private;
 
 private:
@@ -97,11 +92,11 @@ private:
     void runDocument(const platform::Data& data);
     void failWithCode(long code, const std::string& description);
     void dropConnection();
+    void loadEnded(BodyDownload::Answer& answer);
 
     std::weak_ptr<FPFeedParserDelegate> m_delegate;
     std::string m_url;
-    std::shared_ptr<platform::net::URLConnection> m_urlConnection;
-    std::optional<platform::Data> m_asyncData;
+    std::shared_ptr<BodyDownload> m_download;
     FeedConnectionType m_connectionType { FeedConnectionType::Synchronous };
     FeedParseType m_feedParseType { FeedParseType::Full };
     bool m_stopped { false };

@@ -8,6 +8,8 @@
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
 
+#include "mainscreen/LumorandeViewController.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"

@@ -21,7 +21,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/Thread.h"
 #include "platform/net/URLConnection.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -249,10 +248,9 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
     deactivateDesktopAgent();
 }
 
-std::string LumorandeViewController::langDetect(const std::string& text)
+void LumorandeViewController::langDetect(const std::string& text, std::function<void(const std::string&)> done)
 {
-    auto endpoint = browser::currentTranslationEndpoint(browser::TranslationRole::Detect);
-    return endpoint ? browser::detectLanguageAt(text, *endpoint) : std::string("unknown");
+    pageTranslator().detectLanguage(text, std::move(done));
 }
 
 void LumorandeViewController::detectLang(int number)
@@ -272,37 +270,36 @@ void LumorandeViewController::detectLang(int number)
         return;
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     std::weak_ptr<WebView> page = state->webView;
-    browser::whenTranslationServiceReady(
-        browser::TranslationRole::Detect, [weak, page, number, text](const Result<browser::TranslationEndpoint>& endpoint) {
-            if (!endpoint.ok())
-                return;
-            const std::string target = lumorandeGlobals().firstTranslationLanguage;
-            Thread::detach("langDetect", [weak, page, number, text, endpoint = endpoint.value(), target] {
-                std::string language = browser::detectLanguageAt(text, endpoint);
-                std::optional<bool> reachable;
-                if (language != "en" && language != "unknown")
-                    reachable = browser::canTranslate(language, target, endpoint);
-                RunLoop::performOnMain([weak, page, number, language, reachable, target] {
-                    auto self = weak.lock();
-                    PaneState* current = self ? self->pane(number) : nullptr;
-                    if (!current || current->webView != page.lock())
-                        return;
-                    platform::log(format("Lang Detected = %@", language));
-                    if (language == "en" || language == "unknown")
-                        return;
-                    if (reachable == false) {
-                        self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
-                            format("This page seems to be in a language (%@) the translation service cannot translate.", language), 5.0);
-                        return;
-                    }
-                    current->isTranslatable = true;
+    // The answer counts only while the pane still shows the page it was asked about.
+    auto stillShown = [weak, page, number]() -> LumorandeViewController* {
+        auto self = weak.lock();
+        PaneState* current = self ? self->pane(number) : nullptr;
+        return current && current->webView == page.lock() ? self.get() : nullptr;
+    };
+    langDetect(text, [stillShown, number](const std::string& language) {
+        auto* self = stillShown();
+        if (!self)
+            return;
+        platform::log(format("Lang Detected = %@", language));
+        if (language == "en" || language == "unknown")
+            return;
+        self->pageTranslator().canTranslate(
+            language, lumorandeGlobals().firstTranslationLanguage, [stillShown, number, language](std::optional<bool> reachable) {
+                auto* self = stillShown();
+                if (!self)
+                    return;
+                if (reachable == false) {
                     self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
-                        "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
-                        "translate it",
-                        5.0);
-                });
+                        format("This page seems to be in a language (%@) the translation service cannot translate.", language), 5.0);
+                    return;
+                }
+                self->pane(number)->isTranslatable = true;
+                self->popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number),
+                    "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
+                    "translate it",
+                    5.0);
             });
-        });
+    });
 }
 
 void LumorandeViewController::shortenLink(int number, const std::string& message)

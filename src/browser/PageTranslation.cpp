@@ -1,4 +1,5 @@
 #include "browser/PageTranslation.h"
+#include "browser/BodyDownload.h"
 #include "browser/WebViewAdditions.h"
 
 #include "utilities/LJSONDataSerializer.h"
@@ -10,7 +11,6 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/net/URLConnection.h"
 
 #include <cstdlib>
 
@@ -23,6 +23,8 @@ namespace {
 constexpr std::string_view kBatchMarker = "{\"tr146\":";
 constexpr double kTranslationTimeout = 30;
 constexpr double kMinimumConfidence = 0.1;
+// A detection or language-list answer is a few kilobytes; a megabyte is no answer of ours.
+constexpr std::size_t kMaxServiceAnswerBytes = 1024 * 1024;
 
 std::string serviceScheme()
 {
@@ -244,15 +246,18 @@ std::string detectedLanguage(const std::string& answer)
     return language.isString() ? language.asString() : language.toString("unknown");
 }
 
-std::string detectLanguageAt(const std::string& text, const TranslationEndpoint& endpoint)
+std::shared_ptr<BodyDownload> detectLanguageAt(
+    const std::string& text, const TranslationEndpoint& endpoint, std::function<void(const std::string&)> done)
 {
     auto request = languageDetectionRequest(text, endpoint);
-    if (!request)
-        return "unknown";
-    auto result = net::URLConnection::sendSynchronousRequest(*request);
-    if (result.error || !result.response || result.response->statusCode() / 100 != 2)
-        return "unknown";
-    return detectedLanguage(std::string(result.data.begin(), result.data.end()));
+    auto download = request ? BodyDownload::start(*request, kMaxServiceAnswerBytes,
+                        [done](std::optional<Data> body) {
+                            done(body ? detectedLanguage(std::string(body->begin(), body->end())) : std::string("unknown"));
+                        })
+                            : nullptr;
+    if (!download)
+        done("unknown");
+    return download;
 }
 
 std::optional<bool> languagesAnswerAllows(const Data& answer, const std::string& from, const std::string& to)
@@ -298,33 +303,35 @@ bool isReachableTarget(const std::set<std::string>& targets, const std::string& 
 
 namespace {
 
-std::optional<Data> languagesAnswerAt(const TranslationEndpoint& endpoint)
+std::shared_ptr<BodyDownload> languagesAnswerAt(const TranslationEndpoint& endpoint, std::function<void(std::optional<Data>)> done)
 {
     auto url = net::URL::parse(endpoint.base + "/languages");
-    if (!url)
-        return std::nullopt;
-    net::URLRequest request(*url);
-    request.setTimeoutInterval(kTranslationTimeout);
-    request.setHTTPShouldHandleCookies(false);
-    authorize(request, endpoint);
-    auto result = net::URLConnection::sendSynchronousRequest(request);
-    if (result.error || !result.response || result.response->statusCode() / 100 != 2)
-        return std::nullopt;
-    return std::move(result.data);
+    std::shared_ptr<BodyDownload> download;
+    if (url) {
+        net::URLRequest request(*url);
+        request.setTimeoutInterval(kTranslationTimeout);
+        request.setHTTPShouldHandleCookies(false);
+        authorize(request, endpoint);
+        download = BodyDownload::start(request, kMaxServiceAnswerBytes, done);
+    }
+    if (!download)
+        done(std::nullopt);
+    return download;
 }
 
 }
 
-std::optional<std::set<std::string>> reachableTargetsAt(const TranslationEndpoint& endpoint)
+std::shared_ptr<BodyDownload> reachableTargetsAt(
+    const TranslationEndpoint& endpoint, std::function<void(std::optional<std::set<std::string>>)> done)
 {
-    auto answer = languagesAnswerAt(endpoint);
-    return answer ? reachableTargets(*answer) : std::nullopt;
+    return languagesAnswerAt(endpoint, [done](std::optional<Data> answer) { done(answer ? reachableTargets(*answer) : std::nullopt); });
 }
 
-std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint)
+std::shared_ptr<BodyDownload> canTranslate(
+    const std::string& from, const std::string& to, const TranslationEndpoint& endpoint, std::function<void(std::optional<bool>)> done)
 {
-    auto answer = languagesAnswerAt(endpoint);
-    return answer ? languagesAnswerAllows(*answer, from, to) : std::nullopt;
+    return languagesAnswerAt(
+        endpoint, [from, to, done](std::optional<Data> answer) { done(answer ? languagesAnswerAllows(*answer, from, to) : std::nullopt); });
 }
 
 std::optional<net::URL> documentTranslationURL(const std::string& target)

@@ -13,11 +13,14 @@
 #include "platform/net/URLRequest.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class BodyDownload;
 
 namespace browser {
 
@@ -74,17 +77,24 @@ std::string deliveryScript(long long id, const std::optional<std::vector<std::st
 // ("unknown" for anything else, or a confidence under 0.1).
 std::optional<platform::net::URLRequest> languageDetectionRequest(const std::string& text, const TranslationEndpoint& endpoint);
 std::string detectedLanguage(const std::string& answer);
-// Asks the endpoint at once, on the calling thread; "unknown" when it cannot answer.
-std::string detectLanguageAt(const std::string& text, const TranslationEndpoint& endpoint);
+// The questions below go to the endpoint without blocking the calling run loop; each
+// answer arrives on it, once. The download is the caller's to hold: dropping it
+// withdraws the question. Nothing is returned when no download could start; `done` has
+// then run already.
+// The language of the text, "unknown" when the endpoint cannot say.
+std::shared_ptr<BodyDownload> detectLanguageAt(
+    const std::string& text, const TranslationEndpoint& endpoint, std::function<void(const std::string&)> done);
 // Whether the endpoint's /languages lists a way from one language to another; nothing
 // when it has no such list.
-std::optional<bool> canTranslate(const std::string& from, const std::string& to, const TranslationEndpoint& endpoint);
+std::shared_ptr<BodyDownload> canTranslate(
+    const std::string& from, const std::string& to, const TranslationEndpoint& endpoint, std::function<void(std::optional<bool>)> done);
 std::optional<bool> languagesAnswerAllows(const platform::Data& answer, const std::string& from, const std::string& to);
 // The languages a /languages answer lets a page be translated into from some language,
 // straight or through a chain; nothing when the answer is no such list.
 std::optional<std::set<std::string>> reachableTargets(const platform::Data& answer);
-// The same asked of the endpoint at once, on the calling thread; nothing when it cannot say.
-std::optional<std::set<std::string>> reachableTargetsAt(const TranslationEndpoint& endpoint);
+// The same asked of the endpoint; nothing when it cannot say.
+std::shared_ptr<BodyDownload> reachableTargetsAt(
+    const TranslationEndpoint& endpoint, std::function<void(std::optional<std::set<std::string>>)> done);
 // Whether a target is among them; "zh-CN" is also reached where the list names only "zh".
 bool isReachableTarget(const std::set<std::string>& targets, const std::string& code);
 

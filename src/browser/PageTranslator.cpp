@@ -5,7 +5,6 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -120,18 +119,16 @@ void PageTranslator::refreshTranslationTargets()
             self->m_askingTargets = false;
             return;
         }
-        Thread::detach("translationTargets", [weak, endpoint = endpoint.value()] {
-            auto targets = browser::reachableTargetsAt(endpoint);
-            RunLoop::performOnMain([weak, targets = std::move(targets), base = endpoint.base] {
+        self->m_targetsDownload = browser::reachableTargetsAt(
+            endpoint.value(), [weak, base = endpoint.value().base](std::optional<std::set<std::string>> targets) {
                 auto self = weak.lock();
                 if (!self)
                     return;
                 self->m_askingTargets = false;
-                self->m_targets = targets;
-                self->m_targetsSource = targets ? base : std::string();
+                self->m_targets = std::move(targets);
+                self->m_targetsSource = self->m_targets ? base : std::string();
                 self->m_screen.targetsLearnt();
             });
-        });
     });
 }
 
@@ -139,4 +136,37 @@ void PageTranslator::forgetTranslationTargets()
 {
     m_targets.reset();
     m_targetsSource.clear();
+}
+
+void PageTranslator::ask(
+    std::function<std::shared_ptr<BodyDownload>(const browser::TranslationEndpoint&)> question, std::function<void()> unanswered)
+{
+    std::weak_ptr<PageTranslator> weak = weak_from_this();
+    browser::whenTranslationServiceReady(
+        browser::TranslationRole::Detect, [weak, question, unanswered](const Result<browser::TranslationEndpoint>& endpoint) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (!endpoint.ok()) {
+                unanswered();
+                return;
+            }
+            auto& questions = self->m_questions;
+            questions.erase(std::remove_if(questions.begin(), questions.end(), [](const auto& download) { return !download->isRunning(); }),
+                questions.end());
+            if (auto download = question(endpoint.value()))
+                questions.push_back(std::move(download));
+        });
+}
+
+void PageTranslator::detectLanguage(const std::string& text, std::function<void(const std::string&)> done)
+{
+    ask([text, done](const browser::TranslationEndpoint& endpoint) { return browser::detectLanguageAt(text, endpoint, done); },
+        [done] { done("unknown"); });
+}
+
+void PageTranslator::canTranslate(const std::string& from, const std::string& to, std::function<void(std::optional<bool>)> done)
+{
+    ask([from, to, done](const browser::TranslationEndpoint& endpoint) { return browser::canTranslate(from, to, endpoint, done); },
+        [done] { done(std::nullopt); });
 }

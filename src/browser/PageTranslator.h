@@ -5,7 +5,7 @@
 // The translation plug-in in a pane's page hands its text over in batches; each goes to
 // the service and its answer back into the page that asked, while the pane still shows
 // it. A translation asked for again replaces the batches under way. The languages are
-// asked for once per service. What it needs of the screen the controller hands it at
+// asked for once per service, and the language of a page of its detection service. What it needs of the screen the controller hands it at
 // construction. Main thread only.
 
 #include <array>
@@ -17,6 +17,10 @@
 #include <vector>
 
 class BodyDownload;
+
+namespace browser {
+struct TranslationEndpoint;
+}
 
 namespace platform {
 class WebView;
@@ -48,6 +52,12 @@ public:
     // The next refresh asks the service again.
     void forgetTranslationTargets();
 
+    // The detection service's language code for a text, "unknown" when it cannot say.
+    void detectLanguage(const std::string& text, std::function<void(const std::string&)> done);
+    // Whether the detection service translates from one language into another; nothing
+    // when it cannot say.
+    void canTranslate(const std::string& from, const std::string& to, std::function<void(std::optional<bool>)> done);
+
 private:
     std::vector<std::shared_ptr<BodyDownload>>* batches(int pane);
     void deliver(
@@ -59,4 +69,8 @@ private:
     // The service that named the targets.
     std::string m_targetsSource;
     bool m_askingTargets { false };
+    std::shared_ptr<BodyDownload> m_targetsDownload;
+    // Detection questions under way; each answer runs only while the translator lives.
+    std::vector<std::shared_ptr<BodyDownload>> m_questions;
+    void ask(std::function<std::shared_ptr<BodyDownload>(const browser::TranslationEndpoint&)> question, std::function<void()> unanswered);
 };

@@ -1,5 +1,7 @@
 #include "browser/PaneControls.h"
 
+#include "mainscreen/LumorandeViewController.h"
+
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

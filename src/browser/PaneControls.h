@@ -3,12 +3,18 @@
 // Small helpers the pane features share: showing and hiding a pane's controls when the
 // interface has them, the pane's busy and resting looks, and running a script in a pane.
 
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/PaneState.h"
 
 #include "platform/net/URLRequest.h"
 
 #include <memory>
 #include <string>
+
+class LumorandeViewController;
+
+namespace platform {
+class WebViewDelegate;
+}
 
 namespace browser {
 

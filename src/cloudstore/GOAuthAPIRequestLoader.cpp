@@ -4,6 +4,7 @@
 #include "cloudstore/GOAuthURLHelpers.h"
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "utilities/BodyDownload.h"
 
 using platform::Data;
 using platform::Error;
@@ -80,8 +81,21 @@ void GOAuthAPIRequestLoader::loadSynchronously(bool synchronously)
         fail(signedURLRequest.error());
         return;
     }
-    m_connection = URLConnection::create(*signedURLRequest, weak_from_this());
-    if (!m_connection) {
+    std::weak_ptr<GOAuthAPIRequestLoader> weak = weak_from_this();
+    m_download = BodyDownload::fetch(*signedURLRequest, GOAuthConnection::kMaxAnswerBytes, [weak](BodyDownload::Answer& answer) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        auto keep = std::move(self->m_keepAlive);
+        self->m_download.reset();
+        self->m_response.urlResponse = std::move(answer.response);
+        self->m_data = std::move(answer.body);
+        if (answer.error)
+            self->fail(*answer.error);
+        else
+            self->finish();
+    });
+    if (!m_download) {
         fail(loaderError(5, "The request cannot be loaded"));
         return;
     }
@@ -94,29 +108,6 @@ std::string GOAuthAPIRequestLoader::responseString() const
     auto encoding = m_response.urlResponse ? responseEncoding(*m_response.urlResponse) : platform::StringEncoding::UTF8;
     auto text = platform::encoding::decode(std::span<const std::uint8_t>(m_data), encoding);
     return text.ok() ? text.value() : std::string();
-}
-
-void GOAuthAPIRequestLoader::didReceiveResponse(URLConnection&, const URLResponse& response)
-{
-    m_response.urlResponse = response;
-    m_data.clear();
-}
-
-void GOAuthAPIRequestLoader::didReceiveData(URLConnection&, Data&& piece)
-{
-    platform::net::appendReceivedData(m_data, std::move(piece));
-}
-
-void GOAuthAPIRequestLoader::didFinishLoading(URLConnection&)
-{
-    auto keep = std::move(m_keepAlive);
-    finish();
-}
-
-void GOAuthAPIRequestLoader::didFailWithError(URLConnection&, const Error& error)
-{
-    auto keep = std::move(m_keepAlive);
-    fail(error);
 }
 
 void GOAuthAPIRequestLoader::fail(const Error& error)

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+class BodyDownload;
+
 inline constexpr const char* kGOAuthNotificationRequestTokenReceived = "GOAuthNotificationRequestTokenReceived";
 inline constexpr const char* kGOAuthNotificationRequestTokenRejected = "GOAuthNotificationRequestTokenRejected";
 inline constexpr const char* kGOAuthNotificationAccessTokenReceived = "GOAuthNotificationAccessTokenReceived";
@@ -44,7 +46,7 @@ public:
         GOAuthURLRequest& request, const GOAuthCredentialConcreteStore& credentials);
 };
 
-class GOAuthAPIRequestLoader : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<GOAuthAPIRequestLoader> {
+class GOAuthAPIRequestLoader : public std::enable_shared_from_this<GOAuthAPIRequestLoader> {
 public:
     using Completion = std::function<void(GOAuthAPIRequestLoader&, const platform::Data&)>;
     using Failure = std::function<void(GOAuthAPIRequestLoader&, const platform::Error&)>;
@@ -64,12 +66,6 @@ public:
     std::string responseString() const;
     const std::optional<platform::Error>& error() const { return m_error; }
 
-    // URLConnectionDelegate
-    void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse& response) override;
-    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
-    void didFinishLoading(platform::net::URLConnection&) override;
-    void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
-
 private:
     void fail(const platform::Error& error);
     void finish();
@@ -81,7 +77,7 @@ private:
     GOAuthURLResponse m_response;
     platform::Data m_data;
     std::optional<platform::Error> m_error;
-    std::shared_ptr<platform::net::URLConnection> m_connection;
+    std::shared_ptr<BodyDownload> m_download;
     std::shared_ptr<GOAuthAPIRequestLoader> m_keepAlive;
     Completion m_completion;
     Failure m_failure;

@@ -44,9 +44,7 @@
 //               +Translation     page and document translation, link shortening
 //               +FindOnPage      find on page                                FindState
 //               +TopSites        the New Tab page
-//               +Feeds           feed pages                                  ReadingState
-//               +Reader          reader mode
-//               +ReadLater       read-later copies
+//               +ReadingList     feed pages, reader mode, read-later copies   (ReadingList)
 //   editor/     +Scribel         the open document and saving                EditorState
 //               +EditorKeys      counters, key buttons, caret moves, undo
 //               +EditorLayout    the editor's layouts
@@ -70,6 +68,8 @@
 #include "mainscreen/Sharing.h"
 #include "mainscreen/ToastNotification.h"
 
+#include "browser/PaneState.h"
+#include "browser/ReadingList.h"
 #include "editor/Sketch.h"
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TextStylePicking.h"
@@ -168,80 +168,6 @@ LumorandeGlobals& lumorandeGlobals();
 class CSMetadata;
 class CSRestClient;
 class CloudStoreCommands;
-
-// One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
-// Owner: browser/+WebPanes.cpp.
-struct PaneState {
-    std::shared_ptr<platform::WebView> webView;
-    std::shared_ptr<platform::View> browserView;
-    std::shared_ptr<platform::Label> title;
-    std::shared_ptr<platform::ActivityIndicator> activityInd;
-    std::shared_ptr<platform::Toolbar> toolBar;
-    std::shared_ptr<platform::TextField> URLSearchInput;
-    std::shared_ptr<platform::Button> webStop;
-    std::shared_ptr<platform::Button> addTabButton;
-    std::shared_ptr<platform::View> toolMark;
-    std::shared_ptr<platform::View> selTab;
-    std::shared_ptr<platform::View> dragBrowser;
-    std::shared_ptr<platform::ImageView> logoGoogle;
-    // Controls the interface may leave out; every use checks them.
-    std::shared_ptr<platform::Button> URLSearchButton;
-    std::shared_ptr<platform::Button> haloBrowserMenuButton;
-    std::shared_ptr<platform::View> download;
-    // Pane layout's controls: the bar's background, the close-tab button, the minimize and
-    // maximize buttons shown alternately, the pane's own address bar and its tri-view
-    // title background (panes 2 and 3).
-    std::shared_ptr<platform::View> barbkg;
-    std::shared_ptr<platform::Button> closeTabButton;
-    std::shared_ptr<platform::Button> minimizeBrowserView;
-    std::shared_ptr<platform::Button> maximizeBrowserView;
-    std::shared_ptr<platform::View> URLSearchToolBar;
-    std::shared_ptr<platform::View> titleBkgTriView;
-
-    // The address the pane's last load set, and the title shown before it.
-    std::string currentURL;
-    std::string previousTitle;
-    std::optional<platform::net::URLRequest> lastRequest;
-    std::string previousURL;
-    std::vector<std::string> history;
-    int historyIdx { 0 };
-    platform::Rect previousBrowserFrame;
-    // The pane's and its page's frames before find on page laid the panes out for the
-    // search; given back when the search ends.
-    std::optional<std::pair<platform::Rect, platform::Rect>> framesBeforeFind;
-
-    std::string RSSHTMLPage;
-    std::string RSSfeeds;
-    bool isDownloadingArticleDone { false };
-    bool DOMloaded { false };
-    // Loads started minus loads finished in the page on show.
-    int webViewLoads { 0 };
-    // The DOM-ready poller went into the page on show.
-    bool testedDOM { false };
-    bool isReaderActivated { false };
-    bool isRSSActivated { false };
-    bool isTranslated { false };
-    // A translation waits for the page's "ready to translate" command.
-    bool mustTranslatePage { false };
-    // The commands the pane takes (browser/PageCommandGate.h): the completions its bundle
-    // scripts are to report ("readerFinished=4"), and a command URL it loads itself.
-    std::vector<std::string> awaitedCompletions;
-    std::optional<std::string> ownCommandLoad;
-    bool isGoingBack { false };
-    bool isGoingForward { false };
-    bool isReloading { false };
-    // The host of a typed address that could not be found, while the search made of it runs.
-    std::string unfoundHost;
-    bool isLoadingTopPage { false };
-    bool titleGrabbed { false };
-    // Page detection done, and what it found.
-    bool detectedRSS { false };
-    bool detectedArticle { false };
-    bool detectedLang { false };
-    bool isRSSable { false };
-    bool isReadable { false };
-    bool isTranslatable { false };
-};
 
 class LumorandeViewController : public platform::ViewController,
                                 public platform::Bindable,
@@ -802,25 +728,9 @@ public:
     void loadBlankPage(int pane);
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
-    // ---- Feed pages (browser/+Feeds.cpp), reader mode (browser/+Reader.cpp) and read-later
-    // copies (browser/+ReadLater.cpp); ReadingState's owner is browser/+Feeds.cpp ----
-    struct ReadingState {
-        // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it
-        // delivered so far, the feed's title and the page's host name.
-        std::array<std::shared_ptr<FPFeedParser>, 3> feedParser;
-        std::array<std::vector<std::shared_ptr<const FPFeedItem>>, 3> RSSitems;
-        std::array<std::string, 3> RSStitle;
-        std::array<std::string, 3> hostname;
-        // Appended right after the feed page's head; empty adds nothing.
-        std::string RSSHTMLtheme;
-        // The controller's side of the parsers' delegate role.
-        std::shared_ptr<FPFeedParserDelegate> feedParserDelegate;
-        // The PDF downloads of read-later copies under way.
-        std::vector<std::shared_ptr<BodyDownload>> readLaterDownloads;
-        // Where the panes stood before a read-later copy laid them out for its picture.
-        std::optional<std::array<double, 3>> originsBeforeCapture;
-    };
-    ReadingState reading;
+    // ---- Feed pages, reader mode and read-later copies (browser/ReadingList, forwarded
+    // by browser/+ReadingList.cpp) ----
+    ReadingList& readingList();
     void readRSS(int pane);
     void readRSS1() { readRSS(1); }
     void readRSS2() { readRSS(2); }
@@ -831,12 +741,7 @@ public:
     void feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item);
     void feedParser_didFailWithError(FPFeedParser& parser, const platform::Error& error);
     void feedParserDidFinish(FPFeedParser& parser);
-    // The page a pane shows for a feed's entries.
-    static std::string feedPageHTML(
-        int pane, const std::string& feedTitle, const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme);
-    // Reader mode: clean the pane's page, then translate it (panes 1 and 2) or read it
-    // aloud (pane 3); or clean it and keep it.
-    enum class ReaderFollowUp { Keep, TranslateOrReadAloud };
+    using ReaderFollowUp = ReadingList::ReaderFollowUp;
     void readerWebsite(int pane, ReaderFollowUp followUp);
     void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
@@ -856,9 +761,9 @@ public:
     void copyToGoogleTranslateSourceTextArea(int pane);
     // Pane 3 shows the application's own translation page, at the given address.
     void openOwnTranslationPage(const platform::net::URL& address);
-    // The language of a text as the detection service names it, or "unknown"; it waits for
-    // the service, so it runs off the main thread.
-    static std::string langDetect(const std::string& text);
+    // The language of a text as the detection service names it, or "unknown", given to
+    // `done` on the main run loop once the service has answered.
+    void langDetect(const std::string& text, std::function<void(const std::string&)> done);
     // On page load: the pane's text is given to the detection service, and a page in
     // another language than English offers translation.
     void detectLang(int pane);
@@ -873,7 +778,7 @@ public:
     // The micro-blog share's link: the page's shortening script hands it over, the
     // shortening service shortens it, and the share page opens with it.
     void shortenLink(int pane, const std::string& message);
-    enum class ReaderZoom { In, Out };
+    using ReaderZoom = ReadingList::ReaderZoom;
     void readerZoom(int pane, ReaderZoom zoom);
     void readerZoomIn1() { readerZoom(1, ReaderZoom::In); }
     void readerZoomIn2() { readerZoom(2, ReaderZoom::In); }
@@ -881,32 +786,19 @@ public:
     void readerZoomOut1() { readerZoom(1, ReaderZoom::Out); }
     void readerZoomOut2() { readerZoom(2, ReaderZoom::Out); }
     void readerZoomOut3() { readerZoom(3, ReaderZoom::Out); }
-    // Read-later copies: the pane's page kept in a new read-later record with its item
-    // folder; the images arrive from a worker thread (downloadImages, given the image
-    // list, the identifier and the pane number as text).
     void saveReadLaterOffline(int pane);
-    // The pane bars' save buttons: pane N gets ready for its picture (offline: the
-    // no-network notice and no copy) and is copied a second later.
     void downloadReadLater(int pane);
     void downloadReadLater1() { downloadReadLater(1); }
     void downloadReadLater2() { downloadReadLater(2); }
     void downloadReadLater3() { downloadReadLater(3); }
-    // Queues the copy of the pane on the main run loop, where the panes live.
     void saveReadLaterOfflineOperation(int pane);
+    void downloadImages(const std::vector<std::string>& arguments);
     // The three panes' vertical origins, and the layout that shows the given pane whole
     // for its picture: it and the panes after it at the top, the ones before it as bars
     // at the bottom.
     std::array<double, 3> paneOrigins();
     void setPaneOrigins(const std::array<double, 3>& origins);
     void layOutPanesForCapture(int pane);
-    static void downloadImages(const std::vector<std::string>& arguments);
-    // The copy's files are complete: its record and icon are stored, and an HTML copy
-    // (given its image list) opens from its files in the pane.
-    void finishReadLaterCopy(LumoItem record, int pane, const std::optional<std::string>& imageList);
-    // The copy could not be made: its folder goes, no record is kept, the user is told.
-    void abandonReadLaterCopy(const std::string& identifier, int pane);
-    void endReadLaterCopy();
-    void dropFinishedReadLaterDownloads();
 
     // ---- In-page command URLs (browser/+Commands.cpp) ----
     // The bundle scripts' completions, posted to a pane's web view.
@@ -1398,4 +1290,7 @@ private:
     std::unique_ptr<Sharing> m_sharing;
     std::unique_ptr<TextStylePicking> m_textStylePicking;
     Popovers m_popovers;
+    // The reading feature and its view of this screen; the feature goes first.
+    std::unique_ptr<ReadingListHost> m_readingHost;
+    std::shared_ptr<ReadingList> m_readingList;
 };

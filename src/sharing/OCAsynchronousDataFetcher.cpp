@@ -4,8 +4,6 @@
 #include "sharing/SharingLimits.h"
 
 using namespace platform;
-using platform::net::URLConnection;
-using platform::net::URLResponse;
 
 std::shared_ptr<OCAsynchronousDataFetcher> OCAsynchronousDataFetcher::asynchronousFetcherWithRequest(
     std::shared_ptr<OCMutableURLRequest> request, Finished didFinish, Failed didFail)
@@ -23,12 +21,12 @@ OCAsynchronousDataFetcher::OCAsynchronousDataFetcher(std::shared_ptr<OCMutableUR
 void OCAsynchronousDataFetcher::start()
 {
     m_request->prepare();
-    m_responseData.clear();
-    m_response.reset();
-    auto request = m_request->urlRequest();
-    request.setMaximumBodyLength(sharing::kMaxReplyBytes);
-    m_connection = URLConnection::create(request, weak_from_this());
-    if (!m_connection) {
+    m_download
+        = BodyDownload::fetch(m_request->urlRequest(), sharing::kMaxReplyBytes, [weak = weak_from_this()](BodyDownload::Answer& answer) {
+              if (auto self = weak.lock())
+                  self->report(answer);
+          });
+    if (!m_download) {
         OCServiceTicket ticket { m_request, std::nullopt, false };
         auto failed = std::move(m_didFail);
         m_didFinish = nullptr;
@@ -39,41 +37,25 @@ void OCAsynchronousDataFetcher::start()
     m_selfHold = shared_from_this();
 }
 
-void OCAsynchronousDataFetcher::didReceiveResponse(URLConnection&, const URLResponse& response)
-{
-    m_response = response;
-    m_responseData.clear();
-}
-
-void OCAsynchronousDataFetcher::didReceiveData(URLConnection&, Data&& piece)
-{
-    platform::net::appendReceivedData(m_responseData, std::move(piece));
-}
-
-void OCAsynchronousDataFetcher::didFinishLoading(URLConnection&)
+void OCAsynchronousDataFetcher::report(BodyDownload::Answer& answer)
 {
     auto keep = shared_from_this();
-    OCServiceTicket ticket { m_request, m_response, m_response && m_response->statusCode() < 400 };
+    const bool succeeded = !answer.error && answer.response && answer.response->statusCode() < 400;
+    OCServiceTicket ticket { m_request, answer.response, succeeded };
     auto finished = std::move(m_didFinish);
-    Data data = std::move(m_responseData);
-    end();
-    if (finished)
-        finished(ticket, data);
-}
-
-void OCAsynchronousDataFetcher::didFailWithError(URLConnection&, const Error& error)
-{
-    auto keep = shared_from_this();
-    OCServiceTicket ticket { m_request, m_response, false };
     auto failed = std::move(m_didFail);
     end();
-    if (failed)
-        failed(ticket, error);
+    if (answer.error) {
+        if (failed)
+            failed(ticket, answer.error);
+    } else if (finished) {
+        finished(ticket, answer.body);
+    }
 }
 
 void OCAsynchronousDataFetcher::end()
 {
-    m_connection.reset();
+    m_download.reset();
     m_didFinish = nullptr;
     m_didFail = nullptr;
     m_selfHold.reset();

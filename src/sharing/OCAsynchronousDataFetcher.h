@@ -9,15 +9,14 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
-#include "platform/net/URLConnection.h"
 #include "sharing/OCServiceTicket.h"
+#include "utilities/BodyDownload.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class OCAsynchronousDataFetcher : public platform::net::URLConnectionDelegate,
-                                  public std::enable_shared_from_this<OCAsynchronousDataFetcher> {
+class OCAsynchronousDataFetcher : public std::enable_shared_from_this<OCAsynchronousDataFetcher> {
 public:
     using Finished = std::function<void(OCServiceTicket&, const platform::Data&)>;
     using Failed = std::function<void(OCServiceTicket&, const std::optional<platform::Error>&)>;
@@ -32,19 +31,13 @@ public:
 
     const std::shared_ptr<OCMutableURLRequest>& request() const { return m_request; }
 
-    void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse& response) override;
-    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
-    void didFinishLoading(platform::net::URLConnection&) override;
-    void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
-
 private:
+    void report(BodyDownload::Answer& answer);
     void end();
 
     std::shared_ptr<OCMutableURLRequest> m_request;
     Finished m_didFinish;
     Failed m_didFail;
-    std::shared_ptr<platform::net::URLConnection> m_connection;
-    std::optional<platform::net::URLResponse> m_response;
-    platform::Data m_responseData;
+    std::shared_ptr<BodyDownload> m_download;
     std::shared_ptr<OCAsynchronousDataFetcher> m_selfHold;
 };

@@ -2,13 +2,13 @@
 
 #include "sharing/SharingLimits.h"
 
+#include "utilities/BodyDownload.h"
+
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetErrors.h"
 
 using namespace platform;
-using platform::net::URLConnection;
 using platform::net::URLRequest;
-using platform::net::URLResponse;
 
 std::shared_ptr<SHRRequest> SHRRequest::initWithURL_params_delegate_isFinishedSelector_method_autostart(
     net::URL url, std::optional<std::string> params, Finished finished, std::string method, Autostart autostart)
@@ -43,10 +43,19 @@ void SHRRequest::start()
         request.setHTTPMethod(m_method);
         request.setHTTPBody(Data(m_params->begin(), m_params->end()));
     }
-    request.setMaximumBodyLength(sharing::kMaxReplyBytes);
     m_selfHold = shared_from_this();
-    m_connection = URLConnection::create(request, weak_from_this());
-    if (!m_connection) {
+    m_download = BodyDownload::fetch(request, sharing::kMaxReplyBytes, [weak = weak_from_this()](BodyDownload::Answer& answer) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_response = std::move(answer.response);
+        if (self->m_response)
+            self->m_headers = self->m_response->allHeaderFields();
+        self->m_data = std::move(answer.body);
+        self->m_error = std::move(answer.error);
+        self->finish();
+    });
+    if (!m_download) {
         // Reported from the run loop like any other ending, never inside the caller.
         RunLoop::main()->post([weak = weak_from_this()] {
             if (auto self = weak.lock()) {
@@ -57,33 +66,10 @@ void SHRRequest::start()
     }
 }
 
-void SHRRequest::didReceiveResponse(URLConnection&, const URLResponse& response)
-{
-    m_response = response;
-    m_headers = response.allHeaderFields();
-    m_data.clear();
-}
-
-void SHRRequest::didReceiveData(URLConnection&, Data&& piece)
-{
-    platform::net::appendReceivedData(m_data, std::move(piece));
-}
-
-void SHRRequest::didFinishLoading(URLConnection&)
-{
-    finish();
-}
-
-void SHRRequest::didFailWithError(URLConnection&, const Error& error)
-{
-    m_error = error;
-    finish();
-}
-
 void SHRRequest::finish()
 {
     auto keep = std::move(m_selfHold);
-    m_connection.reset();
+    m_download.reset();
     // A transfer that broke off after its status line is no success: its body is cut.
     m_success = !m_error && m_response && (m_response->statusCode() == 200 || m_response->statusCode() == 201);
     auto finished = std::move(m_finished);

@@ -14,14 +14,16 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPHeaders.h"
 #include "platform/net/URL.h"
-#include "platform/net/URLConnection.h"
+#include "platform/net/URLResponse.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class SHRRequest : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<SHRRequest> {
+class BodyDownload;
+
+class SHRRequest : public std::enable_shared_from_this<SHRRequest> {
 public:
     using Finished = std::function<void(SHRRequest&)>;
     static constexpr double kTimeout = 90;
@@ -51,18 +53,13 @@ public:
     // The connection's failure, when it had one.
     const std::optional<platform::Error>& error() const { return m_error; }
 
-    void didReceiveResponse(platform::net::URLConnection&, const platform::net::URLResponse& response) override;
-    void didReceiveData(platform::net::URLConnection&, platform::Data&& piece) override;
-    void didFinishLoading(platform::net::URLConnection&) override;
-    void didFailWithError(platform::net::URLConnection&, const platform::Error& error) override;
-
 private:
     platform::net::URL m_url;
     std::optional<std::string> m_params;
     std::string m_method;
     std::optional<platform::net::HTTPHeaders> m_headerFields;
     Finished m_finished;
-    std::shared_ptr<platform::net::URLConnection> m_connection;
+    std::shared_ptr<BodyDownload> m_download;
     std::optional<platform::net::URLResponse> m_response;
     platform::net::HTTPHeaders m_headers;
     platform::Data m_data;

@@ -39,7 +39,7 @@ struct FeedScreen {
             if (web(n)->documentHTML().find(fragment) != std::string::npos)
                 return true;
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-            if (!controller->reading.feedParser[static_cast<std::size_t>(n - 1)])
+            if (!controller->readingList().isReadingFeed(n))
                 env.time.advance(0.1);
         }
         return false;
@@ -95,8 +95,8 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
 
     EXPECT_TRUE(screen.pane(1).isRSSActivated);
     EXPECT_FALSE(screen.pane(1).isReaderActivated);
-    EXPECT_FALSE(screen.controller->reading.feedParser[0]);
-    EXPECT_TRUE(screen.controller->reading.RSSitems[0].empty());
+    EXPECT_FALSE(screen.controller->readingList().isReadingFeed(1));
+    EXPECT_EQ(screen.controller->readingList().feedEntriesSoFar(1), 0u);
     ASSERT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(server.requests()[0].header("User_Agent"), "Lumorande iPad");
 }
@@ -113,9 +113,9 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         second.RSSfeeds = server.url(path);
         screen.controller->readRSS2();
         EXPECT_TRUE(second.activityInd->isAnimating());
-        for (int turn = 0; turn < 400 && screen.controller->reading.feedParser[1]; ++turn)
+        for (int turn = 0; turn < 400 && screen.controller->readingList().isReadingFeed(2); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-        EXPECT_FALSE(screen.controller->reading.feedParser[1]);
+        EXPECT_FALSE(screen.controller->readingList().isReadingFeed(2));
         EXPECT_TRUE(screen.env.logged("Finished Parsing With Error:"));
         EXPECT_FALSE(second.isRSSActivated);
         EXPECT_EQ(screen.web(2)->documentHTML().find("RSSitemDetail"), std::string::npos);
@@ -132,7 +132,7 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
     screen.controller->shell.isDeviceConnected = false;
     screen.pane(3).RSSfeeds = server.url("/broken.rss");
     screen.controller->readRSS3();
-    EXPECT_FALSE(screen.controller->reading.feedParser[2]);
+    EXPECT_FALSE(screen.controller->readingList().isReadingFeed(3));
     EXPECT_EQ(server.requestCount(), 2u);
 }
 
@@ -164,7 +164,7 @@ TEST(FeedPage, PageRows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string page = LumorandeViewController::feedPageHTML(c.pane, "T", c.items, c.theme);
+        std::string page = ReadingList::feedPageHTML(c.pane, "T", c.items, c.theme);
         EXPECT_NE(page.find(c.expected), std::string::npos) << page;
         if (!c.absent.empty()) {
             EXPECT_EQ(page.find(c.absent, page.find("</title>")), std::string::npos) << page;

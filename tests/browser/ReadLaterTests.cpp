@@ -1,17 +1,20 @@
 // Read-later copies of a pane's page: the record, the item folder with the page text in
-// UTF-16 and the images fetched from a loopback server by the worker thread, read back
-// from the files as an offline reader would.
+// UTF-16 and the images fetched from a loopback server while the screen goes on working,
+// read back from the files as an offline reader would.
 
 #include "mainscreen/StartUpEnvironment.h"
 
+#include "browser/ReadLaterImages.h"
 #include "library/DbManager.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotificationButton.h"
 
 #include "peers/OriginServer.h"
+#include "support/TestSupport.h"
 
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UUID.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/Button.h"
@@ -103,7 +106,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     EXPECT_NE(text.value().find("</style></head><title>Tides</title><p>Hello</p><img src=\"readLaterIMG-0.png\">"), std::string::npos);
     EXPECT_TRUE(FileManager::fileExists(folder + "thumbnail.png"));
 
-    // The worker thread fetches the images and hands the reload to the main thread.
+    // The images arrive in the background; the copy is then shown again.
     for (int turn = 0;
          turn < 400 && !(FileManager::fileExists(folder + "readLaterIMG-0.png") && FileManager::fileExists(folder + "readLaterIMG-2.jpg"));
          ++turn)
@@ -123,6 +126,78 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     env.time.advance(1);
     EXPECT_EQ(startsOf(*env.world, "http://site.test/article"), 1);
     EXPECT_EQ(startsOf(*env.world, net::URL::fileURL(folder + "readLaterHTML.html").absoluteString()), 2);
+}
+
+TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    controller->shell.isDeviceConnected = true;
+    auto picture = Image::load(std::string(TELLORA_RESOURCES_DIR) + "/Default.png");
+    ASSERT_TRUE(picture);
+    auto png = picture.value()->pngData().value();
+    peers::OriginServer server;
+    peers::Answer slow = peers::Answer::text(std::string(png.begin(), png.end()), "image/png");
+    slow.cut = peers::Answer::Cut::Stall;
+    slow.cutAfter = 8;
+    server.route("/img/slow.png", slow);
+    const std::string list = server.url("/img/slow.png");
+    auto& page = env.world->page("http://site.test/slow");
+    page.scriptHandler = [list](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script.starts_with("changeImg("))
+            return headless::ScriptReply(list);
+        return std::nullopt;
+    };
+    PaneState& third = *controller->pane(3);
+    third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/slow")));
+    env.time.advance(1);
+    const int before = controller->dbManager->getLumoRecordsCount("readlater_table");
+
+    controller->saveReadLaterOffline(3);
+    LumoItem record = controller->dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+    ASSERT_TRUE(record.kUUID);
+    const std::string folder = Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/";
+    const std::string copy = net::URL::fileURL(folder + "readLaterHTML.html").absoluteString();
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
+    // While the image is held back, the main run loop goes on with other work.
+    bool turned = false;
+    RunLoop::main()->post([&] { turned = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return turned; }));
+    EXPECT_EQ(controller->readingList().copiesUnderWay(), 1u);
+    EXPECT_FALSE(FileManager::fileExists(folder + "readLaterIMG-0.png"));
+    env.time.advance(1);
+    EXPECT_EQ(startsOf(*env.world, copy), 1);
+
+    server.releaseStalls();
+    ASSERT_TRUE(testsupport::runUntil([&] { return controller->readingList().copiesUnderWay() == 0; }));
+    EXPECT_TRUE(FileManager::fileExists(folder + "readLaterIMG-0.png"));
+    env.time.advance(1);
+    EXPECT_EQ(startsOf(*env.world, copy), 2);
+}
+
+TEST(ReadLater, ImagesDroppedWithTheirCopyStopComingAndWriteNothing)
+{
+    mainscreentest::StartUpEnvironment env;
+    peers::OriginServer server;
+    peers::Answer stalled = peers::Answer::text("\x89PNG never whole", "image/png");
+    stalled.cut = peers::Answer::Cut::Stall;
+    stalled.cutAfter = 4;
+    server.route("/img/a.png", stalled);
+    server.route("/img/b.png", stalled);
+    const std::string identifier = makeUUIDString();
+    bool finished = false;
+    auto images
+        = ReadLaterImages::start(server.url("/img/a.png") + "," + server.url("/img/b.png") + ",", identifier, [&] { finished = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
+    EXPECT_TRUE(images->isRunning());
+
+    // Images come one after another: once dropped, the second is never asked for.
+    images.reset();
+    server.releaseStalls();
+    for (int turn = 0; turn < 10; ++turn)
+        RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_FALSE(finished);
 }
 
 TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
@@ -171,15 +246,15 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
         const bool pdf = test.address.ends_with(".pdf");
         if (pdf) {
             // The PDF is fetched without holding up the main thread: nothing is stored yet.
-            EXPECT_EQ(controller->reading.readLaterDownloads.size(), 1u);
+            EXPECT_EQ(controller->readingList().copiesUnderWay(), 1u);
             EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before);
         }
-        for (int turn = 0; turn < 100 && controller->reading.readLaterDownloads.size(); ++turn)
+        for (int turn = 0; turn < 100 && controller->readingList().copiesUnderWay(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         // A download that stops coming ends with the request's time-out.
-        if (!controller->reading.readLaterDownloads.empty())
+        if (controller->readingList().copiesUnderWay())
             env.time.advance(61);
-        EXPECT_TRUE(controller->reading.readLaterDownloads.empty());
+        EXPECT_EQ(controller->readingList().copiesUnderWay(), 0u);
 
         EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before + (test.kept ? 1 : 0));
         auto after = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");

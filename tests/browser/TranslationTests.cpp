@@ -7,6 +7,7 @@
 #include "browser/TranslationPeer.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "speechservice/HttpServer.h"
+#include "support/TestSupport.h"
 #include "translateservice/TranslationService.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -198,16 +199,48 @@ TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCanno
         peers::Answer::text(R"({"responseData":{"language":"es","confidence":0.4}})", "application/json"));
     Settings::set("translate.scheme", "http");
     Settings::set("translate.detect_host", translationtest::hostOf(server));
+    auto detect = [&](const std::string& text) {
+        std::optional<std::string> language;
+        controller->langDetect(text, [&](const std::string& code) { language = code; });
+        EXPECT_TRUE(testsupport::runUntil([&] { return language.has_value(); }));
+        return language.value_or("no answer");
+    };
 
-    EXPECT_EQ(controller->langDetect("¿Dónde está la playa?"), "es");
+    EXPECT_EQ(detect("¿Dónde está la playa?"), "es");
     ASSERT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=%C2%BFD%C3%B3nde%20est%C3%A1%20la%20playa%3F");
 
     server.route(
         "/ajax/services/language/detect", peers::Answer::statusOnly(503, R"({"responseData":{"language":"es","confidence":0.9}})"));
-    EXPECT_EQ(controller->langDetect("hola"), "unknown") << "an error answer says nothing";
+    EXPECT_EQ(detect("hola"), "unknown") << "an error answer says nothing";
     Settings::set("translate.detect_host", "");
-    EXPECT_EQ(controller->langDetect("hola"), "unknown") << "no service named";
+    EXPECT_EQ(detect("hola"), "unknown") << "no service named";
+}
+
+TEST(PageTranslation, ASlowDetectionServiceLeavesTheScreenWorkingAndItsAnswerStillArrives)
+{
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    peers::OriginServer server;
+    peers::Answer slow = peers::Answer::text(R"({"responseData":{"language":"fr","confidence":0.8}})", "application/json");
+    slow.cut = peers::Answer::Cut::Stall;
+    slow.cutAfter = 4;
+    server.route("/ajax/services/language/detect", slow);
+    Settings::set("translate.scheme", "http");
+    Settings::set("translate.detect_host", translationtest::hostOf(server));
+
+    std::optional<std::string> language;
+    controller->langDetect("Bonjour", [&](const std::string& code) { language = code; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
+    // While the service holds its answer back, other work of the main run loop goes on.
+    bool turned = false;
+    RunLoop::main()->post([&] { turned = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return turned; }));
+    EXPECT_FALSE(language);
+
+    server.releaseStalls();
+    ASSERT_TRUE(testsupport::runUntil([&] { return language.has_value(); }));
+    EXPECT_EQ(*language, "fr");
 }
 
 TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompletionOnce)

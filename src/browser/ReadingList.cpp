@@ -8,11 +8,21 @@
 // The feed is outside text placed into a page of ours: titles are escaped whole,
 // summaries lose their tags and keep only their character entities, and only http and
 // https links become entry links.
+//
+// Reader mode: the bundle's reader script cleans a pane's page into an article. The call
+// "articleReader.init(n)" names the pane and what follows; the script reports its end with
+// the command "readerFinished=n", posted to the pane's web view, whose handler reads aloud,
+// translates or adds a launcher icon. The pane awaits that one completion from the moment
+// it asks (browser/PageCommandGate.h). Two zoom steps change a pane's text size through the
+// utility script.
 
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/ReadingList.h"
 
+#include "browser/BodyDownload.h"
 #include "browser/FPFeedParser.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
+#include "browser/ReadLaterImages.h"
 
 #include "utilities/FlattenHTML.h"
 #include "utilities/HTMLText.h"
@@ -71,7 +81,30 @@ std::optional<std::string> entryLink(const std::optional<std::string>& link)
 
 }
 
-std::string LumorandeViewController::feedPageHTML(
+namespace {
+
+void showBusyWithHalo(PaneState& pane)
+{
+    browser::showBusy(pane);
+    browser::setHidden(pane.haloBrowserMenuButton, false);
+}
+
+// Asks the reader script to clean the pane's page and report back with `number`.
+void startReader(PaneState& pane, int number)
+{
+    browser::awaitCompletion(pane, browser::PageCommandKind::ReaderFinished, number);
+    browser::evaluate(pane, platform::format("articleReader.init(%d)", number));
+}
+
+}
+
+ReadingList::ReadingList(ReadingListHost& host) : m_host(host)
+{
+}
+
+ReadingList::~ReadingList() = default;
+
+std::string ReadingList::feedPageHTML(
     int number, const std::string& feedTitle, const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme)
 {
     std::string page = format("<html><head><style>a {font-family:Verdana; font-size: 22px;text-decoration:none;color: #000055;} "
@@ -111,47 +144,47 @@ std::string LumorandeViewController::feedPageHTML(
     return page;
 }
 
-void LumorandeViewController::readRSS(int number)
+void ReadingList::readRSS(int number)
 {
-    PaneState* state = pane(number);
+    PaneState* state = m_host.pane(number);
     if (!state)
         return;
-    if (!shell.isDeviceConnected) {
-        noNetworkAlert("");
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
         return;
     }
-    if (editor.isEditingScribel)
-        hideKeyboard();
+    m_host.endDocumentTyping();
     state->isReaderActivated = false;
     state->isReadable = true;
-    browser::setHidden(browser.readAloudButton, false);
+    browser::setHidden(m_host.readAloudButton(), false);
     browser::setHidden(state->logoGoogle, true);
     browser::setHidden(state->title, true);
     browser::setHidden(state->haloBrowserMenuButton, true);
-    browser::setHidden(browser.RSSButton, true);
-    if (number == 3 && browser.readerButton)
-        showButtonAnimation(*browser.readerButton);
-    browser::setHidden(browser.readerButton, true);
+    browser::setHidden(m_host.feedButton(), true);
+    auto reader = m_host.readerButton();
+    if (number == 3 && reader)
+        m_host.animateButton(*reader);
+    browser::setHidden(reader, true);
     browser::setHidden(state->webStop, false);
     if (state->activityInd)
         state->activityInd->startAnimating();
     browser::setNetworkActivity(true);
 
     std::size_t index = static_cast<std::size_t>(number - 1);
-    reading.hostname[index] = browser::evaluate(*state, "location.hostname");
+    m_hostname[index] = browser::evaluate(*state, "location.hostname");
     if (!state->isGoingBack && !state->isGoingForward && !state->RSSfeeds.empty()) {
         state->currentURL = state->RSSfeeds;
-        addCurrentURLToHistory(number);
+        m_host.addCurrentURLToHistory(number);
     }
-    reading.RSSitems[index].clear();
+    m_RSSitems[index].clear();
 
-    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
+    m_host.notify(browser::paneNoticeTitle(number), "Loading RSS Feed...", 3.0);
 
-    if (!reading.feedParserDelegate) {
-        // The parsers hold their delegate weakly and the controller owns both; each call
-        // checks that the controller is still there.
+    if (!m_feedParserDelegate) {
+        // The parsers hold their delegate weakly and this list owns both; each call
+        // checks that the list is still there.
         auto delegate = std::make_shared<FPFeedParserDelegate>();
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        std::weak_ptr<ReadingList> weak = weak_from_this();
         delegate->feedParserDidStart = [weak](FPFeedParser& parser) {
             if (auto self = weak.lock())
                 self->feedParserDidStart(parser);
@@ -172,90 +205,96 @@ void LumorandeViewController::readRSS(int number)
             if (auto self = weak.lock())
                 self->feedParserDidFinish(parser);
         };
-        reading.feedParserDelegate = std::move(delegate);
+        m_feedParserDelegate = std::move(delegate);
     }
     auto parser = FPFeedParser::initWithFeedURL(state->RSSfeeds);
-    parser->setDelegate(reading.feedParserDelegate);
+    parser->setDelegate(m_feedParserDelegate);
     parser->setFeedParseType(FeedParseType::Full);
     parser->setConnectionType(FeedConnectionType::Asynchronous);
-    reading.feedParser[index] = parser;
+    m_feedParser[index] = parser;
     parser->parse();
 }
 
-void LumorandeViewController::loadRSS()
+void ReadingList::loadRSS()
 {
-    if (!shell.isDeviceConnected) {
-        noNetworkAlert("");
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
         return;
     }
-    int current = shell.currentLumorandeViewId;
+    int current = m_host.currentPane();
     if (current >= 1 && current <= 3)
         readRSS(current);
 }
 
-namespace {
-
-int paneOfParser(const LumorandeViewController& controller, const FPFeedParser& parser)
+int ReadingList::paneOfParser(const FPFeedParser& parser) const
 {
     for (int n = 1; n <= 3; ++n) {
-        if (controller.reading.feedParser[static_cast<std::size_t>(n - 1)].get() == &parser)
+        if (m_feedParser[static_cast<std::size_t>(n - 1)].get() == &parser)
             return n;
     }
     return 0;
 }
 
+bool ReadingList::isReadingFeed(int pane) const
+{
+    return pane >= 1 && pane <= 3 && m_feedParser[static_cast<std::size_t>(pane - 1)];
 }
 
-void LumorandeViewController::feedParserDidStart(FPFeedParser&)
+std::size_t ReadingList::feedEntriesSoFar(int pane) const
+{
+    return pane >= 1 && pane <= 3 ? m_RSSitems[static_cast<std::size_t>(pane - 1)].size() : 0;
+}
+
+void ReadingList::feedParserDidStart(FPFeedParser&)
 {
     platform::log("Started Parsing RSS feed");
 }
 
-void LumorandeViewController::feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info)
+void ReadingList::feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info)
 {
-    int number = paneOfParser(*this, parser);
+    int number = paneOfParser(parser);
     if (!number)
         return;
     std::string title = info.title.value_or("");
-    reading.RSStitle[static_cast<std::size_t>(number - 1)] = title;
-    browser::setTitle(*pane(number), format("RSS - %@", title));
+    m_RSStitle[static_cast<std::size_t>(number - 1)] = title;
+    browser::setTitle(*m_host.pane(number), format("RSS - %@", title));
 }
 
-void LumorandeViewController::feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item)
+void ReadingList::feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item)
 {
-    int number = paneOfParser(*this, parser);
+    int number = paneOfParser(parser);
     if (!number)
         return;
-    reading.RSSitems[static_cast<std::size_t>(number - 1)].push_back(std::make_shared<const FPFeedItem>(item));
+    m_RSSitems[static_cast<std::size_t>(number - 1)].push_back(std::make_shared<const FPFeedItem>(item));
 }
 
-void LumorandeViewController::feedParser_didFailWithError(FPFeedParser& parser, const Error& error)
+void ReadingList::feedParser_didFailWithError(FPFeedParser& parser, const Error& error)
 {
     platform::log(format("Finished Parsing With Error: %@", error.localizedDescription()));
-    int number = paneOfParser(*this, parser);
+    int number = paneOfParser(parser);
     if (!number)
         return;
     const std::size_t index = static_cast<std::size_t>(number - 1);
-    reading.feedParser[index].reset();
-    reading.RSSitems[index].clear();
+    m_feedParser[index].reset();
+    m_RSSitems[index].clear();
     // The pane still shows its page: it comes to rest with that page's title, and the
     // person learns that the feed did not arrive.
-    PaneState& state = *pane(number);
+    PaneState& state = *m_host.pane(number);
     browser::showResting(state, number);
     browser::setTitle(state, browser::evaluate(state, "document.title"));
     if (state.isRSSable)
-        browser::setHidden(browser.RSSButton, false);
-    popupToastNotification_desc_displaytime(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
+        browser::setHidden(m_host.feedButton(), false);
+    m_host.notify(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
 }
 
-void LumorandeViewController::feedParserDidFinish(FPFeedParser& parser)
+void ReadingList::feedParserDidFinish(FPFeedParser& parser)
 {
-    int number = paneOfParser(*this, parser);
+    int number = paneOfParser(parser);
     if (number) {
         std::size_t index = static_cast<std::size_t>(number - 1);
-        PaneState& state = *pane(number);
-        browser::setHidden(browser.RSSButton, true);
-        state.RSSHTMLPage = feedPageHTML(number, reading.RSStitle[index], reading.RSSitems[index], reading.RSSHTMLtheme);
+        PaneState& state = *m_host.pane(number);
+        browser::setHidden(m_host.feedButton(), true);
+        state.RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
         state.isRSSActivated = true;
         state.isReaderActivated = false;
         // No base URL: the page needs nothing from the bundle (its theme is inline and its
@@ -264,8 +303,72 @@ void LumorandeViewController::feedParserDidFinish(FPFeedParser& parser)
         if (state.webView)
             state.webView->loadHTMLString_baseURL(state.RSSHTMLPage, std::nullopt);
         // The parser is still on the stack of this call; it keeps itself alive until it returns.
-        reading.feedParser[index].reset();
-        reading.RSSitems[index].clear();
+        m_feedParser[index].reset();
+        m_RSSitems[index].clear();
     }
-    resizeWebViews();
+    m_host.resizeWebViews();
+}
+
+void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    bool thenRead = followUp == ReaderFollowUp::TranslateOrReadAloud;
+
+    browser::setHidden(m_host.readAloudButton(), false);
+    browser::setHidden(m_host.readerButton(), true);
+    m_host.endDocumentTyping();
+    browser::setHidden(state->logoGoogle, true);
+    m_host.forgetBrowserHaloPress();
+
+    if (number == 3) {
+        browser::evaluate(*state, m_host.readerScript());
+        if (thenRead) {
+            if (!state->isReaderActivated) {
+                startReader(*state, 3);
+            } else {
+                // The page is clean already: read it aloud at once.
+                m_host.readAloudPaneThree();
+            }
+            state->isReaderActivated = true;
+        } else {
+            startReader(*state, 6);
+            showBusyWithHalo(*state);
+        }
+        return;
+    }
+
+    m_host.notify(browser::paneNoticeTitle(number), "Cleaning current Web page...", 3.0);
+    state->isReaderActivated = true;
+    std::string address;
+    if (!state->isRSSActivated) {
+        address = browser::evaluate(*state, "location.href");
+        m_hostname[static_cast<std::size_t>(number - 1)] = browser::evaluate(*state, "location.hostname");
+    } else {
+        address = state->RSSfeeds;
+    }
+    state->currentURL = address;
+    m_host.addCurrentURLToHistory(number);
+
+    browser::evaluate(*state, m_host.readerScript());
+    if (thenRead) {
+        startReader(*state, number);
+        return;
+    }
+    startReader(*state, number + 3);
+    if (number == 1)
+        showBusyWithHalo(*state);
+    else
+        browser::showResting(*state, number);
+}
+
+void ReadingList::readerZoom(int number, ReaderZoom zoom)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    m_host.endDocumentTyping();
+    browser::evaluate(*state, m_host.utilitiesScript());
+    browser::evaluate(*state, zoom == ReaderZoom::In ? "increaseFontSize()" : "decreaseFontSize()");
 }

@@ -6,12 +6,13 @@
 // The page and its image addresses are outside data: the item folder is named by an
 // identifier we make, image files are named by their position only, only http and https
 // addresses are fetched, and both the number of images and the size of each download are
-// bounded. Every file is written atomically.
+// bounded (browser/ReadLaterImages.h). Every file is written atomically.
 
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/ReadingList.h"
 
 #include "browser/BodyDownload.h"
 #include "browser/PaneControls.h"
+#include "browser/ReadLaterImages.h"
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
@@ -25,20 +26,19 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/Thread.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/URL.h"
-#include "platform/net/URLConnection.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/WebView.h"
+
+#include <algorithm>
 
 using namespace platform;
 using library::LibraryTable;
@@ -76,75 +76,47 @@ constexpr const char* kRewriteScript
 constexpr double kPrepareDuration = 0.3;
 constexpr double kPrepareDelay = 1.0;
 constexpr double kToolBarBackDelay = 1.5;
-constexpr std::size_t kMaxImages = 200;
+// The title of the notice about a copy that failed, as the screen's other alerts have it.
+constexpr const char* kAlertTitle = "Tellora Alert";
 constexpr std::size_t kMaxDownloadBytes = 20 * 1024 * 1024;
 
-// The bytes at an http or https address, or nothing.
-std::optional<Data> fetch(const std::string& address)
-{
-    auto url = net::URL::parse(address);
-    if (!url || !url->isHTTPFamily())
-        return std::nullopt;
-    net::URLRequest request(*url);
-    request.setMaximumBodyLength(kMaxDownloadBytes);
-    auto result = net::URLConnection::sendSynchronousRequest(request);
-    if (result.error || result.data.empty() || result.data.size() > kMaxDownloadBytes)
-        return std::nullopt;
-    return std::move(result.data);
 }
 
-bool endsWithAny(const std::string& text, std::initializer_list<const char*> suffixes)
-{
-    for (const char* suffix : suffixes) {
-        if (text::hasSuffix(text, suffix))
-            return true;
-    }
-    return false;
-}
-
-}
-
-void LumorandeViewController::downloadImages(const std::vector<std::string>& arguments)
+void ReadingList::downloadImages(const std::vector<std::string>& arguments)
 {
     if (arguments.size() != 3)
         return;
-    const std::string& list = arguments[0];
     const std::string& identifier = arguments[1];
-    if (!list.empty()) {
-        auto sources = text::components(list, ",");
-        for (std::size_t i = 0; i < sources.size() && i < kMaxImages; ++i) {
-            const std::string& source = sources[i];
-            if (!endsWithAny(source, { ".png", ".jpg", ".jpeg", ".PNG", ".JPG", ".JPEG" }))
-                continue;
-            std::string escaped = escapeLegacy(source);
-            auto bytes = fetch(escaped);
-            if (!bytes)
-                continue;
-            auto image = Image::decode(*bytes);
-            if (!image)
-                continue;
-            bool png = endsWithAny(escaped, { ".png", ".PNG" });
-            auto path = library::readLaterImagePath(
-                identifier, static_cast<int>(i), png ? library::ImageFormat::PNG : library::ImageFormat::JPEG);
-            auto full = path ? Folders::guardedPath(Folders::documents(), *path) : Result<std::string>(Error::withDescription("no path"));
-            if (!full)
-                continue;
-            auto encoded = png ? image.value()->pngData() : image.value()->jpegData(1.0);
-            if (encoded)
-                (void)FileManager::writeData(full.value(), encoded.value());
-        }
-    }
+    const int number = std::atoi(arguments[2].c_str());
+    // Once the images are in, the copy is shown again if the pane still shows it.
+    std::string shown;
+    auto relative = library::offlineCopyPath(identifier, library::OfflineCopy::HTML);
+    auto path = relative ? Folders::guardedPath(Folders::documents(), *relative) : Result<std::string>(Error::withDescription("no path"));
+    if (path)
+        shown = net::URL::fileURL(path.value()).absoluteString();
+    std::weak_ptr<ReadingList> weak = weak_from_this();
+    m_imageFetches.push_back(ReadLaterImages::start(arguments[0], identifier, [weak, number, shown] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        PaneState* pane = self->m_host.pane(number);
+        if (!shown.empty() && pane && pane->isReaderActivated && pane->currentURL == shown)
+            self->m_host.reloadPane(number);
+        self->dropFinishedTransfers();
+    }));
 }
 
-void LumorandeViewController::saveReadLaterOffline(int number)
+void ReadingList::saveReadLaterOffline(int number)
 {
-    PaneState* state = pane(number);
+    PaneState* state = m_host.pane(number);
+    DbManager* dbManager = m_host.dbManager();
+    FileHelper* fileHelper = m_host.fileHelper();
     if (!state || !state->webView || !dbManager || !fileHelper)
         return;
     for (int n = 1; n <= 3; ++n) {
-        PaneState& other = *pane(n);
+        PaneState& other = *m_host.pane(n);
         if (!other.isRSSActivated)
-            reading.hostname[static_cast<std::size_t>(n - 1)] = browser::evaluate(other, "location.hostname");
+            m_hostname[static_cast<std::size_t>(n - 1)] = browser::evaluate(other, "location.hostname");
         if (other.title && other.title->text().empty())
             other.title->setText(" ");
     }
@@ -164,19 +136,19 @@ void LumorandeViewController::saveReadLaterOffline(int number)
     record.url1 = address;
     record.url2 = "about:blank";
     record.url3 = "about:blank";
-    browser::setHidden(browser.readerButton, true);
+    browser::setHidden(m_host.readerButton(), true);
     browser::setHidden(state->webStop, true);
 
     std::string identifier = makeUUIDString();
-    record.dragbarPosY1 = pane(1)->browserView ? static_cast<std::int32_t>(pane(1)->browserView->frame().origin.y) : 0;
-    record.dragbarPosY2 = pane(2)->browserView ? static_cast<std::int32_t>(pane(2)->browserView->frame().origin.y) : 0;
+    record.dragbarPosY1 = m_host.pane(1)->browserView ? static_cast<std::int32_t>(m_host.pane(1)->browserView->frame().origin.y) : 0;
+    record.dragbarPosY2 = m_host.pane(2)->browserView ? static_cast<std::int32_t>(m_host.pane(2)->browserView->frame().origin.y) : 0;
     record.triViewActivated = 0;
     record.GPSLocation = "Unused";
     record.tags = "Unused";
     record.likeit = 0;
     record.isEditable = true;
     record.kType = kTypeReadLater;
-    record.language = speech.TTSLang;
+    record.language = m_host.readAloudLanguage();
     record.scribelContent = "";
     record.date = currentDate();
     record.kUUID = identifier;
@@ -187,28 +159,26 @@ void LumorandeViewController::saveReadLaterOffline(int number)
 
     // The icon: the pane shown whole, with the site's icon in its corner; the page's own
     // picture only when the panes give none.
-    if (!reading.originsBeforeCapture)
-        reading.originsBeforeCapture = paneOrigins();
-    layOutPanesForCapture(number);
-    std::string& host = reading.hostname[static_cast<std::size_t>(number - 1)];
+    if (!m_originsBeforeCapture)
+        m_originsBeforeCapture = m_host.paneOrigins();
+    m_host.layOutPanesForCapture(number);
+    std::string& host = m_hostname[static_cast<std::size_t>(number - 1)];
     if (pdf) {
         auto url = net::URL::parse(address);
         host = url ? url->host() : std::string();
     }
-    std::shared_ptr<Image> picture;
-    if (views.browsersRootView)
-        picture = getThumbnailImg_faviconURL(*views.browsersRootView, false, host);
+    std::shared_ptr<Image> picture = m_host.pagePicture(host);
     if (!picture)
         picture = state->webView->snapshot();
     if (picture)
-        saveImageBackup_name(*picture, *library::thumbnailPath(identifier));
+        m_host.saveImageBackup_name(*picture, *library::thumbnailPath(identifier));
 
     if (pdf) {
         // The PDF arrives without holding up the main thread; the copy is kept only when
         // it came whole and could be written.
         record.offlineHTMLURL = library::offlineHTMLURL(identifier, library::OfflineCopy::PDF);
         auto url = net::URL::parse(address);
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        std::weak_ptr<ReadingList> weak = weak_from_this();
         std::shared_ptr<BodyDownload> download;
         if (url && url->isHTTPFamily()) {
             download = BodyDownload::start(net::URLRequest(*url), kMaxDownloadBytes, [weak, record, number](std::optional<Data> bytes) {
@@ -223,14 +193,14 @@ void LumorandeViewController::saveReadLaterOffline(int number)
                     self->finishReadLaterCopy(record, number, std::nullopt);
                 else
                     self->abandonReadLaterCopy(*record.kUUID, number);
-                self->dropFinishedReadLaterDownloads();
+                self->dropFinishedTransfers();
             });
         }
         if (!download) {
             abandonReadLaterCopy(identifier, number);
             return;
         }
-        reading.readLaterDownloads.push_back(download);
+        m_readLaterDownloads.push_back(download);
         return;
     }
 
@@ -254,41 +224,27 @@ void LumorandeViewController::saveReadLaterOffline(int number)
     finishReadLaterCopy(record, number, imageList);
 }
 
-void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, const std::optional<std::string>& imageList)
+void ReadingList::finishReadLaterCopy(LumoItem record, int number, const std::optional<std::string>& imageList)
 {
-    PaneState* state = pane(number);
+    PaneState* state = m_host.pane(number);
+    DbManager* dbManager = m_host.dbManager();
     if (!state || !dbManager)
         return;
     record.orderIndex = dbManager->getLumoRecordsCount(library::tableName(LibraryTable::ReadLater));
-    record.scribelIDLastSession
-        = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : static_cast<std::int32_t>(kNoOpenDocumentTag);
+    record.scribelIDLastSession = static_cast<std::int32_t>(m_host.openDocumentTag());
     if (!dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, library::tableName(LibraryTable::ReadLater))) {
         abandonReadLaterCopy(*record.kUUID, number);
         return;
     }
     // The new icon is drawn with the panes laid out for the pane the user works in now.
-    layOutPanesForCapture(shell.currentLumorandeViewId);
-    showNewRecordIcon(library::tableName(LibraryTable::ReadLater), false);
+    m_host.layOutPanesForCapture(m_host.currentPane());
+    m_host.showNewRecordIcon(library::tableName(LibraryTable::ReadLater));
 
     if (imageList) {
         // The copy opens from its files at once; once the images are in, it is shown
         // again if the pane still shows it.
-        openLibraryRecordInPane(record, number);
-        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-        auto copy = offlineCopyURL(record);
-        std::string shown = copy ? copy->absoluteString() : std::string();
-        std::vector<std::string> arguments { *imageList, *record.kUUID, std::to_string(number) };
-        Thread::detach("readLaterImages", [weak, arguments, number, shown] {
-            LumorandeViewController::downloadImages(arguments);
-            RunLoop::performOnMain([weak, number, shown] {
-                auto self = weak.lock();
-                if (!self || shown.empty())
-                    return;
-                PaneState* pane = self->pane(number);
-                if (pane && pane->isReaderActivated && pane->currentURL == shown)
-                    self->reload_webView(number);
-            });
-        });
+        m_host.openLibraryRecordInPane(record, number);
+        downloadImages({ *imageList, *record.kUUID, std::to_string(number) });
     } else {
         state->isReaderActivated = false;
         browser::showResting(*state, number);
@@ -296,45 +252,42 @@ void LumorandeViewController::finishReadLaterCopy(LumoItem record, int number, c
     endReadLaterCopy();
 }
 
-void LumorandeViewController::abandonReadLaterCopy(const std::string& identifier, int number)
+void ReadingList::abandonReadLaterCopy(const std::string& identifier, int number)
 {
-    if (auto folder = library::itemFolderPath(identifier); folder && fileHelper)
-        fileHelper->deleteFile(*folder);
-    popupToastNotification_desc_displaytime(kTellAlertTitle, "The page could not be saved for reading offline.", 5.0);
-    if (PaneState* state = pane(number))
+    if (auto folder = library::itemFolderPath(identifier); folder && m_host.fileHelper())
+        m_host.fileHelper()->deleteFile(*folder);
+    m_host.notify(kAlertTitle, "The page could not be saved for reading offline.", 5.0);
+    if (PaneState* state = m_host.pane(number))
         browser::showResting(*state, number);
     endReadLaterCopy();
 }
 
-void LumorandeViewController::endReadLaterCopy()
+void ReadingList::endReadLaterCopy()
 {
     // The panes go back once no other copy is still waiting for its PDF.
-    dropFinishedReadLaterDownloads();
-    if (reading.originsBeforeCapture && reading.readLaterDownloads.empty()) {
-        setPaneOrigins(*reading.originsBeforeCapture);
-        reading.originsBeforeCapture.reset();
+    dropFinishedTransfers();
+    if (m_originsBeforeCapture && m_readLaterDownloads.empty()) {
+        m_host.setPaneOrigins(*m_originsBeforeCapture);
+        m_originsBeforeCapture.reset();
     }
-    updateTabs();
-    resizeWebViews();
-    for (int n = 1; n <= 3; ++n) {
-        if (pane(n)->webView)
-            pane(n)->webView->setDelegate(browser::webDelegate(*this));
-    }
-    hideFrontalWhiteCortain();
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    m_host.updateTabs();
+    m_host.resizeWebViews();
+    m_host.reattachWebViews();
+    m_host.hideFrontalWhiteCortain();
+    std::weak_ptr<ReadingList> weak = weak_from_this();
     RunLoop::main()->performAfter(kToolBarBackDelay, weak, "enableBrowsersMainToolBar", Value(), [weak] {
         if (auto self = weak.lock())
-            self->enableBrowsersMainToolBar();
+            self->m_host.enableBrowsersMainToolBar();
     });
 }
 
-void LumorandeViewController::downloadReadLater(int number)
+void ReadingList::downloadReadLater(int number)
 {
-    PaneState* state = pane(number);
+    PaneState* state = m_host.pane(number);
     if (!state)
         return;
-    if (!shell.isDeviceConnected) {
-        noNetworkAlert("");
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
         return;
     }
     state->isDownloadingArticleDone = false;
@@ -346,40 +299,43 @@ void LumorandeViewController::downloadReadLater(int number)
     browser::setHidden(state->haloBrowserMenuButton, true);
 
     // The pane moves up while the others step aside; pane 1 stays under a maximized document.
-    const double height = availableHeight();
+    const double height = m_host.availableHeight();
     std::optional<std::array<double, 3>> origins;
-    if (number == 1 && !editor.isscribelMaximized)
+    if (number == 1 && !m_host.isDocumentMaximized())
         origins = std::array<double, 3> { 0, 0, 0 };
     else if (number == 2)
         origins = std::array<double, 3> { height - 88, 0, 0 };
     else if (number == 3)
         origins = std::array<double, 3> { height - 88, height - 132, 0 };
     if (origins)
-        Animation::animate(kPrepareDuration, [&] { setPaneOrigins(*origins); });
-    resizeWebViews();
+        Animation::animate(kPrepareDuration, [&] { m_host.setPaneOrigins(*origins); });
+    m_host.resizeWebViews();
 
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    std::weak_ptr<ReadingList> weak = weak_from_this();
     RunLoop::main()->performAfter(kPrepareDelay, weak, "saveReadLaterOffline", Value(number), [weak, number] {
         if (auto self = weak.lock())
             self->saveReadLaterOfflineOperation(number);
     });
 }
 
-void LumorandeViewController::saveReadLaterOfflineOperation(int number)
+void ReadingList::saveReadLaterOfflineOperation(int number)
 {
     // The copy reads and moves the panes, so it runs where they live.
-    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    std::weak_ptr<ReadingList> weak = weak_from_this();
     RunLoop::main()->post([weak, number] {
         if (auto self = weak.lock())
             self->saveReadLaterOffline(number);
     });
 }
 
-void LumorandeViewController::dropFinishedReadLaterDownloads()
+void ReadingList::dropFinishedTransfers()
 {
-    // A finished download has cancelled its connection; the list keeps the running ones.
-    auto& downloads = reading.readLaterDownloads;
-    downloads.erase(std::remove_if(downloads.begin(), downloads.end(),
-                        [](const std::shared_ptr<BodyDownload>& download) { return !download || !download->isRunning(); }),
-        downloads.end());
+    // A finished download has cancelled its connection; the lists keep the running ones.
+    std::erase_if(m_readLaterDownloads, [](const std::shared_ptr<BodyDownload>& download) { return !download || !download->isRunning(); });
+    std::erase_if(m_imageFetches, [](const std::shared_ptr<ReadLaterImages>& images) { return !images || !images->isRunning(); });
+}
+
+std::size_t ReadingList::copiesUnderWay() const
+{
+    return m_readLaterDownloads.size() + m_imageFetches.size();
 }

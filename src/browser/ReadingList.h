@@ -1,0 +1,153 @@
+#pragma once
+
+// ReadingList: what the panes offer for reading a page rather than browsing it. A feed
+// page lists a feed's entries, each leading to its article in the neighbouring pane;
+// reader mode cleans a page into its article, which a pane may then translate or read
+// aloud; a read-later copy keeps a page (or a PDF) in the library with its own folder.
+// What it needs of the rest of the screen comes through ReadingListHost. Main thread only.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BodyDownload;
+class DbManager;
+class FileHelper;
+class FPFeedParser;
+class ReadLaterImages;
+struct PaneState;
+struct FPFeedInfo;
+struct FPFeedItem;
+struct FPFeedParserDelegate;
+struct LumoItem;
+
+namespace platform {
+class Button;
+class Error;
+class Image;
+}
+
+class ReadingListHost {
+public:
+    virtual ~ReadingListHost() = default;
+
+    // Panes are numbered 1 to 3; null for another number.
+    virtual PaneState* pane(int number) = 0;
+    virtual int currentPane() const = 0;
+    virtual bool isDeviceConnected() const = 0;
+    virtual void noNetworkAlert() = 0;
+    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    // The keyboard of a document being edited goes away before a pane changes its page.
+    virtual void endDocumentTyping() = 0;
+    virtual bool isDocumentMaximized() const = 0;
+    // The tag of the document open beside the panes.
+    virtual long openDocumentTag() const = 0;
+    virtual std::string readAloudLanguage() const = 0;
+
+    // The browser bar's buttons; null where the interface has none.
+    virtual std::shared_ptr<platform::Button> readerButton() = 0;
+    virtual std::shared_ptr<platform::Button> feedButton() = 0;
+    virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
+    virtual void animateButton(platform::Button& button) = 0;
+    // The browser halo's menu counts as not pressed.
+    virtual void forgetBrowserHaloPress() = 0;
+    // The bundle's reader and utility scripts.
+    virtual const std::string& readerScript() const = 0;
+    virtual const std::string& utilitiesScript() const = 0;
+    virtual void readAloudPaneThree() = 0;
+
+    virtual void addCurrentURLToHistory(int pane) = 0;
+    virtual void reloadPane(int pane) = 0;
+    virtual void resizeWebViews() = 0;
+    virtual void updateTabs() = 0;
+    virtual double availableHeight() const = 0;
+    virtual std::array<double, 3> paneOrigins() = 0;
+    virtual void setPaneOrigins(const std::array<double, 3>& origins) = 0;
+    virtual void layOutPanesForCapture(int pane) = 0;
+    // After a copy: the panes' web views report to the screen again, the curtain lifts and
+    // the toolbar comes back (late enough that a tap meant for the copy does not reach it).
+    virtual void reattachWebViews() = 0;
+    virtual void hideFrontalWhiteCortain() = 0;
+    virtual void enableBrowsersMainToolBar() = 0;
+
+    // The library.
+    virtual DbManager* dbManager() = 0;
+    virtual FileHelper* fileHelper() = 0;
+    // The panes' picture with the site's icon in its corner; null when there is none.
+    virtual std::shared_ptr<platform::Image> pagePicture(const std::string& faviconHost) = 0;
+    virtual bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath) = 0;
+    virtual void showNewRecordIcon(const std::string& table) = 0;
+    virtual void openLibraryRecordInPane(const LumoItem& record, int pane) = 0;
+};
+
+class ReadingList final : public std::enable_shared_from_this<ReadingList> {
+public:
+    explicit ReadingList(ReadingListHost& host);
+    ~ReadingList();
+    ReadingList(const ReadingList&) = delete;
+    ReadingList& operator=(const ReadingList&) = delete;
+
+    // Feed pages: the pane's feed is read and its entries become the pane's page.
+    void readRSS(int pane);
+    void loadRSS();
+    void feedParserDidStart(FPFeedParser& parser);
+    void feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info);
+    void feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item);
+    void feedParser_didFailWithError(FPFeedParser& parser, const platform::Error& error);
+    void feedParserDidFinish(FPFeedParser& parser);
+    // The page a pane shows for a feed's entries.
+    static std::string feedPageHTML(
+        int pane, const std::string& feedTitle, const std::vector<std::shared_ptr<const FPFeedItem>>& items, const std::string& theme);
+    // While the pane's feed is being read, and the entries it gave so far.
+    bool isReadingFeed(int pane) const;
+    std::size_t feedEntriesSoFar(int pane) const;
+
+    // Reader mode: clean the pane's page, then translate it (panes 1 and 2) or read it
+    // aloud (pane 3); or clean it and keep it.
+    enum class ReaderFollowUp { Keep, TranslateOrReadAloud };
+    void readerWebsite(int pane, ReaderFollowUp followUp);
+    enum class ReaderZoom { In, Out };
+    void readerZoom(int pane, ReaderZoom zoom);
+
+    // Read-later copies: the pane gets ready for its picture (offline: the no-network
+    // notice and no copy) and is copied a second later; the copy itself; the copy queued
+    // on the main run loop, where the panes live.
+    void downloadReadLater(int pane);
+    void saveReadLaterOffline(int pane);
+    void saveReadLaterOfflineOperation(int pane);
+    // Brings an HTML copy's images into its folder (the image list, the identifier and the
+    // pane number as text); the pane shows the copy again once they are in.
+    void downloadImages(const std::vector<std::string>& arguments);
+    // Copies whose PDF or images are still on their way.
+    std::size_t copiesUnderWay() const;
+
+private:
+    int paneOfParser(const FPFeedParser& parser) const;
+    // The copy's files are complete: its record and icon are stored, and an HTML copy
+    // (given its image list) opens from its files in the pane.
+    void finishReadLaterCopy(LumoItem record, int pane, const std::optional<std::string>& imageList);
+    // The copy could not be made: its folder goes, no record is kept, the user is told.
+    void abandonReadLaterCopy(const std::string& identifier, int pane);
+    void endReadLaterCopy();
+    void dropFinishedTransfers();
+
+    ReadingListHost& m_host;
+    // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it
+    // delivered so far, the feed's title and the page's host name.
+    std::array<std::shared_ptr<FPFeedParser>, 3> m_feedParser;
+    std::array<std::vector<std::shared_ptr<const FPFeedItem>>, 3> m_RSSitems;
+    std::array<std::string, 3> m_RSStitle;
+    std::array<std::string, 3> m_hostname;
+    // Appended right after the feed page's head; empty adds nothing.
+    std::string m_RSSHTMLtheme;
+    // This feature's side of the parsers' delegate role.
+    std::shared_ptr<FPFeedParserDelegate> m_feedParserDelegate;
+    // The PDFs and the images of copies under way.
+    std::vector<std::shared_ptr<BodyDownload>> m_readLaterDownloads;
+    std::vector<std::shared_ptr<ReadLaterImages>> m_imageFetches;
+    // Where the panes stood before a read-later copy laid them out for its picture.
+    std::optional<std::array<double, 3>> m_originsBeforeCapture;
+};
