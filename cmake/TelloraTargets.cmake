@@ -19,7 +19,8 @@ set(TELLORA_CONTROLLER_FILES
     src/editor/TextStylePicking.cpp
     src/mainscreen/Popovers.cpp
     src/browser/ReadingList.cpp
-    src/browser/ReadingListCopies.cpp)
+    src/browser/ReadingListCopies.cpp
+    src/mainscreen/Halo.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

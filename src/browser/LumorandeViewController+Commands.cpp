@@ -212,7 +212,7 @@ void LumorandeViewController::shareShortLink(const std::string& urlText, const s
     if (sketch().isPaintingMode()) {
         message = format("Lumorande Sketch: %@ ", sharing().takeSketchLink());
     } else {
-        message = text.empty() ? halo.selectedWebText : text;
+        message = text.empty() ? halo().selectedWebText() : text;
     }
     std::string address = browser::microblogShareAddress(message, link);
     platform::log(format("Twitter query: %@", address));
@@ -244,7 +244,7 @@ void LumorandeViewController::shareShortLink(const std::string& urlText, const s
     // An empty message gives no address and so nothing to load.
     if (auto url = net::URL::parse(address); url && state.webView)
         state.webView->loadRequest(browser::pageRequest(*url));
-    halo.selectedWebText.clear();
+    halo().clearSelectedWebText();
 }
 
 void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedPane)

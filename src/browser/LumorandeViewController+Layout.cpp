@@ -513,7 +513,7 @@ void LumorandeViewController::toggleBrowsersView()
 
 void LumorandeViewController::dragBrowsersView(Point point)
 {
-    if (shell.isHaloMenuVisible)
+    if (halo().isMenuVisible())
         return;
     Animation::setAnimationsEnabled(false);
     if (shell.currentLumorandeViewId == 3) {

@@ -88,7 +88,7 @@ bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
 
     if (browser.browserAddFavoriteButton)
         browser.browserAddFavoriteButton->setEnabled(true);
-    if (shell.isHaloMenuVisible || sharing().isEditingMail())
+    if (halo().isMenuVisible() || sharing().isEditingMail())
         return false;
     if (!browser::admitsLoad(load.url))
         return false;

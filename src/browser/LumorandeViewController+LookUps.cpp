@@ -81,7 +81,7 @@ void prepareTarget(LumorandeViewController& controller, PaneState& pane, int num
 void LumorandeViewController::lookUpSelectedWebText(
     const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage)
 {
-    if (halo.selectedWebText.empty()) {
+    if (halo().selectedWebText().empty()) {
         openURLInNewWindow(homePage);
         return;
     }
@@ -90,7 +90,7 @@ void LumorandeViewController::lookUpSelectedWebText(
         return;
     }
 
-    std::string address = format(pathFormat, site, escapeComponent(halo.selectedWebText));
+    std::string address = format(pathFormat, site, escapeComponent(halo().selectedWebText()));
     std::optional<net::URLRequest> request = lookUpRequest(address);
 
     if (editor.isEditingScribel) {
@@ -113,7 +113,7 @@ void LumorandeViewController::lookUpSelectedWebText(
     }
 
     if (clearsSelection)
-        halo.selectedWebText.clear();
+        halo().clearSelectedWebText();
 }
 
 void LumorandeViewController::googleContextMenu()

@@ -7,6 +7,7 @@
 // and the link and image it names are read by the halo commands.
 // Main thread only.
 
+#include "browser/CommandSheet.h"
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
@@ -33,6 +34,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 using namespace platform;
 
@@ -80,20 +82,6 @@ std::string probeScript(const char* function, int x, int y)
     return format("%@(%i,%i);", function, x, y);
 }
 
-// The link and picture sheet's choices go to the controller's one sheet handler.
-class LinkPictureSheetForwarder : public ActionSheetDelegate {
-public:
-    explicit LinkPictureSheetForwarder(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
-    void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
-    {
-        if (auto controller = m_controller.lock())
-            controller->actionSheet_clickedButtonAtIndex(sheet, index);
-    }
-
-private:
-    std::weak_ptr<LumorandeViewController> m_controller;
-};
-
 // What lies under a point of a page, as the link and picture menus offer it.
 struct PageElementsFound {
     bool hasImage { false };
@@ -129,8 +117,7 @@ std::optional<PageElementsFound> probePageElements(LumorandeViewController& cont
     platform::log(format("pt x: %f y:%f", pagePointValue.x, pagePointValue.y));
     const int X = static_cast<int>(pagePointValue.x);
     const int Y = static_cast<int>(pagePointValue.y);
-    std::string& tags = controller.halo.selectedWebTagsString;
-    tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X, Y));
+    std::string tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X, Y));
     platform::log(format("HTML Tags selected ActionSheet 1: %@ ", tags));
 
     // A finger covers more than the point it reports: look around it for a link.
@@ -153,6 +140,7 @@ std::optional<PageElementsFound> probePageElements(LumorandeViewController& cont
         tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X + dx, Y + dy));
         platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(i + 2), tags));
     }
+    controller.halo().setSelectedWebTags(tags);
 
     // An answer of "::" holds no entry: the menu opens with no link and no image.
     if (tags != "::") {
@@ -162,16 +150,6 @@ std::optional<PageElementsFound> probePageElements(LumorandeViewController& cont
             return std::nullopt;
     }
     return found;
-}
-
-unsigned partsSplitAtSpace(const std::string& text)
-{
-    unsigned parts = 1;
-    for (char c : text) {
-        if (c == ' ')
-            ++parts;
-    }
-    return parts;
 }
 
 }
@@ -228,7 +206,7 @@ void LumorandeViewController::contextualMenuAction(const Notification& notificat
 
 void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pagePointValue, Point panePoint)
 {
-    if (shell.isHaloMenuVisible || launcher.editing || shell.isLauncherVisible)
+    if (halo().isMenuVisible() || launcher.editing || shell.isLauncherVisible)
         return;
     if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap))
         return;
@@ -244,12 +222,12 @@ void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pa
     const bool hasPDF = found->hasPDF;
     const bool isTalkable = found->isTalkable;
 
-    halo.isContextualSheetVisible = true;
-    shell.isHaloMenuVisible = true;
-    if (!halo.haloMenuVC)
+    halo().setContextualSheetVisible(true);
+    halo().setMenuVisible(true);
+    if (!halo().menu())
         return;
     if (view())
-        view()->addSubview(halo.haloMenuVC->view());
+        view()->addSubview(halo().menu()->view());
     Point at = panePoint;
     if (!isPad() && view()) {
         Size size = view()->frame().size;
@@ -258,7 +236,7 @@ void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pa
             : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
         at = browser.locationTap;
     }
-    halo.haloMenuVC->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, hasImage, hasPDF, isTalkable);
+    halo().menu()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, hasImage, hasPDF, isTalkable);
 }
 
 void LumorandeViewController::touchScreenCoords(const Notification& notification)
@@ -268,12 +246,12 @@ void LumorandeViewController::touchScreenCoords(const Notification& notification
     if (shell.isAboutLumorandeViewVisible) {
         shell.isAboutLumorandeViewVisible = false;
         hideCortain();
-        if (halo.aboutLumorandeView)
-            halo.aboutLumorandeView->removeFromSuperview();
-        halo.aboutLumorandeView.reset();
+        if (halo().aboutView())
+            halo().aboutView()->removeFromSuperview();
+        halo().setAboutView(nullptr);
         return;
     }
-    if (shell.isHaloMenuVisible || launcher.editing || shell.isLauncherVisible)
+    if (halo().isMenuVisible() || launcher.editing || shell.isLauncherVisible)
         return;
     auto point = pointFrom(notification);
     if (!point || !view())
@@ -309,19 +287,18 @@ void LumorandeViewController::contextualMenuAction2(const Notification&)
         return;
     Point page = pagePoint(*web, web->convertPointFromView(browser.locationTapWeb, view().get()));
     web->stringByEvaluatingJavaScriptFromString(scripts.utilsJS);
-    halo.selectedWebText = web->stringByEvaluatingJavaScriptFromString("getWebSelection()");
-    platform::log(format("selectedWebText: %@", halo.selectedWebText));
-    if (halo.selectedWebText.empty()) {
-        halo.selectedWebText = web->stringByEvaluatingJavaScriptFromString(
-            probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y)));
-        platform::log(format("HTML Tags selected: %@ ", halo.selectedWebText));
+    halo().setSelectedWebText(web->stringByEvaluatingJavaScriptFromString("getWebSelection()"));
+    platform::log(format("selectedWebText: %@", halo().selectedWebText()));
+    if (halo().selectedWebText().empty()) {
+        halo().setSelectedWebText(web->stringByEvaluatingJavaScriptFromString(
+            probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y))));
+        platform::log(format("HTML Tags selected: %@ ", halo().selectedWebText()));
     }
-    halo.nSelectedWebWords = static_cast<int>(partsSplitAtSpace(halo.selectedWebText));
 }
 
 bool LumorandeViewController::canPerformAction_withSender(const std::string& action, Responder*)
 {
-    if (shell.isLauncherVisible || shell.isHaloMenuVisible)
+    if (shell.isLauncherVisible || halo().isMenuVisible())
         return false;
     if ((views.URLToolBarTextField && views.URLToolBarTextField->isFirstResponder())
         || (browser.URLToolBarGoogleSearchBar && browser.URLToolBarGoogleSearchBar->isFirstResponder())
@@ -336,7 +313,7 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
         std::string selected = editor.scribelContentTextView->selectedText();
         if (selected.empty())
             return false;
-        halo.selectedWebText = selected;
+        halo().setSelectedWebText(selected);
         if (editor.scribelCharsWordsCounter) {
             editor.scribelCharsWordsCounter->setText(format("selected words: %d | chars: %d ",
                 static_cast<int>(wordCountForString(selected)), static_cast<int>(text::utf16Length(selected))));
@@ -354,27 +331,27 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
     Point page = pagePoint(web, web.convertPointFromView(browser.locationTapWeb, view().get()));
     page.y += 44;
     web.stringByEvaluatingJavaScriptFromString(scripts.utilsJS);
-    halo.selectedWebText = web.stringByEvaluatingJavaScriptFromString("getWebSelection()");
-    platform::log(format("selectedWebText: %@", halo.selectedWebText));
-    if (halo.selectedWebText.empty()) {
-        halo.selectedWebText = web.stringByEvaluatingJavaScriptFromString(
-            probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y)));
-        platform::log(format("HTML Tags selected context menu: %@ ", halo.selectedWebText));
+    halo().setSelectedWebText(web.stringByEvaluatingJavaScriptFromString("getWebSelection()"));
+    platform::log(format("selectedWebText: %@", halo().selectedWebText()));
+    if (halo().selectedWebText().empty()) {
+        halo().setSelectedWebText(web.stringByEvaluatingJavaScriptFromString(
+            probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y))));
+        platform::log(format("HTML Tags selected context menu: %@ ", halo().selectedWebText()));
     }
-    if (!halo.selectedWebText.empty())
+    if (!halo().selectedWebText().empty())
         return true;
-    halo.selectedWebText.clear();
+    halo().clearSelectedWebText();
     return false;
 }
 
 void LumorandeViewController::twoTaps()
 {
-    if (shell.isHaloMenuVisible || launcher.editing)
+    if (halo().isMenuVisible() || launcher.editing)
         return;
     platform::log("Double tap");
     if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap))
         return;
-    if (halo.scribelToolBarTapped) {
+    if (halo().isDocumentToolbarTouched()) {
         showSavedDocuments();
         return;
     }
@@ -390,7 +367,7 @@ void LumorandeViewController::twoTaps()
 void LumorandeViewController::oneTap()
 {
     platform::log("Single tap");
-    if (shell.isLauncherVisible || shell.isHaloMenuVisible || launcher.editing)
+    if (shell.isLauncherVisible || halo().isMenuVisible() || launcher.editing)
         return;
     if (views.transparentCortain && !views.transparentCortain->isHidden()) {
         if (views.URLToolBar)
@@ -518,7 +495,7 @@ bool LumorandeViewController::webView_showsOwnMenuAtPoint(WebView& webView, Poin
 
 void LumorandeViewController::openContextualMenuAt_ptw_webView(Point pagePointValue, Point panePoint, WebView& webView)
 {
-    if (shell.isHaloMenuVisible || launcher.editing || shell.isLauncherVisible)
+    if (halo().isMenuVisible() || launcher.editing || shell.isLauncherVisible)
         return;
     const int number = paneNumberOf(webView);
     if (number == 0 || pane(number)->isRSSActivated)
@@ -527,23 +504,19 @@ void LumorandeViewController::openContextualMenuAt_ptw_webView(Point pagePointVa
     if (!found || !(found->isTalkable || found->hasImage || found->hasPDF))
         return;
 
-    if (!extras.contextualSheetDelegate)
-        extras.contextualSheetDelegate = std::make_shared<LinkPictureSheetForwarder>(sharedAs<LumorandeViewController>());
-    auto sheet = ActionSheet::create("", extras.contextualSheetDelegate);
-    if (found->isTalkable) {
-        for (const char* title :
-            { "Open in New Window", "Open in Safari", "Post Link to Twitter", "Share Link to Facebook", "Send Link by email", "Copy Link" })
-            sheet->addButtonWithTitle(title);
-    }
-    if (found->hasImage) {
-        for (const char* title : { "Save Picture in Photos", "Lumorande Wallpaper", "Copy Picture" })
-            sheet->addButtonWithTitle(title);
-    }
+    std::vector<SheetRow> rows;
+    if (found->isTalkable)
+        rows.insert(rows.end(), std::begin(sheetrows::kLink), std::end(sheetrows::kLink));
+    if (found->hasImage)
+        rows.insert(rows.end(), std::begin(sheetrows::kPicture), std::end(sheetrows::kPicture));
     if (found->hasPDF)
-        sheet->addButtonWithTitle("Save PDF Document");
+        rows.insert(rows.end(), std::begin(sheetrows::kPDF), std::end(sheetrows::kPDF));
+    auto commands = CommandSheet::create(std::move(rows), sheetCommandHandler());
+    extras.contextualSheetDelegate = commands;
+    auto sheet = commands->sheet();
     if (extras.contextualSheet && extras.contextualSheet->isVisible())
         extras.contextualSheet->dismissWithClickedButtonIndex(-1, false);
     extras.contextualSheet = sheet;
-    halo.isContextualSheetVisible = true;
+    halo().setContextualSheetVisible(true);
     sheet->showFromRect(Rect(panePoint.x, panePoint.y, 1, 1), webView.sharedAs<View>(), true);
 }

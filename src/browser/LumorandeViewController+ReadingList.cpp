@@ -41,7 +41,6 @@ public:
     std::shared_ptr<Button> feedButton() override { return c.browser.RSSButton; }
     std::shared_ptr<Button> readAloudButton() override { return c.browser.readAloudButton; }
     void animateButton(Button& button) override { c.showButtonAnimation(button); }
-    void forgetBrowserHaloPress() override { c.halo.didPressedBrowsertHaloMenu = false; }
     const std::string& readerScript() const override { return c.scripts.readerJS; }
     const std::string& utilitiesScript() const override { return c.scripts.utilsJS; }
     void readAloudPaneThree() override { c.readAloud3(); }

@@ -157,8 +157,8 @@ PageTranslator& LumorandeViewController::pageTranslator()
             .targetsLearnt =
                 [weak] {
                     auto self = weak.lock();
-                    if (self && self->halo.haloMenuVC)
-                        self->halo.haloMenuVC->setUnavailableItems(self->unreachableTranslationKeys());
+                    if (self && self->halo().menu())
+                        self->halo().menu()->setUnavailableItems(self->unreachableTranslationKeys());
                 },
         });
     }

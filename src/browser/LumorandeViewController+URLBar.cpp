@@ -518,7 +518,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& fie
 {
     if (&field == window.findOnPage.get()) {
         findOnPage_keywords(shell.currentLumorandeViewId, "");
-        halo.selectedWebText.clear();
+        halo().clearSelectedWebText();
         return true;
     }
     if (int number = paneOfFindField(field)) {

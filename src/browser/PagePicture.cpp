@@ -1,8 +1,10 @@
 #include "browser/PagePicture.h"
 
+#include "browser/BodyDownload.h"
+
 #include "platform/net/URL.h"
-#include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
+#include "platform/services/Pasteboard.h"
 
 namespace browser {
 
@@ -13,20 +15,35 @@ constexpr double kPictureTimeout = 20.0;
 
 }
 
-std::shared_ptr<platform::Image> fetchPagePicture(const std::string& address)
+std::shared_ptr<BodyDownload> fetchPagePicture(const std::string& address, PictureArrived arrived)
 {
     using namespace platform;
     auto url = net::URL::parse(address);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https"))
-        return nullptr;
-    net::URLRequest request(*url);
-    request.setTimeoutInterval(kPictureTimeout);
-    request.setMaximumBodyLength(kMaxPictureBytes);
-    auto result = net::URLConnection::sendSynchronousRequest(request);
-    if (result.error || result.data.size() > kMaxPictureBytes)
-        return nullptr;
-    auto image = Image::decode(result.data);
-    return image.ok() ? image.value() : nullptr;
+    std::shared_ptr<BodyDownload> fetch;
+    if (url && (url->scheme() == "http" || url->scheme() == "https")) {
+        net::URLRequest request(*url);
+        request.setTimeoutInterval(kPictureTimeout);
+        fetch = BodyDownload::start(request, kMaxPictureBytes, [arrived](std::optional<Data> body) {
+            std::shared_ptr<Image> picture;
+            if (body) {
+                if (auto image = Image::decode(*body); image.ok())
+                    picture = image.value();
+            }
+            arrived(std::move(picture));
+        });
+    }
+    if (!fetch)
+        arrived(nullptr);
+    return fetch;
+}
+
+void copyPagePicture(const std::shared_ptr<platform::Image>& picture, const std::string& address)
+{
+    using namespace platform;
+    PasteboardItem item { { kPasteboardTypeUTF8PlainText, address } };
+    if (picture)
+        item.emplace(kPasteboardTypePNG, std::shared_ptr<const Image>(picture));
+    Pasteboard::general().setItems({ std::move(item) });
 }
 
 }

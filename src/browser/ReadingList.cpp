@@ -320,7 +320,6 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     browser::setHidden(m_host.readerButton(), true);
     m_host.endDocumentTyping();
     browser::setHidden(state->logoGoogle, true);
-    m_host.forgetBrowserHaloPress();
 
     if (number == 3) {
         browser::evaluate(*state, m_host.readerScript());

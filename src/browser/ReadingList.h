@@ -52,8 +52,6 @@ public:
     virtual std::shared_ptr<platform::Button> feedButton() = 0;
     virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
     virtual void animateButton(platform::Button& button) = 0;
-    // The browser halo's menu counts as not pressed.
-    virtual void forgetBrowserHaloPress() = 0;
     // The bundle's reader and utility scripts.
     virtual const std::string& readerScript() const = 0;
     virtual const std::string& utilitiesScript() const = 0;

@@ -5,6 +5,7 @@
 // The full document pane is the window as the interface placed it: its frames are taken
 // the first time the window becomes a sticky note and given back when it grows again.
 
+#include "browser/CommandSheet.h"
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
@@ -18,6 +19,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace platform;
 
@@ -59,20 +61,6 @@ void setFrame(const std::shared_ptr<T>& view, const Rect& frame)
     if (view)
         view->setFrame(frame);
 }
-
-// The options sheet's choices go to the main screen's one sheet handler.
-class DocumentOptions : public ActionSheetDelegate {
-public:
-    explicit DocumentOptions(std::weak_ptr<LumorandeViewController> controller) : m_controller(std::move(controller)) { }
-    void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
-    {
-        if (auto controller = m_controller.lock())
-            controller->actionSheet_clickedButtonAtIndex(sheet, index);
-    }
-
-private:
-    std::weak_ptr<LumorandeViewController> m_controller;
-};
 
 }
 
@@ -311,13 +299,11 @@ void LumorandeViewController::scribelToolbarOptions(Button& sender)
         editor.scribelContentTextView->resignFirstResponder();
     if (!editor.scribelsView)
         return;
-    if (!editor.optionsSheetDelegate)
-        editor.optionsSheetDelegate = std::make_shared<DocumentOptions>(sharedAs<LumorandeViewController>());
-    auto sheet = ActionSheet::create("", editor.optionsSheetDelegate);
-    for (const char* title :
-        { "Send Scribel by email", "Web Preview", "Susan", "Kate", "Copy Scribel", "Toggle Full Screen", "Minimize Scribel" })
-        sheet->addButtonWithTitle(title);
+    auto options
+        = CommandSheet::create({ std::begin(sheetrows::kDocumentOptions), std::end(sheetrows::kDocumentOptions) }, sheetCommandHandler());
+    editor.optionsSheetDelegate = options;
+    const auto& sheet = options->sheet();
     Rect button = editor.scribelsView->convertRectFromView(sender.frame(), sender.superview().get());
-    halo.isContextualSheetVisible = true;
+    halo().setContextualSheetVisible(true);
     sheet->showFromRect(Rect(button.origin.x + 60, 45, 1, 1), editor.scribelsView, true);
 }

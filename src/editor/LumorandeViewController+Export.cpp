@@ -174,7 +174,7 @@ void LumorandeViewController::scribelContextMenu()
         return;
     resizeTextEditor();
     ensureOpenDocument(*this);
-    const std::string& selected = halo.selectedWebText;
+    const std::string& selected = halo().selectedWebText();
     textView->setText(textView->text() + format("\n %@ \n", selected));
     refreshCounters();
     scrollToText(*textView, text::utf16Length(selected) > 50 ? text::substring(selected, { 0, 40 }) : selected);

@@ -31,11 +31,11 @@ public:
     void showSketchHalo(Point centre) override
     {
         auto& c = m_controller;
-        if (c.shell.isHaloMenuVisible || !c.halo.haloMenuVC || !c.view())
+        if (c.halo().isMenuVisible() || !c.halo().menu() || !c.view())
             return;
-        c.shell.isHaloMenuVisible = true;
-        c.view()->addSubview(c.halo.haloMenuVC->view());
-        c.halo.haloMenuVC->displayLumorandeSketchMenu(centre);
+        c.halo().setMenuVisible(true);
+        c.view()->addSubview(c.halo().menu()->view());
+        c.halo().menu()->displayLumorandeSketchMenu(centre);
     }
 
     std::shared_ptr<Image> sketchPicture(Picture use) override

@@ -250,7 +250,7 @@ void LumorandeViewController::viewDidLoad()
         applyNoise(*views.transparentCortain);
 
     launcher.previousKeywords.clear();
-    halo.selectedWebText.clear();
+    halo().clearSelectedWebText();
     editor.isscribelMaximized = false;
 
     for (auto& p : m_panes) {
@@ -318,7 +318,7 @@ void LumorandeViewController::viewDidLoad()
     views.photoPicker->setAllowsEditing(false);
     views.photoPicker->setDelegate(std::weak_ptr<ImagePickerDelegate>(sharedAs<LumorandeViewController>()));
 
-    halo.haloMenuVC = HaloMenuViewController::create(std::weak_ptr<HaloMenuViewControllerDelegate>(sharedAs<LumorandeViewController>()));
+    halo().setMenu(HaloMenuViewController::create(std::weak_ptr<HaloMenuViewControllerDelegate>(sharedAs<LumorandeViewController>())));
 
     if (launcher.launcherURLSearchInput)
         launcher.launcherURLSearchInput->setPlaceholder("Search your Documents...");
@@ -358,7 +358,7 @@ void LumorandeViewController::viewDidLoad()
     pane(1)->RSSfeeds.clear();
     setUpLauncherBackground();
 
-    view()->addSubview(halo.haloMenuVC->view());
+    view()->addSubview(halo().menu()->view());
     shell.currentLumorandeViewId = 3;
 
     auto firstRunLanguage = defaults.string("TTSLang");
@@ -581,7 +581,7 @@ bool LumorandeViewController::performAction(const std::string& action, Responder
 
 void LumorandeViewController::contextualMenuDidHide()
 {
-    halo.isContextualSheetVisible = false;
+    halo().setContextualSheetVisible(false);
     if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
         editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));
 }

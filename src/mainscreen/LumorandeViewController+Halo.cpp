@@ -1,14 +1,21 @@
-// Halo command dispatch: every choice made in a halo menu ends here, 0.3 seconds after the
-// user's touch. The dispatch takes the menu off the screen, reads what the last hold on a
-// web page left behind (a link and an image), runs the action of the first command key
-// of one ordered table that equals the chosen item's title, and closes with a common step
-// that clears the halo-origin flags and refreshes the voice label. The table holds the
-// feature commands here and the language commands of +LanguageCommands.cpp after them.
+// The halo on the main screen: its commands, the menu's messages and the controls that
+// open it. Halo (Halo.h) runs the dispatch: it looks a choice up in the table made here,
+// the feature commands first and the language commands (HaloLanguages.h) after them, and
+// then runs the closing step given here, which refreshes the voice label. A "read" key
+// also saves the reading settings and tells the user; a "kread" key keeps the choice for
+// this run only. Picture commands act once the picture has arrived; a screen that is gone
+// by then does nothing. Only one halo is up at a time: every trigger does nothing while
+// one is, and the dispatch lets the next one open once the choice has been handled.
 
 #include "mainscreen/LumorandeViewController.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "browser/BodyDownload.h"
 #include "browser/PagePicture.h"
+#include "browser/PageTranslation.h"
+#include "browser/PageTranslator.h"
+#include "mainscreen/HaloLanguages.h"
+#include "speech/avatar/MVMorphProject.h"
 #include "utilities/HTMLText.h"
 
 #include "platform/foundation/Format.h"
@@ -16,6 +23,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/URL.h"
@@ -28,6 +36,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
@@ -35,6 +44,7 @@
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace platform;
 
@@ -42,10 +52,15 @@ namespace {
 
 constexpr const char* kPlainTextType = "public.utf8-plain-text";
 constexpr double kNotificationTime = 5.0;
-// A picture from a page that is larger than this is not taken.
 
-using Context = LumorandeViewController::HaloCommandContext;
+using Context = HaloCommandContext;
 using Controller = LumorandeViewController;
+
+// A feature command as the table below writes it: its key and its action on the screen.
+struct ScreenHaloCommand {
+    const char* key;
+    void (*action)(Controller&, Context&);
+};
 
 std::string settingsURL(const char* key)
 {
@@ -88,10 +103,10 @@ std::string editorText(Controller& c)
 void readSelectedWords(Controller& c, Context& context, void (Controller::*read)())
 {
     if (!context.text.empty())
-        c.halo.selectedWebText = context.text;
-    if (!c.halo.selectedWebText.empty())
+        c.halo().setSelectedWebText(context.text);
+    if (!c.halo().selectedWebText().empty())
         (c.*read)();
-    c.halo.selectedWebText.clear();
+    c.halo().clearSelectedWebText();
 }
 
 void setSpeed(Controller& c, Context& context)
@@ -99,9 +114,21 @@ void setSpeed(Controller& c, Context& context)
     c.setTTSSpeedFromHaloKey(context.key);
 }
 
-const std::vector<Controller::HaloCommand>& featureCommands()
+// Fetches the picture under the hold and hands it to `use` on a screen that is still
+// there; the halo holds the fetch.
+void withHeldPicture(Controller& c, const Context& context, void (*use)(Controller&, const Context&, const std::shared_ptr<Image>&))
 {
-    static const std::vector<Controller::HaloCommand> table {
+    std::weak_ptr<Controller> screen = c.sharedAs<Controller>();
+    auto fetch = browser::fetchPagePicture(context.imgSrc, [screen, context, use](std::shared_ptr<Image> image) {
+        if (auto self = screen.lock())
+            use(*self, context, image);
+    });
+    c.halo().keepPictureFetch(std::move(fetch));
+}
+
+const std::vector<ScreenHaloCommand>& featureCommands()
+{
+    static const std::vector<ScreenHaloCommand> table {
         { "talkKey", [](Controller& c, Context&) { c.talkContextMenu(); } },
         { "favoritesKey", [](Controller& c, Context&) { c.toggleLauncher(); } },
         { "goBackKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.browserBack(n); }); } },
@@ -117,14 +144,14 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "emailKey",
             [](Controller& c, Context& context) {
                 if (c.editor.isEditingScribel) {
-                    if (!c.halo.selectedWebText.empty())
+                    if (!c.halo().selectedWebText().empty())
                         c.emailContextMenu();
                     return;
                 }
                 if (!context.href.empty() && !text::hasPrefix(context.href, "file:")) {
-                    c.halo.selectedWebText = linkMarkup(context);
+                    c.halo().setSelectedWebText(linkMarkup(context));
                     c.emailSelectionMarkup(linkMailMarkup(context));
-                } else if (!c.halo.selectedWebText.empty()) {
+                } else if (!c.halo().selectedWebText().empty()) {
                     c.emailContextMenu();
                 } else {
                     forCurrentPane(c, [&](int n) { c.emailWebsite(n); });
@@ -136,7 +163,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "twitterKeyTell", [](Controller& c, Context&) { c.postTellAFriendTwitter(); } },
         { "twitterKey",
             [](Controller& c, Context&) {
-                if (!c.halo.selectedWebText.empty())
+                if (!c.halo().selectedWebText().empty())
                     c.twitterContextMenu();
                 else
                     forCurrentPane(c, [&](int n) { c.twitterWebsite(n); });
@@ -175,7 +202,7 @@ const std::vector<Controller::HaloCommand>& featureCommands()
         { "toScribelKey",
             [](Controller& c, Context& context) {
                 if (!context.href.empty())
-                    c.halo.selectedWebText = linkMarkup(context);
+                    c.halo().setSelectedWebText(linkMarkup(context));
                 c.scribelContextMenu();
             } },
         { "scribelKey", [](Controller& c, Context&) { c.createNewScribel(); } },
@@ -208,18 +235,20 @@ const std::vector<Controller::HaloCommand>& featureCommands()
             } },
         { "saveImageKey",
             [](Controller& c, Context& context) {
-                if (auto image = browser::fetchPagePicture(context.imgSrc)) {
-                    log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
-                    PhotoLibrary::saveImage(*image);
-                }
-                notify(c, "Image saved in your Photos Library");
+                withHeldPicture(c, context, [](Controller& screen, const Context&, const std::shared_ptr<Image>& image) {
+                    if (image) {
+                        log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
+                        PhotoLibrary::saveImage(*image);
+                    }
+                    notify(screen, "Image saved in your Photos Library");
+                });
             } },
         { "copyImageKey",
             [](Controller& c, Context& context) {
-                if (auto image = browser::fetchPagePicture(context.imgSrc))
-                    Pasteboard::general().setImage(image);
-                Pasteboard::general().setValue(context.imgSrc, kPlainTextType);
-                notify(c, "Image copied to Pasteboard. You can paste it in other Apps");
+                withHeldPicture(c, context, [](Controller& screen, const Context& held, const std::shared_ptr<Image>& image) {
+                    browser::copyPagePicture(image, held.imgSrc);
+                    notify(screen, "Image copied to Pasteboard. You can paste it in other Apps");
+                });
             } },
         { "copyLinkKey",
             [](Controller& c, Context& context) {
@@ -277,87 +306,101 @@ const std::vector<Controller::HaloCommand>& featureCommands()
     return table;
 }
 
+// ---- Language commands ----
+
+std::string site(const std::string& host, const std::string& path = {})
+{
+    return "http://" + host + path;
 }
 
-const std::vector<LumorandeViewController::HaloCommand>& LumorandeViewController::haloCommandTable()
+void applyReadLanguage(const halolanguages::ReadLanguage& language)
 {
-    static const std::vector<HaloCommand> table = [] {
-        std::vector<HaloCommand> all = featureCommands();
-        auto languages = languageHaloCommands();
-        all.insert(all.end(), languages.begin(), languages.end());
-        // The share sheet for the page and the social share page for the selection.
-        all.push_back({ "sharePageWithKey", [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.shareWebsiteWith(n); }); } });
-        all.push_back({ "facebookSelectionKey", [](Controller& c, Context&) { c.facebookContextMenu(); } });
-        return all;
-    }();
-    return table;
-}
-
-LumorandeViewController::HaloWebTags LumorandeViewController::parseWebTags(const std::string& tags)
-{
-    HaloWebTags parsed;
-    for (auto& part : text::components(tags, "::")) {
-        if (text::contains(part, "A||")) {
-            auto pieces = text::components(part, "||");
-            if (pieces.size() >= 2) {
-                parsed.href = unescape(pieces[1]).value_or(pieces[1]);
-                if (text::contains(parsed.href, "newWindow:"))
-                    parsed.href = parsed.href.substr(std::min<std::size_t>(10, parsed.href.size()));
-                log(format("href = %@", parsed.href));
-            }
-            parsed.text = pieces.size() >= 3 ? pieces[2] : std::string();
-        }
-        if (text::contains(part, "IMG||")) {
-            auto pieces = text::components(part, "||");
-            parsed.imgSrc = pieces.size() >= 2 ? pieces[1] : std::string();
-            log(format("imgSrc = %@", parsed.imgSrc));
-        }
+    auto& globals = lumorandeGlobals();
+    globals.voiceName = language.voice;
+    globals.firstTranslationLanguage = language.code;
+    if (language.dictionary == halolanguages::DictionarySite::Unchanged)
+        return;
+    switch (language.dictionary) {
+    case halolanguages::DictionarySite::Catalan:
+        globals.dictionarySiteURL = site(Settings::string("lookup.catalan_dictionary_host"), "/results.asp?txtEntrada=");
+        break;
+    case halolanguages::DictionarySite::Galician:
+        globals.dictionarySiteURL
+            = site(Settings::string("lookup.galician_dictionary_host"), "/diccionarios/BuscaTermo.jsp?TermoK=&Termo=");
+        break;
+    default:
+        globals.dictionarySiteURL = site(std::string(language.label) + "." + Settings::string("lookup.dictionary_host"));
+        break;
     }
-    return parsed;
+    globals.encyclopediaSiteURL = site(std::string(language.label) + "." + Settings::string("lookup.encyclopedia_host"));
+    globals.searchEngineSiteURL = site(Settings::string("lookup.search_host_stem") + "." + language.searchEnding);
+}
+
+void readCommand(Controller& c, const halolanguages::ReadLanguage& language)
+{
+    c.speech.TTSLang = language.ttsLang;
+    applyReadLanguage(language);
+}
+
+void transCommand(Controller& c, const halolanguages::TranslateLanguage& language, const Context& context)
+{
+    if (c.tellUnreachableTranslation(context.key))
+        return;
+    lumorandeGlobals().firstTranslationLanguage = language.code;
+    if (language.ttsLang) {
+        c.speech.TTSLang_TRANS = language.ttsLang;
+        c.speech.AVATAR_VOICE1_TRANS = language.voice;
+    }
+    // Japanese, Bulgarian and Korean outside the browser's halos would ask for a document
+    // translation that nothing provides; they translate the current pane like the others,
+    // which is what pane 3 does with the open document.
+    int pane = c.shell.currentLumorandeViewId;
+    if (pane < 1 || pane > 3)
+        return;
+    if (pane == 1)
+        c.translateWebsite1();
+    else if (pane == 2)
+        c.translateWebsite2();
+    else
+        c.translateWebsite3();
+}
+
+void setTTSLangCommand(Controller& c, Context&)
+{
+    c.showCortain();
+    c.showActionSheetVoice();
+}
+
+// ---- Triggers ----
+
+constexpr Point kTabletHaloCentre { 900, 20 };
+
+}
+
+std::vector<HaloCommand> LumorandeViewController::haloCommands()
+{
+    std::vector<HaloCommand> all;
+    for (const auto& command : featureCommands())
+        all.push_back({ command.key, [this, action = command.action](Context& context) { action(*this, context); } });
+    auto languages = languageHaloCommands();
+    all.insert(all.end(), std::make_move_iterator(languages.begin()), std::make_move_iterator(languages.end()));
+    // The share sheet for the page and the social share page for the selection.
+    all.push_back({ "sharePageWithKey", [this](Context&) { forCurrentPane(*this, [&](int n) { shareWebsiteWith(n); }); } });
+    all.push_back({ "facebookSelectionKey", [this](Context&) { facebookContextMenu(); } });
+    return all;
+}
+
+std::unique_ptr<Halo> LumorandeViewController::makeHalo()
+{
+    return std::make_unique<Halo>(haloCommands(), [this] {
+        // The voice label shows the language, voice and speed a choice may have changed.
+        speech.currentVoice = format("%@:%@:%@", speech.TTSLang, lumorandeGlobals().voiceName, currentTTSSpeed());
+    });
 }
 
 void LumorandeViewController::haloMenuDidFinished(const std::optional<Dictionary>& item)
 {
-    if (halo.haloMenuVC && halo.haloMenuVC->isViewLoaded())
-        halo.haloMenuVC->view()->removeFromSuperview();
-    halo.isContextualSheetVisible = false;
-    shell.isHaloMenuVisible = false;
-
-    auto tags = parseWebTags(halo.selectedWebTagsString);
-    halo.selectedWebTagsString.clear();
-    if (!tags.text.empty())
-        halo.selectedWebText = tags.text;
-
-    if (!item) {
-        halo.didPressedBrowsertHaloMenu = false;
-        halo.didPressedScribelHaloMenu = false;
-        shell.isHaloMenuVisible = false;
-        return;
-    }
-
-    HaloCommandContext context;
-    if (auto title = item->find("title"); title != item->end())
-        context.key = title->second.toString();
-    context.href = std::move(tags.href);
-    context.text = std::move(tags.text);
-    context.imgSrc = std::move(tags.imgSrc);
-    log(format("Buton pressed: %@", context.key));
-
-    const auto& table = haloCommandTable();
-    auto command = std::find_if(table.begin(), table.end(), [&](const HaloCommand& entry) { return context.key == entry.key; });
-    if (command != table.end())
-        command->action(*this, context);
-    if (context.skipClosingStep)
-        return;
-
-    if (isReadLanguageKey(context.key)) {
-        saveReadingSettings();
-    } else {
-        halo.didPressedBrowsertHaloMenu = false;
-        halo.didPressedScribelHaloMenu = false;
-    }
-    speech.currentVoice = format("%@:%@:%@", speech.TTSLang, lumorandeGlobals().voiceName, currentTTSSpeed());
-    shell.isHaloMenuVisible = false;
+    halo().didFinish(item);
 }
 
 void LumorandeViewController::haloMenuDidViewSubmenu(const Dictionary&)
@@ -386,7 +429,7 @@ void LumorandeViewController::showAboutScreen()
     about->setAlpha(0);
     auto size = about->frame().size;
     about->setFrame(Rect { Point { shell.isOrientationLandscape ? 250.0 : 125.0, 0 }, size });
-    halo.aboutLumorandeView = about;
+    halo().setAboutView(about);
     view()->addSubview(about);
     showCortain();
     Animation::animate(0.5, [&] { about->setAlpha(1); });
@@ -396,7 +439,7 @@ void LumorandeViewController::showFindOnPage()
 {
     auto& field = window.findOnPage;
     if (field)
-        field->setText(halo.selectedWebText);
+        field->setText(halo().selectedWebText());
     launcher.editing = true;
     auto& bar = browser.searchToolBar;
     if (bar)
@@ -491,4 +534,183 @@ std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
         return nullptr;
     ViewRenderer::renderInContext(*rendered, *context);
     return context->makeUIImage();
+}
+
+// ---- Language commands ----
+
+std::vector<HaloCommand> LumorandeViewController::languageHaloCommands()
+{
+    std::vector<HaloCommand> table;
+    for (const auto& language : halolanguages::kReadLanguages) {
+        // A "read" key saves the choice and says so; a "kread" key keeps it for this run.
+        table.push_back({ std::string("read") + language.id + "Key", [this, &language](Context&) {
+                             readCommand(*this, language);
+                             saveReadingSettings();
+                         } });
+        table.push_back({ std::string("kread") + language.id + "Key", [this, &language](Context&) { readCommand(*this, language); } });
+        // The voice list sits between the second and the third language.
+        if (table.size() == 4)
+            table.push_back({ "setTTSLangKey", [this](Context& context) { setTTSLangCommand(*this, context); } });
+    }
+    for (const auto& language : halolanguages::kTranslateLanguages)
+        table.push_back({ std::string("trans") + language.id + "Key",
+            [this, &language](Context& context) { transCommand(*this, language, context); } });
+    return table;
+}
+
+std::optional<std::string> LumorandeViewController::translationLanguageOfKey(const std::string& key)
+{
+    for (const auto& language : halolanguages::kTranslateLanguages) {
+        if (key == std::string("trans") + language.id + "Key")
+            return std::string(language.code);
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> LumorandeViewController::unreachableTranslationKeys() const
+{
+    std::set<std::string> keys;
+    if (!m_pageTranslator || !m_pageTranslator->translationTargets())
+        return keys;
+    const auto& targets = *m_pageTranslator->translationTargets();
+    for (const auto& language : halolanguages::kTranslateLanguages) {
+        if (!browser::isReachableTarget(targets, language.code))
+            keys.insert(std::string("trans") + language.id + "Key");
+    }
+    return keys;
+}
+
+void LumorandeViewController::saveReadingSettings()
+{
+    auto& globals = lumorandeGlobals();
+    auto& defaults = UserDefaults::standard();
+    defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", globals.dictionarySiteURL);
+    defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", globals.encyclopediaSiteURL);
+    defaults.set("URL_GOOGLE_FIRSTLANGUAGE", globals.searchEngineSiteURL);
+    defaults.set("TTSLang", speech.TTSLang);
+    defaults.set("TTSSpeed", speech.TTSSpeed);
+    defaults.set("AVATAR_VOICE1", globals.voiceName);
+    defaults.set("FIRST_LANGUAGE_TRANS", globals.firstTranslationLanguage);
+    popupToastNotification_desc_displaytime(kTellAlertTitle, format("TTS Read Aloud language changed to %@", speech.TTSLang), 7.0);
+}
+
+// ---- Triggers: which halo opens from which control ----
+
+Point LumorandeViewController::haloCentre()
+{
+    if (isPad())
+        return kTabletHaloCentre;
+    // In landscape the device's unturned frame has width and height traded; ours is turned.
+    Size size = view()->frame().size;
+    if (shell.isOrientationLandscape)
+        return { size.width / 2, size.height / 2 - 160 };
+    return { size.width / 2, size.height / 2 };
+}
+
+void LumorandeViewController::didPressHaloMenuButton(Button& sender)
+{
+    if (halo().isMenuVisible())
+        return;
+    if (speech.prj && !speech.prj->isAvatarHidden())
+        speech.prj->recenter(true);
+
+    auto resignEditor = [this] {
+        if (editor.scribelContentTextView)
+            editor.scribelContentTextView->resignFirstResponder();
+    };
+    auto isSender = [&sender](const auto& button) { return button && button.get() == &sender; };
+    bool isHaloBrowserButton = isSender(browser.haloBrowserMenu);
+    for (int number = 1; number <= 3; ++number)
+        isHaloBrowserButton = isHaloBrowserButton || isSender(pane(number)->haloBrowserMenuButton);
+
+    if (isSender(editor.scribelReadAloudButton)) {
+        if (!shell.isDeviceConnected) {
+            noNetworkAlert();
+            return;
+        }
+        if (browser.readAloudButton)
+            browser.readAloudButton->setEnabled(false);
+        readAloudScribel();
+        return;
+    }
+    if (isSender(browser.searchButton)) {
+        halo().setMenuVisible(true);
+        if (halo().menu())
+            view()->addSubview(halo().menu()->view());
+        browser.locationTap = kTabletHaloCentre;
+        if (halo().menu())
+            halo().menu()->displaySearchMenu(kTabletHaloCentre);
+        resignEditor();
+        return;
+    }
+    if (isSender(browser.readAloudButton)) {
+        if (!shell.isDeviceConnected) {
+            noNetworkAlert();
+            return;
+        }
+        browser.readAloudButton->setEnabled(false);
+        readAloudWebPage();
+        resignEditor();
+        return;
+    }
+    browser.locationTap = haloCentre();
+    if (isHaloBrowserButton) {
+        int current = shell.currentLumorandeViewId;
+        if (current >= 1 && current <= 3)
+            didPressBrowserToolBar();
+    } else {
+        showSelectedTab(1);
+        // The extensions button opens no halo; on the desktop it says what it did.
+        if (isSender(browser.haloExtensionsMenu))
+            popupToastNotification_desc_displaytime(kTellAlertTitle, "Pane 1 is the current pane", 2.0);
+    }
+    resignEditor();
+}
+
+void LumorandeViewController::didPressBrowserToolBar()
+{
+    if (halo().isMenuVisible() || shell.bootingLumorande || !halo().menu())
+        return;
+    if (halo().isDocumentToolbarTouched()) {
+        halo().setMenuVisible(true);
+        view()->addSubview(halo().menu()->view());
+        halo().menu()->displayLumorandeScribelMenu(browser.locationTap);
+        return;
+    }
+    if (!shell.isDeviceConnected) {
+        noNetworkAlert();
+        return;
+    }
+    auto* current = pane(shell.currentLumorandeViewId);
+    if (!current)
+        return;
+    halo().setMenuVisible(true);
+    view()->addSubview(halo().menu()->view());
+    // Its translation languages are dimmed once the service has said which it reaches.
+    refreshTranslationTargets();
+    // The pane's history decides whether it can go back or forward.
+    bool canGoBack = current->historyIdx > 0;
+    bool canGoForward = current->historyIdx + 1 < static_cast<int>(current->history.size());
+    halo()
+        .menu()
+        ->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
+            current->webView, canGoBack, canGoForward, true, false, current->isReadable, current->isReadable, current->isRSSable,
+            current->isTranslatable, browser.locationTap, false);
+}
+
+void LumorandeViewController::didPressLumorandeContextTextMenu()
+{
+    if (halo().isMenuVisible() || launcher.editing || !halo().menu())
+        return;
+    view()->addSubview(halo().menu()->view());
+    if (editor.isEditingScribel) {
+        halo().menu()->displayLumorandeContextTextMenu_isEditingScribel(browser.locationTap, true);
+        return;
+    }
+    talkContextMenu();
+}
+
+void LumorandeViewController::didPressScribelContextTextMenu()
+{
+    talkContextMenu();
 }

@@ -77,7 +77,7 @@ std::string sessionContents(LumorandeViewController& c)
 // Taking the record stops loads and ends typing: it waits for a quiet moment.
 bool sessionMustWait(LumorandeViewController& c)
 {
-    if (c.shell.isAppFinishing || c.shell.bootingLumorande || c.launcher.editing || c.shell.isHaloMenuVisible)
+    if (c.shell.isAppFinishing || c.shell.bootingLumorande || c.launcher.editing || c.halo().isMenuVisible())
         return true;
     for (int n = 1; n <= 3; ++n) {
         if (auto& web = c.pane(n)->webView; web && web->isLoading())

@@ -72,8 +72,8 @@ public:
     bool isSketching() const override { return m_c.sketch().isPaintingMode(); }
     void toggleSketch() override { m_c.toggleSkecthEditor(); }
 
-    std::string selectedWebText() const override { return m_c.halo.selectedWebText; }
-    void setSelectedWebText(const std::string& text) override { m_c.halo.selectedWebText = text; }
+    std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
+    void setSelectedWebText(const std::string& text) override { m_c.halo().setSelectedWebText(text); }
 
     int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
     void setCurrentPane(int pane) override { m_c.shell.currentLumorandeViewId = pane; }
@@ -215,7 +215,7 @@ void LumorandeViewController::emailWebsite(int number)
 
 void LumorandeViewController::emailContextMenu()
 {
-    m_sharing->emailSelectionMarkup(escapeHTMLText(halo.selectedWebText));
+    m_sharing->emailSelectionMarkup(escapeHTMLText(halo().selectedWebText()));
 }
 
 void LumorandeViewController::emailSelectionMarkup(const std::string& selectionHTML)

@@ -178,8 +178,8 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
         }
         shell.isOrientationPortraitUpDown = false;
         shell.isOrientationLandscape = true;
-        if (halo.haloMenuVC)
-            halo.haloMenuVC->orientationDidChange(true);
+        if (halo().menu())
+            halo().menu()->orientationDidChange(true);
         if (pad) {
             moveUnlessParked(browser.searchToolBar, 354);
             moveUnlessParked(views.URLToolBar, 354);
@@ -199,8 +199,8 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
         // Upright portrait leaves the flag as it was; only upside down sets it.
         if (orientation == InterfaceOrientation::PortraitUpsideDown)
             shell.isOrientationPortraitUpDown = true;
-        if (halo.haloMenuVC)
-            halo.haloMenuVC->orientationDidChange(false);
+        if (halo().menu())
+            halo().menu()->orientationDidChange(false);
         moveUnlessParked(browser.searchToolBar, 696);
         moveUnlessParked(views.URLToolBar, 696);
         if (!pad && pane3 && pane3->frame().origin.y > 212)
@@ -313,7 +313,7 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     }
 
     platform::log(format("began %i, total %i", static_cast<int>(touches.size()), static_cast<int>(event.allTouches().size())));
-    halo.scribelToolBarTapped = onDocumentToolbar;
+    halo().setDocumentToolbarTouched(onDocumentToolbar);
     const bool onAvatar = speech.prj && speech.prj->isAvatarDragging(browser.locationTap);
     auto loop = RunLoop::current();
 

@@ -20,9 +20,7 @@
 //               +LauncherEditing reordering, deleting and renaming icons
 //               +LauncherSearch  search as you type
 //               +WebsitesStrip   the previous and next websites strip
-//               +Halo            halo command dispatch                       HaloState
-//               +HaloTriggers    which halo opens from which control
-//               +LanguageCommands the halo's read and translate languages
+//               +Halo            halo commands, languages and triggers (Halo.h owns the halo)
 //               +Popover         drawn popovers' look and delegate (Popovers)
 //               +Network         reachability (NetworkMonitor), free memory
 //               +Window          rotation, keyboard, main-view touches       WindowState
@@ -62,6 +60,7 @@
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
 
+#include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
@@ -105,6 +104,7 @@
 class DbManager;
 class FeedProbe;
 class BodyDownload;
+class CommandSheet;
 class PageTranslator;
 class FPFeedParser;
 struct FPFeedInfo;
@@ -201,7 +201,6 @@ public:
         bool isLauncherVisible { false };
         bool isEditingLauncher { false };
         bool closingIcon { false };
-        bool isHaloMenuVisible { false };
         bool notDone { false };
         bool memoryMonitorEnabled { false };
         bool isOrientationLandscape { false };
@@ -241,22 +240,9 @@ public:
     PaneState* pane(int number);
     const PaneState* pane(int number) const;
 
-    // ---- Halo menus (owner +Halo.cpp) ----
-    struct HaloState {
-        std::shared_ptr<HaloMenuViewController> haloMenuVC;
-        std::string selectedWebText;
-        std::string selectedWebTagsString;
-        int nSelectedWebWords { 0 };
-        bool isContextualSheetVisible { false };
-        bool didPressedBrowsertHaloMenu { false };
-        bool didPressedScribelHaloMenu { false };
-        // The last touch-down lay on the document's toolbar: the halo button then opens
-        // the document halo.
-        bool scribelToolBarTapped { false };
-        // The about picture while it is up.
-        std::shared_ptr<platform::ImageView> aboutLumorandeView;
-    };
-    HaloState halo;
+    // ---- Halo menus (mainscreen/Halo.h) ----
+    Halo& halo() { return *m_halo; }
+    const Halo& halo() const { return *m_halo; }
 
     // ---- Launcher (owner +Launcher.cpp) ----
     struct LauncherState {
@@ -601,37 +587,14 @@ public:
     void previousWebsites();
     void nextWebsites();
 
-    // ---- Halo menu delegate and command dispatch (+Halo.cpp), triggers (+HaloTriggers.cpp)
-    // and language commands (+LanguageCommands.cpp) ----
+    // ---- Halo menu delegate, commands, language commands and triggers (+Halo.cpp) ----
     void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;
     void haloMenuDidViewSubmenu(const platform::Dictionary& item) override;
     void haloMenuDidPressDisabledOption(const platform::Dictionary& item) override;
-    // What one dispatch read from the last hold on a web page, and what its action decides.
-    struct HaloCommandContext {
-        std::string key;
-        std::string href;
-        std::string text;
-        std::string imgSrc;
-        // The reader and find actions leave the halo flags and the voice label as they are.
-        bool skipClosingStep { false };
-    };
-    struct HaloCommand {
-        std::string key;
-        void (*action)(LumorandeViewController&, HaloCommandContext&);
-    };
-    // The command keys in the order they are compared: feature keys, then language keys.
-    static const std::vector<HaloCommand>& haloCommandTable();
-    static std::vector<HaloCommand> languageHaloCommands();
-    struct HaloWebTags {
-        std::string href;
-        std::string text;
-        std::string imgSrc;
-    };
-    // Reads "A||<escaped address>||<text>" and "IMG||<address>" parts joined by "::"; a later
-    // part wins.
-    static HaloWebTags parseWebTags(const std::string& tags);
-    // A key of the read family that saves the choice ("read" + language + "Key").
-    static bool isReadLanguageKey(const std::string& key);
+    // The halo's commands on this screen in the order their keys are compared: feature
+    // keys, then language keys.
+    std::vector<HaloCommand> haloCommands();
+    std::vector<HaloCommand> languageHaloCommands();
     // The target language of a key of the translate family ("transDEKey" gives "de").
     static std::optional<std::string> translationLanguageOfKey(const std::string& key);
     // The keys of the translate family whose language the translation service cannot reach;
@@ -1208,7 +1171,11 @@ public:
     void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
     // ---- Action sheet commands (browser/+ActionSheets.cpp) ----
-    void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int index);
+    // Runs the command of the chosen button; an index of no button only clears the sheet flag.
+    void actionSheet_clickedButtonAtIndex(const CommandSheet& sheet, int index);
+    // The handler of the screen's command sheets: their choices reach the method above while
+    // the screen is there.
+    std::function<void(const CommandSheet&, int)> sheetCommandHandler();
 
     // ---- Page gestures and context menus (browser/+PageGestures.cpp) ----
     void contextualMenuAction(const platform::Notification& notification);
@@ -1293,4 +1260,7 @@ private:
     // The reading feature and its view of this screen; the feature goes first.
     std::unique_ptr<ReadingListHost> m_readingHost;
     std::shared_ptr<ReadingList> m_readingList;
+    std::unique_ptr<Halo> makeHalo();
+    // Made last: its commands act on every other part of the screen.
+    std::unique_ptr<Halo> m_halo { makeHalo() };
 };

@@ -472,21 +472,21 @@ void LumorandeViewController::readAloudWebPage()
 void LumorandeViewController::talkContextMenu()
 {
     showSpeechToolbar();
-    makeRemoteTTS_lang(halo.selectedWebText, speech.TTSLang);
+    makeRemoteTTS_lang(halo().selectedWebText(), speech.TTSLang);
 }
 
 void LumorandeViewController::readFirstLanguageContextMenu()
 {
-    if (halo.selectedWebText.empty())
+    if (halo().selectedWebText().empty())
         return;
-    makeRemoteTTS_lang(halo.selectedWebText, std::string("EnglishUs"));
+    makeRemoteTTS_lang(halo().selectedWebText(), std::string("EnglishUs"));
 }
 
 void LumorandeViewController::readSecondLanguageContextMenu()
 {
-    if (halo.selectedWebText.empty())
+    if (halo().selectedWebText().empty())
         return;
-    makeRemoteTTS_lang(halo.selectedWebText, std::string("EnglishGb"));
+    makeRemoteTTS_lang(halo().selectedWebText(), std::string("EnglishGb"));
 }
 
 void LumorandeViewController::makeLocalTTSDelayed(const std::string& text)

@@ -168,8 +168,6 @@ void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part
     if (speech.nTTSpart == 0) {
         if (speech.prj)
             speech.prj->recenter(true);
-        halo.didPressedScribelHaloMenu = false;
-        halo.didPressedBrowsertHaloMenu = false;
         if (speech.prj) {
             speech.prj->enableAvatarIndicator(false);
             speech.prj->recenter(true);

@@ -1,11 +1,14 @@
-// The action sheets' one handler: titles dispatched to their commands, the elements under
-// a long press, offline refusals and the picture commands against a loopback server.
+// The action sheets' one handler: the sheets' rows reaching their commands, the elements
+// under a long press, offline refusals and the picture commands against a loopback server.
 
 #include "mainscreen/StartUpEnvironment.h"
+
+#include "browser/CommandSheet.h"
 
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
+#include "support/TestSupport.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -24,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 using namespace platform;
 using platform::headless::WebViewDouble;
@@ -34,16 +39,25 @@ struct MainScreen {
     MainScreen() : controller(env.buildController())
     {
         controller->shell.isDeviceConnected = true;
-        controller->halo.isContextualSheetVisible = true;
+        controller->halo().setContextualSheetVisible(true);
     }
 
     LumorandeViewController& c() { return *controller; }
 
+    // The row of that title from the screen's sheets, chosen from a sheet of its own.
     void choose(const std::string& title)
     {
-        auto sheet = ActionSheet::create("", {});
-        int index = sheet->addButtonWithTitle(title);
-        c().actionSheet_clickedButtonAtIndex(*sheet, index);
+        std::optional<SheetRow> row;
+        for (auto rows : { std::span<const SheetRow>(sheetrows::kLink), std::span<const SheetRow>(sheetrows::kPicture),
+                 std::span<const SheetRow>(sheetrows::kPDF), std::span<const SheetRow>(sheetrows::kDocumentOptions) }) {
+            for (const auto& candidate : rows) {
+                if (candidate.title == title)
+                    row = candidate;
+            }
+        }
+        ASSERT_TRUE(row) << title;
+        auto sheet = CommandSheet::create({ *row }, c().sheetCommandHandler());
+        sheet->actionSheet_clickedButtonAtIndex(*sheet->sheet(), 0);
         env.time.advance(1);
     }
 
@@ -87,17 +101,17 @@ TEST(ActionSheets, LinkEntriesGiveTheLinkAndItsTextToTheLinkRows)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         MainScreen screen;
-        screen.c().halo.selectedWebTagsString = test.tags;
+        screen.c().halo().setSelectedWebTags(test.tags);
         screen.choose("Copy Link");
         EXPECT_EQ(screen.pasteboardText(), test.copied);
-        EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+        EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
     }
 }
 
 TEST(ActionSheets, TitlesReachTheirCommands)
 {
     MainScreen screen;
-    screen.c().halo.selectedWebTagsString = "A||http://open.test/page||Open";
+    screen.c().halo().setSelectedWebTags("A||http://open.test/page||Open");
     screen.c().shell.currentLumorandeViewId = 1;
     screen.choose("Open in New Window");
     EXPECT_EQ(screen.requestsOf(3).back(), "http://open.test/page");
@@ -110,7 +124,7 @@ TEST(ActionSheets, TitlesReachTheirCommands)
     screen.choose("Open in Safari");
     // A feed entry's command link is not a page of its own; without its article field it
     // opens nothing.
-    screen.c().halo.selectedWebTagsString = "A||lumorande://RSSitemDetail";
+    screen.c().halo().setSelectedWebTags("A||lumorande://RSSitemDetail");
     screen.choose("Open in Safari");
     EXPECT_EQ(opened, std::vector<std::string> { "http://open.test/page" });
 
@@ -128,9 +142,9 @@ TEST(ActionSheets, OfflineRowsAlertAndLeaveTheSheetFlag)
     for (const char* title : { "Save Picture in Photos", "Copy Picture", "Open in Safari", "Save PDF Document", "Post Link to Twitter",
              "Share Link to Facebook" }) {
         SCOPED_TRACE(title);
-        screen.c().halo.isContextualSheetVisible = true;
+        screen.c().halo().setContextualSheetVisible(true);
         screen.choose(title);
-        EXPECT_TRUE(screen.c().halo.isContextualSheetVisible);
+        EXPECT_TRUE(screen.c().halo().isContextualSheetVisible());
         ASSERT_FALSE(ToastManager::sharedManager().shownButtons().empty());
         EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Not connected to the Internet.");
     }
@@ -139,21 +153,21 @@ TEST(ActionSheets, OfflineRowsAlertAndLeaveTheSheetFlag)
 TEST(ActionSheets, NoChoiceAndTheSketchEditorRunNothing)
 {
     MainScreen screen;
-    screen.c().halo.selectedWebTagsString = "A||http://a.test/";
+    screen.c().halo().setSelectedWebTags("A||http://a.test/");
     Pasteboard::general().setString("before");
 
-    auto sheet = ActionSheet::create("", {});
-    sheet->addButtonWithTitle("Copy Link");
+    auto sheet = CommandSheet::create({ sheetrows::kLink[5] }, screen.c().sheetCommandHandler());
+    ASSERT_EQ(sheet->commandAt(0), SheetCommand::CopyLink);
     screen.c().actionSheet_clickedButtonAtIndex(*sheet, -1);
     EXPECT_EQ(screen.pasteboardText(), "before");
-    EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+    EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
 
-    screen.c().halo.isContextualSheetVisible = true;
+    screen.c().halo().setContextualSheetVisible(true);
     screen.c().toggleSkecthEditor();
     ASSERT_TRUE(screen.c().sketch().isPaintingMode());
     screen.choose("Copy Link");
     EXPECT_EQ(screen.pasteboardText(), "before");
-    EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+    EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
 }
 
 TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
@@ -166,11 +180,11 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
 
     MainScreen screen;
     screen.c().launcher.launcherBackground = std::make_shared<ImageView>();
-    screen.c().halo.selectedWebTagsString = "IMG||" + server.url("/p.png");
+    screen.c().halo().setSelectedWebTags("IMG||" + server.url("/p.png"));
     screen.choose("Lumorande Wallpaper");
 
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen.c().launcher.launcherBackground->image() != nullptr; }));
     auto shown = screen.c().launcher.launcherBackground->image();
-    ASSERT_TRUE(shown);
     EXPECT_EQ(shown->size().width, 768);
     EXPECT_EQ(shown->size().height, 768);
     std::string written = path::appendingPathComponent(Folders::documents(), "background.png");
@@ -181,16 +195,18 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
     // and says so.
     auto before = FileManager::readData(written);
     ASSERT_TRUE(before.ok());
-    screen.c().halo.selectedWebTagsString = "IMG||" + server.url("/missing.png");
+    screen.c().halo().setSelectedWebTags("IMG||" + server.url("/missing.png"));
     screen.choose("Lumorande Wallpaper");
+    auto told = [] {
+        const auto& shown = ToastManager::sharedManager().shownButtons();
+        return std::any_of(shown.begin(), shown.end(),
+            [](const auto& button) { return button->notification()->description() == "The picture could not be downloaded."; });
+    };
+    EXPECT_TRUE(testsupport::runUntil(told));
     EXPECT_EQ(screen.c().launcher.launcherBackground->image(), shown);
     auto after = FileManager::readData(written);
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value(), before.value());
-    bool told = false;
-    for (auto& button : ToastManager::sharedManager().shownButtons())
-        told = told || button->notification()->description() == "The picture could not be downloaded.";
-    EXPECT_TRUE(told);
 }
 
 TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
@@ -213,7 +229,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         Settings::set("shorten.host", test.service ? "127.0.0.1:" + std::to_string(server.port()) : "");
         Settings::set("shorten.key", "s3cret");
         screen.c().shell.currentLumorandeViewId = 1;
-        screen.c().halo.selectedWebTagsString = "A||http://long.test/story?id=1||It's \"long\"";
+        screen.c().halo().setSelectedWebTags("A||http://long.test/story?id=1||It's \"long\"");
         screen.choose("Post Link to Twitter");
         auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().pane(1)->webView);
         const auto& scripts = first->evaluatedScripts();
@@ -239,4 +255,33 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
             1)
             << (shown.empty() ? "" : shown.back());
     }
+}
+
+// A picture that is slow to come holds nothing up: the run loop turns while it loads, and
+// the copy lands once it has arrived.
+TEST(ActionSheets, PicturesLoadWhileTheRunLoopTurns)
+{
+    peers::OriginServer server;
+    peers::Answer slow;
+    slow.headers.push_back({ "Content-Type", "image/png" });
+    slow.body = pngBytes();
+    slow.cut = peers::Answer::Cut::Stall;
+    slow.cutAfter = 8;
+    server.route("/slow.png", slow);
+
+    MainScreen screen;
+    Pasteboard::general().setString("before");
+    screen.c().halo().setSelectedWebTags("IMG||" + server.url("/slow.png"));
+    screen.choose("Copy Picture");
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
+
+    bool turned = false;
+    RunLoop::main()->post([&] { turned = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return turned; })) << "the run loop turns while the picture loads";
+    EXPECT_EQ(screen.pasteboardText(), "before");
+    EXPECT_FALSE(Pasteboard::general().image());
+
+    server.releaseStalls();
+    ASSERT_TRUE(testsupport::runUntil([&] { return Pasteboard::general().image() != nullptr; }));
+    EXPECT_EQ(screen.pasteboardText(), server.url("/slow.png"));
 }

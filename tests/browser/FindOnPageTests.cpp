@@ -291,10 +291,10 @@ TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditin
     EXPECT_EQ(screen.counter(), "1/5");
 
     // Clearing searches the empty text and forgets the selection.
-    screen.controller->halo.selectedWebText = "tid";
+    screen.controller->halo().setSelectedWebText("tid");
     ASSERT_TRUE(field->pressClearButton());
     EXPECT_EQ(screen.evaluated(2, setKW("")), 1);
-    EXPECT_EQ(screen.controller->halo.selectedWebText, "");
+    EXPECT_EQ(screen.controller->halo().selectedWebText(), "");
 
     // Leaving the field closes the marks and the bar.
     const int closes = screen.evaluated(2, "JSL.close();");

@@ -91,14 +91,14 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         screen.c().speech.TTSLang = test.language;
         screen.c().shell.currentLumorandeViewId = test.currentPane;
         screen.c().editor.isEditingScribel = test.editing;
-        screen.c().halo.selectedWebText = test.selection;
+        screen.c().halo().setSelectedWebText(test.selection);
 
         (screen.c().*test.lookUp)();
         screen.env.time.advance(1);
 
         EXPECT_EQ(screen.lastRequestOf(test.expectedPane), test.expectedURL);
         EXPECT_EQ(screen.pane(test.expectedPane).currentURL, test.expectedURL);
-        EXPECT_EQ(screen.c().halo.selectedWebText, test.selectionAfter);
+        EXPECT_EQ(screen.c().halo().selectedWebText(), test.selectionAfter);
         if (test.editing) {
             EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
         }
@@ -115,7 +115,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
         screen.c().shell.isDeviceConnected = true;
         screen.c().speech.TTSLang = language;
         lumorandeGlobals().dictionarySiteURL = "http://dlc.iec.cat/results.asp?txtEntrada=";
-        screen.c().halo.selectedWebText = "casa gran";
+        screen.c().halo().setSelectedWebText("casa gran");
         screen.c().dictionaryContextMenu();
         screen.env.time.advance(1);
         EXPECT_EQ(screen.lastRequestOf(2), "http://dlc.iec.cat/results.asp?txtEntrada=casa%20gran");
@@ -128,7 +128,7 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
     screen.c().shell.isDeviceConnected = true;
     screen.c().speech.TTSLang = "EnglishGb";
     screen.c().shell.currentLumorandeViewId = 1;
-    screen.c().halo.selectedWebText = "word";
+    screen.c().halo().setSelectedWebText("word");
 
     screen.c().dictionaryContextMenu();
     screen.c().dictionaryContextMenu();
@@ -166,7 +166,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         screen.c().shell.isDeviceConnected = true;
         screen.c().speech.TTSLang = "EnglishGb";
         screen.c().shell.currentLumorandeViewId = 1;
-        screen.c().halo.selectedWebText.clear();
+        screen.c().halo().clearSelectedWebText();
         auto before = screen.requestsOf(2);
 
         (screen.c().*c.lookUp)();
@@ -181,14 +181,14 @@ TEST(LookUps, OfflineOnlyAlertsAndKeepsTheSelection)
 {
     MainScreen screen;
     screen.c().shell.isDeviceConnected = false;
-    screen.c().halo.selectedWebText = "word";
+    screen.c().halo().setSelectedWebText("word");
     auto before = screen.requestsOf(2);
 
     screen.c().googleContextMenu();
     screen.env.time.advance(1);
 
     EXPECT_EQ(screen.requestsOf(2), before);
-    EXPECT_EQ(screen.c().halo.selectedWebText, "word");
+    EXPECT_EQ(screen.c().halo().selectedWebText(), "word");
     ASSERT_FALSE(ToastManager::sharedManager().shownButtons().empty());
     EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Not connected to the Internet.");
 }
@@ -202,7 +202,7 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
         screen.c().speech.TTSLang = "SpanishEs";
         screen.c().editor.isEditingScribel = true;
         lumorandeGlobals().dictionarySiteURL = site;
-        screen.c().halo.selectedWebText = "passwd";
+        screen.c().halo().setSelectedWebText("passwd");
         auto before = screen.requestsOf(3);
 
         screen.c().dictionaryContextMenu();

@@ -120,8 +120,8 @@ TEST(PageExtras, SecondaryClickOnALinkOrPictureOpensTheSheetWithItsRowsElseThePa
         const bool own = screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3));
         EXPECT_EQ(own, !test.rows.empty()) << "the page's own menu comes when the program shows none";
         EXPECT_EQ(screen.sheetTitles(), test.rows);
-        EXPECT_EQ(screen.c().halo.isContextualSheetVisible, !test.rows.empty());
-        EXPECT_FALSE(screen.c().shell.isHaloMenuVisible) << "the sheet is no halo: loads go on";
+        EXPECT_EQ(screen.c().halo().isContextualSheetVisible(), !test.rows.empty());
+        EXPECT_FALSE(screen.c().halo().isMenuVisible()) << "the sheet is no halo: loads go on";
     }
 }
 
@@ -141,11 +141,11 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
     screen.env.time.advance(0.5);
     EXPECT_EQ(Pasteboard::general().string().value_or(""), "http://pages.test/next");
     EXPECT_TRUE(ActionSheet::visibleSheets().empty());
-    EXPECT_FALSE(screen.c().halo.isContextualSheetVisible);
+    EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
 
     ASSERT_TRUE(screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3)));
     ActionSheet::visibleSheets().back()->tapOutside();
-    EXPECT_FALSE(screen.c().halo.isContextualSheetVisible) << "dismissed without a choice";
+    EXPECT_FALSE(screen.c().halo().isContextualSheetVisible()) << "dismissed without a choice";
 
     // While the launcher is up nothing opens and the page's menu comes.
     screen.c().shell.isLauncherVisible = true;

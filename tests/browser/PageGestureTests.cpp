@@ -109,9 +109,9 @@ TEST(PageGestures, HoldOverAPageOpensTheLinkOrImageHaloAtThePanePoint)
 
         screen.fingers.hold(screen.middleOf(3), 0.7);
         screen.env.time.advance(0.5);
-        auto& halo = *screen.c().halo.haloMenuVC;
-        EXPECT_EQ(screen.c().shell.isHaloMenuVisible, test.opens);
-        EXPECT_EQ(screen.c().halo.isContextualSheetVisible, test.opens);
+        auto& halo = *screen.c().halo().menu();
+        EXPECT_EQ(screen.c().halo().isMenuVisible(), test.opens);
+        EXPECT_EQ(screen.c().halo().isContextualSheetVisible(), test.opens);
         EXPECT_EQ(halo.isMenuVisible(), test.opens);
         if (test.opens) {
             EXPECT_EQ(halo.flags().hasImage, test.hasImage);
@@ -136,7 +136,7 @@ TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
     int x = static_cast<int>(inWeb.x);
 
     screen.fingers.hold(at, 0.7);
-    EXPECT_TRUE(screen.c().shell.isHaloMenuVisible);
+    EXPECT_TRUE(screen.c().halo().isMenuVisible());
     auto probes = screen.probes(3);
     std::vector<std::string> expected = {
         "kGetElementsAt(" + std::to_string(x) + "," + std::to_string(fingerY) + ");",
@@ -144,7 +144,7 @@ TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
         "kGetElementsAt(" + std::to_string(x) + "," + std::to_string(fingerY - 5) + ");",
     };
     EXPECT_EQ(probes, expected);
-    EXPECT_EQ(screen.c().halo.selectedWebTagsString, "A||http://pages.test/up||Up");
+    EXPECT_EQ(screen.c().halo().selectedWebTags(), "A||http://pages.test/up||Up");
 
     // With nothing anywhere the thirteen probes all run, and no halo opens.
     GestureScreen empty;
@@ -152,7 +152,7 @@ TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
     empty.load(3, kPage);
     empty.fingers.hold(empty.middleOf(3), 0.7);
     EXPECT_EQ(empty.probes(3).size(), 13u);
-    EXPECT_FALSE(empty.c().shell.isHaloMenuVisible);
+    EXPECT_FALSE(empty.c().halo().isMenuVisible());
 }
 
 TEST(PageGestures, ShortTouchOrSecondFingerOpensNothing)
@@ -162,12 +162,12 @@ TEST(PageGestures, ShortTouchOrSecondFingerOpensNothing)
     screen.load(3, kPage);
     screen.fingers.hold(screen.middleOf(3), 0.5);
     screen.fingers.wait(1.0);
-    EXPECT_FALSE(screen.c().shell.isHaloMenuVisible);
+    EXPECT_FALSE(screen.c().halo().isMenuVisible());
     screen.fingers.touchDown(screen.middleOf(3));
     screen.fingers.wait(0.3);
     screen.fingers.touchDown(std::vector<Point> { Point { 10, 10 } });
     screen.fingers.wait(1.0);
-    EXPECT_FALSE(screen.c().shell.isHaloMenuVisible);
+    EXPECT_FALSE(screen.c().halo().isMenuVisible());
     EXPECT_TRUE(screen.probes(3).empty());
 }
 
@@ -193,9 +193,9 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
 
     // With the about panel open the first touch only closes it.
     screen.c().shell.currentLumorandeViewId = 1;
-    screen.c().halo.aboutLumorandeView = std::make_shared<ImageView>();
-    screen.c().view()->addSubview(screen.c().halo.aboutLumorandeView);
-    auto about = screen.c().halo.aboutLumorandeView;
+    screen.c().halo().setAboutView(std::make_shared<ImageView>());
+    screen.c().view()->addSubview(screen.c().halo().aboutView());
+    auto about = screen.c().halo().aboutView();
     screen.c().shell.isAboutLumorandeViewVisible = true;
     screen.fingers.tap(aim(3));
     EXPECT_FALSE(screen.c().shell.isAboutLumorandeViewVisible);
@@ -220,7 +220,7 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     c.browser.locationTapWeb = screen.middleOf(3);
 
     EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
-    EXPECT_EQ(c.halo.selectedWebText, "picked words");
+    EXPECT_EQ(c.halo().selectedWebText(), "picked words");
     EXPECT_TRUE(c.canPerformAction_withSender("talkContextMenu", nullptr));
     EXPECT_FALSE(c.canPerformAction_withSender("copy:", nullptr));
 
@@ -228,17 +228,17 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     c.views.URLToolBarTextField->becomeFirstResponder();
     EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
     c.views.URLToolBarTextField->resignFirstResponder();
-    c.shell.isHaloMenuVisible = true;
+    c.halo().setMenuVisible(true);
     EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
-    c.shell.isHaloMenuVisible = false;
+    c.halo().setMenuVisible(false);
 
     // Nothing selected and nothing under the point: no menu, and no stale text kept.
     selection.clear();
     EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
-    EXPECT_EQ(c.halo.selectedWebText, "::");
+    EXPECT_EQ(c.halo().selectedWebText(), "::");
     underPoint.clear();
     EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
-    EXPECT_EQ(c.halo.selectedWebText, "");
+    EXPECT_EQ(c.halo().selectedWebText(), "");
 
     // The menu marks no pane as translated: Stop on pane 3 leaves its page alone.
     EXPECT_FALSE(c.pane(3)->isTranslated);

@@ -67,7 +67,6 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
         PaneState& state = screen.pane(c.pane);
         state.isRSSActivated = c.feedShown;
         state.RSSfeeds = "http://feeds.test/news.rss";
-        screen.controller->halo.didPressedBrowsertHaloMenu = true;
 
         if (c.pane == 1)
             screen.controller->readerWebsite1(c.thenRead);
@@ -75,7 +74,6 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
             screen.controller->readerWebsite2(c.thenRead);
 
         EXPECT_TRUE(state.isReaderActivated);
-        EXPECT_FALSE(screen.controller->halo.didPressedBrowsertHaloMenu);
         EXPECT_FALSE(screen.controller->browser.readAloudButton->isHidden());
         EXPECT_TRUE(screen.controller->browser.readerButton->isHidden());
         EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));

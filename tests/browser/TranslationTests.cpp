@@ -69,7 +69,7 @@ struct TranslationScreen {
     }
     void chooseHaloKey(const std::string& key)
     {
-        controller->shell.isHaloMenuVisible = true;
+        controller->halo().setMenuVisible(true);
         controller->haloMenuDidFinished(Dictionary { { "title", Value(key) } });
         env.time.advance(0.1);
     }
@@ -446,9 +446,9 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
         return peers::Answer::statusOnly(404);
     });
     auto& controller = *screen.controller;
-    ASSERT_TRUE(controller.halo.haloMenuVC);
+    ASSERT_TRUE(controller.halo().menu());
     auto openHalo = [&] {
-        controller.shell.isHaloMenuVisible = false;
+        controller.halo().setMenuVisible(false);
         controller.shell.currentLumorandeViewId = 1;
         controller.didPressBrowserToolBar();
         for (int turn = 0; turn < 200 && controller.pageTranslator().isAskingTranslationTargets(); ++turn)
@@ -456,7 +456,7 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
         ASSERT_FALSE(controller.pageTranslator().isAskingTranslationTargets());
     };
     openHalo();
-    const auto& flags = controller.halo.haloMenuVC->flags();
+    const auto& flags = controller.halo().menu()->flags();
     struct Case {
         const char* key;
         bool dimmed;
@@ -491,7 +491,7 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
     listed = false;
     controller.pageTranslator().forgetTranslationTargets();
     openHalo();
-    EXPECT_TRUE(controller.halo.haloMenuVC->flags().unavailableItems.empty());
+    EXPECT_TRUE(controller.halo().menu()->flags().unavailableItems.empty());
 }
 
 TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)

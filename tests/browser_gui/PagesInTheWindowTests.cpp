@@ -387,7 +387,7 @@ TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 {
     open(3, "/links.html");
     c().didPressLumorandeContextImageLinkMenu_ptw(Point(40, 40), Point(40, 84));
-    ASSERT_TRUE(c().shell.isHaloMenuVisible) << c().halo.selectedWebTagsString;
+    ASSERT_TRUE(c().halo().isMenuVisible()) << c().halo().selectedWebTags();
 
     // A link of pane 3 opens in pane 2.
     c().haloMenuDidFinished(Dictionary { { "title", Value("newWindowKey") } });
@@ -514,19 +514,19 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     EXPECT_NE(evaluate(1, "document.body.innerText").find("La casa es roja."), std::string::npos);
 
     // The halo then dims the languages the service cannot reach, and says so when one is chosen.
-    c().shell.isHaloMenuVisible = false;
+    c().halo().setMenuVisible(false);
     c().didPressBrowserToolBar();
     ASSERT_TRUE(waitFor([&] { return !c().pageTranslator().isAskingTranslationTargets(); }));
-    const auto& unavailable = c().halo.haloMenuVC->flags().unavailableItems;
+    const auto& unavailable = c().halo().menu()->flags().unavailableItems;
     EXPECT_TRUE(unavailable.contains("transJAKey"));
     EXPECT_FALSE(unavailable.contains("transESKey"));
     EXPECT_FALSE(unavailable.contains("transFRKey")) << "French is reached through Spanish";
     c().haloMenuDidPressDisabledOption(Dictionary { { "title", Value("transJAKey") } });
     EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(),
         "The translation service cannot translate into this language (ja).");
-    c().halo.haloMenuVC->didPressDismissMenu();
+    c().halo().menu()->didPressDismissMenu();
     // No page loads while a halo is up: the next page waits for it to fold away.
-    ASSERT_TRUE(waitFor([&] { return !c().shell.isHaloMenuVisible; })) << "the halo folds away";
+    ASSERT_TRUE(waitFor([&] { return !c().halo().isMenuVisible(); })) << "the halo folds away";
 
     // A Spanish page is recognised and translation is offered.
     lumorandeGlobals().firstTranslationLanguage = "en";

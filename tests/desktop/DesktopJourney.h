@@ -222,10 +222,10 @@ protected:
     // the ring has spread.
     void chooseHaloItem(const std::string& name)
     {
-        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "the halo opens";
+        ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }, 15)) << "the halo opens";
         std::shared_ptr<HaloMenuButton> item;
         ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+            for (const auto& button : controller->halo().menu()->currentMenuButtons()) {
                 const auto& entry = button->menuItem();
                 if (entry && (holds(*entry, "title", name) || holds(*entry, "icon", name)) && button->alpha() > 0.9)
                     item = button;

@@ -120,8 +120,8 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
     expectSoundLayout("the Ext button");
 
     RunLoop::main()->post([&] { controller->didPressHaloMenuButton(*controller->browser.haloBrowserMenu); });
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible && !controller->halo.haloMenuVC->currentMenuButtons().empty(); }));
-    for (const auto& item : controller->halo.haloMenuVC->currentMenuButtons()) {
+    ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible() && !controller->halo().menu()->currentMenuButtons().empty(); }));
+    for (const auto& item : controller->halo().menu()->currentMenuButtons()) {
         if (item->menuItem()) {
             EXPECT_NE(toolTipOf(*item), "") << item->menuItem()->at("title").toString();
         }
@@ -131,13 +131,13 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
     // do where the pointer rests on them.
     // The back button in the middle of the ring leads up a level, and closes the top one.
     auto closeHalo = [&] {
-        for (int level = 0; level < 3 && controller->shell.isHaloMenuVisible; ++level) {
-            auto back = controller->halo.haloMenuVC->backButton();
+        for (int level = 0; level < 3 && controller->halo().isMenuVisible(); ++level) {
+            auto back = controller->halo().menu()->backButton();
             ASSERT_TRUE(waitFor([&] { return back->alpha() > 0.9 && journey::AnimationClock::settled(); }));
             clickOn(*back);
             waitFor([&] { return journey::AnimationClock::settled(); });
         }
-        ASSERT_TRUE(waitFor([&] { return !controller->shell.isHaloMenuVisible; })) << "the halo closes";
+        ASSERT_TRUE(waitFor([&] { return !controller->halo().isMenuVisible(); })) << "the halo closes";
     };
     closeHalo();
     struct Coded {
@@ -152,7 +152,7 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
         chooseHaloItem(coded.submenu);
         std::shared_ptr<HaloMenuButton> item;
         ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+            for (const auto& button : controller->halo().menu()->currentMenuButtons()) {
                 if (button->menuItem() && journey::holds(*button->menuItem(), "title", coded.item) && button->alpha() > 0.9)
                     item = button;
             }

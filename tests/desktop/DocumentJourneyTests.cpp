@@ -58,7 +58,7 @@ protected:
     {
         std::shared_ptr<HaloMenuButton> found;
         ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo.haloMenuVC->currentMenuButtons()) {
+            for (const auto& button : controller->halo().menu()->currentMenuButtons()) {
                 const auto& item = button->menuItem();
                 if (item && (holds(*item, "title", name) || holds(*item, "icon", name)) && button->alpha() > 0.9)
                     found = button;
@@ -75,9 +75,9 @@ protected:
         const Rect title = controller->editor.scribelTitle->frame();
         const Point beforeTitle = controller->editor.scribelToolBar->convertPointToView({ title.minX() - 2, title.midY() }, nullptr);
         clickAt(beforeTitle);
-        ASSERT_TRUE(waitFor([&] { return controller->halo.scribelToolBarTapped; })) << "the touch lay on the document tool bar";
+        ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
         clickOn(*controller->browser.haloBrowserMenu);
-        ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }));
+        ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }));
     }
 
     void chooseFromOptions(const std::string& title)
@@ -126,7 +126,7 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
 
     // The main halo of the pane, its documents, the saved documents, the document's icon.
     clickOn(*controller->pane(1)->haloBrowserMenuButton);
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }));
+    ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }));
     clickHaloItem("halo_document");
     clickHaloItem("savedScribelsKey");
     std::shared_ptr<View> icon;

@@ -311,7 +311,7 @@ protected:
     {
         guitest::moveMouse(*shown, view.convertPointToView(inView, nullptr));
         guitest::mouseButton(true);
-        const bool opened = waitFor([&] { return controller->shell.isHaloMenuVisible; }, 10);
+        const bool opened = waitFor([&] { return controller->halo().isMenuVisible(); }, 10);
         guitest::mouseButton(false);
         ASSERT_TRUE(opened) << "a held press opens the halo";
     }

@@ -187,7 +187,7 @@ private:
 
     bool isPopUp(const platform::View& view) const
     {
-        const auto* halo = m_controller.halo.haloMenuVC ? m_controller.halo.haloMenuVC->view().get() : nullptr;
+        const auto* halo = m_controller.halo().menu() ? m_controller.halo().menu()->view().get() : nullptr;
         // The tap-blocking curtain lies over everything under the launcher or the address
         // bar while one of them is up, so that a tap anywhere else puts it away.
         const auto* curtain = m_controller.views.transparentCortain.get();

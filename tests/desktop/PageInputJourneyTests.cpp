@@ -176,7 +176,7 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
     EXPECT_EQ(titles,
         (std::vector<std::string> {
             "Open in New Window", "Open in Safari", "Post Link to Twitter", "Share Link to Facebook", "Send Link by email", "Copy Link" }));
-    EXPECT_TRUE(controller->halo.isContextualSheetVisible);
+    EXPECT_TRUE(controller->halo().isContextualSheetVisible());
 
     std::optional<Point> copy;
     ASSERT_TRUE(waitFor([&] { return (copy = sheetButtonInContent("Copy Link")).has_value(); })) << "the sheet shows its rows";
@@ -187,7 +187,7 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
     EXPECT_TRUE(waitFor([&] { return Pasteboard::general().string().value_or("") == server->url("/elsewhere"); }))
         << "the copy-link row copied the link: " << Pasteboard::general().string().value_or("");
     EXPECT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "the sheet goes";
-    EXPECT_FALSE(controller->halo.isContextualSheetVisible);
+    EXPECT_FALSE(controller->halo().isContextualSheetVisible());
     EXPECT_EQ(web->request()->url().absoluteString(), server->url("/page")) << "the right click followed no link";
     expectSoundLayout("the link copied");
 }

@@ -117,8 +117,7 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     Settings::set("mail.outbox", outbox);
     auto& loop = backend->runLoop();
     auto choose = [&](const char* key) {
-        controller->shell.isHaloMenuVisible = true;
-        controller->halo.didPressedBrowsertHaloMenu = true;
+        controller->halo().setMenuVisible(true);
         controller->haloMenuDidFinished(Dictionary { { "title", key }, { "icon", "" } });
         loop.runUntil([] { return false; }, 0.5);
     };
@@ -160,7 +159,7 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     site.route("/story", peers::Answer::text("<html><head><title>Story</title></head><body>A story</body></html>", "text/html"));
     controller->pane(3)->webView->loadRequest(net::URLRequest(*net::URL::parse(site.url("/story"))));
     ASSERT_TRUE(loop.runUntil([&] { return controller->paneLoadedAddress(3) == site.url("/story"); }, kWait));
-    controller->halo.selectedWebText = "A story";
+    controller->halo().setSelectedWebText("A story");
     choose("shareSelectedTextWithKey");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
     sheet = ActionSheet::visibleSheets().front();

@@ -60,7 +60,7 @@ protected:
     {
         const Rect titleFrame = controller->editor.scribelTitle->frame();
         clickAt(controller->editor.scribelToolBar->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
-        ASSERT_TRUE(waitFor([&] { return controller->halo.scribelToolBarTapped; })) << "the touch lay on the document tool bar";
+        ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
         clickOn(*controller->browser.haloBrowserMenu);
         chooseHaloItem(title);
     }

@@ -132,7 +132,7 @@ TEST_F(WideWindowJourney, WideWindowsAreFilledAndStayWholeThroughTheSteps)
     const long before = controller->editor.scribelsView->tag();
     const Rect titleFrame = controller->editor.scribelTitle->frame();
     clickAt(controller->editor.scribelToolBar->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
-    ASSERT_TRUE(waitFor([&] { return controller->halo.scribelToolBarTapped; })) << "the touch lay on the document tool bar";
+    ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
     clickOn(*controller->browser.haloBrowserMenu);
     chooseHaloItem("scribelKey");
     ASSERT_TRUE(waitFor([&] { return controller->editor.scribelsView->tag() != before; })) << "NEW DOC makes a document";

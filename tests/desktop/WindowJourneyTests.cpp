@@ -124,10 +124,10 @@ TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
 
     guitest::moveMouse(*shown, centre);
     guitest::mouseButton(true);
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isHaloMenuVisible; }, 15)) << "holding still opens the halo";
+    ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }, 15)) << "holding still opens the halo";
     guitest::mouseButton(false);
 
-    auto& halo = *controller->halo.haloMenuVC;
+    auto& halo = *controller->halo().menu();
     std::shared_ptr<HaloMenuButton> copyLink;
     ASSERT_TRUE(waitFor([&] {
         for (const auto& button : halo.currentMenuButtons()) {

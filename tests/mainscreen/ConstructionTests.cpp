@@ -203,7 +203,7 @@ TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
     auto window = std::make_shared<Window>();
     auto controller = env.buildController();
     window->addSubview(controller->view());
-    auto haloView = controller->halo.haloMenuVC->view();
+    auto haloView = controller->halo().menu()->view();
     ASSERT_EQ(haloView->superview(), controller->view());
     ASSERT_FALSE(haloView->isHidden());
 
@@ -246,5 +246,5 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 748 }));
     EXPECT_EQ(controller->views.mainToolBar->frame().width(), 1024);
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);
-    EXPECT_EQ(controller->halo.haloMenuVC->view()->frame().size, (Size { 1024, 768 }));
+    EXPECT_EQ(controller->halo().menu()->view()->frame().size, (Size { 1024, 768 }));
 }

@@ -72,8 +72,7 @@ protected:
 
     void choose(const std::string& title)
     {
-        controller->shell.isHaloMenuVisible = true;
-        controller->halo.didPressedBrowsertHaloMenu = true;
+        controller->halo().setMenuVisible(true);
         controller->haloMenuDidFinished(haloItem(title));
         env.time.advance(0.1);
     }
@@ -123,7 +122,7 @@ TEST(HaloWebTags, LinkAndImagePartsAreReadAndTheLaterPartWins)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.tags);
-        auto parsed = LumorandeViewController::parseWebTags(c.tags);
+        auto parsed = Halo::parseWebTags(c.tags);
         EXPECT_EQ(parsed.href, c.href);
         EXPECT_EQ(parsed.text, c.text);
         EXPECT_EQ(parsed.imgSrc, c.imgSrc);
@@ -132,18 +131,16 @@ TEST(HaloWebTags, LinkAndImagePartsAreReadAndTheLaterPartWins)
 
 TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
 {
-    controller->halo.selectedWebTagsString = "A||docs%2Fpage.html||Example";
-    controller->shell.isHaloMenuVisible = true;
-    controller->halo.didPressedBrowsertHaloMenu = true;
+    controller->halo().setSelectedWebTags("A||docs%2Fpage.html||Example");
+    controller->halo().setMenuVisible(true);
     controller->speech.currentVoice = "unchanged";
     controller->haloMenuDidFinished(std::nullopt);
 
-    EXPECT_FALSE(controller->shell.isHaloMenuVisible);
-    EXPECT_FALSE(controller->halo.didPressedBrowsertHaloMenu);
-    EXPECT_EQ(controller->halo.selectedWebTagsString, "");
-    EXPECT_EQ(controller->halo.selectedWebText, "Example");
+    EXPECT_FALSE(controller->halo().isMenuVisible());
+    EXPECT_EQ(controller->halo().selectedWebTags(), "");
+    EXPECT_EQ(controller->halo().selectedWebText(), "Example");
     EXPECT_EQ(controller->speech.currentVoice, "unchanged");
-    EXPECT_FALSE(controller->halo.haloMenuVC->view()->superview());
+    EXPECT_FALSE(controller->halo().menu()->view()->superview());
 }
 
 // Each command reaches its operation: observed through what that operation changes. The
@@ -160,7 +157,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             c.pane(1)->historyIdx = index;
         };
     };
-    auto select = [](const char* text) { return [text](C& c) { c.halo.selectedWebText = text; }; };
+    auto select = [](const char* text) { return [text](C& c) { c.halo().setSelectedWebText(text); }; };
     // A composer an earlier case left up is closed as a person closes it.
     auto closeMail = [](C& c) {
         if (auto composer = std::dynamic_pointer_cast<MailComposeViewController>(c.modalViewController()))
@@ -197,17 +194,17 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "40"); } },
         { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "55"); } },
         { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "85"); } },
-        { "copyLinkKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fa||X"; },
+        { "copyLinkKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fa||X"); },
             [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "http://x.test/a");
                 EXPECT_EQ(lastToast(), "Link copied to Pasteboard. You can paste it in other Apps");
             } },
-        { "copyImageKey", [](C& c) { c.halo.selectedWebTagsString = "IMG||pic.png"; },
+        { "copyImageKey", [](C& c) { c.halo().setSelectedWebTags("IMG||pic.png"); },
             [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "pic.png");
                 EXPECT_EQ(lastToast(), "Image copied to Pasteboard. You can paste it in other Apps");
             } },
-        { "saveImageKey", [](C& c) { c.halo.selectedWebTagsString = "IMG||pic.png"; }, toast("Image saved in your Photos Library") },
+        { "saveImageKey", [](C& c) { c.halo().setSelectedWebTags("IMG||pic.png"); }, toast("Image saved in your Photos Library") },
         { "copyScribelKey", document("my document"), [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
         { "favoritesKey", [](C& c) { c.shell.isLauncherVisible = false; }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
         { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
@@ -216,18 +213,9 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_EQ(c.speech.TTSLang_TRANS, "German");
                 EXPECT_EQ(c.speech.AVATAR_VOICE1_TRANS, lumorandeGlobals().voiceName);
             } },
-        { "firstLanguageKey", {},
-            [](C& c) {
-                EXPECT_EQ(c.speech.TTSLang, "EnglishUs");
-                // The reader started for the current pane takes the halo flag.
-                EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
-            } },
+        { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSLang, "EnglishUs"); } },
         { "readerKey", {}, toast("Cleaning current Web page...") },
-        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; },
-            [](C& c) {
-                EXPECT_EQ(c.speech.TTSLang, "EnglishGb");
-                EXPECT_FALSE(c.halo.didPressedBrowsertHaloMenu);
-            } },
+        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; }, [](C& c) { EXPECT_EQ(c.speech.TTSLang, "EnglishGb"); } },
         { "RSSKey", [](C& c) { c.pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
         { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 0); } },
         { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 1); } },
@@ -246,13 +234,13 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "aboutKey", {},
             [](C& c) {
                 EXPECT_TRUE(c.shell.isAboutLumorandeViewVisible);
-                ASSERT_TRUE(c.halo.aboutLumorandeView);
-                EXPECT_EQ(c.halo.aboutLumorandeView->superview(), c.view());
+                ASSERT_TRUE(c.halo().aboutView());
+                EXPECT_EQ(c.halo().aboutView()->superview(), c.view());
             } },
         { "newURLKey", [](C& c) { c.launcher.editing = false; }, [](C& c) { EXPECT_TRUE(c.launcher.editing); } },
         { "findOnPageKey",
             [](C& c) {
-                c.halo.selectedWebText = "needle";
+                c.halo().setSelectedWebText("needle");
                 c.launcher.editing = false;
                 if (!c.window.findOnPage) {
                     c.window.findOnPage = std::make_shared<TextField>();
@@ -283,9 +271,9 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "dictionaryKeyL1", {}, paneLoads(3, host(lumorandeGlobals().dictionarySiteURL)) },
         { "yahooKeyL1", {}, paneLoads(3, setting("lookup.yahoo_host")) },
         { "bingKeyL1", {}, paneLoads(3, setting("lookup.bing_host")) },
-        { "newWindowKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fnew||New"; },
+        { "newWindowKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fnew||New"); },
             paneLoads(3, fixed("http://x.test/new")) },
-        { "toScribelKey", [](C& c) { c.halo.selectedWebText = "quoted words"; },
+        { "toScribelKey", [](C& c) { c.halo().setSelectedWebText("quoted words"); },
             [](C& c) { EXPECT_NE(c.editor.scribelContentTextView->text().find("quoted words"), std::string::npos); } },
         { "toScribelKeyL", [](C& c) { c.pane(1)->title->setText("Pane Title"); },
             [](C& c) {
@@ -322,10 +310,10 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "savePDFKey", [&](C& c) { readLaterCount = c.dbManager->getLumoRecordsCount("readlater_table"); },
             [&](C& c) { EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), readLaterCount + 1); } },
         // The e-mail of a held link mails it, and the selection it made is forgotten.
-        { "emailKey", [](C& c) { c.halo.selectedWebTagsString = "A||http%3A%2F%2Fx.test%2Fm||Mail link"; },
+        { "emailKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fm||Mail link"); },
             [](C& c) {
                 EXPECT_TRUE(c.sharing().isEditingMail());
-                EXPECT_EQ(c.halo.selectedWebText, "");
+                EXPECT_EQ(c.halo().selectedWebText(), "");
             } },
         // The export goes out to the platform; how soon it ends depends on the peer, so
         // the request is what is checked, not the busy flag.
@@ -342,17 +330,17 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 c.speech.isGeneratingMP3 = false;
             } },
         { "talkKey", select("Say the selection"), speaks("Say the selection") },
-        { "firstLanguageWordsKey", [](C& c) { c.halo.selectedWebTagsString = "A||x.html||The link words"; },
+        { "firstLanguageWordsKey", [](C& c) { c.halo().setSelectedWebTags("A||x.html||The link words"); },
             [this](C& c) {
                 EXPECT_TRUE(spoke("The link words"));
-                EXPECT_EQ(c.halo.selectedWebText, "");
+                EXPECT_EQ(c.halo().selectedWebText(), "");
             } },
         { "secondLanguageWordsKey", select("Second words"), speaks("Second words") },
         { "secondLanguageKey",
             [](C& c) {
                 c.pane(1)->isReaderActivated = false;
                 c.pane(1)->isRSSActivated = false;
-                c.halo.selectedWebText = "Outside reader mode";
+                c.halo().setSelectedWebText("Outside reader mode");
             },
             speaks("Outside reader mode") },
         { "firstLanguageScribelKey", document("First language document"), speaks("First language document") },
@@ -373,25 +361,23 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
     }
 }
 
-TEST_F(HaloDispatchTest, ClosingStepClearsFlagsAndRefreshesTheVoiceLabelExceptForFind)
+TEST_F(HaloDispatchTest, ClosingStepClosesTheMenuAndRefreshesTheVoiceLabelExceptForFind)
 {
     controller->speech.TTSSpeed = "55";
     choose("noSuchKey");
-    EXPECT_FALSE(controller->halo.didPressedBrowsertHaloMenu);
-    EXPECT_FALSE(controller->shell.isHaloMenuVisible);
+    EXPECT_FALSE(controller->halo().isMenuVisible());
     EXPECT_EQ(controller->speech.currentVoice,
         controller->speech.TTSLang + ":" + lumorandeGlobals().voiceName + ":" + controller->currentTTSSpeed());
 
     controller->speech.currentVoice = "kept";
     choose("findOnPageKey");
-    EXPECT_TRUE(controller->halo.didPressedBrowsertHaloMenu);
     EXPECT_EQ(controller->speech.currentVoice, "kept");
     EXPECT_TRUE(controller->launcher.editing);
 }
 
 TEST_F(HaloDispatchTest, EveryCommandKeyIsComparedOnceInTableOrder)
 {
-    const auto& table = LumorandeViewController::haloCommandTable();
+    const auto& table = controller->halo().commands();
     std::set<std::string> seen;
     for (auto& command : table)
         EXPECT_TRUE(seen.insert(command.key).second) << command.key;
@@ -439,8 +425,7 @@ TEST_F(HaloDispatchTest, ReadKeySavesTheSevenSettingsAndTellsTheUser)
     EXPECT_EQ(defaults.string("URL_GOOGLE_FIRSTLANGUAGE").value_or(""), "http://" + Settings::string("lookup.search_host_stem") + ".dk");
     EXPECT_EQ(lastToast(), "TTS Read Aloud language changed to Danish");
     EXPECT_EQ(lastToastTime(), 7.0);
-    // The halo flags stay after a read key; the label shows the new voice.
-    EXPECT_TRUE(controller->halo.didPressedBrowsertHaloMenu);
+    // The label shows the new voice.
     EXPECT_EQ(controller->speech.currentVoice, "Danish:Frida:" + controller->currentTTSSpeed());
 }
 
@@ -449,7 +434,6 @@ TEST_F(HaloDispatchTest, KReadKeyChangesTheRunOnlyAndEsperantoKeepsTheSites)
     choose("kreadDKKey");
     EXPECT_EQ(controller->speech.TTSLang, "Danish");
     EXPECT_NE(UserDefaults::standard().string("TTSLang").value_or(""), "Danish");
-    EXPECT_FALSE(controller->halo.didPressedBrowsertHaloMenu);
 
     auto sitesBefore = lumorandeGlobals().dictionarySiteURL + lumorandeGlobals().searchEngineSiteURL;
     choose("readESPEKey");
@@ -467,7 +451,6 @@ TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGive
     choose("transJAKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "ja");
     EXPECT_EQ(controller->speech.TTSLang_TRANS, "German");
-    EXPECT_FALSE(controller->halo.didPressedBrowsertHaloMenu);
 }
 
 // The language chosen for a translation is the one a translated page is read in.
@@ -478,7 +461,7 @@ TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
     choose("transDEKey");
     // What the translation's completion leaves behind in pane 3.
     controller->pane(3)->isTranslated = true;
-    controller->halo.selectedWebText = "Guten Tag";
+    controller->halo().setSelectedWebText("Guten Tag");
     choose("talkKey");
     ASSERT_TRUE(spoke("Guten Tag"));
     bool german = false;
@@ -550,21 +533,20 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
     if (!button)
         button = std::make_shared<Button>();
     controller->didPressHaloMenuButton(*button);
-    EXPECT_TRUE(controller->shell.isHaloMenuVisible);
-    EXPECT_TRUE(controller->halo.didPressedBrowsertHaloMenu);
+    EXPECT_TRUE(controller->halo().isMenuVisible());
     EXPECT_EQ(controller->browser.locationTap.x, 900);
     EXPECT_EQ(controller->browser.locationTap.y, 20);
-    EXPECT_TRUE(controller->halo.haloMenuVC->view()->superview());
+    EXPECT_TRUE(controller->halo().menu()->view()->superview());
 
     // A second press while the halo is up changes nothing.
-    controller->halo.didPressedBrowsertHaloMenu = false;
+    controller->browser.locationTap = Point { 1, 1 };
     controller->didPressHaloMenuButton(*button);
-    EXPECT_FALSE(controller->halo.didPressedBrowsertHaloMenu);
+    EXPECT_EQ(controller->browser.locationTap.x, 1);
 
     // After the dispatch the button works again.
     controller->haloMenuDidFinished(std::nullopt);
     controller->didPressHaloMenuButton(*button);
-    EXPECT_TRUE(controller->shell.isHaloMenuVisible);
+    EXPECT_TRUE(controller->halo().isMenuVisible());
 }
 
 TEST_F(HaloDispatchTest, OfflineTheMainHaloStaysClosedButTheDocumentHaloOpens)
@@ -575,12 +557,12 @@ TEST_F(HaloDispatchTest, OfflineTheMainHaloStaysClosedButTheDocumentHaloOpens)
         button = std::make_shared<Button>();
     controller->didPressHaloMenuButton(*button);
     env.time.advance(0.1);
-    EXPECT_FALSE(controller->shell.isHaloMenuVisible);
+    EXPECT_FALSE(controller->halo().isMenuVisible());
     EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
 
-    controller->halo.scribelToolBarTapped = true;
+    controller->halo().setDocumentToolbarTouched(true);
     controller->didPressHaloMenuButton(*button);
-    EXPECT_TRUE(controller->shell.isHaloMenuVisible);
+    EXPECT_TRUE(controller->halo().isMenuVisible());
 }
 
 TEST(HaloTriggerCentre, PhoneHaloCentreFollowsTheMainView)

@@ -88,7 +88,7 @@ const ControlCase kCases[] = {
     { "pane 3's minimize button closes it", [](Controller& c) { return c.pane(3)->minimizeBrowserView; }, {},
         [](Controller& c) { return c.pane(3)->browserView->isHidden(); } },
     { "the halo button opens the main halo", [](Controller& c) { return c.browser.haloBrowserMenu; }, {},
-        [](Controller& c) { return c.shell.isHaloMenuVisible; } },
+        [](Controller& c) { return c.halo().isMenuVisible(); } },
     { "the full-screen button sends the panes away", [](Controller& c) { return c.editor.maximizeEditor; }, {},
         [](Controller& c) { return c.editor.isEditorFullScreen && c.pane(3)->browserView->frame().origin.y >= 1000; } },
     { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 3); }, {},

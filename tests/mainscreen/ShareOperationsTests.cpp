@@ -1,5 +1,6 @@
 #include "StartUpEnvironment.h"
 
+#include "browser/CommandSheet.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"
 
@@ -15,6 +16,8 @@
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace platform;
 using headless::WebViewDouble;
@@ -74,8 +77,7 @@ protected:
 
     void choose(const std::string& key)
     {
-        c().shell.isHaloMenuVisible = true;
-        c().halo.didPressedBrowsertHaloMenu = true;
+        c().halo().setMenuVisible(true);
         c().haloMenuDidFinished(Dictionary { { "title", key }, { "icon", "" } });
         env.time.advance(0.5);
     }
@@ -149,17 +151,17 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     finishMail(MailComposeResult::Cancelled);
 
     // A selection mail: the page's title as subject, the selection as text; it is forgotten.
-    c().halo.selectedWebText = "<script>x()</script> quoted";
+    c().halo().setSelectedWebText("<script>x()</script> quoted");
     choose("emailKey");
     ASSERT_TRUE(composer());
     EXPECT_EQ(composer()->message().subject, "News <&> views");
     EXPECT_NE(composer()->message().body.find("&lt;script&gt;x()&lt;/script&gt; quoted"), std::string::npos);
-    EXPECT_EQ(c().halo.selectedWebText, "");
+    EXPECT_EQ(c().halo().selectedWebText(), "");
     finishMail(MailComposeResult::Cancelled);
 
     // With pane 3 current the selection mail takes pane 2's page.
     c().shell.currentLumorandeViewId = 3;
-    c().halo.selectedWebText = "from three";
+    c().halo().setSelectedWebText("from three");
     c().emailContextMenu();
     ASSERT_TRUE(composer());
     EXPECT_EQ(composer()->message().subject, "Second page");
@@ -168,7 +170,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
 
     // A held link is mailed as a link, its address and text kept as text.
     c().shell.currentLumorandeViewId = 1;
-    c().halo.selectedWebTagsString = "A||http://x.test/m?a=1%26b=2||Mail <me>";
+    c().halo().setSelectedWebTags("A||http://x.test/m?a=1%26b=2||Mail <me>");
     choose("emailKey");
     ASSERT_TRUE(composer());
     EXPECT_NE(composer()->message().body.find("<a href='http://x.test/m?a=1&amp;b=2'>Mail &lt;me&gt;</a>"), std::string::npos);
@@ -176,22 +178,29 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
 
     // The selection goes even when no mail can open.
     mail->setCanSend(false);
-    c().halo.selectedWebText = "kept?";
+    c().halo().setSelectedWebText("kept?");
     c().emailContextMenu();
     EXPECT_FALSE(composer());
-    EXPECT_EQ(c().halo.selectedWebText, "");
+    EXPECT_EQ(c().halo().selectedWebText(), "");
 }
 
 TEST_F(ShareOperationsTest, LinkSheetRowsMailAndPostTheHeldLink)
 {
-    c().halo.selectedWebTagsString = "A||http://held.test/page||Held link";
-    auto sheet = ActionSheet::create("", {});
-    c().actionSheet_clickedButtonAtIndex(*sheet, sheet->addButtonWithTitle("Send Link by email"));
+    c().halo().setSelectedWebTags("A||http://held.test/page||Held link");
+    auto sheet = CommandSheet::create({ std::begin(sheetrows::kLink), std::end(sheetrows::kLink) }, c().sheetCommandHandler());
+    auto row = [&](const std::string& title) {
+        for (int index = 0; index < static_cast<int>(sheet->sheet()->numberOfButtons()); ++index) {
+            if (sheet->sheet()->buttonTitleAtIndex(index) == title)
+                return index;
+        }
+        return -1;
+    };
+    c().actionSheet_clickedButtonAtIndex(*sheet, row("Send Link by email"));
     ASSERT_TRUE(composer());
     EXPECT_NE(composer()->message().body.find("Held link  <br/><br/><a href='http://held.test/page'>"), std::string::npos);
     finishMail(MailComposeResult::Cancelled);
 
-    c().actionSheet_clickedButtonAtIndex(*sheet, sheet->addButtonWithTitle("Share Link to Facebook"));
+    c().actionSheet_clickedButtonAtIndex(*sheet, row("Share Link to Facebook"));
     env.time.advance(2);
     ASSERT_FALSE(requestsOf(2).empty());
     EXPECT_EQ(requestsOf(2).back(), "https://www.facebook.com/sharer.php?u=http%3A%2F%2Fheld.test%2Fpage&t=Held%20link");
@@ -304,7 +313,7 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
     showPage(3, "http://third.test/story", "Story");
     for (int holder : { 3, 1 }) {
         c().shell.currentLumorandeViewId = holder;
-        c().halo.selectedWebText = "a selected sentence";
+        c().halo().setSelectedWebText("a selected sentence");
         choose("shareSelectedTextWithKey");
         ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
         ActionSheet::visibleSheets().front()->tapButton(0);
@@ -317,7 +326,7 @@ TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareS
 {
     showPage(1, "http://one.test/story", "Story");
     c().shell.currentLumorandeViewId = 1;
-    c().halo.selectedWebText = "chosen words";
+    c().halo().setSelectedWebText("chosen words");
     choose("facebookSelectionKey");
     env.time.advance(2);
     ASSERT_FALSE(requestsOf(2).empty());

@@ -171,7 +171,7 @@ TEST(ReadAloudThroughTheLocalService, AServiceThatCannotStartEndsTheReadWithTheS
     LocalServiceFixture service;
     platform::Settings::set("speech.local_program", "/nonexistent/tellora-speech");
     auto controller = env.buildController();
-    controller->halo.selectedWebText = "Hello";
+    controller->halo().setSelectedWebText("Hello");
     controller->talkContextMenu();
     ASSERT_TRUE(runUntil([&] { return !ToastManager::sharedManager().shownButtons().empty(); }, 30));
     EXPECT_TRUE(ToastManager::sharedManager().shownButtons().back()->notification()->description().starts_with("Text to Speech failed: "));

@@ -156,7 +156,7 @@ TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
 TEST(ReadAloudPlayback, EntriesWithNoTextShowTheNotificationAndSendNothing)
 {
     PlaybackFixture f;
-    f.controller->halo.selectedWebText.clear();
+    f.controller->halo().clearSelectedWebText();
     f.controller->readFirstLanguageContextMenu(); // nothing at all for an empty selection
     EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 0);
     f.controller->talkContextMenu();

@@ -133,7 +133,7 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.peer.setTTSAnswer(c.answer);
-        f.controller->halo.selectedWebText = "Hello there";
+        f.controller->halo().setSelectedWebText("Hello there");
         f.controller->talkContextMenu();
         ASSERT_TRUE(speech.generatingTTSAudio->isAnimating());
         ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
