@@ -17,71 +17,94 @@ bool isTokenCharacter(char c)
     return c > ' ' && c < 127 && c != ',' && c != '=' && c != '"';
 }
 
-// Parses "Scheme a=b, c="d", Other e=f" into challenges.
+bool isToken68Character(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-._~+/").find(c) != std::string_view::npos;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::size_t skipBlanks(std::string_view text, std::size_t pos)
+{
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    return pos;
+}
+
+// The content of the quoted string at `pos`, its escapes undone; `pos` ends after the
+// closing quote (or at the end of a string the server never closed).
+std::string readQuotedString(std::string_view text, std::size_t& pos)
+{
+    std::string value;
+    ++pos;
+    while (pos < text.size() && text[pos] != '"') {
+        if (text[pos] == '\\' && pos + 1 < text.size())
+            ++pos;
+        value += text[pos++];
+    }
+    if (pos < text.size())
+        ++pos;
+    return value;
+}
+
+std::string readParameterValue(std::string_view text, std::size_t& pos)
+{
+    if (pos < text.size() && text[pos] == '"')
+        return readQuotedString(text, pos);
+    std::size_t start = pos;
+    while (pos < text.size() && text[pos] != ',' && !isBlank(text[pos]))
+        ++pos;
+    return std::string(text.substr(start, pos - start));
+}
+
+// Where reading goes on after a scheme name that ends at `pos`: past a token68 value (as
+// NTLM and Negotiate answers carry), which belongs to the scheme, or at `pos` itself
+// when a "name=value" parameter follows instead.
+std::size_t afterToken68(std::string_view text, std::size_t pos)
+{
+    std::size_t look = skipBlanks(text, pos);
+    std::size_t valueStart = look;
+    while (look < text.size() && isToken68Character(text[look]))
+        ++look;
+    std::size_t valueEnd = look;
+    while (look < text.size() && text[look] == '=')
+        ++look;
+    look = skipBlanks(text, look);
+    if (valueEnd > valueStart && (look >= text.size() || text[look] == ','))
+        return look;
+    return pos;
+}
+
+// Parses "Scheme a=b, c="d", Other e=f" into challenges: a token followed by "=" is a
+// parameter of the challenge before it, any other token starts a challenge.
 void parseChallengeField(std::string_view text, std::vector<NetHTTPAuthentication::Challenge>& out)
 {
     std::size_t pos = 0;
-    auto skipSpaces = [&] {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
-            ++pos;
-    };
     while (pos < text.size()) {
-        skipSpaces();
-        while (pos < text.size() && (text[pos] == ',' || text[pos] == ' ' || text[pos] == '\t'))
+        while (pos < text.size() && (text[pos] == ',' || isBlank(text[pos])))
             ++pos;
         if (pos >= text.size())
             break;
         std::size_t start = pos;
         while (pos < text.size() && isTokenCharacter(text[pos]))
             ++pos;
-        std::string token(text.substr(start, pos - start));
-        if (token.empty()) {
+        if (pos == start) {
             ++pos; // An unexpected character: step over it.
             continue;
         }
+        std::string token(text.substr(start, pos - start));
         std::size_t afterToken = pos;
-        skipSpaces();
+        pos = skipBlanks(text, pos);
         if (pos < text.size() && text[pos] == '=' && !out.empty()) {
-            ++pos;
-            skipSpaces();
-            std::string value;
-            if (pos < text.size() && text[pos] == '"') {
-                ++pos;
-                while (pos < text.size() && text[pos] != '"') {
-                    if (text[pos] == '\\' && pos + 1 < text.size())
-                        ++pos;
-                    value += text[pos++];
-                }
-                if (pos < text.size())
-                    ++pos;
-            } else {
-                std::size_t valueStart = pos;
-                while (pos < text.size() && text[pos] != ',' && text[pos] != ' ' && text[pos] != '\t')
-                    ++pos;
-                value = std::string(text.substr(valueStart, pos - valueStart));
-            }
-            out.back().parameters[text::toLowerASCII(token)] = value;
+            pos = skipBlanks(text, pos + 1);
+            out.back().parameters[text::toLowerASCII(token)] = readParameterValue(text, pos);
             continue;
         }
-        pos = afterToken;
         out.push_back({ token, {} });
-        // A token68 value (as NTLM and Negotiate answers carry) belongs to the scheme; a
-        // "name=value" that follows is a parameter, read on the next turn.
-        std::size_t look = pos;
-        while (look < text.size() && (text[look] == ' ' || text[look] == '\t'))
-            ++look;
-        std::size_t valueStart = look;
-        while (look < text.size()
-            && (std::isalnum(static_cast<unsigned char>(text[look]))
-                || std::string_view("-._~+/").find(text[look]) != std::string_view::npos))
-            ++look;
-        std::size_t valueEnd = look;
-        while (look < text.size() && text[look] == '=')
-            ++look;
-        while (look < text.size() && (text[look] == ' ' || text[look] == '\t'))
-            ++look;
-        if (valueEnd > valueStart && (look >= text.size() || text[look] == ','))
-            pos = look;
+        pos = afterToken68(text, afterToken);
     }
 }
 

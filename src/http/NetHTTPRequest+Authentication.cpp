@@ -87,6 +87,14 @@ Error credentialsError(const char* description)
     return NetHTTPRequest::errorWithCode(NetInternalErrorWhileApplyingCredentialsType, description);
 }
 
+// Whether an authentication stopped being valid because the server turned its
+// credentials down.
+bool isRejection(long authenticationError)
+{
+    return authenticationError == NetHTTPAuthentication::kBadUsernameError
+        || authenticationError == NetHTTPAuthentication::kBadPasswordError;
+}
+
 }
 
 // ---- Session stores ----
@@ -534,14 +542,29 @@ void NetHTTPRequest::attemptToApplyCredentialsAndResume()
         attemptToApplyProxyCredentialsAndResume();
         return;
     }
-    if (!m_responseHeaders)
+    if (!m_responseHeaders || !takeServerChallenge())
         return;
+    long errorCode = 0;
+    if (m_requestAuthentication->isValid(&errorCode)) {
+        cancelLoad();
+        answerServerChallenge();
+        return;
+    }
+    m_requestAuthentication.reset();
+    if (isRejection(errorCode) && retryAfterRejectedCredentials())
+        return;
+    cancelLoad();
+    failWithError(nethttp::authenticationError());
+}
+
+bool NetHTTPRequest::takeServerChallenge()
+{
     if (!m_requestAuthentication) {
         m_requestAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
         if (!m_requestAuthentication) {
             cancelLoad();
             failWithError(credentialsError("Failed to get authentication object from response headers"));
-            return;
+            return false;
         }
         m_authenticationScheme = m_requestAuthentication->scheme();
     } else {
@@ -550,88 +573,104 @@ void NetHTTPRequest::attemptToApplyCredentialsAndResume()
     m_authenticationRealm.reset();
     if (!m_requestAuthentication->requiresAccountDomain())
         m_authenticationRealm = m_requestAuthentication->realm();
+    return true;
+}
 
-    long errorCode = 0;
-    if (m_requestAuthentication->isValid(&errorCode)) {
-        cancelLoad();
-        const bool ntlm = m_authenticationScheme == NetAuthenticationScheme::NTLM;
-        if (m_requestCredentials) {
-            if (!(ntlm && m_authenticationRetryCount > 1) && applyCredentials(m_requestCredentials)) {
-                startRequest();
-                return;
-            }
-            if (ntlm && m_authenticationRetryCount == 2)
-                failWithError(nethttp::authenticationError());
-            else
-                failWithError(credentialsError("Failed to apply credentials to request"));
-            return;
-        }
-        if (!m_requestAuthentication->requiresUsernameAndPassword())
-            return;
-        std::unique_lock asking(classState().delegateAuthenticationLock);
-        if (m_error || m_cancelled)
-            return;
-        if (m_useSessionPersistence) {
-            if (auto entry = findSessionAuthenticationCredentials(); entry && applyCredentials(entry->credentials)) {
-                asking.unlock();
-                startRequest();
-                return;
-            }
-        }
-        if (auto credentials = findCredentials()) {
-            bool applied = applyCredentials(credentials);
-            asking.unlock();
-            if (applied)
-                startRequest();
-            else
-                failWithError(credentialsError("Failed to apply credentials to request"));
-            return;
-        }
-        if (willAskDelegateForCredentials() || showAuthenticationDialog())
-            return;
-        asking.unlock();
-        failWithError(nethttp::authenticationError());
+void NetHTTPRequest::answerServerChallenge()
+{
+    if (m_requestCredentials) {
+        resendRequestCredentials();
         return;
     }
-
-    m_requestAuthentication.reset();
-    if (errorCode == NetHTTPAuthentication::kBadUsernameError || errorCode == NetHTTPAuthentication::kBadPasswordError) {
-        std::unique_lock asking(classState().delegateAuthenticationLock);
-        removeAuthenticationCredentialsFromSessionStore(m_requestCredentials);
-        m_requestCredentials.reset();
-        if (m_error || m_cancelled)
+    if (!m_requestAuthentication->requiresUsernameAndPassword())
+        return;
+    std::unique_lock asking(classState().delegateAuthenticationLock);
+    if (m_error || m_cancelled)
+        return;
+    if (m_useSessionPersistence) {
+        if (auto entry = findSessionAuthenticationCredentials(); entry && applyCredentials(entry->credentials)) {
+            asking.unlock();
+            startRequest();
             return;
-        if (m_useSessionPersistence) {
-            if (auto entry = findSessionAuthenticationCredentials()) {
-                // A fresh answer to the same challenge for the credentials found.
-                m_requestAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
-                if (applyCredentials(entry->credentials)) {
-                    asking.unlock();
-                    startRequest();
-                    return;
-                }
-                m_requestAuthentication.reset();
-            }
         }
-        m_lastActivityTime.reset();
-        if (willAskDelegateForCredentials() || showAuthenticationDialog())
-            return;
     }
-    cancelLoad();
+    if (auto credentials = findCredentials()) {
+        bool applied = applyCredentials(credentials);
+        asking.unlock();
+        if (applied)
+            startRequest();
+        else
+            failWithError(credentialsError("Failed to apply credentials to request"));
+        return;
+    }
+    if (willAskDelegateForCredentials() || showAuthenticationDialog())
+        return;
+    asking.unlock();
     failWithError(nethttp::authenticationError());
+}
+
+void NetHTTPRequest::resendRequestCredentials()
+{
+    const bool ntlm = m_authenticationScheme == NetAuthenticationScheme::NTLM;
+    if (!(ntlm && m_authenticationRetryCount > 1) && applyCredentials(m_requestCredentials)) {
+        startRequest();
+        return;
+    }
+    if (ntlm && m_authenticationRetryCount == 2)
+        failWithError(nethttp::authenticationError());
+    else
+        failWithError(credentialsError("Failed to apply credentials to request"));
+}
+
+bool NetHTTPRequest::retryAfterRejectedCredentials()
+{
+    std::unique_lock asking(classState().delegateAuthenticationLock);
+    removeAuthenticationCredentialsFromSessionStore(m_requestCredentials);
+    m_requestCredentials.reset();
+    if (m_error || m_cancelled)
+        return true;
+    if (m_useSessionPersistence) {
+        if (auto entry = findSessionAuthenticationCredentials()) {
+            // A fresh answer to the same challenge for the credentials found.
+            m_requestAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
+            if (applyCredentials(entry->credentials)) {
+                asking.unlock();
+                startRequest();
+                return true;
+            }
+            m_requestAuthentication.reset();
+        }
+    }
+    m_lastActivityTime.reset();
+    return willAskDelegateForCredentials() || showAuthenticationDialog();
 }
 
 void NetHTTPRequest::attemptToApplyProxyCredentialsAndResume()
 {
     std::unique_lock lock(m_cancelledLock);
-    if (m_error || m_cancelled || !m_responseHeaders)
+    if (m_error || m_cancelled || !m_responseHeaders || !takeProxyChallenge())
         return;
+    long errorCode = 0;
+    if (m_proxyAuthentication->isValid(&errorCode)) {
+        cancelLoad();
+        answerProxyChallenge();
+        return;
+    }
+    m_proxyAuthentication.reset();
+    if (isRejection(errorCode) && retryAfterRejectedProxyCredentials())
+        return;
+    cancelLoad();
+    failWithError(nethttp::authenticationError());
+}
+
+bool NetHTTPRequest::takeProxyChallenge()
+{
     if (!m_proxyAuthentication) {
         m_proxyAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
         if (!m_proxyAuthentication) {
             cancelLoad();
             failWithError(credentialsError("Failed to get authentication object from response headers"));
-            return;
+            return false;
         }
         m_proxyAuthenticationScheme = m_proxyAuthentication->scheme();
     } else {
@@ -640,72 +679,73 @@ void NetHTTPRequest::attemptToApplyProxyCredentialsAndResume()
     m_proxyAuthenticationRealm.reset();
     if (!m_proxyAuthentication->requiresAccountDomain())
         m_proxyAuthenticationRealm = m_proxyAuthentication->realm();
+    return true;
+}
 
-    long errorCode = 0;
-    if (m_proxyAuthentication->isValid(&errorCode)) {
-        cancelLoad();
-        const bool ntlm = m_proxyAuthenticationScheme == NetAuthenticationScheme::NTLM;
-        if (m_proxyCredentials) {
-            if (!(ntlm && m_proxyAuthenticationRetryCount > 1) && applyProxyCredentials(m_proxyCredentials)) {
-                startRequest();
-                return;
-            }
-            if (ntlm && m_proxyAuthenticationRetryCount == 2)
-                failWithError(nethttp::authenticationError());
-            else
-                failWithError(credentialsError("Failed to apply proxy credentials to request"));
-            return;
-        }
-        if (!m_proxyAuthentication->requiresUsernameAndPassword())
-            return;
-        std::unique_lock asking(classState().delegateAuthenticationLock);
-        if (m_error || m_cancelled)
-            return;
-        if (m_useSessionPersistence) {
-            if (auto entry = findSessionProxyAuthenticationCredentials(); entry && applyProxyCredentials(entry->credentials)) {
-                asking.unlock();
-                startRequest();
-                return;
-            }
-        }
-        if (auto credentials = findProxyCredentials()) {
-            bool applied = applyProxyCredentials(credentials);
-            asking.unlock();
-            if (applied)
-                startRequest();
-            else
-                failWithError(credentialsError("Failed to apply proxy credentials to request"));
-            return;
-        }
-        if (willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog())
-            return;
-        asking.unlock();
-        failWithError(nethttp::authenticationError());
+void NetHTTPRequest::answerProxyChallenge()
+{
+    if (m_proxyCredentials) {
+        resendProxyCredentials();
         return;
     }
-
-    m_proxyAuthentication.reset();
-    if (errorCode == NetHTTPAuthentication::kBadUsernameError || errorCode == NetHTTPAuthentication::kBadPasswordError) {
-        std::unique_lock asking(classState().delegateAuthenticationLock);
-        removeProxyAuthenticationCredentialsFromSessionStore(m_proxyCredentials);
-        m_proxyCredentials.reset();
-        if (m_error || m_cancelled)
+    if (!m_proxyAuthentication->requiresUsernameAndPassword())
+        return;
+    std::unique_lock asking(classState().delegateAuthenticationLock);
+    if (m_error || m_cancelled)
+        return;
+    if (m_useSessionPersistence) {
+        if (auto entry = findSessionProxyAuthenticationCredentials(); entry && applyProxyCredentials(entry->credentials)) {
+            asking.unlock();
+            startRequest();
             return;
-        if (m_useSessionPersistence) {
-            if (auto entry = findSessionProxyAuthenticationCredentials()) {
-                m_proxyAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
-                if (applyProxyCredentials(entry->credentials)) {
-                    asking.unlock();
-                    startRequest();
-                    return;
-                }
-                m_proxyAuthentication.reset();
-            }
         }
-        m_lastActivityTime.reset();
-        if (willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog())
-            return;
     }
-    cancelLoad();
+    if (auto credentials = findProxyCredentials()) {
+        bool applied = applyProxyCredentials(credentials);
+        asking.unlock();
+        if (applied)
+            startRequest();
+        else
+            failWithError(credentialsError("Failed to apply proxy credentials to request"));
+        return;
+    }
+    if (willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog())
+        return;
+    asking.unlock();
     failWithError(nethttp::authenticationError());
+}
+
+void NetHTTPRequest::resendProxyCredentials()
+{
+    const bool ntlm = m_proxyAuthenticationScheme == NetAuthenticationScheme::NTLM;
+    if (!(ntlm && m_proxyAuthenticationRetryCount > 1) && applyProxyCredentials(m_proxyCredentials)) {
+        startRequest();
+        return;
+    }
+    if (ntlm && m_proxyAuthenticationRetryCount == 2)
+        failWithError(nethttp::authenticationError());
+    else
+        failWithError(credentialsError("Failed to apply proxy credentials to request"));
+}
+
+bool NetHTTPRequest::retryAfterRejectedProxyCredentials()
+{
+    std::unique_lock asking(classState().delegateAuthenticationLock);
+    removeProxyAuthenticationCredentialsFromSessionStore(m_proxyCredentials);
+    m_proxyCredentials.reset();
+    if (m_error || m_cancelled)
+        return true;
+    if (m_useSessionPersistence) {
+        if (auto entry = findSessionProxyAuthenticationCredentials()) {
+            m_proxyAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
+            if (applyProxyCredentials(entry->credentials)) {
+                asking.unlock();
+                startRequest();
+                return true;
+            }
+            m_proxyAuthentication.reset();
+        }
+    }
+    m_lastActivityTime.reset();
+    return willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog();
 }

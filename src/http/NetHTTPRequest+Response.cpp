@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 
 using namespace platform;
 using nethttp::classState;
@@ -332,44 +333,20 @@ void NetHTTPRequest::handleBytesAvailable()
     if (!m_readStream || !m_readStream->hasBytesAvailable())
         return;
 
-    std::size_t bufferSize = m_contentLength > kLargeBuffer ? kLargeBuffer : m_contentLength > kMediumBuffer ? kMediumBuffer : kSmallBuffer;
-    if (isBandwidthThrottled()) {
-        std::lock_guard lock(classState().bandwidthLock);
-        auto& state = classState();
-        if (state.maxBandwidthPerSecond > 0) {
-            std::int64_t allowance = std::int64_t(state.maxBandwidthPerSecond) - std::int64_t(state.bandwidthUsedInLastSecond);
-            if (allowance < 0)
-                bufferSize = 1;
-            else if (static_cast<std::size_t>(allowance / 4) < bufferSize)
-                bufferSize = static_cast<std::size_t>(allowance / 4);
-        }
-        if (bufferSize == 0)
-            bufferSize = 1;
-    }
-
     static thread_local std::vector<std::uint8_t> buffer(kLargeBuffer);
-    std::size_t got = m_readStream->read(buffer.data(), bufferSize);
+    std::size_t got = m_readStream->read(buffer.data(), readBufferSize());
     if (got == 0)
         return;
     // A redirect's own body is never anybody's answer: it is dropped as it comes, neither
     // inflated nor kept, and it is no sign of progress for the time-out.
     if (m_needsRedirect && m_shouldRedirect)
         return;
+    const std::span<const std::uint8_t> arrived(buffer.data(), got);
 
     const bool inflatingOnTheFly = isResponseCompressed() && !m_shouldWaitToInflateCompressedResponses;
     Data inflated;
-    if (inflatingOnTheFly) {
-        if (!m_dataDecompressor)
-            m_dataDecompressor = NetDataDecompressor::decompressor(m_maximumInflatedSize);
-        Error failure;
-        auto output = m_dataDecompressor->uncompressBytes_length_error(buffer.data(), got, &failure);
-        if (!output && !failure.domain().empty()) {
-            failWithError(failure);
-            return;
-        }
-        if (output)
-            inflated = std::move(*output);
-    }
+    if (inflatingOnTheFly && !inflateArrivingBytes(arrived, inflated))
+        return;
 
     m_totalBytesRead += got;
     m_lastActivityTime = nethttp::now();
@@ -377,66 +354,108 @@ void NetHTTPRequest::handleBytesAvailable()
 
     auto target = m_delegate.lock();
     bool delegateTakesData = (target && target->respondsToSelector(m_didReceiveDataSelector)) || m_dataReceivedBlock;
-    if (delegateTakesData) {
-        passOnReceivedData(inflatingOnTheFly ? inflated : Data(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got)));
-        return;
+    if (delegateTakesData)
+        passOnReceivedData(inflatingOnTheFly ? inflated : Data(arrived.begin(), arrived.end()));
+    else if (m_downloadDestinationPath)
+        writeToDownloadFiles(arrived, inflatingOnTheFly ? &inflated : nullptr);
+    else
+        keepReceivedData(inflatingOnTheFly ? std::span<const std::uint8_t>(inflated) : arrived);
+}
+
+// Larger reads for larger bodies; a throttled request reads no more than a quarter of
+// what the bandwidth limit still allows in this second, and at least one byte.
+std::size_t NetHTTPRequest::readBufferSize() const
+{
+    std::size_t bufferSize = m_contentLength > kLargeBuffer ? kLargeBuffer : m_contentLength > kMediumBuffer ? kMediumBuffer : kSmallBuffer;
+    if (!isBandwidthThrottled())
+        return bufferSize;
+    std::lock_guard lock(classState().bandwidthLock);
+    auto& state = classState();
+    if (state.maxBandwidthPerSecond > 0) {
+        std::int64_t allowance = std::int64_t(state.maxBandwidthPerSecond) - std::int64_t(state.bandwidthUsedInLastSecond);
+        if (allowance < 0)
+            bufferSize = 1;
+        else if (static_cast<std::size_t>(allowance / 4) < bufferSize)
+            bufferSize = static_cast<std::size_t>(allowance / 4);
     }
-    if (m_downloadDestinationPath) {
-        if (!m_fileDownloadOutputStream) {
-            bool append = false;
-            if (!m_temporaryFileDownloadPath) {
-                m_temporaryFileDownloadPath = nethttp::temporaryFilePath();
-            } else if (m_allowResumeForFileDownloads && m_request && m_request->headerField("Range")) {
-                if (m_responseHeaders->has("Content-Range")) {
-                    append = true;
-                } else {
-                    // The server sent the whole body again.
-                    incrementDownloadSizeBy(-static_cast<std::int64_t>(m_partialDownloadSize));
-                    m_partialDownloadSize = 0;
-                }
-            }
-            m_fileDownloadOutputStream = std::fopen(m_temporaryFileDownloadPath->c_str(), append ? "ab" : "wb");
-            if (!m_fileDownloadOutputStream) {
-                auto underlying = Error::fromErrno("open " + *m_temporaryFileDownloadPath, errno);
-                failWithError(errorWithCode(
-                    NetFileManagementError, format("Failed to create file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
-                return;
-            }
-            if (inflatingOnTheFly) {
-                if (!m_temporaryUncompressedDataDownloadPath)
-                    m_temporaryUncompressedDataDownloadPath = nethttp::temporaryFilePath();
-                m_inflatedFileDownloadOutputStream = std::fopen(m_temporaryUncompressedDataDownloadPath->c_str(), append ? "ab" : "wb");
-                if (!m_inflatedFileDownloadOutputStream) {
-                    auto underlying = Error::fromErrno("open " + *m_temporaryUncompressedDataDownloadPath, errno);
-                    failWithError(errorWithCode(NetFileManagementError,
-                        format("Failed to create file at path '%@'", *m_temporaryUncompressedDataDownloadPath), &underlying));
-                    return;
-                }
-            }
-        }
-        bool written = std::fwrite(buffer.data(), 1, got, m_fileDownloadOutputStream) == got;
-        if (written && inflatingOnTheFly && !inflated.empty())
-            written = std::fwrite(inflated.data(), 1, inflated.size(), m_inflatedFileDownloadOutputStream) == inflated.size();
-        if (!written) {
-            auto underlying = Error::fromErrno("write " + *m_temporaryFileDownloadPath, errno);
-            failWithError(errorWithCode(
-                NetFileManagementError, format("Failed to write file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
-        }
-        return;
+    return std::max<std::size_t>(bufferSize, 1);
+}
+
+bool NetHTTPRequest::inflateArrivingBytes(std::span<const std::uint8_t> arrived, Data& inflated)
+{
+    if (!m_dataDecompressor)
+        m_dataDecompressor = NetDataDecompressor::decompressor(m_maximumInflatedSize);
+    Error failure;
+    auto output = m_dataDecompressor->uncompressBytes_length_error(arrived.data(), arrived.size(), &failure);
+    if (!output && !failure.domain().empty()) {
+        failWithError(failure);
+        return false;
     }
+    if (output)
+        inflated = std::move(*output);
+    return true;
+}
+
+// Opens the download's temporary file (and the one for the inflated body when it is
+// inflated as it comes); a resumed download appends when the server sent only the rest.
+bool NetHTTPRequest::openDownloadFiles(bool inflatingOnTheFly)
+{
+    bool append = false;
+    if (!m_temporaryFileDownloadPath) {
+        m_temporaryFileDownloadPath = nethttp::temporaryFilePath();
+    } else if (m_allowResumeForFileDownloads && m_request && m_request->headerField("Range")) {
+        if (m_responseHeaders->has("Content-Range")) {
+            append = true;
+        } else {
+            // The server sent the whole body again.
+            incrementDownloadSizeBy(-static_cast<std::int64_t>(m_partialDownloadSize));
+            m_partialDownloadSize = 0;
+        }
+    }
+    auto open = [&](const std::string& path) {
+        std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
+        if (!file) {
+            auto underlying = Error::fromErrno("open " + path, errno);
+            failWithError(errorWithCode(NetFileManagementError, format("Failed to create file at path '%@'", path), &underlying));
+        }
+        return file;
+    };
+    m_fileDownloadOutputStream = open(*m_temporaryFileDownloadPath);
+    if (!m_fileDownloadOutputStream)
+        return false;
+    if (!inflatingOnTheFly)
+        return true;
+    if (!m_temporaryUncompressedDataDownloadPath)
+        m_temporaryUncompressedDataDownloadPath = nethttp::temporaryFilePath();
+    m_inflatedFileDownloadOutputStream = open(*m_temporaryUncompressedDataDownloadPath);
+    return m_inflatedFileDownloadOutputStream != nullptr;
+}
+
+void NetHTTPRequest::writeToDownloadFiles(std::span<const std::uint8_t> arrived, const Data* inflated)
+{
+    if (!m_fileDownloadOutputStream && !openDownloadFiles(inflated != nullptr))
+        return;
+    bool written = std::fwrite(arrived.data(), 1, arrived.size(), m_fileDownloadOutputStream) == arrived.size();
+    if (written && inflated && !inflated->empty())
+        written = std::fwrite(inflated->data(), 1, inflated->size(), m_inflatedFileDownloadOutputStream) == inflated->size();
+    if (!written) {
+        auto underlying = Error::fromErrno("write " + *m_temporaryFileDownloadPath, errno);
+        failWithError(
+            errorWithCode(NetFileManagementError, format("Failed to write file at path '%@'", *m_temporaryFileDownloadPath), &underlying));
+    }
+}
+
+void NetHTTPRequest::keepReceivedData(std::span<const std::uint8_t> bytes)
+{
     if (!m_rawResponseData)
         m_rawResponseData = Data {};
-    const std::size_t arriving = inflatingOnTheFly ? inflated.size() : got;
-    if (m_rawResponseData->size() + arriving > m_maximumResponseSize) {
+    if (m_rawResponseData->size() + bytes.size() > m_maximumResponseSize) {
         m_rawResponseData.reset();
         failWithError(errorWithCode(
             NetConnectionFailureErrorType, format("The response is larger than %d bytes", static_cast<long long>(m_maximumResponseSize))));
         return;
     }
-    if (inflatingOnTheFly)
-        m_rawResponseData->insert(m_rawResponseData->end(), inflated.begin(), inflated.end());
-    else
-        m_rawResponseData->insert(m_rawResponseData->end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    m_rawResponseData->insert(m_rawResponseData->end(), bytes.begin(), bytes.end());
 }
 
 void NetHTTPRequest::handleStreamComplete()
@@ -449,7 +468,6 @@ void NetHTTPRequest::handleStreamComplete()
             return;
     }
     const bool authenticationPending = m_authenticationNeeded != NetAuthenticationState::None;
-    std::optional<Error> fileError;
     m_lastBytesSent = m_totalBytesSent;
     if (m_readStream)
         m_totalBytesSent = m_readStream->requestBytesWritten();
@@ -458,70 +476,7 @@ void NetHTTPRequest::handleStreamComplete()
         m_contentLength = m_totalBytesRead;
     // Reports take the progress lock themselves, so they go before the file work does.
     updateProgressIndicators();
-    {
-        std::lock_guard progress(classState().progressLock);
-        const bool inflatedOnTheFly = m_dataDecompressor != nullptr;
-        if (m_dataDecompressor && !m_dataDecompressor->reachedEnd() && !m_needsRedirect && !authenticationPending)
-            fileError = NetDataDecompressor::inflateErrorWithCode(-5);
-        m_dataDecompressor.reset();
-        if (m_didCreateTemporaryPostDataFile && !authenticationPending) {
-            removeTemporaryUploadFile();
-            removeTemporaryCompressedUploadFile();
-        }
-
-        if (m_temporaryFileDownloadPath) {
-            if (m_fileDownloadOutputStream) {
-                std::fclose(m_fileDownloadOutputStream);
-                m_fileDownloadOutputStream = nullptr;
-            }
-            if (m_inflatedFileDownloadOutputStream) {
-                std::fclose(m_inflatedFileDownloadOutputStream);
-                m_inflatedFileDownloadOutputStream = nullptr;
-            }
-            if (!(m_shouldRedirect && m_needsRedirect && m_allowResumeForFileDownloads) && m_downloadDestinationPath && !fileError) {
-                const std::string& destination = *m_downloadDestinationPath;
-                if (isResponseCompressed() && m_shouldWaitToInflateCompressedResponses && !inflatedOnTheFly) {
-                    // Inflated next to the destination first, so a failure leaves no
-                    // half-written file there.
-                    std::string staging = destination + "." + makeUUIDString() + ".part";
-                    Error failure;
-                    if (!NetDataDecompressor::uncompressDataFromFile_toFile_error(
-                            *m_temporaryFileDownloadPath, staging, &failure, m_maximumInflatedSize)) {
-                        fileError = failure;
-                        (void)FileManager::removeItem(staging);
-                    } else if (auto moved = replaceFile(staging, destination); !moved.ok()) {
-                        fileError = moveError(staging, destination, moved.error());
-                        (void)FileManager::removeItem(staging);
-                    }
-                    removeTemporaryDownloadFile();
-                } else if (inflatedOnTheFly && m_temporaryUncompressedDataDownloadPath) {
-                    if (auto moved = replaceFile(*m_temporaryUncompressedDataDownloadPath, destination); !moved.ok())
-                        fileError = moveError(*m_temporaryUncompressedDataDownloadPath, destination, moved.error());
-                    m_temporaryUncompressedDataDownloadPath.reset();
-                    removeTemporaryDownloadFile();
-                } else {
-                    if (auto moved = replaceFile(*m_temporaryFileDownloadPath, destination); !moved.ok())
-                        fileError = moveError(*m_temporaryFileDownloadPath, destination, moved.error());
-                    else
-                        m_temporaryFileDownloadPath.reset();
-                }
-            }
-        } else if (m_rawResponseData && isResponseCompressed() && m_shouldWaitToInflateCompressedResponses && !m_needsRedirect
-            && !authenticationPending && !fileError) {
-            // Inflated once now, so a corrupt or oversized body fails the request
-            // instead of finishing it without data.
-            Error failure;
-            auto inflated = NetDataDecompressor::uncompressData_error(
-                *m_rawResponseData, &failure, std::min(m_maximumInflatedSize, m_maximumResponseSize));
-            if (inflated)
-                m_inflatedResponseData = std::move(inflated);
-            else if (!m_rawResponseData->empty())
-                fileError = failure;
-        }
-
-        if (auto cache = m_downloadCache.lock(); cache && !m_didUseCachedResponse && !fileError)
-            cache->storeResponseForRequest_maxAge(*this, m_secondsToCache);
-    }
+    const std::optional<Error> fileError = finishReceivedBody(authenticationPending);
 
     if (!m_connectionCanBeReused)
         unscheduleReadStream();
@@ -542,6 +497,98 @@ void NetHTTPRequest::handleStreamComplete()
             requestFinished();
         markAsFinished();
     }
+}
+
+// Puts the whole body where it belongs (the destination file, or inflated in memory),
+// drops the temporary upload files and stores the answer in the cache; the error that
+// should fail the request, if any.
+std::optional<Error> NetHTTPRequest::finishReceivedBody(bool authenticationPending)
+{
+    std::lock_guard progress(classState().progressLock);
+    std::optional<Error> fileError;
+    const bool inflatedOnTheFly = m_dataDecompressor != nullptr;
+    if (m_dataDecompressor && !m_dataDecompressor->reachedEnd() && !m_needsRedirect && !authenticationPending)
+        fileError = NetDataDecompressor::inflateErrorWithCode(-5);
+    m_dataDecompressor.reset();
+    if (m_didCreateTemporaryPostDataFile && !authenticationPending) {
+        removeTemporaryUploadFile();
+        removeTemporaryCompressedUploadFile();
+    }
+
+    if (m_temporaryFileDownloadPath) {
+        if (m_fileDownloadOutputStream) {
+            std::fclose(m_fileDownloadOutputStream);
+            m_fileDownloadOutputStream = nullptr;
+        }
+        if (m_inflatedFileDownloadOutputStream) {
+            std::fclose(m_inflatedFileDownloadOutputStream);
+            m_inflatedFileDownloadOutputStream = nullptr;
+        }
+        if (!(m_shouldRedirect && m_needsRedirect && m_allowResumeForFileDownloads) && m_downloadDestinationPath && !fileError)
+            fileError = moveDownloadToDestination(inflatedOnTheFly);
+    } else if (m_rawResponseData && isResponseCompressed() && m_shouldWaitToInflateCompressedResponses && !m_needsRedirect
+        && !authenticationPending && !fileError) {
+        fileError = inflateReceivedData();
+    }
+
+    if (auto cache = m_downloadCache.lock(); cache && !m_didUseCachedResponse && !fileError)
+        cache->storeResponseForRequest_maxAge(*this, m_secondsToCache);
+    return fileError;
+}
+
+std::optional<Error> NetHTTPRequest::moveDownloadToDestination(bool inflatedOnTheFly)
+{
+    const std::string& destination = *m_downloadDestinationPath;
+    if (isResponseCompressed() && m_shouldWaitToInflateCompressedResponses && !inflatedOnTheFly) {
+        auto failure = inflateDownloadToDestination();
+        removeTemporaryDownloadFile();
+        return failure;
+    }
+    if (inflatedOnTheFly && m_temporaryUncompressedDataDownloadPath) {
+        std::optional<Error> failure;
+        if (auto moved = replaceFile(*m_temporaryUncompressedDataDownloadPath, destination); !moved.ok())
+            failure = moveError(*m_temporaryUncompressedDataDownloadPath, destination, moved.error());
+        m_temporaryUncompressedDataDownloadPath.reset();
+        removeTemporaryDownloadFile();
+        return failure;
+    }
+    if (auto moved = replaceFile(*m_temporaryFileDownloadPath, destination); !moved.ok())
+        return moveError(*m_temporaryFileDownloadPath, destination, moved.error());
+    m_temporaryFileDownloadPath.reset();
+    return std::nullopt;
+}
+
+// Inflated next to the destination first, so a failure leaves no half-written file there.
+std::optional<Error> NetHTTPRequest::inflateDownloadToDestination()
+{
+    const std::string& destination = *m_downloadDestinationPath;
+    std::string staging = destination + "." + makeUUIDString() + ".part";
+    Error failure;
+    if (!NetDataDecompressor::uncompressDataFromFile_toFile_error(*m_temporaryFileDownloadPath, staging, &failure, m_maximumInflatedSize)) {
+        (void)FileManager::removeItem(staging);
+        return failure;
+    }
+    if (auto moved = replaceFile(staging, destination); !moved.ok()) {
+        (void)FileManager::removeItem(staging);
+        return moveError(staging, destination, moved.error());
+    }
+    return std::nullopt;
+}
+
+// Inflated once now, so a corrupt or oversized body fails the request instead of
+// finishing it without data.
+std::optional<Error> NetHTTPRequest::inflateReceivedData()
+{
+    Error failure;
+    auto inflated
+        = NetDataDecompressor::uncompressData_error(*m_rawResponseData, &failure, std::min(m_maximumInflatedSize, m_maximumResponseSize));
+    if (inflated) {
+        m_inflatedResponseData = std::move(inflated);
+        return std::nullopt;
+    }
+    if (!m_rawResponseData->empty())
+        return failure;
+    return std::nullopt;
 }
 
 void NetHTTPRequest::handleStreamError()

@@ -81,21 +81,7 @@ void NetHTTPRequest::startRequest()
     if (m_cancelled)
         return;
     requestStarted();
-
-    m_downloadComplete = false;
-    m_complete = false;
-    m_totalBytesRead = 0;
-    m_lastBytesRead = 0;
-    if (m_redirectCount == 0)
-        m_originalURL = m_url;
-    if (m_lastBytesSent > 0)
-        removeUploadProgressSoFar();
-    m_lastBytesSent = 0;
-    m_contentLength = 0;
-    m_responseHeaders.reset();
-    m_inflatedBytes = 0;
-    if (!m_downloadDestinationPath)
-        m_rawResponseData = Data {};
+    resetForNewExchange();
 
     // A stream this request still holds (a time-out retry or a restart after a
     // challenge) goes once the new one is open.
@@ -105,97 +91,13 @@ void NetHTTPRequest::startRequest()
     m_readStreamIsScheduled = false;
 
     std::unique_ptr<net::BodyStream> body;
-    if (m_shouldStreamPostDataFromDisk && m_postBodyFilePath && FileManager::fileExists(*m_postBodyFilePath)) {
-        std::string path = *m_postBodyFilePath;
-        if (m_compressedPostBodyFilePath && FileManager::fileExists(*m_compressedPostBodyFilePath))
-            path = *m_compressedPostBodyFilePath;
-        auto stream = NetInputStream::inputStreamWithFileAtPath_request(path, self());
-        if (stream.ok())
-            body = std::move(stream.value());
-        else {
-            failWithError(errorWithCode(NetInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
-            return;
-        }
-    } else if (!m_postBody.empty()) {
-        if (m_shouldCompressRequestBody && m_compressedPostBody)
-            body = NetInputStream::inputStreamWithData_request(*m_compressedPostBody, self());
-        else
-            body = NetInputStream::inputStreamWithData_request(m_postBody, self());
-    }
-    if (!m_request) {
+    if (!makeBodyStream(body) || !m_request) {
         failWithError(errorWithCode(NetInternalErrorWhileBuildingRequestType, "Unable to create read stream"));
         return;
     }
     m_readStream = HTTPExchangeStream::create(*m_request, std::move(body));
-
-    if (text::toLowerASCII(m_url->scheme()) == "https") {
-        net::TLSSettings tls;
-        tls.validatesCertificateChain = m_validatesSecureCertificate;
-        if (m_clientCertificateIdentity) {
-            tls.clientCertificateFile = m_clientCertificateIdentity->first;
-            tls.clientKeyFile = m_clientCertificateIdentity->second;
-        }
-        m_readStream->setTLSSettings(std::move(tls));
-    }
-
-    if (m_proxyHost && !m_proxyHost->empty() && m_proxyPort != 0) {
-        if (!m_proxyType)
-            m_proxyType = NetProxyType::HTTP;
-        if (*m_proxyType == NetProxyType::SOCKS)
-            m_readStream->setProxy(net::ProxySettings::socks5(*m_proxyHost, m_proxyPort));
-        else if (*m_proxyType != NetProxyType::None)
-            m_readStream->setProxy(net::ProxySettings::http(*m_proxyHost, m_proxyPort));
-    }
-
-    expirePersistentConnections();
-    std::unique_ptr<HTTPExchangeStream> pooledStream;
-    {
-        std::lock_guard connections(classState().connectionsLock);
-        auto& pool = classState().pool;
-        if (m_url->host().empty() || m_url->scheme().empty()) {
-            m_connectionInfo.reset();
-            m_shouldAttemptPersistentConnection = false;
-        }
-        if (m_shouldAttemptPersistentConnection) {
-            const std::string& host = m_url->host();
-            const std::string& scheme = m_url->scheme();
-            const int port = m_url->port().value_or(0);
-            if (m_connectionInfo) {
-                bool matches = m_connectionInfo->host == host && m_connectionInfo->scheme == scheme && m_connectionInfo->port == port;
-                if (!matches) {
-                    m_connectionInfo.reset();
-                } else if (m_connectionInfo->expires && *m_connectionInfo->expires < nethttp::now()) {
-                    std::erase(pool, m_connectionInfo);
-                    m_connectionInfo.reset();
-                }
-            }
-            if (!m_connectionInfo) {
-                for (const auto& record : pool) {
-                    if (!record->request && record->host == host && record->scheme == scheme && record->port == port)
-                        m_connectionInfo = record;
-                }
-            }
-            if (m_connectionInfo && m_connectionInfo->stream)
-                pooledStream = std::move(m_connectionInfo->stream);
-            if (!m_connectionInfo) {
-                auto record = std::make_shared<ConnectionRecord>();
-                record->id = ++classState().lastConnectionID;
-                record->host = host;
-                record->port = port;
-                record->scheme = scheme;
-                pool.push_back(record);
-                m_connectionInfo = record;
-            }
-            if (!m_requestID)
-                m_requestID = ++classState().lastRequestID;
-            m_connectionInfo->request = m_requestID;
-            m_lastConnectionID = m_connectionInfo->id;
-            m_readStream->setPersistentConnection(true);
-            m_readStream->setConnectionKey(m_connectionInfo->key());
-        } else {
-            m_readStream->setPersistentConnection(false);
-        }
-    }
+    applyTLSAndProxySettings();
+    std::unique_ptr<HTTPExchangeStream> pooledStream = takePersistentConnection();
 
     bool throttledUntilLater = false;
     if (isBandwidthThrottled()) {
@@ -222,16 +124,136 @@ void NetHTTPRequest::startRequest()
         failWithError(errorWithCode(NetInternalErrorWhileBuildingRequestType, "Unable to start HTTP connection"));
         return;
     }
-    if (m_mainRequest.expired()) {
-        if (m_shouldResetUploadProgress) {
-            incrementUploadSizeBy(m_showAccurateProgress ? static_cast<std::int64_t>(m_postLength) : 1);
-            reportProgressFraction(ProgressTarget::Upload, 0, 1);
-        }
-        if (m_shouldResetDownloadProgress && m_partialDownloadSize == 0)
-            reportProgressFraction(ProgressTarget::Download, 0, 1);
-    }
+    if (m_mainRequest.expired())
+        resetProgressForNewExchange();
     m_lastActivityTime = nethttp::now();
     startStatusTimer();
+}
+
+void NetHTTPRequest::resetForNewExchange()
+{
+    m_downloadComplete = false;
+    m_complete = false;
+    m_totalBytesRead = 0;
+    m_lastBytesRead = 0;
+    if (m_redirectCount == 0)
+        m_originalURL = m_url;
+    if (m_lastBytesSent > 0)
+        removeUploadProgressSoFar();
+    m_lastBytesSent = 0;
+    m_contentLength = 0;
+    m_responseHeaders.reset();
+    m_inflatedBytes = 0;
+    if (!m_downloadDestinationPath)
+        m_rawResponseData = Data {};
+}
+
+// The body to send: the file on disk (compressed when there is a compressed copy) or the
+// body in memory; none for a request without one. False when the file cannot be read.
+bool NetHTTPRequest::makeBodyStream(std::unique_ptr<net::BodyStream>& body)
+{
+    if (m_shouldStreamPostDataFromDisk && m_postBodyFilePath && FileManager::fileExists(*m_postBodyFilePath)) {
+        std::string path = *m_postBodyFilePath;
+        if (m_compressedPostBodyFilePath && FileManager::fileExists(*m_compressedPostBodyFilePath))
+            path = *m_compressedPostBodyFilePath;
+        auto stream = NetInputStream::inputStreamWithFileAtPath_request(path, self());
+        if (!stream.ok())
+            return false;
+        body = std::move(stream.value());
+    } else if (!m_postBody.empty()) {
+        if (m_shouldCompressRequestBody && m_compressedPostBody)
+            body = NetInputStream::inputStreamWithData_request(*m_compressedPostBody, self());
+        else
+            body = NetInputStream::inputStreamWithData_request(m_postBody, self());
+    }
+    return true;
+}
+
+void NetHTTPRequest::applyTLSAndProxySettings()
+{
+    if (text::toLowerASCII(m_url->scheme()) == "https") {
+        net::TLSSettings tls;
+        tls.validatesCertificateChain = m_validatesSecureCertificate;
+        if (m_clientCertificateIdentity) {
+            tls.clientCertificateFile = m_clientCertificateIdentity->first;
+            tls.clientKeyFile = m_clientCertificateIdentity->second;
+        }
+        m_readStream->setTLSSettings(std::move(tls));
+    }
+
+    if (m_proxyHost && !m_proxyHost->empty() && m_proxyPort != 0) {
+        if (!m_proxyType)
+            m_proxyType = NetProxyType::HTTP;
+        if (*m_proxyType == NetProxyType::SOCKS)
+            m_readStream->setProxy(net::ProxySettings::socks5(*m_proxyHost, m_proxyPort));
+        else if (*m_proxyType != NetProxyType::None)
+            m_readStream->setProxy(net::ProxySettings::http(*m_proxyHost, m_proxyPort));
+    }
+}
+
+// Binds the new stream to a pool record for its scheme, host and port (the one this
+// request had, an idle one, or a new one) when the connection may persist; the open
+// stream an idle record held, which the new stream takes over.
+std::unique_ptr<HTTPExchangeStream> NetHTTPRequest::takePersistentConnection()
+{
+    expirePersistentConnections();
+    std::lock_guard connections(classState().connectionsLock);
+    if (m_url->host().empty() || m_url->scheme().empty()) {
+        m_connectionInfo.reset();
+        m_shouldAttemptPersistentConnection = false;
+    }
+    if (!m_shouldAttemptPersistentConnection) {
+        m_readStream->setPersistentConnection(false);
+        return nullptr;
+    }
+    auto& pool = classState().pool;
+    const std::string& host = m_url->host();
+    const std::string& scheme = m_url->scheme();
+    const int port = m_url->port().value_or(0);
+    if (m_connectionInfo) {
+        bool matches = m_connectionInfo->host == host && m_connectionInfo->scheme == scheme && m_connectionInfo->port == port;
+        if (!matches) {
+            m_connectionInfo.reset();
+        } else if (m_connectionInfo->expires && *m_connectionInfo->expires < nethttp::now()) {
+            std::erase(pool, m_connectionInfo);
+            m_connectionInfo.reset();
+        }
+    }
+    if (!m_connectionInfo) {
+        for (const auto& record : pool) {
+            if (!record->request && record->host == host && record->scheme == scheme && record->port == port)
+                m_connectionInfo = record;
+        }
+    }
+    std::unique_ptr<HTTPExchangeStream> pooledStream;
+    if (m_connectionInfo && m_connectionInfo->stream)
+        pooledStream = std::move(m_connectionInfo->stream);
+    if (!m_connectionInfo) {
+        auto record = std::make_shared<ConnectionRecord>();
+        record->id = ++classState().lastConnectionID;
+        record->host = host;
+        record->port = port;
+        record->scheme = scheme;
+        pool.push_back(record);
+        m_connectionInfo = record;
+    }
+    if (!m_requestID)
+        m_requestID = ++classState().lastRequestID;
+    m_connectionInfo->request = m_requestID;
+    m_lastConnectionID = m_connectionInfo->id;
+    m_readStream->setPersistentConnection(true);
+    m_readStream->setConnectionKey(m_connectionInfo->key());
+    return pooledStream;
+}
+
+void NetHTTPRequest::resetProgressForNewExchange()
+{
+    if (m_shouldResetUploadProgress) {
+        incrementUploadSizeBy(m_showAccurateProgress ? static_cast<std::int64_t>(m_postLength) : 1);
+        reportProgressFraction(ProgressTarget::Upload, 0, 1);
+    }
+    if (m_shouldResetDownloadProgress && m_partialDownloadSize == 0)
+        reportProgressFraction(ProgressTarget::Download, 0, 1);
 }
 
 void NetHTTPRequest::setReadStreamClient()

@@ -45,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,12 @@ private:
     // Sending (+Sending.cpp).
     void buildRequestHeaders();
     void startRequest();
+    void resetForNewExchange();
+    bool makeBodyStream(std::unique_ptr<platform::net::BodyStream>& body);
+    void applyTLSAndProxySettings();
+    std::unique_ptr<platform::net::HTTPExchangeStream> takePersistentConnection();
+    // Upload and download progress start afresh (for a request that is not part of another).
+    void resetProgressForNewExchange();
     void scheduleReadStream();
     void unscheduleReadStream();
     void destroyReadStream();
@@ -494,7 +501,18 @@ private:
     void handleNetworkEvent(platform::net::HTTPExchangeStream::Event event);
     void readResponseHeaders();
     void handleBytesAvailable();
+    std::size_t readBufferSize() const;
+    // False after failing the request on a corrupt body.
+    bool inflateArrivingBytes(std::span<const std::uint8_t> arrived, Data& inflated);
+    bool openDownloadFiles(bool inflatingOnTheFly);
+    // `inflated` is the arriving bytes inflated, when the body is inflated as it comes.
+    void writeToDownloadFiles(std::span<const std::uint8_t> arrived, const Data* inflated);
+    void keepReceivedData(std::span<const std::uint8_t> bytes);
     void handleStreamComplete();
+    std::optional<Error> finishReceivedBody(bool authenticationPending);
+    std::optional<Error> moveDownloadToDestination(bool inflatedOnTheFly);
+    std::optional<Error> inflateDownloadToDestination();
+    std::optional<Error> inflateReceivedData();
     void handleStreamError();
     bool willRedirect();
     bool willAskDelegateToConfirmRedirect();
@@ -516,6 +534,19 @@ private:
     void applyAuthorizationHeader();
     void attemptToApplyCredentialsAndResume();
     void attemptToApplyProxyCredentialsAndResume();
+    // The steps of answering a challenge, for the server and for the proxy: take the
+    // challenge into the authentication (false after failing the request when the
+    // response offers no known scheme); answer a valid one with the credentials applied
+    // before, from the session, the URL or the keychain, or by asking; after credentials
+    // were turned down, try the session's others or ask (false when nobody will answer).
+    bool takeServerChallenge();
+    void answerServerChallenge();
+    void resendRequestCredentials();
+    bool retryAfterRejectedCredentials();
+    bool takeProxyChallenge();
+    void answerProxyChallenge();
+    void resendProxyCredentials();
+    bool retryAfterRejectedProxyCredentials();
     std::optional<SessionCredentials> findSessionAuthenticationCredentials();
     std::optional<SessionCredentials> findSessionProxyAuthenticationCredentials();
     NetCredentialsPtr findCredentials();

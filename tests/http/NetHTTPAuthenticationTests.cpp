@@ -81,6 +81,40 @@ TEST(NetHTTPAuthenticationUnit, ChallengesAndAnswersAreReadAndWrittenByTheRules)
         EXPECT_EQ(NetHTTPRequest::base64forData(platform::Data(plain.begin(), plain.end())), encoded);
 }
 
+// Each field as servers send it, and the challenges read from it: scheme, then the
+// parameters as "name=value" pairs in name order.
+TEST(NetHTTPAuthenticationUnit, ChallengeFieldsOfEveryShapeAreSplitIntoSchemesAndParameters)
+{
+    struct Case {
+        const char* field;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // A token68 answer belongs to its scheme, padding and all, and is no parameter.
+        { "NTLM TlRMTVNTUAACAAAADAAMADgAAAA==", { "NTLM" } },
+        { "Negotiate a1b2/c+d==, Basic realm=\"r\"", { "Negotiate", "Basic realm=r" } },
+        // Unquoted values end at a comma or a space; names are lower-cased.
+        { "Digest Realm=plain,NONCE=n1 , qop=auth", { "Digest nonce=n1 qop=auth realm=plain" } },
+        // Escapes inside quotes, and a quote the server never closed.
+        { "Basic realm=\"a\\\\b\\\"c\"", { "Basic realm=a\\b\"c" } },
+        { "Basic realm=\"open", { "Basic realm=open" } },
+        // Empty entries between challenges are stepped over.
+        { " , ,Basic realm=\"x\",, Digest nonce=\"y\"", { "Basic realm=x", "Digest nonce=y" } },
+        { "", {} },
+    };
+    for (const auto& [field, expected] : cases) {
+        platform::net::HTTPHeaders headers;
+        headers.add("WWW-Authenticate", field);
+        std::vector<std::string> read;
+        for (const auto& challenge : NetHTTPAuthentication::parseChallenges(headers, false)) {
+            std::string line = challenge.scheme;
+            for (const auto& [name, value] : challenge.parameters)
+                line += " " + name + "=" + value;
+            read.push_back(line);
+        }
+        EXPECT_EQ(read, expected) << field;
+    }
+}
 TEST_F(NetHTTPAuthenticationTest, BasicLoginIsStoredForTheSessionAndSentAheadNextTime)
 {
     OriginServer server;
