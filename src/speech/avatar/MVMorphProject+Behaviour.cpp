@@ -436,20 +436,51 @@ void MVMorphProject::startFollowingCursorScenario_and_and_and(int x, int y)
     scenaGroups.clear();
     if (!scenarioFollowingCursor || stateGroups.size() < 6 || !stateGroups[0])
         return;
-    int steps = 1;
-    int iterations = 1;
 
     const Point C = eyesCentre();
-    const int cx = static_cast<int>(C.x), cy = static_cast<int>(C.y);
-    int dx = 0, dy = 0;
+    GazeAim aim { x, y, 0, 0, static_cast<int>(C.x), static_cast<int>(C.y) };
     if (x >= 141 && x <= 179) {
         randomGazeX = randomGazeEyeX = xce;
         randomGazeY = randomGazeEyeY = yce;
     } else {
-        dx = x - cx;
-        dy = y - cy;
+        aim.dx = x - aim.cx;
+        aim.dy = y - aim.cy;
     }
 
+    int steps = 1;
+    int iterations = 1;
+    const auto entries = followingCursorGroups(steps, iterations);
+    bool settled[2] = { false, false }; // the up/down pair and the right/left pair
+    for (const auto& group : entries) {
+        const std::string& name = group->name;
+        const int which = name == "followingCursorEyeLeft" ? 0 : name == "followingCursorEyeRight" ? 1 : -1;
+        if (which >= 0) {
+            aimEye(*group, which, aim);
+            scenaGroups.push_back(group);
+            continue;
+        }
+        const int turn = headTurnOf(name);
+        if (turn < 0) {
+            scenaGroups.push_back(group);
+            continue;
+        }
+        bool& settledPair = settled[turn >= 4 ? 1 : 0];
+        if (!settledPair && stateGroups[turn] && aimHeadTurn(turn, aim, iterations, settledPair))
+            scenaGroups.push_back(stateGroups[turn]);
+    }
+
+    FollowingCursorScenarioSteps = steps;
+    for (const auto& group : scenaGroups) {
+        if (group->Role == 3)
+            setGazeAUFrame(*group);
+        addWaiting(group);
+    }
+}
+
+// The groups of the following-cursor scenario, the frame groups rewound; `steps` and
+// `iterations` become the longest group's length, scaled by its speed and as loaded.
+std::vector<std::shared_ptr<MVGroup>> MVMorphProject::followingCursorGroups(int& steps, int& iterations)
+{
     std::vector<std::shared_ptr<MVGroup>> entries;
     for (int uuId : scenarioFollowingCursor->uuId) {
         auto group = findGroup2(uuId);
@@ -470,129 +501,123 @@ void MVMorphProject::startFollowingCursorScenario_and_and_and(int x, int y)
         }
         entries.push_back(std::move(group));
     }
+    return entries;
+}
 
+// The state group a head-turn group of the scenario drives (2 up, 3 down, 4 right,
+// 5 left), or -1 for any other group.
+int MVMorphProject::headTurnOf(const std::string& name)
+{
+    if (name == "followingCursorTurnUp")
+        return 2;
+    if (name == "followingCursorTurnDown")
+        return 3;
+    if (name == "followingCursorTurnRight")
+        return 4;
+    if (name == "followingCursorTurnLeft")
+        return 5;
+    return -1;
+}
+
+// How far an eye looks toward the aim, at most 3 either way; nothing while the eyes keep
+// their default place.
+std::pair<int, int> MVMorphProject::eyeOffsetToward(int which, const GazeAim& aim) const
+{
+    if (useDefaultPos)
+        return { 0, 0 };
     const Point leftEye = eyeRestCentre(0), rightEye = eyeRestCentre(1);
-    bool settled[2] = { false, false }; // the up/down pair and the right/left pair
-    for (const auto& group : entries) {
-        const std::string& name = group->name;
-        int which = -1;
-        if (name == "followingCursorEyeLeft")
-            which = 0;
-        else if (name == "followingCursorEyeRight")
-            which = 1;
-        if (which >= 0) {
-            group->UnRemove = false;
-            int ox = 0, oy = 0;
-            if (!useDefaultPos) {
-                int D = std::abs(dx) + std::abs(dy);
-                const int S = static_cast<int>(rightEye.x - leftEye.x);
-                const int k = S >= 101 ? 15 : S * 15 / 160;
-                int kx = k, ky = k / 2;
-                if (randomGazeTurn) {
-                    kx = k / 2;
-                    ky = k / 4;
-                }
-                if (needFollowingCursorScenario)
-                    kx = ky = k;
-                int tx = dx, ty = dy;
-                if (needFollowingCursorScenario && D < S && S != 0) {
-                    const Point eye = which == 0 ? leftEye : rightEye;
-                    tx = avatar::saturate32(
-                        (static_cast<std::int64_t>(D) * dx + static_cast<std::int64_t>(S - D) * (x - static_cast<int>(eye.x))) / S);
-                    ty = (y - static_cast<int>(eye.y)) / 2;
-                    D = std::abs(tx) + std::abs(ty);
-                }
-                if (D != 0) {
-                    kx = std::max(kx, 2);
-                    ox = avatar::saturate32(static_cast<std::int64_t>(kx) * tx / D);
-                    oy = avatar::saturate32(static_cast<std::int64_t>(ky) * ty / D);
-                    if (ox >= 4)
-                        ox = 3;
-                    if (oy >= 4)
-                        oy = 3;
-                }
-            }
-            if (needFollowingCursorScenario) {
-                eyes_Xoff = ox;
-                eyes_Yoff = oy;
-            }
-            // A straight path from where the eye is to its rest place plus the offset.
-            auto& state = stateGroups[which];
-            const auto& rest = groupControlled[which]->frames.front();
-            if (!state->frames.empty() && !group->frames.empty()) {
-                const int startX = state->frames.front()->X, startY = state->frames.front()->Y;
-                const int endX = avatar::add32(rest->X, ox), endY = avatar::add32(rest->Y, oy);
-                const int n = static_cast<int>(group->frames.size()) - 1;
-                for (int i = 0; i <= n; ++i) {
-                    auto& frame = *group->frames[i];
-                    frame.X = n == 0 ? endX : avatar::saturate32(startX + static_cast<std::int64_t>(endX - startX) * i / n);
-                    frame.Y = n == 0 ? endY : avatar::saturate32(startY + static_cast<std::int64_t>(endY - startY) * i / n);
-                }
-                state->frames.front()->X = endX;
-                state->frames.front()->Y = endY;
-            }
-            group->duration = 0;
-            scenaGroups.push_back(group);
-            continue;
-        }
-
-        int turn = -1;
-        if (name == "followingCursorTurnUp")
-            turn = 2;
-        else if (name == "followingCursorTurnDown")
-            turn = 3;
-        else if (name == "followingCursorTurnRight")
-            turn = 4;
-        else if (name == "followingCursorTurnLeft")
-            turn = 5;
-        if (turn < 0) {
-            scenaGroups.push_back(group);
-            continue;
-        }
-        const int pair = turn >= 4 ? 1 : 0;
-        if (settled[pair])
-            continue;
-        auto& state = stateGroups[turn];
-        if (!state)
-            continue;
-        int v;
-        switch (turn) {
-        case 2:
-            v = cy ? -2 * dy / cy : 0;
-            break;
-        case 3:
-            v = cy ? 2 * dy / cy : 0;
-            break;
-        case 4:
-            v = cx ? -5 * dx / cx : 0;
-            break;
-        default:
-            v = cx ? 5 * dx / cx : 0;
-            break;
-        }
-        const int cur = state->startLearn / avatar::kLearnOne;
-        if (v < 0) {
-            if (state->startLearn < avatar::kLearnOne)
-                continue;
-            v = 0;
-            settled[pair] = true;
-        }
-        state->LearnRate = 1;
-        // A one-step move has no ramp to spread the change over; it happens in that step.
-        state->LearnAccseleration = avatar::saturate32(static_cast<std::int64_t>(v - cur) * 20 / std::max(iterations - 1, 1));
-        state->duration = 0;
-        state->Delay = 0;
-        state->NIteration = iterations;
-        state->MoveImg = turn >= 4;
-        scenaGroups.push_back(state);
+    int D = std::abs(aim.dx) + std::abs(aim.dy);
+    const int S = static_cast<int>(rightEye.x - leftEye.x);
+    const int k = S >= 101 ? 15 : S * 15 / 160;
+    int kx = k, ky = k / 2;
+    if (randomGazeTurn) {
+        kx = k / 2;
+        ky = k / 4;
     }
-
-    FollowingCursorScenarioSteps = steps;
-    for (const auto& group : scenaGroups) {
-        if (group->Role == 3)
-            setGazeAUFrame(*group);
-        addWaiting(group);
+    if (needFollowingCursorScenario)
+        kx = ky = k;
+    int tx = aim.dx, ty = aim.dy;
+    if (needFollowingCursorScenario && D < S && S != 0) {
+        const Point eye = which == 0 ? leftEye : rightEye;
+        tx = avatar::saturate32(
+            (static_cast<std::int64_t>(D) * aim.dx + static_cast<std::int64_t>(S - D) * (aim.x - static_cast<int>(eye.x))) / S);
+        ty = (aim.y - static_cast<int>(eye.y)) / 2;
+        D = std::abs(tx) + std::abs(ty);
     }
+    if (D == 0)
+        return { 0, 0 };
+    kx = std::max(kx, 2);
+    int ox = avatar::saturate32(static_cast<std::int64_t>(kx) * tx / D);
+    int oy = avatar::saturate32(static_cast<std::int64_t>(ky) * ty / D);
+    if (ox >= 4)
+        ox = 3;
+    if (oy >= 4)
+        oy = 3;
+    return { ox, oy };
+}
+
+void MVMorphProject::aimEye(MVGroup& group, int which, const GazeAim& aim)
+{
+    group.UnRemove = false;
+    const auto [ox, oy] = eyeOffsetToward(which, aim);
+    if (needFollowingCursorScenario) {
+        eyes_Xoff = ox;
+        eyes_Yoff = oy;
+    }
+    // A straight path from where the eye is to its rest place plus the offset.
+    auto& state = stateGroups[which];
+    const auto& rest = groupControlled[which]->frames.front();
+    if (!state->frames.empty() && !group.frames.empty()) {
+        const int startX = state->frames.front()->X, startY = state->frames.front()->Y;
+        const int endX = avatar::add32(rest->X, ox), endY = avatar::add32(rest->Y, oy);
+        const int n = static_cast<int>(group.frames.size()) - 1;
+        for (int i = 0; i <= n; ++i) {
+            auto& frame = *group.frames[i];
+            frame.X = n == 0 ? endX : avatar::saturate32(startX + static_cast<std::int64_t>(endX - startX) * i / n);
+            frame.Y = n == 0 ? endY : avatar::saturate32(startY + static_cast<std::int64_t>(endY - startY) * i / n);
+        }
+        state->frames.front()->X = endX;
+        state->frames.front()->Y = endY;
+    }
+    group.duration = 0;
+}
+
+// Sets the head-turn state group `turn` to learn toward the aim over `iterations` steps.
+// A turn away from the aim settles its pair at rest (once it has somewhere to come back
+// from); false when the group has nothing to do.
+bool MVMorphProject::aimHeadTurn(int turn, const GazeAim& aim, int iterations, bool& settledPair)
+{
+    int v;
+    switch (turn) {
+    case 2:
+        v = aim.cy ? -2 * aim.dy / aim.cy : 0;
+        break;
+    case 3:
+        v = aim.cy ? 2 * aim.dy / aim.cy : 0;
+        break;
+    case 4:
+        v = aim.cx ? -5 * aim.dx / aim.cx : 0;
+        break;
+    default:
+        v = aim.cx ? 5 * aim.dx / aim.cx : 0;
+        break;
+    }
+    MVGroup& state = *stateGroups[turn];
+    const int cur = state.startLearn / avatar::kLearnOne;
+    if (v < 0) {
+        if (state.startLearn < avatar::kLearnOne)
+            return false;
+        v = 0;
+        settledPair = true;
+    }
+    state.LearnRate = 1;
+    // A one-step move has no ramp to spread the change over; it happens in that step.
+    state.LearnAccseleration = avatar::saturate32(static_cast<std::int64_t>(v - cur) * 20 / std::max(iterations - 1, 1));
+    state.duration = 0;
+    state.Delay = 0;
+    state.NIteration = iterations;
+    state.MoveImg = turn >= 4;
+    return true;
 }
 
 void MVMorphProject::setGazeAUFrame(MVGroup& group)

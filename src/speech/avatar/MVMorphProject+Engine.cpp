@@ -42,6 +42,47 @@ bool isTransparent(std::uint32_t word)
     return word < 0x01000000u;
 }
 
+// The closed lid of a model's eyes: the rows it covers, its colour, the shades of the
+// rows above it (as far up as `shadeReach` finds the face) and of its right edge.
+struct BlinkPalette {
+    int firstRow, lastRow, shadeReach;
+    std::uint32_t lid, above[4], right2, right3;
+};
+constexpr BlinkPalette kIvroBlink { 71, 107, 4, 0xFF69534B, { 0xFFC3938A, 0xFFF6B18D, 0xFFF4A47D, 0xFFF4A47D }, 0xFF522806, 0xFF69534B };
+constexpr BlinkPalette kOrvikBlink { 92, 107, 5, 0xFF1B1817, { 0xFF6C4A3E, 0xFF715544, 0xFF5A483F, 0xFF5A483F }, 0xFF35251B, 0xFF140D0C };
+
+// Paints the lid over the output pixel at `p` when the face leaves it transparent.
+void paintLidPixel(std::vector<std::uint32_t>& out, std::int64_t p, const BlinkPalette& palette)
+{
+    constexpr int kRow = MVMorphProject::kOutWidth;
+    auto at = [&out](std::int64_t index) -> std::uint32_t* {
+        return index >= 0 && index < static_cast<std::int64_t>(out.size()) ? &out[static_cast<std::size_t>(index)] : nullptr;
+    };
+    std::uint32_t* pixel = at(p);
+    if (!pixel || !isTransparent(*pixel))
+        return;
+    *pixel = palette.lid;
+    bool shade = false;
+    for (int up = 2; up <= palette.shadeReach; ++up) {
+        if (auto* above = at(p - up * kRow); above && !isTransparent(*above))
+            shade = true;
+    }
+    if (shade) {
+        for (int up = 2; up <= 5; ++up) {
+            if (auto* above = at(p - up * kRow))
+                *above = palette.above[up - 2];
+        }
+    }
+    auto* right2 = at(p + 2);
+    auto* right3 = at(p + 3);
+    if ((right2 && !isTransparent(*right2)) || (right3 && !isTransparent(*right3))) {
+        if (right2)
+            *right2 = palette.right2;
+        if (right3)
+            *right3 = palette.right3;
+    }
+}
+
 }
 
 std::shared_ptr<const Image> MVMorphProject::faceImage() const
@@ -101,17 +142,46 @@ void MVMorphProject::prepareParams()
     faceHeight = face->pixelHeight();
     lw = face->pixelWidth();
     const int faceX = faceImageHolder->X;
+    measureFaceRows(faceX);
 
+    kgr = static_cast<int>(groups.size());
+    attachFrameImages();
+    placeMouthFromTeeth();
+    detectActualRegion(Rect(faceX, faceImageHolder->Y, lw, faceHeight));
+    buildGrid();
+
+    auto& leftEye = groupControlled[0]->frames.front();
+    xce = lw / 2;
+    yce = leftEye->Y;
+    for (auto& row : queue)
+        row.fill(0);
+    headQueue = -1;
+
+    bufX2.assign(static_cast<std::size_t>(kMaxGridY) * kGridStride, 0);
+    bufY2.assign(static_cast<std::size_t>(kMaxGridY) * kGridStride, 0);
+    isCalc.assign(kOutPixels, 0);
+    mouthRGB.assign(static_cast<std::size_t>(mouthX2 + 1 - mouthX1) * (mouthY2 + 1 - mouthY1), 0);
+    // The output starts as the rest face, so that rows a deformation does not reach show
+    // the face rather than nothing.
+    resetOutputToRestFace();
+    m_usable = true;
+}
+
+// Fills the picture's one-pixel holes and finds the face proper in each row of the rest
+// face (actSize1 to actSize2).
+void MVMorphProject::measureFaceRows(int faceX)
+{
+    const int rows = std::min(faceHeight, kOutHeight);
     // Default spans for every row the engine may visit; rows of the face are measured below.
     actSize1.assign(kOutHeight, -1);
     actSize2.assign(kOutHeight, -1);
-    for (int y = 0; y < std::min(faceHeight, kOutHeight); ++y) {
+    for (int y = 0; y < rows; ++y) {
         actSize1[y] = 1;
         actSize2[y] = lw - 2;
     }
 
     // Single transparent pixels between two equal neighbours are holes in the picture.
-    for (int y = 0; y < std::min(faceHeight, kOutHeight); ++y) {
+    for (int y = 0; y < rows; ++y) {
         std::uint32_t* row = &rgbIn[static_cast<std::size_t>(y) * lw];
         for (int x = 1; x <= lw - 2; ++x) {
             if (row[x] == 0 && row[x - 1] == row[x + 1] && row[x - 1] != 0)
@@ -119,36 +189,44 @@ void MVMorphProject::prepareParams()
         }
     }
 
-    // The face proper in each row: between the first and last colour edge stronger than
-    // the row's mean, counting only opaque neighbours.
     std::vector<int> distance(static_cast<std::size_t>(lw), 0);
-    for (int y = 0; y < std::min(faceHeight, kOutHeight); ++y) {
-        actSize1[y] = actSize2[y] = -1;
-        const std::uint32_t* row = &rgbIn[static_cast<std::size_t>(y) * lw];
-        std::int64_t sum = 0;
-        std::fill(distance.begin(), distance.end(), 0);
-        for (int x = std::max(1, faceX + 2); x <= lw - 1; ++x) {
-            if (alphaOf(row[x]) > 100 && alphaOf(row[x - 1]) > 100) {
-                distance[x] = colourDistance(row[x], row[x - 1]);
-                sum += distance[x];
-            }
-        }
-        const std::int64_t mean = sum / lw;
-        for (int x = 1; x <= lw - 1; ++x) {
-            if (distance[x] > mean) {
-                actSize1[y] = x - 1;
-                break;
-            }
-        }
-        for (int x = lw - 1; x >= 1; --x) {
-            if (distance[x] > mean) {
-                actSize2[y] = x;
-                break;
-            }
+    for (int y = 0; y < rows; ++y)
+        measureFaceRow(y, faceX, distance);
+}
+
+// The face proper in a row: between the first and last colour edge stronger than the
+// row's mean, counting only opaque neighbours.
+void MVMorphProject::measureFaceRow(int y, int faceX, std::vector<int>& distance)
+{
+    actSize1[y] = actSize2[y] = -1;
+    const std::uint32_t* row = &rgbIn[static_cast<std::size_t>(y) * lw];
+    std::int64_t sum = 0;
+    std::fill(distance.begin(), distance.end(), 0);
+    for (int x = std::max(1, faceX + 2); x <= lw - 1; ++x) {
+        if (alphaOf(row[x]) > 100 && alphaOf(row[x - 1]) > 100) {
+            distance[x] = colourDistance(row[x], row[x - 1]);
+            sum += distance[x];
         }
     }
+    const std::int64_t mean = sum / lw;
+    for (int x = 1; x <= lw - 1; ++x) {
+        if (distance[x] > mean) {
+            actSize1[y] = x - 1;
+            break;
+        }
+    }
+    for (int x = lw - 1; x >= 1; --x) {
+        if (distance[x] > mean) {
+            actSize2[y] = x;
+            break;
+        }
+    }
+}
 
-    kgr = static_cast<int>(groups.size());
+// Each frame of the eye and teeth groups shows the model image of its name, centred where
+// the image lies.
+void MVMorphProject::attachFrameImages()
+{
     for (const auto& group : groups) {
         if (group->Role != 1 && group->Role != 3)
             continue;
@@ -169,8 +247,11 @@ void MVMorphProject::prepareParams()
             frame->Yc = avatar::add32(frame->imageHolder->Y, frame->H2);
         }
     }
+}
 
-    // The teeth give the mouth's place.
+// The teeth give the mouth's place.
+void MVMorphProject::placeMouthFromTeeth()
+{
     std::array<int, 4> top { 0, 0, 0, 0 }, bottom { 0, 0, 0, 0 };
     for (const auto& holder : images) {
         if (!holder->hasImage())
@@ -182,33 +263,14 @@ void MVMorphProject::prepareParams()
         if (holder->Id == "Teeth_bottom")
             bottom = box;
     }
-    if (top[0] > 0 || bottom[0] > 0) {
-        for (int i = 0; i < 4; ++i) {
-            if (top[i] <= 0)
-                top[i] = std::max(bottom[i], 0);
-        }
-        const int mouthLeft = top[0] - top[2] / 2;
-        mouthRect = Rect(mouthLeft, top[1] - top[3], 2.0 * top[2], 3.0 * top[3]);
+    if (top[0] <= 0 && bottom[0] <= 0)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        if (top[i] <= 0)
+            top[i] = std::max(bottom[i], 0);
     }
-
-    detectActualRegion(Rect(faceX, faceImageHolder->Y, lw, faceHeight));
-    buildGrid();
-
-    auto& leftEye = groupControlled[0]->frames.front();
-    xce = lw / 2;
-    yce = leftEye->Y;
-    for (auto& row : queue)
-        row.fill(0);
-    headQueue = -1;
-
-    bufX2.assign(static_cast<std::size_t>(kMaxGridY) * kGridStride, 0);
-    bufY2.assign(static_cast<std::size_t>(kMaxGridY) * kGridStride, 0);
-    isCalc.assign(kOutPixels, 0);
-    mouthRGB.assign(static_cast<std::size_t>(mouthX2 + 1 - mouthX1) * (mouthY2 + 1 - mouthY1), 0);
-    // The output starts as the rest face, so that rows a deformation does not reach show
-    // the face rather than nothing.
-    resetOutputToRestFace();
-    m_usable = true;
+    const int mouthLeft = top[0] - top[2] / 2;
+    mouthRect = Rect(mouthLeft, top[1] - top[3], 2.0 * top[2], 3.0 * top[3]);
 }
 
 void MVMorphProject::detectActualRegion(const Rect& faceRect)
@@ -418,7 +480,35 @@ void MVMorphProject::iteration()
     if (!m_usable)
         return;
 
-    // Frame holders: relative frames move the frames that show the same image.
+    combineRelativeFrames();
+    for (std::size_t r = 0; r < gridY.size(); ++r) {
+        std::fill_n(bufX2.begin() + static_cast<std::ptrdiff_t>(r * kGridStride), gridX.size() + 1, 0);
+        std::fill_n(bufY2.begin() + static_cast<std::ptrdiff_t>(r * kGridStride), gridX.size() + 1, 0);
+    }
+    for (auto& holder : groupsH) {
+        if (holder.active && holder.delay <= 0 && holder.group)
+            pullGroup(holder);
+    }
+    boundChangedRegion();
+
+    const bool tall = grBot - grTop >= 2;
+    if (grBot > grTop)
+        grTop = getTopFromGrid(grTop);
+    if (tall)
+        restoreMouth();
+    if (hasCalculations) {
+        blockCopy();
+        if (tall)
+            mouthHoleFill();
+    }
+    lwA = grRight - grLeft;
+    if (!hasCalculations)
+        lwA = 0;
+}
+
+// Frame holders: relative frames move the frames that show the same image.
+void MVMorphProject::combineRelativeFrames()
+{
     bool anyRelative = false;
     for (const auto& holder : framesH)
         anyRelative |= holder.active && holder.frame && holder.frame->Relative;
@@ -438,57 +528,60 @@ void MVMorphProject::iteration()
         holder.frameX = avatar::add32(holder.frameX, holder.frame->W2);
         holder.frameY = avatar::add32(holder.frameY, holder.frame->H2);
     }
+}
 
-    for (std::size_t r = 0; r < gridY.size(); ++r) {
-        std::fill_n(bufX2.begin() + static_cast<std::ptrdiff_t>(r * kGridStride), gridX.size() + 1, 0);
-        std::fill_n(bufY2.begin() + static_cast<std::ptrdiff_t>(r * kGridStride), gridX.size() + 1, 0);
+// Adds the pull of each anchor of a running group, scaled by its learning, to the grid's
+// displacements (and to the eye and teeth views when the group moves them).
+void MVMorphProject::pullGroup(const MVGroupHolder& holder)
+{
+    const MVGroup& group = *holder.group;
+    const std::int64_t learn = static_cast<std::int64_t>(group.LearnRate) * holder.groupLearn;
+    if (learn >= -19 && learn <= 19)
+        return;
+    const std::int64_t step = learn / 20;
+    const int partitionY = group.partition ? group.partition->Y : -1;
+    const std::size_t pairs = std::min(group.anchors.size(), group.targets.size());
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const MVMyPoint& anchor = group.anchors[k];
+        const int dx = group.targets[k].X - anchor.X;
+        const int dy = group.targets[k].Y - anchor.Y;
+        if ((dx == 0 && dy == 0) || anchor.A == 0 || anchor.B == 0 || anchor.Sigma == 0)
+            continue;
+        const int s = 20 / anchor.Sigma;
+        if (group.MoveImg)
+            pullFrameViews(anchor, s, step, dx, dy);
+        calculateOnlyOptimal(anchor, s * s, step, dx, dy, partitionY);
     }
+}
 
-    for (auto& holder : groupsH) {
-        if (!holder.active || holder.delay > 0 || !holder.group)
+// The pull moves the eye and teeth views too; both eyes move as one.
+void MVMorphProject::pullFrameViews(const MVMyPoint& anchor, int s, std::int64_t step, int dx, int dy)
+{
+    for (int h : { 0, 2, 3 }) {
+        auto& target = framesH[h];
+        if (!target.active || !target.frame)
             continue;
-        const MVGroup& group = *holder.group;
-        const std::int64_t learn = static_cast<std::int64_t>(group.LearnRate) * holder.groupLearn;
-        if (learn >= -19 && learn <= 19)
+        const std::int64_t rx = std::llabs(static_cast<std::int64_t>(anchor.X) - target.frame->X - target.frame->W2) * (1000 / anchor.A);
+        const std::int64_t ry = std::llabs(static_cast<std::int64_t>(anchor.Y) - target.frame->Y - target.frame->H2) * (1000 / anchor.B);
+        if (rx == 0 && ry == 0)
             continue;
-        const std::int64_t step = learn / 20;
-        const int partitionY = group.partition ? group.partition->Y : -1;
-        const std::size_t pairs = std::min(group.anchors.size(), group.targets.size());
-        for (std::size_t k = 0; k < pairs; ++k) {
-            const MVMyPoint& anchor = group.anchors[k];
-            const int dx = group.targets[k].X - anchor.X;
-            const int dy = group.targets[k].Y - anchor.Y;
-            if ((dx == 0 && dy == 0) || anchor.A == 0 || anchor.B == 0 || anchor.Sigma == 0)
-                continue;
-            const int s = 20 / anchor.Sigma;
-            if (group.MoveImg) {
-                // The pull moves the eye and teeth views too; both eyes move as one.
-                for (int h : { 0, 2, 3 }) {
-                    auto& target = framesH[h];
-                    if (!target.active || !target.frame)
-                        continue;
-                    const std::int64_t rx
-                        = std::llabs(static_cast<std::int64_t>(anchor.X) - target.frame->X - target.frame->W2) * (1000 / anchor.A);
-                    const std::int64_t ry
-                        = std::llabs(static_cast<std::int64_t>(anchor.Y) - target.frame->Y - target.frame->H2) * (1000 / anchor.B);
-                    if (rx == 0 && ry == 0)
-                        continue;
-                    const std::int64_t i = static_cast<std::int64_t>(s) * s * (rx * rx + ry * ry) / 10000;
-                    if (i < 0 || i > 700)
-                        continue;
-                    const std::int64_t e = step * falloffTable[i];
-                    target.frameDX = saturate32(target.frameDX + e * dx);
-                    target.frameDY = saturate32(target.frameDY + e * dy);
-                    if (h == 0) {
-                        framesH[1].frameDX = saturate32(framesH[1].frameDX + e * dx);
-                        framesH[1].frameDY = saturate32(framesH[1].frameDY + e * dy);
-                    }
-                }
-            }
-            calculateOnlyOptimal(anchor, s * s, step, dx, dy, partitionY);
+        const std::int64_t i = static_cast<std::int64_t>(s) * s * (rx * rx + ry * ry) / 10000;
+        if (i < 0 || i > 700)
+            continue;
+        const std::int64_t e = step * falloffTable[i];
+        target.frameDX = saturate32(target.frameDX + e * dx);
+        target.frameDY = saturate32(target.frameDY + e * dy);
+        if (h == 0) {
+            framesH[1].frameDX = saturate32(framesH[1].frameDX + e * dx);
+            framesH[1].frameDY = saturate32(framesH[1].frameDY + e * dy);
         }
     }
+}
 
+// The region this frame redraws: the face's actual columns from the grid's top to the
+// mouth's bottom when anything moved, kept within the face.
+void MVMorphProject::boundChangedRegion()
+{
     if (hasCalculations) {
         grLeft = actualLR[0];
         grRight = actualLR[1];
@@ -502,32 +595,23 @@ void MVMorphProject::iteration()
         grBot = kFaceHeightForBounds - 2;
     if (grRight >= lw)
         grRight = lw - 2;
-
     if (firstIteration) {
         firstIteration = false;
         lmh = mouthY2 + 1 - mouthY1;
         lmw = mouthX2 + 1 - mouthX1;
     }
-    const bool tall = grBot - grTop >= 2;
-    if (grBot > grTop)
-        grTop = getTopFromGrid(grTop);
-    if (tall) {
-        std::fill(isCalc.begin(), isCalc.end(), 0);
-        for (int r = 0; r < lmh; ++r) {
-            for (int c = 0; c < lmw; ++c) {
-                if (auto* pixel = outPixel(mouthX1 + c, mouthY1 + r))
-                    *pixel = mouthRGB[static_cast<std::size_t>(r) * lmw + c];
-            }
+}
+
+// Puts the saved mouth back into the output and forgets which pixels were written.
+void MVMorphProject::restoreMouth()
+{
+    std::fill(isCalc.begin(), isCalc.end(), 0);
+    for (int r = 0; r < lmh; ++r) {
+        for (int c = 0; c < lmw; ++c) {
+            if (auto* pixel = outPixel(mouthX1 + c, mouthY1 + r))
+                *pixel = mouthRGB[static_cast<std::size_t>(r) * lmw + c];
         }
     }
-    if (hasCalculations) {
-        blockCopy();
-        if (tall)
-            mouthHoleFill();
-    }
-    lwA = grRight - grLeft;
-    if (!hasCalculations)
-        lwA = 0;
 }
 
 int MVMorphProject::getTopFromGrid(int y) const
@@ -742,55 +826,21 @@ void MVMorphProject::drawRGB_len_x_y_w_h(int x, int len, int, int, int w, int h)
 
 void MVMorphProject::drawBlinking()
 {
-    struct Palette {
-        int firstRow, lastRow, shadedRows;
-        std::uint32_t lid, above[4], right2, right3;
-    };
-    static constexpr Palette ivro { 71, 107, 4, 0xFF69534B, { 0xFFC3938A, 0xFFF6B18D, 0xFFF4A47D, 0xFFF4A47D }, 0xFF522806, 0xFF69534B };
-    static constexpr Palette orvik { 92, 107, 4, 0xFF1B1817, { 0xFF6C4A3E, 0xFF715544, 0xFF5A483F, 0xFF5A483F }, 0xFF35251B, 0xFF140D0C };
-    const Palette* palette = nullptr;
+    const BlinkPalette* palette = nullptr;
     if (m_modelName == "ivro" || m_modelName == "ivroNL")
-        palette = &ivro;
+        palette = &kIvroBlink;
     else if (m_modelName == "orvik")
-        palette = &orvik;
+        palette = &kOrvikBlink;
     if (!palette)
         return;
-    const bool isOrvik = palette == &orvik;
     constexpr int kRow = kOutWidth;
     const std::int64_t left = rectBlinking[0];
     const std::int64_t right = static_cast<std::int64_t>(rectBlinking[1]) + 15;
-    auto at = [this](std::int64_t index) -> std::uint32_t* {
-        return index >= 0 && index < static_cast<std::int64_t>(rgbOut.size()) ? &rgbOut[static_cast<std::size_t>(index)] : nullptr;
-    };
     for (int y = palette->firstRow; y <= palette->lastRow; ++y) {
         for (int x = 0; x < kRow; ++x) {
             const std::int64_t column = (x + 1) % kRow;
-            if (column <= left || column >= right)
-                continue;
-            const std::int64_t p = static_cast<std::int64_t>(y) * kRow + x;
-            std::uint32_t* pixel = at(p);
-            if (!pixel || !isTransparent(*pixel))
-                continue;
-            *pixel = palette->lid;
-            bool shade = false;
-            for (int up = 2; up <= (isOrvik ? 5 : 4); ++up) {
-                if (auto* above = at(p - up * kRow); above && !isTransparent(*above))
-                    shade = true;
-            }
-            if (shade) {
-                for (int up = 2; up <= 5; ++up) {
-                    if (auto* above = at(p - up * kRow))
-                        *above = palette->above[up - 2];
-                }
-            }
-            auto* right2 = at(p + 2);
-            auto* right3 = at(p + 3);
-            if ((right2 && !isTransparent(*right2)) || (right3 && !isTransparent(*right3))) {
-                if (right2)
-                    *right2 = palette->right2;
-                if (right3)
-                    *right3 = palette->right3;
-            }
+            if (column > left && column < right)
+                paintLidPixel(rgbOut, static_cast<std::int64_t>(y) * kRow + x, *palette);
         }
     }
 }

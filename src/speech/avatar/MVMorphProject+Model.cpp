@@ -109,9 +109,26 @@ Result<void> MVMorphProject::loadModel()
     auto parse = avatar::parseProjectRecord(recordBytes);
     if (!parse.ok)
         return modelError(format("bad project record at byte %d: %@", static_cast<int>(parse.offset), parse.description));
-    avatar::ModelProjectRecord& record = parse.record;
+    const avatar::ModelProjectRecord& record = parse.record;
+    TRY(checkModelRecord(record));
 
-    // What the engine needs of a model, checked before anything is kept.
+    projectName = record.projectName;
+    auto face = TRY(loadModelImages(record));
+    rgbOutImageView = std::make_shared<ImageView>(face);
+    avatarView = std::make_shared<ImageView>();
+    avatarMainView = View::create();
+    neckView = std::make_shared<ImageView>();
+
+    loadModelGroups(record);
+    loadModelScenarios(record);
+    loadModelExpressions(record);
+    deriveModelSettings(face->pixelWidth());
+    return Ok {};
+}
+
+// What the engine needs of a model, checked before anything is kept.
+Result<void> MVMorphProject::checkModelRecord(const avatar::ModelProjectRecord& record)
+{
     int faceLayers = 0;
     for (const auto& image : record.images)
         faceLayers += image.layer == 2;
@@ -128,9 +145,12 @@ Result<void> MVMorphProject::loadModel()
         if (visemeNumber(group.name).value_or(0) < 0)
             return modelError(format("the group %@ has no viseme number from 0 to 22", group.name));
     }
+    return Ok {};
+}
 
-    projectName = record.projectName;
-
+// The model's pictures, each in a view; the face, which must fit the output.
+Result<std::shared_ptr<const Image>> MVMorphProject::loadModelImages(const avatar::ModelProjectRecord& record)
+{
     images.clear();
     faceImageHolder = nullptr;
     for (const auto& imageRecord : record.images) {
@@ -154,60 +174,17 @@ Result<void> MVMorphProject::loadModel()
     if (face->pixelWidth() > kOutWidth || face->pixelHeight() > kOutHeight)
         return modelError(format(
             "the face image of %d x %d pixels is larger than %d x %d", face->pixelWidth(), face->pixelHeight(), kOutWidth, kOutHeight));
+    return face;
+}
 
-    rgbOutImageView = std::make_shared<ImageView>(std::shared_ptr<const Image>(face));
-    avatarView = std::make_shared<ImageView>();
-    avatarMainView = View::create();
-    neckView = std::make_shared<ImageView>();
-
+void MVMorphProject::loadModelGroups(const avatar::ModelProjectRecord& record)
+{
     visemeIndex.fill(-1);
     groups.clear();
     stateGroups.assign(6, nullptr);
     groupControlled.assign(6, nullptr);
     for (std::size_t i = 0; i < record.groups.size(); ++i) {
-        const auto& source = record.groups[i];
-        auto group = std::make_shared<MVGroup>();
-        group->uuId = source.uuId;
-        group->name = source.name;
-        group->visemeIndex = -1;
-        bool firstOfViseme = false;
-        if (auto number = visemeNumber(source.name); number && visemeIndex[*number] < 0) {
-            visemeIndex[*number] = static_cast<int>(i);
-            group->visemeIndex = *number;
-            firstOfViseme = true;
-        }
-        group->Role = source.Role;
-        group->LearnAccseleration = avatar::mul32(source.LearnAccseleration, source.LearnRate);
-        group->LearnRate = 1;
-        group->NIteration = source.NIteration;
-        group->duration = source.duration / 3;
-        if (firstOfViseme) {
-            group->duration = 55;
-            group->NIteration = 6;
-            group->LearnAccseleration
-                = avatar::saturate32(static_cast<std::int64_t>(source.NIteration / 2) * group->LearnAccseleration / 9);
-        }
-        group->Reverse = source.Reverse;
-        group->UnRemove = source.UnRemove;
-        group->MoveImg = source.MoveImg;
-        group->connectX = source.connectX;
-        group->connectY = source.connectY;
-        group->Delay = source.Delay;
-        group->index = static_cast<int>(i);
-        group->speedAnim = 1;
-        for (const auto& point : source.points)
-            group->points.push_back(MVMyPoint { point.X, point.Y, point.Role, point.A, point.B, point.Sigma, point.isAlways });
-        for (const auto& frameRecord : source.frames) {
-            auto frame = std::make_shared<MVMyFrame>();
-            frame->X = frameRecord.X;
-            frame->Y = frameRecord.Y;
-            frame->Id = frameRecord.Id;
-            frame->Delay = frameRecord.Delay;
-            frame->Relative = frameRecord.Relative;
-            group->frames.push_back(std::move(frame));
-        }
-        group->populate();
-
+        auto group = makeModelGroup(record.groups[i], static_cast<int>(i));
         for (std::size_t s = 0; s < 6; ++s) {
             if (group->name != kStateGroupNames[s])
                 continue;
@@ -226,7 +203,57 @@ Result<void> MVMorphProject::loadModel()
         }
         groups.push_back(std::move(group));
     }
+}
 
+// The group of the record at `index`; the first group of each viseme becomes that
+// viseme's, with the short timing visemes play with.
+std::shared_ptr<MVGroup> MVMorphProject::makeModelGroup(const avatar::ModelGroupRecord& source, int index)
+{
+    auto group = std::make_shared<MVGroup>();
+    group->uuId = source.uuId;
+    group->name = source.name;
+    group->visemeIndex = -1;
+    bool firstOfViseme = false;
+    if (auto number = visemeNumber(source.name); number && visemeIndex[*number] < 0) {
+        visemeIndex[*number] = index;
+        group->visemeIndex = *number;
+        firstOfViseme = true;
+    }
+    group->Role = source.Role;
+    group->LearnAccseleration = avatar::mul32(source.LearnAccseleration, source.LearnRate);
+    group->LearnRate = 1;
+    group->NIteration = source.NIteration;
+    group->duration = source.duration / 3;
+    if (firstOfViseme) {
+        group->duration = 55;
+        group->NIteration = 6;
+        group->LearnAccseleration = avatar::saturate32(static_cast<std::int64_t>(source.NIteration / 2) * group->LearnAccseleration / 9);
+    }
+    group->Reverse = source.Reverse;
+    group->UnRemove = source.UnRemove;
+    group->MoveImg = source.MoveImg;
+    group->connectX = source.connectX;
+    group->connectY = source.connectY;
+    group->Delay = source.Delay;
+    group->index = index;
+    group->speedAnim = 1;
+    for (const auto& point : source.points)
+        group->points.push_back(MVMyPoint { point.X, point.Y, point.Role, point.A, point.B, point.Sigma, point.isAlways });
+    for (const auto& frameRecord : source.frames) {
+        auto frame = std::make_shared<MVMyFrame>();
+        frame->X = frameRecord.X;
+        frame->Y = frameRecord.Y;
+        frame->Id = frameRecord.Id;
+        frame->Delay = frameRecord.Delay;
+        frame->Relative = frameRecord.Relative;
+        group->frames.push_back(std::move(frame));
+    }
+    group->populate();
+    return group;
+}
+
+void MVMorphProject::loadModelScenarios(const avatar::ModelProjectRecord& record)
+{
     scenarious.clear();
     scenarioFollowingCursor = nullptr;
     RandomScn = nullptr;
@@ -247,7 +274,10 @@ Result<void> MVMorphProject::loadModel()
             RandomScn = scenario;
         scenarious.push_back(std::move(scenario));
     }
+}
 
+void MVMorphProject::loadModelExpressions(const avatar::ModelProjectRecord& record)
+{
     expressions.clear();
     for (const auto& source : record.expressions) {
         auto expression = std::make_shared<MVExpression>();
@@ -261,7 +291,11 @@ Result<void> MVMorphProject::loadModel()
         }
         expressions.push_back(std::move(expression));
     }
+}
 
+// The background colour, the gaze's rest place and the blink's place, from the model read.
+void MVMorphProject::deriveModelSettings(int faceWidth)
+{
     if (projectName == m_modelName)
         rgbBkg = { 237, 240, 245 };
     else
@@ -271,7 +305,7 @@ Result<void> MVMorphProject::loadModel()
 
     const auto& leftEye = *stateGroups[0]->frames.front();
     const auto& rightEye = *stateGroups[1]->frames.front();
-    lw = face->pixelWidth();
+    lw = faceWidth;
     lh = kFaceHeightForBounds;
     xce = lw / 2;
     yce = avatar::add32(leftEye.Y, 10);
@@ -282,5 +316,4 @@ Result<void> MVMorphProject::loadModel()
     blinking = findGroup("blinking");
     rectBlinking = { leftEye.X, avatar::add32(rightEye.X, 42), leftEye.Y, leftEye.Y };
     recenter(false);
-    return Ok {};
 }

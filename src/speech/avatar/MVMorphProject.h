@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -45,6 +46,8 @@ class View;
 
 namespace avatar {
 class AnimationThread;
+struct ModelGroupRecord;
+struct ModelProjectRecord;
 }
 
 // The receiver of the avatar's button callbacks. Every message is optional: a delegate
@@ -333,10 +336,28 @@ public:
     bool swayReached { true };
 
 private:
+    // The steps of loadModel.
+    static platform::Result<void> checkModelRecord(const avatar::ModelProjectRecord& record);
+    platform::Result<std::shared_ptr<const platform::Image>> loadModelImages(const avatar::ModelProjectRecord& record);
+    void loadModelGroups(const avatar::ModelProjectRecord& record);
+    std::shared_ptr<MVGroup> makeModelGroup(const avatar::ModelGroupRecord& source, int index);
+    void loadModelScenarios(const avatar::ModelProjectRecord& record);
+    void loadModelExpressions(const avatar::ModelProjectRecord& record);
+    void deriveModelSettings(int faceWidth);
+
     bool rowInFace(int y) const { return y >= 0 && y < faceHeight; }
     std::uint32_t* outPixel(int x, int y);
     void resetOutputToRestFace();
     void moveItem(std::vector<MVGroupHolder>& pool);
+    void measureFaceRows(int faceX);
+    void measureFaceRow(int y, int faceX, std::vector<int>& distance);
+    void attachFrameImages();
+    void placeMouthFromTeeth();
+    void combineRelativeFrames();
+    void pullGroup(const MVGroupHolder& holder);
+    void pullFrameViews(const MVMyPoint& anchor, int s, std::int64_t step, int dx, int dy);
+    void boundChangedRegion();
+    void restoreMouth();
     void calculateOnlyOptimal(const MVMyPoint& anchor, int ss, std::int64_t step, int dx, int dy, int partitionY);
     void copyRun(int gridRow, int x0, int x1, int dx, int dy, int rows, bool flagMouth);
     void blockCopy();
@@ -352,6 +373,16 @@ private:
     void startWaitingGroups();
     void addWaiting(const std::shared_ptr<MVGroup>& group);
     void gazeWander();
+    // Where the gaze goes: the point looked at, its offset from the eyes' centre, and that
+    // centre.
+    struct GazeAim {
+        int x, y, dx, dy, cx, cy;
+    };
+    std::vector<std::shared_ptr<MVGroup>> followingCursorGroups(int& steps, int& iterations);
+    static int headTurnOf(const std::string& name);
+    std::pair<int, int> eyeOffsetToward(int which, const GazeAim& aim) const;
+    void aimEye(MVGroup& group, int which, const GazeAim& aim);
+    bool aimHeadTurn(int turn, const GazeAim& aim, int iterations, bool& settledPair);
     void showMinimizedFace();
     void startFrameTimer(double interval);
     std::int32_t nowMillis() const { return machTimer.currentTimeMillis(); }

@@ -100,3 +100,32 @@ TEST(AvatarBundleModel, GazeMovesTheEyesAndTurnsTheHead)
     EXPECT_EQ(project->randomGazeX, project->xce);
     EXPECT_EQ(eyeLeft->frames.back()->X, rest.X);
 }
+
+TEST(AvatarBundleModel, BlinkPaintsTheLidOverTransparentEyePixelsBetweenTheBlinkColumns)
+{
+    auto project = MVMorphProject::initWithModel_and("ivro", nullptr);
+    ASSERT_TRUE(project->isUsable());
+    constexpr int w = MVMorphProject::kOutWidth;
+    constexpr std::uint32_t skin = 0xFFF0D0C0;
+    auto& out = project->rgbOut;
+    std::fill(out.begin(), out.end(), skin);
+    auto at = [&](int x, int y) -> std::uint32_t& { return out[static_cast<std::size_t>(y) * w + x]; };
+    project->rectBlinking = { 100, 120, 0, 0 };
+    at(110, 90) = 0; // an open eye pixel within the lid's rows and columns
+    at(50, 90) = 0; // left of the blink columns
+    at(110, 60) = 0; // above the lid's rows
+    project->drawBlinking();
+
+    EXPECT_EQ(at(110, 90), 0xFF69534Bu);
+    // The four rows above, from two up, take the lid's shading; the two pixels to its right
+    // its edge.
+    const std::uint32_t shading[] = { 0xFFC3938A, 0xFFF6B18D, 0xFFF4A47D, 0xFFF4A47D };
+    for (int up = 2; up <= 5; ++up)
+        EXPECT_EQ(at(110, 90 - up), shading[up - 2]) << up;
+    EXPECT_EQ(at(110, 89), skin);
+    EXPECT_EQ(at(112, 90), 0xFF522806u);
+    EXPECT_EQ(at(113, 90), 0xFF69534Bu);
+    EXPECT_EQ(at(50, 90), 0u);
+    EXPECT_EQ(at(110, 60), 0u);
+    EXPECT_EQ(at(111, 90), skin);
+}
