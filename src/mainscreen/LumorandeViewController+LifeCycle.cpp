@@ -10,6 +10,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "cloudstore/CSSession.h"
+#include "http/NetHTTPRequest.h"
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
 #include "sharing/SHRActivityIndicator.h"
@@ -133,83 +134,92 @@ bool LumorandeViewController::handleOpenURL(const std::string& url)
         platform::log("Ignoring a handed-over URL that is not a URL.");
         return true;
     }
-
     if (parsed->scheme() == kRegisteredScheme) {
-        auto pieces = text::components(parsed->absoluteString(), kRegisteredPrefix);
-        if (pieces.size() < 2) {
-            platform::log("Ignoring a tellora4s URL without an address.");
-            return true;
-        }
-        const std::string& rest = pieces[1];
-        std::string address = text::hasPrefix(rest, "http://") || text::hasPrefix(rest, "https://") ? rest : format("http://%@", rest);
-        auto target = net::URL::parse(address);
-        if (!target || !target->isHTTPFamily()) {
-            platform::log("Ignoring a tellora4s URL whose address is not a web address.");
-            return true;
-        }
-        openURLInNewWindow(target->absoluteString());
+        openRegisteredSchemeURL(*parsed);
         return true;
     }
-
     // Only local files are read; a web address that merely ends like a text file is a page.
     if (parsed->isFileURL() && isTextFileExtension(parsed->pathExtension())) {
-        std::string filePath = parsed->path();
-        auto size = FileManager::fileSize(filePath);
-        if (size.ok() && size.value() > kMaxHandedOverFileBytes) {
-            platform::log("Error: the handed-over file is too large to open as a document.");
-            popupToastNotification_desc_displaytime(kTellAlertTitle, "The file is too large to open as a document.", 5.0);
-            resizeTextEditor();
-            return true;
-        }
-        auto bytes = FileManager::readData(filePath);
-        Result<std::pair<std::string, StringEncoding>> contents = bytes.ok()
-            ? encoding::decodeDetectingEncoding(std::span<const std::uint8_t>(bytes.value().data(), bytes.value().size()))
-            : Result<std::pair<std::string, StringEncoding>>(bytes.error());
-        if (!contents.ok()) {
-            platform::log(format("Error: %@", contents.error()));
-        } else {
-            const std::string& documentText = contents.value().first;
-            const std::string title = path::deletingPathExtension(parsed->lastPathComponent());
-            shell.bootingLumorande = false;
-            // The new document and its text reach the library together, now: a run that
-            // ends before its exit keeps the import, and never an empty document.
-            const bool inTransaction = dbManager && dbManager->beginTransaction();
-            createNewScribel();
-            if (editor.scribelContentTextView)
-                editor.scribelContentTextView->setText(documentText);
-            if (editor.scribelTitle)
-                editor.scribelTitle->setText(title);
-            if (editor.scribelCharsWordsCounter)
-                editor.scribelCharsWordsCounter->setText(counterText(documentText));
-            bool written = false;
-            if (dbManager && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
-                LumoItem record = dbManager->getLumoRecordAt_tableName(
-                    static_cast<int>(editor.scribelsView->tag()), library::tableName(LibraryTable::Scribels));
-                if (record.kType) {
-                    record.title = title;
-                    record.scribelContent = documentText;
-                    written = dbManager->updateScribelRecord(record);
-                }
-            }
-            if (inTransaction) {
-                if (written)
-                    dbManager->commitTransaction();
-                else
-                    dbManager->rollbackTransaction();
-            }
-            if (!written)
-                platform::log("Error: the handed-over file could not be written to the library.");
-        }
+        importHandedOverTextFile(*parsed);
         resizeTextEditor();
         return true;
     }
-
     if (!parsed->isHTTPFamily()) {
         platform::log("Ignoring a handed-over URL that is not a web address.");
         return true;
     }
     openURLInNewWindow(parsed->absoluteString());
     return true;
+}
+
+void LumorandeViewController::openRegisteredSchemeURL(const net::URL& url)
+{
+    auto pieces = text::components(url.absoluteString(), kRegisteredPrefix);
+    if (pieces.size() < 2) {
+        platform::log("Ignoring a tellora4s URL without an address.");
+        return;
+    }
+    const std::string& rest = pieces[1];
+    std::string address = text::hasPrefix(rest, "http://") || text::hasPrefix(rest, "https://") ? rest : format("http://%@", rest);
+    auto target = net::URL::parse(address);
+    if (!target || !target->isHTTPFamily()) {
+        platform::log("Ignoring a tellora4s URL whose address is not a web address.");
+        return;
+    }
+    openURLInNewWindow(target->absoluteString());
+}
+
+void LumorandeViewController::importHandedOverTextFile(const net::URL& url)
+{
+    std::string filePath = url.path();
+    auto size = FileManager::fileSize(filePath);
+    if (size.ok() && size.value() > kMaxHandedOverFileBytes) {
+        platform::log("Error: the handed-over file is too large to open as a document.");
+        popupToastNotification_desc_displaytime(kTellAlertTitle, "The file is too large to open as a document.", 5.0);
+        return;
+    }
+    auto bytes = FileManager::readData(filePath);
+    Result<std::pair<std::string, StringEncoding>> contents = bytes.ok()
+        ? encoding::decodeDetectingEncoding(std::span<const std::uint8_t>(bytes.value().data(), bytes.value().size()))
+        : Result<std::pair<std::string, StringEncoding>>(bytes.error());
+    if (!contents.ok()) {
+        platform::log(format("Error: %@", contents.error()));
+        return;
+    }
+    if (!importDocument(contents.value().first, path::deletingPathExtension(url.lastPathComponent())))
+        platform::log("Error: the handed-over file could not be written to the library.");
+}
+
+bool LumorandeViewController::importDocument(const std::string& documentText, const std::string& title)
+{
+    shell.bootingLumorande = false;
+    // The new document and its text reach the library together, now: a run that ends
+    // before its exit keeps the import, and never an empty document.
+    const bool inTransaction = dbManager && dbManager->beginTransaction();
+    createNewScribel();
+    if (editor.scribelContentTextView)
+        editor.scribelContentTextView->setText(documentText);
+    if (editor.scribelTitle)
+        editor.scribelTitle->setText(title);
+    if (editor.scribelCharsWordsCounter)
+        editor.scribelCharsWordsCounter->setText(counterText(documentText));
+    bool written = false;
+    if (dbManager && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
+        LumoItem record = dbManager->getLumoRecordAt_tableName(
+            static_cast<int>(editor.scribelsView->tag()), library::tableName(LibraryTable::Scribels));
+        if (record.kType) {
+            record.title = title;
+            record.scribelContent = documentText;
+            written = dbManager->updateScribelRecord(record);
+        }
+    }
+    if (inTransaction) {
+        if (written)
+            dbManager->commitTransaction();
+        else
+            dbManager->rollbackTransaction();
+    }
+    return written;
 }
 
 // ---- Memory ----

@@ -500,6 +500,11 @@ public:
     void applicationDidEnterBackground();
     void applicationWillTerminate();
     bool handleOpenURL(const std::string& url);
+    void openRegisteredSchemeURL(const platform::net::URL& url);
+    void importHandedOverTextFile(const platform::net::URL& url);
+    // A new document with this text and title, stored in the library in one transaction;
+    // false when it could not be stored.
+    bool importDocument(const std::string& documentText, const std::string& title);
     void didReceiveMemoryWarning() override;
     void setView(std::shared_ptr<platform::View> view) override;
     void viewDidUnload() override;
