@@ -9,6 +9,7 @@
 #include "mainscreen/ViewNoise.h"
 
 #include "cloudstore/CSSession.h"
+#include "http/NetHTTPRequest.h"
 #include "httpui/NetApplicationInterface.h"
 #include "httpui/NetProgressViewDelegate.h"
 #include "library/DbManager.h"

@@ -72,7 +72,7 @@
 #include "editor/Sketch.h"
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TextStylePicking.h"
-#include "http/NetHTTPRequest.h"
+#include "http/NetHTTPRequestDelegate.h"
 #include "speech/PVPopoverContentViewController.h"
 #include "speech/avatar/MVMorphProject.h"
 

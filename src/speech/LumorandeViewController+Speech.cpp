@@ -19,6 +19,7 @@
 #include "speech/VoiceTable.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "http/NetHTTPRequest.h"
 #include "httpui/NetProgressViewDelegate.h"
 
 #include "platform/audio/AudioSession.h"
