@@ -36,10 +36,7 @@ endfunction()
 # differ between the files of one library.
 function(tellora_unity_build target)
     if(TELLORA_UNITY)
-        # clang-tidy checks the tree batch by batch (scripts/lint --whole): a batch includes
-        # sources by design.
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16
-            UNITY_BUILD_CODE_BEFORE_INCLUDE "// NOLINTNEXTLINE(bugprone-suspicious-include)")
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
         # Every source of a batch is an included file, so fixtures in anonymous namespaces
         # look to the compiler as if a header declared them.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
