@@ -109,7 +109,7 @@ TEST(NetHTTPAuthenticationUnit, ChallengeFieldsOfEveryShapeAreSplitIntoSchemesAn
         for (const auto& challenge : NetHTTPAuthentication::parseChallenges(headers, false)) {
             std::string line = challenge.scheme;
             for (const auto& [name, value] : challenge.parameters)
-                line += " " + name + "=" + value;
+                line.append(" ").append(name).append("=").append(value);
             read.push_back(line);
         }
         EXPECT_EQ(read, expected) << field;
