@@ -75,8 +75,8 @@ void setWallpaper(Controller& c, const HaloWebTags&, const std::shared_ptr<Image
         c.popupToastNotification_desc_displaytime(Controller::kTellAlertTitle, "The picture could not be downloaded.", 5.0);
         return;
     }
-    if (c.launcher.launcherBackground)
-        c.launcher.launcherBackground->setImage(background);
+    if (c.launcher().views().launcherBackground)
+        c.launcher().views().launcherBackground->setImage(background);
     auto png = background->pngData();
     if (!png.ok() || !FileManager::writeData(path::appendingPathComponent(Folders::documents(), "background.png"), png.value()).ok())
         platform::log("The launcher background could not be written.");
@@ -198,7 +198,7 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(const CommandShee
     // Closing the sheet without a choice runs nothing.
     const auto command = sheet.commandAt(index);
     if (command == SheetCommand::DeleteDocument)
-        didPressDeleteIconButton2(launcher.currentDeleteConfirmationButton);
+        didPressDeleteIconButton2(launcher().pendingDeleteButton());
     const auto* action = std::find_if(
         std::begin(kSheetActions), std::end(kSheetActions), [&](const SheetAction& entry) { return entry.command == command; });
     if (action != std::end(kSheetActions) && !sketch().isPaintingMode()) {

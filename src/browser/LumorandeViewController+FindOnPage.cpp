@@ -55,9 +55,9 @@ void LumorandeViewController::findOnPage_keywords(int number, const std::string&
 {
     // The last keyword searched is kept with the launcher's state (an empty text after
     // construction and after a bar closes).
-    if (launcher.previousKeywords == keywords)
+    if (finding.previousKeywords == keywords)
         return;
-    launcher.previousKeywords = keywords;
+    finding.previousKeywords = keywords;
     PaneState* state = pane(number);
     if (!state)
         return;
@@ -137,7 +137,7 @@ void LumorandeViewController::closeSearchToolBar(const Button* sender)
         browser::setHidden(state->title, false);
         browser::setTitle(*state, browser::evaluate(*state, "document.title"));
     }
-    launcher.previousKeywords.clear();
+    finding.previousKeywords.clear();
 }
 
 void LumorandeViewController::findOnPageThread(int number)

@@ -547,7 +547,7 @@ void LumorandeViewController::resizeWebViews()
         return;
     Rect frame = third.webView->frame();
     double top = yOf(third.browserView);
-    if (isPad() || !launcher.editing) {
+    if (isPad() || !launcher().isTypingInField()) {
         frame.size.height = availableHeight() - kBarHeight - top;
         third.webView->setFrame(frame);
         return;

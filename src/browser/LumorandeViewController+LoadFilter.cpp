@@ -215,7 +215,7 @@ void LumorandeViewController::_DOMLoaded(WebView& webView)
     browser::setHidden(state->logoGoogle, true);
     browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
     webView.stringByEvaluatingJavaScriptFromString(kTouchCalloutScript);
-    if (launcher.editing)
+    if (launcher().isTypingInField())
         return;
 
     bool isPDF = endsWithPDF(webView.request());

@@ -206,7 +206,7 @@ void LumorandeViewController::contextualMenuAction(const Notification& notificat
 
 void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pagePointValue, Point panePoint)
 {
-    if (halo().isMenuVisible() || launcher.editing || shell.isLauncherVisible)
+    if (halo().isMenuVisible() || launcher().isTypingInField() || launcher().isVisible())
         return;
     if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap))
         return;
@@ -251,7 +251,7 @@ void LumorandeViewController::touchScreenCoords(const Notification& notification
         halo().setAboutView(nullptr);
         return;
     }
-    if (halo().isMenuVisible() || launcher.editing || shell.isLauncherVisible)
+    if (halo().isMenuVisible() || launcher().isTypingInField() || launcher().isVisible())
         return;
     auto point = pointFrom(notification);
     if (!point || !view())
@@ -298,7 +298,7 @@ void LumorandeViewController::contextualMenuAction2(const Notification&)
 
 bool LumorandeViewController::canPerformAction_withSender(const std::string& action, Responder*)
 {
-    if (shell.isLauncherVisible || halo().isMenuVisible())
+    if (launcher().isVisible() || halo().isMenuVisible())
         return false;
     if ((views.URLToolBarTextField && views.URLToolBarTextField->isFirstResponder())
         || (browser.URLToolBarGoogleSearchBar && browser.URLToolBarGoogleSearchBar->isFirstResponder())
@@ -346,7 +346,7 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
 
 void LumorandeViewController::twoTaps()
 {
-    if (halo().isMenuVisible() || launcher.editing)
+    if (halo().isMenuVisible() || launcher().isTypingInField())
         return;
     platform::log("Double tap");
     if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap))
@@ -367,7 +367,7 @@ void LumorandeViewController::twoTaps()
 void LumorandeViewController::oneTap()
 {
     platform::log("Single tap");
-    if (shell.isLauncherVisible || halo().isMenuVisible() || launcher.editing)
+    if (launcher().isVisible() || halo().isMenuVisible() || launcher().isTypingInField())
         return;
     if (views.transparentCortain && !views.transparentCortain->isHidden()) {
         if (views.URLToolBar)
@@ -495,7 +495,7 @@ bool LumorandeViewController::webView_showsOwnMenuAtPoint(WebView& webView, Poin
 
 void LumorandeViewController::openContextualMenuAt_ptw_webView(Point pagePointValue, Point panePoint, WebView& webView)
 {
-    if (halo().isMenuVisible() || launcher.editing || shell.isLauncherVisible)
+    if (halo().isMenuVisible() || launcher().isTypingInField() || launcher().isVisible())
         return;
     const int number = paneNumberOf(webView);
     if (number == 0 || pane(number)->isRSSActivated)

@@ -224,8 +224,8 @@ void LumorandeViewController::reload_webView(int number)
     }
     state->lastRequest.reset();
     browser::setHidden(state->logoGoogle, true);
-    if (launcher.editing) {
-        launcher.editing = false;
+    if (launcher().isTypingInField()) {
+        launcher().setTypingInField(false);
         if (state->URLSearchInput)
             state->URLSearchInput->resignFirstResponder();
     }
@@ -252,7 +252,7 @@ void LumorandeViewController::loadBlankPagePressed()
     if (views.URLToolBarTextField)
         views.URLToolBarTextField->resignFirstResponder();
     loadBlankPage(shell.currentLumorandeViewId);
-    launcher.editing = false;
+    launcher().setTypingInField(false);
 }
 
 void LumorandeViewController::showSelectedTab(int number)

@@ -65,7 +65,7 @@ static int paneOfURLField(LumorandeViewController& controller, const TextField& 
 // Whether the field is an icon's name in one of the launcher's rows.
 static bool isIconName(LumorandeViewController& controller, const TextField& field)
 {
-    auto& l = controller.launcher;
+    const auto& l = controller.launcher().views();
     for (auto* row : { &l.scribelsScrollView, &l.bookmarksScrollView, &l.RSSScrollView, &l.readLaterScrollView, &l.topScrollView,
              &l.searchScrollView, &l.historyScrollView }) {
         if (*row && field.isDescendantOfView(row->get()))
@@ -83,15 +83,15 @@ static bool isIn(const TextField& field, const std::shared_ptr<ScrollView>& row)
 // controls, and the screen behind the curtain answers again.
 static void restoreScreenAfterTyping(LumorandeViewController& c)
 {
-    const int segment = c.launcher.launcherControl ? c.launcher.launcherControl->selectedSegmentIndex() : 0;
-    const std::shared_ptr<ScrollView>* rows[]
-        = { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.RSSScrollView, &c.launcher.topScrollView };
+    const int segment = c.launcher().views().launcherControl ? c.launcher().views().launcherControl->selectedSegmentIndex() : 0;
+    const std::shared_ptr<ScrollView>* rows[] = { &c.launcher().views().bookmarksScrollView, &c.launcher().views().readLaterScrollView,
+        &c.launcher().views().RSSScrollView, &c.launcher().views().topScrollView };
     if (segment >= 0 && segment < 4)
         browser::setHidden(*rows[segment], false);
     if (c.isPad())
-        browser::setHidden(c.launcher.launcherURLSearchInput, false);
-    browser::setHidden(c.launcher.closeIcon, false);
-    browser::setHidden(c.launcher.resizeLauncherButton, false);
+        browser::setHidden(c.launcher().views().launcherURLSearchInput, false);
+    browser::setHidden(c.launcher().views().closeIcon, false);
+    browser::setHidden(c.launcher().views().resizeLauncherButton, false);
     if (c.views.mainToolBar)
         c.views.mainToolBar->setUserInteractionEnabled(true);
     for (int n = 1; n <= 3; ++n) {
@@ -105,27 +105,27 @@ static void restoreScreenAfterTyping(LumorandeViewController& c)
 // The launcher moves up over a results row that replaces its library rows.
 static void beginLauncherSearch(LumorandeViewController& c)
 {
-    c.launcher.editing = false;
-    c.launcher.isLauncherSearching = true;
+    c.launcher().setTypingInField(false);
+    c.launcher().setSearching(true);
     c.moveUpLauncherSearchResults();
-    for (auto* row : { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.RSSScrollView,
-             &c.launcher.scribelsScrollView, &c.launcher.topScrollView })
+    for (auto* row : { &c.launcher().views().bookmarksScrollView, &c.launcher().views().readLaterScrollView,
+             &c.launcher().views().RSSScrollView, &c.launcher().views().scribelsScrollView, &c.launcher().views().topScrollView })
         browser::setHidden(*row, true);
-    browser::setHidden(c.launcher.searchScrollView, false);
+    browser::setHidden(c.launcher().views().searchScrollView, false);
 }
 
 // ---- Return key ----
 
 std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
 {
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     browser.isOfflineHTML = false;
     browser.returnKeyPressed = true;
 
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
 
-    const bool isLauncherSearch = launcher.launcherURLSearchInput.get() == &field;
+    const bool isLauncherSearch = launcher().views().launcherURLSearchInput.get() == &field;
     const int ownPane = paneOfURLField(*this, field);
     if (browser::isSystemCommand(typed)) {
         // Commands typed into a pane's own field (or the launcher's) go through that
@@ -209,7 +209,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         renameIconFromField(field);
     }
 
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     if (views.browsersRootView)
         views.browsersRootView->setUserInteractionEnabled(true);
     if (views.mainToolBar)
@@ -254,8 +254,8 @@ void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
 
 void LumorandeViewController::showNewURLBar()
 {
-    launcher.editing = true;
-    if (shell.isLauncherVisible)
+    launcher().setTypingInField(true);
+    if (launcher().isVisible())
         hideLauncher(true);
     if (views.URLToolBarTextField)
         views.URLToolBarTextField->setText("");
@@ -302,16 +302,16 @@ static void slideAway(const std::shared_ptr<View>& bar)
 void LumorandeViewController::hideURLKeyboard()
 {
     hideCortain();
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     slideAway(views.URLToolBar);
 }
 
 void LumorandeViewController::hideSearchKeyboard()
 {
     hideCortain();
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     slideAway(browser.searchToolBar);
-    launcher.previousKeywords.clear();
+    finding.previousKeywords.clear();
 }
 
 void LumorandeViewController::updateURLTextField()
@@ -356,7 +356,7 @@ void LumorandeViewController::main_newURL_Search_Begin()
 
 void LumorandeViewController::hideKeyboard()
 {
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     for (int n = 1; n <= 3; ++n) {
         auto& field = pane(n)->URLSearchInput;
         if (field && field->isEditing()) {
@@ -400,32 +400,32 @@ std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextFie
         beginFindOnPage();
         return true;
     }
-    if (isIn(field, launcher.topScrollView) || isIn(field, launcher.searchScrollView))
+    if (isIn(field, launcher().views().topScrollView) || isIn(field, launcher().views().searchScrollView))
         return false;
     if (!isPad())
         return &field == editor.scribelTitle.get() || &field == views.URLToolBarTextField.get()
-            || &field == launcher.launcherURLSearchInput.get();
+            || &field == launcher().views().launcherURLSearchInput.get();
     return true;
 }
 
 void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 {
     // The launcher's search is the same on every device: its results row shows as typed.
-    if (&field == launcher.launcherURLSearchInput.get() && !launcher.editing) {
+    if (&field == launcher().views().launcherURLSearchInput.get() && !launcher().isTypingInField()) {
         beginLauncherSearch(*this);
         return;
     }
-    if (!isPad() || launcher.editing)
+    if (!isPad() || launcher().isTypingInField())
         return;
-    launcher.editing = true;
+    launcher().setTypingInField(true);
 
     if (isIconName(*this, field)) {
         // The top-visits row's names never edit; the bookmarks and documents rows stay
         // where they are while the launcher fills the screen.
-        if (isIn(field, launcher.topScrollView))
+        if (isIn(field, launcher().views().topScrollView))
             return;
-        const bool bigRow = isIn(field, launcher.bookmarksScrollView) || isIn(field, launcher.scribelsScrollView);
-        if (!bigRow || !launcher.isLauncherMaximized)
+        const bool bigRow = isIn(field, launcher().views().bookmarksScrollView) || isIn(field, launcher().views().scribelsScrollView);
+        if (!bigRow || !launcher().isMaximized())
             moveUpLauncherWithKeyboard();
         return;
     }
@@ -444,11 +444,11 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
     browser::stopQuietly(*this, first);
     browser::showResting(first, 1);
     browser::setTitle(first, browser::evaluate(first, "document.title"));
-    for (auto* row : { &launcher.bookmarksScrollView, &launcher.readLaterScrollView, &launcher.RSSScrollView, &launcher.scribelsScrollView,
-             &launcher.topScrollView, &launcher.searchScrollView })
+    for (auto* row : { &launcher().views().bookmarksScrollView, &launcher().views().readLaterScrollView, &launcher().views().RSSScrollView,
+             &launcher().views().scribelsScrollView, &launcher().views().topScrollView, &launcher().views().searchScrollView })
         browser::setHidden(*row, true);
-    browser::setHidden(launcher.launcherControl, true);
-    browser::setHidden(launcher.launcherURLSearchInput, false);
+    browser::setHidden(launcher().views().launcherControl, true);
+    browser::setHidden(launcher().views().launcherURLSearchInput, false);
     if (views.mainToolBar)
         views.mainToolBar->setUserInteractionEnabled(false);
     for (int n = 1; n <= 3; ++n) {
@@ -462,16 +462,16 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 
 std::optional<bool> LumorandeViewController::textFieldShouldEndEditing(TextField&)
 {
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     return true;
 }
 
 void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 {
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     const int own = paneOfURLField(*this, field);
     // A name field left without Return gets its stored name back.
-    const bool iconName = own == 0 && &field != launcher.launcherURLSearchInput.get() && isIconName(*this, field);
+    const bool iconName = own == 0 && &field != launcher().views().launcherURLSearchInput.get() && isIconName(*this, field);
     if (!browser.returnKeyPressed && iconName)
         restoreIconNames(field);
     if (iconName && isPad()) {
@@ -489,9 +489,9 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     }
     if (paneOfFindField(field))
         return;
-    if (&field == launcher.launcherURLSearchInput.get()) {
+    if (&field == launcher().views().launcherURLSearchInput.get()) {
         // The search ends with the launcher back down, its rows shown again; it stays open.
-        browser::setHidden(launcher.noResultsLabel, true);
+        browser::setHidden(launcher().views().noResultsLabel, true);
         moveDownLauncherDimissKeyboard();
         restoreScreenAfterTyping(*this);
         return;
@@ -511,7 +511,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     }
 
     restoreScreenAfterTyping(*this);
-    launcher.editing = false;
+    launcher().setTypingInField(false);
 }
 
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
@@ -525,8 +525,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& fie
         findOnPage_keywords(number, "");
         return true;
     }
-    if (&field == launcher.launcherURLSearchInput.get() && launcher.searchScrollView) {
-        auto results = launcher.searchScrollView->subviews();
+    if (&field == launcher().views().launcherURLSearchInput.get() && launcher().views().searchScrollView) {
+        auto results = launcher().views().searchScrollView->subviews();
         for (auto& icon : results)
             icon->removeFromSuperview();
     }

@@ -223,7 +223,7 @@ bool LumorandeViewController::textViewShouldBeginEditing()
     editor.isEditingScribel = true;
     if (editor.scribelsView && editor.scribelsView->tag() == kNoOpenDocumentTag)
         createNewScribelNoUser();
-    launcher.editing = true;
+    launcher().setTypingInField(true);
     if (!isPad() && window.hideKeyboardButton)
         window.hideKeyboardButton->setHidden(false);
     if (!editor.isEditorFullScreen) {

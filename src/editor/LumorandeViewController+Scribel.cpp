@@ -81,7 +81,7 @@ std::optional<std::string> LumorandeViewController::documentFilePath(const std::
 
 void LumorandeViewController::saveScribel()
 {
-    if (shell.bootingLumorande || shell.isLauncherVisible)
+    if (shell.bootingLumorande || launcher().isVisible())
         return;
     if (!editor.scribelsView || !editor.scribelContentTextView || !dbManager)
         return;

@@ -93,6 +93,7 @@ LumorandeViewController::LumorandeViewController()
     makeSketch();
     makeSharing();
     makeTextStylePicking();
+    makeLauncher();
 }
 
 PaneState* LumorandeViewController::pane(int number)
@@ -241,16 +242,16 @@ void LumorandeViewController::viewDidLoad()
     shell.popoverClass = "PVPopoverController";
     globals.voiceGender = kVoiceGender;
 
-    if (launcher.launcherToolbar)
-        applyNoise(*launcher.launcherToolbar);
-    if (launcher.launcherControl)
-        applyNoise(*launcher.launcherControl);
+    if (launcher().views().launcherToolbar)
+        applyNoise(*launcher().views().launcherToolbar);
+    if (launcher().views().launcherControl)
+        applyNoise(*launcher().views().launcherControl);
     if (views.URLToolBar)
         applyNoise(*views.URLToolBar);
     if (views.transparentCortain)
         applyNoise(*views.transparentCortain);
 
-    launcher.previousKeywords.clear();
+    finding.previousKeywords.clear();
     halo().clearSelectedWebText();
     editor.isscribelMaximized = false;
 
@@ -296,8 +297,8 @@ void LumorandeViewController::viewDidLoad()
             tab->setAlpha(tabAlpha[n - 1]);
     }
 
-    if (launcher.noResultsLabel)
-        launcher.noResultsLabel->setText("No results found");
+    if (launcher().views().noResultsLabel)
+        launcher().views().noResultsLabel->setText("No results found");
 
     shell.bootingLumorande = true;
 
@@ -321,11 +322,9 @@ void LumorandeViewController::viewDidLoad()
 
     halo().setMenu(HaloMenuViewController::create(std::weak_ptr<HaloMenuViewControllerDelegate>(sharedAs<LumorandeViewController>())));
 
-    if (launcher.launcherURLSearchInput)
-        launcher.launcherURLSearchInput->setPlaceholder("Search your Documents...");
+    if (launcher().views().launcherURLSearchInput)
+        launcher().views().launcherURLSearchInput->setPlaceholder("Search your Documents...");
 
-    shell.isLauncherVisible = false;
-    launcher.parentFolderId = 0;
     // There is no download yet; each MP3 download sets its progress display again.
     if (speech.downloadMP3Request) {
         speech.downloadMP3Progress = std::make_shared<NetProgressViewDelegate>(speech.downloadingProgressIndicator);
@@ -496,7 +495,7 @@ void LumorandeViewController::readInPageScripts()
 
 void LumorandeViewController::setUpLauncherBackground()
 {
-    if (!launcher.launcherBackground)
+    if (!launcher().views().launcherBackground)
         return;
     std::string userBackground = path::appendingPathComponent(Folders::documents(), "background.png");
     std::shared_ptr<Image> image;
@@ -507,15 +506,10 @@ void LumorandeViewController::setUpLauncherBackground()
     }
     if (!image)
         image = Image::named("bkglauncher.png");
-    launcher.launcherBackground->setImage(image);
+    launcher().views().launcherBackground->setImage(image);
 }
 
 // ---- Shell operations ----
-
-void LumorandeViewController::canDeleteIconsAgain()
-{
-    shell.closingIcon = false;
-}
 
 void LumorandeViewController::showCortain()
 {

@@ -440,7 +440,7 @@ void LumorandeViewController::showFindOnPage()
     auto& field = window.findOnPage;
     if (field)
         field->setText(halo().selectedWebText());
-    launcher.editing = true;
+    launcher().setTypingInField(true);
     auto& bar = browser.searchToolBar;
     if (bar)
         bar->setHidden(false);
@@ -700,7 +700,7 @@ void LumorandeViewController::didPressBrowserToolBar()
 
 void LumorandeViewController::didPressLumorandeContextTextMenu()
 {
-    if (halo().isMenuVisible() || launcher.editing || !halo().menu())
+    if (halo().isMenuVisible() || launcher().isTypingInField() || !halo().menu())
         return;
     view()->addSubview(halo().menu()->view());
     if (editor.isEditingScribel) {

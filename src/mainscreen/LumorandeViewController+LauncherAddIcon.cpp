@@ -25,7 +25,7 @@ constexpr double kNoticeTime = 8.0;
 
 void LumorandeViewController::addNewIcon()
 {
-    if (shell.isLauncherVisible)
+    if (launcher().isVisible())
         return;
     const int number = shell.currentLumorandeViewId;
     PaneState* state = pane(number);

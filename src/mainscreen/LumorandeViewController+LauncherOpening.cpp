@@ -34,26 +34,6 @@ constexpr const char* kNoAddressText = "This library item has no address to open
 
 }
 
-void LumorandeViewController::thumbImageViewWasTapped(ThumbImageView& icon)
-{
-    if (launcher.editing)
-        return;
-    if (auto row = rowForIconType(icon.type()))
-        launcher.iconScrollView = row;
-    if (launcher.iconScrollView && icon.superview() == launcher.iconScrollView)
-        launcher.iconScrollView->bringSubviewToFront(icon.sharedAs<View>());
-    if (shell.closingIcon) {
-        shell.closingIcon = false;
-        return;
-    }
-    const Point lifted = icon.touchLocation();
-    if (lifted.x <= 40 && lifted.y <= 40)
-        return;
-    if (shell.isEditingLauncher)
-        return;
-    didPressIconButton_type(static_cast<int>(icon.tag()), icon.type());
-}
-
 void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
 {
     if (!shell.isDeviceConnected && type != kTypeReadLater && type != kTypeScribel && !shell.bootingLumorande) {
@@ -61,11 +41,11 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
         noNetworkAlert();
         return;
     }
-    if (shell.isEditingLauncher || type.empty())
+    if (launcher().isEditingIcons() || type.empty())
         return;
-    if (launcher.launcherURLSearchInput)
-        launcher.launcherURLSearchInput->resignFirstResponder();
-    if (shell.closingIcon) {
+    if (launcher().views().launcherURLSearchInput)
+        launcher().views().launcherURLSearchInput->resignFirstResponder();
+    if (launcher().isDeletingIcon()) {
         platform::log("closing Scribel!!! try again");
         return;
     }
@@ -82,8 +62,8 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
 
 void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int paneNumber)
 {
-    browser::setHidden(launcher.searchScrollView, true);
-    if (shell.closingIcon) {
+    browser::setHidden(launcher().views().searchScrollView, true);
+    if (launcher().isDeletingIcon()) {
         platform::log("closing Scribel!!! try again");
         return;
     }

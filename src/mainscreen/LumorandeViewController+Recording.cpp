@@ -45,8 +45,6 @@ using library::LibraryTable;
 
 namespace {
 
-constexpr double kNewIconShowDelay = 0.1;
-constexpr double kNewIconHideDelay = 4.0;
 constexpr double kNewIconFlight = 0.5;
 constexpr int kThumbnailSize = 240;
 constexpr Size kIconPictureSize { 230, 240 };
@@ -150,27 +148,32 @@ std::shared_ptr<Image> LumorandeViewController::getThumbnailImg_faviconURL(View&
     return context->makeUIImage();
 }
 
-void LumorandeViewController::updateLumorandeDB(const std::string& table)
-{
-    if (!dbManager)
-        return;
-    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
-    bool isDocument = libraryTable == LibraryTable::Scribels;
-    const char* type = nullptr;
-    if (libraryTable == LibraryTable::Bookmarks)
-        type = kTypeBookmark;
-    else if (libraryTable == LibraryTable::RSS)
-        type = kTypeRSS;
-    else if (libraryTable == LibraryTable::ReadLater)
-        type = kTypeReadLater;
-    else if (isDocument)
-        type = kTypeScribel;
-    else
-        return;
+namespace {
 
-    // No page event may run while the record is taken.
+// The record type a library table holds, or nothing for any other table.
+const char* recordTypeOfTable(std::optional<LibraryTable> table)
+{
+    if (!table)
+        return nullptr;
+    switch (*table) {
+    case LibraryTable::Bookmarks:
+        return kTypeBookmark;
+    case LibraryTable::RSS:
+        return kTypeRSS;
+    case LibraryTable::ReadLater:
+        return kTypeReadLater;
+    case LibraryTable::Scribels:
+        return kTypeScribel;
+    }
+    return nullptr;
+}
+
+// No page event may run while the record is taken: the panes' pages stop and lose their
+// delegate until reattachPageDelegates.
+void quietPanes(LumorandeViewController& c)
+{
     for (int n = 1; n <= 3; ++n) {
-        PaneState* state = pane(n);
+        PaneState* state = c.pane(n);
         if (state->webView) {
             state->webView->setDelegate({});
             if (state->webView->isLoading())
@@ -179,45 +182,52 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
         if (state->title && state->title->text().empty())
             state->title->setText(" ");
     }
-    auto reattach = [this] {
-        auto self = sharedAs<LumorandeViewController>();
-        for (int n = 1; n <= 3; ++n) {
-            if (pane(n)->webView)
-                pane(n)->webView->setDelegate(self);
-        }
-    };
+}
 
-    auto count = static_cast<std::int32_t>(dbManager->getLumoRecords_filter(table, "").size());
-    // The session record; a document made while the session is saved stays a document.
-    const bool isSession = shell.isAppFinishing && !isDocument;
-    LumoItem item;
-    std::string faviconHost;
+void reattachPageDelegates(LumorandeViewController& c)
+{
+    auto self = c.sharedAs<LumorandeViewController>();
+    for (int n = 1; n <= 3; ++n) {
+        if (c.pane(n)->webView)
+            c.pane(n)->webView->setDelegate(self);
+    }
+}
+
+// What the record names: the three panes' addresses for the session, the title for a
+// document, the current pane's page otherwise (and the host its icon comes from). False
+// when there is no current pane to take a page from.
+bool nameRecord(LumorandeViewController& c, bool isSession, bool isDocument, LumoItem& item, std::string& faviconHost)
+{
     if (isSession) {
         item.title = kLastSessionTitle;
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
         for (int n = 1; n <= 3; ++n) {
-            PaneState* state = pane(n);
+            PaneState* state = c.pane(n);
             *urls[n - 1] = state->isRSSActivated ? state->RSSfeeds : requestURLText(*state);
         }
-    } else if (isDocument) {
-        item.title = editor.scribelTitle ? editor.scribelTitle->text() : std::string();
-    } else {
-        PaneState* state = pane(shell.currentLumorandeViewId);
-        if (!state) {
-            reattach();
-            return;
-        }
-        item.title = state->title ? state->title->text() : std::string(" ");
-        item.url1 = paneSourceText(*state).empty() ? std::string() : state->currentURL;
-        if (state->webView)
-            faviconHost = state->webView->stringByEvaluatingJavaScriptFromString("location.hostname");
+        return true;
     }
+    if (isDocument) {
+        item.title = c.editor.scribelTitle ? c.editor.scribelTitle->text() : std::string();
+        return true;
+    }
+    PaneState* state = c.pane(c.shell.currentLumorandeViewId);
+    if (!state)
+        return false;
+    item.title = state->title ? state->title->text() : std::string(" ");
+    item.url1 = paneSourceText(*state).empty() ? std::string() : state->currentURL;
+    if (state->webView)
+        faviconHost = state->webView->stringByEvaluatingJavaScriptFromString("location.hostname");
+    return true;
+}
 
-    std::string identifier = makeUUIDString();
-    item.kUUID = identifier;
+// The fields every record carries: the layout of the panes, the language, the date and
+// the open document.
+void describeScreen(LumorandeViewController& c, bool isSession, LumoItem& item)
+{
     item.offlineHTMLURL = std::string();
     if (isSession && !item.url3->empty()) {
-        std::string first = requestURLText(*pane(1));
+        std::string first = requestURLText(*c.pane(1));
         if (first.size() >= 8) {
             auto at = first.find("/lumorande_docs");
             item.offlineHTMLURL = at == std::string::npos ? std::nullopt : std::optional<std::string>(first.substr(at));
@@ -225,84 +235,128 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     }
     std::int32_t* positions[] = { &item.dragbarPosY1, &item.dragbarPosY2, &item.dragbarPosY3 };
     for (int n = 1; n <= 3; ++n) {
-        PaneState* state = pane(n);
-        double y = editor.isEditorFullScreen ? state->previousBrowserFrame.origin.y
-                                             : (state->browserView ? state->browserView->frame().origin.y : 0);
+        PaneState* state = c.pane(n);
+        double y = c.editor.isEditorFullScreen ? state->previousBrowserFrame.origin.y
+                                               : (state->browserView ? state->browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
     }
-    item.triViewActivated = browser.isTriViewActivated ? 1 : 0;
+    item.triViewActivated = c.browser.isTriViewActivated ? 1 : 0;
     item.GPSLocation = "Unused";
     item.tags = "Unused";
     item.likeit = 0;
     item.isEditable = true;
-    if (speech.TTSLang.empty())
-        speech.TTSLang = "UnknownLang";
-    item.language = speech.TTSLang;
+    if (c.speech.TTSLang.empty())
+        c.speech.TTSLang = "UnknownLang";
+    item.language = c.speech.TTSLang;
     item.date = currentDate();
     item.scribelContent = std::string();
-    item.scribelIDLastSession = editor.scribelsView ? static_cast<std::int32_t>(editor.scribelsView->tag()) : kNoOpenDocumentTag;
+    item.scribelIDLastSession
+        = c.editor.scribelsView ? static_cast<std::int32_t>(c.editor.scribelsView->tag()) : LumorandeViewController::kNoOpenDocumentTag;
+}
+
+// The read-later copy stores its own record in its own item folder; here the pane only
+// shows that the copy is under way.
+void startReadLaterCopy(LumorandeViewController& c)
+{
+    int number = c.shell.currentLumorandeViewId;
+    PaneState* state = c.pane(number);
+    if (!state)
+        return;
+    if (state->title)
+        state->title->setText("Saving current Web Page in your ReadLater Library...");
+    if (state->activityInd)
+        state->activityInd->startAnimating();
+    Application::shared().setNetworkActivityIndicatorVisible(true);
+    if (state->title)
+        state->title->setHidden(true);
+    if (state->haloBrowserMenuButton)
+        state->haloBrowserMenuButton->setHidden(true);
+    c.saveReadLaterOffline(number);
+}
+
+// The open document's text, place and size go into its record, which becomes the
+// document's at the end of the table.
+void describeOpenDocument(LumorandeViewController& c, std::int32_t count, LumoItem& item)
+{
+    auto& editor = c.editor;
+    if (editor.scribelsView)
+        editor.scribelsView->setTag(count);
+    item.scribelContent = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
+    if (editor.scribelsView) {
+        item.scribelOriginX = static_cast<std::int32_t>(editor.scribelsView->frame().origin.x);
+        item.scribelOriginY = static_cast<std::int32_t>(editor.scribelsView->frame().origin.y);
+    }
+    item.scribelMaximized = editor.isscribelMaximized ? 1 : 0;
+    item.scribelIDLastSession = count;
+}
+
+// The icon picture, taken with the current pane shown whole; a failed write leaves the
+// record without one.
+void saveRecordIcon(LumorandeViewController& c, const std::string& identifier, bool isDocument, const std::string& faviconHost)
+{
+    std::optional<std::array<double, 3>> origins;
+    if (!c.shell.isAppFinishing) {
+        origins = c.paneOrigins();
+        c.layOutPanesForCapture(c.shell.currentLumorandeViewId);
+    }
+    std::shared_ptr<View> source = isDocument ? std::static_pointer_cast<View>(c.editor.scribelsView) : c.views.browsersRootView;
+    auto icon = library::thumbnailPath(identifier);
+    if (source && icon) {
+        if (auto image = c.getThumbnailImg_faviconURL(*source, isDocument, faviconHost))
+            c.saveImageBackup_name(*image, *icon);
+    }
+    reattachPageDelegates(c);
+    if (origins) {
+        c.setPaneOrigins(*origins);
+        c.updateTabs();
+        c.resizeWebViews();
+    }
+}
+
+}
+
+void LumorandeViewController::updateLumorandeDB(const std::string& table)
+{
+    if (!dbManager)
+        return;
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
+    const char* type = recordTypeOfTable(libraryTable);
+    if (!type)
+        return;
+    const bool isDocument = libraryTable == LibraryTable::Scribels;
+
+    quietPanes(*this);
+    auto count = static_cast<std::int32_t>(dbManager->getLumoRecords_filter(table, "").size());
+    // The session record; a document made while the session is saved stays a document.
+    const bool isSession = shell.isAppFinishing && !isDocument;
+    LumoItem item;
+    std::string faviconHost;
+    if (!nameRecord(*this, isSession, isDocument, item, faviconHost)) {
+        reattachPageDelegates(*this);
+        return;
+    }
+    std::string identifier = makeUUIDString();
+    item.kUUID = identifier;
+    describeScreen(*this, isSession, item);
     item.kType = type;
     item.orderIndex = count;
 
     if (libraryTable == LibraryTable::ReadLater) {
-        // The read-later copy stores its own record in its own item folder; here the pane
-        // only shows that the copy is under way.
-        reattach();
-        int number = shell.currentLumorandeViewId;
-        PaneState* state = pane(number);
-        if (!state)
-            return;
-        if (state->title)
-            state->title->setText("Saving current Web Page in your ReadLater Library...");
-        if (state->activityInd)
-            state->activityInd->startAnimating();
-        Application::shared().setNetworkActivityIndicatorVisible(true);
-        if (state->title)
-            state->title->setHidden(true);
-        if (state->haloBrowserMenuButton)
-            state->haloBrowserMenuButton->setHidden(true);
-        saveReadLaterOffline(number);
+        reattachPageDelegates(*this);
+        startReadLaterCopy(*this);
         return;
     }
 
     auto folder = library::itemFolderPath(identifier);
     if (folder && fileHelper)
         fileHelper->createDirectory(*folder);
-
-    if (isDocument) {
-        if (editor.scribelsView)
-            editor.scribelsView->setTag(count);
-        item.scribelContent = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
-        if (editor.scribelsView) {
-            item.scribelOriginX = static_cast<std::int32_t>(editor.scribelsView->frame().origin.x);
-            item.scribelOriginY = static_cast<std::int32_t>(editor.scribelsView->frame().origin.y);
-        }
-        item.scribelMaximized = editor.isscribelMaximized ? 1 : 0;
-        item.scribelIDLastSession = count;
-    }
+    if (isDocument)
+        describeOpenDocument(*this, count, item);
     dbManager->saveRecordLumorandeDB_parent_tableName(item, nullptr, table);
     if (isDocument && editor.scribelContentTextView)
         editor.scribelContentTextView->resignFirstResponder();
 
-    // The icon picture, taken with the current pane shown whole; a failed write leaves the
-    // record without one.
-    std::optional<std::array<double, 3>> origins;
-    if (!shell.isAppFinishing) {
-        origins = paneOrigins();
-        layOutPanesForCapture(shell.currentLumorandeViewId);
-    }
-    std::shared_ptr<View> source = isDocument ? std::static_pointer_cast<View>(editor.scribelsView) : views.browsersRootView;
-    auto icon = library::thumbnailPath(identifier);
-    if (source && icon) {
-        if (auto image = getThumbnailImg_faviconURL(*source, isDocument, isSession || isDocument ? std::string() : faviconHost))
-            saveImageBackup_name(*image, *icon);
-    }
-    reattach();
-    if (origins) {
-        setPaneOrigins(*origins);
-        updateTabs();
-        resizeWebViews();
-    }
+    saveRecordIcon(*this, identifier, isDocument, isSession || isDocument ? std::string() : faviconHost);
     if (!shell.isAppFinishing)
         showNewRecordIcon(table, isDocument);
     if (views.frontalCortain)
@@ -344,29 +398,15 @@ void LumorandeViewController::showNewRecordIcon(const std::string& table, bool i
         showRSSIcons();
     else if (libraryTable == LibraryTable::ReadLater)
         showReadLaterIcons();
-    if (!isPad() || shell.isLauncherVisible)
-        return;
-    // On the tablet the launcher comes up for a moment to show where the icon went.
-    afterDelay(*this, kNewIconShowDelay, "showLauncher", [](LumorandeViewController& self) {
-        if (!self.shell.isLauncherVisible)
-            self.showLauncher();
-    });
-    afterDelay(*this, kNewIconHideDelay, "hideLauncher", [](LumorandeViewController& self) {
-        if (self.shell.isLauncherVisible)
-            self.hideLauncher(true);
-    });
+    launcher().showBrieflyOnTablet();
 }
 
 void LumorandeViewController::revealNewestIcon(const std::string& table)
 {
     const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
-    std::shared_ptr<ScrollView> row;
-    if (libraryTable == LibraryTable::Bookmarks)
-        row = launcher.bookmarksScrollView;
-    else if (libraryTable == LibraryTable::RSS)
-        row = launcher.RSSScrollView;
-    else if (libraryTable == LibraryTable::ReadLater)
-        row = launcher.readLaterScrollView;
+    if (libraryTable != LibraryTable::Bookmarks && libraryTable != LibraryTable::RSS && libraryTable != LibraryTable::ReadLater)
+        return;
+    std::shared_ptr<ScrollView> row = launcher().rowForTable(table);
     if (!row || !dbManager || !view())
         return;
     const int count = dbManager->getLumoRecordsCount(table) - 1;

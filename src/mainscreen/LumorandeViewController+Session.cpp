@@ -41,7 +41,7 @@ void LumorandeViewController::saveSession()
     shell.isAppFinishing = true;
     RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
     saveScribel();
-    if (shell.isLauncherVisible)
+    if (launcher().isVisible())
         hideLauncher();
     writeLastSession(*this);
 }
@@ -77,7 +77,7 @@ std::string sessionContents(LumorandeViewController& c)
 // Taking the record stops loads and ends typing: it waits for a quiet moment.
 bool sessionMustWait(LumorandeViewController& c)
 {
-    if (c.shell.isAppFinishing || c.shell.bootingLumorande || c.launcher.editing || c.halo().isMenuVisible())
+    if (c.shell.isAppFinishing || c.shell.bootingLumorande || c.launcher().isTypingInField() || c.halo().isMenuVisible())
         return true;
     for (int n = 1; n <= 3; ++n) {
         if (auto& web = c.pane(n)->webView; web && web->isLoading())
@@ -91,7 +91,6 @@ bool sessionMustWait(LumorandeViewController& c)
 static void writeLastSession(LumorandeViewController& c)
 {
     auto& dbManager = c.dbManager;
-    auto& launcher = c.launcher;
     auto& fileHelper = c.fileHelper;
     if (dbManager) {
         LumoItem session = dbManager->getLumoRecordWithTitle_tableName(kLastSessionTitle, kBookmarksTable);
@@ -103,27 +102,7 @@ static void writeLastSession(LumorandeViewController& c)
             dbManager->deleteLumoRecordClosingGap_tableName(session, kBookmarksTable);
             if (auto folder = library::itemFolderPath(session.kUUID.value_or(std::string())); folder && fileHelper)
                 fileHelper->deleteFile(*folder);
-            launcher.lumoRecords = dbManager->getLumoRecords_filter(kBookmarksTable, "");
-            if (auto& row = launcher.bookmarksScrollView) {
-                std::vector<std::shared_ptr<View>> removed;
-                for (auto& child : row->subviews()) {
-                    auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
-                    if (!icon)
-                        continue;
-                    if (icon->tag() == deletedIndex) {
-                        removed.push_back(icon);
-                        continue;
-                    }
-                    if (icon->tag() > deletedIndex) {
-                        const long tag = icon->tag() - 1;
-                        for (auto& part : icon->subviews())
-                            part->setTag(tag);
-                        icon->setTag(tag);
-                    }
-                }
-                for (auto& icon : removed)
-                    icon->removeFromSuperview();
-            }
+            c.launcher().removeSessionIcon(deletedIndex);
         }
     }
 

@@ -79,14 +79,14 @@ void LumorandeViewController::hideLateralToolBar()
 // resize button brings it back to where it stood. Hiding the launcher ends it.
 void LumorandeViewController::maximizeMinimizeLauncher()
 {
-    const auto& panel = launcher.launcherView;
-    if (!panel || !view() || !shell.isLauncherVisible)
+    const auto& panel = launcher().views().launcherView;
+    if (!panel || !view() || !launcher().isVisible())
         return;
-    if (!launcher.isLauncherMaximized)
+    if (!launcher().isMaximized())
         extras.launcherRestingY = panel->frame().origin.y;
-    launcher.isLauncherMaximized = !launcher.isLauncherMaximized;
+    launcher().setMaximized(!launcher().isMaximized());
     const double y
-        = launcher.isLauncherMaximized ? std::max(0.0, view()->bounds().size.height - panel->frame().size.height) : extras.launcherRestingY;
+        = launcher().isMaximized() ? std::max(0.0, view()->bounds().size.height - panel->frame().size.height) : extras.launcherRestingY;
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [&panel, y] { placeViewAtY(panel, y); });
 }
 

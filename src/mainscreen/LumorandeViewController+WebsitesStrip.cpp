@@ -3,16 +3,19 @@
 // chosen record's icon. The table follows what pane 1 shows: read-later pages while the
 // offline copy is shown, feeds in feed mode, bookmarks otherwise.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
 #include "utilities/UIImageResize.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/TextField.h"
 
 #include <algorithm>
 
@@ -29,7 +32,7 @@ bool isShown(const std::shared_ptr<ViewType>& view)
     return view && !view->isHidden();
 }
 
-void stepWebsites(LumorandeViewController& controller, Direction direction)
+void stepWebsites(LumorandeViewController& controller, Direction direction, std::shared_ptr<ImageView>& slide)
 {
     // The record opens in pane 1, which the document window would cover.
     if (isShown(controller.editor.scribelsView) || isShown(controller.editor.minimizedScribelToolbar))
@@ -45,7 +48,6 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
     }
     controller.removeIcon();
 
-    auto& slide = controller.launcher.vtmpp;
     if (slide) {
         slide->removeFromSuperview();
         slide.reset();
@@ -62,7 +64,7 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
             if (cropped.ok())
                 picture = cropped.value();
         }
-        controller.launcher.vtmpp = std::make_shared<ImageView>(picture);
+        slide = std::make_shared<ImageView>(picture);
         Rect frame = slide->frame();
         frame.origin = Point { 0, 88 };
         slide->setFrame(frame);
@@ -122,10 +124,41 @@ void stepWebsites(LumorandeViewController& controller, Direction direction)
 
 void LumorandeViewController::previousWebsites()
 {
-    stepWebsites(*this, Direction::Previous);
+    stepWebsites(*this, Direction::Previous, m_websitesSlide);
 }
 
 void LumorandeViewController::nextWebsites()
 {
-    stepWebsites(*this, Direction::Next);
+    stepWebsites(*this, Direction::Next, m_websitesSlide);
+}
+
+// The chosen record's icon rises from the bottom edge for a few seconds.
+void LumorandeViewController::showIcon_table(int orderIndex, const std::string& table)
+{
+    RunLoop::main()->cancelPrevious(this, "removeIcon", Value());
+    if (!dbManager || !view())
+        return;
+    LumoItem record = dbManager->getLumoRecordAt_tableName(orderIndex, table);
+    std::shared_ptr<Image> picture = Launcher::iconPicture(record);
+    if (!picture)
+        return;
+    removeIcon();
+
+    const Size size = picture->size();
+    const Rect bounds = view()->bounds();
+    auto icon = View::create(Rect(bounds.width() / 2 - 115, bounds.height() + 250, size.width + 15, size.height + 55));
+    auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
+    image->setImage(picture);
+    icon->addSubview(image);
+    icon->addSubview(Launcher::makeIconNameField(
+        nullptr, record.title.value_or(std::string()), editor.isscribelMaximized, record.orderIndex, "Verdana-Bold"));
+    view()->addSubview(icon);
+    views.previewIconView = icon;
+
+    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [icon, bounds] {
+        Rect frame = icon->frame();
+        frame.origin.y = bounds.height() - 255;
+        icon->setFrame(frame);
+    });
+    afterDelay(*this, 4.0, "removeIcon", [](LumorandeViewController& self) { self.removeIcon(); });
 }

@@ -142,7 +142,7 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
     }
     if (editor.isEditorFullScreen)
         didPressMinimizeEditorScreen();
-    if (shell.isLauncherVisible)
+    if (launcher().isVisible())
         hideLauncher(true);
 
     if (editor.scribelContentTextView)
@@ -225,8 +225,8 @@ void LumorandeViewController::keyboardWillShow(const Notification&)
     auto& textView = editor.scribelContentTextView;
     if (!textView || !textView->isFirstResponder())
         return;
-    launcher.editing = true;
-    if (shell.isLauncherVisible)
+    launcher().setTypingInField(true);
+    if (launcher().isVisible())
         hideLauncher(true);
     const bool landscape = shell.isOrientationLandscape;
     if (isPad() && window.scribelKeyboardToolBar) {
@@ -248,7 +248,7 @@ void LumorandeViewController::keyboardWillShow(const Notification&)
 void LumorandeViewController::keyboardWillHide(const Notification&)
 {
     shell.isSoftKeyboardActived = false;
-    launcher.editing = false;
+    launcher().setTypingInField(false);
     auto& textView = editor.scribelContentTextView;
     if (textView && textView->isFirstResponder()) {
         if (window.hideKeyboardButton)
@@ -278,9 +278,9 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     const bool onCurtain = curtain && isInside(touched, curtain);
 
     bool handledCurtain = false;
-    if (onCurtain && shell.isLauncherVisible) {
-        if (launcher.launcherURLSearchInput)
-            launcher.launcherURLSearchInput->resignFirstResponder();
+    if (onCurtain && launcher().isVisible()) {
+        if (launcher().views().launcherURLSearchInput)
+            launcher().views().launcherURLSearchInput->resignFirstResponder();
         hideLauncher(true);
         handledCurtain = true;
     }
@@ -293,14 +293,14 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
         hideURLKeyboard();
         handledCurtain = true;
     }
-    if (!handledCurtain && onCurtain && launcher.editing)
+    if (!handledCurtain && onCurtain && launcher().isTypingInField())
         return;
 
     // The launcher's documents toolbar, the editor's text and the URL toolbar handle their
     // own touches; the document's own toolbar is only noted, double taps on it open the
     // saved documents.
-    if (isInside(touched, launcher.launcherToolbar) || isInside(touched, editor.scribelContentTextView)
-        || isInside(touched, views.URLToolBar) || sharing().isEditingMail() || shell.isLauncherVisible)
+    if (isInside(touched, launcher().views().launcherToolbar) || isInside(touched, editor.scribelContentTextView)
+        || isInside(touched, views.URLToolBar) || sharing().isEditingMail() || launcher().isVisible())
         return;
     const bool onDocumentToolbar = isInside(touched, editor.scribelToolBar);
 

@@ -14,11 +14,10 @@
 //               +Toast           pop-up notifications
 //               +Session         session save and restore
 //               +Recording       recording the current state as a library item
-//               +Launcher        the launcher's rows, show and hide          LauncherState
+//               +Launcher        forwards to the launcher (Launcher.h: its rows, show and
+//                                hide, editing, search) and the screen it asks of
 //               +LauncherOpening opening a library item from its icon
 //               +LauncherAddIcon adding the current page to the library
-//               +LauncherEditing reordering, deleting and renaming icons
-//               +LauncherSearch  search as you type
 //               +WebsitesStrip   the previous and next websites strip
 //               +Halo            halo commands, languages and triggers (Halo.h owns the halo)
 //               +Popover         drawn popovers' look and delegate (Popovers)
@@ -62,6 +61,7 @@
 
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/Launcher.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/Sharing.h"
@@ -198,9 +198,6 @@ public:
         bool bootingLumorande { false };
         bool isAppFinishing { false };
         bool isDeviceConnected { false };
-        bool isLauncherVisible { false };
-        bool isEditingLauncher { false };
-        bool closingIcon { false };
         bool notDone { false };
         bool memoryMonitorEnabled { false };
         bool isOrientationLandscape { false };
@@ -244,47 +241,9 @@ public:
     Halo& halo() { return *m_halo; }
     const Halo& halo() const { return *m_halo; }
 
-    // ---- Launcher (owner +Launcher.cpp) ----
-    struct LauncherState {
-        std::shared_ptr<platform::View> launcherView;
-        std::shared_ptr<platform::Toolbar> launcherToolbar;
-        std::shared_ptr<platform::SegmentedControl> launcherControl;
-        std::shared_ptr<platform::ImageView> launcherBackground;
-        std::shared_ptr<platform::TextField> launcherURLSearchInput;
-        std::shared_ptr<platform::Label> noResultsLabel;
-        std::shared_ptr<platform::ScrollView> scribelsScrollView;
-        std::shared_ptr<platform::ScrollView> bookmarksScrollView;
-        std::shared_ptr<platform::ScrollView> RSSScrollView;
-        std::shared_ptr<platform::ScrollView> readLaterScrollView;
-        std::shared_ptr<platform::ScrollView> topScrollView;
-        std::shared_ptr<platform::ScrollView> searchScrollView;
-        std::shared_ptr<platform::ScrollView> historyScrollView;
-        int parentFolderId { 0 };
-        bool isLauncherMaximized { false };
-        bool isLauncherSearching { false };
-        bool editing { false };
-        std::string previousKeywords;
-        // Controls the interface may leave out; every use checks them.
-        std::shared_ptr<platform::Button> editLauncherButton;
-        std::shared_ptr<platform::Button> editingIconsDone;
-        std::shared_ptr<platform::Button> closeIcon;
-        std::shared_ptr<platform::Button> resizeLauncherButton;
-        // The row the current icon operation works on, and the records of its table.
-        std::shared_ptr<platform::ScrollView> iconScrollView;
-        std::vector<LumoItem> lumoRecords;
-        // The icons' delegate: the controller's reports, holding it weakly.
-        std::shared_ptr<ThumbImageViewDelegate> thumbDelegate;
-        // An icon changed slots during the current drag.
-        bool dragged { false };
-        float autoscrollDistance { 0 };
-        std::shared_ptr<platform::Timer> autoscrollTimer;
-        std::shared_ptr<platform::Button> currentDeleteConfirmationButton;
-        std::shared_ptr<platform::ActionSheet> deleteSheet;
-        std::shared_ptr<platform::ActionSheetDelegate> deleteSheetDelegate;
-        // The picture of the panes that the websites strip slides away.
-        std::shared_ptr<platform::ImageView> vtmpp;
-    };
-    LauncherState launcher;
+    // ---- Launcher (mainscreen/Launcher.h) ----
+    Launcher& launcher() { return *m_launcher; }
+    const Launcher& launcher() const { return *m_launcher; }
 
     // ---- Document editor (owner editor/+Scribel.cpp) ----
     struct EditorState {
@@ -526,7 +485,7 @@ public:
     virtual void avatarAndLastSessionLaunch();
     void firstTimeLaunchWelcome();
 
-    // ---- Launcher (+Launcher.cpp, +LauncherEditing.cpp, +LauncherSearch.cpp, +WebsitesStrip.cpp) ----
+    // ---- Launcher: forwards to launcher() (+Launcher.cpp), and +WebsitesStrip.cpp ----
     // Rows and segments. The segmented control's titles, in segment order: bookmarks, read
     // later, feeds, most visited.
     static std::vector<std::string> launcherSegmentTitles();
@@ -859,6 +818,8 @@ public:
         // The current match of each pane, counted from 0, and its count as the page gave it.
         std::array<int, 3> resultsIndex {};
         std::array<std::string, 3> nTotalResults { "0", "0", "0" };
+        // The keywords of the last search, which the same keywords do not run again.
+        std::string previousKeywords;
     };
     FindState finding;
     void findOnPage_keywords(int pane, const std::string& keywords);
@@ -1251,11 +1212,16 @@ private:
     void makeSketch();
     void makeSharing();
     void makeTextStylePicking();
+    void makeLauncher();
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::shared_ptr<PageTranslator> m_pageTranslator;
+    // The picture of the panes that the websites strip slides away.
+    std::shared_ptr<platform::ImageView> m_websitesSlide;
+    std::unique_ptr<LauncherHost> m_launcherHost;
+    std::unique_ptr<Launcher> m_launcher;
     std::shared_ptr<NetworkMonitor> m_networkMonitor;
     std::shared_ptr<PushToTalk> m_pushToTalk;
     std::unique_ptr<Sketch> m_sketch;

@@ -179,12 +179,12 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
     server.route("/p.png", picture);
 
     MainScreen screen;
-    screen.c().launcher.launcherBackground = std::make_shared<ImageView>();
+    screen.c().launcher().outletsForBinding().launcherBackground = std::make_shared<ImageView>();
     screen.c().halo().setSelectedWebTags("IMG||" + server.url("/p.png"));
     screen.choose("Lumorande Wallpaper");
 
-    ASSERT_TRUE(testsupport::runUntil([&] { return screen.c().launcher.launcherBackground->image() != nullptr; }));
-    auto shown = screen.c().launcher.launcherBackground->image();
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen.c().launcher().views().launcherBackground->image() != nullptr; }));
+    auto shown = screen.c().launcher().views().launcherBackground->image();
     EXPECT_EQ(shown->size().width, 768);
     EXPECT_EQ(shown->size().height, 768);
     std::string written = path::appendingPathComponent(Folders::documents(), "background.png");
@@ -203,7 +203,7 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
             [](const auto& button) { return button->notification()->description() == "The picture could not be downloaded."; });
     };
     EXPECT_TRUE(testsupport::runUntil(told));
-    EXPECT_EQ(screen.c().launcher.launcherBackground->image(), shown);
+    EXPECT_EQ(screen.c().launcher().views().launcherBackground->image(), shown);
     auto after = FileManager::readData(written);
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value(), before.value());

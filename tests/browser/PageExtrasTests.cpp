@@ -148,7 +148,7 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
     EXPECT_FALSE(screen.c().halo().isContextualSheetVisible()) << "dismissed without a choice";
 
     // While the launcher is up nothing opens and the page's menu comes.
-    screen.c().shell.isLauncherVisible = true;
+    screen.c().showLauncher();
     EXPECT_FALSE(screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3)));
     EXPECT_TRUE(ActionSheet::visibleSheets().empty());
 }

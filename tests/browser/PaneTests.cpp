@@ -498,7 +498,7 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
 TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
 {
     MainScreen screen;
-    auto& launcher = screen.c().launcher;
+    const auto& launcher = screen.c().launcher().views();
     ASSERT_TRUE(launcher.launcherView && launcher.readLaterScrollView && launcher.launcherURLSearchInput);
     auto name = std::make_shared<TextField>();
     launcher.readLaterScrollView->addSubview(name);
@@ -515,7 +515,7 @@ TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
     // The search field makes room for its results row.
     ASSERT_TRUE(launcher.launcherURLSearchInput->becomeFirstResponder());
     screen.env.time.advance(1);
-    EXPECT_TRUE(launcher.isLauncherSearching);
+    EXPECT_TRUE(screen.c().launcher().isSearching());
     EXPECT_EQ(launcher.launcherView->frame().origin.y, 350);
     EXPECT_FALSE(launcher.searchScrollView->isHidden());
     EXPECT_TRUE(launcher.bookmarksScrollView->isHidden());

@@ -261,7 +261,7 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
         ASSERT_TRUE(after.ok());
         EXPECT_EQ(after.value().size(), folders.value().size() + (test.kept ? 1 : 0));
         bool hasIcon = false;
-        for (auto& child : controller->launcher.readLaterScrollView->subviews())
+        for (auto& child : controller->launcher().views().readLaterScrollView->subviews())
             hasIcon = hasIcon || child->tag() == before;
         EXPECT_EQ(hasIcon, test.kept);
         if (test.kept) {

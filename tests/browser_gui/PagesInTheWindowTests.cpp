@@ -220,8 +220,9 @@ protected:
         controller = delegate.value()->viewController();
         ASSERT_TRUE(controller);
         c().shell.isDeviceConnected = true;
-        c().shell.isLauncherVisible = false;
-        c().launcher.editing = false;
+        if (c().launcher().isVisible())
+            c().hideLauncher();
+        c().launcher().setTypingInField(false);
         for (auto* button : { &c().browser.RSSButton, &c().browser.readerButton, &c().browser.readAloudButton }) {
             if (!*button)
                 *button = Button::create(ButtonType::Custom);

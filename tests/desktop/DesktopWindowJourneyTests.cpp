@@ -174,16 +174,16 @@ TEST_F(DesktopWindowJourney, TheLaunchersNamesAreLegibleOnTheWallpaper)
     peers::OriginServer server;
     server.route("/page", peers::Answer::text("<html><head><title>Kept</title></head><body>kept</body></html>", "text/html"));
     loadIntoCurrentPane(server.url("/page"));
-    auto row = controller->launcher.bookmarksScrollView;
+    auto row = controller->launcher().views().bookmarksScrollView;
     ASSERT_TRUE(row);
     const std::size_t before = row->subviews().size();
     RunLoop::main()->post([&] { controller->addNewIcon(); });
     ASSERT_TRUE(waitFor([&] { return row->subviews().size() > before; })) << "the page is kept as a bookmark";
     RunLoop::main()->post([&] {
-        if (!controller->shell.isLauncherVisible)
+        if (!controller->launcher().isVisible())
             controller->toggleLauncher();
     });
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible; }));
+    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible(); }));
 
     std::size_t shownNames = 0;
     for (const auto& icon : row->subviews()) {
@@ -225,16 +225,16 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
                 std::string("<html><head><title>") + name + "</title></head><body>" + name + "</body></html>", "text/html"));
     auto& db = *controller->dbManager;
     ASSERT_TRUE(db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").title) << "the first start has a session";
-    auto row = controller->launcher.bookmarksScrollView;
+    auto row = controller->launcher().views().bookmarksScrollView;
     for (const char* name : { "One", "Two" }) {
         PaneState& pane = loadIntoCurrentPane(server.url(std::string("/") + name));
         ASSERT_TRUE(waitFor([&] { return pane.title->text() == name; })) << "the pane is titled " << name;
         RunLoop::main()->post([&] { controller->addNewIcon(); });
-        ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible; })) << "the launcher shows where " << name << " went";
-        ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "and goes";
+        ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible(); })) << "the launcher shows where " << name << " went";
+        ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible() && AnimationClock::settled(); })) << "and goes";
     }
     RunLoop::main()->post([&] { controller->toggleLauncher(); });
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible && !row->isHidden() && AnimationClock::settled(); }))
+    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible() && !row->isHidden() && AnimationClock::settled(); }))
         << "the bookmarks show";
     expectSoundLayout("the launcher with two kept pages");
 
@@ -287,7 +287,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
         pause(0.05);
     }
     guitest::mouseButton(false);
-    ASSERT_TRUE(waitFor([&] { return !controller->launcher.dragged && AnimationClock::settled(); })) << "the drag ends";
+    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isDraggingIcon() && AnimationClock::settled(); })) << "the drag ends";
     expectRow({ "Two", "One" }, "the drag");
     expectSoundLayout("a bookmark moved");
 
@@ -296,7 +296,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     icons = shownIcons();
     guitest::moveMouse(*shown, centreInWindow(*icons[0]));
     guitest::mouseButton(true);
-    const bool editing = waitFor([&] { return controller->shell.isEditingLauncher; }, 5);
+    const bool editing = waitFor([&] { return controller->launcher().isEditingIcons(); }, 5);
     guitest::mouseButton(false);
     ASSERT_TRUE(editing) << "a held press turns on the edit mode";
     std::shared_ptr<Button> remove;

@@ -131,8 +131,8 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     clickHaloItem("savedScribelsKey");
     std::shared_ptr<View> icon;
     ASSERT_TRUE(waitFor([&] {
-        auto row = controller->launcher.scribelsScrollView;
-        if (!controller->shell.isLauncherVisible || !row || row->isHidden())
+        auto row = controller->launcher().views().scribelsScrollView;
+        if (!controller->launcher().isVisible() || !row || row->isHidden())
             return false;
         for (auto& view : row->subviews()) {
             if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == window.tag())

@@ -168,16 +168,16 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); }));
     press("addNewIcon" + number, state.toolBar);
 
-    auto row = controller->launcher.bookmarksScrollView;
+    auto row = controller->launcher().views().bookmarksScrollView;
     std::shared_ptr<ThumbImageView> icon;
     ASSERT_TRUE(waitFor([&] {
         for (const auto& child : row->subviews()) {
             if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && !thumb->isHidden())
                 icon = thumb;
         }
-        return icon && controller->shell.isLauncherVisible;
+        return icon && controller->launcher().isVisible();
     })) << "the launcher comes up with the bookmark's icon";
-    ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "and goes down again";
+    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible(); })) << "and goes down again";
     expectSoundLayout("keeping the page");
 
     // Another page in the pane, then back to the kept one through the launcher.
@@ -185,8 +185,8 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
     enterInURLBar(server->url("/second"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); }));
     press("toggleLauncher" + number, state.toolBar);
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible; })) << "the launcher shows";
-    auto segments = controller->launcher.launcherControl;
+    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible(); })) << "the launcher shows";
+    auto segments = controller->launcher().views().launcherControl;
     const Rect bar = segments->convertRectToView(segments->bounds(), nullptr);
     const double width = bar.width() / double(segments->numberOfSegments());
     guitest::moveMouse(*shown, { bar.minX() + width / 2, bar.midY() }); // the bookmarks come first
@@ -197,7 +197,7 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
     expectSoundLayout("the launcher's bookmarks");
     clickOn(*icon);
     EXPECT_TRUE(waitFor([&] { return showsPage(*controller->pane(1), "/first"); })) << "the kept page opens again in pane 1";
-    EXPECT_FALSE(controller->shell.isLauncherVisible);
+    EXPECT_FALSE(controller->launcher().isVisible());
     expectSoundLayout("opening the kept page");
 }
 

@@ -176,9 +176,9 @@ TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
     chooseHaloItem("savedScribelsKey");
     std::shared_ptr<View> icon;
     ASSERT_TRUE(waitFor([&] {
-        auto row = controller->launcher.scribelsScrollView;
+        auto row = controller->launcher().views().scribelsScrollView;
         icon.reset();
-        if (!controller->shell.isLauncherVisible || !row || row->isHidden())
+        if (!controller->launcher().isVisible() || !row || row->isHidden())
             return false;
         for (auto& view : row->subviews()) {
             if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == first && !view->isHidden())
@@ -232,27 +232,27 @@ TEST_F(WholeWindowJourney, ALibraryPageOpensInSight)
     auto& state = openFromURLBar(server->url("/words"));
     const std::string number = std::to_string(current);
     press("addNewIcon" + number, state.toolBar);
-    auto row = controller->launcher.bookmarksScrollView;
+    auto row = controller->launcher().views().bookmarksScrollView;
     std::shared_ptr<ThumbImageView> icon;
     ASSERT_TRUE(waitFor([&] {
         for (const auto& child : row->subviews()) {
             if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && !thumb->isHidden())
                 icon = thumb;
         }
-        return icon && controller->shell.isLauncherVisible;
+        return icon && controller->launcher().isVisible();
     })) << "the launcher comes up with the bookmark's icon";
-    ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "and goes down again";
+    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible(); })) << "and goes down again";
     expectSoundLayout("keeping a page in the library");
 
     openFromURLBar(server->url("/other"));
     press("toggleLauncher" + number, state.toolBar);
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "the launcher shows";
-    auto segments = controller->launcher.launcherControl;
+    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible() && AnimationClock::settled(); })) << "the launcher shows";
+    auto segments = controller->launcher().views().launcherControl;
     const Rect bar = segments->convertRectToView(segments->bounds(), nullptr);
     clickAt({ bar.minX() + bar.width() / double(segments->numberOfSegments()) / 2, bar.midY() }); // the bookmarks come first
     ASSERT_TRUE(waitFor([&] { return !row->isHidden() && segments->selectedSegmentIndex() == 0 && AnimationClock::settled(); }));
     clickOn(*icon);
-    ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible; })) << "the launcher goes";
+    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible(); })) << "the launcher goes";
     PaneState* opened = nullptr;
     EXPECT_TRUE(waitFor([&] {
         for (int n = 1; n <= 3; ++n) {

@@ -98,15 +98,15 @@ protected:
     void openLauncher(const std::string& step)
     {
         press("toggleLauncher3", controller->pane(3)->toolBar);
-        ASSERT_TRUE(waitFor([&] { return controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "the launcher shows";
-        const View& panel = *controller->launcher.launcherView;
+        ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible() && AnimationClock::settled(); })) << "the launcher shows";
+        const View& panel = *controller->launcher().views().launcherView;
         EXPECT_EQ(panel.convertRectToView(panel.bounds(), nullptr).width(), window->bounds().size.width)
             << step << ": the launcher spans the window";
-        const View& close = *controller->launcher.closeIcon;
+        const View& close = *controller->launcher().views().closeIcon;
         EXPECT_LT(window->bounds().size.width - close.convertRectToView(close.bounds(), nullptr).maxX(), 16)
             << step << ": the launcher's close button sits at the right edge";
         clickOn(close);
-        ASSERT_TRUE(waitFor([&] { return !controller->shell.isLauncherVisible && AnimationClock::settled(); })) << "the launcher goes";
+        ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible() && AnimationClock::settled(); })) << "the launcher goes";
         expectSoundLayout(step);
     }
 

@@ -109,11 +109,11 @@ TEST(Scribel, SavingADocumentWhoseRecordIsGoneKeepsTheTextAndSaysSo)
 TEST(Scribel, SaveDuringStartUpOrUnderTheLauncherChangesNothing)
 {
     Editor editor;
+    editor.c().showLauncher();
     editor.closeDocument();
     int before = editor.c().dbManager->getLumoRecordsCount("scribels_table");
-    editor.c().shell.isLauncherVisible = true;
     editor.c().saveScribel();
-    editor.c().shell.isLauncherVisible = false;
+    editor.c().hideLauncher();
     editor.c().shell.bootingLumorande = true;
     editor.c().saveScribel();
     EXPECT_EQ(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);

@@ -90,14 +90,14 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_EQ(controller->editor.scribelTitle->text(), library::kHelpDocumentTitle);
     EXPECT_FALSE(controller->editor.scribelContentTextView->text().empty());
     EXPECT_NE(controller->editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
-    EXPECT_EQ(controller->launcher.scribelsScrollView->subviews().size(),
+    EXPECT_EQ(controller->launcher().views().scribelsScrollView->subviews().size(),
         static_cast<std::size_t>(controller->dbManager->getLumoRecordsCount("scribels_table")));
 
     // What construction leaves behind.
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
     EXPECT_FALSE(controller->shell.bootingLumorande);
     EXPECT_TRUE(controller->shell.isDeviceConnected);
-    EXPECT_FALSE(controller->shell.isLauncherVisible);
+    EXPECT_FALSE(controller->launcher().isVisible());
     EXPECT_EQ(controller->editor.scribelFontSize, 20.0f);
     EXPECT_EQ(controller->editor.scribelContentTextView->font().name(), "AmericanTypewriter");
     EXPECT_EQ(controller->editor.kUndoManager->levelsOfUndo(), 20u);
@@ -122,8 +122,8 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     ASSERT_TRUE(CSSession::sharedSession());
     EXPECT_EQ(CSSession::sharedSession()->appKey(), "q7tnw2hd0zr8kbe");
     EXPECT_EQ(CSSession::sharedSession()->root(), "sandbox");
-    ASSERT_FALSE(controller->launcher.launcherToolbar->layer().sublayers().empty());
-    EXPECT_TRUE(std::dynamic_pointer_cast<NoiseLayer>(controller->launcher.launcherToolbar->layer().sublayers().front()));
+    ASSERT_FALSE(controller->launcher().views().launcherToolbar->layer().sublayers().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<NoiseLayer>(controller->launcher().views().launcherToolbar->layer().sublayers().front()));
     EXPECT_TRUE(UserDefaults::standard().boolean("AlreadyRan"));
     for (auto& line : env.log)
         EXPECT_EQ(line.find("v4ms9xc1jypf3ol"), std::string::npos) << line;

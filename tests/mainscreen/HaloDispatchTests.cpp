@@ -206,8 +206,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             } },
         { "saveImageKey", [](C& c) { c.halo().setSelectedWebTags("IMG||pic.png"); }, toast("Image saved in your Photos Library") },
         { "copyScribelKey", document("my document"), [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
-        { "favoritesKey", [](C& c) { c.shell.isLauncherVisible = false; }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
-        { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.shell.isLauncherVisible); } },
+        { "favoritesKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
+        { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
         { "htmlPreviewKey", [](C& c) { c.speech.TTSLang = "German"; },
             [](C& c) {
                 EXPECT_EQ(c.speech.TTSLang_TRANS, "German");
@@ -237,11 +237,11 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 ASSERT_TRUE(c.halo().aboutView());
                 EXPECT_EQ(c.halo().aboutView()->superview(), c.view());
             } },
-        { "newURLKey", [](C& c) { c.launcher.editing = false; }, [](C& c) { EXPECT_TRUE(c.launcher.editing); } },
+        { "newURLKey", [](C& c) { c.launcher().setTypingInField(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isTypingInField()); } },
         { "findOnPageKey",
             [](C& c) {
                 c.halo().setSelectedWebText("needle");
-                c.launcher.editing = false;
+                c.launcher().setTypingInField(false);
                 if (!c.window.findOnPage) {
                     c.window.findOnPage = std::make_shared<TextField>();
                     c.view()->addSubview(c.window.findOnPage);
@@ -257,7 +257,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_EQ(c.window.findOnPage->text(), "needle");
                 EXPECT_TRUE(c.window.findOnPage->isFirstResponder());
                 EXPECT_FALSE(c.browser.searchToolBar->isHidden());
-                EXPECT_TRUE(c.launcher.editing);
+                EXPECT_TRUE(c.launcher().isTypingInField());
                 c.window.findOnPage->resignFirstResponder();
             } },
         // Look-ups of the selection open the neighbouring pane; the sites open in pane 3.
@@ -372,7 +372,7 @@ TEST_F(HaloDispatchTest, ClosingStepClosesTheMenuAndRefreshesTheVoiceLabelExcept
     controller->speech.currentVoice = "kept";
     choose("findOnPageKey");
     EXPECT_EQ(controller->speech.currentVoice, "kept");
-    EXPECT_TRUE(controller->launcher.editing);
+    EXPECT_TRUE(controller->launcher().isTypingInField());
 }
 
 TEST_F(HaloDispatchTest, EveryCommandKeyIsComparedOnceInTableOrder)

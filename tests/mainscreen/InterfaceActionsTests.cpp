@@ -70,8 +70,8 @@ std::shared_ptr<View> sideToolBarButton(Controller& c, std::size_t index)
 }
 
 const ControlCase kCases[] = {
-    { "the launcher's resize button gives it its maximized layout", [](Controller& c) { return c.launcher.resizeLauncherButton; },
-        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher.isLauncherMaximized; } },
+    { "the launcher's resize button gives it its maximized layout", [](Controller& c) { return c.launcher().views().resizeLauncherButton; },
+        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher().isMaximized(); } },
     { "the side toolbar's smaller text button zooms pane 3 out", [](Controller& c) { return sideToolBarButton(c, 5); },
         [](Controller& c) { c.showLateralToolBar(); },
         [](Controller& c) {
@@ -80,7 +80,7 @@ const ControlCase kCases[] = {
             return !scripts.empty() && scripts.back() == "decreaseFontSize()";
         } },
     { "the shared launcher button shows the launcher", [](Controller& c) { return c.browser.browserShowLauncher; }, {},
-        [](Controller& c) { return c.shell.isLauncherVisible; } },
+        [](Controller& c) { return c.launcher().isVisible(); } },
     { "the new address button brings the URL bar up", [](Controller& c) { return c.browser.browserNewURLButton; }, {},
         [](Controller& c) { return !c.views.URLToolBar->isHidden() && c.views.URLToolBar->frame().origin.y < 900; } },
     { "a closed pane's tab opens it", [](Controller& c) { return c.pane(1)->maximizeBrowserView; },
@@ -99,8 +99,8 @@ const ControlCase kCases[] = {
             bringIn(c.window.scribelKeyboardToolBar, 600);
         },
         [](Controller& c) { return c.editor.scribelContentTextView->text().rfind("## How", 0) == 0; } },
-    { "the launcher's edit button starts icon edit mode", [](Controller& c) { return c.launcher.editLauncherButton; },
-        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.shell.isEditingLauncher; } },
+    { "the launcher's edit button starts icon edit mode", [](Controller& c) { return c.launcher().views().editLauncherButton; },
+        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher().isEditingIcons(); } },
     { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.speech.toggleAvatar; },
         [](Controller& c) { bringIn(c.speech.speechToolbar, 0); }, [](Controller& c) { return !c.speech.prj->isAvatarHidden(); } },
     { "the green pen takes the green ink", [](Controller& c) { return c.sketch().outletsForBinding().greenPainterButton; },
@@ -147,11 +147,11 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
     env.time.advance(1);
 
     // The segments choose the row; the launcher's operation hides the others.
-    auto& segments = controller->launcher.launcherControl;
+    auto& segments = controller->launcher().views().launcherControl;
     segments->setSelectedSegmentIndex(2);
     segments->sendActionsForControlEvents(ControlEventValueChanged);
-    EXPECT_FALSE(controller->launcher.RSSScrollView->isHidden());
-    EXPECT_TRUE(controller->launcher.bookmarksScrollView->isHidden());
+    EXPECT_FALSE(controller->launcher().views().RSSScrollView->isHidden());
+    EXPECT_TRUE(controller->launcher().views().bookmarksScrollView->isHidden());
 
     // The shared find bar's next segment steps the current pane's match, and Done parks it.
     controller->shell.currentLumorandeViewId = 3;

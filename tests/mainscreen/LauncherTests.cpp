@@ -34,8 +34,8 @@ namespace {
 
 // A started main screen in a window, over a library whose four tables hold only what the
 // test adds (each record with a 230 x 240 thumbnail unless told otherwise).
-struct Launcher {
-    explicit Launcher(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
+struct LauncherScreen {
+    explicit LauncherScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
         controller = env.buildController();
         window->addSubview(controller->view());
@@ -43,7 +43,7 @@ struct Launcher {
             sql(std::string("DELETE FROM ") + table);
         controller->shell.isDeviceConnected = true;
         // The panel takes touches above the tap-blocking curtain.
-        controller->view()->bringSubviewToFront(controller->launcher.launcherView);
+        controller->view()->bringSubviewToFront(controller->launcher().views().launcherView);
     }
 
     static std::string libraryFile()
@@ -136,13 +136,13 @@ struct Launcher {
 
 TEST(Launcher, RowIsBuiltFromItsTableWithPlaceholderForAMissingThumbnail)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     launcher.add("scribels_table", kTypeScribel, std::string(41, 'a'), true, std::string(276, 'x'));
     launcher.add("scribels_table", kTypeScribel, "no picture", false);
     launcher.add("scribels_table", kTypeScribel, std::string(40, 'b'), true, std::string(275, 'y'));
     launcher.controller->updateScribelsScrollView();
 
-    auto& row = launcher.controller->launcher.scribelsScrollView;
+    auto& row = launcher.controller->launcher().views().scribelsScrollView;
     auto icons = launcher.icons(row);
     ASSERT_EQ(icons.size(), 3u);
     for (std::size_t i = 0; i < icons.size(); ++i) {
@@ -170,60 +170,60 @@ TEST(Launcher, RowIsBuiltFromItsTableWithPlaceholderForAMissingThumbnail)
 
 TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     auto& c = *launcher.controller;
     c.showLauncher();
-    EXPECT_TRUE(c.shell.isLauncherVisible);
-    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 635);
-    c.launcher.launcherControl->setSelectedSegmentIndex(2);
+    EXPECT_TRUE(c.launcher().isVisible());
+    EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 635);
+    c.launcher().views().launcherControl->setSelectedSegmentIndex(2);
     c.launcherControlAction();
-    EXPECT_FALSE(c.launcher.RSSScrollView->isHidden());
-    EXPECT_TRUE(c.launcher.bookmarksScrollView->isHidden());
+    EXPECT_FALSE(c.launcher().views().RSSScrollView->isHidden());
+    EXPECT_TRUE(c.launcher().views().bookmarksScrollView->isHidden());
     c.toggleLauncher();
     c.toggleLauncher();
     c.toggleLauncher();
-    EXPECT_FALSE(c.shell.isLauncherVisible);
-    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 1030);
-    EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), 2);
-    EXPECT_FALSE(c.launcher.RSSScrollView->isHidden());
-    for (auto* row :
-        { &c.launcher.bookmarksScrollView, &c.launcher.readLaterScrollView, &c.launcher.topScrollView, &c.launcher.searchScrollView })
+    EXPECT_FALSE(c.launcher().isVisible());
+    EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 1030);
+    EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), 2);
+    EXPECT_FALSE(c.launcher().views().RSSScrollView->isHidden());
+    for (auto* row : { &c.launcher().views().bookmarksScrollView, &c.launcher().views().readLaterScrollView,
+             &c.launcher().views().topScrollView, &c.launcher().views().searchScrollView })
         EXPECT_TRUE((*row)->isHidden());
 
     // After the documents launcher, showing selects bookmarks again.
     c.showSavedDocuments();
-    EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), SegmentedControl::kNoSegment);
+    EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), SegmentedControl::kNoSegment);
     c.hideLauncher();
     c.showLauncher();
-    EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), 0);
-    EXPECT_FALSE(c.launcher.bookmarksScrollView->isHidden());
+    EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), 0);
+    EXPECT_FALSE(c.launcher().views().bookmarksScrollView->isHidden());
 }
 
 TEST(Launcher, TapOpensADocumentAndCountsAVisitButNotOnTheDeleteCorner)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     launcher.add("scribels_table", kTypeScribel, "First", true, "first text");
     launcher.add("scribels_table", kTypeScribel, "Second", true, "second text");
     auto& c = *launcher.controller;
     c.showSavedDocuments();
-    auto icons = launcher.icons(c.launcher.scribelsScrollView);
+    auto icons = launcher.icons(c.launcher().views().scribelsScrollView);
     ASSERT_EQ(icons.size(), 2u);
 
     launcher.touches.tap(icons[1]->convertPointToView(Point { 10, 10 }, nullptr));
     EXPECT_EQ(launcher.visits("scribels_table", "Second"), 0);
-    EXPECT_TRUE(c.shell.isLauncherVisible);
+    EXPECT_TRUE(c.launcher().isVisible());
 
     launcher.touches.tap(launcher.centreOf(icons[1]));
     EXPECT_EQ(launcher.visits("scribels_table", "Second"), 1);
     EXPECT_EQ(c.editor.scribelContentTextView->text(), "second text");
     EXPECT_EQ(c.editor.scribelTitle->text(), "Second");
     EXPECT_EQ(c.editor.scribelsView->tag(), 1);
-    EXPECT_FALSE(c.shell.isLauncherVisible);
+    EXPECT_FALSE(c.launcher().isVisible());
 }
 
 TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     launcher.add("bookmarks_table", kTypeBookmark, "Site");
     launcher.add("scribels_table", kTypeScribel, "Doc");
     auto& c = *launcher.controller;
@@ -234,9 +234,9 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     EXPECT_TRUE(c.pane(3)->browserView->isHidden());
 
     c.showSavedDocuments();
-    auto icon = launcher.icons(c.launcher.scribelsScrollView).at(0);
+    auto icon = launcher.icons(c.launcher().views().scribelsScrollView).at(0);
     launcher.touches.hold(launcher.centreOf(icon), 0.5);
-    EXPECT_TRUE(c.shell.isEditingLauncher);
+    EXPECT_TRUE(c.launcher().isEditingIcons());
     // The delete button shows, and a tap while editing opens nothing.
     auto button = std::dynamic_pointer_cast<Button>(icon->subviews().at(1));
     ASSERT_TRUE(button);
@@ -244,18 +244,18 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     launcher.touches.tap(launcher.centreOf(icon));
     EXPECT_EQ(launcher.visits("scribels_table", "Doc"), 0);
     launcher.touches.hold(launcher.centreOf(icon), 0.5);
-    EXPECT_FALSE(c.shell.isEditingLauncher);
+    EXPECT_FALSE(c.launcher().isEditingIcons());
 }
 
 TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     for (const char* title : { "A", "B", "C" })
         launcher.add("bookmarks_table", kTypeBookmark, title);
     auto& c = *launcher.controller;
     c.addIconsToScrollView("bookmarks_table");
     c.showLauncher();
-    auto icons = launcher.icons(c.launcher.bookmarksScrollView);
+    auto icons = launcher.icons(c.launcher().views().bookmarksScrollView);
     ASSERT_EQ(icons.size(), 3u);
 
     auto finger = launcher.touches.touchDown(launcher.centreOf(icons[0]));
@@ -276,13 +276,13 @@ TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
 // puts the session last again.
 TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     for (const char* title : { "A", kLastSessionTitle, "B", "C" })
         launcher.add("bookmarks_table", kTypeBookmark, title);
     auto& c = *launcher.controller;
     c.addIconsToScrollView("bookmarks_table");
     c.showLauncher();
-    auto& row = c.launcher.bookmarksScrollView;
+    auto& row = c.launcher().views().bookmarksScrollView;
     auto nameOf = [](const std::shared_ptr<ThumbImageView>& icon) {
         for (auto& child : icon->subviews())
             if (auto field = std::dynamic_pointer_cast<TextField>(child))
@@ -333,41 +333,37 @@ TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
 
     // Neither the most visited row nor a search offers it.
     c.showTopVisitsIcons();
-    for (auto& icon : launcher.icons(c.launcher.topScrollView))
+    for (auto& icon : launcher.icons(c.launcher().views().topScrollView))
         EXPECT_NE(nameOf(icon), kLastSessionTitle);
-    auto& field = *c.launcher.launcherURLSearchInput;
+    auto& field = *c.launcher().views().launcherURLSearchInput;
     field.setText("");
     c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 0 }, "Session");
-    EXPECT_TRUE(launcher.icons(c.launcher.searchScrollView).empty());
-    EXPECT_FALSE(c.launcher.noResultsLabel->isHidden());
+    EXPECT_TRUE(launcher.icons(c.launcher().views().searchScrollView).empty());
+    EXPECT_FALSE(c.launcher().views().noResultsLabel->isHidden());
 }
 
 TEST(Launcher, AutoscrollSpeedGrowsTowardTheEdgeAndStopsAtTheContentEnd)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     auto& c = *launcher.controller;
     EXPECT_EQ(c.autoscrollDistanceForProximityToEdge(20), 9); // tablet: 65-point zone
-    c.launcher.iconScrollView = c.launcher.bookmarksScrollView;
-    c.launcher.bookmarksScrollView->setFrame(Rect(7, 56, 738, 230));
-    c.launcher.bookmarksScrollView->setContentSize(Size { 980, 230 });
-    c.launcher.bookmarksScrollView->setContentOffset(Point { 240, 0 });
-    c.launcher.autoscrollDistance = 13;
-    c.legalizeAutoscrollDistance();
-    EXPECT_EQ(c.launcher.autoscrollDistance, 2);
-    c.launcher.autoscrollDistance = -300;
-    c.legalizeAutoscrollDistance();
-    EXPECT_EQ(c.launcher.autoscrollDistance, -240);
+    auto& row = *c.launcher().views().bookmarksScrollView;
+    row.setFrame(Rect(7, 56, 738, 230));
+    row.setContentSize(Size { 980, 230 });
+    row.setContentOffset(Point { 240, 0 });
+    EXPECT_EQ(Launcher::legalizeAutoscrollDistance(13, row), 2);
+    EXPECT_EQ(Launcher::legalizeAutoscrollDistance(-300, row), -240);
 }
 
 TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     for (const char* title : { "D0", "D1", "D2", "D3" })
         launcher.add("scribels_table", kTypeScribel, title);
     auto& c = *launcher.controller;
     c.showSavedDocuments();
     c.editor.scribelsView->setTag(1);
-    auto icons = launcher.icons(c.launcher.scribelsScrollView);
+    auto icons = launcher.icons(c.launcher().views().scribelsScrollView);
     auto button = std::dynamic_pointer_cast<Button>(icons[1]->subviews().at(1));
     ASSERT_TRUE(button);
 
@@ -377,7 +373,7 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
 
     EXPECT_EQ(launcher.titles("scribels_table"), (std::vector<std::string> { "D0@0", "D2@1", "D3@2" }));
-    EXPECT_EQ(c.launcher.scribelsScrollView->contentSize().width, 750);
+    EXPECT_EQ(c.launcher().views().scribelsScrollView->contentSize().width, 750);
     EXPECT_EQ(icons[2]->tag(), 1);
     EXPECT_EQ(icons[3]->frame().origin.x, 490);
     EXPECT_EQ(c.editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
@@ -387,7 +383,7 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     c.didPressDeleteIconButton2(std::dynamic_pointer_cast<Button>(icons[2]->subviews().at(1)));
     EXPECT_EQ(c.dbManager->getLumoRecordsCount("scribels_table"), 3);
     launcher.env.time.advance(0.6);
-    EXPECT_FALSE(c.shell.closingIcon);
+    EXPECT_FALSE(c.launcher().isDeletingIcon());
 }
 
 TEST(Launcher, EveryLibraryRowOffersDeleteInEditModeAndDeletingRemovesTheRecordAndItsFiles)
@@ -397,27 +393,26 @@ TEST(Launcher, EveryLibraryRowOffersDeleteInEditModeAndDeletingRemovesTheRecordA
         const char* type;
         const char* confirmation;
         void (LumorandeViewController::*show)();
-        std::shared_ptr<ScrollView> LumorandeViewController::LauncherState::*row;
+        std::shared_ptr<ScrollView> Launcher::Views::*row;
     };
     const Case cases[] = {
         { "bookmarks_table", kTypeBookmark, "Delete Bookmark", &LumorandeViewController::showBookmarksIcons,
-            &LumorandeViewController::LauncherState::bookmarksScrollView },
-        { "RSS_table", kTypeRSS, "Delete Feed", &LumorandeViewController::showRSSIcons,
-            &LumorandeViewController::LauncherState::RSSScrollView },
+            &Launcher::Views::bookmarksScrollView },
+        { "RSS_table", kTypeRSS, "Delete Feed", &LumorandeViewController::showRSSIcons, &Launcher::Views::RSSScrollView },
         { "readlater_table", kTypeReadLater, "Delete Read Later Copy", &LumorandeViewController::showReadLaterIcons,
-            &LumorandeViewController::LauncherState::readLaterScrollView },
+            &Launcher::Views::readLaterScrollView },
         { "scribels_table", kTypeScribel, "Delete Document", &LumorandeViewController::showSavedDocuments,
-            &LumorandeViewController::LauncherState::scribelsScrollView },
+            &Launcher::Views::scribelsScrollView },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.table);
-        Launcher launcher;
+        LauncherScreen launcher;
         launcher.add(test.table, test.type, "first");
         launcher.add(test.table, test.type, "second");
         auto& c = *launcher.controller;
         c.addIconsToScrollView(test.table);
         (c.*test.show)();
-        auto& row = c.launcher.*test.row;
+        const auto& row = c.launcher().views().*test.row;
         auto icons = launcher.icons(row);
         ASSERT_EQ(icons.size(), 2u);
         auto button = std::dynamic_pointer_cast<Button>(icons[0]->subviews().at(1));
@@ -444,13 +439,13 @@ TEST(Launcher, EveryLibraryRowOffersDeleteInEditModeAndDeletingRemovesTheRecordA
 
 TEST(Launcher, RenameStoresThroughReturnAndRestoresOtherwise)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     const std::string longTitle = std::string(45, 'L') + "'; DROP TABLE bookmarks_table; --";
     launcher.add("bookmarks_table", kTypeBookmark, longTitle);
     launcher.add("bookmarks_table", kTypeBookmark, "Other");
     auto& c = *launcher.controller;
     c.addIconsToScrollView("bookmarks_table");
-    auto icons = launcher.icons(c.launcher.bookmarksScrollView);
+    auto icons = launcher.icons(c.launcher().views().bookmarksScrollView);
     auto fieldOf = [](const std::shared_ptr<ThumbImageView>& icon) {
         for (auto& child : icon->subviews())
             if (auto field = std::dynamic_pointer_cast<TextField>(child))
@@ -469,13 +464,13 @@ TEST(Launcher, RenameStoresThroughReturnAndRestoresOtherwise)
 
 TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     for (int i = 0; i < 12; ++i)
         launcher.add("bookmarks_table", kTypeBookmark, "page " + std::to_string(i));
     launcher.add("scribels_table", kTypeScribel, "it's quoted");
     auto& c = *launcher.controller;
-    auto& field = *c.launcher.launcherURLSearchInput;
-    auto& row = c.launcher.searchScrollView;
+    auto& field = *c.launcher().views().launcherURLSearchInput;
+    auto& row = c.launcher().views().searchScrollView;
 
     struct Case {
         std::string before;
@@ -493,7 +488,7 @@ TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
         field.setText(test.before);
         EXPECT_EQ(c.textField_shouldChangeCharactersInRange_replacementString(field, test.range, test.replacement), true);
         EXPECT_EQ(launcher.icons(row).size(), test.icons) << test.replacement;
-        EXPECT_EQ(c.launcher.noResultsLabel->isHidden(), !test.noResults) << test.replacement;
+        EXPECT_EQ(c.launcher().views().noResultsLabel->isHidden(), !test.noResults) << test.replacement;
     }
     // Deleting the last character, or pressing return, leaves the row empty or as it is.
     field.setText("'");
@@ -509,31 +504,31 @@ TEST(Launcher, ASearchShowsItsResultsOnEveryDeviceAndEndsWithTheLauncherDown)
 {
     for (DeviceIdiom idiom : { DeviceIdiom::Tablet, DeviceIdiom::Phone }) {
         SCOPED_TRACE(idiom == DeviceIdiom::Phone ? "phone" : "tablet");
-        Launcher launcher(idiom);
+        LauncherScreen launcher(idiom);
         launcher.add("bookmarks_table", kTypeBookmark, "harbour");
         auto& c = *launcher.controller;
         c.showLauncher();
         launcher.env.time.advance(1);
-        auto& field = *c.launcher.launcherURLSearchInput;
+        auto& field = *c.launcher().views().launcherURLSearchInput;
         ASSERT_TRUE(field.becomeFirstResponder());
         c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 0 }, "harb");
         launcher.env.time.advance(1);
-        EXPECT_FALSE(c.launcher.searchScrollView->isHidden());
-        EXPECT_EQ(launcher.icons(c.launcher.searchScrollView).size(), 1u);
-        const double searchingY = c.launcher.launcherView->frame().origin.y;
+        EXPECT_FALSE(c.launcher().views().searchScrollView->isHidden());
+        EXPECT_EQ(launcher.icons(c.launcher().views().searchScrollView).size(), 1u);
+        const double searchingY = c.launcher().views().launcherView->frame().origin.y;
 
         field.resignFirstResponder();
         launcher.env.time.advance(1);
-        EXPECT_TRUE(c.shell.isLauncherVisible) << "ending the search keeps the launcher";
-        EXPECT_FALSE(c.launcher.launcherView->isHidden());
-        EXPECT_GT(c.launcher.launcherView->frame().origin.y, searchingY) << "moved down again";
-        EXPECT_TRUE(c.launcher.searchScrollView->isHidden());
+        EXPECT_TRUE(c.launcher().isVisible()) << "ending the search keeps the launcher";
+        EXPECT_FALSE(c.launcher().views().launcherView->isHidden());
+        EXPECT_GT(c.launcher().views().launcherView->frame().origin.y, searchingY) << "moved down again";
+        EXPECT_TRUE(c.launcher().views().searchScrollView->isHidden());
     }
 }
 
 TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     for (const char* title : { "A", "B", "C" })
         launcher.add("bookmarks_table", kTypeBookmark, title, true, {},
             [title](LumoItem& record) { record.url1 = std::string("http://") + title + ".test/"; });
@@ -570,14 +565,14 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
 
 TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     auto& c = *launcher.controller;
-    auto& control = *c.launcher.launcherControl;
+    auto& control = *c.launcher().views().launcherControl;
     const std::map<std::string, std::shared_ptr<ScrollView>> rowOfTitle = {
-        { "Bookmarks", c.launcher.bookmarksScrollView },
-        { "Read Later", c.launcher.readLaterScrollView },
-        { "Feeds", c.launcher.RSSScrollView },
-        { "Most Visited", c.launcher.topScrollView },
+        { "Bookmarks", c.launcher().views().bookmarksScrollView },
+        { "Read Later", c.launcher().views().readLaterScrollView },
+        { "Feeds", c.launcher().views().RSSScrollView },
+        { "Most Visited", c.launcher().views().topScrollView },
     };
     c.showLauncher();
     ASSERT_EQ(control.numberOfSegments(), rowOfTitle.size());
@@ -593,7 +588,7 @@ TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
 
 TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     auto& c = *launcher.controller;
     launcher.add("bookmarks_table", kTypeBookmark, "Site", true, {}, [](LumoItem& record) { record.url1 = "http://site.test/page"; });
     launcher.add("RSS_table", kTypeRSS, "News", true, {}, [](LumoItem& record) { record.url1 = "http://127.0.0.1:9/news.rss"; });
@@ -618,9 +613,10 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         std::string loaded;
     };
     const Case cases[] = {
-        { "bookmark", &LumorandeViewController::showBookmarksIcons, c.launcher.bookmarksScrollView, 0, true, "http://site.test/page" },
-        { "feed", &LumorandeViewController::showRSSIcons, c.launcher.RSSScrollView, 0, true, "" },
-        { "read-later copy, offline", &LumorandeViewController::showReadLaterIcons, c.launcher.readLaterScrollView, 0, false,
+        { "bookmark", &LumorandeViewController::showBookmarksIcons, c.launcher().views().bookmarksScrollView, 0, true,
+            "http://site.test/page" },
+        { "feed", &LumorandeViewController::showRSSIcons, c.launcher().views().RSSScrollView, 0, true, "" },
+        { "read-later copy, offline", &LumorandeViewController::showReadLaterIcons, c.launcher().views().readLaterScrollView, 0, false,
             net::URL::fileURL(copy).absoluteString() },
     };
     for (const Case& test : cases) {
@@ -632,7 +628,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         ASSERT_GT(icons.size(), test.icon);
         launcher.touches.tap(launcher.centreOf(icons[test.icon]));
         launcher.env.time.advance(1);
-        EXPECT_FALSE(c.shell.isLauncherVisible);
+        EXPECT_FALSE(c.launcher().isVisible());
         if (!test.loaded.empty()) {
             EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { test.loaded });
         } else {
@@ -647,7 +643,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
     // A copy whose files are gone opens nothing and says so.
     c.showLauncher();
     c.showReadLaterIcons();
-    launcher.touches.tap(launcher.centreOf(launcher.icons(c.launcher.readLaterScrollView).at(1)));
+    launcher.touches.tap(launcher.centreOf(launcher.icons(c.launcher().views().readLaterScrollView).at(1)));
     launcher.env.time.advance(1);
     EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { net::URL::fileURL(copy).absoluteString() });
     // The notice may wait its turn behind the ones still shown (the feed's, and the open
@@ -665,7 +661,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
 // a kept bookmark must not leave back, forward and the URL bar dead.
 TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     auto& c = *launcher.controller;
     auto& toolbar = c.browser.browsersMainToolbar;
     ASSERT_TRUE(toolbar);
@@ -683,7 +679,7 @@ TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
 
 TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
 {
-    Launcher launcher(DeviceIdiom::Phone);
+    LauncherScreen launcher(DeviceIdiom::Phone);
     auto& c = *launcher.controller;
     auto& toolbar = c.views.mainToolBar;
     ASSERT_TRUE(toolbar);
@@ -700,24 +696,24 @@ TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
 
 TEST(Launcher, EditingAnIconNameLiftsThePanelAndReturnBringsItDown)
 {
-    Launcher launcher;
+    LauncherScreen launcher;
     launcher.add("bookmarks_table", kTypeBookmark, "Old name");
     auto& c = *launcher.controller;
     c.addIconsToScrollView("bookmarks_table");
     c.showLauncher();
     launcher.env.time.advance(0.5);
     std::shared_ptr<TextField> name;
-    for (auto& child : launcher.icons(c.launcher.bookmarksScrollView).at(0)->subviews())
+    for (auto& child : launcher.icons(c.launcher().views().bookmarksScrollView).at(0)->subviews())
         if (auto field = std::dynamic_pointer_cast<TextField>(child))
             name = field;
     ASSERT_TRUE(name);
     ASSERT_TRUE(name->becomeFirstResponder());
     launcher.env.time.advance(0.5);
-    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 385);
+    EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 385);
 
     name->setText("New name");
     c.textFieldShouldReturn(*name);
     launcher.env.time.advance(0.5);
-    EXPECT_EQ(c.launcher.launcherView->frame().origin.y, 635);
+    EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 635);
     EXPECT_EQ(launcher.titles("bookmarks_table"), std::vector<std::string> { "New name@0" });
 }

@@ -95,9 +95,9 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
         bool feed;
     };
     const Case cases[] = {
-        { "bookmarks_table", c.launcher.bookmarksScrollView, 0, kTypeBookmark, false },
-        { "RSS_table", c.launcher.RSSScrollView, 2, kTypeRSS, true },
-        { "bookmarks_table", c.launcher.bookmarksScrollView, 0, kTypeBookmark, false },
+        { "bookmarks_table", c.launcher().views().bookmarksScrollView, 0, kTypeBookmark, false },
+        { "RSS_table", c.launcher().views().RSSScrollView, 2, kTypeRSS, true },
+        { "bookmarks_table", c.launcher().views().bookmarksScrollView, 0, kTypeBookmark, false },
     };
     c.shell.currentLumorandeViewId = 1;
     PaneState& first = *c.pane(1);
@@ -128,11 +128,11 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
 
         // The launcher comes up on its row, then goes again.
         env.time.advance(0.2);
-        EXPECT_TRUE(c.shell.isLauncherVisible);
-        EXPECT_EQ(c.launcher.launcherControl->selectedSegmentIndex(), test.segment);
+        EXPECT_TRUE(c.launcher().isVisible());
+        EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), test.segment);
         EXPECT_FALSE(test.row->isHidden());
         env.time.advance(4.0);
-        EXPECT_FALSE(c.shell.isLauncherVisible);
+        EXPECT_FALSE(c.launcher().isVisible());
     }
 }
 
@@ -248,7 +248,7 @@ TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
     auto& c = *controller;
     c.shell.currentLumorandeViewId = 1;
     c.pane(1)->title->setText("Tides");
-    auto& row = *c.launcher.bookmarksScrollView;
+    auto& row = *c.launcher().views().bookmarksScrollView;
     const int shown = c.shell.isOrientationLandscape ? 3 : 2;
     for (int added = 0; added <= shown + 1; ++added) {
         c.updateLumorandeDB("bookmarks_table");

@@ -115,13 +115,13 @@ TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
 
     controller->saveSession();
     EXPECT_TRUE(controller->shell.isAppFinishing);
-    EXPECT_FALSE(controller->shell.isLauncherVisible);
+    EXPECT_FALSE(controller->launcher().isVisible());
     const auto stored = titles(db, "bookmarks_table");
     // The new session is written last, after the records that followed the old one.
     EXPECT_EQ(stored, (std::vector<std::string> { "Before@0", "After@1", "Last Session@2" }));
     // The icon of the record after the old session follows it.
     long afterTag = -1;
-    for (auto& child : controller->launcher.bookmarksScrollView->subviews()) {
+    for (auto& child : controller->launcher().views().bookmarksScrollView->subviews()) {
         auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
         for (auto& part : icon ? icon->subviews() : std::vector<std::shared_ptr<View>>())
             if (auto field = std::dynamic_pointer_cast<TextField>(part); field && field->text() == "After")
@@ -191,7 +191,7 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
     NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
     EXPECT_EQ(sessionURL(1), "http://first.test/");
     EXPECT_FALSE(controller->shell.isAppFinishing) << "the program runs on";
-    EXPECT_TRUE(controller->shell.isLauncherVisible) << "the screen stays as it is";
+    EXPECT_TRUE(controller->launcher().isVisible()) << "the screen stays as it is";
 
     // A change is kept within the interval.
     controller->delayedReset(2, net::URLRequest(*net::URL::parse("http://second.test/")));

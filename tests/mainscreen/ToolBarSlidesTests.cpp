@@ -85,22 +85,22 @@ TEST(ToolBarSlides, LauncherMaximizedLayoutShowsTheWholePanelAndEndsWithTheLaunc
 {
     SlidesScreen screen;
     auto& c = screen.c();
-    auto& panel = c.launcher.launcherView;
+    auto& panel = c.launcher().views().launcherView;
     c.maximizeMinimizeLauncher();
-    EXPECT_FALSE(c.launcher.isLauncherMaximized) << "nothing to resize while the launcher is down";
+    EXPECT_FALSE(c.launcher().isMaximized()) << "nothing to resize while the launcher is down";
 
     c.showLauncher();
     const double shown = screen.y(panel);
     c.maximizeMinimizeLauncher();
-    EXPECT_TRUE(c.launcher.isLauncherMaximized);
+    EXPECT_TRUE(c.launcher().isMaximized());
     EXPECT_EQ(screen.y(panel) + panel->frame().size.height, c.view()->bounds().size.height);
     c.maximizeMinimizeLauncher();
-    EXPECT_FALSE(c.launcher.isLauncherMaximized);
+    EXPECT_FALSE(c.launcher().isMaximized());
     EXPECT_EQ(screen.y(panel), shown);
 
     c.maximizeMinimizeLauncher();
     c.hideLauncher(true);
-    EXPECT_FALSE(c.launcher.isLauncherMaximized);
+    EXPECT_FALSE(c.launcher().isMaximized());
     EXPECT_EQ(screen.y(panel), 1030);
 }
 

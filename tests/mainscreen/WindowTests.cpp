@@ -116,22 +116,22 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
 
     c->views.URLToolBarTextField->becomeFirstResponder();
     // The URL bar's own editing start raises the flag; the keyboard must not.
-    c->launcher.editing = false;
+    c->launcher().setTypingInField(false);
     c->keyboardWillShow(Notification {});
     EXPECT_TRUE(c->shell.isSoftKeyboardActived);
-    EXPECT_FALSE(c->launcher.editing);
+    EXPECT_FALSE(c->launcher().isTypingInField());
     EXPECT_EQ(yOf(toolbar), 900);
     c->views.URLToolBarTextField->resignFirstResponder();
 
     c->editor.scribelContentTextView->becomeFirstResponder();
     c->keyboardWillShow(Notification {});
-    EXPECT_TRUE(c->launcher.editing);
+    EXPECT_TRUE(c->launcher().isTypingInField());
     env.time.advance(0.5);
     EXPECT_EQ(yOf(toolbar), 673);
 
     c->keyboardWillHide(Notification {});
     EXPECT_FALSE(c->shell.isSoftKeyboardActived);
-    EXPECT_FALSE(c->launcher.editing);
+    EXPECT_FALSE(c->launcher().isTypingInField());
 }
 
 // The main view's moves: a finger on pane 3's bar drags the pane's top edge; on the sketch

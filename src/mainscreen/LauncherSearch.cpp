@@ -2,9 +2,10 @@
 // one results row with the library records whose titles contain the typed text (the
 // store matches it as a bound value, most visited first, at most 10).
 
+#include "mainscreen/Launcher.h"
+
 #include "mainscreen/LauncherDocumentIcon.h"
 #include "mainscreen/LauncherIconName.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
 #include "library/DbManager.h"
@@ -21,15 +22,12 @@
 
 using namespace platform;
 
-std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(
-    TextField& field, TextRange range, const std::string& replacement)
+bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std::string& replacement)
 {
-    if (&field == window.findOnPage.get()) {
-        findFieldChanging(field, range, replacement);
-        return true;
-    }
-    auto& row = launcher.searchScrollView;
-    if (&field != launcher.launcherURLSearchInput.get() || !row || replacement == "\n")
+    if (&field != m_views.launcherURLSearchInput.get())
+        return false;
+    auto& row = m_views.searchScrollView;
+    if (!row || replacement == "\n")
         return true;
 
     for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
@@ -43,14 +41,15 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
     if (typed.empty())
         return true;
 
-    launcher.lumoRecords = dbManager ? dbManager->getSearchAsYouTypeResults(typed) : std::vector<LumoItem>();
-    std::erase_if(launcher.lumoRecords, isSessionRecord);
-    if (launcher.noResultsLabel)
-        launcher.noResultsLabel->setHidden(!launcher.lumoRecords.empty());
+    DbManager* store = libraryStore();
+    m_records = store ? store->getSearchAsYouTypeResults(typed) : std::vector<LumoItem>();
+    std::erase_if(m_records, isSessionRecord);
+    if (m_views.noResultsLabel)
+        m_views.noResultsLabel->setHidden(!m_records.empty());
 
     double x = 0;
     const DateFormatter dates = documentDateFormatter();
-    for (const LumoItem& record : launcher.lumoRecords) {
+    for (const LumoItem& record : m_records) {
         std::shared_ptr<Image> picture;
         if (auto thumbnail = library::thumbnailPath(record.kUUID.value_or(std::string())))
             picture = takeImageBackup(*thumbnail);
@@ -65,14 +64,14 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
         icon->setType(record.kType.value_or(std::string()));
         icon->setIsEditable(false);
         icon->setUserInteractionEnabled(true);
-        icon->setDelegate(launcher.thumbDelegate);
+        icon->setDelegate(iconDelegate());
         icon->setImageName(record.kUUID.value_or(std::string()));
         icon->setTag(record.orderIndex);
         icon->setHome(frame);
 
         const bool isDocument = record.kType == std::optional<std::string>(kTypeScribel);
         auto name = std::make_shared<TextField>(Rect(42, 213, 190, 25));
-        name->setDelegate(sharedAs<LumorandeViewController>());
+        name->setDelegate(m_host.launcherNameFieldDelegate());
         name->setPlaceholder("<Enter Name>");
         name->setTextAlignment(TextAlignment::Center);
         setLauncherIconNameColours(*name, isDocument);

@@ -1,0 +1,670 @@
+// The launcher's rows of library icons, one per table, the segmented control that picks
+// the row shown, and the panel's show, hide and keyboard positions.
+//
+// A record whose thumbnail is missing keeps its row (the store's rule: nothing is deleted
+// on a missing picture); its icon shows a placeholder picture instead.
+
+#include "mainscreen/Launcher.h"
+
+#include "mainscreen/LauncherDocumentIcon.h"
+#include "mainscreen/LauncherIconName.h"
+#include "mainscreen/ThumbImageView.h"
+
+#include "library/DbManager.h"
+#include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
+
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PathString.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+
+using namespace platform;
+using library::LibraryTable;
+
+namespace {
+
+constexpr double kRowHeight = 230;
+constexpr double kIconExtraWidth = 15;
+constexpr double kIconExtraHeight = 55;
+constexpr std::size_t kNameCut = 40;
+constexpr std::size_t kPreviewCut = 275;
+constexpr double kHiddenY = 1030;
+constexpr double kNewIconShowDelay = 0.1;
+constexpr double kNewIconHideDelay = 4.0;
+
+bool onTablet()
+{
+    return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
+}
+
+void hide(const std::shared_ptr<View>& view, bool hidden)
+{
+    if (view)
+        view->setHidden(hidden);
+}
+
+void setY(const std::shared_ptr<View>& panel, double y)
+{
+    if (!panel)
+        return;
+    Rect frame = panel->frame();
+    frame.origin.y = y;
+    panel->setFrame(frame);
+}
+
+std::string cut(const std::string& text, std::size_t units)
+{
+    return text::utf16Length(text) > units ? text::prefix(text, units) : text;
+}
+
+// The picture an icon shows when its record's thumbnail is missing: a plain grey card of
+// the library's thumbnail size.
+std::shared_ptr<Image> launcherPlaceholderThumbnail()
+{
+    static std::shared_ptr<Image> placeholder = [] {
+        auto context = BitmapContext::createForImage(Size { 230, 240 }, true);
+        if (!context)
+            return std::shared_ptr<Image>();
+        context->setFillColor(Color::grayColor());
+        context->fillRect(Rect(0, 0, 230, 240));
+        return Image::withBitmap(context->makeImage());
+    }();
+    return placeholder;
+}
+
+}
+
+std::shared_ptr<TextField> Launcher::makeIconNameField(
+    const std::shared_ptr<TextFieldDelegate>& delegate, const std::string& title, bool darkText, long tag, const char* fontName)
+{
+    auto field = std::make_shared<TextField>(Rect(42, 213, 190, 25));
+    field->setDelegate(delegate);
+    field->setPlaceholder("<Enter Name>");
+    field->setTextAlignment(TextAlignment::Center);
+    field->setFont(Font(fontName, 14));
+    setLauncherIconNameColours(*field, darkText);
+    field->setReturnKeyType(ReturnKeyType::Done);
+    field->setEnablesReturnKeyAutomatically(true);
+    field->setAutocorrectionType(AutocorrectionType::No);
+    field->setText(cut(title, kNameCut));
+    field->setTag(tag);
+    return field;
+}
+
+std::shared_ptr<Image> Launcher::iconPicture(const LumoItem& record)
+{
+    std::shared_ptr<Image> picture;
+    if (auto thumbnail = library::thumbnailPath(record.kUUID.value_or(std::string())))
+        picture = takeImageBackup(*thumbnail);
+    return picture ? picture : launcherPlaceholderThumbnail();
+}
+
+Launcher::Launcher(LauncherHost& host) : m_host(host), m_lifetime(std::make_shared<char>())
+{
+}
+
+Launcher::~Launcher()
+{
+    RunLoop::main()->cancelPrevious(m_lifetime.get());
+}
+
+DbManager* Launcher::libraryStore() const
+{
+    return m_host.launcherLibrary();
+}
+
+void Launcher::afterDelay(double delay, const std::string& selector, void (Launcher::*step)())
+{
+    std::weak_ptr<char> alive = m_lifetime;
+    RunLoop::main()->performAfter(delay, alive, selector, Value(), [this, alive, step] {
+        if (alive.lock())
+            (this->*step)();
+    });
+}
+
+// ---- Rows ----
+
+std::shared_ptr<ScrollView> Launcher::rowForIconType(const std::string& type) const
+{
+    if (type == kTypeBookmark)
+        return m_views.bookmarksScrollView;
+    if (type == kTypeScribel)
+        return m_views.scribelsScrollView;
+    if (type == kTypeRSS)
+        return m_views.RSSScrollView;
+    if (type == kTypeReadLater)
+        return m_views.readLaterScrollView;
+    return nullptr;
+}
+
+std::shared_ptr<ScrollView> Launcher::rowForTable(const std::string& table) const
+{
+    if (const std::optional<LibraryTable> libraryTable = library::tableNamed(table)) {
+        switch (*libraryTable) {
+        case LibraryTable::Bookmarks:
+            return m_views.bookmarksScrollView;
+        case LibraryTable::Scribels:
+            return m_views.scribelsScrollView;
+        case LibraryTable::RSS:
+            return m_views.RSSScrollView;
+        case LibraryTable::ReadLater:
+            return m_views.readLaterScrollView;
+        }
+    }
+    if (table == "topvisits_table")
+        return m_views.topScrollView;
+    if (table == "search_table")
+        return m_views.searchScrollView;
+    return nullptr;
+}
+
+std::shared_ptr<Image> Launcher::takeImageBackup(const std::string& relativePath)
+{
+    auto image = Image::load(path::appendingPathComponent(Folders::documents(), relativePath));
+    if (!image.ok())
+        return nullptr;
+    return image.value();
+}
+
+void Launcher::addIconsToScrollView(const std::string& table)
+{
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
+    std::shared_ptr<ScrollView> row = rowForTable(table);
+    DbManager* store = libraryStore();
+    if (!row || !store)
+        return;
+
+    View* screen = m_host.launcherScreenView();
+    const double width = screen ? screen->bounds().width() : 0;
+    row->setFrame(Rect(7, 56, width - 30, kRowHeight));
+    row->setCanCancelContentTouches(false);
+    row->setClipsToBounds(false);
+
+    std::vector<LumoItem> records = table == "topvisits_table" ? store->getTopVisits() : store->getLumoRecords_filter(table, "");
+    if (records.empty())
+        return;
+    for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
+        icon->removeFromSuperview();
+
+    auto delegate = iconDelegate();
+    double x = 0;
+    const DateFormatter dates = documentDateFormatter();
+    for (const LumoItem& record : records) {
+        if (isSessionRecord(record))
+            continue;
+        const std::string identifier = record.kUUID.value_or(std::string());
+        std::shared_ptr<Image> picture;
+        if (auto thumbnail = library::thumbnailPath(identifier))
+            picture = takeImageBackup(*thumbnail);
+        if (!picture) {
+            platform::log(format("Missing icon picture for %@: showing a placeholder", record.title.value_or(std::string())));
+            picture = launcherPlaceholderThumbnail();
+            if (!picture)
+                continue;
+        }
+        const Size size = picture->size();
+        const Rect frame(x, 0, size.width + kIconExtraWidth, size.height + kIconExtraHeight);
+        auto icon = std::make_shared<ThumbImageView>(frame);
+        icon->setUserInteractionEnabled(true);
+        icon->setHome(frame);
+
+        auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
+        image->setImage(picture);
+        icon->addSubview(image);
+
+        auto deleteButton = Button::create(ButtonType::Custom, Rect(0, 0, 40, 40));
+        deleteButton->setImage(Image::named("iconClose.png"), ControlStateNormal);
+        deleteButton->setHidden(true);
+        deleteButton->setAlpha(0);
+        deleteButton->setTag(record.orderIndex);
+        std::weak_ptr<char> alive = m_lifetime;
+        deleteButton->addTarget(
+            alive, "didPressDeleteIconButton",
+            [this, alive](Control& sender) {
+                if (alive.lock())
+                    didPressDeleteIconButton(sender.sharedAs<Button>());
+            },
+            ControlEventTouchDown);
+        icon->addSubview(deleteButton);
+
+        const bool isDocument = libraryTable == LibraryTable::Scribels;
+        icon->addSubview(makeIconNameField(m_host.launcherNameFieldDelegate(), record.title.value_or(std::string()),
+            record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
+
+        if (isDocument)
+            addDocumentDetails(*icon, record, 60, kPreviewCut, dates);
+
+        if (table == "topvisits_table")
+            icon->setType(record.kType.value_or(std::string()));
+        else if (libraryTable == LibraryTable::Bookmarks)
+            icon->setType(kTypeBookmark);
+        else if (isDocument)
+            icon->setType(kTypeScribel);
+        else if (libraryTable == LibraryTable::RSS)
+            icon->setType(kTypeRSS);
+        else if (libraryTable == LibraryTable::ReadLater)
+            icon->setType(kTypeReadLater);
+        icon->setIsEditable(record.isEditable);
+        icon->setImageName(identifier);
+        icon->setTag(record.orderIndex);
+        icon->setDelegate(delegate);
+        row->addSubview(icon);
+        x += frame.width();
+    }
+    row->setContentSize(Size { x, kRowHeight });
+}
+
+std::shared_ptr<ThumbImageViewDelegate> Launcher::iconDelegate()
+{
+    if (m_iconDelegate)
+        return m_iconDelegate;
+    // The icons hold their delegate weakly and the launcher keeps it: it reaches the
+    // launcher only while the launcher lives.
+    auto delegate = std::make_shared<ThumbImageViewDelegate>();
+    auto forward
+        = [this](void (Launcher::*report)(ThumbImageView&)) { return [this, report](ThumbImageView& icon) { (this->*report)(icon); }; };
+    delegate->thumbImageViewStartedTracking = forward(&Launcher::thumbImageViewStartedTracking);
+    delegate->thumbImageViewMoved = forward(&Launcher::thumbImageViewMoved);
+    delegate->thumbImageViewStoppedTracking = forward(&Launcher::thumbImageViewStoppedTracking);
+    delegate->thumbImageViewWasTapped = forward(&Launcher::thumbImageViewWasTapped);
+    delegate->thumbImageViewTapAndHold = forward(&Launcher::thumbImageViewTapAndHold);
+    m_iconDelegate = delegate;
+    return delegate;
+}
+
+void Launcher::updateScribelsScrollView()
+{
+    if (m_host.launcherAppIsFinishing() || !m_views.scribelsScrollView)
+        return;
+    for (auto& icon : std::vector<std::shared_ptr<View>>(m_views.scribelsScrollView->subviews()))
+        icon->removeFromSuperview();
+    addIconsToScrollView(library::tableName(LibraryTable::Scribels));
+}
+
+// ---- Segments ----
+
+std::vector<std::string> Launcher::segmentTitles()
+{
+    return { "Bookmarks", "Read Later", "Feeds", "Most Visited" };
+}
+
+void Launcher::launcherControlAction()
+{
+    switch (m_views.launcherControl ? m_views.launcherControl->selectedSegmentIndex() : -1) {
+    case 0:
+        showBookmarksIcons();
+        break;
+    case 1:
+        showReadLaterIcons();
+        break;
+    case 2:
+        showRSSIcons();
+        break;
+    case 3:
+        showTopVisitsIcons();
+        break;
+    default:
+        break;
+    }
+}
+
+void Launcher::showOnly(const std::shared_ptr<ScrollView>& shown)
+{
+    for (auto* row : { &m_views.bookmarksScrollView, &m_views.scribelsScrollView, &m_views.RSSScrollView, &m_views.readLaterScrollView,
+             &m_views.topScrollView, &m_views.searchScrollView })
+        hide(*row, *row != shown);
+}
+
+void Launcher::selectSegment(int segment)
+{
+    if (m_views.launcherControl)
+        m_views.launcherControl->setSelectedSegmentIndex(segment);
+}
+
+void Launcher::enableEditButton(bool enabled)
+{
+    if (m_views.editLauncherButton)
+        m_views.editLauncherButton->setEnabled(enabled);
+}
+
+void Launcher::showBookmarksIcons()
+{
+    if (m_editingIcons)
+        editLauncherIcons();
+    showOnly(m_views.bookmarksScrollView);
+    enableEditButton(true);
+    selectSegment(0);
+}
+
+void Launcher::showReadLaterIcons()
+{
+    if (m_editingIcons)
+        editLauncherIcons();
+    showOnly(m_views.readLaterScrollView);
+    enableEditButton(true);
+    selectSegment(1);
+}
+
+void Launcher::showRSSIcons()
+{
+    if (m_editingIcons)
+        editLauncherIcons();
+    showOnly(m_views.RSSScrollView);
+    enableEditButton(true);
+    selectSegment(2);
+}
+
+void Launcher::showTopVisitsIcons()
+{
+    showOnly(m_views.topScrollView);
+    hide(m_views.editingIconsDone, true);
+    selectSegment(3);
+    addIconsToScrollView("topvisits_table");
+}
+
+void Launcher::showScribelsIcons()
+{
+    if (m_editingIcons)
+        editLauncherIcons();
+    showOnly(nullptr);
+    enableEditButton(true);
+}
+
+void Launcher::showSearchResultsIcons()
+{
+    if (m_editingIcons)
+        return;
+    showOnly(m_views.searchScrollView);
+    enableEditButton(false);
+    if (onTablet())
+        hide(m_views.launcherURLSearchInput, false);
+}
+
+// ---- Show, hide and layout ----
+
+namespace {
+
+struct PanelPositions {
+    double phonePortrait, phoneLandscape, padPortrait, padLandscape;
+};
+constexpr PanelPositions kShow { 100, -10, 635, 385 };
+constexpr PanelPositions kSavedDocuments { 110, 100, 635, 385 };
+constexpr PanelPositions kKeyboard { 385, 0, 385, 0 };
+constexpr PanelPositions kSearch { 350, 0, 350, 0 };
+constexpr PanelPositions kDown { 635, 375, 635, 375 };
+
+}
+
+static double positionFor(const PanelPositions& positions, bool pad, bool landscape)
+{
+    if (pad)
+        return landscape ? positions.padLandscape : positions.padPortrait;
+    return landscape ? positions.phoneLandscape : positions.phonePortrait;
+}
+
+void Launcher::toggleLauncher()
+{
+    // The user's own show or hide ends the brief show of a new icon.
+    RunLoop::main()->cancelPrevious(m_lifetime.get(), "showLauncher", Value());
+    RunLoop::main()->cancelPrevious(m_lifetime.get(), "hideLauncher", Value());
+    if (m_visible)
+        hideLauncher(true);
+    else
+        showLauncher();
+}
+
+void Launcher::showLauncher()
+{
+    m_host.launcherSaveOpenDocument();
+    if (m_editingIcons)
+        editLauncherIcons();
+    m_host.launcherShowCurtain();
+    m_host.launcherEndDocumentTyping(true);
+    if (m_views.launcherControl && m_views.launcherControl->selectedSegmentIndex() == SegmentedControl::kNoSegment) {
+        m_views.launcherControl->setSelectedSegmentIndex(0);
+        showBookmarksIcons();
+    }
+    m_host.launcherRemovePreviewIcon();
+
+    const double y = positionFor(kShow, onTablet(), m_host.launcherIsLandscape());
+    if (!onTablet())
+        m_host.launcherHidePanesToolbar();
+    Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
+        setY(m_views.launcherView, y);
+        if (!onTablet() && m_views.launcherControl) {
+            Rect frame = m_views.launcherControl->frame();
+            if (m_host.launcherIsLandscape()) {
+                frame.origin = Point { 90, 25 };
+                if (m_views.editingIconsDone) {
+                    Rect done = m_views.editingIconsDone->frame();
+                    done.origin = Point { 405, 7 };
+                    m_views.editingIconsDone->setFrame(done);
+                }
+            } else {
+                frame.origin.x = 5;
+            }
+            m_views.launcherControl->setFrame(frame);
+        }
+    });
+    m_visible = true;
+}
+
+void Launcher::hideLauncher(bool animated)
+{
+    if (m_editingIcons)
+        editLauncherIcons();
+    if (m_views.editLauncherButton)
+        m_views.editLauncherButton->setTitle(std::string("Edit"), ControlStateNormal);
+    m_host.launcherHideCurtain();
+    hide(m_views.scribelsScrollView, true);
+    hide(m_views.launcherControl, false);
+    // The phone hides the panes' toolbar under the panel; it comes back with the panes
+    // (the sketch editor keeps it hidden while it draws).
+    if (!onTablet())
+        m_host.launcherRestorePanesToolbar();
+    m_host.launcherEndDocumentTyping(false);
+    m_visible = false;
+
+    auto moveAway = [this] {
+        setY(m_views.launcherView, kHiddenY);
+        for (auto* row : { &m_views.bookmarksScrollView, &m_views.RSSScrollView, &m_views.readLaterScrollView, &m_views.topScrollView,
+                 &m_views.searchScrollView })
+            setY(*row, 56);
+        if (m_views.launcherControl) {
+            Rect frame = m_views.launcherControl->frame();
+            frame.origin = Point { 109, 320 };
+            m_views.launcherControl->setFrame(frame);
+        }
+        const int segment = m_views.launcherControl ? m_views.launcherControl->selectedSegmentIndex() : SegmentedControl::kNoSegment;
+        hide(m_views.bookmarksScrollView, segment != 0);
+        hide(m_views.readLaterScrollView, segment != 1);
+        hide(m_views.RSSScrollView, segment != 2);
+        hide(m_views.topScrollView, segment != 3);
+        hide(m_views.searchScrollView, true);
+    };
+    if (animated)
+        Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, moveAway);
+    else
+        moveAway();
+
+    m_maximized = false;
+    m_visible = false;
+    if (m_views.launcherControl) {
+        m_views.launcherControl->setEnabled(true, 0);
+        m_views.launcherControl->setEnabled(true, 1);
+    }
+}
+
+void Launcher::showSavedDocuments()
+{
+    updateScribelsScrollView();
+    if (!onTablet())
+        m_host.launcherShowDocumentTitle();
+    m_host.launcherShowCurtain();
+    m_host.launcherEndDocumentTyping(true);
+    setY(m_views.scribelsScrollView, 56);
+    m_host.launcherRemovePreviewIcon();
+    hide(m_views.launcherControl, true);
+    showOnly(m_views.scribelsScrollView);
+    selectSegment(SegmentedControl::kNoSegment);
+
+    const double y = positionFor(kSavedDocuments, onTablet(), m_host.launcherIsLandscape());
+    if (!onTablet())
+        m_host.launcherHidePanesToolbar();
+    Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(m_views.launcherView, y); });
+    m_visible = true;
+}
+
+void Launcher::showSelectedSegmentRow()
+{
+    const int segment = m_views.launcherControl ? m_views.launcherControl->selectedSegmentIndex() : SegmentedControl::kNoSegment;
+    switch (segment) {
+    case 0:
+        hide(m_views.bookmarksScrollView, false);
+        break;
+    case 1:
+        hide(m_views.readLaterScrollView, false);
+        break;
+    case 2:
+        hide(m_views.RSSScrollView, false);
+        break;
+    case 3:
+        hide(m_views.topScrollView, false);
+        break;
+    default:
+        hide(m_views.scribelsScrollView, false);
+        break;
+    }
+}
+
+void Launcher::moveUpLauncherWithKeyboard()
+{
+    const double y = positionFor(kKeyboard, onTablet(), m_host.launcherIsLandscape());
+    Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(m_views.launcherView, y); });
+    hide(m_views.launcherControl, true);
+    hide(m_views.launcherURLSearchInput, true);
+    hide(m_views.closeIcon, true);
+    enableEditButton(false);
+    m_host.launcherSetScreenTouchesEnabled(false, false);
+    m_host.launcherShowCurtain();
+    showSelectedSegmentRow();
+}
+
+void Launcher::moveUpLauncherSearchResults()
+{
+    enableEditButton(false);
+    const double y = positionFor(kSearch, onTablet(), m_host.launcherIsLandscape());
+    View* screen = m_host.launcherScreenView();
+    const double width = screen ? screen->frame().width() : 0;
+    Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y, width] {
+        setY(m_views.launcherView, y);
+        if (auto& row = m_views.searchScrollView) {
+            row->setFrame(Rect(7, 56, width - 30, kRowHeight));
+            row->setCanCancelContentTouches(false);
+            row->setClipsToBounds(false);
+        }
+    });
+    hide(m_views.launcherControl, true);
+    if (onTablet())
+        hide(m_views.launcherURLSearchInput, false);
+    hide(m_views.resizeLauncherButton, true);
+    hide(m_views.closeIcon, true);
+    m_host.launcherSetScreenTouchesEnabled(false, false);
+    m_host.launcherShowCurtain();
+    hide(m_views.bookmarksScrollView, true);
+    hide(m_views.readLaterScrollView, true);
+    hide(m_views.topScrollView, true);
+}
+
+void Launcher::moveDownLauncherDimissKeyboard()
+{
+    if (m_typingInField)
+        return;
+    if (m_editingIcons)
+        editLauncherIcons();
+    hide(m_views.searchScrollView, true);
+    m_searching = false;
+    if (m_views.launcherURLSearchInput)
+        m_views.launcherURLSearchInput->resignFirstResponder();
+    const double y = positionFor(kDown, onTablet(), m_host.launcherIsLandscape());
+    Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
+        setY(m_views.launcherView, y);
+        setY(m_views.searchScrollView, 56);
+    });
+    if (onTablet())
+        hide(m_views.launcherURLSearchInput, false);
+    hide(m_views.closeIcon, false);
+    enableEditButton(true);
+    m_host.launcherSetScreenTouchesEnabled(true, false);
+    const bool documentsOnly = !m_views.launcherControl || m_views.launcherControl->selectedSegmentIndex() == SegmentedControl::kNoSegment;
+    hide(m_views.launcherControl, documentsOnly);
+    showSelectedSegmentRow();
+}
+
+void Launcher::showBrieflyOnTablet()
+{
+    if (!onTablet() || m_visible)
+        return;
+    afterDelay(kNewIconShowDelay, "showLauncher", &Launcher::showIfHidden);
+    afterDelay(kNewIconHideDelay, "hideLauncher", &Launcher::hideIfShown);
+}
+
+void Launcher::showIfHidden()
+{
+    if (!m_visible)
+        showLauncher();
+}
+
+void Launcher::hideIfShown()
+{
+    if (m_visible)
+        hideLauncher(true);
+}
+
+// ---- The saved session's icon ----
+
+void Launcher::removeSessionIcon(int deletedIndex)
+{
+    DbManager* store = libraryStore();
+    if (store)
+        m_records = store->getLumoRecords_filter(library::tableName(LibraryTable::Bookmarks), "");
+    auto& row = m_views.bookmarksScrollView;
+    if (!row)
+        return;
+    std::vector<std::shared_ptr<View>> removed;
+    for (auto& child : row->subviews()) {
+        auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+        if (!icon)
+            continue;
+        if (icon->tag() == deletedIndex) {
+            removed.push_back(icon);
+            continue;
+        }
+        if (icon->tag() > deletedIndex) {
+            const long tag = icon->tag() - 1;
+            for (auto& part : icon->subviews())
+                part->setTag(tag);
+            icon->setTag(tag);
+        }
+    }
+    for (auto& icon : removed)
+        icon->removeFromSuperview();
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+// The launcher: the panel of library rows (bookmarks, read-later copies, feeds, most
+// visited, documents and search results) that slides over the panes, with its segmented
+// control, edit mode, icon reordering, deletion, renaming and search as you type. It owns
+// the panel's views and state; what it needs of the rest of the screen comes through
+// LauncherHost. Main thread only.
+//
+// An icon's tag is its record's order index, and the records of a table are addressed by
+// it. The saved session is a bookmark record with no icon, so an icon's place in its row
+// and its order index may differ by one.
+
+#include "library/LumoItem.h"
+
+#include "platform/ui/TextField.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DbManager;
+class ThumbImageView;
+struct ThumbImageViewDelegate;
+
+namespace platform {
+class ActionSheet;
+class ActionSheetDelegate;
+class Button;
+class Image;
+class ImageView;
+class Label;
+class ScrollView;
+class SegmentedControl;
+class Timer;
+class Toolbar;
+class View;
+}
+
+// What the launcher asks of the screen around it.
+class LauncherHost {
+public:
+    virtual ~LauncherHost() = default;
+
+    virtual platform::View* launcherScreenView() = 0;
+    virtual DbManager* launcherLibrary() = 0;
+    virtual bool launcherAppIsFinishing() const = 0;
+    virtual bool launcherIsLandscape() const = 0;
+    // The delegate of the icons' name fields (their Return key renames the record).
+    virtual std::shared_ptr<platform::TextFieldDelegate> launcherNameFieldDelegate() = 0;
+
+    // The panel comes up over the screen: the open document is saved and its text (and
+    // title) stop typing; the tap curtain and the preview icon.
+    virtual void launcherSaveOpenDocument() = 0;
+    virtual void launcherEndDocumentTyping(bool includingTitle) = 0;
+    // The phone shows the document's title under the saved documents' row.
+    virtual void launcherShowDocumentTitle() = 0;
+    virtual void launcherShowCurtain() = 0;
+    virtual void launcherHideCurtain() = 0;
+    virtual void launcherRemovePreviewIcon() = 0;
+    // The phone hides the panes' toolbar under the panel and gives it back after.
+    virtual void launcherHidePanesToolbar() = 0;
+    virtual void launcherRestorePanesToolbar() = 0;
+    // While the keyboard is up for the panel the screen behind takes no touches; the pane
+    // address fields are included unless `mainOnly`.
+    virtual void launcherSetScreenTouchesEnabled(bool enabled, bool mainOnly) = 0;
+
+    // An icon was tapped to open its record.
+    virtual void launcherOpenItem(int orderIndex, const std::string& type) = 0;
+
+    // The open document (its view's tag is its order index) as the rows change under it.
+    virtual long launcherOpenDocumentIndex() const = 0;
+    virtual void launcherSetOpenDocumentIndex(long index) = 0;
+    virtual void launcherSetOpenDocumentTitle(const std::string& title) = 0;
+    // The open document's record was deleted: the editor empties.
+    virtual void launcherOpenDocumentDeleted() = 0;
+    // The last document was deleted: a new one is started.
+    virtual void launcherDocumentsEmptied() = 0;
+    virtual void launcherDeleteItemFolder(const std::string& folder) = 0;
+};
+
+class Launcher {
+public:
+    // The panel's views, filled from the interface's outlets; controls the interface may
+    // leave out are checked at every use.
+    struct Views {
+        std::shared_ptr<platform::View> launcherView;
+        std::shared_ptr<platform::Toolbar> launcherToolbar;
+        std::shared_ptr<platform::SegmentedControl> launcherControl;
+        std::shared_ptr<platform::ImageView> launcherBackground;
+        std::shared_ptr<platform::TextField> launcherURLSearchInput;
+        std::shared_ptr<platform::Label> noResultsLabel;
+        std::shared_ptr<platform::ScrollView> scribelsScrollView;
+        std::shared_ptr<platform::ScrollView> bookmarksScrollView;
+        std::shared_ptr<platform::ScrollView> RSSScrollView;
+        std::shared_ptr<platform::ScrollView> readLaterScrollView;
+        std::shared_ptr<platform::ScrollView> topScrollView;
+        std::shared_ptr<platform::ScrollView> searchScrollView;
+        std::shared_ptr<platform::ScrollView> historyScrollView;
+        std::shared_ptr<platform::Button> editLauncherButton;
+        std::shared_ptr<platform::Button> editingIconsDone;
+        std::shared_ptr<platform::Button> closeIcon;
+        std::shared_ptr<platform::Button> resizeLauncherButton;
+    };
+
+    explicit Launcher(LauncherHost& host);
+    ~Launcher();
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    Views& outletsForBinding() { return m_views; }
+    const Views& views() const { return m_views; }
+
+    // ---- What a person sees ----
+    bool isVisible() const { return m_visible; }
+    // Edit mode: the icons show their delete buttons.
+    bool isEditingIcons() const { return m_editingIcons; }
+    // A deletion is under way; icons take no taps until it settles.
+    bool isDeletingIcon() const { return m_deletingIcon; }
+    bool isMaximized() const { return m_maximized; }
+    void setMaximized(bool maximized) { m_maximized = maximized; }
+    bool isSearching() const { return m_searching; }
+    void setSearching(bool searching) { m_searching = searching; }
+    // A text field of the screen is being typed into (the keyboard is up).
+    bool isTypingInField() const { return m_typingInField; }
+    void setTypingInField(bool typing) { m_typingInField = typing; }
+    // An icon changed places during the current drag.
+    bool isDraggingIcon() const { return m_dragged; }
+
+    // ---- Rows and segments ----
+    // The segmented control's titles, in segment order: bookmarks, read later, feeds, most
+    // visited.
+    static std::vector<std::string> segmentTitles();
+    static std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
+    // A record's icon picture, or a placeholder card when its thumbnail is missing.
+    static std::shared_ptr<platform::Image> iconPicture(const LumoItem& record);
+    // The name field under an icon, showing the start of the title.
+    static std::shared_ptr<platform::TextField> makeIconNameField(const std::shared_ptr<platform::TextFieldDelegate>& delegate,
+        const std::string& title, bool darkText, long tag, const char* fontName);
+    // The row of an icon type ("bookmark", "scribel", "RSS", "readLater"); null otherwise.
+    std::shared_ptr<platform::ScrollView> rowForIconType(const std::string& type) const;
+    // The row of a library table ("bookmarks_table", ...); null for any other name.
+    std::shared_ptr<platform::ScrollView> rowForTable(const std::string& table) const;
+    void addIconsToScrollView(const std::string& table);
+    void updateScribelsScrollView();
+    void launcherControlAction();
+    void showBookmarksIcons();
+    void showReadLaterIcons();
+    void showRSSIcons();
+    void showTopVisitsIcons();
+    void showScribelsIcons();
+    void showSearchResultsIcons();
+    // The saved session's record at `deletedIndex` left the bookmarks table: its icon goes
+    // and the icons after it take the indexes one less.
+    void removeSessionIcon(int deletedIndex);
+
+    // ---- Show, hide and layout ----
+    void toggleLauncher();
+    void showLauncher();
+    void hideLauncher(bool animated);
+    void showSavedDocuments();
+    void moveUpLauncherWithKeyboard();
+    void moveUpLauncherSearchResults();
+    void moveDownLauncherDimissKeyboard();
+    // On the tablet the panel comes up for a moment to show where a new icon went.
+    void showBrieflyOnTablet();
+
+    // ---- Reordering, deleting and renaming ----
+    void editLauncherIcons();
+    void thumbImageViewStartedTracking(ThumbImageView& icon);
+    void thumbImageViewTapAndHold(ThumbImageView& icon);
+    void thumbImageViewMoved(ThumbImageView& icon);
+    void thumbImageViewStoppedTracking(ThumbImageView& icon);
+    void thumbImageViewWasTapped(ThumbImageView& icon);
+    void maybeAutoscrollForThumb(ThumbImageView& icon);
+    static float autoscrollDistanceForProximityToEdge(float distance);
+    void autoscrollTimerFired(const std::shared_ptr<ThumbImageView>& icon);
+    void legalizeAutoscrollDistance();
+    // A step of the automatic scrolling kept inside the row's content.
+    static float legalizeAutoscrollDistance(float distance, const platform::ScrollView& row);
+    void reIndexIconsRecords(const std::string& table);
+    void reIndexIconsCheck(const std::string& table);
+    void didPressDeleteIconButton(const std::shared_ptr<platform::Button>& button);
+    void didPressDeleteIconButton2(const std::shared_ptr<platform::Button>& button);
+    // The delete button whose confirmation is up.
+    std::shared_ptr<platform::Button> pendingDeleteButton() const { return m_pendingDeleteButton; }
+    void canDeleteIconsAgain() { m_deletingIcon = false; }
+    // The Return key in an icon's name field; false when the field is no icon's.
+    bool renameIconFromField(platform::TextField& field);
+    void restoreIconNames(platform::TextField& field);
+
+    // ---- Search as you type ----
+    // Rebuilds the results row for what the search field will hold; false when the field
+    // is not the launcher's search field.
+    bool searchFieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);
+
+private:
+    struct DeleteStep;
+    class DeleteConfirmation;
+
+    DbManager* libraryStore() const;
+    std::shared_ptr<ThumbImageViewDelegate> iconDelegate();
+    void showIfHidden();
+    void hideIfShown();
+    void showOnly(const std::shared_ptr<platform::ScrollView>& shown);
+    void selectSegment(int segment);
+    void enableEditButton(bool enabled);
+    void showSelectedSegmentRow();
+    bool mostVisitedSelected() const;
+    const char* tableForRow(const std::shared_ptr<platform::View>& row) const;
+    std::string deleteButtonTitle(const std::shared_ptr<platform::View>& row) const;
+    bool deleteIconRecord(DeleteStep& step);
+    void closeDeletedGap(const DeleteStep& step);
+    void afterDelay(double delay, const std::string& selector, void (Launcher::*step)());
+
+    LauncherHost& m_host;
+    // Keys the launcher's delayed calls and control targets; they end with it.
+    std::shared_ptr<char> m_lifetime;
+    Views m_views;
+
+    bool m_visible { false };
+    bool m_editingIcons { false };
+    bool m_deletingIcon { false };
+    bool m_maximized { false };
+    bool m_searching { false };
+    bool m_typingInField { false };
+
+    // The row the current icon operation works on, and the records of its table.
+    std::shared_ptr<platform::ScrollView> m_iconScrollView;
+    std::vector<LumoItem> m_records;
+    std::shared_ptr<ThumbImageViewDelegate> m_iconDelegate;
+    bool m_dragged { false };
+    float m_autoscrollDistance { 0 };
+    std::shared_ptr<platform::Timer> m_autoscrollTimer;
+    std::shared_ptr<platform::Button> m_pendingDeleteButton;
+    std::shared_ptr<platform::ActionSheet> m_deleteSheet;
+    std::shared_ptr<platform::ActionSheetDelegate> m_deleteSheetDelegate;
+};
