@@ -32,14 +32,15 @@ bool isShown(const std::shared_ptr<ViewType>& view)
     return view && !view->isHidden();
 }
 
-void stepWebsites(LumorandeViewController& controller, Direction direction, std::shared_ptr<ImageView>& slide)
+// The screen makes way for the step: false when there is no network for it.
+bool prepareWebsitesStep(LumorandeViewController& controller)
 {
     // The record opens in pane 1, which the document window would cover.
     if (isShown(controller.editor.scribelsView) || isShown(controller.editor.minimizedScribelToolbar))
         controller.hideScribel();
     if (!controller.shell.isDeviceConnected && !controller.browser.isOfflineHTML) {
         controller.noNetworkAlert("");
-        return;
+        return false;
     }
     // A find bar belongs to the page that slides away.
     for (int number = 1; number <= 3; ++number) {
@@ -47,11 +48,14 @@ void stepWebsites(LumorandeViewController& controller, Direction direction, std:
             controller.closeSearchToolBar(controller.finding.closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
     }
     controller.removeIcon();
+    return true;
+}
 
-    if (slide) {
-        slide->removeFromSuperview();
-        slide.reset();
-    }
+// A picture of the panes slides away to the side the step goes from; null when there is
+// nothing to picture.
+std::shared_ptr<ImageView> slidePanesAway(LumorandeViewController& controller, Direction direction)
+{
+    std::shared_ptr<ImageView> slide;
     auto root = controller.views.browsersRootView;
     auto main = controller.view();
     if (root && main) {
@@ -89,7 +93,12 @@ void stepWebsites(LumorandeViewController& controller, Direction direction, std:
         if (controller.views.frontalCortain)
             controller.views.frontalCortain->setHidden(false);
     }
+    return slide;
+}
 
+// The record before or after the shown one, round the table, opens in pane 1.
+void openNeighbourWebsite(LumorandeViewController& controller, Direction direction)
+{
     int& position = controller.shell.previousNextWebsitesIdx;
     position += direction == Direction::Previous ? -1 : 1;
 
@@ -122,16 +131,30 @@ void stepWebsites(LumorandeViewController& controller, Direction direction, std:
 
 }
 
+// The panes' picture of the last step leaves with the next one.
+static std::shared_ptr<ImageView> replaceSlide(
+    LumorandeViewController& controller, const std::shared_ptr<ImageView>& old, Direction direction)
+{
+    if (old)
+        old->removeFromSuperview();
+    return slidePanesAway(controller, direction);
+}
+
 void LumorandeViewController::previousWebsites()
 {
-    stepWebsites(*this, Direction::Previous, m_websitesSlide);
+    if (!prepareWebsitesStep(*this))
+        return;
+    m_websitesSlide = replaceSlide(*this, m_websitesSlide, Direction::Previous);
+    openNeighbourWebsite(*this, Direction::Previous);
 }
 
 void LumorandeViewController::nextWebsites()
 {
-    stepWebsites(*this, Direction::Next, m_websitesSlide);
+    if (!prepareWebsitesStep(*this))
+        return;
+    m_websitesSlide = replaceSlide(*this, m_websitesSlide, Direction::Next);
+    openNeighbourWebsite(*this, Direction::Next);
 }
-
 // The chosen record's icon rises from the bottom edge for a few seconds.
 void LumorandeViewController::showIcon_table(int orderIndex, const std::string& table)
 {
