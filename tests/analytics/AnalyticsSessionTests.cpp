@@ -307,8 +307,8 @@ TEST(AnalyticsSession, AnAnswerInflatingPastItsLimitKeepsTheRowsWithinItsMemory)
     EXPECT_EQ(env.server.requestCount(), 2u);
     EXPECT_FALSE(queuedBlobs().empty());
     ASSERT_TRUE(start && peak);
-    EXPECT_LT(*peak - *start, testsupport::boundedPeak(UploaderThread::kMaxAnswerBytes))
-        << "grew by " << ((*peak - *start) >> 20) << " MiB";
+    EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(UploaderThread::kMaxAnswerBytes))
+        << "grew by " << ((testsupport::growthOver(*start, *peak)) >> 20) << " MiB";
 }
 
 TEST(AnalyticsSession, OneUploadRunsAtATimeAndAnEmptyQueueSendsNothing)

@@ -427,7 +427,8 @@ TEST(FeedParser, AnInflatingFeedEndsAtTheLimitWithinItsMemory)
 
     EXPECT_EQ(r.events, (std::vector<std::string> { "fail 2" }));
     ASSERT_TRUE(start && peak);
-    EXPECT_LT(*peak - *start, testsupport::boundedPeak(FPFeedParser::kMaxFeedBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
+    EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(FPFeedParser::kMaxFeedBytes))
+        << "grew by " << ((testsupport::growthOver(*start, *peak)) >> 20) << " MiB";
 }
 
 TEST(FeedParser, CallbacksMayStartTheParserAgainAnyNumberOfTimes)

@@ -352,7 +352,8 @@ TEST(CSRestClient, AnInflatingAnswerEndsAtItsLimit)
     const auto peak = testsupport::residentBytes();
     EXPECT_EQ(f.recorder->events.back(), "failed " + std::to_string(platform::net::URLErrorDataLengthExceedsMaximum));
     ASSERT_TRUE(start && peak);
-    EXPECT_LT(*peak - *start, testsupport::boundedPeak(CSRequest::kMaxResultBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
+    EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(CSRequest::kMaxResultBytes))
+        << "grew by " << ((testsupport::growthOver(*start, *peak)) >> 20) << " MiB";
 
     f.client->loadFile_intoPath("/bomb.txt", dest);
     ASSERT_TRUE(runUntil([&] { return f.recorder->events.size() == 3; }));

@@ -299,7 +299,8 @@ TEST_F(ServiceSharingTest, AServicesAnswerEndsAtTheLimit)
         ASSERT_TRUE(request->error());
         EXPECT_EQ(request->error()->code(), net::URLErrorDataLengthExceedsMaximum);
         ASSERT_TRUE(start && peak);
-        EXPECT_LT(*peak - *start, testsupport::boundedPeak(sharing::kMaxReplyBytes)) << "grew by " << ((*peak - *start) >> 20) << " MiB";
+        EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(sharing::kMaxReplyBytes))
+            << "grew by " << ((testsupport::growthOver(*start, *peak)) >> 20) << " MiB";
     }
 
     // The note service's transport (synchronous, off the main thread) refuses it too.

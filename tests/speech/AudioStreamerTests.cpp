@@ -205,8 +205,8 @@ TEST_F(AudioStreamerTest, EndsWithoutPlayingOnABadDownload)
         EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
         EXPECT_EQ(streamer->getAudioLevel(), -1.0f);
         ASSERT_TRUE(start && peak);
-        EXPECT_LT(*peak - *start, testsupport::boundedPeak(SpeechPlatform::kMaxSoundBytes))
-            << "grew by " << ((*peak - *start) >> 20) << " MiB";
+        EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(SpeechPlatform::kMaxSoundBytes))
+            << "grew by " << ((testsupport::growthOver(*start, *peak)) >> 20) << " MiB";
     }
 }
 

@@ -27,6 +27,14 @@ inline std::uint64_t boundedPeak(std::uint64_t limit)
     return (limit + (8 << 20)) * kSanitizerShadowFactor;
 }
 
+// How far `peak` rose over `start`. The kernel counts resident memory per thread and folds
+// the counts in now and then, so a peak read just after a fresh start can lie a little under
+// the size read at the start: that is no growth, not a wrapped-around huge one.
+inline std::uint64_t growthOver(std::uint64_t start, std::uint64_t peak)
+{
+    return peak > start ? peak - start : 0;
+}
+
 // Starts a fresh peak at the present resident size; false where the kernel cannot.
 inline bool resetPeakMemory()
 {
