@@ -412,7 +412,6 @@ public:
     };
     BrowserState browser;
 
-
     // ---- Library (made by +Construction.cpp) ----
     std::unique_ptr<FileHelper> fileHelper;
     std::unique_ptr<DbManager> dbManager;
