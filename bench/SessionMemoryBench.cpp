@@ -167,9 +167,9 @@ void SessionMemory(benchmark::State& state)
 
         app.controller->showAvatar();
         app.controller->readAloud(1);
-        const bool spoke = app.waitFor([&] { return app.controller->speech.speaking; }, 30);
+        const bool spoke = app.waitFor([&] { return app.controller->readAloudFeature().isSpeaking(); }, 30);
         // A while of the reading (all of it in a full run), the avatar's face moving.
-        app.waitFor([&] { return !app.controller->speech.speaking; }, bench::quick() ? 1 : 20);
+        app.waitFor([&] { return !app.controller->readAloudFeature().isSpeaking(); }, bench::quick() ? 1 : 20);
 
         app.controller->showLauncher();
         app.settle();

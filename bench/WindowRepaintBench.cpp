@@ -86,7 +86,7 @@ struct Screen {
         window = Application::shared().keyWindow();
         auto controller = delegate->viewController();
         label = shownLabel(*window, *window);
-        if (auto& project = controller->speech.prj) {
+        if (auto& project = controller->readAloudFeature().prj()) {
             project->showAvatar();
             face = project->rgbOutImageView;
         }

@@ -20,7 +20,10 @@ set(TELLORA_CONTROLLER_FILES
     src/mainscreen/Popovers.cpp
     src/browser/ReadingList.cpp
     src/browser/ReadingListCopies.cpp
-    src/mainscreen/Halo.cpp)
+    src/mainscreen/Halo.cpp
+    src/speech/ReadAloud.cpp
+    src/speech/ReadAloud+Avatar.cpp
+    src/speech/ReadAloud+Export.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -31,7 +31,9 @@ set(TELLORA_UNITY_SKIP
     src/platform/ui/AlertView.cpp
     src/sharing/SHRTwitter.cpp
     src/speech/LumorandeViewController+ReadAloud.cpp
-    src/speech/LumorandeViewController+Speech.cpp
+    src/speech/ReadAloud+Avatar.cpp
+    src/speech/ReadAloud+Export.cpp
+    src/speech/ReadAloud.cpp
     src/speech/Recorder.cpp
     tests/browser/FeedParserTests.cpp
     tests/browser/LookUpTests.cpp

@@ -154,13 +154,13 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::Talk:
-        speech.TTSLang = "EnglishUs";
+        readAloudFeature().setTTSLang("EnglishUs");
         if (command.language)
             makeRemoteTTS_lang(command.text, *command.language);
         break;
 
     case PageCommandKind::AvatarTalk: {
-        speech.TTSLang = command.language.value_or("EnglishUs");
+        readAloudFeature().setTTSLang(command.language.value_or("EnglishUs"));
         afterDelay(*this, kAvatarTalkDelay, "makeLocalTTSDelayed", Value(command.text),
             [text = command.text](LumorandeViewController& self) { self.makeLocalTTSDelayed(text); });
         break;
@@ -171,7 +171,7 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::ShowAvatar:
-        if (!speech.prj || speech.prj->isAvatarHidden())
+        if (!readAloudFeature().prj() || readAloudFeature().prj()->isAvatarHidden())
             showAvatar();
         break;
 

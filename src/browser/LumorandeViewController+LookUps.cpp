@@ -118,7 +118,8 @@ void LumorandeViewController::lookUpSelectedWebText(
 
 void LumorandeViewController::googleContextMenu()
 {
-    const std::string site = speech.TTSLang == kBritishLanguage ? defaultSearchSite() : lumorandeGlobals().searchEngineSiteURL;
+    const std::string site
+        = readAloudFeature().TTSLang() == kBritishLanguage ? defaultSearchSite() : lumorandeGlobals().searchEngineSiteURL;
     lookUpSelectedWebText(site, "%@/search?q=%@", true, lumorandeGlobals().searchEngineSiteURL);
 }
 
@@ -134,13 +135,14 @@ void LumorandeViewController::yahooContextMenu()
 
 void LumorandeViewController::wikiContextMenu()
 {
-    const std::string site = speech.TTSLang == kBritishLanguage ? defaultEncyclopediaSite() : lumorandeGlobals().encyclopediaSiteURL;
+    const std::string site
+        = readAloudFeature().TTSLang() == kBritishLanguage ? defaultEncyclopediaSite() : lumorandeGlobals().encyclopediaSiteURL;
     lookUpSelectedWebText(site, "%@/?search=%@", false, lumorandeGlobals().encyclopediaSiteURL);
 }
 
 void LumorandeViewController::dictionaryContextMenu()
 {
     // The Catalan and Galician dictionaries' addresses end in the query key that takes the word.
-    const char* pathFormat = isDictionaryWithQuery(speech.TTSLang) ? "%@%@" : "%@/%@";
+    const char* pathFormat = isDictionaryWithQuery(readAloudFeature().TTSLang()) ? "%@%@" : "%@/%@";
     lookUpSelectedWebText(lumorandeGlobals().dictionarySiteURL, pathFormat, false, lumorandeGlobals().dictionarySiteURL);
 }

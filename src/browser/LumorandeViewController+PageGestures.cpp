@@ -208,7 +208,7 @@ void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pa
 {
     if (halo().isMenuVisible() || launcher().isTypingInField() || launcher().isVisible())
         return;
-    if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap))
+    if (readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(browser.locationTap))
         return;
     platform::log("open menu??");
 
@@ -308,7 +308,7 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
         return false;
 
     if (editor.isEditingScribel) {
-        if (speech.isGeneratingMP3 || !editor.scribelContentTextView)
+        if (readAloudFeature().isGeneratingMP3() || !editor.scribelContentTextView)
             return false;
         std::string selected = editor.scribelContentTextView->selectedText();
         if (selected.empty())
@@ -349,7 +349,7 @@ void LumorandeViewController::twoTaps()
     if (halo().isMenuVisible() || launcher().isTypingInField())
         return;
     platform::log("Double tap");
-    if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap))
+    if (readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(browser.locationTap))
         return;
     if (halo().isDocumentToolbarTouched()) {
         showSavedDocuments();
@@ -384,8 +384,8 @@ void LumorandeViewController::threeTaps()
 
 void LumorandeViewController::goTopBottom()
 {
-    if (speech.prj && speech.prj->isAvatarDragging(browser.locationTap)) {
-        if (speech.speaking || speech.isTTSPaused)
+    if (readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(browser.locationTap)) {
+        if (readAloudFeature().isSpeaking() || readAloudFeature().isPaused())
             pauseTTS();
         return;
     }

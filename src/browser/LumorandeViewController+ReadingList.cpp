@@ -35,7 +35,7 @@ public:
     {
         return c.editor.scribelsView ? c.editor.scribelsView->tag() : LumorandeViewController::kNoOpenDocumentTag;
     }
-    std::string readAloudLanguage() const override { return c.speech.TTSLang; }
+    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
 
     std::shared_ptr<Button> readerButton() override { return c.browser.readerButton; }
     std::shared_ptr<Button> feedButton() override { return c.browser.RSSButton; }

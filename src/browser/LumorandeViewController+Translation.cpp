@@ -116,7 +116,7 @@ void LumorandeViewController::translatePane(int number, int command)
         return;
     }
     popupToastNotification_desc_displaytime(
-        browser::paneNoticeTitle(number), format("Translating Web Page to %@", speech.TTSLang), kTranslationNoticeTime);
+        browser::paneNoticeTitle(number), format("Translating Web Page to %@", readAloudFeature().TTSLang()), kTranslationNoticeTime);
 
     state->isTranslated = true;
     if (state->activityInd)

@@ -11,7 +11,6 @@
 #include "cloudstore/CSSession.h"
 #include "http/NetHTTPRequest.h"
 #include "httpui/NetApplicationInterface.h"
-#include "httpui/NetProgressViewDelegate.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "library/LibrarySchema.h"
@@ -90,6 +89,7 @@ LumorandeViewController::LumorandeViewController()
     // The controller is the delegate of every notification it posts and does nothing on a
     // tap; the message is implemented (empty), as the tap handling expects.
     didSingleTapOnNotification = [](const std::shared_ptr<ToastNotification>&) {};
+    m_readAloud = ReadAloud::create(*this);
     makeSketch();
     makeSharing();
     makeTextStylePicking();
@@ -231,12 +231,12 @@ void LumorandeViewController::viewDidLoad()
     if (editor.scribelContentTextView)
         editor.scribelContentTextView->setTextColor(Color::black());
 
-    speech.currentVoiceIndex = 0;
+    readAloudFeature().setCurrentVoiceIndex(0);
     globals.dictionarySiteURL = kDictionarySite;
     globals.encyclopediaSiteURL = kEncyclopediaSite;
     globals.searchEngineSiteURL = kSearchEngineSite;
-    speech.TTSLang = kReaderLanguage;
-    speech.TTSSpeed = kReadingSpeed;
+    readAloudFeature().setTTSLang(kReaderLanguage);
+    readAloudFeature().setTTSSpeed(kReadingSpeed);
     globals.voiceName = kVoiceName;
     globals.firstTranslationLanguage = kTranslationLanguage;
     shell.popoverClass = "PVPopoverController";
@@ -326,10 +326,7 @@ void LumorandeViewController::viewDidLoad()
         launcher().views().launcherURLSearchInput->setPlaceholder("Search your Documents...");
 
     // There is no download yet; each MP3 download sets its progress display again.
-    if (speech.downloadMP3Request) {
-        speech.downloadMP3Progress = std::make_shared<NetProgressViewDelegate>(speech.downloadingProgressIndicator);
-        speech.downloadMP3Request->setDownloadProgressDelegate(speech.downloadMP3Progress);
-    }
+    readAloudFeature().reattachDownloadProgress();
 
     for (auto& p : m_panes) {
         p.RSSHTMLPage.clear();
@@ -346,7 +343,7 @@ void LumorandeViewController::viewDidLoad()
     shell.currentLumorandeViewId = 1;
     editor.scribelsVisible = false;
     shell.previousNextWebsitesIdx = 0;
-    speech.TTSLang = kReaderLanguage;
+    readAloudFeature().setTTSLang(kReaderLanguage);
 
     MenuController::shared().setMenuItems({ MenuItem { "SAY", "lumorandeContextMenu" } });
 
@@ -383,15 +380,7 @@ void LumorandeViewController::viewDidLoad()
 
     initSpeex();
 
-    speech.prj = avatarProject.get();
-    speech.prj->setDelegate(std::weak_ptr<MVMorphProjectDelegate>(sharedAs<LumorandeViewController>()));
-    speech.prj->timerStart();
-    speech.prj->eyesLookAt_with_and("center", 0, 0);
-    speech.prj->playRandomScn(-1);
-    for (int round = 0; round < 40; ++round) {
-        speech.prj->move();
-        speech.prj->iteration();
-    }
+    readAloudFeature().startAvatar(avatarProject.get());
 
     avatarAndLastSessionLaunch();
 
@@ -466,13 +455,13 @@ void LumorandeViewController::readBackSettings()
     globals.dictionarySiteURL = defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string());
     globals.encyclopediaSiteURL = defaults.string("URL_WIKIPEDIA_FIRSTLANGUAGE").value_or(std::string());
     globals.searchEngineSiteURL = defaults.string("URL_GOOGLE_FIRSTLANGUAGE").value_or(std::string());
-    speech.TTSLang = defaults.string("TTSLang").value_or(std::string());
-    speech.TTSSpeed = defaults.string("TTSSpeed").value_or(std::string());
+    readAloudFeature().setTTSLang(defaults.string("TTSLang").value_or(std::string()));
+    readAloudFeature().setTTSSpeed(defaults.string("TTSSpeed").value_or(std::string()));
     globals.voiceName = defaults.string("AVATAR_VOICE1").value_or(std::string());
     globals.firstTranslationLanguage = defaults.string("FIRST_LANGUAGE_TRANS").value_or(std::string());
     globals.voiceGender = defaults.string("TTSVoiceGender").value_or(std::string());
 
-    speech.currentVoice = format("%@:%@:%@", speech.TTSLang, globals.voiceName, currentTTSSpeed());
+    readAloudFeature().refreshCurrentVoice();
 }
 
 void LumorandeViewController::readInPageScripts()

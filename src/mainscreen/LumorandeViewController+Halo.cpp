@@ -214,7 +214,7 @@ const std::vector<ScreenHaloCommand>& featureCommands()
         { "firstLanguageKey",
             [](Controller& c, Context& context) {
                 context.skipClosingStep = true;
-                c.speech.TTSLang = "EnglishUs";
+                c.readAloudFeature().setTTSLang("EnglishUs");
                 forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
             } },
         { "secondLanguageKey",
@@ -222,7 +222,7 @@ const std::vector<ScreenHaloCommand>& featureCommands()
                 auto* pane = c.pane(c.shell.currentLumorandeViewId);
                 if (pane && (pane->isReaderActivated || pane->isRSSActivated)) {
                     context.skipClosingStep = true;
-                    c.speech.TTSLang = "EnglishGb";
+                    c.readAloudFeature().setTTSLang("EnglishGb");
                     forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::TranslateOrReadAloud); });
                     return;
                 }
@@ -268,8 +268,7 @@ const std::vector<ScreenHaloCommand>& featureCommands()
         { "printScribelKey", [](Controller& c, Context&) { c.printScribel(); } },
         { "htmlPreviewKey",
             [](Controller& c, Context&) {
-                c.speech.TTSLang_TRANS = c.speech.TTSLang;
-                c.speech.AVATAR_VOICE1_TRANS = lumorandeGlobals().voiceName;
+                c.readAloudFeature().setTranslationVoice(c.readAloudFeature().TTSLang(), lumorandeGlobals().voiceName);
                 c.previewHTMLScribel();
             } },
         { "copyScribelKey", [](Controller& c, Context&) { c.copyScribel(); } },
@@ -338,7 +337,7 @@ void applyReadLanguage(const halolanguages::ReadLanguage& language)
 
 void readCommand(Controller& c, const halolanguages::ReadLanguage& language)
 {
-    c.speech.TTSLang = language.ttsLang;
+    c.readAloudFeature().setTTSLang(language.ttsLang);
     applyReadLanguage(language);
 }
 
@@ -347,10 +346,8 @@ void transCommand(Controller& c, const halolanguages::TranslateLanguage& languag
     if (c.tellUnreachableTranslation(context.key))
         return;
     lumorandeGlobals().firstTranslationLanguage = language.code;
-    if (language.ttsLang) {
-        c.speech.TTSLang_TRANS = language.ttsLang;
-        c.speech.AVATAR_VOICE1_TRANS = language.voice;
-    }
+    if (language.ttsLang)
+        c.readAloudFeature().setTranslationVoice(language.ttsLang, language.voice);
     // Japanese, Bulgarian and Korean outside the browser's halos would ask for a document
     // translation that nothing provides; they translate the current pane like the others,
     // which is what pane 3 does with the open document.
@@ -394,7 +391,7 @@ std::unique_ptr<Halo> LumorandeViewController::makeHalo()
 {
     return std::make_unique<Halo>(haloCommands(), [this] {
         // The voice label shows the language, voice and speed a choice may have changed.
-        speech.currentVoice = format("%@:%@:%@", speech.TTSLang, lumorandeGlobals().voiceName, currentTTSSpeed());
+        readAloudFeature().refreshCurrentVoice();
     });
 }
 
@@ -587,11 +584,12 @@ void LumorandeViewController::saveReadingSettings()
     defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", globals.dictionarySiteURL);
     defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", globals.encyclopediaSiteURL);
     defaults.set("URL_GOOGLE_FIRSTLANGUAGE", globals.searchEngineSiteURL);
-    defaults.set("TTSLang", speech.TTSLang);
-    defaults.set("TTSSpeed", speech.TTSSpeed);
+    defaults.set("TTSLang", readAloudFeature().TTSLang());
+    defaults.set("TTSSpeed", readAloudFeature().TTSSpeed());
     defaults.set("AVATAR_VOICE1", globals.voiceName);
     defaults.set("FIRST_LANGUAGE_TRANS", globals.firstTranslationLanguage);
-    popupToastNotification_desc_displaytime(kTellAlertTitle, format("TTS Read Aloud language changed to %@", speech.TTSLang), 7.0);
+    popupToastNotification_desc_displaytime(
+        kTellAlertTitle, format("TTS Read Aloud language changed to %@", readAloudFeature().TTSLang()), 7.0);
 }
 
 // ---- Triggers: which halo opens from which control ----
@@ -611,8 +609,8 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
 {
     if (halo().isMenuVisible())
         return;
-    if (speech.prj && !speech.prj->isAvatarHidden())
-        speech.prj->recenter(true);
+    if (readAloudFeature().prj() && !readAloudFeature().prj()->isAvatarHidden())
+        readAloudFeature().prj()->recenter(true);
 
     auto resignEditor = [this] {
         if (editor.scribelContentTextView)

@@ -62,9 +62,8 @@ LumorandeViewController::~LumorandeViewController()
         views.bannerView->setDelegate({});
     views.bannerView.reset();
     stopReachabilityMonitor();
-    if (speech.downloadMP3Request)
-        speech.downloadMP3Request->clearDelegatesAndCancel();
-    speech.downloadMP3Request.reset();
+    // Its running export's download stops with it.
+    m_readAloud.reset();
     releaseSubviews();
     if (dbManager)
         dbManager->closeDb();
@@ -92,8 +91,8 @@ void LumorandeViewController::applicationWillResignActive()
         editor.scribelReadAloudButton->setEnabled(true);
     Application::shared().setIdleTimerDisabled(false);
     stopReachabilityMonitor();
-    if (speech.stopDownloadingMP3)
-        speech.stopDownloadingMP3->setHidden(false);
+    if (const auto& stop = readAloudFeature().views().stopDownloadingMP3)
+        stop->setHidden(false);
     shell.notDone = false;
     saveSession();
 }

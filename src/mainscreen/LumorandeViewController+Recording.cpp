@@ -245,9 +245,9 @@ void describeScreen(LumorandeViewController& c, bool isSession, LumoItem& item)
     item.tags = "Unused";
     item.likeit = 0;
     item.isEditable = true;
-    if (c.speech.TTSLang.empty())
-        c.speech.TTSLang = "UnknownLang";
-    item.language = c.speech.TTSLang;
+    if (c.readAloudFeature().TTSLang().empty())
+        c.readAloudFeature().setTTSLang("UnknownLang");
+    item.language = c.readAloudFeature().TTSLang();
     item.date = currentDate();
     item.scribelContent = std::string();
     item.scribelIDLastSession

@@ -113,10 +113,10 @@ static void writeLastSession(LumorandeViewController& c)
 
 void LumorandeViewController::avatarAndLastSessionLaunch()
 {
-    if (speech.prj) {
+    if (readAloudFeature().prj()) {
         int x = isPad() ? static_cast<int>(view()->frame().width() / 2) : 40;
-        speech.prj->addSubviewTo_x_y(view(), x, -600);
-        speech.prj->hideAvatar(true);
+        readAloudFeature().prj()->addSubviewTo_x_y(view(), x, -600);
+        readAloudFeature().prj()->hideAvatar(true);
     }
     shell.notDone = false;
 
@@ -154,8 +154,8 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
 void LumorandeViewController::firstTimeLaunchWelcome()
 {
     afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) {
-        if (self.speech.prj)
-            self.speech.prj->hideAvatar(true);
+        if (self.readAloudFeature().prj())
+            self.readAloudFeature().prj()->hideAvatar(true);
     });
     makeRemoteTTS_lang(
         "Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!", std::string("EnglishUs"));

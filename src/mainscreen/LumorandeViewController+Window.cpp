@@ -207,9 +207,9 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
             moveTo(pane3, std::nullopt, 256);
     }
 
-    if (speech.prj && !speech.prj->isAvatarHidden() && view()) {
+    if (readAloudFeature().prj() && !readAloudFeature().prj()->isAvatarHidden() && view()) {
         int x = static_cast<int>(view()->frame().size.width * 0.5 - 90);
-        speech.prj->moveAvatar_y(x, 90);
+        readAloudFeature().prj()->moveAvatar_y(x, 90);
     }
 
     resizeTextEditor();
@@ -314,7 +314,7 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
 
     platform::log(format("began %i, total %i", static_cast<int>(touches.size()), static_cast<int>(event.allTouches().size())));
     halo().setDocumentToolbarTouched(onDocumentToolbar);
-    const bool onAvatar = speech.prj && speech.prj->isAvatarDragging(browser.locationTap);
+    const bool onAvatar = readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(browser.locationTap);
     auto loop = RunLoop::current();
 
     switch (touch->tapCount()) {
@@ -342,8 +342,8 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     }
     case 1:
         if (onAvatar) {
-            if (!speech.prj->isSpeaking())
-                speech.prj->eyesLookAt_with_and("center", 0, 0);
+            if (!readAloudFeature().prj()->isSpeaking())
+                readAloudFeature().prj()->eyesLookAt_with_and("center", 0, 0);
             playAvatarRandomEmotion();
         } else {
             loop->cancelPrevious(this, kResizeSelector, Value());
@@ -371,8 +371,8 @@ void LumorandeViewController::touchesMoved(const TouchSet& touches, const Event&
         dragBrowsersView(location);
         return;
     }
-    if (speech.prj && speech.prj->isAvatarDragging(location)) {
-        speech.prj->dragAvatar(location);
+    if (readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(location)) {
+        readAloudFeature().prj()->dragAvatar(location);
         return;
     }
     if (!sketch().isPaintingMode())
@@ -383,12 +383,13 @@ void LumorandeViewController::touchesMoved(const TouchSet& touches, const Event&
 
 void LumorandeViewController::touchesEnded(const TouchSet& touches, const Event&)
 {
-    if (speech.prj)
-        speech.prj->setAvatarDragging(false);
+    if (readAloudFeature().prj())
+        readAloudFeature().prj()->setAvatarDragging(false);
     if (touches.empty() || !view() || !sketch().isPaintingMode())
         return;
     const auto& touch = touches.front();
-    if (isOnPaneBar(*this, touch->view().get()) || (speech.prj && speech.prj->isAvatarDragging(touch->locationInView(view().get()))))
+    if (isOnPaneBar(*this, touch->view().get())
+        || (readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(touch->locationInView(view().get()))))
         return;
     // A touch that never moved leaves a dot.
     sketchTouchEnded();

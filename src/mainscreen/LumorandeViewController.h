@@ -49,9 +49,7 @@
 //               +Export          mail, PDF, print, copy; web text into the document
 //               +TextStyle       the text style picker (TextStylePicking)
 //               +Sketch          the sketch layer (Sketch)
-//   speech/     +Speech          read-aloud road, voices, MP3 export         SpeechState
-//               +ReadAloud       playback, speech controls, avatar switches
-//               +VoiceList       the voice list
+//   speech/     +ReadAloud       read-aloud, voices, avatar, MP3 export      ReadAloud (ReadAloud.h)
 //   mainscreen/ +Sharing         mails, the share sheet, share pages (Sharing)
 //   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
 //   speech/     +PushToTalk      push-to-talk (PushToTalk)
@@ -74,6 +72,7 @@
 #include "editor/TextStylePicking.h"
 #include "http/NetHTTPRequestDelegate.h"
 #include "speech/PVPopoverContentViewController.h"
+#include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
 
 #include "library/LumoItem.h"
@@ -114,9 +113,6 @@ class ThumbImageView;
 struct ThumbImageViewDelegate;
 class FileHelper;
 class TTSSession;
-class TTSSessionListener;
-class AudioStreamer;
-struct SpeechPlayback;
 class DialogSession;
 class PushToTalk;
 class Reachability;
@@ -177,12 +173,10 @@ class LumorandeViewController : public platform::ViewController,
                                 public PVPopoverControllerDelegate,
                                 public platform::MailComposeDelegate,
                                 public platform::ImagePickerDelegate,
-                                public NetHTTPRequestDelegate,
-                                public MVMorphProjectDelegate,
+                                public ReadAloudHost,
                                 public platform::WebViewDelegate,
                                 public platform::TextFieldDelegate,
                                 public platform::SearchBarDelegate,
-                                public PopoverTableDelegate,
                                 public TSTextStylePickerViewControllerDelegate {
 public:
     static constexpr long kNoOpenDocumentTag = 555555;
@@ -294,61 +288,10 @@ public:
     };
     EditorState editor;
 
-    // ---- Speech and avatar (owner speech/+Speech.cpp) ----
+    // ---- Speech: the dialog bot's session, which push-to-talk asks its questions on
+    // (read-aloud is ReadAloud, push-to-talk is PushToTalk) ----
     struct SpeechState {
-        std::string TTSLang;
-        std::string TTSSpeed;
-        std::string currentVoice;
-        int currentVoiceIndex { 0 };
-        std::shared_ptr<MVMorphProject> prj;
-        bool speaking { false };
-        bool isTTSPaused { false };
-        bool isGeneratingMP3 { false };
-        bool sessionsCreated { false };
-        int audioFormat { -1 };
-        // Read-aloud: the language and voice that read a translated page (chosen by the
-        // halo's translate and preview keys), the split text, the parts' sound URLs and the
-        // two-part counter; the sessions and the controller's side of their listener roles.
-        std::string TTSLang_TRANS;
-        std::string AVATAR_VOICE1_TRANS;
-        std::string secondPartTTSText;
-        bool existSecondTTSPart { false };
-        std::optional<platform::net::URL> urlFirstTTSPart;
-        std::optional<platform::net::URL> urlSecondTTSPart;
-        int nTTSpart { 0 };
-        bool isCancelled { false };
-        bool isReplayingTTS { false };
-        bool isSpeaking { false };
-        int pagesInTTSQueue { 0 };
-        bool sendMP3ViaEmail { false };
-        std::shared_ptr<TTSSession> ttsSession;
         std::shared_ptr<DialogSession> dialogSession;
-        std::shared_ptr<TTSSessionListener> ttsListener;
-        // The export bar (shown in place of the browser buttons) with its progress bar and
-        // cancel button; the timer that creeps the progress on while the sound is made.
-        std::shared_ptr<platform::View> downloadingToolbar;
-        std::shared_ptr<platform::Button> stopDownloadingMP3;
-        std::shared_ptr<platform::Timer> generatingProgressTimer;
-        std::shared_ptr<NetHTTPRequest> downloadMP3Request;
-        std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
-        // The progress bar as the download's progress delegate, which a request holds weakly.
-        std::shared_ptr<NetProgressDelegate> downloadMP3Progress;
-        // The running export's download lands in a temporary file first; only an MP3
-        // answer replaces the file in the documents folder.
-        std::string mp3DownloadPath;
-        std::string mp3DestinationPath;
-        // Playback: the streamer of the part that plays, its observation and the viseme
-        // timer (speech/SpeechPlayback.h); the speech toolbar and its buttons.
-        std::shared_ptr<SpeechPlayback> playback;
-        int nexpression { 0 };
-        bool initializingTTSSession { false };
-        std::shared_ptr<platform::View> speechToolbar;
-        std::shared_ptr<platform::ActivityIndicator> generatingTTSAudio;
-        std::shared_ptr<platform::Button> replaySpeech;
-        std::shared_ptr<platform::Button> pauseSpeech;
-        std::shared_ptr<platform::Button> playSpeech;
-        std::shared_ptr<platform::Button> saySpeech;
-        std::shared_ptr<platform::Button> toggleAvatar;
     };
     SpeechState speech;
 
@@ -968,7 +911,9 @@ public:
     // The sketch halo's load key: a photo from the library becomes the sketch.
     void loadSketchFromPhotos();
 
-    // ---- Speech (speech/+Speech.cpp) ----
+    // ---- Read-aloud and the avatar (speech/ReadAloud; forwards and host in speech/+ReadAloud.cpp) ----
+    ReadAloud& readAloudFeature() { return *m_readAloud; }
+    const ReadAloud& readAloudFeature() const { return *m_readAloud; }
     void initSpeex();
     std::string currentTTSSpeed() const;
     static void audioSessionInterruptionListener(bool beginning);
@@ -978,32 +923,21 @@ public:
     void dialogSession_completedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& text);
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
     void setTTSSpeedFromHaloKey(const std::string& haloKey);
-    // The voice list (speech/+VoiceList.cpp): shown in a popover under the curtain; a
-    // chosen voice becomes the reading settings and is saved.
+    // The voice list: shown in a popover under the curtain; a chosen voice becomes the
+    // reading settings and is saved.
     void showActionSheetVoice();
-    void viewWithPopoverController_didSelectValue(PVPopoverContentViewController& list, long section) override;
     void exportMP3file(bool emailAfterwards);
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
     void cancelDownloadingMP3();
     void increaseDownloadingProgress();
     void emailMP3();
-    // A conversion that ended without a sound (`reason` empty: it was cancelled).
-    void conversionFailed(const std::optional<std::string>& reason);
-    // Playback, controls and entries (speech/+ReadAloud.cpp).
     void finishReadAloud();
-    // The document's and the page's read-aloud buttons take a touch again: pressing either
-    // disabled the page's until a reading ends.
-    void enableReadAloudButtons();
-    void endReadAloudWithoutSound();
-    void playFirstPart(const platform::net::URL& url);
-    void secondPartArrived();
     void startPlaying();
-    void streamerDidStopPlaying(const AudioStreamer* streamer);
     void visemeTimerStop();
     void startPlaying2Part();
-    void replayTTS() override;
+    void replayTTS();
     void stopTTS();
-    void pauseTTS() override;
+    void pauseTTS();
     void showSpeechToolbar();
     void hideSpeechToolbar();
     void readAloud(int paneNumber);
@@ -1016,18 +950,38 @@ public:
     void readFirstLanguageContextMenu();
     void readSecondLanguageContextMenu();
     void makeLocalTTSDelayed(const std::string& text);
-    // Avatar switches and the viseme driver.
     void showAvatar();
     void hideAvatar();
     void hideAvatar2();
-    void hideAvatarAndStopTTS() override;
+    void hideAvatarAndStopTTS();
     void toggleAvatar();
     void playAvatarRandomEmotion();
     void updateViseme();
-    bool avatarDelegateImplements(MVMorphProjectDelegate::Message message) const override;
-    bool respondsToSelector(std::string_view selector) const override;
-    void requestFinished(NetHTTPRequest& request) override;
-    void requestFailed(NetHTTPRequest& request) override;
+    // ReadAloudHost.
+    void tellUser(const std::string& text) override;
+    // The document's and the page's read-aloud buttons take a touch again: pressing either
+    // disabled the page's until a reading ends.
+    void enableReadAloudButtons() override;
+    void enableDocumentReadAloudButton() override;
+    bool isPane3Translated() const override;
+    void setPane3Translated(bool translated) override;
+    std::optional<std::string> paneBodyText(int pane) override;
+    std::shared_ptr<platform::TextView> documentTextView() override;
+    std::string scribelTitleText() const override;
+    void saveDocumentNow() override;
+    void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override;
+    bool isDeviceConnected() const override;
+    void tellNotConnected() override;
+    std::string selectedWebText() const override;
+    void showBrowserToolbar(bool shown) override;
+    bool notDone() const override;
+    void setNotDone(bool notDone) override;
+    bool isAppFinishing() const override;
+    VoiceSettings voiceSettings() const override;
+    void takeVoice(const VoiceTable::VoiceRow& voice) override;
+    bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) override;
+    void dismissVoiceList() override;
+    void stopSpokenReply() override;
     // Push-to-talk (speech/PushToTalk, forwarded by +PushToTalk.cpp): held, the button
     // records; let go, the recording goes to the speech platform's recognition. In dialog
     // mode the words it heard go on to the dialog bot, whose reply is shown and spoken; in
@@ -1223,6 +1177,7 @@ private:
     std::unique_ptr<Launcher> m_launcher;
     std::shared_ptr<NetworkMonitor> m_networkMonitor;
     std::shared_ptr<PushToTalk> m_pushToTalk;
+    std::shared_ptr<ReadAloud> m_readAloud;
     std::unique_ptr<Sketch> m_sketch;
     std::unique_ptr<Sharing> m_sharing;
     std::unique_ptr<TextStylePicking> m_textStylePicking;

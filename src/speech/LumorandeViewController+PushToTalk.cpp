@@ -4,7 +4,6 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "speech/PushToTalk.h"
-#include "speech/TTSSession.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -20,24 +19,16 @@ public:
     explicit PushToTalkScreen(LumorandeViewController& controller) : m_controller(controller) { }
 
     std::shared_ptr<platform::View> screenView() override { return m_controller.view(); }
-    MVMorphProject* avatar() override { return m_controller.speech.prj.get(); }
-    bool isSpeaking() const override { return m_controller.speech.speaking; }
-    void setSpeaking(bool speaking) override
-    {
-        m_controller.speech.speaking = speaking;
-        if (m_controller.speech.prj)
-            m_controller.speech.prj->setSpeaking(speaking);
-    }
-    bool isConvertingTextToSpeech() const override
-    {
-        return m_controller.speech.ttsSession && m_controller.speech.ttsSession->isInProgress();
-    }
-    int audioFormat() const override { return m_controller.speech.audioFormat; }
+    MVMorphProject* avatar() override { return m_controller.readAloudFeature().prj().get(); }
+    bool isSpeaking() const override { return m_controller.readAloudFeature().isSpeaking(); }
+    void setSpeaking(bool speaking) override { m_controller.readAloudFeature().markSpeaking(speaking); }
+    bool isConvertingTextToSpeech() const override { return m_controller.readAloudFeature().isConvertingText(); }
+    int audioFormat() const override { return m_controller.readAloudFeature().audioFormat(); }
     std::shared_ptr<DialogSession> dialogSession() override { return m_controller.speech.dialogSession; }
     void speakDialogReply(DialogSession* sender, const std::string& reply) override
     {
         // Never into a running MP3 export, which speaks through the same session.
-        if (!m_controller.speech.isGeneratingMP3)
+        if (!m_controller.readAloudFeature().isGeneratingMP3())
             m_controller.dialogSession_completedWithCode_reply(sender, 0, reply);
     }
     void showNotice(const std::string& text) override

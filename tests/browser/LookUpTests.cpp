@@ -88,7 +88,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         SCOPED_TRACE(test.name);
         MainScreen screen;
         screen.c().shell.isDeviceConnected = true;
-        screen.c().speech.TTSLang = test.language;
+        screen.c().readAloudFeature().setTTSLang(test.language);
         screen.c().shell.currentLumorandeViewId = test.currentPane;
         screen.c().editor.isEditingScribel = test.editing;
         screen.c().halo().setSelectedWebText(test.selection);
@@ -113,7 +113,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
         SCOPED_TRACE(language);
         MainScreen screen;
         screen.c().shell.isDeviceConnected = true;
-        screen.c().speech.TTSLang = language;
+        screen.c().readAloudFeature().setTTSLang(language);
         lumorandeGlobals().dictionarySiteURL = "http://dlc.iec.cat/results.asp?txtEntrada=";
         screen.c().halo().setSelectedWebText("casa gran");
         screen.c().dictionaryContextMenu();
@@ -126,7 +126,7 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
 {
     MainScreen screen;
     screen.c().shell.isDeviceConnected = true;
-    screen.c().speech.TTSLang = "EnglishGb";
+    screen.c().readAloudFeature().setTTSLang("EnglishGb");
     screen.c().shell.currentLumorandeViewId = 1;
     screen.c().halo().setSelectedWebText("word");
 
@@ -164,7 +164,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         SCOPED_TRACE(c.name);
         MainScreen screen;
         screen.c().shell.isDeviceConnected = true;
-        screen.c().speech.TTSLang = "EnglishGb";
+        screen.c().readAloudFeature().setTTSLang("EnglishGb");
         screen.c().shell.currentLumorandeViewId = 1;
         screen.c().halo().clearSelectedWebText();
         auto before = screen.requestsOf(2);
@@ -199,7 +199,7 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
         SCOPED_TRACE(site);
         MainScreen screen;
         screen.c().shell.isDeviceConnected = true;
-        screen.c().speech.TTSLang = "SpanishEs";
+        screen.c().readAloudFeature().setTTSLang("SpanishEs");
         screen.c().editor.isEditingScribel = true;
         lumorandeGlobals().dictionarySiteURL = site;
         screen.c().halo().setSelectedWebText("passwd");

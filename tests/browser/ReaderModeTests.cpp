@@ -136,7 +136,7 @@ TEST(ReaderMode, CompletionsThatReadAloudReachTheSpeechFeature)
     ReaderScreen screen;
     Application::shared().setIdleTimerDisabled(false);
     screen.controller->processURL("lumorande://ktalk::hello::EnglishGb");
-    EXPECT_EQ(screen.controller->speech.TTSLang, "EnglishUs");
+    EXPECT_EQ(screen.controller->readAloudFeature().TTSLang(), "EnglishUs");
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
     screen.controller->stopTTS();
     screen.env.time.advance(10);

@@ -185,8 +185,8 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
     controller->editor.scribelTitle->setText("Spoken notes");
     controller->editor.scribelContentTextView->setText("A short document read into a sound file.");
     const std::string file = Folders::documents() + "/Spoken notes.mp3";
-    auto& bar = *controller->speech.downloadingToolbar;
-    auto& progress = *controller->speech.downloadingProgressIndicator;
+    auto& bar = *controller->readAloudFeature().views().downloadingToolbar;
+    auto& progress = *controller->readAloudFeature().views().downloadingProgressIndicator;
     auto exportFromHalo = [&] {
         openDocumentHalo();
         clickHaloItem("halo_speak");
@@ -212,11 +212,11 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
     const auto temporaryBefore = temporaryFiles();
     controller->editor.scribelContentTextView->setText("A second text, stopped while it downloads.");
     exportFromHalo();
-    auto& stop = *controller->speech.stopDownloadingMP3;
+    auto& stop = *controller->readAloudFeature().views().stopDownloadingMP3;
     ASSERT_TRUE(waitFor([&] { return !stop.isHidden() && progress.progress() > 0.0f && temporaryFiles().size() > temporaryBefore.size(); }))
         << "the download runs and its progress shows";
     clickOn(stop);
-    ASSERT_TRUE(waitFor([&] { return controller->speech.downloadMP3Request == nullptr && bar.isHidden(); })) << "Stop ends it";
+    ASSERT_TRUE(waitFor([&] { return !controller->readAloudFeature().isExportingMP3() && bar.isHidden(); })) << "Stop ends it";
     peer.server.releaseStalls();
     EXPECT_FALSE(controller->browser.browsersMainToolbar->isHidden());
     EXPECT_TRUE(waitFor([&] { return temporaryFiles() == temporaryBefore; })) << "no partial download is left";

@@ -235,10 +235,10 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 {
     auto record = std::make_shared<audio::RecordingSink::Record>();
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
-    auto project = controller->speech.prj;
+    auto project = controller->readAloudFeature().prj();
     ASSERT_TRUE(project);
     // The first start's greeting is over and its avatar gone.
-    ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !controller->speech.speaking; }));
+    ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !controller->readAloudFeature().isSpeaking(); }));
     const std::size_t before = record->samples().size();
 
     auto text = controller->editor.scribelContentTextView;
@@ -247,9 +247,9 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     guitest::pressKey("Home");
     ASSERT_TRUE(waitFor([&] { return text->selectedRange().location == 0; })) << "the caret goes to the start";
     clickOn(*controller->editor.scribelReadAloudButton);
-    ASSERT_TRUE(waitFor([&] { return controller->speech.speaking; })) << "the reading starts";
+    ASSERT_TRUE(waitFor([&] { return controller->readAloudFeature().isSpeaking(); })) << "the reading starts";
 
-    auto face = controller->speech.toggleAvatar;
+    auto face = controller->readAloudFeature().views().toggleAvatar;
     ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
     clickOn(*face);
     ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
@@ -272,8 +272,9 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     })) << "the sound plays ("
         << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
 
-    clickOn(*controller->speech.pauseSpeech);
-    EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && controller->speech.isTTSPaused; })) << "the pause button stops it";
+    clickOn(*controller->readAloudFeature().views().pauseSpeech);
+    EXPECT_TRUE(waitFor([&] { return !controller->readAloudFeature().isSpeaking() && controller->readAloudFeature().isPaused(); }))
+        << "the pause button stops it";
     expectSoundLayout("the reading paused with the avatar showing");
 }
 
@@ -399,7 +400,8 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
 
     auto record = std::make_shared<audio::RecordingSink::Record>();
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
-    ASSERT_TRUE(waitFor([&] { return controller->speech.prj->isAvatarHidden() && !controller->speech.speaking; }));
+    ASSERT_TRUE(
+        waitFor([&] { return controller->readAloudFeature().prj()->isAvatarHidden() && !controller->readAloudFeature().isSpeaking(); }));
     auto text = controller->editor.scribelContentTextView;
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
@@ -409,8 +411,8 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     guitest::pressKeys({ "Control_L", "Home" });
     auto pageButton = controller->browser.readAloudButton;
     clickOn(*controller->editor.scribelReadAloudButton);
-    ASSERT_TRUE(waitFor([&] { return controller->speech.speaking && !pageButton->isEnabled(); })) << "the reading starts";
-    EXPECT_TRUE(waitFor([&] { return !controller->speech.speaking && pageButton->isEnabled(); }))
+    ASSERT_TRUE(waitFor([&] { return controller->readAloudFeature().isSpeaking() && !pageButton->isEnabled(); })) << "the reading starts";
+    EXPECT_TRUE(waitFor([&] { return !controller->readAloudFeature().isSpeaking() && pageButton->isEnabled(); }))
         << "the page's read-aloud button is back when the reading ends";
     expectSoundLayout("the document read");
 }

@@ -197,7 +197,7 @@ private:
         const auto presented = m_controller.modalViewController();
         const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;
         // The talking avatar floats over the document while it shows.
-        const auto& avatar = m_controller.speech.prj;
+        const auto& avatar = m_controller.readAloudFeature().prj();
         const platform::View* face = avatar && !avatar->isAvatarHidden() ? avatar->mview.get() : nullptr;
         for (const platform::View* at = &view; at; at = at->superview().get()) {
             if (at == halo || at == curtain || (sketch && at == sketch) || (modal && at == modal) || (face && at == face)

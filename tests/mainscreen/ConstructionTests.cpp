@@ -101,10 +101,10 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_EQ(controller->editor.scribelFontSize, 20.0f);
     EXPECT_EQ(controller->editor.scribelContentTextView->font().name(), "AmericanTypewriter");
     EXPECT_EQ(controller->editor.kUndoManager->levelsOfUndo(), 20u);
-    EXPECT_EQ(controller->speech.currentVoice, "EnglishUs:Susan:Normal");
-    ASSERT_TRUE(controller->speech.prj);
-    EXPECT_TRUE(controller->speech.prj->isAvatarHidden());
-    EXPECT_TRUE(controller->speech.sessionsCreated);
+    EXPECT_EQ(controller->readAloudFeature().currentVoice(), "EnglishUs:Susan:Normal");
+    ASSERT_TRUE(controller->readAloudFeature().prj());
+    EXPECT_TRUE(controller->readAloudFeature().prj()->isAvatarHidden());
+    EXPECT_TRUE(controller->readAloudFeature().sessionsCreated());
     EXPECT_TRUE(controller->views.bannerView->isHidden());
     audio::FourCharCode category = 0;
     EXPECT_EQ(audio::AudioSession::shared().category(category), 0);
@@ -193,7 +193,7 @@ TEST(Construction, StoredFontSettingsAreReadBackWithTheirFallbacks)
         EXPECT_NEAR(shown.alpha(), c.expectedColor.alpha(), 1e-6);
         // Not a first run: nothing was rewritten.
         EXPECT_EQ(defaultString("TTSLang"), "EnglishGb");
-        EXPECT_EQ(controller->speech.TTSLang, "EnglishGb");
+        EXPECT_EQ(controller->readAloudFeature().TTSLang(), "EnglishGb");
     }
 }
 

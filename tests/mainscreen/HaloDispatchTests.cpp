@@ -133,13 +133,15 @@ TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
 {
     controller->halo().setSelectedWebTags("A||docs%2Fpage.html||Example");
     controller->halo().setMenuVisible(true);
-    controller->speech.currentVoice = "unchanged";
+    // A language the label does not show yet: a refresh would show it.
+    const std::string label = controller->readAloudFeature().currentVoice();
+    controller->readAloudFeature().setTTSLang("Danish");
     controller->haloMenuDidFinished(std::nullopt);
 
     EXPECT_FALSE(controller->halo().isMenuVisible());
     EXPECT_EQ(controller->halo().selectedWebTags(), "");
     EXPECT_EQ(controller->halo().selectedWebText(), "Example");
-    EXPECT_EQ(controller->speech.currentVoice, "unchanged");
+    EXPECT_EQ(controller->readAloudFeature().currentVoice(), label);
     EXPECT_FALSE(controller->halo().menu()->view()->superview());
 }
 
@@ -186,14 +188,14 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
     } cases[] = {
         { "voiceVerySlowKey", {},
             [](C& c) {
-                EXPECT_EQ(c.speech.TTSSpeed, "5");
+                EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "5");
                 EXPECT_EQ(lastToast(), "Voice speed changed to Very Slow");
                 EXPECT_EQ(UserDefaults::standard().string("TTSSpeed").value_or(""), "40");
             } },
-        { "voiceSlowKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "25"); } },
-        { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "40"); } },
-        { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "55"); } },
-        { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSSpeed, "85"); } },
+        { "voiceSlowKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "25"); } },
+        { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "40"); } },
+        { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "55"); } },
+        { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "85"); } },
         { "copyLinkKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fa||X"); },
             [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "http://x.test/a");
@@ -208,14 +210,15 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "copyScribelKey", document("my document"), [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
         { "favoritesKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
         { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
-        { "htmlPreviewKey", [](C& c) { c.speech.TTSLang = "German"; },
+        { "htmlPreviewKey", [](C& c) { c.readAloudFeature().setTTSLang("German"); },
             [](C& c) {
-                EXPECT_EQ(c.speech.TTSLang_TRANS, "German");
-                EXPECT_EQ(c.speech.AVATAR_VOICE1_TRANS, lumorandeGlobals().voiceName);
+                EXPECT_EQ(c.readAloudFeature().TTSLang_TRANS(), "German");
+                EXPECT_EQ(c.readAloudFeature().AVATAR_VOICE1_TRANS(), lumorandeGlobals().voiceName);
             } },
-        { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.speech.TTSLang, "EnglishUs"); } },
+        { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSLang(), "EnglishUs"); } },
         { "readerKey", {}, toast("Cleaning current Web page...") },
-        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; }, [](C& c) { EXPECT_EQ(c.speech.TTSLang, "EnglishGb"); } },
+        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; },
+            [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSLang(), "EnglishGb"); } },
         { "RSSKey", [](C& c) { c.pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
         { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 0); } },
         { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 1); } },
@@ -320,14 +323,14 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "exportMP3Key", document("Export me"),
             [this](C& c) {
                 EXPECT_TRUE(spoke("Export me"));
-                EXPECT_FALSE(c.speech.sendMP3ViaEmail);
-                c.speech.isGeneratingMP3 = false;
+                EXPECT_FALSE(c.readAloudFeature().sendsMP3ViaEmail());
+                c.cancelDownloadingMP3();
             } },
         { "emailMP3Key", document("Export and mail me"),
             [this](C& c) {
                 EXPECT_TRUE(spoke("Export and mail me"));
-                EXPECT_TRUE(c.speech.sendMP3ViaEmail);
-                c.speech.isGeneratingMP3 = false;
+                EXPECT_TRUE(c.readAloudFeature().sendsMP3ViaEmail());
+                c.cancelDownloadingMP3();
             } },
         { "talkKey", select("Say the selection"), speaks("Say the selection") },
         { "firstLanguageWordsKey", [](C& c) { c.halo().setSelectedWebTags("A||x.html||The link words"); },
@@ -363,15 +366,16 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
 
 TEST_F(HaloDispatchTest, ClosingStepClosesTheMenuAndRefreshesTheVoiceLabelExceptForFind)
 {
-    controller->speech.TTSSpeed = "55";
+    controller->readAloudFeature().setTTSSpeed("55");
     choose("noSuchKey");
     EXPECT_FALSE(controller->halo().isMenuVisible());
-    EXPECT_EQ(controller->speech.currentVoice,
-        controller->speech.TTSLang + ":" + lumorandeGlobals().voiceName + ":" + controller->currentTTSSpeed());
+    EXPECT_EQ(controller->readAloudFeature().currentVoice(),
+        controller->readAloudFeature().TTSLang() + ":" + lumorandeGlobals().voiceName + ":" + controller->currentTTSSpeed());
 
-    controller->speech.currentVoice = "kept";
+    const std::string label = controller->readAloudFeature().currentVoice();
+    controller->readAloudFeature().setTTSSpeed("85");
     choose("findOnPageKey");
-    EXPECT_EQ(controller->speech.currentVoice, "kept");
+    EXPECT_EQ(controller->readAloudFeature().currentVoice(), label) << "not refreshed";
     EXPECT_TRUE(controller->launcher().isTypingInField());
 }
 
@@ -411,10 +415,10 @@ TEST_F(HaloDispatchTest, EveryCommandKeyIsComparedOnceInTableOrder)
 
 TEST_F(HaloDispatchTest, ReadKeySavesTheSevenSettingsAndTellsTheUser)
 {
-    controller->speech.TTSSpeed = "25";
+    controller->readAloudFeature().setTTSSpeed("25");
     choose("readDKKey");
     auto& defaults = UserDefaults::standard();
-    EXPECT_EQ(controller->speech.TTSLang, "Danish");
+    EXPECT_EQ(controller->readAloudFeature().TTSLang(), "Danish");
     EXPECT_EQ(defaults.string("TTSLang").value_or(""), "Danish");
     EXPECT_EQ(defaults.string("AVATAR_VOICE1").value_or(""), "Frida");
     EXPECT_EQ(defaults.string("FIRST_LANGUAGE_TRANS").value_or(""), "da");
@@ -426,13 +430,13 @@ TEST_F(HaloDispatchTest, ReadKeySavesTheSevenSettingsAndTellsTheUser)
     EXPECT_EQ(lastToast(), "TTS Read Aloud language changed to Danish");
     EXPECT_EQ(lastToastTime(), 7.0);
     // The label shows the new voice.
-    EXPECT_EQ(controller->speech.currentVoice, "Danish:Frida:" + controller->currentTTSSpeed());
+    EXPECT_EQ(controller->readAloudFeature().currentVoice(), "Danish:Frida:" + controller->currentTTSSpeed());
 }
 
 TEST_F(HaloDispatchTest, KReadKeyChangesTheRunOnlyAndEsperantoKeepsTheSites)
 {
     choose("kreadDKKey");
-    EXPECT_EQ(controller->speech.TTSLang, "Danish");
+    EXPECT_EQ(controller->readAloudFeature().TTSLang(), "Danish");
     EXPECT_NE(UserDefaults::standard().string("TTSLang").value_or(""), "Danish");
 
     auto sitesBefore = lumorandeGlobals().dictionarySiteURL + lumorandeGlobals().searchEngineSiteURL;
@@ -446,11 +450,11 @@ TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGive
 {
     choose("transDEKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "de");
-    EXPECT_EQ(controller->speech.TTSLang_TRANS, "German");
-    EXPECT_EQ(controller->speech.AVATAR_VOICE1_TRANS, "Katrin");
+    EXPECT_EQ(controller->readAloudFeature().TTSLang_TRANS(), "German");
+    EXPECT_EQ(controller->readAloudFeature().AVATAR_VOICE1_TRANS(), "Katrin");
     choose("transJAKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "ja");
-    EXPECT_EQ(controller->speech.TTSLang_TRANS, "German");
+    EXPECT_EQ(controller->readAloudFeature().TTSLang_TRANS(), "German");
 }
 
 // The language chosen for a translation is the one a translated page is read in.

@@ -101,8 +101,9 @@ const ControlCase kCases[] = {
         [](Controller& c) { return c.editor.scribelContentTextView->text().rfind("## How", 0) == 0; } },
     { "the launcher's edit button starts icon edit mode", [](Controller& c) { return c.launcher().views().editLauncherButton; },
         [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher().isEditingIcons(); } },
-    { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.speech.toggleAvatar; },
-        [](Controller& c) { bringIn(c.speech.speechToolbar, 0); }, [](Controller& c) { return !c.speech.prj->isAvatarHidden(); } },
+    { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.readAloudFeature().views().toggleAvatar; },
+        [](Controller& c) { bringIn(c.readAloudFeature().views().speechToolbar, 0); },
+        [](Controller& c) { return !c.readAloudFeature().prj()->isAvatarHidden(); } },
     { "the green pen takes the green ink", [](Controller& c) { return c.sketch().outletsForBinding().greenPainterButton; },
         [](Controller& c) { c.toggleSkecthEditor(); },
         [](Controller& c) {

@@ -113,7 +113,7 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         }
         EXPECT_FALSE(controller->pane(1)->browserView->isHidden() || controller->pane(2)->browserView->isHidden());
         // The parked bars wait out of sight.
-        for (const auto& parked : { controller->launcher().views().launcherView, controller->speech.speechToolbar }) {
+        for (const auto& parked : { controller->launcher().views().launcherView, controller->readAloudFeature().views().speechToolbar }) {
             Rect frame = parked->frame();
             EXPECT_TRUE(frame.minY() >= root->bounds().height() || frame.maxY() <= 0) << frame.minY();
         }

@@ -124,13 +124,13 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
         SCOPED_TRACE(step.what);
         int uploadsBefore = analytics.uploadCount();
         (void)FileManager::removeItem(documentCopy);
-        controller.speech.stopDownloadingMP3->setHidden(true);
+        controller.readAloudFeature().views().stopDownloadingMP3->setHidden(true);
         step.event();
         EXPECT_EQ(monitorsRunning(controller), step.monitors);
         // A saved session stores the open document, whose text copy is rewritten.
         EXPECT_EQ(FileManager::fileExists(documentCopy), step.sessionSaved);
         if (step.sessionSaved) {
-            EXPECT_FALSE(controller.speech.stopDownloadingMP3->isHidden());
+            EXPECT_FALSE(controller.readAloudFeature().views().stopDownloadingMP3->isHidden());
             EXPECT_FALSE(controller.shell.notDone);
         }
         EXPECT_EQ(analytics.isSessionOpen(), step.analyticsOpen);

@@ -19,8 +19,8 @@ TEST(AvatarTouches, AFingerOnTheShownAvatarDragsItAndNowhereElse)
     window->makeKeyAndVisible();
     window->addSubview(c->view());
     TouchSynthesizer fingers(window);
-    ASSERT_TRUE(c->speech.prj);
-    auto& avatar = *c->speech.prj;
+    ASSERT_TRUE(c->readAloudFeature().prj());
+    auto& avatar = *c->readAloudFeature().prj();
     auto root = avatar.avatarMainView;
 
     avatar.showAvatar();

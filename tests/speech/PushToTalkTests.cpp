@@ -84,7 +84,6 @@ struct PushToTalkFixture {
 TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShownAndPlayed)
 {
     PushToTalkFixture f;
-    auto& speech = f.controller->speech;
     auto& talking = f.talking();
     ASSERT_TRUE(talking.button()) << "the speech tool bar holds the button";
     talking.setHandsfreeMode(true);
@@ -113,7 +112,7 @@ TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShow
     EXPECT_TRUE(f.microphone->wasClosed()) << "the microphone is let go once the recording ended";
     EXPECT_EQ(f.title(), "Talk");
     EXPECT_FALSE(talking.isRecognizing());
-    ASSERT_TRUE(runUntil([&] { return !speech.speaking; }));
+    ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isSpeaking(); }));
     EXPECT_GE(f.loudspeaker->samples().size(), 18u * 1152) << "the reply's sound played";
 
     // What went up: the header with the Speex data's length, then the data.
@@ -172,7 +171,6 @@ TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShow
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PushToTalkFixture f;
-        auto& speech = f.controller->speech;
         auto& talking = f.talking();
         // The modes the main screen starts in.
         EXPECT_TRUE(talking.dialogMode());
@@ -181,7 +179,7 @@ TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShow
 
         f.talk();
         ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !talking.isRecognizing(); }));
-        ASSERT_TRUE(runUntil([&] { return !speech.speaking && f.steps().size() >= c.steps.size(); }));
+        ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isSpeaking() && f.steps().size() >= c.steps.size(); }));
         EXPECT_EQ(f.notices(), c.notices);
         EXPECT_EQ(f.steps(), c.steps);
         EXPECT_EQ(f.title(), "Talk");
@@ -229,19 +227,19 @@ TEST(PushToTalk, AFailedRecognitionOrDialogEndsTheTurnWithANotice)
         ASSERT_TRUE(runUntil([&] { return !f.notices().empty() && f.notices().back() == c.notice; })) << f.notices().back();
         EXPECT_FALSE(f.talking().isRecognizing());
         EXPECT_EQ(f.title(), "Talk");
-        EXPECT_FALSE(f.controller->speech.speaking) << "nothing is spoken";
+        EXPECT_FALSE(f.controller->readAloudFeature().isSpeaking()) << "nothing is spoken";
     }
 }
 
 TEST(PushToTalk, WhileTheSpokenReplyPlaysHoldingTheButtonRecordsNothing)
 {
     PushToTalkFixture f;
-    auto& speech = f.controller->speech;
+    auto& readAloud = f.controller->readAloudFeature();
     f.talking().setHandsfreeMode(true);
     f.loudspeaker->holdWrites();
     f.talk();
     ASSERT_TRUE(runUntil([&] { return f.loudspeaker->waitForHeldWrite(0.01); }));
-    EXPECT_TRUE(speech.speaking) << "the reply counts as speech for reading aloud too";
+    EXPECT_TRUE(readAloud.isSpeaking()) << "the reply counts as speech for reading aloud too";
 
     f.press();
     EXPECT_EQ(f.title(), "Talk");
@@ -251,7 +249,7 @@ TEST(PushToTalk, WhileTheSpokenReplyPlaysHoldingTheButtonRecordsNothing)
     EXPECT_EQ(f.title(), "Talk");
 
     f.loudspeaker->releaseAll();
-    ASSERT_TRUE(runUntil([&] { return !speech.speaking; }));
+    ASSERT_TRUE(runUntil([&] { return !readAloud.isSpeaking(); }));
     f.press();
     EXPECT_EQ(f.title(), "Release to stop...") << "once the reply has ended the button records again";
     EXPECT_TRUE(f.talking().isRecording());

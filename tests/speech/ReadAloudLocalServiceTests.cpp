@@ -97,12 +97,12 @@ TEST(ReadAloudThroughTheLocalService, SpeechIsHeardTheMeterMovesAndTheMouthFollo
         auto record = std::make_shared<RecordingSink::Record>();
         platform::audio::setOutputSinkFactory([record] { return std::make_unique<RecordingSink>(record); });
         auto controller = env.buildController();
-        auto& speech = controller->speech;
-        ASSERT_TRUE(speech.prj);
-        speech.TTSLang = c.language;
+        auto& speech = controller->readAloudFeature();
+        ASSERT_TRUE(speech.prj());
+        speech.setTTSLang(c.language);
         lumorandeGlobals().voiceName = c.voice;
         controller->showAvatar();
-        const auto restingMouth = mouthStrengths(*speech.prj);
+        const auto restingMouth = mouthStrengths(*speech.prj());
 
         record->holdWrites();
         controller->makeRemoteTTS_lang(c.text, std::nullopt);
@@ -111,11 +111,11 @@ TEST(ReadAloudThroughTheLocalService, SpeechIsHeardTheMeterMovesAndTheMouthFollo
         std::vector<float> levels;
         const bool ended = runUntil(
             [&] {
-                if (speech.nTTSpart >= 2)
+                if (speech.nTTSpart() >= 2)
                     return true;
                 if (record->waitForHeldWrite(0.01)) {
-                    if (speech.playback && speech.playback->streamer)
-                        levels.push_back(speech.playback->streamer->getAudioLevel());
+                    if (auto* streamer = speech.currentStreamer())
+                        levels.push_back(streamer->getAudioLevel());
                     env.time.advance(1.0 / 350.0);
                     record->allowWrites(1);
                 }
@@ -124,7 +124,7 @@ TEST(ReadAloudThroughTheLocalService, SpeechIsHeardTheMeterMovesAndTheMouthFollo
             60);
         record->releaseAll();
         ASSERT_TRUE(ended) << "the read played to its end";
-        EXPECT_FALSE(speech.speaking);
+        EXPECT_FALSE(speech.isSpeaking());
 
         EXPECT_EQ(record->sampleRate(), 22050u);
         EXPECT_EQ(record->channels(), 1u);
@@ -138,7 +138,7 @@ TEST(ReadAloudThroughTheLocalService, SpeechIsHeardTheMeterMovesAndTheMouthFollo
         ASSERT_FALSE(levels.empty());
         EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.05f) << "the meter rises with the voice";
         EXPECT_LT(*std::min_element(levels.begin(), levels.end()), *std::max_element(levels.begin(), levels.end()));
-        EXPECT_NE(mouthStrengths(*speech.prj), restingMouth) << "the viseme driver moved the mouth";
+        EXPECT_NE(mouthStrengths(*speech.prj()), restingMouth) << "the viseme driver moved the mouth";
         platform::audio::setOutputSinkFactory(nullptr);
     }
 }
@@ -180,7 +180,7 @@ TEST(ReadAloudThroughTheLocalService, AServiceThatCannotStartEndsTheReadWithTheS
     EXPECT_EQ(alerts.back()->title(), "Server error");
     for (auto& alert : alerts)
         alert->dismissWithClickedButtonIndex(0, false);
-    EXPECT_FALSE(controller->speech.speaking);
+    EXPECT_FALSE(controller->readAloudFeature().isSpeaking());
     EXPECT_TRUE(env.logged("The local speech service could not start"));
 }
 

@@ -36,7 +36,7 @@ struct PlaybackFixture {
             count += request.path() == "/sounds/one.mp3";
         return count;
     }
-    bool timerActive() const { return controller->speech.playback && controller->speech.playback->visemeTimer.isActive(); }
+    bool timerActive() const { return controller->readAloudFeature().isVisemeTimerRunning(); }
 
     std::shared_ptr<RecordingSink::Record> record { std::make_shared<RecordingSink::Record>() };
     mainscreentest::StartUpEnvironment env;
@@ -49,32 +49,32 @@ struct PlaybackFixture {
 TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhileSpeaking)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->speech;
+    auto& speech = f.controller->readAloudFeature();
     f.controller->shell.notDone = true; // the avatar's loop is wanted
     f.record->holdWrites();
     f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
     EXPECT_FALSE(f.timerActive()) << "nothing plays while the first part is converted";
 
     // The first part plays; the second part's sound arrives but waits for the first to end.
-    ASSERT_TRUE(runUntil([&] { return speech.urlSecondTTSPart.has_value() && f.record->waitForHeldWrite(0.01); }));
-    EXPECT_EQ(speech.nTTSpart, 1);
-    EXPECT_TRUE(speech.existSecondTTSPart);
+    ASSERT_TRUE(runUntil([&] { return speech.urlSecondTTSPart().has_value() && f.record->waitForHeldWrite(0.01); }));
+    EXPECT_EQ(speech.nTTSpart(), 1);
+    EXPECT_TRUE(speech.existSecondTTSPart());
     EXPECT_EQ(f.soundFetches(), 1u);
     EXPECT_TRUE(f.timerActive());
     f.controller->updateViseme(); // a silent level sends nothing and must not fail
 
     f.record->releaseAll();
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 3; }, 20));
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 3; }, 20));
     EXPECT_EQ(f.soundFetches(), 2u) << "the second part played after the first";
-    EXPECT_FALSE(speech.speaking);
-    EXPECT_FALSE(speech.existSecondTTSPart);
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_FALSE(speech.existSecondTTSPart());
     EXPECT_FALSE(f.timerActive());
     EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
 
     // Replay plays the stored sounds again without converting anything.
     const auto conversions = f.peer.server.requestCount() - f.soundFetches();
     f.controller->replayTTS();
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 5 && !speech.speaking; }, 20));
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 5 && !speech.isSpeaking(); }, 20));
     EXPECT_EQ(f.soundFetches(), 4u);
     EXPECT_EQ(f.peer.server.requestCount() - f.soundFetches(), conversions);
 }
@@ -82,60 +82,60 @@ TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhil
 TEST(ReadAloudPlayback, ShowingTheFaceWhileNothingPlaysLeavesTheNextReadWhole)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->speech;
-    ASSERT_TRUE(speech.prj);
+    auto& speech = f.controller->readAloudFeature();
+    ASSERT_TRUE(speech.prj());
     f.controller->showAvatar();
-    EXPECT_FALSE(speech.speaking);
+    EXPECT_FALSE(speech.isSpeaking());
     EXPECT_FALSE(f.timerActive()) << "the viseme timer has nothing to follow";
 
     f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 3; }, 20));
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 3; }, 20));
     EXPECT_EQ(f.soundFetches(), 2u) << "both parts played";
-    EXPECT_FALSE(speech.speaking);
+    EXPECT_FALSE(speech.isSpeaking());
     EXPECT_FALSE(f.timerActive());
 }
 
 TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->speech;
+    auto& speech = f.controller->readAloudFeature();
     f.record->holdWrites();
     f.controller->makeRemoteTTS_lang("short", std::nullopt);
     ASSERT_TRUE(runUntil([&] { return f.record->waitForHeldWrite(0.01); }));
 
     f.controller->pauseTTS();
-    EXPECT_TRUE(speech.isTTSPaused);
-    EXPECT_FALSE(speech.speaking);
+    EXPECT_TRUE(speech.isPaused());
+    EXPECT_FALSE(speech.isSpeaking());
     const auto writes = f.record->writes();
     f.record->releaseAll();
     runUntil([] { return false; }, 0.5);
-    EXPECT_EQ(speech.nTTSpart, 1) << "a paused part does not end";
+    EXPECT_EQ(speech.nTTSpart(), 1) << "a paused part does not end";
     EXPECT_LE(f.record->writes(), writes + 1);
 
     f.controller->pauseTTS();
-    EXPECT_FALSE(speech.isTTSPaused);
-    EXPECT_TRUE(speech.speaking);
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 2; }, 20));
-    EXPECT_FALSE(speech.speaking);
+    EXPECT_FALSE(speech.isPaused());
+    EXPECT_TRUE(speech.isSpeaking());
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
+    EXPECT_FALSE(speech.isSpeaking());
 }
 
 TEST(ReadAloudPlayback, PauseBeforeTheSoundArrivesStartsTheStreamerOnResume)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->speech;
+    auto& speech = f.controller->readAloudFeature();
     f.controller->makeRemoteTTS_lang("short", std::nullopt);
     f.controller->pauseTTS();
-    ASSERT_TRUE(runUntil([&] { return speech.urlFirstTTSPart.has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return speech.urlFirstTTSPart().has_value(); }));
     EXPECT_EQ(f.soundFetches(), 0u) << "paused: the streamer is made but not started";
     f.controller->pauseTTS();
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 2; }, 20));
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
     EXPECT_EQ(f.soundFetches(), 1u);
 }
 
 TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->speech;
+    auto& speech = f.controller->readAloudFeature();
     auto slow = peers::Answer::text(silentSound(40), "audio/mpeg");
     slow.cut = peers::Answer::Cut::Stall;
     slow.cutAfter = 10;
@@ -145,10 +145,10 @@ TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
     f.controller->pauseTTS();
     f.peer.server.releaseStalls();
     runUntil([] { return false; }, 0.5);
-    EXPECT_EQ(speech.nTTSpart, 1) << "the paused read is not over";
-    EXPECT_TRUE(speech.isTTSPaused);
+    EXPECT_EQ(speech.nTTSpart(), 1) << "the paused read is not over";
+    EXPECT_TRUE(speech.isPaused());
     f.controller->pauseTTS();
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart == 2; }, 20));
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
     EXPECT_GE(f.record->samples().size(), 30u * 1152u) << "the whole sound played after the resume";
     EXPECT_EQ(f.soundFetches(), 1u);
 }

@@ -61,11 +61,13 @@ struct RoadFixture {
     // The export bar stands in for the browser buttons.
     bool exportBarShown() const
     {
-        return !controller->speech.downloadingToolbar->isHidden() && controller->browser.browsersMainToolbar->isHidden();
+        return !controller->readAloudFeature().views().downloadingToolbar->isHidden()
+            && controller->browser.browsersMainToolbar->isHidden();
     }
     bool browserButtonsBack() const
     {
-        return controller->speech.downloadingToolbar->isHidden() && !controller->browser.browsersMainToolbar->isHidden();
+        return controller->readAloudFeature().views().downloadingToolbar->isHidden()
+            && !controller->browser.browsersMainToolbar->isHidden();
     }
 
     std::vector<std::string> ttsPayloads() const
@@ -85,18 +87,18 @@ struct RoadFixture {
 TEST(ReadAloudRoad, ALongTextIsSentAsTwoPartsWithTheVoiceHeaderAndTheFirstSoundIsKept)
 {
     RoadFixture f;
-    f.controller->speech.TTSLang = "German";
+    f.controller->readAloudFeature().setTTSLang("German");
     lumorandeGlobals().voiceName = "Katrin";
-    f.controller->speech.TTSSpeed = "55";
+    f.controller->readAloudFeature().setTTSSpeed("55");
     const std::string text = std::string(2000, 'a') + " zweiter Teil";
     f.controller->makeRemoteTTS_lang(text, std::string("EnglishUs"));
     ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 2; }));
     auto payloads = f.ttsPayloads();
     EXPECT_EQ(payloads[0], "c42|\\language=German  \\voice=Katrin \\speed=55 " + std::string(2000, 'a') + " ");
     EXPECT_EQ(payloads[1], "c42|\\language=German  \\voice=Katrin \\speed=55  zweiter Teil ") << "the second part starts with the space";
-    ASSERT_TRUE(runUntil([&] { return f.controller->speech.urlSecondTTSPart.has_value(); }));
-    EXPECT_EQ(f.controller->speech.urlFirstTTSPart->absoluteString(), f.peer.soundURL("one.mp3"));
-    EXPECT_EQ(f.controller->speech.nTTSpart, 1);
+    ASSERT_TRUE(runUntil([&] { return f.controller->readAloudFeature().urlSecondTTSPart().has_value(); }));
+    EXPECT_EQ(f.controller->readAloudFeature().urlFirstTTSPart()->absoluteString(), f.peer.soundURL("one.mp3"));
+    EXPECT_EQ(f.controller->readAloudFeature().nTTSpart(), 1);
     EXPECT_FALSE(f.env.logged(std::string(50, 'a'))) << "the document's text is not logged";
 }
 
@@ -111,7 +113,7 @@ TEST(ReadAloudRoad, EmptyTextAndForeignSoundHostsSendOrPlayNothing)
     ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 1; }));
     f.env.time.advance(0.1);
     EXPECT_TRUE(runUntil([&] { return f.env.logged("not on its own host"); }));
-    EXPECT_FALSE(f.controller->speech.urlFirstTTSPart.has_value());
+    EXPECT_FALSE(f.controller->readAloudFeature().urlFirstTTSPart().has_value());
 }
 
 TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
@@ -126,23 +128,23 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
         { "the sound is on another host", Answer::text("1|||http://elsewhere.test/evil.mp3") },
     };
     RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
-    auto& speech = f.controller->speech;
+    auto& speech = f.controller->readAloudFeature();
     // The speech toolbar's spinner, as the interface gives it.
-    if (!speech.generatingTTSAudio)
-        speech.generatingTTSAudio = std::make_shared<platform::ActivityIndicator>();
+    if (!speech.views().generatingTTSAudio)
+        speech.outletsForBinding().generatingTTSAudio = std::make_shared<platform::ActivityIndicator>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.peer.setTTSAnswer(c.answer);
         f.controller->halo().setSelectedWebText("Hello there");
         f.controller->talkContextMenu();
-        ASSERT_TRUE(speech.generatingTTSAudio->isAnimating());
+        ASSERT_TRUE(speech.views().generatingTTSAudio->isAnimating());
         ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
         EXPECT_TRUE(f.toastTexts().back().starts_with("Text to Speech failed: ")) << f.toastTexts().back();
-        EXPECT_FALSE(speech.generatingTTSAudio->isAnimating());
-        EXPECT_FALSE(speech.speaking);
+        EXPECT_FALSE(speech.views().generatingTTSAudio->isAnimating());
+        EXPECT_FALSE(speech.isSpeaking());
         EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
         EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
-        EXPECT_FALSE(speech.urlFirstTTSPart.has_value());
+        EXPECT_FALSE(speech.urlFirstTTSPart().has_value());
         f.letNotificationsFade();
     }
 }
@@ -151,7 +153,7 @@ TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
 {
     RoadFixture f;
     f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(10), "audio/mpeg"));
-    auto& speech = f.controller->speech;
+    auto& speech = f.controller->readAloudFeature();
     int conversions = 0;
     f.peer.server.setHandler([&](const peers::RecordedRequest& request) {
         if (request.path() == "/sounds/one.mp3")
@@ -164,8 +166,8 @@ TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
         return Answer::text(message && message->code == "7972882937251" ? "1|||" + f.peer.soundURL("one.mp3") : "ok");
     });
     f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart >= 2 && !speech.speaking; }, 20));
-    EXPECT_FALSE(speech.existSecondTTSPart);
+    ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() >= 2 && !speech.isSpeaking(); }, 20));
+    EXPECT_FALSE(speech.existSecondTTSPart());
     EXPECT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
     EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
 }
@@ -199,12 +201,12 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         f.controller->editor.scribelTitle->setText("../Notes/Today");
         const std::string file = platform::Folders::documents() + "/..-Notes-Today.mp3";
         ASSERT_TRUE(platform::FileManager::writeData(file, std::string_view("the old export")).ok());
-        EXPECT_TRUE(f.controller->respondsToSelector("requestFinished:"));
-        EXPECT_TRUE(f.controller->respondsToSelector("requestFailed:"));
-        EXPECT_FALSE(f.controller->respondsToSelector("requestStarted:"));
+        EXPECT_TRUE(f.controller->readAloudFeature().respondsToSelector("requestFinished:"));
+        EXPECT_TRUE(f.controller->readAloudFeature().respondsToSelector("requestFailed:"));
+        EXPECT_FALSE(f.controller->readAloudFeature().respondsToSelector("requestStarted:"));
 
         f.controller->exportMP3file(false);
-        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty() && f.controller->speech.downloadMP3Request == nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty() && !f.controller->readAloudFeature().isExportingMP3(); }));
         auto contents = platform::FileManager::readData(file);
         ASSERT_TRUE(contents.ok());
         const std::string now(contents.value().begin(), contents.value().end());
@@ -215,8 +217,8 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
             EXPECT_EQ(now, "the old export");
             EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
         }
-        EXPECT_FALSE(f.controller->speech.isGeneratingMP3);
-        EXPECT_FALSE(platform::FileManager::fileExists(f.controller->speech.mp3DownloadPath)) << "no download is left behind";
+        EXPECT_FALSE(f.controller->readAloudFeature().isGeneratingMP3());
+        EXPECT_FALSE(platform::FileManager::fileExists(f.controller->readAloudFeature().mp3DownloadPath())) << "no download is left behind";
         f.letNotificationsFade();
     }
     EXPECT_EQ(f.ttsPayloads().size(), std::size(cases)) << "an export is never split";
@@ -231,14 +233,14 @@ TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
     f.controller->exportMP3file(false);
     ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
-    EXPECT_FALSE(f.controller->speech.isGeneratingMP3);
+    EXPECT_FALSE(f.controller->readAloudFeature().isGeneratingMP3());
     EXPECT_TRUE(f.browserButtonsBack());
 
     f.peer.setTTSAnswer(Answer::text("2|||" + f.peer.soundURL("one.mp3")));
     f.controller->makeRemoteTTS_lang("Now read this", std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return f.controller->speech.urlFirstTTSPart.has_value(); }));
-    EXPECT_EQ(f.controller->speech.downloadMP3Request, nullptr) << "played, not downloaded";
-    EXPECT_TRUE(f.controller->speech.playback && f.controller->speech.playback->streamer);
+    ASSERT_TRUE(runUntil([&] { return f.controller->readAloudFeature().urlFirstTTSPart().has_value(); }));
+    EXPECT_FALSE(f.controller->readAloudFeature().isDownloadingMP3()) << "played, not downloaded";
+    EXPECT_NE(f.controller->readAloudFeature().currentStreamer(), nullptr);
 }
 
 TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
@@ -254,10 +256,10 @@ TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
     const auto before = temporaryFiles();
     f.controller->exportMP3file(false);
     // The download has begun to fill its temporary file.
-    ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request && temporaryFiles().size() > before.size(); }));
+    ASSERT_TRUE(runUntil([&] { return f.controller->readAloudFeature().isDownloadingMP3() && temporaryFiles().size() > before.size(); }));
     f.controller->cancelDownloadingMP3();
     f.peer.server.releaseStalls();
-    ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isExportingMP3(); }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
     EXPECT_TRUE(f.browserButtonsBack());
     EXPECT_FALSE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3"));
@@ -274,19 +276,19 @@ TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
     f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(5), "audio/mpeg"));
     f.controller->editor.scribelContentTextView->setText("Read me");
     f.controller->editor.scribelTitle->setText("Notes");
-    auto& progress = *f.controller->speech.downloadingProgressIndicator;
+    auto& progress = *f.controller->readAloudFeature().views().downloadingProgressIndicator;
     progress.setProgress(0.7f);
 
     f.controller->exportMP3file(false);
     EXPECT_TRUE(f.exportBarShown());
-    EXPECT_TRUE(f.controller->speech.stopDownloadingMP3->isHidden()) << "nothing to stop before the download";
+    EXPECT_TRUE(f.controller->readAloudFeature().views().stopDownloadingMP3->isHidden()) << "nothing to stop before the download";
     EXPECT_FLOAT_EQ(progress.progress(), 0.0f);
     ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 1; }));
     f.env.time.advance(5.0);
     EXPECT_NEAR(progress.progress(), 10 * 0.005f, 1e-4);
 
     f.peer.server.releaseStalls();
-    ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr && !f.toastTexts().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isExportingMP3() && !f.toastTexts().empty(); }));
     EXPECT_TRUE(f.toastTexts().back().starts_with("Audio file exported succesfully to " + platform::Folders::documents() + "/"))
         << f.toastTexts().back();
     EXPECT_TRUE(f.browserButtonsBack());
@@ -315,7 +317,7 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
         (void)platform::FileManager::removeItem(platform::Folders::documents() + "/Notes.mp3");
 
         f.controller->exportMP3file(true);
-        ASSERT_TRUE(runUntil([&] { return f.controller->speech.downloadMP3Request == nullptr && f.browserButtonsBack(); }));
+        ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isExportingMP3() && f.browserButtonsBack(); }));
         EXPECT_TRUE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3")) << "the export stays";
         EXPECT_TRUE(f.toastTexts().empty()) << "the mail stands in for the notice";
         auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.controller->modalViewController());

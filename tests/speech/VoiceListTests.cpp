@@ -74,13 +74,13 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     EXPECT_FALSE(f.curtainUp());
     EXPECT_FALSE(f.controller->popovers().shown());
     EXPECT_FALSE(popover->view()) << "the list has gone from the window";
-    EXPECT_EQ(f.controller->speech.TTSLang, "German");
+    EXPECT_EQ(f.controller->readAloudFeature().TTSLang(), "German");
     const auto& globals = lumorandeGlobals();
     EXPECT_EQ(globals.voiceName, "Katrin");
     EXPECT_EQ(globals.voiceGender, "Female");
     EXPECT_EQ(globals.firstTranslationLanguage, "de");
     EXPECT_NE(globals.encyclopediaSiteURL.find("de."), std::string::npos) << globals.encyclopediaSiteURL;
-    EXPECT_EQ(f.controller->speech.currentVoice, "German:Katrin:Normal");
+    EXPECT_EQ(f.controller->readAloudFeature().currentVoice(), "German:Katrin:Normal");
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.string("TTSLang"), "German");
     EXPECT_EQ(defaults.string("AVATAR_VOICE1"), "Katrin");
@@ -94,7 +94,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->tableView()->indexPathForSelectedRow(), (IndexPath { 13, 0 }));
     f.tapRow(*again->tableView(), 4);
-    EXPECT_EQ(f.controller->speech.TTSLang, "EnglishGb");
+    EXPECT_EQ(f.controller->readAloudFeature().TTSLang(), "EnglishGb");
     EXPECT_EQ(defaults.string("TTSVoiceGender"), "Male");
     EXPECT_FALSE(f.curtainUp());
 }
@@ -110,7 +110,7 @@ TEST(VoiceList, ATouchOutsideTheListCancelsAndLiftsTheCurtain)
     f.env.time.advance(PVPopoverController::kFadeDuration);
     EXPECT_FALSE(f.curtainUp());
     EXPECT_FALSE(f.controller->popovers().shown());
-    EXPECT_EQ(f.controller->speech.TTSLang, "EnglishUs") << "nothing was chosen";
+    EXPECT_EQ(f.controller->readAloudFeature().TTSLang(), "EnglishUs") << "nothing was chosen";
     EXPECT_EQ(UserDefaults::standard().string("AVATAR_VOICE1"), "Susan");
 
     // The main screen takes touches again: nothing is left over it.

@@ -1,0 +1,269 @@
+#pragma once
+
+// ReadAloud: the main screen's read-aloud and its talking avatar. A text is split once,
+// each part goes to the speech platform, and the sound of each part plays through an
+// AudioStreamer while the avatar's mouth follows its level. It owns the speech toolbar
+// and its buttons, the reading language, speed and voice (with the voice list), the
+// avatar project and its switches, and the MP3 export of the document. What it needs of
+// the rest of the screen comes through ReadAloudHost. Main thread only.
+
+#include "http/NetHTTPRequestDelegate.h"
+#include "speech/PVPopoverContentViewController.h"
+#include "speech/SpeechPlayback.h"
+#include "speech/VoiceTable.h"
+#include "speech/avatar/MVMorphProject.h"
+
+#include "platform/graphics/Geometry.h"
+#include "platform/net/URL.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class AudioStreamer;
+class NetHTTPRequest;
+class TTSSession;
+class TTSSessionListener;
+
+namespace platform {
+class ActivityIndicator;
+class Button;
+class MailComposeViewController;
+class ProgressView;
+class TextView;
+class Timer;
+class View;
+}
+
+// What read-aloud asks of the rest of the main screen.
+class ReadAloudHost {
+public:
+    // The voice, its gender and the translation language the process reads with.
+    struct VoiceSettings {
+        std::string voiceName;
+        std::string voiceGender;
+        std::string firstTranslationLanguage;
+    };
+
+    virtual ~ReadAloudHost() = default;
+    // A notice under the application's alert title.
+    virtual void tellUser(const std::string& text) = 0;
+    // The document's and the page's read-aloud buttons take a touch again.
+    virtual void enableReadAloudButtons() = 0;
+    virtual void enableDocumentReadAloudButton() = 0;
+    // Whether pane 3 shows a translated page, which is read in the translation's voice.
+    virtual bool isPane3Translated() const = 0;
+    virtual void setPane3Translated(bool translated) = 0;
+    // The text of pane N's page; nothing when there is no such pane.
+    virtual std::optional<std::string> paneBodyText(int pane) = 0;
+    virtual std::shared_ptr<platform::TextView> documentTextView() = 0;
+    virtual std::string scribelTitleText() const = 0;
+    // The document is saved at once (the export's mail attaches the sound of it).
+    virtual void saveDocumentNow() = 0;
+    virtual void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
+    virtual bool isDeviceConnected() const = 0;
+    virtual void tellNotConnected() = 0;
+    virtual std::string selectedWebText() const = 0;
+    // The browser buttons give way to the export bar while an export runs.
+    virtual void showBrowserToolbar(bool shown) = 0;
+    // The avatar's loop runs (the viseme timer runs while it does and speech plays).
+    virtual bool notDone() const = 0;
+    virtual void setNotDone(bool notDone) = 0;
+    virtual bool isAppFinishing() const = 0;
+    virtual VoiceSettings voiceSettings() const = 0;
+    // A voice of the list becomes the process's voice, translation language and sites.
+    virtual void takeVoice(const VoiceTable::VoiceRow& voice) = 0;
+    // The voice list in the screen's popover over the tap curtain; false when there is
+    // no window to show it in (the curtain is lifted again).
+    virtual bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) = 0;
+    // Dismisses the voice list and lifts the curtain.
+    virtual void dismissVoiceList() = 0;
+    // A spoken reply of push-to-talk stops with a reading.
+    virtual void stopSpokenReply() = 0;
+};
+
+class ReadAloud : public std::enable_shared_from_this<ReadAloud>,
+                  public MVMorphProjectDelegate,
+                  public PopoverTableDelegate,
+                  public NetHTTPRequestDelegate {
+public:
+    // The views the interface definition fills (the outlets of the same names).
+    struct Views {
+        std::shared_ptr<platform::View> speechToolbar;
+        std::shared_ptr<platform::ActivityIndicator> generatingTTSAudio;
+        std::shared_ptr<platform::Button> replaySpeech;
+        std::shared_ptr<platform::Button> pauseSpeech;
+        std::shared_ptr<platform::Button> playSpeech;
+        std::shared_ptr<platform::Button> saySpeech;
+        std::shared_ptr<platform::Button> toggleAvatar;
+        // The export bar (shown in place of the browser buttons) with its progress bar
+        // and cancel button.
+        std::shared_ptr<platform::View> downloadingToolbar;
+        std::shared_ptr<platform::Button> stopDownloadingMP3;
+        std::shared_ptr<platform::ProgressView> downloadingProgressIndicator;
+    };
+
+    static std::shared_ptr<ReadAloud> create(ReadAloudHost& host);
+    explicit ReadAloud(ReadAloudHost& host);
+    ~ReadAloud() override;
+    ReadAloud(const ReadAloud&) = delete;
+    ReadAloud& operator=(const ReadAloud&) = delete;
+
+    Views& outletsForBinding() { return m_views; }
+    const Views& views() const { return m_views; }
+
+    // ---- Settings ----
+    const std::string& TTSLang() const { return m_TTSLang; }
+    void setTTSLang(std::string language) { m_TTSLang = std::move(language); }
+    const std::string& TTSSpeed() const { return m_TTSSpeed; }
+    void setTTSSpeed(std::string speed) { m_TTSSpeed = std::move(speed); }
+    std::string currentTTSSpeed() const;
+    void setTTSSpeedFromHaloKey(const std::string& haloKey);
+    // The language and voice that read a translated page in pane 3.
+    const std::string& TTSLang_TRANS() const { return m_TTSLang_TRANS; }
+    const std::string& AVATAR_VOICE1_TRANS() const { return m_AVATAR_VOICE1_TRANS; }
+    void setTranslationVoice(std::string language, std::string voice);
+    // The voice label: "language:voice:speed label".
+    const std::string& currentVoice() const { return m_currentVoice; }
+    void refreshCurrentVoice();
+    void setCurrentVoiceIndex(int index) { m_currentVoiceIndex = index; }
+
+    // ---- Sessions and the road to a sound ----
+    void initSpeex();
+    bool sessionsCreated() const { return m_ttsSession != nullptr; }
+    int audioFormat() const { return m_audioFormat; }
+    bool isConvertingText() const;
+    void makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language);
+    void splitTTSText_lang(const std::string& text, const std::optional<std::string>& language);
+    void makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>& language);
+    // A text to speak: a part of a read, or the dialog bot's reply.
+    void dialogSession_completedWithCode_reply(int code, const std::optional<std::string>& text);
+    void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
+
+    // ---- Playback ----
+    bool isSpeaking() const { return m_speaking; }
+    bool isPaused() const { return m_isTTSPaused; }
+    // Another feature speaks through the avatar (push-to-talk's spoken reply).
+    void markSpeaking(bool speaking);
+    // The counter of parts played and arrived, the second part's state and the parts'
+    // sound addresses.
+    int nTTSpart() const { return m_nTTSpart; }
+    bool existSecondTTSPart() const { return m_existSecondTTSPart; }
+    const std::optional<platform::net::URL>& urlFirstTTSPart() const { return m_urlFirstTTSPart; }
+    const std::optional<platform::net::URL>& urlSecondTTSPart() const { return m_urlSecondTTSPart; }
+    // The streamer of the part that plays, if any.
+    AudioStreamer* currentStreamer() const { return m_playback.streamer.get(); }
+    bool isVisemeTimerRunning() const { return m_playback.visemeTimer.isActive(); }
+    void finishReadAloud();
+    void startPlaying();
+    // The end of a part's streamer, reported on the main thread.
+    void streamerDidStopPlaying(const AudioStreamer* streamer);
+    void visemeTimerStop();
+    void startPlaying2Part();
+
+    // ---- Controls and entries ----
+    void replayTTS() override;
+    void stopTTS();
+    void pauseTTS() override;
+    void showSpeechToolbar();
+    void hideSpeechToolbar();
+    void readAloud(int paneNumber);
+    void readAloudScribel();
+    void talkContextMenu();
+    void readFirstLanguageContextMenu();
+    void readSecondLanguageContextMenu();
+    void showActionSheetVoice();
+    void viewWithPopoverController_didSelectValue(PVPopoverContentViewController& list, long section) override;
+
+    // ---- The avatar ----
+    const std::shared_ptr<MVMorphProject>& prj() const { return m_prj; }
+    // Takes the loaded avatar, becomes its delegate and starts its loop.
+    void startAvatar(std::shared_ptr<MVMorphProject> project);
+    void showAvatar();
+    void hideAvatar();
+    void hideAvatar2();
+    void hideAvatarAndStopTTS() override;
+    void toggleAvatar();
+    // A touch on the avatar at `touch` plays the next of its expressions.
+    void playAvatarRandomEmotion(platform::Point touch);
+    void updateViseme();
+    bool avatarDelegateImplements(MVMorphProjectDelegate::Message message) const override;
+
+    // ---- MP3 export ----
+    void exportMP3file(bool emailAfterwards);
+    // The conversion runs for an export.
+    bool isGeneratingMP3() const { return m_isGeneratingMP3; }
+    // An export runs, from the conversion to the file being written.
+    bool isExportingMP3() const { return m_isGeneratingMP3 || m_downloadMP3Request || m_keepingSound; }
+    bool isDownloadingMP3() const { return m_downloadMP3Request != nullptr; }
+    bool sendsMP3ViaEmail() const { return m_sendMP3ViaEmail; }
+    // Where the running export's download lands before it is checked.
+    const std::string& mp3DownloadPath() const { return m_mp3DownloadPath; }
+    void downloadMP3FiletoDocuments(const platform::net::URL& url);
+    void cancelDownloadingMP3();
+    void increaseDownloadingProgress();
+    void emailMP3();
+    // The export's progress bar follows a running download again (after the views were
+    // made anew).
+    void reattachDownloadProgress();
+    bool respondsToSelector(std::string_view selector) const override;
+    void requestFinished(NetHTTPRequest& request) override;
+    void requestFailed(NetHTTPRequest& request) override;
+
+private:
+    static constexpr const char* kNoTextNotice = "There's no text to convert. Please write some text before converting to speech";
+    static constexpr const char* kLimitNotice = "Text to Speech limit exceeded: Your text has been cut to the first 30000 characters";
+    static constexpr const char* kExportCancelledNotice = "Speech Audio Export processs cancelled";
+
+    // A conversion that ended without a sound (`reason` empty: it was cancelled).
+    void conversionFailed(const std::optional<std::string>& reason);
+    void endReadAloudWithoutSound();
+    void playFirstPart(const platform::net::URL& url);
+    void secondPartArrived();
+    void showExportBar(bool shown);
+    void makeStreamer(const platform::net::URL& url);
+    void dropStreamer();
+    void syncVisemeTimer();
+    void exportEnded(bool kept, const std::string& destination, bool emailAfterwards);
+
+    ReadAloudHost& m_host;
+    Views m_views;
+
+    std::string m_TTSLang;
+    std::string m_TTSSpeed;
+    std::string m_currentVoice;
+    int m_currentVoiceIndex { 0 };
+    std::string m_TTSLang_TRANS;
+    std::string m_AVATAR_VOICE1_TRANS;
+
+    std::shared_ptr<TTSSession> m_ttsSession;
+    std::shared_ptr<TTSSessionListener> m_ttsListener;
+    int m_audioFormat { -1 };
+
+    // The read: its second part's text, the parts' sounds and the two-part counter.
+    bool m_speaking { false };
+    bool m_isTTSPaused { false };
+    bool m_isCancelled { false };
+    bool m_isReplayingTTS { false };
+    std::string m_secondPartTTSText;
+    bool m_existSecondTTSPart { false };
+    std::optional<platform::net::URL> m_urlFirstTTSPart;
+    std::optional<platform::net::URL> m_urlSecondTTSPart;
+    int m_nTTSpart { 0 };
+    SpeechPlayback m_playback;
+
+    std::shared_ptr<MVMorphProject> m_prj;
+    int m_nexpression { 0 };
+
+    // The export: the timer that creeps the progress on while the sound is made, the
+    // download and its progress display, and where the download lands before an MP3
+    // answer replaces the titled file in the documents folder.
+    bool m_isGeneratingMP3 { false };
+    bool m_sendMP3ViaEmail { false };
+    bool m_keepingSound { false };
+    std::shared_ptr<platform::Timer> m_generatingProgressTimer;
+    std::shared_ptr<NetHTTPRequest> m_downloadMP3Request;
+    std::shared_ptr<NetProgressDelegate> m_downloadMP3Progress;
+    std::string m_mp3DownloadPath;
+    std::string m_mp3DestinationPath;
+};
