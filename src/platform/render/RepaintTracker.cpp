@@ -3,6 +3,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextMeasure.h"
+#include "platform/render/SubtreePictureCache.h"
 #include "platform/render/TextInputGeometry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <typeinfo>
 
 namespace platform {
 
@@ -207,6 +209,18 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
     }
 }
 
+// A plain view with nothing of its own to paint: no background, contents, sublayers,
+// border or shadow (a clear curtain, a box that only holds others).
+bool paintsNothingOfItsOwn(const View& view)
+{
+    if (typeid(view) != typeid(View) || view.hasCustomDrawing())
+        return false;
+    const Layer& look = view.layer();
+    const bool background = look.backgroundColor() && look.backgroundColor()->alpha() > 0;
+    const bool border = look.borderWidth() > 0 && look.borderColor();
+    return !background && !border && !look.contents() && look.sublayers().empty() && shadowReach(look) <= 0;
+}
+
 }
 
 // A text view's text and selection; zero for every other view, and for a text view that
@@ -301,6 +315,7 @@ std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::
 struct RepaintTracker::Walk {
     const NativePredicate& isNative;
     std::unordered_map<const View*, Record>& records;
+    const std::unordered_map<const View*, Record>& previous;
     std::vector<NativeView>& natives;
     std::vector<Cover>& covers;
     std::vector<const View*> redisplayed;
@@ -329,30 +344,26 @@ struct RepaintTracker::Walk {
             covers.push_back({ record.order, record.ownLayer, area, picture });
     }
 
-    // Returns the view's subtree box (empty when it paints nothing).
-    Rect visit(
-        View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent, const View* below)
+    // Returns the view's subtree box (empty when it paints nothing) and sets `localExtent` to
+    // the area the subtree paints in its own bounds' coordinates.
+    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent,
+        const View* below, Rect& localExtent)
     {
         if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
             return {};
         alpha *= view.alpha();
         const Rect bounds = view.bounds();
 
-        Fingerprint print;
-        print.add(toWindow);
-        print.add(clip);
-        print.add(alpha);
-        print.add(bounds);
-        // Its place among its siblings: what it paints over changes when the one below it does.
-        print.add(static_cast<const void*>(parent));
-        print.add(static_cast<const void*>(below));
-        print.add(view.hasCustomDrawing());
-
+        // What the view paints, wherever it is.
+        Fingerprint look;
+        look.add(bounds);
+        look.add(view.alpha());
+        look.add(view.hasCustomDrawing());
         Rect extent = bounds;
         bool redisplay = view.needsDisplay();
-        addLayerLook(print, view.layer(), false, extent, redisplay);
+        addLayerLook(look, view.layer(), false, extent, redisplay);
         double textSize = 0;
-        addOwnContent(print, view, textSize, extent);
+        addOwnContent(look, view, textSize, extent);
         if (textSize > 0) {
             // Glyphs overhang, and a first line taller than the view runs on below it.
             extent = extent.united(
@@ -360,11 +371,22 @@ struct RepaintTracker::Walk {
         }
         const double shadow = shadowReach(view.layer());
         extent = extent.insetBy(-shadow - kEdgeAllowance, -shadow - kEdgeAllowance);
+        if (paintsNothingOfItsOwn(view))
+            extent = {};
+
+        Fingerprint print;
+        print.add(toWindow);
+        print.add(clip);
+        print.add(alpha);
+        // Its place among its siblings: what it paints over changes when the one below it does.
+        print.add(static_cast<const void*>(parent));
+        print.add(static_cast<const void*>(below));
+        print.add(look.value());
 
         Record record;
         record.fingerprint = print.value();
         record.textPrint = textPrintOf(view);
-        record.box = toWindow.apply(extent).intersection(clip);
+        record.box = extent.isEmpty() ? Rect() : toWindow.apply(extent).intersection(clip);
         record.ownLayer = layer;
         record.order = order++;
         if (redisplay)
@@ -380,25 +402,49 @@ struct RepaintTracker::Walk {
             }
         }
 
-        if (!record.native && plainClip && alpha == 1)
+        if (!record.native && plainClip && alpha == 1) {
             noteCover(view, record, toWindow, clip, frameInWindow);
+            if (toWindow.a == 1 && toWindow.b == 0 && toWindow.c == 0 && toWindow.d == 1)
+                record.plainBounds = frameInWindow.intersection(clip);
+        }
+
+        Fingerprint local;
+        local.add(look.value());
+        local.add(record.textPrint);
+        local.add(record.native);
+        // Redrawn on request: no earlier picture of it holds (a new view is in none).
+        if (auto before = previous.find(&view); before != previous.end())
+            record.redraws = before->second.redraws + (redisplay ? 1 : 0);
+        local.add(record.redraws);
 
         const Rect childClip = view.clipsToBounds() ? clip.intersection(frameInWindow) : clip;
         const bool childPlainClip = plainClip && !clipsToAShape(view.layer());
         Rect subtree = record.box;
+        Rect children;
         const auto& subviews = view.subviews();
         for (std::size_t i = 0; i < subviews.size(); ++i) {
             View& child = *subviews[i];
             const Rect childBounds = child.bounds();
             const Point center = child.center();
-            const AffineTransform childToWindow = AffineTransform::makeTranslation(
+            const AffineTransform childToParent = AffineTransform::makeTranslation(
                 -childBounds.minX() - childBounds.width() / 2, -childBounds.minY() - childBounds.height() / 2)
                                                       .concat(child.transform())
-                                                      .concat(AffineTransform::makeTranslation(center.x, center.y))
-                                                      .concat(toWindow);
-            subtree
-                = subtree.united(visit(child, childToWindow, childClip, childPlainClip, alpha, &view, i ? subviews[i - 1].get() : nullptr));
+                                                      .concat(AffineTransform::makeTranslation(center.x, center.y));
+            Rect childExtent;
+            subtree = subtree.united(visit(child, childToParent.concat(toWindow), childClip, childPlainClip, alpha, &view,
+                i ? subviews[i - 1].get() : nullptr, childExtent));
+            if (auto found = records.find(&child); found != records.end() && !childExtent.isEmpty()) {
+                local.add(static_cast<const void*>(&child));
+                local.add(childToParent);
+                local.add(found->second.localPrint);
+                children = children.united(childToParent.apply(childExtent));
+            }
         }
+        if (view.clipsToBounds())
+            children = children.intersection(bounds);
+        localExtent = extent.united(children);
+        record.localPrint = local.value();
+        record.localExtent = localExtent;
         record.subtreeBox = subtree;
         record.subtreeEnd = order;
         record.endLayer = layer;
@@ -412,13 +458,22 @@ namespace {
 class LayerPlan final : public ViewRenderer::PaintPlan {
 public:
     LayerPlan(const std::unordered_map<const View*, RepaintTracker::Record>& records, const std::vector<RepaintTracker::Cover>& covers,
-        std::uint32_t layer, Rect area, double scale)
+        std::uint32_t layer, Rect area, double scale, SubtreePictureCache* pictures)
         : m_records(records),
           m_covers(covers),
           m_layer(layer),
           m_area(area),
-          m_scale(scale)
+          m_scale(scale),
+          m_pictures(pictures)
     {
+    }
+
+    // All that a subtree paints in the layer, wherever it lies: what a kept picture holds.
+    static LayerPlan wholeSubtree(const LayerPlan& plan)
+    {
+        LayerPlan whole(plan.m_records, plan.m_covers, plan.m_layer, {}, 0, nullptr);
+        whole.m_everywhere = true;
+        return whole;
     }
 
     bool skipsSubtree(const View& view) const override
@@ -427,17 +482,33 @@ public:
         if (it == m_records.end())
             return true;
         const auto& record = it->second;
-        return m_layer < record.ownLayer || m_layer > record.endLayer || !record.subtreeBox.intersects(m_area) || coveredLater(record);
+        if (m_layer < record.ownLayer || m_layer > record.endLayer)
+            return true;
+        return !m_everywhere && (!record.subtreeBox.intersects(m_area) || coveredLater(record));
     }
     bool paintsOwnContent(const View& view) const override
     {
         auto it = m_records.find(&view);
-        return it != m_records.end() && !it->second.native && it->second.ownLayer == m_layer && it->second.box.intersects(m_area);
+        return it != m_records.end() && !it->second.native && it->second.ownLayer == m_layer
+            && (m_everywhere || it->second.box.intersects(m_area));
     }
     bool paintsBorder(const View& view) const override
     {
         auto it = m_records.find(&view);
-        return it != m_records.end() && it->second.endLayer == m_layer && it->second.box.intersects(m_area);
+        return it != m_records.end() && it->second.endLayer == m_layer && (m_everywhere || it->second.box.intersects(m_area));
+    }
+    bool drewSubtree(View& view, GraphicsContext& context) const override
+    {
+        if (!m_pictures)
+            return false;
+        auto it = m_records.find(&view);
+        if (it == m_records.end() || it->second.native || it->second.order == 0)
+            return false;
+        const auto& record = it->second;
+        return m_pictures->draw(view, record, m_layer, m_scale, record.moved, context, [&](GraphicsContext& into) {
+            const LayerPlan whole = wholeSubtree(*this);
+            ViewRenderer::renderInContext(view, into, &whole);
+        });
     }
 
 private:
@@ -459,7 +530,7 @@ private:
                 && std::ceil(pixel(painted.maxX(), m_area.minX())) <= std::floor(pixel(area.maxX(), m_area.minX()))
                 && std::ceil(pixel(painted.maxY(), m_area.minY())) <= std::floor(pixel(area.maxY(), m_area.minY()));
             // Checked last: it decodes the picture, which this painting draws anyway.
-            if (inside && cover.picture->isOpaque())
+            if (inside && (!cover.picture || cover.picture->isOpaque()))
                 return true;
         }
         return false;
@@ -470,6 +541,8 @@ private:
     std::uint32_t m_layer;
     Rect m_area;
     double m_scale;
+    SubtreePictureCache* m_pictures;
+    bool m_everywhere { false };
 };
 
 void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record, const Rect& area)
@@ -499,11 +572,13 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
     std::unordered_map<const View*, Record> records;
     std::vector<NativeView> natives;
     std::vector<Cover> covers;
-    Walk walk { isNative, records, natives, covers, {}, 0, 0 };
+    Walk walk { isNative, records, m_records, natives, covers, {}, 0, 0 };
     const Rect bounds = root.bounds();
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);
-    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr);
+    Rect rootExtent;
+    walk.visit(
+        root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr, rootExtent);
 
     Changes changes;
     changes.dirty.resize(natives.size() + 1);
@@ -513,13 +588,14 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
     changes.layersChanged = !sameNatives;
 
     if (!changes.layersChanged) {
-        for (const auto& [view, record] : records) {
+        for (auto& [view, record] : records) {
             auto before = m_records.find(view);
             if (before == m_records.end()) {
                 markDirty(changes, record);
                 continue;
             }
             const Record& old = before->second;
+            record.moved = old.localPrint == record.localPrint && old.fingerprint != record.fingerprint;
             if (old.fingerprint != record.fingerprint || !(old.box == record.box) || old.ownLayer != record.ownLayer
                 || old.endLayer != record.endLayer || (old.textPrint == 0) != (record.textPrint == 0)) {
                 markDirty(changes, old);
@@ -579,9 +655,10 @@ void RepaintTracker::reset()
     m_fresh = true;
 }
 
-std::unique_ptr<ViewRenderer::PaintPlan> RepaintTracker::planFor(std::size_t layer, const Rect& area, double scale) const
+std::unique_ptr<ViewRenderer::PaintPlan> RepaintTracker::planFor(
+    std::size_t layer, const Rect& area, double scale, SubtreePictureCache* pictures) const
 {
-    return std::make_unique<LayerPlan>(m_records, m_covers, static_cast<std::uint32_t>(layer), area, scale);
+    return std::make_unique<LayerPlan>(m_records, m_covers, static_cast<std::uint32_t>(layer), area, scale, pictures);
 }
 
 }

@@ -20,6 +20,13 @@
 // A view whose whole subtree lies under an opaque picture that paints later in the same
 // layer (an image view of a fully opaque picture, unclipped, untransformed but for its
 // place, at full alpha) is left out of that layer's painting: it could not show.
+//
+// A plain view that paints nothing of its own (no background, contents, border or shadow)
+// marks nothing when it comes, goes or moves: only its subviews do.
+//
+// Each view also has a fingerprint of its subtree as seen from itself (everything but its
+// own place, clip and inherited alpha): a subtree that kept it while its place changed has
+// only moved, and a painter may draw it from a picture it kept (see SubtreePictureCache).
 
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Geometry.h"
@@ -35,6 +42,7 @@
 namespace platform {
 
 class Image;
+class SubtreePictureCache;
 class View;
 
 class RepaintTracker {
@@ -67,8 +75,10 @@ public:
     // Paints one layer within an area of the window (window coordinates), skipping the
     // subtrees that paint nothing there; valid until the next update. With the pixels per
     // point of the context painted into, it also skips the subtrees whose pixels there an
-    // opaque picture painted later covers whole.
-    std::unique_ptr<ViewRenderer::PaintPlan> planFor(std::size_t layer, const Rect& area, double scale = 0) const;
+    // opaque picture painted later covers whole. With a cache, subtrees that only moved (or
+    // whose pictures it holds still) are drawn from their pictures.
+    std::unique_ptr<ViewRenderer::PaintPlan> planFor(
+        std::size_t layer, const Rect& area, double scale = 0, SubtreePictureCache* pictures = nullptr) const;
 
     struct Record {
         std::uint64_t fingerprint { 0 };
@@ -84,7 +94,21 @@ public:
         // A text view's text and selection, apart from the rest of its look: an edit
         // repaints the lines it changed, not the whole view.
         std::uint64_t textPrint { 0 };
+        // Its subtree as seen from itself, and the area the subtree paints in its bounds'
+        // coordinates (not cut by its ancestors).
+        std::uint64_t localPrint { 0 };
+        Rect localExtent;
+        // Redisplays it asked for since it came: each makes its earlier pictures stale.
+        std::uint64_t redraws { 0 };
+        // Its subtree kept its look while its place, clip or alpha changed since the last look.
+        bool moved { false };
+        // Its bounds in the window, cut by its ancestors' rectangular clips; empty when it is
+        // turned, scaled, faded or clipped to a shape.
+        Rect plainBounds;
     };
+
+    // Each view seen at the last look, by address.
+    const std::unordered_map<const View*, Record>& records() const { return m_records; }
 
     // A text view's text and selection at the last look.
     struct TextSnapshot {
@@ -92,13 +116,17 @@ public:
         TextRange selection;
     };
 
-    // An opaque picture painted in a layer, and the window area it fills.
+    // An opaque picture painted in a layer, and the window area it fills (a picture known
+    // opaque when null).
     struct Cover {
         std::uint32_t order { 0 };
         std::uint32_t layer { 0 };
         Rect area;
         std::shared_ptr<const Image> picture;
     };
+    // Until the next update, the subtrees painted before `cover` in its layer and wholly
+    // under it are left out of the plans.
+    void addCover(const Cover& cover) { m_covers.push_back(cover); }
 
 private:
     struct Walk;

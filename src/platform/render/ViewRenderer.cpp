@@ -346,6 +346,8 @@ void drawViewContents(View& view, GraphicsContext& context, const PaintPlan* pla
 {
     Rect bounds = view.bounds();
     context.translate(-bounds.minX(), -bounds.minY());
+    if (plan && plan->drewSubtree(view, context))
+        return;
     OwnParts own { !plan || plan->paintsOwnContent(view), !plan || plan->paintsBorder(view), !render::paintsOwnBackground(view) };
     drawLayerTree(
         view.layer(), context, bounds,

@@ -42,6 +42,9 @@ public:
         // it shows, sublayers) and after them (its border) is painted.
         virtual bool paintsOwnContent(const View& view) const = 0;
         virtual bool paintsBorder(const View& view) const = 0;
+        // Whether the plan drew the view and its subviews itself (from a picture it kept),
+        // into the context in the view's bounds' coordinates.
+        virtual bool drewSubtree(View&, GraphicsContext&) const { return false; }
     };
 
     // Draws `view` and its subviews into the context with the view's bounds origin at the

@@ -67,7 +67,7 @@ void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
         return;
     }
     context->translate(-area.minX(), -area.minY());
-    auto plan = m_tracker.planFor(layer, area, m_scale);
+    auto plan = m_tracker.planFor(layer, area, m_scale, &m_pictures);
     ViewRenderer::renderInContext(root, *context, plan.get());
     auto pixels = context->makeImage();
     if (!pixels) {
@@ -86,7 +86,7 @@ void WindowPainter::paintWhole(View& root, std::size_t layer, const std::vector<
     // as much again in fresh memory.
     auto whole = BitmapContext::createForImage(root.bounds().size, false, m_scale);
     if (whole) {
-        auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()), m_scale);
+        auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()), m_scale, &m_pictures);
         ViewRenderer::renderInContext(root, *whole, plan.get());
     }
     for (std::size_t index : indices) {
@@ -98,6 +98,21 @@ void WindowPainter::paintWhole(View& root, std::size_t layer, const std::vector<
         if (whole && whole->width() >= tile.x + tile.width && whole->height() >= tile.y + tile.height)
             std::tie(tile.pixels, tile.opaque) = cut(whole->pixelRows(), whole->rowStride(), tile);
     }
+}
+
+void WindowPainter::coverWithOpaquePictures()
+{
+    const auto& records = m_tracker.records();
+    m_pictures.forEachOpaque([&](const View* view, std::uint32_t layer, std::uint64_t localPrint) {
+        auto found = records.find(view);
+        if (found == records.end() || found->second.localPrint != localPrint || found->second.ownLayer != layer)
+            return;
+        // The copy lands within half a pixel of the view's place.
+        const double edge = 1 / m_scale;
+        const Rect area = found->second.plainBounds.insetBy(edge, edge);
+        if (area.width() > 0 && area.height() > 0)
+            m_tracker.addCover({ found->second.order, layer, area, nullptr });
+    });
 }
 
 bool WindowPainter::coveredAbove(std::size_t layer, std::size_t index) const
@@ -163,8 +178,14 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
     const int columns = (width + kTileSize - 1) / kTileSize;
     const int rows = (height + kTileSize - 1) / kTileSize;
     const std::size_t count = std::size_t(columns) * std::size_t(rows);
-    if (update.everything)
+    if (update.everything) {
         resetTiles(layers, columns, rows);
+        // Layers are counted anew and pixels may have changed size.
+        m_pictures.clear();
+    } else {
+        m_pictures.prune(m_tracker.records());
+        coverWithOpaquePictures();
+    }
 
     // The top layer first: where its tiles are opaque, the layers below need no painting.
     for (std::size_t layer = layers; layer-- > 0;) {

@@ -5,10 +5,12 @@
 // at native views (see RepaintTracker); a tile that nothing paints into stays empty, and a
 // tile under an opaque tile of a layer above is not painted while it stays hidden. The
 // desktop window shows each layer's tiles as textures between its engine widgets; the
-// pixels are premultiplied ARGB at `scale` pixels per point.
+// pixels are premultiplied ARGB at `scale` pixels per point. A subtree that only moved is
+// copied from a picture of it kept since it first moved (see SubtreePictureCache).
 
 #include "platform/graphics/Geometry.h"
 #include "platform/render/RepaintTracker.h"
+#include "platform/render/SubtreePictureCache.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +53,7 @@ public:
     void invalidate() { m_tracker.reset(); }
 
     const RepaintTracker& tracker() const { return m_tracker; }
+    const SubtreePictureCache& pictures() const { return m_pictures; }
     std::size_t layerCount() const { return m_layers.size(); }
     const std::vector<Tile>& tiles(std::size_t layer) const { return m_layers.at(layer); }
     int pixelWidth() const { return m_pixelWidth; }
@@ -63,12 +66,15 @@ private:
     // Paints the layer in one pass and cuts these tiles out of it.
     void paintWhole(View& root, std::size_t layer, const std::vector<std::size_t>& indices);
     bool coveredAbove(std::size_t layer, std::size_t index) const;
+    // What the opaque pictures of subtrees hide of the views painted before them.
+    void coverWithOpaquePictures();
     // Every layer cut again into empty tiles of the current pixel size.
     void resetTiles(std::size_t layers, int columns, int rows);
     // Which tiles of a `columns` wide grid these boxes (in points) touch.
     std::vector<bool> tilesTouched(const std::vector<Rect>& boxes, int columns, int rows) const;
 
     RepaintTracker m_tracker;
+    SubtreePictureCache m_pictures;
     std::vector<std::vector<Tile>> m_layers;
     int m_pixelWidth { 0 };
     int m_pixelHeight { 0 };

@@ -146,6 +146,8 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
                 s.root->insertSubviewBelow(under, s.picture);
             },
             Rect(280, 280, 60, 60), Rect(276, 276, 128, 128) },
+        // A box that paints nothing of its own (a clear curtain over the screen) changes no pixel.
+        { "clear box shown", [](Screen& s) { s.root->addSubview(View::create(s.root->bounds())); }, Rect(), Rect() },
     };
     for (double scale : { 1.0, 1.5 }) {
         for (const auto& c : cases) {
@@ -387,5 +389,66 @@ TEST(WindowPainter, ViewsUnderAnOpaquePictureAreNotDrawn)
             auto whole = ViewRenderer::renderImage(*screen.root, scale);
             EXPECT_EQ(differingPixels(*composite(painter, 0), *whole->bitmap()), 0u);
         }
+    }
+}
+
+// A panel dragged across the screen (a pane by its bar, a sliding panel) is drawn once and
+// then copied to each new place: its views are not drawn again while only its place
+// changes, and are as soon as something in it changes; what its opaque picture covers is
+// not drawn either. Moved by whole pixels the tiles
+// show exactly what a whole repaint would; moved by parts of a pixel, the copy stays
+// within half a pixel of the place.
+TEST(WindowPainter, AMovingPanelIsCopiedFromItsPicture)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        Screen screen;
+        // Under the panel wherever it goes: once the panel's picture shows it opaque, not drawn.
+        auto under = std::make_shared<CountingView>(Rect(140, 200, 40, 40));
+        screen.root->addSubview(under);
+        auto panel = View::create(Rect(40, 150, 420, 260));
+        panel->setBackgroundColor(Color::grayColor());
+        auto drawing = std::make_shared<CountingView>(Rect(10, 50, 80, 80));
+        auto caption = Label::create(Rect(100, 10, 200, 30));
+        caption->setText("Pane three");
+        panel->addSubview(drawing);
+        panel->addSubview(caption);
+        screen.root->addSubview(panel);
+
+        WindowPainter painter;
+        painter.update(*screen.root, scale, isNative);
+        ASSERT_EQ(drawing->drawn, 1);
+        auto matchesWholeRepaint = [&] {
+            const int drawn = drawing->drawn, drawnUnder = under->drawn;
+            auto whole = ViewRenderer::renderImage(*screen.root, scale, true);
+            drawing->drawn = drawn;
+            under->drawn = drawnUnder;
+            return differingPixels(*composite(painter, 0), *whole->bitmap()) == 0;
+        };
+        for (double up : { 10.0, 20.0, 30.0, 20.0 }) {
+            panel->setFrame(Rect(40, 150 - up, 420, 260));
+            painter.update(*screen.root, scale, isNative);
+            EXPECT_TRUE(matchesWholeRepaint()) << "moved up " << up;
+        }
+        EXPECT_EQ(drawing->drawn, 2) << "drawn into its picture once, then copied";
+        EXPECT_EQ(under->drawn, 2) << "drawn until the panel's picture showed it covered";
+        EXPECT_EQ(painter.pictures().picturesMade(), 1u);
+
+        caption->setText("Pane three, renamed");
+        painter.update(*screen.root, scale, isNative);
+        panel->setFrame(Rect(40, 100, 420, 260));
+        painter.update(*screen.root, scale, isNative);
+        EXPECT_TRUE(matchesWholeRepaint()) << "a new picture after the change";
+        EXPECT_EQ(painter.pictures().picturesMade(), 2u);
+
+        // A third of a pixel down: the copy lands on the nearest whole pixel, edges crisp.
+        panel->setFrame(Rect(40, 100 + 0.3 / scale, 420, 260));
+        const int before = drawing->drawn;
+        painter.update(*screen.root, scale, isNative);
+        EXPECT_EQ(drawing->drawn, before);
+        auto tiles = composite(painter, 0);
+        const int x = int(60 * scale), top = int(100 * scale);
+        EXPECT_EQ(tiles->pixelAt(x, top), tiles->pixelAt(x, top + 5));
+        EXPECT_EQ(tiles->pixelAt(x, top - 1), (RGBA8 { 255, 255, 255, 255 }));
     }
 }
