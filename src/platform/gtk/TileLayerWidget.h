@@ -1,9 +1,10 @@
 #pragma once
 
 // Private to the desktop backend: one layer of a window's picture as a GTK widget that
-// shows the painter's tiles as textures. A tile that was not painted again keeps its
-// texture, so GTK redraws only the parts of the window whose tiles changed. The widget
-// takes no pointer input: the window decides where input goes.
+// shows the painter's tiles as render nodes (textures for a GPU renderer, pictures painted
+// straight from the tiles' pixels for the software one). A tile that was not painted again
+// keeps its node, so GTK redraws only the parts of the window whose tiles changed. The
+// widget takes no pointer input: the window decides where input goes.
 
 #include "platform/render/WindowPainter.h"
 

@@ -165,7 +165,7 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
         print.add(std::uint64_t(imageView->contentMode()));
         // A picture larger than the view reaches past it unless the view clips.
         const auto& shown = imageView->shownImage();
-        if (shown)
+        if (shown && !view.clipsToBounds())
             extent = extent.united(ViewRenderer::pictureRect(*imageView, *shown));
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
         print.add(std::string_view(label->text()));

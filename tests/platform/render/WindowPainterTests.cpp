@@ -146,6 +146,15 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
                 s.root->insertSubviewBelow(under, s.picture);
             },
             Rect(280, 280, 60, 60), Rect(276, 276, 128, 128) },
+        { "clipped wide picture shown",
+            [](Screen& s) {
+                auto banner = std::make_shared<ImageView>(Rect(300, 100, 100, 50));
+                banner->setContentMode(ContentMode::ScaleAspectFill);
+                banner->setClipsToBounds(true);
+                banner->setImage(solidImage({ 400, 100 }, Color::greenColor()));
+                s.root->addSubview(banner);
+            },
+            Rect(300, 100, 100, 50), Rect(296, 96, 108, 58) },
         // A box that paints nothing of its own (a clear curtain over the screen) changes no pixel.
         { "clear box shown", [](Screen& s) { s.root->addSubview(View::create(s.root->bounds())); }, Rect(), Rect() },
     };
