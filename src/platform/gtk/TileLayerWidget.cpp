@@ -50,8 +50,8 @@ GskRenderNode* textureNode(const TileNode& tile)
 {
     const auto& pixels = *tile.pixels;
     const auto& bytes = pixels.argb32();
-    GBytes* wrapped = g_bytes_new_with_free_func(bytes.data(), bytes.size(), deleteKept<std::shared_ptr<const BitmapImage>>,
-        new std::shared_ptr<const BitmapImage>(tile.pixels));
+    GBytes* wrapped = g_bytes_new_with_free_func(
+        bytes.data(), bytes.size(), deleteKept<std::shared_ptr<const BitmapImage>>, new std::shared_ptr<const BitmapImage>(tile.pixels));
     // Premultiplied ARGB in native byte order is GDK's default memory format.
     GdkTexture* texture
         = gdk_memory_texture_new(pixels.width(), pixels.height(), GDK_MEMORY_DEFAULT, wrapped, std::size_t(pixels.width()) * 4);
@@ -69,7 +69,8 @@ GskRenderNode* pictureNode(const TileNode& tile)
     static cairo_user_data_key_t keepKey;
     // Cairo only reads the pixels it is lent.
     auto* data = const_cast<unsigned char*>(pixels.argb32().data());
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height(), pixels.width() * 4);
+    cairo_surface_t* surface
+        = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, pixels.width(), pixels.height(), pixels.width() * 4);
     cairo_surface_set_user_data(
         surface, &keepKey, new std::shared_ptr<const BitmapImage>(tile.pixels), deleteKept<std::shared_ptr<const BitmapImage>>);
     GskRenderNode* node = gsk_cairo_node_new(&tile.place);

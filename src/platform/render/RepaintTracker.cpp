@@ -577,8 +577,7 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);
     Rect rootExtent;
-    walk.visit(
-        root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr, rootExtent);
+    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr, rootExtent);
 
     Changes changes;
     changes.dirty.resize(natives.size() + 1);

@@ -67,8 +67,7 @@ bool SubtreePictureCache::draw(const View& view, const RepaintTracker::Record& r
     return true;
 }
 
-void SubtreePictureCache::forEachOpaque(
-    const std::function<void(const View*, std::uint32_t layer, std::uint64_t localPrint)>& found) const
+void SubtreePictureCache::forEachOpaque(const std::function<void(const View*, std::uint32_t layer, std::uint64_t localPrint)>& found) const
 {
     for (const auto& [key, picture] : m_pictures) {
         if (picture.opaque)
