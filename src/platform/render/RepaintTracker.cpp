@@ -28,21 +28,37 @@ constexpr double kMinimumVisibleAlpha = 0.01;
 // Antialiased edges and carets reach a little past a view's bounds.
 constexpr double kEdgeAllowance = 2;
 
-// FNV-1a over the bytes of what is added.
+// Mixes what is added a 64-bit word at a time: the walk fingerprints every view on every
+// turn of the loop, where a byte at a time cost more than all the rest of the walk.
 class Fingerprint {
 public:
+    void add(std::uint64_t value)
+    {
+        m_value = (m_value ^ value) * 0x9E3779B97F4A7C15ull;
+        m_value ^= m_value >> 29;
+    }
     void add(const void* bytes, std::size_t length)
     {
         const auto* p = static_cast<const unsigned char*>(bytes);
-        for (std::size_t i = 0; i < length; ++i) {
-            m_value ^= p[i];
-            m_value *= 1099511628211ull;
+        for (; length >= 8; p += 8, length -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            add(word);
+        }
+        if (length > 0) {
+            std::uint64_t tail = 0;
+            std::memcpy(&tail, p, length);
+            add(tail ^ (std::uint64_t(length) << 56));
         }
     }
-    void add(double value) { add(&value, sizeof value); }
-    void add(std::uint64_t value) { add(&value, sizeof value); }
+    void add(double value)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        add(bits);
+    }
     void add(bool value) { add(std::uint64_t(value)); }
-    void add(const void* pointer) { add(reinterpret_cast<std::uintptr_t>(pointer)); }
+    void add(const void* pointer) { add(std::uint64_t(reinterpret_cast<std::uintptr_t>(pointer))); }
     void add(std::string_view text)
     {
         add(std::uint64_t(text.size()));
@@ -209,6 +225,14 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
     }
 }
 
+// A rectangle placed by a transform; the usual plain move without the four corners' bounds.
+Rect place(const AffineTransform& transform, const Rect& rect)
+{
+    if (transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 && rect.size.width >= 0 && rect.size.height >= 0)
+        return rect.offsetBy(transform.tx, transform.ty);
+    return transform.apply(rect);
+}
+
 // A plain view with nothing of its own to paint: no background, contents, sublayers,
 // border or shadow (a clear curtain, a box that only holds others).
 bool paintsNothingOfItsOwn(const View& view)
@@ -344,13 +368,15 @@ struct RepaintTracker::Walk {
             covers.push_back({ record.order, record.ownLayer, area, picture });
     }
 
-    // Returns the view's subtree box (empty when it paints nothing) and sets `localExtent` to
-    // the area the subtree paints in its own bounds' coordinates.
-    Rect visit(View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent,
-        const View* below, Rect& localExtent)
+    // Returns the view's subtree box (empty when it paints nothing) and its record, null when
+    // the view is not shown. Each view is looked at once, and its subtree's local print is
+    // made from its subviews' prints: the walk stays linear in the number of views.
+    const Record* visit(View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent,
+        const View* below, Rect& subtree)
     {
+        subtree = {};
         if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
-            return {};
+            return nullptr;
         alpha *= view.alpha();
         const Rect bounds = view.bounds();
 
@@ -383,16 +409,18 @@ struct RepaintTracker::Walk {
         print.add(static_cast<const void*>(below));
         print.add(look.value());
 
-        Record record;
+        // Filled in place: a record's address holds while others are added.
+        Record& record = records[&view];
+        record = {};
         record.fingerprint = print.value();
         record.textPrint = textPrintOf(view);
-        record.box = extent.isEmpty() ? Rect() : toWindow.apply(extent).intersection(clip);
+        record.box = extent.isEmpty() ? Rect() : place(toWindow, extent).intersection(clip);
         record.ownLayer = layer;
         record.order = order++;
         if (redisplay)
             redisplayed.push_back(&view);
 
-        const Rect frameInWindow = toWindow.apply(bounds);
+        const Rect frameInWindow = place(toWindow, bounds);
         if (isNative(view)) {
             const Rect visible = frameInWindow.intersection(clip);
             record.native = true;
@@ -419,7 +447,7 @@ struct RepaintTracker::Walk {
 
         const Rect childClip = view.clipsToBounds() ? clip.intersection(frameInWindow) : clip;
         const bool childPlainClip = plainClip && !clipsToAShape(view.layer());
-        Rect subtree = record.box;
+        subtree = record.box;
         Rect children;
         const auto& subviews = view.subviews();
         for (std::size_t i = 0; i < subviews.size(); ++i) {
@@ -430,26 +458,25 @@ struct RepaintTracker::Walk {
                 -childBounds.minX() - childBounds.width() / 2, -childBounds.minY() - childBounds.height() / 2)
                                                       .concat(child.transform())
                                                       .concat(AffineTransform::makeTranslation(center.x, center.y));
-            Rect childExtent;
-            subtree = subtree.united(visit(child, childToParent.concat(toWindow), childClip, childPlainClip, alpha, &view,
-                i ? subviews[i - 1].get() : nullptr, childExtent));
-            if (auto found = records.find(&child); found != records.end() && !childExtent.isEmpty()) {
+            Rect childSubtree;
+            const Record* shown = visit(child, childToParent.concat(toWindow), childClip, childPlainClip, alpha, &view,
+                i ? subviews[i - 1].get() : nullptr, childSubtree);
+            subtree = subtree.united(childSubtree);
+            if (shown && !shown->localExtent.isEmpty()) {
                 local.add(static_cast<const void*>(&child));
                 local.add(childToParent);
-                local.add(found->second.localPrint);
-                children = children.united(childToParent.apply(childExtent));
+                local.add(shown->localPrint);
+                children = children.united(place(childToParent, shown->localExtent));
             }
         }
         if (view.clipsToBounds())
             children = children.intersection(bounds);
-        localExtent = extent.united(children);
         record.localPrint = local.value();
-        record.localExtent = localExtent;
+        record.localExtent = extent.united(children);
         record.subtreeBox = subtree;
         record.subtreeEnd = order;
         record.endLayer = layer;
-        records[&view] = record;
-        return subtree;
+        return &record;
     }
 };
 
@@ -570,14 +597,15 @@ void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& r
 RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate& isNative)
 {
     std::unordered_map<const View*, Record> records;
+    records.reserve(m_records.size());
     std::vector<NativeView> natives;
     std::vector<Cover> covers;
     Walk walk { isNative, records, m_records, natives, covers, {}, 0, 0 };
     const Rect bounds = root.bounds();
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);
-    Rect rootExtent;
-    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr, rootExtent);
+    Rect rootSubtree;
+    walk.visit(root, AffineTransform::makeTranslation(-bounds.minX(), -bounds.minY()), everywhere, true, 1, nullptr, nullptr, rootSubtree);
 
     Changes changes;
     changes.dirty.resize(natives.size() + 1);
