@@ -459,5 +459,20 @@ TEST(WindowPainter, AMovingPanelIsCopiedFromItsPicture)
         const int x = int(60 * scale), top = int(100 * scale);
         EXPECT_EQ(tiles->pixelAt(x, top), tiles->pixelAt(x, top + 5));
         EXPECT_EQ(tiles->pixelAt(x, top - 1), (RGBA8 { 255, 255, 255, 255 }));
+
+        // A view two levels down that asks to be drawn again on every move (a face that
+        // animates on a sliding panel) is drawn afresh at each place: no kept picture holds.
+        auto inner = View::create(Rect(200, 60, 100, 100));
+        auto animated = std::make_shared<CountingView>(Rect(10, 10, 40, 40));
+        inner->addSubview(animated);
+        panel->addSubview(inner);
+        painter.update(*screen.root, scale, isNative);
+        for (double y : { 90.0, 80.0, 70.0 }) {
+            const int drawnBefore = animated->drawn;
+            animated->setNeedsDisplay();
+            panel->setFrame(Rect(40, y, 420, 260));
+            painter.update(*screen.root, scale, isNative);
+            EXPECT_GT(animated->drawn, drawnBefore) << "moved to " << y;
+        }
     }
 }
