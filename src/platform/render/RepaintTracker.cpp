@@ -226,7 +226,7 @@ void addOwnContent(Fingerprint& print, const View& view, double& textSize, Rect&
 }
 
 // A rectangle placed by a transform; the usual plain move without the four corners' bounds.
-Rect place(const AffineTransform& transform, const Rect& rect)
+Rect placedRect(const AffineTransform& transform, const Rect& rect)
 {
     if (transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1 && rect.size.width >= 0 && rect.size.height >= 0)
         return rect.offsetBy(transform.tx, transform.ty);
@@ -368,8 +368,8 @@ struct RepaintTracker::Walk {
             covers.push_back({ record.order, record.ownLayer, area, picture });
     }
 
-    // Returns the view's subtree box (empty when it paints nothing) and its record, null when
-    // the view is not shown. Each view is looked at once, and its subtree's local print is
+    // Sets `subtree` to the view's subtree box (empty when it paints nothing) and returns its
+    // record, null when the view is not shown. Each view is looked at once, and its subtree's local print is
     // made from its subviews' prints: the walk stays linear in the number of views.
     const Record* visit(View& view, const AffineTransform& toWindow, const Rect& clip, bool plainClip, double alpha, const View* parent,
         const View* below, Rect& subtree)
@@ -414,13 +414,13 @@ struct RepaintTracker::Walk {
         record = {};
         record.fingerprint = print.value();
         record.textPrint = textPrintOf(view);
-        record.box = extent.isEmpty() ? Rect() : place(toWindow, extent).intersection(clip);
+        record.box = extent.isEmpty() ? Rect() : placedRect(toWindow, extent).intersection(clip);
         record.ownLayer = layer;
         record.order = order++;
         if (redisplay)
             redisplayed.push_back(&view);
 
-        const Rect frameInWindow = place(toWindow, bounds);
+        const Rect frameInWindow = placedRect(toWindow, bounds);
         if (isNative(view)) {
             const Rect visible = frameInWindow.intersection(clip);
             record.native = true;
@@ -466,7 +466,7 @@ struct RepaintTracker::Walk {
                 local.add(static_cast<const void*>(&child));
                 local.add(childToParent);
                 local.add(shown->localPrint);
-                children = children.united(place(childToParent, shown->localExtent));
+                children = children.united(placedRect(childToParent, shown->localExtent));
             }
         }
         if (view.clipsToBounds())
