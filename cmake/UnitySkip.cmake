@@ -13,7 +13,6 @@ set(TELLORA_UNITY_SKIP
     src/editor/TSFontStyleSelectTableViewController.cpp
     src/editor/TSTextStylePickerViewController.cpp
     src/http/NetDataDecompressor.cpp
-    src/http/NetHTTPRequest+Body.cpp
     src/mainscreen/LumorandeViewController+LauncherAddIcon.cpp
     src/mainscreen/MainInterfaceBrowser.cpp
     src/mainscreen/MainInterfaceEditor.cpp

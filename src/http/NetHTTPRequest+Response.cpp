@@ -262,9 +262,7 @@ bool NetHTTPRequest::willRedirect()
         m_haveBuiltRequestHeaders = false;
     } else {
         m_requestMethod = "GET";
-        m_postBody.clear();
-        m_compressedPostBody.reset();
-        m_shouldStreamPostDataFromDisk = false;
+        m_body.dropForRedirect();
         m_postLength = 0;
         HTTPHeaders kept;
         if (auto agent = m_requestHeaders.get("User-Agent"))
@@ -510,7 +508,7 @@ std::optional<Error> NetHTTPRequest::finishReceivedBody(bool authenticationPendi
     if (m_dataDecompressor && !m_dataDecompressor->reachedEnd() && !m_needsRedirect && !authenticationPending)
         fileError = NetDataDecompressor::inflateErrorWithCode(-5);
     m_dataDecompressor.reset();
-    if (m_didCreateTemporaryPostDataFile && !authenticationPending) {
+    if (m_body.madeTemporaryFile() && !authenticationPending) {
         removeTemporaryUploadFile();
         removeTemporaryCompressedUploadFile();
     }

@@ -6,7 +6,6 @@
 
 #include "http/NetHTTPRequestInternal.h"
 #include "http/NetInputStream.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
 
@@ -37,7 +36,7 @@ void NetHTTPRequest::buildRequestHeaders()
     }
     if (m_allowCompressedResponse)
         addRequestHeader_value("Accept-Encoding", "gzip");
-    if (m_shouldCompressRequestBody)
+    if (m_body.compresses())
         addRequestHeader_value("Content-Encoding", "gzip");
     updatePartialDownloadSize();
     if (m_partialDownloadSize > 0)
@@ -152,19 +151,13 @@ void NetHTTPRequest::resetForNewExchange()
 // body in memory; none for a request without one. False when the file cannot be read.
 bool NetHTTPRequest::makeBodyStream(std::unique_ptr<net::BodyStream>& body)
 {
-    if (m_shouldStreamPostDataFromDisk && m_postBodyFilePath && FileManager::fileExists(*m_postBodyFilePath)) {
-        std::string path = *m_postBodyFilePath;
-        if (m_compressedPostBodyFilePath && FileManager::fileExists(*m_compressedPostBodyFilePath))
-            path = *m_compressedPostBodyFilePath;
-        auto stream = NetInputStream::inputStreamWithFileAtPath_request(path, self());
+    if (auto path = m_body.fileToSend()) {
+        auto stream = NetInputStream::inputStreamWithFileAtPath_request(*path, self());
         if (!stream.ok())
             return false;
         body = std::move(stream.value());
-    } else if (!m_postBody.empty()) {
-        if (m_shouldCompressRequestBody && m_compressedPostBody)
-            body = NetInputStream::inputStreamWithData_request(*m_compressedPostBody, self());
-        else
-            body = NetInputStream::inputStreamWithData_request(m_postBody, self());
+    } else if (const Data* bytes = m_body.bytesToSend()) {
+        body = NetInputStream::inputStreamWithData_request(*bytes, self());
     }
     return true;
 }

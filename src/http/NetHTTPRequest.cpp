@@ -114,8 +114,6 @@ NetHTTPRequest::~NetHTTPRequest()
     m_request.reset();
     cancelLoad();
     stopStatusTimer();
-    if (m_postBodyWriteStream)
-        std::fclose(m_postBodyWriteStream);
     releaseBlocksOnMainThread();
 }
 
@@ -152,10 +150,7 @@ void NetHTTPRequest::copySettingsInto(NetHTTPRequest& target) const
     std::lock_guard lock(m_cancelledLock);
     target.m_delegate = m_delegate;
     target.m_requestMethod = m_requestMethod;
-    target.m_postBody = m_postBody;
-    target.m_hasPostBody = m_hasPostBody;
-    target.m_shouldStreamPostDataFromDisk = m_shouldStreamPostDataFromDisk;
-    target.m_postBodyFilePath = m_postBodyFilePath;
+    m_body.copySettingsInto(target.m_body);
     target.m_requestHeaders = m_requestHeaders;
     target.m_requestCookies = m_requestCookies;
     target.m_useCookiePersistence = m_useCookiePersistence;
@@ -368,7 +363,7 @@ void NetHTTPRequest::setRequestMethod(std::string method)
 {
     std::lock_guard lock(m_cancelledLock);
     m_requestMethod = std::move(method);
-    if (m_requestMethod == "POST" || m_requestMethod == "PUT" || !m_postBody.empty() || m_postBodyFilePath)
+    if (m_requestMethod == "POST" || m_requestMethod == "PUT" || m_body.hasContent())
         m_shouldAttemptPersistentConnection = false;
 }
 
@@ -766,10 +761,10 @@ void NetHTTPRequest::cancelLoad()
             removeTemporaryUncompressedDownloadFile();
         }
     }
-    if (m_authenticationNeeded == NetAuthenticationState::None && !m_willRetryRequest && m_didCreateTemporaryPostDataFile) {
+    if (m_authenticationNeeded == NetAuthenticationState::None && !m_willRetryRequest && m_body.madeTemporaryFile()) {
         removeTemporaryUploadFile();
         removeTemporaryCompressedUploadFile();
-        m_didCreateTemporaryPostDataFile = false;
+        m_body.forgetTemporaryFile();
     }
 }
 
@@ -801,28 +796,18 @@ bool NetHTTPRequest::removeTemporaryUncompressedDownloadFile()
 
 bool NetHTTPRequest::removeTemporaryUploadFile()
 {
-    bool ok = true;
-    if (m_postBodyFilePath) {
-        if (auto removed = removeFileAtPath(*m_postBodyFilePath); !removed.ok()) {
-            failWithError(removed.error());
-            ok = false;
-        }
-        m_postBodyFilePath.reset();
-    }
-    return ok;
+    auto removed = m_body.removeFile();
+    if (!removed.ok())
+        failWithError(removed.error());
+    return removed.ok();
 }
 
 bool NetHTTPRequest::removeTemporaryCompressedUploadFile()
 {
-    bool ok = true;
-    if (m_compressedPostBodyFilePath) {
-        if (auto removed = removeFileAtPath(*m_compressedPostBodyFilePath); !removed.ok()) {
-            failWithError(removed.error());
-            ok = false;
-        }
-        m_compressedPostBodyFilePath.reset();
-    }
-    return ok;
+    auto removed = m_body.removeCompressedFile();
+    if (!removed.ok())
+        failWithError(removed.error());
+    return removed.ok();
 }
 
 // ---- The end of a request ----

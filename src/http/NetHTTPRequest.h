@@ -19,13 +19,14 @@
 //
 // The implementation is split by concern: NetHTTPRequest.cpp (object, life cycle,
 // reports), +Sending (headers, streams, persistent connections), +Response (reading,
-// redirects, files), +Progress, +Authentication, +Proxies, +Cookies, +Body, +Utilities
-// (user agent, MIME types, bandwidth).
+// redirects, files), +Progress, +Authentication, +Proxies, +Cookies, +Body (with
+// NetRequestBody, which holds the body), +Utilities (user agent, MIME types, bandwidth).
 
 #include "http/NetCacheDelegate.h"
 #include "http/NetHTTPAuthentication.h"
 #include "http/NetHTTPRequestDelegate.h"
 #include "http/NetInterfaceDelegate.h"
+#include "http/NetRequestBody.h"
 #include "platform/foundation/Encoding.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/OperationQueue.h"
@@ -175,8 +176,8 @@ public:
     void setUserAgent(std::optional<std::string> agent) { m_userAgent = std::move(agent); }
     bool allowCompressedResponse() const { return m_allowCompressedResponse; }
     void setAllowCompressedResponse(bool allow) { m_allowCompressedResponse = allow; }
-    bool shouldCompressRequestBody() const { return m_shouldCompressRequestBody; }
-    void setShouldCompressRequestBody(bool compress) { m_shouldCompressRequestBody = compress; }
+    bool shouldCompressRequestBody() const { return m_body.compresses(); }
+    void setShouldCompressRequestBody(bool compress) { m_body.setCompresses(compress); }
     bool useHTTPVersionOne() const { return m_useHTTPVersionOne; }
     void setUseHTTPVersionOne(bool one) { m_useHTTPVersionOne = one; }
     bool shouldRedirect() const { return m_shouldRedirect; }
@@ -216,13 +217,13 @@ public:
     std::shared_ptr<NetHTTPRequest> mainRequest() const { return m_mainRequest.lock(); }
 
     // ---- Body (+Body.cpp) ----
-    const Data& postBody() const { return m_postBody; }
+    const Data& postBody() const { return m_body.bytes(); }
     void setPostBody(Data body);
     void appendPostData(const Data& data);
     void appendPostDataFromFile(const std::string& path);
-    bool shouldStreamPostDataFromDisk() const { return m_shouldStreamPostDataFromDisk; }
-    void setShouldStreamPostDataFromDisk(bool stream) { m_shouldStreamPostDataFromDisk = stream; }
-    std::optional<std::string> postBodyFilePath() const { return m_postBodyFilePath; }
+    bool shouldStreamPostDataFromDisk() const { return m_body.streamsFromDisk(); }
+    void setShouldStreamPostDataFromDisk(bool stream) { m_body.setStreamsFromDisk(stream); }
+    std::optional<std::string> postBodyFilePath() const { return m_body.filePath(); }
     void setPostBodyFilePath(std::optional<std::string> path);
     std::uint64_t postLength() const { return m_postLength; }
     virtual void buildPostBody();
@@ -592,14 +593,7 @@ private:
     std::shared_ptr<NetRequestQueueObject> m_queue;
     std::string m_requestMethod { "GET" };
 
-    Data m_postBody;
-    bool m_hasPostBody { false };
-    std::optional<Data> m_compressedPostBody;
-    bool m_shouldStreamPostDataFromDisk { false };
-    std::optional<std::string> m_postBodyFilePath;
-    std::optional<std::string> m_compressedPostBodyFilePath;
-    bool m_didCreateTemporaryPostDataFile { false };
-    std::FILE* m_postBodyWriteStream { nullptr };
+    NetRequestBody m_body;
 
     HTTPHeaders m_requestHeaders;
     bool m_haveBuiltRequestHeaders { false };
@@ -610,7 +604,6 @@ private:
     bool m_useKeychainPersistence { false };
     bool m_useSessionPersistence { true };
     bool m_allowCompressedResponse { true };
-    bool m_shouldCompressRequestBody { false };
 
     std::optional<std::string> m_downloadDestinationPath;
     std::optional<std::string> m_temporaryFileDownloadPath;
