@@ -87,6 +87,11 @@ Error credentialsError(const char* description)
     return NetHTTPRequest::errorWithCode(NetInternalErrorWhileApplyingCredentialsType, description);
 }
 
+const char* applyFailureText(bool proxy)
+{
+    return proxy ? "Failed to apply proxy credentials to request" : "Failed to apply credentials to request";
+}
+
 // Whether an authentication stopped being valid because the server turned its
 // credentials down.
 bool isRejection(long authenticationError)
@@ -200,12 +205,12 @@ void NetHTTPRequest::saveCredentialsToKeychain(const NetCredentials& credentials
     if (!m_url)
         return;
     saveCredentials_forHost_port_protocol_realm(
-        credentials, m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_authenticationRealm);
+        credentials, m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_serverChallenge.realm);
 }
 
 void NetHTTPRequest::saveProxyCredentialsToKeychain(const NetCredentials& credentials)
 {
-    saveCredentials_forProxy_port_realm(credentials, m_proxyHost.value_or(""), m_proxyPort, m_proxyAuthenticationRealm);
+    saveCredentials_forProxy_port_realm(credentials, m_proxyHost.value_or(""), m_proxyPort, m_proxyChallenge.realm);
 }
 
 // ---- Before a challenge ----
@@ -221,7 +226,7 @@ void NetHTTPRequest::addBasicAuthenticationHeaderWithUsername_andPassword(const 
 {
     std::string pair = username + ":" + password;
     addRequestHeader_value("Authorization", "Basic " + base64forData(Data(pair.begin(), pair.end())));
-    m_authenticationScheme = NetAuthenticationScheme::Basic;
+    m_serverChallenge.scheme = NetAuthenticationScheme::Basic;
 }
 
 void NetHTTPRequest::applyAuthorizationHeader()
@@ -229,13 +234,13 @@ void NetHTTPRequest::applyAuthorizationHeader()
     if (!m_shouldPresentCredentialsBeforeChallenge || !m_request)
         return;
     if (!m_requestHeaders.has("Authorization")) {
-        if (m_username && m_password && m_authenticationScheme == NetAuthenticationScheme::Basic && isSameOriginAsOriginalURL()) {
+        if (m_username && m_password && m_serverChallenge.scheme == NetAuthenticationScheme::Basic && isSameOriginAsOriginalURL()) {
             addBasicAuthenticationHeaderWithUsername_andPassword(*m_username, *m_password);
         } else if (m_useSessionPersistence) {
             if (auto entry = findSessionAuthenticationCredentials()) {
                 if (entry->authentication) {
                     if (entry->authentication->applyCredentials(*m_request, *entry->credentials).ok())
-                        m_authenticationScheme = entry->scheme;
+                        m_serverChallenge.scheme = entry->scheme;
                     else
                         removeAuthenticationCredentialsFromSessionStore(entry->credentials);
                 } else {
@@ -254,9 +259,9 @@ void NetHTTPRequest::applyAuthorizationHeader()
 
 void NetHTTPRequest::storeBasicCredentialsAfterSuccess()
 {
-    if (m_authenticationNeeded != NetAuthenticationState::None || m_requestAuthentication)
+    if (m_authenticationNeeded != NetAuthenticationState::None || m_serverChallenge.authentication)
         return;
-    if (m_authenticationScheme != NetAuthenticationScheme::Basic || !m_username || !m_password || !m_useSessionPersistence || !m_url)
+    if (m_serverChallenge.scheme != NetAuthenticationScheme::Basic || !m_username || !m_password || !m_useSessionPersistence || !m_url)
         return;
     if (!isSameOriginAsOriginalURL())
         return;
@@ -285,7 +290,7 @@ std::optional<NetHTTPRequest::SessionCredentials> NetHTTPRequest::findSessionAut
             if (entry.url->host() != m_url->host() || entry.url->port() != m_url->port() || entry.url->scheme() != m_url->scheme())
                 continue;
         }
-        if (m_authenticationRealm && entry.realm && *entry.realm != *m_authenticationRealm)
+        if (m_serverChallenge.realm && entry.realm && *entry.realm != *m_serverChallenge.realm)
             continue;
         if (m_username && m_password && (entry.credentials->username != *m_username || entry.credentials->password != *m_password))
             continue;
@@ -328,7 +333,7 @@ NetCredentialsPtr NetHTTPRequest::findCredentials()
     }
     if ((!user || !password) && m_useKeychainPersistence) {
         if (auto saved = savedCredentialsForHost_port_protocol_realm(
-                m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_authenticationRealm)) {
+                m_url->host(), m_url->port().value_or(0), m_url->scheme(), m_serverChallenge.realm)) {
             user = saved->username;
             password = saved->password;
         }
@@ -336,7 +341,7 @@ NetCredentialsPtr NetHTTPRequest::findCredentials()
     if (!user || !password)
         return nullptr;
     auto credentials = std::make_shared<NetCredentials>(NetCredentials { *user, *password, std::nullopt });
-    if (m_requestAuthentication && m_requestAuthentication->requiresAccountDomain()) {
+    if (m_serverChallenge.authentication && m_serverChallenge.authentication->requiresAccountDomain()) {
         if (m_domain && !m_domain->empty())
             credentials->domain = *m_domain;
         else
@@ -357,13 +362,13 @@ NetCredentialsPtr NetHTTPRequest::findProxyCredentials()
         user = m_proxyUsername;
         password = m_proxyPassword;
     }
-    if ((!user || !password) && m_proxyAuthenticationScheme == NetAuthenticationScheme::NTLM && m_username && m_password) {
+    if ((!user || !password) && m_proxyChallenge.scheme == NetAuthenticationScheme::NTLM && m_username && m_password) {
         user = m_username;
         password = m_password;
     }
     if (!user || !password) {
         if (auto saved
-            = savedCredentialsForProxy_port_protocol_realm(m_proxyHost.value_or(""), m_proxyPort, "", m_proxyAuthenticationRealm)) {
+            = savedCredentialsForProxy_port_protocol_realm(m_proxyHost.value_or(""), m_proxyPort, "", m_proxyChallenge.realm)) {
             user = saved->username;
             password = saved->password;
         }
@@ -371,7 +376,7 @@ NetCredentialsPtr NetHTTPRequest::findProxyCredentials()
     if (!user || !password)
         return nullptr;
     auto credentials = std::make_shared<NetCredentials>(NetCredentials { *user, *password, std::nullopt });
-    if (m_proxyAuthentication && m_proxyAuthentication->requiresAccountDomain()) {
+    if (m_proxyChallenge.authentication && m_proxyChallenge.authentication->requiresAccountDomain()) {
         if (m_proxyDomain && !m_proxyDomain->empty()) {
             credentials->domain = *m_proxyDomain;
         } else {
@@ -387,49 +392,50 @@ NetCredentialsPtr NetHTTPRequest::findProxyCredentials()
 
 bool NetHTTPRequest::applyCredentials(const NetCredentialsPtr& credentials)
 {
-    ++m_authenticationRetryCount;
-    if (!credentials || !m_requestAuthentication || !m_request)
-        return false;
-    if (!m_requestAuthentication->applyCredentials(*m_request, *credentials).ok()) {
-        removeAuthenticationCredentialsFromSessionStore(credentials);
-        return false;
-    }
-    if (m_useKeychainPersistence)
-        saveCredentialsToKeychain(*credentials);
-    if (m_useSessionPersistence) {
-        SessionCredentials entry;
-        entry.credentials = credentials;
-        entry.authentication = m_requestAuthentication;
-        entry.url = m_url;
-        entry.scheme = m_requestAuthentication->scheme();
-        entry.realm = m_authenticationRealm;
-        storeAuthenticationCredentialsInSessionStore(std::move(entry));
-    }
-    m_requestCredentials = credentials;
-    return true;
+    return applyCredentials(ChallengeSide::Server, credentials);
 }
 
 bool NetHTTPRequest::applyProxyCredentials(const NetCredentialsPtr& credentials)
 {
-    ++m_proxyAuthenticationRetryCount;
-    if (!credentials || !m_proxyAuthentication || !m_request)
+    return applyCredentials(ChallengeSide::Proxy, credentials);
+}
+
+bool NetHTTPRequest::applyCredentials(ChallengeSide side, const NetCredentialsPtr& credentials)
+{
+    ChallengeState& state = challenge(side);
+    const bool server = side == ChallengeSide::Server;
+    ++state.retryCount;
+    if (!credentials || !state.authentication || !m_request)
         return false;
-    if (!m_proxyAuthentication->applyCredentials(*m_request, *credentials).ok()) {
-        removeProxyAuthenticationCredentialsFromSessionStore(credentials);
+    if (!state.authentication->applyCredentials(*m_request, *credentials).ok()) {
+        if (server)
+            removeAuthenticationCredentialsFromSessionStore(credentials);
+        else
+            removeProxyAuthenticationCredentialsFromSessionStore(credentials);
         return false;
     }
-    if (m_useKeychainPersistence)
-        saveProxyCredentialsToKeychain(*credentials);
+    if (m_useKeychainPersistence) {
+        if (server)
+            saveCredentialsToKeychain(*credentials);
+        else
+            saveProxyCredentialsToKeychain(*credentials);
+    }
     if (m_useSessionPersistence) {
         SessionCredentials entry;
         entry.credentials = credentials;
-        entry.authentication = m_proxyAuthentication;
-        entry.host = m_proxyHost.value_or("");
-        entry.port = m_proxyPort;
-        entry.scheme = m_proxyAuthentication->scheme();
-        storeProxyAuthenticationCredentialsInSessionStore(std::move(entry));
+        entry.authentication = state.authentication;
+        entry.scheme = state.authentication->scheme();
+        if (server) {
+            entry.url = m_url;
+            entry.realm = state.realm;
+            storeAuthenticationCredentialsInSessionStore(std::move(entry));
+        } else {
+            entry.host = m_proxyHost.value_or("");
+            entry.port = m_proxyPort;
+            storeProxyAuthenticationCredentialsInSessionStore(std::move(entry));
+        }
     }
-    m_proxyCredentials = credentials;
+    state.credentials = credentials;
     return true;
 }
 
@@ -533,219 +539,152 @@ void NetHTTPRequest::failAuthentication()
 
 // ---- The challenge ----
 
+std::optional<NetHTTPRequest::SessionCredentials> NetHTTPRequest::findSessionCredentials(ChallengeSide side)
+{
+    return side == ChallengeSide::Server ? findSessionAuthenticationCredentials() : findSessionProxyAuthenticationCredentials();
+}
+
+NetCredentialsPtr NetHTTPRequest::findCredentials(ChallengeSide side)
+{
+    return side == ChallengeSide::Server ? findCredentials() : findProxyCredentials();
+}
+
+bool NetHTTPRequest::willAskDelegate(ChallengeSide side)
+{
+    return side == ChallengeSide::Server ? willAskDelegateForCredentials() : willAskDelegateForProxyCredentials();
+}
+
+bool NetHTTPRequest::showDialog(ChallengeSide side)
+{
+    return side == ChallengeSide::Server ? showAuthenticationDialog() : showProxyAuthenticationDialog();
+}
+
 void NetHTTPRequest::attemptToApplyCredentialsAndResume()
 {
     std::unique_lock lock(m_cancelledLock);
     if (m_error || m_cancelled)
         return;
-    if (m_authenticationNeeded == NetAuthenticationState::Proxy) {
-        attemptToApplyProxyCredentialsAndResume();
-        return;
-    }
-    if (!m_responseHeaders || !takeServerChallenge())
-        return;
-    long errorCode = 0;
-    if (m_requestAuthentication->isValid(&errorCode)) {
-        cancelLoad();
-        answerServerChallenge();
-        return;
-    }
-    m_requestAuthentication.reset();
-    if (isRejection(errorCode) && retryAfterRejectedCredentials())
-        return;
-    cancelLoad();
-    failWithError(nethttp::authenticationError());
-}
-
-bool NetHTTPRequest::takeServerChallenge()
-{
-    if (!m_requestAuthentication) {
-        m_requestAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
-        if (!m_requestAuthentication) {
-            cancelLoad();
-            failWithError(credentialsError("Failed to get authentication object from response headers"));
-            return false;
-        }
-        m_authenticationScheme = m_requestAuthentication->scheme();
-    } else {
-        m_requestAuthentication->updateFromResponse(m_responseStatusCode, *m_responseHeaders);
-    }
-    m_authenticationRealm.reset();
-    if (!m_requestAuthentication->requiresAccountDomain())
-        m_authenticationRealm = m_requestAuthentication->realm();
-    return true;
-}
-
-void NetHTTPRequest::answerServerChallenge()
-{
-    if (m_requestCredentials) {
-        resendRequestCredentials();
-        return;
-    }
-    if (!m_requestAuthentication->requiresUsernameAndPassword())
-        return;
-    std::unique_lock asking(classState().delegateAuthenticationLock);
-    if (m_error || m_cancelled)
-        return;
-    if (m_useSessionPersistence) {
-        if (auto entry = findSessionAuthenticationCredentials(); entry && applyCredentials(entry->credentials)) {
-            asking.unlock();
-            startRequest();
-            return;
-        }
-    }
-    if (auto credentials = findCredentials()) {
-        bool applied = applyCredentials(credentials);
-        asking.unlock();
-        if (applied)
-            startRequest();
-        else
-            failWithError(credentialsError("Failed to apply credentials to request"));
-        return;
-    }
-    if (willAskDelegateForCredentials() || showAuthenticationDialog())
-        return;
-    asking.unlock();
-    failWithError(nethttp::authenticationError());
-}
-
-void NetHTTPRequest::resendRequestCredentials()
-{
-    const bool ntlm = m_authenticationScheme == NetAuthenticationScheme::NTLM;
-    if (!(ntlm && m_authenticationRetryCount > 1) && applyCredentials(m_requestCredentials)) {
-        startRequest();
-        return;
-    }
-    if (ntlm && m_authenticationRetryCount == 2)
-        failWithError(nethttp::authenticationError());
-    else
-        failWithError(credentialsError("Failed to apply credentials to request"));
-}
-
-bool NetHTTPRequest::retryAfterRejectedCredentials()
-{
-    std::unique_lock asking(classState().delegateAuthenticationLock);
-    removeAuthenticationCredentialsFromSessionStore(m_requestCredentials);
-    m_requestCredentials.reset();
-    if (m_error || m_cancelled)
-        return true;
-    if (m_useSessionPersistence) {
-        if (auto entry = findSessionAuthenticationCredentials()) {
-            // A fresh answer to the same challenge for the credentials found.
-            m_requestAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
-            if (applyCredentials(entry->credentials)) {
-                asking.unlock();
-                startRequest();
-                return true;
-            }
-            m_requestAuthentication.reset();
-        }
-    }
-    m_lastActivityTime.reset();
-    return willAskDelegateForCredentials() || showAuthenticationDialog();
+    resumeAfterChallenge(m_authenticationNeeded == NetAuthenticationState::Proxy ? ChallengeSide::Proxy : ChallengeSide::Server);
 }
 
 void NetHTTPRequest::attemptToApplyProxyCredentialsAndResume()
 {
     std::unique_lock lock(m_cancelledLock);
-    if (m_error || m_cancelled || !m_responseHeaders || !takeProxyChallenge())
+    if (m_error || m_cancelled)
         return;
+    resumeAfterChallenge(ChallengeSide::Proxy);
+}
+
+void NetHTTPRequest::resumeAfterChallenge(ChallengeSide side)
+{
+    if (!m_responseHeaders || !takeChallenge(side))
+        return;
+    ChallengeState& state = challenge(side);
     long errorCode = 0;
-    if (m_proxyAuthentication->isValid(&errorCode)) {
+    if (state.authentication->isValid(&errorCode)) {
         cancelLoad();
-        answerProxyChallenge();
+        answerChallenge(side);
         return;
     }
-    m_proxyAuthentication.reset();
-    if (isRejection(errorCode) && retryAfterRejectedProxyCredentials())
+    state.authentication.reset();
+    if (isRejection(errorCode) && retryAfterRejectedCredentials(side))
         return;
     cancelLoad();
     failWithError(nethttp::authenticationError());
 }
 
-bool NetHTTPRequest::takeProxyChallenge()
+bool NetHTTPRequest::takeChallenge(ChallengeSide side)
 {
-    if (!m_proxyAuthentication) {
-        m_proxyAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
-        if (!m_proxyAuthentication) {
+    ChallengeState& state = challenge(side);
+    if (!state.authentication) {
+        state.authentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
+        if (!state.authentication) {
             cancelLoad();
             failWithError(credentialsError("Failed to get authentication object from response headers"));
             return false;
         }
-        m_proxyAuthenticationScheme = m_proxyAuthentication->scheme();
+        state.scheme = state.authentication->scheme();
     } else {
-        m_proxyAuthentication->updateFromResponse(m_responseStatusCode, *m_responseHeaders);
+        state.authentication->updateFromResponse(m_responseStatusCode, *m_responseHeaders);
     }
-    m_proxyAuthenticationRealm.reset();
-    if (!m_proxyAuthentication->requiresAccountDomain())
-        m_proxyAuthenticationRealm = m_proxyAuthentication->realm();
+    state.realm.reset();
+    if (!state.authentication->requiresAccountDomain())
+        state.realm = state.authentication->realm();
     return true;
 }
 
-void NetHTTPRequest::answerProxyChallenge()
+void NetHTTPRequest::answerChallenge(ChallengeSide side)
 {
-    if (m_proxyCredentials) {
-        resendProxyCredentials();
+    ChallengeState& state = challenge(side);
+    if (state.credentials) {
+        resendCredentials(side);
         return;
     }
-    if (!m_proxyAuthentication->requiresUsernameAndPassword())
+    if (!state.authentication->requiresUsernameAndPassword())
         return;
     std::unique_lock asking(classState().delegateAuthenticationLock);
     if (m_error || m_cancelled)
         return;
     if (m_useSessionPersistence) {
-        if (auto entry = findSessionProxyAuthenticationCredentials(); entry && applyProxyCredentials(entry->credentials)) {
+        if (auto entry = findSessionCredentials(side); entry && applyCredentials(side, entry->credentials)) {
             asking.unlock();
             startRequest();
             return;
         }
     }
-    if (auto credentials = findProxyCredentials()) {
-        bool applied = applyProxyCredentials(credentials);
+    if (auto credentials = findCredentials(side)) {
+        bool applied = applyCredentials(side, credentials);
         asking.unlock();
         if (applied)
             startRequest();
         else
-            failWithError(credentialsError("Failed to apply proxy credentials to request"));
+            failWithError(credentialsError(applyFailureText(side == ChallengeSide::Proxy)));
         return;
     }
-    if (willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog())
+    if (willAskDelegate(side) || showDialog(side))
         return;
     asking.unlock();
     failWithError(nethttp::authenticationError());
 }
 
-void NetHTTPRequest::resendProxyCredentials()
+// NTLM answers in two legs: credentials turned down after the second leg are wrong.
+void NetHTTPRequest::resendCredentials(ChallengeSide side)
 {
-    const bool ntlm = m_proxyAuthenticationScheme == NetAuthenticationScheme::NTLM;
-    if (!(ntlm && m_proxyAuthenticationRetryCount > 1) && applyProxyCredentials(m_proxyCredentials)) {
+    ChallengeState& state = challenge(side);
+    const bool ntlm = state.scheme == NetAuthenticationScheme::NTLM;
+    if (!(ntlm && state.retryCount > 1) && applyCredentials(side, state.credentials)) {
         startRequest();
         return;
     }
-    if (ntlm && m_proxyAuthenticationRetryCount == 2)
+    if (ntlm && state.retryCount == 2)
         failWithError(nethttp::authenticationError());
     else
-        failWithError(credentialsError("Failed to apply proxy credentials to request"));
+        failWithError(credentialsError(applyFailureText(side == ChallengeSide::Proxy)));
 }
 
-bool NetHTTPRequest::retryAfterRejectedProxyCredentials()
+bool NetHTTPRequest::retryAfterRejectedCredentials(ChallengeSide side)
 {
+    ChallengeState& state = challenge(side);
     std::unique_lock asking(classState().delegateAuthenticationLock);
-    removeProxyAuthenticationCredentialsFromSessionStore(m_proxyCredentials);
-    m_proxyCredentials.reset();
+    if (side == ChallengeSide::Server)
+        removeAuthenticationCredentialsFromSessionStore(state.credentials);
+    else
+        removeProxyAuthenticationCredentialsFromSessionStore(state.credentials);
+    state.credentials.reset();
     if (m_error || m_cancelled)
         return true;
     if (m_useSessionPersistence) {
-        if (auto entry = findSessionProxyAuthenticationCredentials()) {
-            m_proxyAuthentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
-            if (applyProxyCredentials(entry->credentials)) {
+        if (auto entry = findSessionCredentials(side)) {
+            // A fresh answer to the same challenge for the credentials found.
+            state.authentication = NetHTTPAuthentication::fromResponse(m_responseStatusCode, *m_responseHeaders);
+            if (applyCredentials(side, entry->credentials)) {
                 asking.unlock();
                 startRequest();
                 return true;
             }
-            m_proxyAuthentication.reset();
+            state.authentication.reset();
         }
     }
     m_lastActivityTime.reset();
-    return willAskDelegateForProxyCredentials() || showProxyAuthenticationDialog();
+    return willAskDelegate(side) || showDialog(side);
 }

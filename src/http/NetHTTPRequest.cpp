@@ -109,8 +109,8 @@ NetHTTPRequest::NetHTTPRequest(std::optional<URL> url)
 NetHTTPRequest::~NetHTTPRequest()
 {
     m_authenticationNeeded = NetAuthenticationState::None;
-    m_requestAuthentication.reset();
-    m_proxyAuthentication.reset();
+    m_serverChallenge.authentication.reset();
+    m_proxyChallenge.authentication.reset();
     m_request.reset();
     cancelLoad();
     stopStatusTimer();
@@ -347,8 +347,8 @@ void NetHTTPRequest::setURL(std::optional<URL> url)
     if (url == m_url)
         return;
     m_url = std::move(url);
-    m_requestAuthentication.reset();
-    m_proxyAuthentication.reset();
+    m_serverChallenge.authentication.reset();
+    m_proxyChallenge.authentication.reset();
     m_request.reset();
     m_redirectURL.reset();
 }

@@ -302,14 +302,14 @@ public:
     void setProxyPassword(std::optional<std::string> value) { m_proxyPassword = std::move(value); }
     std::optional<std::string> proxyDomain() const { return m_proxyDomain; }
     void setProxyDomain(std::optional<std::string> value) { m_proxyDomain = std::move(value); }
-    std::optional<std::string> authenticationScheme() const { return m_authenticationScheme; }
-    void setAuthenticationScheme(std::optional<std::string> scheme) { m_authenticationScheme = std::move(scheme); }
-    std::optional<std::string> authenticationRealm() const { return m_authenticationRealm; }
-    std::optional<std::string> proxyAuthenticationScheme() const { return m_proxyAuthenticationScheme; }
-    std::optional<std::string> proxyAuthenticationRealm() const { return m_proxyAuthenticationRealm; }
+    std::optional<std::string> authenticationScheme() const { return m_serverChallenge.scheme; }
+    void setAuthenticationScheme(std::optional<std::string> scheme) { m_serverChallenge.scheme = std::move(scheme); }
+    std::optional<std::string> authenticationRealm() const { return m_serverChallenge.realm; }
+    std::optional<std::string> proxyAuthenticationScheme() const { return m_proxyChallenge.scheme; }
+    std::optional<std::string> proxyAuthenticationRealm() const { return m_proxyChallenge.realm; }
     NetAuthenticationState authenticationNeeded() const { return m_authenticationNeeded; }
-    int authenticationRetryCount() const { return m_authenticationRetryCount; }
-    int proxyAuthenticationRetryCount() const { return m_proxyAuthenticationRetryCount; }
+    int authenticationRetryCount() const { return m_serverChallenge.retryCount; }
+    int proxyAuthenticationRetryCount() const { return m_proxyChallenge.retryCount; }
     bool useSessionPersistence() const { return m_useSessionPersistence; }
     void setUseSessionPersistence(bool use) { m_useSessionPersistence = use; }
     bool useKeychainPersistence() const { return m_useKeychainPersistence; }
@@ -320,8 +320,8 @@ public:
     void setShouldPresentAuthenticationDialog(bool present) { m_shouldPresentAuthenticationDialog = present; }
     bool shouldPresentProxyAuthenticationDialog() const { return m_shouldPresentProxyAuthenticationDialog; }
     void setShouldPresentProxyAuthenticationDialog(bool present) { m_shouldPresentProxyAuthenticationDialog = present; }
-    NetCredentialsPtr requestCredentials() const { return m_requestCredentials; }
-    NetCredentialsPtr proxyCredentials() const { return m_proxyCredentials; }
+    NetCredentialsPtr requestCredentials() const { return m_serverChallenge.credentials; }
+    NetCredentialsPtr proxyCredentials() const { return m_proxyChallenge.credentials; }
     void addBasicAuthenticationHeaderWithUsername_andPassword(const std::string& username, const std::string& password);
     // Any thread: resumes a request waiting for credentials with those now set on it.
     void retryUsingSuppliedCredentials();
@@ -535,19 +535,33 @@ private:
     void applyAuthorizationHeader();
     void attemptToApplyCredentialsAndResume();
     void attemptToApplyProxyCredentialsAndResume();
-    // The steps of answering a challenge, for the server and for the proxy: take the
-    // challenge into the authentication (false after failing the request when the
-    // response offers no known scheme); answer a valid one with the credentials applied
-    // before, from the session, the URL or the keychain, or by asking; after credentials
-    // were turned down, try the session's others or ask (false when nobody will answer).
-    bool takeServerChallenge();
-    void answerServerChallenge();
-    void resendRequestCredentials();
-    bool retryAfterRejectedCredentials();
-    bool takeProxyChallenge();
-    void answerProxyChallenge();
-    void resendProxyCredentials();
-    bool retryAfterRejectedProxyCredentials();
+    // The server's and the proxy's challenges are answered by the same steps; each side
+    // keeps what its challenge asked and was answered with.
+    enum class ChallengeSide { Server, Proxy };
+    struct ChallengeState {
+        std::shared_ptr<NetHTTPAuthentication> authentication;
+        NetCredentialsPtr credentials;
+        int retryCount { 0 };
+        std::optional<std::string> scheme;
+        std::optional<std::string> realm;
+    };
+    ChallengeState& challenge(ChallengeSide side) { return side == ChallengeSide::Server ? m_serverChallenge : m_proxyChallenge; }
+    // The steps of answering a challenge: take the challenge into the authentication
+    // (false after failing the request when the response offers no known scheme); answer
+    // a valid one with the credentials applied before, from the session, the URL or the
+    // keychain, or by asking; after credentials were turned down, try the session's
+    // others or ask (false when nobody will answer).
+    void resumeAfterChallenge(ChallengeSide side);
+    bool takeChallenge(ChallengeSide side);
+    void answerChallenge(ChallengeSide side);
+    void resendCredentials(ChallengeSide side);
+    bool retryAfterRejectedCredentials(ChallengeSide side);
+    // The side's own ways of finding, applying and asking for credentials.
+    std::optional<SessionCredentials> findSessionCredentials(ChallengeSide side);
+    NetCredentialsPtr findCredentials(ChallengeSide side);
+    bool applyCredentials(ChallengeSide side, const NetCredentialsPtr& credentials);
+    bool willAskDelegate(ChallengeSide side);
+    bool showDialog(ChallengeSide side);
     std::optional<SessionCredentials> findSessionAuthenticationCredentials();
     std::optional<SessionCredentials> findSessionProxyAuthenticationCredentials();
     NetCredentialsPtr findCredentials();
@@ -627,18 +641,10 @@ private:
     std::optional<platform::net::HTTPMessage> m_request;
     std::unique_ptr<platform::net::HTTPExchangeStream> m_readStream;
 
-    std::shared_ptr<NetHTTPAuthentication> m_requestAuthentication;
-    NetCredentialsPtr m_requestCredentials;
-    int m_authenticationRetryCount { 0 };
-    std::optional<std::string> m_authenticationScheme;
-    std::optional<std::string> m_authenticationRealm;
+    ChallengeState m_serverChallenge;
+    ChallengeState m_proxyChallenge;
     bool m_shouldPresentAuthenticationDialog { false };
     bool m_shouldPresentProxyAuthenticationDialog { true };
-    std::shared_ptr<NetHTTPAuthentication> m_proxyAuthentication;
-    NetCredentialsPtr m_proxyCredentials;
-    int m_proxyAuthenticationRetryCount { 0 };
-    std::optional<std::string> m_proxyAuthenticationScheme;
-    std::optional<std::string> m_proxyAuthenticationRealm;
 
     int m_responseStatusCode { 0 };
     std::string m_responseStatusMessage;
