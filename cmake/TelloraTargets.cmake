@@ -23,7 +23,11 @@ set(TELLORA_CONTROLLER_FILES
     src/mainscreen/Halo.cpp
     src/speech/ReadAloud.cpp
     src/speech/ReadAloud+Avatar.cpp
-    src/speech/ReadAloud+Export.cpp)
+    src/speech/ReadAloud+Export.cpp
+    src/editor/DocumentEditor.cpp
+    src/editor/DocumentEditor+Layout.cpp
+    src/editor/DocumentEditor+Window.cpp
+    src/editor/DocumentEditor+Export.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -113,7 +113,7 @@ void saveCurrentPageAsPDF(Controller& c, const HaloWebTags&)
 // A maximized document steps back first, so that a share page shows beside it.
 void leaveMaximizedDocument(Controller& c)
 {
-    if (c.editor.isscribelMaximized)
+    if (c.documentEditor().isMaximized())
         c.maximizeMinimizeScribel();
 }
 
@@ -129,12 +129,12 @@ void postLinkToMicroblog(Controller& c, const HaloWebTags& pressed)
 
 std::string documentText(Controller& c)
 {
-    return c.editor.scribelContentTextView ? c.editor.scribelContentTextView->text() : std::string();
+    return c.documentEditor().text();
 }
 
 void readDocument(Controller& c, const char* language)
 {
-    if (!c.halo().selectedWebText().empty() && c.editor.scribelContentTextView)
+    if (!c.halo().selectedWebText().empty() && c.documentEditor().textView())
         c.makeRemoteTTS_lang(documentText(c), std::string(language));
 }
 

@@ -222,9 +222,9 @@ void LumorandeViewController::shareShortLink(const std::string& urlText, const s
 
     int target = 2;
     bool splitAfterBusy = false;
-    if (editor.isEditingScribel) {
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->resignFirstResponder();
+    if (documentEditor().isEditing()) {
+        if (documentEditor().textView())
+            documentEditor().textView()->resignFirstResponder();
         shell.currentLumorandeViewId = 3;
         contextToolBarAnimation();
         target = 3;

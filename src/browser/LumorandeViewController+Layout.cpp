@@ -225,9 +225,9 @@ double LumorandeViewController::arrangementTop() const
 {
     // The document lies under the panes; it shows above pane 3's resting top edge, which
     // an arrangement leaves free while the document is open on the screen.
-    const auto& document = editor.scribelsView;
+    const auto& document = documentEditor().documentWindow();
     const auto& root = views.browsersRootView;
-    if (!document || !root || document->isHidden() || editor.isEditorFullScreen)
+    if (!document || !root || document->isHidden() || documentEditor().isFullScreen())
         return 0;
     const double restingTop = isPad() ? 400 : 220;
     const double documentBottom = document->convertRectToView(document->bounds(), root.get()).maxY();
@@ -453,7 +453,7 @@ void LumorandeViewController::contextToolBarAnimation()
         setY(first.browserView, H - 2 * kBarHeight);
         // Pane 3 rests below the open document, as in the three-pane arrangement, so a
         // page opened there (a share page) leaves the document in reach.
-        const bool editing = editor.isEditingScribel;
+        const bool editing = documentEditor().isEditing();
         double thirdTop = editing ? 0 : arrangementTop();
         double secondTop = thirdTop > 0 ? thirdTop + (H - kBarHeight - thirdTop) * 0.5 : (H - kBarHeight) * 0.5;
         if (current == 3) {
@@ -489,7 +489,7 @@ void LumorandeViewController::showBrowser3()
     // Pane 3 begins below the open document; pane 2 halves the room left under it.
     const double top = arrangementTop();
     double secondTop = top > 0 ? top + (firstTop - top) * 0.5 : (H - kBarHeight) * 0.5;
-    if (editor.isEditingScribel)
+    if (documentEditor().isEditing())
         secondTop = landscape ? 660 : H - 2 * kBarHeight;
     Animation::beginAnimations();
     Animation::setAnimationDuration(kSplitDuration);
@@ -540,7 +540,7 @@ void LumorandeViewController::dragBrowsersView(Point point)
 
 void LumorandeViewController::resizeWebViews()
 {
-    if (editor.isEditingScribel || editor.isEditorFullScreen)
+    if (documentEditor().isEditing() || documentEditor().isFullScreen())
         return;
     PaneState& third = *pane(3);
     if (!third.webView)

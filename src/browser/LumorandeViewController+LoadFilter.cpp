@@ -101,7 +101,7 @@ bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
 
     if (load.pane)
         load.pane->webViewLoads += 1;
-    if (load.address == "about:blank" && editor.isPreviewingScribel)
+    if (load.address == "about:blank" && documentEditor().isPreviewing())
         return true;
     if (auto verdict = loadfilter::followClickedLink(*this, load))
         return *verdict;
@@ -133,8 +133,8 @@ void LumorandeViewController::webViewDidFinishLoad(WebView& webView)
     PaneState* state = pane(number);
     if (state)
         state->webViewLoads -= 1;
-    if (editor.isPreviewingScribel) {
-        editor.isPreviewingScribel = false;
+    if (documentEditor().isPreviewing()) {
+        documentEditor().endPreviewing();
         return;
     }
     if (!state)

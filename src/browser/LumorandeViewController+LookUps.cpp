@@ -93,15 +93,15 @@ void LumorandeViewController::lookUpSelectedWebText(
     std::string address = format(pathFormat, site, escapeComponent(halo().selectedWebText()));
     std::optional<net::URLRequest> request = lookUpRequest(address);
 
-    if (editor.isEditingScribel) {
+    if (documentEditor().isEditing()) {
         shell.currentLumorandeViewId = 3;
         PaneState& target = *pane(3);
         prepareTarget(*this, target, 3, address);
         if (request && target.webView)
             target.webView->loadRequest(*request);
         contextToolBarAnimation();
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->resignFirstResponder();
+        if (documentEditor().textView())
+            documentEditor().textView()->resignFirstResponder();
     } else {
         int number = shell.currentLumorandeViewId == 2 ? 3 : 2;
         PaneState& target = *pane(number);

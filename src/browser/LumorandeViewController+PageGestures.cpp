@@ -262,8 +262,8 @@ void LumorandeViewController::touchScreenCoords(const Notification& notification
     else
         p.y += shell.isOrientationUpDown ? -52 : 52;
 
-    if (editor.isEditingScribel && editor.scribelsView)
-        browser.locationTap = editor.scribelsView->convertPointFromView(p, nullptr);
+    if (documentEditor().isEditing() && documentEditor().documentWindow())
+        browser.locationTap = documentEditor().documentWindow()->convertPointFromView(p, nullptr);
 
     auto web = webViewAt(*view(), p);
     if (!web)
@@ -302,20 +302,20 @@ bool LumorandeViewController::canPerformAction_withSender(const std::string& act
         return false;
     if ((views.URLToolBarTextField && views.URLToolBarTextField->isFirstResponder())
         || (browser.URLToolBarGoogleSearchBar && browser.URLToolBarGoogleSearchBar->isFirstResponder())
-        || (editor.scribelTitle && editor.scribelTitle->isFirstResponder()))
+        || (documentEditor().titleField() && documentEditor().titleField()->isFirstResponder()))
         return false;
     if (action != "talkContextMenu" && action != "lumorandeContextMenu")
         return false;
 
-    if (editor.isEditingScribel) {
-        if (readAloudFeature().isGeneratingMP3() || !editor.scribelContentTextView)
+    if (documentEditor().isEditing()) {
+        if (readAloudFeature().isGeneratingMP3() || !documentEditor().textView())
             return false;
-        std::string selected = editor.scribelContentTextView->selectedText();
+        std::string selected = documentEditor().textView()->selectedText();
         if (selected.empty())
             return false;
         halo().setSelectedWebText(selected);
-        if (editor.scribelCharsWordsCounter) {
-            editor.scribelCharsWordsCounter->setText(format("selected words: %d | chars: %d ",
+        if (documentEditor().counterLabel()) {
+            documentEditor().counterLabel()->setText(format("selected words: %d | chars: %d ",
                 static_cast<int>(wordCountForString(selected)), static_cast<int>(text::utf16Length(selected))));
         }
         auto loop = RunLoop::current();
@@ -357,9 +357,9 @@ void LumorandeViewController::twoTaps()
     }
     if (PaneState* state = pane(shell.currentLumorandeViewId); state && state->webView)
         state->webView->stringByEvaluatingJavaScriptFromString("window.scrollTo(0, 0);");
-    if (editor.scribelCharsWordsCounter && editor.scribelContentTextView) {
-        std::string text = editor.scribelContentTextView->text();
-        editor.scribelCharsWordsCounter->setText(format("chars: %d words: %d lines: %d", static_cast<int>(text::utf16Length(text)),
+    if (documentEditor().counterLabel() && documentEditor().textView()) {
+        std::string text = documentEditor().textView()->text();
+        documentEditor().counterLabel()->setText(format("chars: %d words: %d lines: %d", static_cast<int>(text::utf16Length(text)),
             static_cast<int>(wordCountForString(text)), linesCountForString(text)));
     }
 }

@@ -27,14 +27,11 @@ public:
     }
     void endDocumentTyping() override
     {
-        if (c.editor.isEditingScribel)
+        if (c.documentEditor().isEditing())
             c.hideKeyboard();
     }
-    bool isDocumentMaximized() const override { return c.editor.isscribelMaximized; }
-    long openDocumentTag() const override
-    {
-        return c.editor.scribelsView ? c.editor.scribelsView->tag() : LumorandeViewController::kNoOpenDocumentTag;
-    }
+    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
     std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
 
     std::shared_ptr<Button> readerButton() override { return c.browser.readerButton; }

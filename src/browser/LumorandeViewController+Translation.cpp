@@ -104,7 +104,7 @@ void LumorandeViewController::translatePane(int number, int command)
     PaneState* state = pane(number);
     if (!state || !state->webView)
         return;
-    if (editor.isEditingScribel)
+    if (documentEditor().isEditing())
         hideKeyboard();
     const bool hasScripts = !scripts.jQuery.empty() && !scripts.tr146.empty();
     if (browser::translationHost().empty() || !hasScripts) {
@@ -233,7 +233,7 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
 {
     if (number == 3) {
         PaneState* third = pane(3);
-        std::string document = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
+        std::string document = documentEditor().text();
         third->isReaderActivated = false;
         auto shown = third->webView ? third->webView->request() : std::nullopt;
         if (shown && browser::isOwnTranslationPage(shown->url()) && !scripts.jQuery.empty() && !scripts.tr146.empty()) {

@@ -205,7 +205,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
                 state.webView->setDelegate(browser::webDelegate(*this));
             delayedReset(number, request);
         }
-    } else if (!isURLBar && &field != editor.scribelTitle.get() && ownPane == 0 && isIconName(*this, field)) {
+    } else if (!isURLBar && &field != documentEditor().titleField().get() && ownPane == 0 && isIconName(*this, field)) {
         renameIconFromField(field);
     }
 
@@ -403,7 +403,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextFie
     if (isIn(field, launcher().views().topScrollView) || isIn(field, launcher().views().searchScrollView))
         return false;
     if (!isPad())
-        return &field == editor.scribelTitle.get() || &field == views.URLToolBarTextField.get()
+        return &field == documentEditor().titleField().get() || &field == views.URLToolBarTextField.get()
             || &field == launcher().views().launcherURLSearchInput.get();
     return true;
 }
@@ -435,7 +435,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         (void)own;
         return;
     }
-    if (&field == editor.scribelTitle.get() || &field == window.findOnPage.get() || paneOfFindField(field))
+    if (&field == documentEditor().titleField().get() || &field == window.findOnPage.get() || paneOfFindField(field))
         return;
 
     // The URL bar: pane 1 stops and comes to rest, and the rest of the screen goes inert
@@ -503,7 +503,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         state->isRSSActivated = false;
         if (own == 1)
             shell.currentLumorandeViewId = 1;
-    } else if (&field == editor.scribelTitle.get()) {
+    } else if (&field == documentEditor().titleField().get()) {
         field.resignFirstResponder();
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
         saveScribel();

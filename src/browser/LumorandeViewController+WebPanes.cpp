@@ -253,8 +253,9 @@ void LumorandeViewController::connectWebPanes()
         if (state.URLSearchInput)
             state.URLSearchInput->setDelegate(fieldDelegate);
     }
-    for (auto* field : { &views.URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput, &editor.scribelTitle,
-             &window.findOnPage, &finding.findOnPage[0], &finding.findOnPage[1], &finding.findOnPage[2] }) {
+    for (auto* field : { &views.URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
+             &documentEditor().outletsForBinding().scribelTitle, &window.findOnPage, &finding.findOnPage[0], &finding.findOnPage[1],
+             &finding.findOnPage[2] }) {
         if (*field)
             (*field)->setDelegate(fieldDelegate);
     }

@@ -23,7 +23,7 @@ CloudStoreCommands& LumorandeViewController::cloudStoreCommands()
             .documentTitle =
                 [weak] {
                     auto self = weak.lock();
-                    return self && self->editor.scribelTitle ? self->editor.scribelTitle->text() : std::string();
+                    return self ? self->documentEditor().title() : std::string();
                 },
             .notify =
                 [weak](const std::string& text, double seconds) {

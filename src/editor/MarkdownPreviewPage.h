@@ -1,6 +1,6 @@
 #pragma once
 
-// The whole page the document preview loads for a Markdown text (the controller's
+// The whole page the document preview loads for a Markdown text (the editor's
 // markdownHTML inside its previewPage), its HTML written to the preview file on the way.
 
 #include <string>

@@ -74,8 +74,6 @@ constexpr const char* kVoiceName = "Susan";
 constexpr const char* kTranslationLanguage = "en";
 constexpr const char* kVoiceGender = "Female";
 
-constexpr const char* kCounterFormat = "chars: %d words: %d lines: %d";
-
 }
 
 LumorandeGlobals& lumorandeGlobals()
@@ -94,6 +92,7 @@ LumorandeViewController::LumorandeViewController()
     makeSharing();
     makeTextStylePicking();
     makeLauncher();
+    makeDocumentEditor();
 }
 
 PaneState* LumorandeViewController::pane(int number)
@@ -156,11 +155,6 @@ std::optional<Color> LumorandeViewController::colorFromText(const std::string& t
     return Color::rgb(values[0], values[1], values[2], values[3]);
 }
 
-std::string LumorandeViewController::counterText(const std::string& text)
-{
-    return format(kCounterFormat, static_cast<int>(text::utf16Length(text)), wordCountForString(text), linesCountForString(text));
-}
-
 // ---- Construction ----
 
 void LumorandeViewController::loadView()
@@ -216,10 +210,7 @@ void LumorandeViewController::viewDidLoad()
     if (views.bannerView)
         views.bannerView->setHidden(true);
 
-    if (editor.scribelContentTextView) {
-        editor.kUndoManager = editor.scribelContentTextView->undoManagerPointer();
-        editor.kUndoManager->setLevelsOfUndo(20);
-    }
+    documentEditor().takeUndoManager(20);
 
     // What the HTTP client shows (its activity indicator, its login dialog) goes through us.
     NetHTTPRequest::setInterfaceDelegate(std::make_shared<NetApplicationInterface>());
@@ -228,8 +219,8 @@ void LumorandeViewController::viewDidLoad()
     CSSession::setSharedSession(CSSession::initWithAppKey_appSecret_root(
         Settings::string(kCloudStoreKeySetting), Settings::string(kCloudStoreSecretSetting), kCloudStoreRoot));
 
-    if (editor.scribelContentTextView)
-        editor.scribelContentTextView->setTextColor(Color::black());
+    if (documentEditor().textView())
+        documentEditor().textView()->setTextColor(Color::black());
 
     readAloudFeature().setCurrentVoiceIndex(0);
     globals.dictionarySiteURL = kDictionarySite;
@@ -253,7 +244,7 @@ void LumorandeViewController::viewDidLoad()
 
     finding.previousKeywords.clear();
     halo().clearSelectedWebText();
-    editor.isscribelMaximized = false;
+    documentEditor().setMaximized(false);
 
     for (auto& p : m_panes) {
         p.history.clear();
@@ -312,10 +303,6 @@ void LumorandeViewController::viewDidLoad()
 
     shell.isDeviceConnected = true;
 
-    editor.scribelFontSize = isPad() ? 20.0f : 14.0f;
-    editor.scribelFontType = firstRunFontType();
-    editor.scribelFontColor = colorAsText(Color::black());
-
     views.photoPicker = std::make_shared<ImagePickerController>();
     views.photoPicker->setAllowsEditing(false);
     views.photoPicker->setDelegate(std::weak_ptr<ImagePickerDelegate>(sharedAs<LumorandeViewController>()));
@@ -341,7 +328,7 @@ void LumorandeViewController::viewDidLoad()
     shell.slideDirection = -1;
     shell.state = 0;
     shell.currentLumorandeViewId = 1;
-    editor.scribelsVisible = false;
+    documentEditor().setVisible(false);
     shell.previousNextWebsitesIdx = 0;
     readAloudFeature().setTTSLang(kReaderLanguage);
 
@@ -349,7 +336,7 @@ void LumorandeViewController::viewDidLoad()
 
     readInPageScripts();
     connectWebPanes();
-    connectEditor();
+    documentEditor().connectEditor();
     connectCurtainTaps(*this);
     attachBarAndPaneGestures();
     pane(1)->RSSfeeds.clear();
@@ -375,8 +362,8 @@ void LumorandeViewController::viewDidLoad()
     for (LibraryTable table : { LibraryTable::Scribels, LibraryTable::Bookmarks, LibraryTable::RSS, LibraryTable::ReadLater })
         addIconsToScrollView(library::tableName(table));
 
-    if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
-        editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));
+    if (documentEditor().counterLabel() && documentEditor().textView())
+        documentEditor().counterLabel()->setText(counterText(documentEditor().textView()->text()));
 
     initSpeex();
 
@@ -439,17 +426,16 @@ void LumorandeViewController::readBackSettings()
     double size = defaults.real("scribelFontSize");
     if (!(size > 0) || !std::isfinite(size))
         size = text::doubleValue(firstRunFontSize());
-    editor.scribelFontSize = static_cast<float>(size);
-    editor.scribelFontType = defaults.string("scribelFontType").value_or(std::string());
+    documentEditor().setFontSize(static_cast<float>(size));
+    std::string fontType = defaults.string("scribelFontType").value_or(std::string());
     std::optional<Color> color = colorFromText(defaults.string("scribelFontColor").value_or(std::string()));
     if (!color)
         color = Color::black();
-    editor.scribelFontColor = colorAsText(*color);
-    if (auto& textView = editor.scribelContentTextView) {
+    if (auto& textView = documentEditor().textView()) {
         textView->setTextColor(*color);
-        textView->setFont(Font(editor.scribelFontType, editor.scribelFontSize));
-        if (editor.scribelCharsWordsCounter)
-            editor.scribelCharsWordsCounter->setText(counterText(textView->text()));
+        textView->setFont(Font(fontType, documentEditor().fontSize()));
+        if (documentEditor().counterLabel())
+            documentEditor().counterLabel()->setText(counterText(textView->text()));
     }
 
     globals.dictionarySiteURL = defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string());
@@ -548,7 +534,7 @@ void LumorandeViewController::dispatchFirstTouchAtPoint(Point)
 
 void LumorandeViewController::lumorandeContextMenu()
 {
-    if (editor.isEditingScribel)
+    if (documentEditor().isEditing())
         didPressScribelContextTextMenu();
     else if (!shell.bootingLumorande)
         didPressLumorandeContextTextMenu();
@@ -566,8 +552,8 @@ bool LumorandeViewController::performAction(const std::string& action, Responder
 void LumorandeViewController::contextualMenuDidHide()
 {
     halo().setContextualSheetVisible(false);
-    if (editor.scribelCharsWordsCounter && editor.scribelContentTextView)
-        editor.scribelCharsWordsCounter->setText(counterText(editor.scribelContentTextView->text()));
+    if (documentEditor().counterLabel() && documentEditor().textView())
+        documentEditor().counterLabel()->setText(counterText(documentEditor().textView()->text()));
 }
 
 void LumorandeViewController::handleError(const Error& error)

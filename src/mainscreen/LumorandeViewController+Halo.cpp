@@ -95,7 +95,7 @@ std::string linkMailMarkup(const Context& context)
 
 std::string editorText(Controller& c)
 {
-    return c.editor.scribelContentTextView ? c.editor.scribelContentTextView->text() : std::string();
+    return c.documentEditor().text();
 }
 
 // The text of a hold on a link, or else the selection, read aloud in one of the two reading
@@ -143,7 +143,7 @@ const std::vector<ScreenHaloCommand>& featureCommands()
             [](Controller& c, Context&) { forCurrentPane(c, [&](int n) { c.readerWebsite(n, Controller::ReaderFollowUp::Keep); }); } },
         { "emailKey",
             [](Controller& c, Context& context) {
-                if (c.editor.isEditingScribel) {
+                if (c.documentEditor().isEditing()) {
                     if (!c.halo().selectedWebText().empty())
                         c.emailContextMenu();
                     return;
@@ -196,8 +196,8 @@ const std::vector<ScreenHaloCommand>& featureCommands()
         { "toScribelKeyL",
             [](Controller& c, Context&) {
                 c.scribelContextMenuL();
-                if (c.editor.scribelCharsWordsCounter)
-                    c.editor.scribelCharsWordsCounter->setText(c.counterText(editorText(c)));
+                if (c.documentEditor().counterLabel())
+                    c.documentEditor().counterLabel()->setText(c.counterText(editorText(c)));
             } },
         { "toScribelKey",
             [](Controller& c, Context& context) {
@@ -510,7 +510,7 @@ void LumorandeViewController::showFindOnPage()
 std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
 {
     auto& root = views.browsersRootView;
-    auto& panes = editor.browsersView;
+    auto& panes = documentEditor().panesArea();
     if (!root || !panes)
         return nullptr;
     auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
@@ -613,15 +613,15 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
         readAloudFeature().prj()->recenter(true);
 
     auto resignEditor = [this] {
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->resignFirstResponder();
+        if (documentEditor().textView())
+            documentEditor().textView()->resignFirstResponder();
     };
     auto isSender = [&sender](const auto& button) { return button && button.get() == &sender; };
     bool isHaloBrowserButton = isSender(browser.haloBrowserMenu);
     for (int number = 1; number <= 3; ++number)
         isHaloBrowserButton = isHaloBrowserButton || isSender(pane(number)->haloBrowserMenuButton);
 
-    if (isSender(editor.scribelReadAloudButton)) {
+    if (isSender(documentEditor().readAloudButton())) {
         if (!shell.isDeviceConnected) {
             noNetworkAlert();
             return;
@@ -701,7 +701,7 @@ void LumorandeViewController::didPressLumorandeContextTextMenu()
     if (halo().isMenuVisible() || launcher().isTypingInField() || !halo().menu())
         return;
     view()->addSubview(halo().menu()->view());
-    if (editor.isEditingScribel) {
+    if (documentEditor().isEditing()) {
         halo().menu()->displayLumorandeContextTextMenu_isEditingScribel(browser.locationTap, true);
         return;
     }

@@ -37,15 +37,15 @@ public:
     }
     void launcherEndDocumentTyping(bool includingTitle) override
     {
-        if (m_c.editor.scribelContentTextView)
-            m_c.editor.scribelContentTextView->resignFirstResponder();
-        if (includingTitle && m_c.editor.scribelTitle)
-            m_c.editor.scribelTitle->resignFirstResponder();
+        if (m_c.documentEditor().textView())
+            m_c.documentEditor().textView()->resignFirstResponder();
+        if (includingTitle && m_c.documentEditor().titleField())
+            m_c.documentEditor().titleField()->resignFirstResponder();
     }
     void launcherShowDocumentTitle() override
     {
-        if (m_c.editor.scribelTitle)
-            m_c.editor.scribelTitle->setHidden(false);
+        if (m_c.documentEditor().titleField())
+            m_c.documentEditor().titleField()->setHidden(false);
     }
     void launcherShowCurtain() override { m_c.showCortain(); }
     void launcherHideCurtain() override { m_c.hideCortain(); }
@@ -67,19 +67,12 @@ public:
 
     void launcherOpenItem(int orderIndex, const std::string& type) override { m_c.didPressIconButton_type(orderIndex, type); }
 
-    long launcherOpenDocumentIndex() const override
-    {
-        return m_c.editor.scribelsView ? m_c.editor.scribelsView->tag() : LumorandeViewController::kNoOpenDocumentTag;
-    }
-    void launcherSetOpenDocumentIndex(long index) override
-    {
-        if (m_c.editor.scribelsView)
-            m_c.editor.scribelsView->setTag(index);
-    }
+    long launcherOpenDocumentIndex() const override { return m_c.documentEditor().openDocumentIndex(); }
+    void launcherSetOpenDocumentIndex(long index) override { m_c.documentEditor().setOpenDocumentIndex(index); }
     void launcherSetOpenDocumentTitle(const std::string& title) override
     {
-        if (m_c.editor.scribelTitle)
-            m_c.editor.scribelTitle->setText(title);
+        if (m_c.documentEditor().titleField())
+            m_c.documentEditor().titleField()->setText(title);
     }
     void launcherOpenDocumentDeleted() override
     {
@@ -89,8 +82,8 @@ public:
     void launcherDocumentsEmptied() override
     {
         clearDocumentFields();
-        if (m_c.editor.scribelCharsWordsCounter)
-            m_c.editor.scribelCharsWordsCounter->setText(m_c.counterText(""));
+        if (m_c.documentEditor().counterLabel())
+            m_c.documentEditor().counterLabel()->setText(m_c.counterText(""));
         m_c.createNewScribel();
     }
     void launcherDeleteItemFolder(const std::string& folder) override
@@ -107,10 +100,10 @@ private:
     }
     void clearDocumentFields()
     {
-        if (m_c.editor.scribelContentTextView)
-            m_c.editor.scribelContentTextView->setText("");
-        if (m_c.editor.scribelTitle)
-            m_c.editor.scribelTitle->setText("New Document Title");
+        if (m_c.documentEditor().textView())
+            m_c.documentEditor().textView()->setText("");
+        if (m_c.documentEditor().titleField())
+            m_c.documentEditor().titleField()->setText("New Document Title");
     }
 
     LumorandeViewController& m_c;

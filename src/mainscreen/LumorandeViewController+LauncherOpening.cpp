@@ -51,7 +51,7 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     }
     browser.isOfflineHTML = false;
     hideFrontalWhiteCortain();
-    if (type == kTypeScribel && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
+    if (type == kTypeScribel && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
         saveScribel();
     }
@@ -80,20 +80,19 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
 
     auto showDocument = [this](const LumoItem& document) {
         const std::string text = document.scribelContent.value_or(std::string());
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->setText(text);
-        if (editor.scribelTitle)
-            editor.scribelTitle->setText(document.title.value_or(std::string()));
-        if (editor.scribelsView)
-            editor.scribelsView->setTag(document.orderIndex);
-        if (editor.scribelCharsWordsCounter)
-            editor.scribelCharsWordsCounter->setText(counterText(text));
+        if (documentEditor().textView())
+            documentEditor().textView()->setText(text);
+        if (documentEditor().titleField())
+            documentEditor().titleField()->setText(document.title.value_or(std::string()));
+        documentEditor().setOpenDocumentIndex(document.orderIndex);
+        if (documentEditor().counterLabel())
+            documentEditor().counterLabel()->setText(counterText(text));
     };
 
     if (*record.kType != kTypeScribel && shell.bootingLumorande) {
         // Start-up: the session reopens its document; its pages are not loaded again.
         LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, library::tableName(LibraryTable::Scribels));
-        editor.isscribelMaximized = document.scribelMaximized != 0;
+        documentEditor().setMaximized(document.scribelMaximized != 0);
         if (document.title) {
             showDocument(document);
             resizeTextEditor();
@@ -102,14 +101,15 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
     }
 
     if (*record.kType == kTypeScribel) {
-        if (editor.isEditorFullScreen)
+        if (documentEditor().isFullScreen())
             didPressMinimizeEditorScreenNoAnimation();
         showDocument(record);
         showScribelWhenClosed();
-        if (editor.scribelContentTextView)
-            editor.scribelContentTextView->setContentOffset(Point { 0, 0 }, true);
-        if (editor.scribelsView)
-            Animation::transition(editor.scribelsView, 0.8, AnimationOptionCurveEaseIn | AnimationOptionTransitionCurlDown, [] {});
+        if (documentEditor().textView())
+            documentEditor().textView()->setContentOffset(Point { 0, 0 }, true);
+        if (documentEditor().documentWindow())
+            Animation::transition(
+                documentEditor().documentWindow(), 0.8, AnimationOptionCurveEaseIn | AnimationOptionTransitionCurlDown, [] {});
         return;
     }
     openLibraryRecordInPane(record, pane(paneNumber) ? paneNumber : 1);

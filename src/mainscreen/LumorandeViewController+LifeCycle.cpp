@@ -76,8 +76,8 @@ void LumorandeViewController::applicationWillEnterForeground()
     Application::shared().setIdleTimerDisabled(false);
     startReachabilityMonitor();
     shell.isAppFinishing = false;
-    if (editor.scribelReadAloudButton)
-        editor.scribelReadAloudButton->setEnabled(true);
+    if (documentEditor().readAloudButton())
+        documentEditor().readAloudButton()->setEnabled(true);
 }
 
 void LumorandeViewController::applicationDidBecomeActive()
@@ -87,8 +87,8 @@ void LumorandeViewController::applicationDidBecomeActive()
 
 void LumorandeViewController::applicationWillResignActive()
 {
-    if (editor.scribelReadAloudButton)
-        editor.scribelReadAloudButton->setEnabled(true);
+    if (documentEditor().readAloudButton())
+        documentEditor().readAloudButton()->setEnabled(true);
     Application::shared().setIdleTimerDisabled(false);
     stopReachabilityMonitor();
     if (const auto& stop = readAloudFeature().views().stopDownloadingMP3)
@@ -104,13 +104,12 @@ void LumorandeViewController::applicationDidEnterBackground()
 
 void LumorandeViewController::applicationWillTerminate()
 {
-    if (editor.scribelReadAloudButton)
-        editor.scribelReadAloudButton->setEnabled(true);
+    if (documentEditor().readAloudButton())
+        documentEditor().readAloudButton()->setEnabled(true);
     Application::shared().setIdleTimerDisabled(false);
     if (auto& web = pane(3)->webView; web && web->isLoading())
         stop_webView3();
     didPressMinimizeEditorScreenNoAnimation();
-    editor.isEditorFullScreen = false;
     stopReachabilityMonitor();
 }
 
@@ -196,16 +195,16 @@ bool LumorandeViewController::importDocument(const std::string& documentText, co
     // before its exit keeps the import, and never an empty document.
     const bool inTransaction = dbManager && dbManager->beginTransaction();
     createNewScribel();
-    if (editor.scribelContentTextView)
-        editor.scribelContentTextView->setText(documentText);
-    if (editor.scribelTitle)
-        editor.scribelTitle->setText(title);
-    if (editor.scribelCharsWordsCounter)
-        editor.scribelCharsWordsCounter->setText(counterText(documentText));
+    if (documentEditor().textView())
+        documentEditor().textView()->setText(documentText);
+    if (documentEditor().titleField())
+        documentEditor().titleField()->setText(title);
+    if (documentEditor().counterLabel())
+        documentEditor().counterLabel()->setText(counterText(documentText));
     bool written = false;
-    if (dbManager && editor.scribelsView && editor.scribelsView->tag() != kNoOpenDocumentTag) {
+    if (dbManager && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
         LumoItem record = dbManager->getLumoRecordAt_tableName(
-            static_cast<int>(editor.scribelsView->tag()), library::tableName(LibraryTable::Scribels));
+            static_cast<int>(documentEditor().openDocumentIndex()), library::tableName(LibraryTable::Scribels));
         if (record.kType) {
             record.title = title;
             record.scribelContent = documentText;

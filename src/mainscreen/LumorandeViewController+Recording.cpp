@@ -208,7 +208,7 @@ bool nameRecord(LumorandeViewController& c, bool isSession, bool isDocument, Lum
         return true;
     }
     if (isDocument) {
-        item.title = c.editor.scribelTitle ? c.editor.scribelTitle->text() : std::string();
+        item.title = c.documentEditor().title();
         return true;
     }
     PaneState* state = c.pane(c.shell.currentLumorandeViewId);
@@ -236,8 +236,8 @@ void describeScreen(LumorandeViewController& c, bool isSession, LumoItem& item)
     std::int32_t* positions[] = { &item.dragbarPosY1, &item.dragbarPosY2, &item.dragbarPosY3 };
     for (int n = 1; n <= 3; ++n) {
         PaneState* state = c.pane(n);
-        double y = c.editor.isEditorFullScreen ? state->previousBrowserFrame.origin.y
-                                               : (state->browserView ? state->browserView->frame().origin.y : 0);
+        double y = c.documentEditor().isFullScreen() ? state->previousBrowserFrame.origin.y
+                                                     : (state->browserView ? state->browserView->frame().origin.y : 0);
         *positions[n - 1] = static_cast<std::int32_t>(y);
     }
     item.triViewActivated = c.browser.isTriViewActivated ? 1 : 0;
@@ -250,8 +250,7 @@ void describeScreen(LumorandeViewController& c, bool isSession, LumoItem& item)
     item.language = c.readAloudFeature().TTSLang();
     item.date = currentDate();
     item.scribelContent = std::string();
-    item.scribelIDLastSession
-        = c.editor.scribelsView ? static_cast<std::int32_t>(c.editor.scribelsView->tag()) : LumorandeViewController::kNoOpenDocumentTag;
+    item.scribelIDLastSession = static_cast<std::int32_t>(c.documentEditor().openDocumentIndex());
 }
 
 // The read-later copy stores its own record in its own item folder; here the pane only
@@ -278,15 +277,14 @@ void startReadLaterCopy(LumorandeViewController& c)
 // document's at the end of the table.
 void describeOpenDocument(LumorandeViewController& c, std::int32_t count, LumoItem& item)
 {
-    auto& editor = c.editor;
-    if (editor.scribelsView)
-        editor.scribelsView->setTag(count);
-    item.scribelContent = editor.scribelContentTextView ? editor.scribelContentTextView->text() : std::string();
-    if (editor.scribelsView) {
-        item.scribelOriginX = static_cast<std::int32_t>(editor.scribelsView->frame().origin.x);
-        item.scribelOriginY = static_cast<std::int32_t>(editor.scribelsView->frame().origin.y);
+    auto& editor = c.documentEditor();
+    editor.setOpenDocumentIndex(count);
+    item.scribelContent = editor.text();
+    if (editor.documentWindow()) {
+        item.scribelOriginX = static_cast<std::int32_t>(editor.documentWindow()->frame().origin.x);
+        item.scribelOriginY = static_cast<std::int32_t>(editor.documentWindow()->frame().origin.y);
     }
-    item.scribelMaximized = editor.isscribelMaximized ? 1 : 0;
+    item.scribelMaximized = editor.isMaximized() ? 1 : 0;
     item.scribelIDLastSession = count;
 }
 
@@ -299,7 +297,8 @@ void saveRecordIcon(LumorandeViewController& c, const std::string& identifier, b
         origins = c.paneOrigins();
         c.layOutPanesForCapture(c.shell.currentLumorandeViewId);
     }
-    std::shared_ptr<View> source = isDocument ? std::static_pointer_cast<View>(c.editor.scribelsView) : c.views.browsersRootView;
+    std::shared_ptr<View> source
+        = isDocument ? std::static_pointer_cast<View>(c.documentEditor().documentWindow()) : c.views.browsersRootView;
     auto icon = library::thumbnailPath(identifier);
     if (source && icon) {
         if (auto image = c.getThumbnailImg_faviconURL(*source, isDocument, faviconHost))
@@ -353,8 +352,8 @@ void LumorandeViewController::updateLumorandeDB(const std::string& table)
     if (isDocument)
         describeOpenDocument(*this, count, item);
     dbManager->saveRecordLumorandeDB_parent_tableName(item, nullptr, table);
-    if (isDocument && editor.scribelContentTextView)
-        editor.scribelContentTextView->resignFirstResponder();
+    if (isDocument && documentEditor().textView())
+        documentEditor().textView()->resignFirstResponder();
 
     saveRecordIcon(*this, identifier, isDocument, isSession || isDocument ? std::string() : faviconHost);
     if (!shell.isAppFinishing)

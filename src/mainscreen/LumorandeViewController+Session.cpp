@@ -70,7 +70,7 @@ std::string sessionContents(LumorandeViewController& c)
         auto request = state.webView ? state.webView->request() : std::nullopt;
         contents += (state.isRSSActivated ? state.RSSfeeds : request ? request->url().absoluteString() : std::string()) + "\n";
     }
-    contents += std::to_string(c.editor.scribelsView ? c.editor.scribelsView->tag() : LumorandeViewController::kNoOpenDocumentTag);
+    contents += std::to_string(c.documentEditor().openDocumentIndex());
     return contents;
 }
 

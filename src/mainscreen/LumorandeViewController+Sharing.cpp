@@ -47,26 +47,23 @@ public:
     void showCurtain() override { m_c.showCortain(); }
     void hideCurtain() override { m_c.hideCortain(); }
 
-    bool isEditingDocument() const override { return m_c.editor.isEditingScribel; }
-    bool isDocumentMaximized() const override { return m_c.editor.isscribelMaximized; }
+    bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
+    bool isDocumentMaximized() const override { return m_c.documentEditor().isMaximized(); }
     void toggleDocumentMaximized() override { m_c.maximizeMinimizeScribel(); }
-    std::string documentTitle() const override { return m_c.editor.scribelTitle ? m_c.editor.scribelTitle->text() : std::string(); }
+    std::string documentTitle() const override { return m_c.documentEditor().title(); }
 
-    std::string documentText() const override
-    {
-        return m_c.editor.scribelContentTextView ? m_c.editor.scribelContentTextView->text() : std::string();
-    }
+    std::string documentText() const override { return m_c.documentEditor().text(); }
 
     std::string documentSelection() const override
     {
-        auto& textView = m_c.editor.scribelContentTextView;
+        auto& textView = m_c.documentEditor().textView();
         return textView && textView->selectedRange().length > 0 ? textView->selectedText() : std::string();
     }
 
     void endDocumentEditing() override
     {
-        if (m_c.editor.scribelContentTextView)
-            m_c.editor.scribelContentTextView->resignFirstResponder();
+        if (m_c.documentEditor().textView())
+            m_c.documentEditor().textView()->resignFirstResponder();
     }
 
     bool isSketching() const override { return m_c.sketch().isPaintingMode(); }

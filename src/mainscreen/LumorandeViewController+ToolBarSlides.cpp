@@ -57,7 +57,7 @@ void LumorandeViewController::slideMainToolBar(int)
         placeViewAtY(views.browsersRootView, bar + 44);
         placeViewAtY(views.frontalCortain, coverDocuments ? 44 : bar);
     });
-    editor.scribelsVisible = !coverDocuments;
+    documentEditor().setVisible(!coverDocuments);
     shell.slideDirection = -shell.slideDirection;
 }
 

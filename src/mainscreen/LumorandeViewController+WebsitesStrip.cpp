@@ -36,7 +36,7 @@ bool isShown(const std::shared_ptr<ViewType>& view)
 bool prepareWebsitesStep(LumorandeViewController& controller)
 {
     // The record opens in pane 1, which the document window would cover.
-    if (isShown(controller.editor.scribelsView) || isShown(controller.editor.minimizedScribelToolbar))
+    if (isShown(controller.documentEditor().documentWindow()) || isShown(controller.documentEditor().foldedButton()))
         controller.hideScribel();
     if (!controller.shell.isDeviceConnected && !controller.browser.isOfflineHTML) {
         controller.noNetworkAlert("");
@@ -174,7 +174,7 @@ void LumorandeViewController::showIcon_table(int orderIndex, const std::string& 
     image->setImage(picture);
     icon->addSubview(image);
     icon->addSubview(Launcher::makeIconNameField(
-        nullptr, record.title.value_or(std::string()), editor.isscribelMaximized, record.orderIndex, "Verdana-Bold"));
+        nullptr, record.title.value_or(std::string()), documentEditor().isMaximized(), record.orderIndex, "Verdana-Bold"));
     view()->addSubview(icon);
     views.previewIconView = icon;
 

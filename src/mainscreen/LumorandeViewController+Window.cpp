@@ -109,7 +109,7 @@ void LumorandeViewController::didRotateFromInterfaceOrientation(InterfaceOrienta
     if (!isPad() && view()) {
         const double width = view()->bounds().size.width;
         setWidth(views.browsersRootView, width);
-        setWidth(editor.scribelsView, width);
+        setWidth(documentEditor().documentWindow(), width);
         // Pane 3, moved up for the short screen, reaches down to the bottom again: the
         // turn shrank it with the screen, below the height of its own bar.
         if (const auto& sheet = pane(3)->browserView; sheet && sheet->superview()) {
@@ -140,13 +140,13 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
             fromBottom = sheet->superview()->bounds().size.height - sheet->frame().origin.y;
         window.bottomStripsBeforeTurn[std::size_t(n - 1)] = fromBottom > 0 && fromBottom <= 2 * kPaneBarHeight ? fromBottom : 0;
     }
-    if (editor.isEditorFullScreen)
+    if (documentEditor().isFullScreen())
         didPressMinimizeEditorScreen();
     if (launcher().isVisible())
         hideLauncher(true);
 
-    if (editor.scribelContentTextView)
-        editor.scribelContentTextView->resignFirstResponder();
+    if (documentEditor().textView())
+        documentEditor().textView()->resignFirstResponder();
     if (views.URLToolBarTextField)
         views.URLToolBarTextField->resignFirstResponder();
     if (browser.URLToolBarGoogleSearchBar)
@@ -166,9 +166,9 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
             if (const auto& shown = popovers().shown())
                 shown->dismissPopoverAnimated(true);
             hideCortain();
-            if (editor.scribelsView) {
-                moveTo(editor.scribelsView, std::nullopt, -94);
-                setWidth(editor.scribelsView, phoneWidth(true));
+            if (documentEditor().documentWindow()) {
+                moveTo(documentEditor().documentWindow(), std::nullopt, -94);
+                setWidth(documentEditor().documentWindow(), phoneWidth(true));
             }
             setWidth(views.browsersRootView, phoneWidth(true));
             moveTo(window.hideKeyboardButton, 415, 3);
@@ -189,9 +189,9 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
         shell.isOrientationLandscapeLeft = false;
         if (!pad) {
             moveTo(window.hideKeyboardButton, 125, 3);
-            if (editor.scribelsView) {
-                moveTo(editor.scribelsView, std::nullopt, 0);
-                setWidth(editor.scribelsView, phoneWidth(false));
+            if (documentEditor().documentWindow()) {
+                moveTo(documentEditor().documentWindow(), std::nullopt, 0);
+                setWidth(documentEditor().documentWindow(), phoneWidth(false));
             }
             setWidth(pane3, phoneWidth(false));
         }
@@ -222,7 +222,7 @@ void LumorandeViewController::keyboardWillShow(const Notification&)
     shell.isSoftKeyboardActived = true;
     if (sharing().isEditingMail())
         return;
-    auto& textView = editor.scribelContentTextView;
+    auto& textView = documentEditor().textView();
     if (!textView || !textView->isFirstResponder())
         return;
     launcher().setTypingInField(true);
@@ -235,7 +235,7 @@ void LumorandeViewController::keyboardWillShow(const Notification&)
         moveTo(window.scribelKeyboardToolBar, std::nullopt, landscape ? 330 : 673);
         Animation::commitAnimations();
     }
-    if (editor.isEditorFullScreen) {
+    if (documentEditor().isFullScreen()) {
         Rect frame = textView->frame();
         frame.size.height = landscape ? 229 : 571;
         textView->setFrame(frame);
@@ -249,7 +249,7 @@ void LumorandeViewController::keyboardWillHide(const Notification&)
 {
     shell.isSoftKeyboardActived = false;
     launcher().setTypingInField(false);
-    auto& textView = editor.scribelContentTextView;
+    auto& textView = documentEditor().textView();
     if (textView && textView->isFirstResponder()) {
         if (window.hideKeyboardButton)
             window.hideKeyboardButton->setHidden(true);
@@ -299,10 +299,10 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
     // The launcher's documents toolbar, the editor's text and the URL toolbar handle their
     // own touches; the document's own toolbar is only noted, double taps on it open the
     // saved documents.
-    if (isInside(touched, launcher().views().launcherToolbar) || isInside(touched, editor.scribelContentTextView)
+    if (isInside(touched, launcher().views().launcherToolbar) || isInside(touched, documentEditor().textView())
         || isInside(touched, views.URLToolBar) || sharing().isEditingMail() || launcher().isVisible())
         return;
-    const bool onDocumentToolbar = isInside(touched, editor.scribelToolBar);
+    const bool onDocumentToolbar = isInside(touched, documentEditor().toolBar());
 
     browser.locationTap = touch->locationInView(view().get());
 
@@ -330,7 +330,7 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
             if (isInside(touched, pane(n)->toolBar))
                 paneToolbar = n;
         }
-        const bool onTitle = editor.scribelTitle && isInside(touched, editor.scribelTitle);
+        const bool onTitle = documentEditor().titleField() && isInside(touched, documentEditor().titleField());
         if (!onAvatar && !onDocumentToolbar && !onTitle && paneToolbar == 0) {
             dispatchFirstTouchAtPoint(touch->locationInView(view().get()));
             return;

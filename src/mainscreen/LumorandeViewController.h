@@ -42,12 +42,9 @@
 //               +FindOnPage      find on page                                FindState
 //               +TopSites        the New Tab page
 //               +ReadingList     feed pages, reader mode, read-later copies   (ReadingList)
-//   editor/     +Scribel         the open document and saving                EditorState
-//               +EditorKeys      counters, key buttons, caret moves, undo
-//               +EditorLayout    the editor's layouts
-//               +MarkdownPreview Markdown preview in pane 3
-//               +Export          mail, PDF, print, copy; web text into the document
-//               +TextStyle       the text style picker (TextStylePicking)
+//   editor/     +DocumentEditor  forwards to the document editor (DocumentEditor.h: the open
+//                                document, saving, keys, layouts, window shapes, preview,
+//                                export) and the text style picker (TextStylePicking)
 //               +Sketch          the sketch layer (Sketch)
 //   speech/     +ReadAloud       read-aloud, voices, avatar, MP3 export      ReadAloud (ReadAloud.h)
 //   mainscreen/ +Sharing         mails, the share sheet, share pages (Sharing)
@@ -67,6 +64,7 @@
 
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
+#include "editor/DocumentEditor.h"
 #include "editor/Sketch.h"
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TextStylePicking.h"
@@ -179,7 +177,7 @@ class LumorandeViewController : public platform::ViewController,
                                 public platform::SearchBarDelegate,
                                 public TSTextStylePickerViewControllerDelegate {
 public:
-    static constexpr long kNoOpenDocumentTag = 555555;
+    static constexpr long kNoOpenDocumentTag = DocumentEditor::kNoOpenDocumentTag;
     static constexpr const char* kTellAlertTitle = "Tellora Alert";
     static constexpr const char* kNotConnectedText = "Not connected to the Internet.";
 
@@ -239,54 +237,9 @@ public:
     Launcher& launcher() { return *m_launcher; }
     const Launcher& launcher() const { return *m_launcher; }
 
-    // ---- Document editor (owner editor/+Scribel.cpp) ----
-    struct EditorState {
-        std::shared_ptr<platform::View> scribelsView;
-        std::shared_ptr<platform::TextView> scribelContentTextView;
-        std::shared_ptr<platform::TextField> scribelTitle;
-        std::shared_ptr<platform::Label> scribelCharsWordsCounter;
-        std::shared_ptr<platform::Button> scribelReadAloudButton;
-        std::shared_ptr<platform::Button> closeScribelButton;
-        std::shared_ptr<platform::UndoManager> kUndoManager;
-        bool isEditingScribel { false };
-        bool isEditorFullScreen { false };
-        bool isscribelMaximized { false };
-        bool isPreviewingScribel { false };
-        bool scribelsVisible { false };
-        float scribelFontSize { 0 };
-        std::string scribelFontType;
-        std::string scribelFontColor;
-        // The editor's views that the interface may leave out; every use checks them.
-        std::shared_ptr<platform::View> scribelToolBar;
-        std::shared_ptr<platform::Button> maximizeEditor;
-        std::shared_ptr<platform::Button> minimizeEditor;
-        // The panes' area inside browsersRootView, which the sketch lies in.
-        std::shared_ptr<platform::View> browsersView;
-        // The document screen: the document window's layer, which slides in over the
-        // panes (`scribelsVisible`) and away from them.
-        std::shared_ptr<platform::View> scribelsRootView;
-        // The fade over the text's lower edge in the full-screen editor.
-        std::shared_ptr<platform::View> editorBottomGradient;
-        // The text view's delegate: forwards its callbacks to the controller.
-        std::shared_ptr<platform::TextViewDelegate> textViewDelegate;
-        // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
-        float lineHeightSize { 0 };
-        // Counters update and save shortly after the last change.
-        static constexpr double kCounterDelay = 2.0;
-        // The window's shapes (+DocumentWindow.cpp): the sticky note's paper and origin,
-        // the button left on the main tool bar when the window is folded, the full pane's
-        // frames as the interface gave them, and the options sheet's delegate.
-        std::shared_ptr<platform::View> stickyNoteBkg;
-        std::shared_ptr<platform::Button> minimizedScribelToolbar;
-        int preScribelOriginX { 300 };
-        int preScribelOriginY { 200 };
-        struct WindowFrames {
-            platform::Rect window, toolbar, title, text;
-        };
-        std::optional<WindowFrames> fullPaneFrames;
-        std::shared_ptr<platform::ActionSheetDelegate> optionsSheetDelegate;
-    };
-    EditorState editor;
+    // ---- Document editor (editor/DocumentEditor.h, forwarded by editor/+DocumentEditor.cpp) ----
+    DocumentEditor& documentEditor() { return *m_documentEditor; }
+    const DocumentEditor& documentEditor() const { return *m_documentEditor; }
 
     // ---- Speech: the dialog bot's session, which push-to-talk asks its questions on
     // (read-aloud is ReadAloud, push-to-talk is PushToTalk) ----
@@ -785,16 +738,11 @@ public:
     // The New Tab page for these records, most visited first.
     static std::string topVisitsHTML(const std::vector<LumoItem>& records);
 
-    // ---- Editor: document record and saving (editor/+Scribel.cpp) ----
+    // ---- Editor: document record and saving (editor/+DocumentEditor.cpp) ----
     void saveScribel();
     void createNewScribel();
     void createNewScribelNoUser();
     void createNewScribelDelayed();
-    // Makes the controller the text view's delegate; construction runs it once.
-    void connectEditor();
-    // The documents-folder path of "<title>.<extension>", or nothing for a title that is
-    // no file name (it holds a path separator or a NUL, or is empty).
-    static std::optional<std::string> documentFilePath(const std::string& title, const std::string& extension);
     // ---- Library recording (mainscreen/+Recording.cpp) ----
     void updateLumorandeDB(const std::string& table);
     // The icon picture of a view: the capture of its working area (the document's paper for
@@ -811,7 +759,7 @@ public:
     void showNewRecordIcon(const std::string& table, bool isDocument);
     // The row's newest icon flies into its place and the row scrolls to show it.
     void revealNewestIcon(const std::string& table);
-    // ---- Editor keys, counters and undo (editor/+EditorKeys.cpp) ----
+    // ---- Editor keys, counters and undo (editor/+DocumentEditor.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
     void hideSelectedWordsCounter();
@@ -832,7 +780,7 @@ public:
     void scribelWordForwardCursor();
     void undoTextView();
     void redoTextView();
-    // ---- Editor layouts (editor/+EditorLayout.cpp) ----
+    // ---- Editor layouts (editor/+DocumentEditor.cpp) ----
     void resizeTextEditor();
     void didPressFullEditorScreen();
     void didPressMinimizeEditorScreen();
@@ -845,25 +793,17 @@ public:
     // to the right, and out again to the left.
     void showScribels();
     void hideScribels();
-    // Puts the fade on the text view's lower edge while the editor fills the screen.
-    void placeEditorBottomGradient();
-    // ---- Markdown preview (editor/+MarkdownPreview.cpp) ----
+    // ---- Markdown preview (editor/+DocumentEditor.cpp) ----
     void previewHTMLScribel();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
-    // only web and relative addresses.
-    static std::string markdownHTML(const std::string& text);
-    // The page the preview loads around that HTML, with scripts forbidden by its policy.
-    static std::string previewPage(const std::string& body);
-    static const char* previewPagePolicy();
-    // ---- Document export (editor/+Export.cpp) ----
+    // ---- Document export (editor/+DocumentEditor.cpp) ----
     void emailScribel();
     void emailPDFScribel();
     void printScribel();
     void copyScribel();
     void scribelContextMenuL();
     void scribelContextMenu();
-    // ---- Text style (editor/TextStylePicking, forwarded by editor/+TextStyle.cpp) ----
+    // ---- Text style (editor/TextStylePicking, forwarded by editor/+DocumentEditor.cpp) ----
     TextStylePicking& textStylePicking() { return *m_textStylePicking; }
     const TextStylePicking& textStylePicking() const { return *m_textStylePicking; }
     // The font button: the picker in a popover on the tablet, on a screen of its own on
@@ -878,7 +818,7 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
-    // ---- Document window shapes (editor/+DocumentWindow.cpp) ----
+    // ---- Document window shapes (editor/+DocumentEditor.cpp) ----
     void minimizeScribel();
     void maximizeScribel();
     void maximizeMinimizeScribel();
@@ -891,10 +831,6 @@ public:
     // Brings a closed or folded window back as a sticky note (a document being opened).
     void showScribelWhenClosed();
     void scribelToolbarOptions(platform::Button& sender);
-    bool isScribelLaidOutAsStickyNote() const;
-    platform::Rect stickyNoteFrame();
-    void rememberFullPaneFrames();
-    void layOutStickyNoteParts();
     // ---- Sketch (editor/Sketch, forwarded by editor/+Sketch.cpp) ----
     Sketch& sketch() { return *m_sketch; }
     const Sketch& sketch() const { return *m_sketch; }
@@ -1166,6 +1102,7 @@ private:
     void makeSharing();
     void makeTextStylePicking();
     void makeLauncher();
+    void makeDocumentEditor();
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
@@ -1181,6 +1118,8 @@ private:
     std::unique_ptr<Sketch> m_sketch;
     std::unique_ptr<Sharing> m_sharing;
     std::unique_ptr<TextStylePicking> m_textStylePicking;
+    std::unique_ptr<DocumentEditorHost> m_documentEditorHost;
+    std::unique_ptr<DocumentEditor> m_documentEditor;
     Popovers m_popovers;
     // The reading feature and its view of this screen; the feature goes first.
     std::unique_ptr<ReadingListHost> m_readingHost;

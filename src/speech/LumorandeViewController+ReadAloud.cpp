@@ -197,16 +197,16 @@ void LumorandeViewController::tellUser(const std::string& text)
 
 void LumorandeViewController::enableReadAloudButtons()
 {
-    if (editor.scribelReadAloudButton)
-        editor.scribelReadAloudButton->setEnabled(true);
+    if (documentEditor().readAloudButton())
+        documentEditor().readAloudButton()->setEnabled(true);
     if (browser.readAloudButton)
         browser.readAloudButton->setEnabled(true);
 }
 
 void LumorandeViewController::enableDocumentReadAloudButton()
 {
-    if (editor.scribelReadAloudButton)
-        editor.scribelReadAloudButton->setEnabled(true);
+    if (documentEditor().readAloudButton())
+        documentEditor().readAloudButton()->setEnabled(true);
 }
 
 bool LumorandeViewController::isPane3Translated() const
@@ -231,12 +231,12 @@ std::optional<std::string> LumorandeViewController::paneBodyText(int number)
 
 std::shared_ptr<platform::TextView> LumorandeViewController::documentTextView()
 {
-    return editor.scribelContentTextView;
+    return documentEditor().textView();
 }
 
 std::string LumorandeViewController::scribelTitleText() const
 {
-    return editor.scribelTitle ? editor.scribelTitle->text() : std::string();
+    return documentEditor().title();
 }
 
 void LumorandeViewController::saveDocumentNow()

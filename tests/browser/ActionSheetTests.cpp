@@ -128,9 +128,9 @@ TEST(ActionSheets, TitlesReachTheirCommands)
     screen.choose("Open in Safari");
     EXPECT_EQ(opened, std::vector<std::string> { "http://open.test/page" });
 
-    if (!screen.c().editor.scribelContentTextView)
-        screen.c().editor.scribelContentTextView = TextView::create();
-    screen.c().editor.scribelContentTextView->setText("My document");
+    if (!screen.c().documentEditor().textView())
+        screen.c().documentEditor().outletsForBinding().scribelContentTextView = TextView::create();
+    screen.c().documentEditor().textView()->setText("My document");
     screen.choose("Copy Scribel");
     EXPECT_EQ(screen.pasteboardText(), "My document");
 }

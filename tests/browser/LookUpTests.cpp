@@ -90,7 +90,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         screen.c().shell.isDeviceConnected = true;
         screen.c().readAloudFeature().setTTSLang(test.language);
         screen.c().shell.currentLumorandeViewId = test.currentPane;
-        screen.c().editor.isEditingScribel = test.editing;
+        screen.c().documentEditor().setEditing(test.editing);
         screen.c().halo().setSelectedWebText(test.selection);
 
         (screen.c().*test.lookUp)();
@@ -200,7 +200,7 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
         MainScreen screen;
         screen.c().shell.isDeviceConnected = true;
         screen.c().readAloudFeature().setTTSLang("SpanishEs");
-        screen.c().editor.isEditingScribel = true;
+        screen.c().documentEditor().setEditing(true);
         lumorandeGlobals().dictionarySiteURL = site;
         screen.c().halo().setSelectedWebText("passwd");
         auto before = screen.requestsOf(3);

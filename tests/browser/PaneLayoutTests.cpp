@@ -78,7 +78,7 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
         PaneScreen screen;
         screen.c().shell.isOrientationLandscape = landscape;
         // With the document put away the panes take the whole area.
-        screen.c().editor.scribelsView->setHidden(true);
+        screen.c().documentEditor().documentWindow()->setHidden(true);
         std::array<Rect, 3> before;
         for (int n = 1; n <= 3; ++n)
             before[n - 1] = screen.pane(n).browserView->frame();
@@ -92,7 +92,7 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
         EXPECT_FALSE(screen.c().browser.fixedBrowsersViewMode);
 
         // With the document open the arrangement begins below it, and pane 3 comes back there.
-        screen.c().editor.scribelsView->setHidden(false);
+        screen.c().documentEditor().documentWindow()->setHidden(false);
         const double top = screen.c().arrangementTop();
         EXPECT_GT(top, 0);
         screen.c().toggleTriView();

@@ -506,7 +506,7 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
 {
     TranslationScreen screen;
     screen.controller->shell.currentLumorandeViewId = 3;
-    screen.controller->editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    screen.controller->documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
     Settings::set("translate.page_host", translationtest::hostOf(screen.server));
     screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html
         = "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
@@ -543,7 +543,7 @@ TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndIt
 {
     TranslationScreen screen;
     screen.controller->shell.currentLumorandeViewId = 3;
-    screen.controller->editor.scribelContentTextView->setText("Fair winds");
+    screen.controller->documentEditor().textView()->setText("Fair winds");
 
     screen.chooseHaloKey("transDEKey");
     screen.env.time.advance(1);

@@ -541,7 +541,7 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("translate.page_host", translationtest::hostOf(server));
-    c().editor.scribelContentTextView->setText("He said \"hi\" and it's\r\nnext line");
+    c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
     c().shell.currentLumorandeViewId = 3;
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
@@ -578,7 +578,7 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
 {
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
-    c().editor.scribelContentTextView->setText("Fair \"winds\" today\r\nand calm seas");
+    c().documentEditor().textView()->setText("Fair \"winds\" today\r\nand calm seas");
     c().shell.currentLumorandeViewId = 3;
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     ASSERT_TRUE(waitFor([&] {

@@ -36,8 +36,8 @@ struct Commands {
     {
         cloud.serveFrom(server);
         controller = env.buildController();
-        controller->editor.scribelTitle->setText("Notes");
-        controller->editor.scribelContentTextView->setText("my words");
+        controller->documentEditor().titleField()->setText("Notes");
+        controller->documentEditor().textView()->setText("my words");
     }
 
     void link()
@@ -87,7 +87,7 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 
     // Linked now: the command uploads at once, and the document as it stands.
-    c.controller->editor.scribelContentTextView->setText("more words");
+    c.controller->documentEditor().textView()->setText("more words");
     c.controller->toCloudStore();
     EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
     ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
@@ -111,7 +111,7 @@ TEST(CloudStoreCommands, AFailedUploadLeavesNoSpinnerAndShowsTheAlertWithOneClos
         Commands c;
         c.server.route("/1/files_put/sandbox/Notes.txt", Answer::statusOnly(500, R"({"error": "busy"})"));
         c.link();
-        c.controller->editor.scribelTitle->setText(k.title);
+        c.controller->documentEditor().titleField()->setText(k.title);
         c.controller->toCloudStore();
         ASSERT_TRUE(runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
 

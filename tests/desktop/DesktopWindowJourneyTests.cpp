@@ -84,8 +84,9 @@ TEST_F(DesktopWindowJourney, KeyboardShortcutsSendTheToolBarsCommandsFromAPage)
     expectSoundLayout("Ctrl+L");
 
     guitest::pressKeys({ "Control_L", "n" });
-    EXPECT_TRUE(waitFor([&] { return controller->editor.scribelTitle && controller->editor.scribelTitle->isFirstResponder(); }))
-        << "Ctrl+N: a new document, its title ready for typing";
+    EXPECT_TRUE(waitFor([&] {
+        return controller->documentEditor().titleField() && controller->documentEditor().titleField()->isFirstResponder();
+    })) << "Ctrl+N: a new document, its title ready for typing";
     expectSoundLayout("Ctrl+N");
 }
 
@@ -321,7 +322,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
 // asks the window manager for the whole screen; the test's X server runs none.)
 TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
 {
-    const std::string help = controller->editor.scribelContentTextView->text();
+    const std::string help = controller->documentEditor().textView()->text();
     for (const char* key : { "Ctrl+L", "Ctrl+F", "Ctrl+N", "F11", "Ctrl+Q", "Alt+Left", "Alt+Right" })
         EXPECT_NE(help.find(key), std::string::npos) << key << " is listed in the help document";
 

@@ -42,7 +42,7 @@ protected:
     // The document tool bar's button that sends `action`.
     std::shared_ptr<Button> toolbarButton(const std::string& action)
     {
-        for (auto& view : controller->editor.scribelToolBar->subviews()) {
+        for (auto& view : controller->documentEditor().toolBar()->subviews()) {
             auto button = std::dynamic_pointer_cast<Button>(view);
             if (!button)
                 continue;
@@ -72,8 +72,8 @@ protected:
     // The document halo: a touch on the document's tool bar, then the halo button.
     void openDocumentHalo()
     {
-        const Rect title = controller->editor.scribelTitle->frame();
-        const Point beforeTitle = controller->editor.scribelToolBar->convertPointToView({ title.minX() - 2, title.midY() }, nullptr);
+        const Rect title = controller->documentEditor().titleField()->frame();
+        const Point beforeTitle = controller->documentEditor().toolBar()->convertPointToView({ title.minX() - 2, title.midY() }, nullptr);
         clickAt(beforeTitle);
         ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
         clickOn(*controller->browser.haloBrowserMenu);
@@ -104,24 +104,24 @@ protected:
 // close button puts it away, and the document's icon in the library brings it back.
 TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLibrary)
 {
-    auto& window = *controller->editor.scribelsView;
+    auto& window = *controller->documentEditor().documentWindow();
     const Rect full = window.frame();
-    const std::string text = controller->editor.scribelContentTextView->text();
+    const std::string text = controller->documentEditor().textView()->text();
     ASSERT_FALSE(text.empty());
 
     chooseFromOptions("Toggle Full Screen");
     ASSERT_TRUE(waitFor([&] { return window.frame().size == Size(425, 270); })) << "a sticky note";
-    EXPECT_FALSE(controller->editor.stickyNoteBkg->isHidden());
+    EXPECT_FALSE(controller->documentEditor().stickyNotePaper()->isHidden());
     expectSoundLayout("the sticky note");
     EXPECT_TRUE(waitFor([&] { return shareNotOf(window.convertRectToView(Rect(30, 80, 20, 150), nullptr), 0xFFFFFFFF) > 0.9; }))
         << "the note's paper is drawn";
 
     chooseFromOptions("Toggle Full Screen");
     ASSERT_TRUE(waitFor([&] { return window.frame() == full; })) << "the full pane again";
-    EXPECT_TRUE(controller->editor.stickyNoteBkg->isHidden());
+    EXPECT_TRUE(controller->documentEditor().stickyNotePaper()->isHidden());
     pause(2.5); // the window is still growing on the screen
 
-    clickOn(*controller->editor.closeScribelButton);
+    clickOn(*controller->documentEditor().closeButton());
     ASSERT_TRUE(waitFor([&] { return window.isHidden(); })) << "the close button puts the window away";
 
     // The main halo of the pane, its documents, the saved documents, the document's icon.
@@ -144,7 +144,7 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     clickOn(*icon);
     ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
     expectSoundLayout("the note back from the library");
-    EXPECT_EQ(controller->editor.scribelContentTextView->text(), text);
+    EXPECT_EQ(controller->documentEditor().textView()->text(), text);
 }
 
 // The document halo's voices command lists the voices; clicking one keeps it for reading
@@ -182,8 +182,8 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
 // downloads, leaves that file as it was and no partial file anywhere.
 TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoPartialFile)
 {
-    controller->editor.scribelTitle->setText("Spoken notes");
-    controller->editor.scribelContentTextView->setText("A short document read into a sound file.");
+    controller->documentEditor().titleField()->setText("Spoken notes");
+    controller->documentEditor().textView()->setText("A short document read into a sound file.");
     const std::string file = Folders::documents() + "/Spoken notes.mp3";
     auto& bar = *controller->readAloudFeature().views().downloadingToolbar;
     auto& progress = *controller->readAloudFeature().views().downloadingProgressIndicator;
@@ -210,7 +210,7 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
     peer.server.route("/sounds/one.mp3", slow);
     auto temporaryFiles = [] { return FileManager::contentsOfDirectory(Folders::temporary()).value(); };
     const auto temporaryBefore = temporaryFiles();
-    controller->editor.scribelContentTextView->setText("A second text, stopped while it downloads.");
+    controller->documentEditor().textView()->setText("A second text, stopped while it downloads.");
     exportFromHalo();
     auto& stop = *controller->readAloudFeature().views().stopDownloadingMP3;
     ASSERT_TRUE(waitFor([&] { return !stop.isHidden() && progress.progress() > 0.0f && temporaryFiles().size() > temporaryBefore.size(); }))

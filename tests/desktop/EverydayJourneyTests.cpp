@@ -98,7 +98,7 @@ protected:
 // what the person types is kept in the document's file.
 TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
 {
-    auto text = controller->editor.scribelContentTextView;
+    auto text = controller->documentEditor().textView();
     ASSERT_TRUE(text && !text->text().empty()) << "the help document is open";
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); })) << "a click puts the caret in the document";
@@ -106,7 +106,7 @@ TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
     type(" Typed by hand");
     ASSERT_TRUE(waitFor([&] { return text->text().find("Typed by hand") != std::string::npos; })) << text->text().substr(0, 200);
 
-    const std::string title = controller->editor.scribelTitle ? controller->editor.scribelTitle->text() : std::string();
+    const std::string title = controller->documentEditor().title();
     ASSERT_FALSE(title.empty());
     const std::string file = Folders::documents() + "/" + title + ".txt";
     EXPECT_TRUE(waitFor([&] {
@@ -205,14 +205,14 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
 // preview shows the document's Markdown as a page in pane 3.
 TEST_F(EverydayJourney, TheDocumentsMarkdownIsPreviewedInPaneThree)
 {
-    auto text = controller->editor.scribelContentTextView;
+    auto text = controller->documentEditor().textView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
     guitest::pressKeys({ "Control_L", "a" });
     type("# Journey heading\n\nSome *words* here.\n");
     ASSERT_TRUE(waitFor([&] { return text->text().find("Journey heading") != std::string::npos; }));
 
-    clickOn(*controller->editor.scribelCharsWordsCounter); // the bar, not one of its controls
+    clickOn(*controller->documentEditor().counterLabel()); // the bar, not one of its controls
     clickOn(*controller->browser.haloBrowserMenu);
     chooseHaloItem("htmlPreviewKey");
     auto& pane3 = *controller->pane(3);
@@ -241,12 +241,12 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !controller->readAloudFeature().isSpeaking(); }));
     const std::size_t before = record->samples().size();
 
-    auto text = controller->editor.scribelContentTextView;
+    auto text = controller->documentEditor().textView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
     guitest::pressKey("Home");
     ASSERT_TRUE(waitFor([&] { return text->selectedRange().location == 0; })) << "the caret goes to the start";
-    clickOn(*controller->editor.scribelReadAloudButton);
+    clickOn(*controller->documentEditor().readAloudButton());
     ASSERT_TRUE(waitFor([&] { return controller->readAloudFeature().isSpeaking(); })) << "the reading starts";
 
     auto face = controller->readAloudFeature().views().toggleAvatar;
@@ -402,7 +402,7 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
     ASSERT_TRUE(
         waitFor([&] { return controller->readAloudFeature().prj()->isAvatarHidden() && !controller->readAloudFeature().isSpeaking(); }));
-    auto text = controller->editor.scribelContentTextView;
+    auto text = controller->documentEditor().textView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
     guitest::pressKeys({ "Control_L", "a" });
@@ -410,7 +410,7 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     ASSERT_TRUE(waitFor([&] { return text->text() == "Short words."; })) << text->text();
     guitest::pressKeys({ "Control_L", "Home" });
     auto pageButton = controller->browser.readAloudButton;
-    clickOn(*controller->editor.scribelReadAloudButton);
+    clickOn(*controller->documentEditor().readAloudButton());
     ASSERT_TRUE(waitFor([&] { return controller->readAloudFeature().isSpeaking() && !pageButton->isEnabled(); })) << "the reading starts";
     EXPECT_TRUE(waitFor([&] { return !controller->readAloudFeature().isSpeaking() && pageButton->isEnabled(); }))
         << "the page's read-aloud button is back when the reading ends";
@@ -455,7 +455,7 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
     expectSoundLayout("the micro-blog's share page");
 
     // The document takes the caret again after the share page.
-    auto text = controller->editor.scribelContentTextView;
+    auto text = controller->documentEditor().textView();
     clickOn(*text);
     EXPECT_TRUE(waitFor([&] { return text->isFirstResponder(); })) << "a click on the document puts the caret in it";
     expectSoundLayout("typing in the document after sharing");
@@ -466,10 +466,10 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
 TEST_F(PanesComeToRest, NoticesNameThePaneAndTheCloudSaysWhatIsMissing)
 {
     // The document's preview comes up in pane 3.
-    auto text = controller->editor.scribelContentTextView;
+    auto text = controller->documentEditor().textView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
-    clickOn(*controller->editor.scribelCharsWordsCounter);
+    clickOn(*controller->documentEditor().counterLabel());
     clickOn(*controller->browser.haloBrowserMenu);
     chooseHaloItem("htmlPreviewKey");
     const std::string converting = "Converting your document to HTML and Web previewing it...";
@@ -479,7 +479,7 @@ TEST_F(PanesComeToRest, NoticesNameThePaneAndTheCloudSaysWhatIsMissing)
     expectSoundLayout("the preview's notice");
 
     // The cloud store with no connect page configured.
-    clickOn(*controller->editor.scribelCharsWordsCounter);
+    clickOn(*controller->documentEditor().counterLabel());
     clickOn(*controller->browser.haloBrowserMenu);
     chooseHaloItem("cloudMenuKey");
     chooseHaloItem("toCloudStoreKey");

@@ -116,17 +116,18 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
         ok = false;
     }
 
-    auto& text = controller->editor.scribelContentTextView;
+    auto& text = controller->documentEditor().textView();
     check(text->text().find("Tellora puts a writing desk") != std::string::npos, "the help document is in the editor");
-    check(controller->editor.scribelTitle->text() == "How to use Tellora", "the help document's title is shown");
+    check(controller->documentEditor().titleField()->text() == "How to use Tellora", "the help document's title is shown");
     check(markedPixels(*picture, inWindow(text).intersection(Rect(0, 0, 768, 300))) > 500, "the document's text is drawn");
-    check(markedPixels(*picture, inWindow(controller->editor.scribelTitle)) > 100, "the title is drawn");
+    check(markedPixels(*picture, inWindow(controller->documentEditor().titleField())) > 100, "the title is drawn");
 
     // The main tool bar is dark with light pictures on its buttons.
     Rect bar = inWindow(controller->views.mainToolBar);
     check(pixelAt(*picture, { bar.minX() + 300, bar.minY() + 3 }).brightness() < 90, "the main tool bar is drawn");
-    for (const auto& button : { controller->browser.browserBackButton, controller->browser.browserReloadButton,
-             controller->browser.haloBrowserMenu, controller->editor.scribelReadAloudButton, controller->pane(3)->minimizeBrowserView }) {
+    for (const auto& button :
+        { controller->browser.browserBackButton, controller->browser.browserReloadButton, controller->browser.haloBrowserMenu,
+            controller->documentEditor().readAloudButton(), controller->pane(3)->minimizeBrowserView }) {
         check(button->currentImage() != nullptr, "a tool bar button has its picture");
         check(markedPixels(*picture, inWindow(button)) > 20, "a tool bar button's picture is drawn");
     }

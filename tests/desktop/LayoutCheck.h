@@ -90,7 +90,7 @@ public:
     // The document window, when a person sees it.
     std::shared_ptr<platform::View> shownDocument() const
     {
-        auto document = m_controller.editor.scribelsView;
+        auto document = m_controller.documentEditor().documentWindow();
         return document && showsInWindow(*document) ? document : nullptr;
     }
 
@@ -234,8 +234,8 @@ private:
         // its window.
         auto document = shownDocument();
         if (document) {
-            for (const auto& part : { m_controller.editor.scribelToolBar,
-                     std::static_pointer_cast<platform::View>(m_controller.editor.scribelContentTextView) }) {
+            for (const auto& part : { m_controller.documentEditor().toolBar(),
+                     std::static_pointer_cast<platform::View>(m_controller.documentEditor().textView()) }) {
                 if (part && showsInWindow(*part))
                     expectReached(visiblePart(*part), { document.get() }, "the open document");
             }

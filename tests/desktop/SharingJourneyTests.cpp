@@ -125,8 +125,8 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     SHR::setFavorites_forType({ "SHRCopy", "SHRMail" }, SHRShareTypeURL);
 
     // The document: its share sheet mails it; the mail lands in the outbox.
-    controller->editor.scribelTitle->setText("Journey notes");
-    controller->editor.scribelContentTextView->setText("Shared from the real window.");
+    controller->documentEditor().titleField()->setText("Journey notes");
+    controller->documentEditor().textView()->setText("Shared from the real window.");
     choose("shareDocumentTextWithKey");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
     auto sheet = ActionSheet::visibleSheets().front();

@@ -58,8 +58,8 @@ protected:
     // The document halo: a touch on the document's tool bar beside its title, then the halo button.
     void chooseFromDocumentHalo(const std::string& title)
     {
-        const Rect titleFrame = controller->editor.scribelTitle->frame();
-        clickAt(controller->editor.scribelToolBar->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
+        const Rect titleFrame = controller->documentEditor().titleField()->frame();
+        clickAt(controller->documentEditor().toolBar()->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
         ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
         clickOn(*controller->browser.haloBrowserMenu);
         chooseHaloItem(title);
@@ -127,7 +127,7 @@ TEST_F(WholeWindowJourney, FindOnPageCountsAndDoneGivesThePanesBack)
 // document, which stays in sight.
 TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
 {
-    auto document = controller->editor.scribelsView;
+    auto document = controller->documentEditor().documentWindow();
     ASSERT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document shows at the first start";
 
     press("toggleTriView", controller->views.mainToolBar);
@@ -148,7 +148,7 @@ TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
 // library shows whole.
 TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
 {
-    auto document = controller->editor.scribelsView;
+    auto document = controller->documentEditor().documentWindow();
     const long first = document->tag();
 
     // Each NEW DOC makes one document and shows it, empty, with its title to be typed.
@@ -158,15 +158,15 @@ TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
         ASSERT_TRUE(waitFor([&] { return document->tag() != made.back(); })) << step << " makes a document";
         made.push_back(document->tag());
         expectSoundLayout(step);
-        EXPECT_EQ(controller->editor.scribelTitle->text(), "New Document Title");
-        EXPECT_EQ(controller->editor.scribelContentTextView->text(), "");
-        EXPECT_TRUE(controller->editor.scribelTitle->isFirstResponder()) << "the title takes the keys";
+        EXPECT_EQ(controller->documentEditor().titleField()->text(), "New Document Title");
+        EXPECT_EQ(controller->documentEditor().textView()->text(), "");
+        EXPECT_TRUE(controller->documentEditor().titleField()->isFirstResponder()) << "the title takes the keys";
         EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << step << " shows";
     }
     EXPECT_NE(made[1], made[2]);
 
     // Closed, then opened again from its icon in the library.
-    clickOn(*controller->editor.closeScribelButton);
+    clickOn(*controller->documentEditor().closeButton());
     ASSERT_TRUE(waitFor([&] { return document->isHidden(); })) << "the close button puts the window away";
     expectSoundLayout("closing the document");
     // A touch on pane 1's bar makes the pane halo the browser's, not the document's.

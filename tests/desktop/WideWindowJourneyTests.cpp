@@ -129,15 +129,15 @@ TEST_F(WideWindowJourney, WideWindowsAreFilledAndStayWholeThroughTheSteps)
     openPageInPaneThree("a page at 1920 x 1080");
 
     // A new document from the document's halo.
-    const long before = controller->editor.scribelsView->tag();
-    const Rect titleFrame = controller->editor.scribelTitle->frame();
-    clickAt(controller->editor.scribelToolBar->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
+    const long before = controller->documentEditor().openDocumentIndex();
+    const Rect titleFrame = controller->documentEditor().titleField()->frame();
+    clickAt(controller->documentEditor().toolBar()->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
     ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
     clickOn(*controller->browser.haloBrowserMenu);
     chooseHaloItem("scribelKey");
-    ASSERT_TRUE(waitFor([&] { return controller->editor.scribelsView->tag() != before; })) << "NEW DOC makes a document";
+    ASSERT_TRUE(waitFor([&] { return controller->documentEditor().openDocumentIndex() != before; })) << "NEW DOC makes a document";
     expectSoundLayout("a new document at 1920 x 1080");
-    const View& full = *controller->editor.maximizeEditor;
+    const View& full = *controller->documentEditor().fullScreenButton();
     EXPECT_LT(window->bounds().size.width - full.convertRectToView(full.bounds(), nullptr).maxX(), 16)
         << "the document's full-screen button sits at the right edge";
 

@@ -278,7 +278,7 @@ TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
 // types one character.
 TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktopClipboard)
 {
-    auto editorText = controller->editor.scribelContentTextView;
+    auto editorText = controller->documentEditor().textView();
     ASSERT_TRUE(editorText);
     RunLoop::main()->post([&] {
         editorText->setText("Notes to share");

@@ -71,7 +71,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     auto window = std::make_shared<Window>(screen);
     window->addSubview(c.view());
     editor.env.time.advance(1);
-    auto& document = c.editor.scribelsRootView;
+    auto& document = c.documentEditor().documentScreen();
     ASSERT_TRUE(document);
     auto panes = c.views.browsersRootView;
     auto bar = c.views.mainToolBar;
@@ -85,7 +85,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     EXPECT_TRUE(slid());
     durations.clear();
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(c.editor.scribelsVisible);
+    EXPECT_TRUE(c.documentEditor().isVisible());
     EXPECT_TRUE(covers(onScreen(document), screen)) << "the document fills the screen";
     EXPECT_TRUE(apart(onScreen(panes), screen)) << "the panes are off the screen";
     EXPECT_TRUE(apart(onScreen(bar), screen)) << "the main tool bar went with them";
@@ -99,7 +99,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     EXPECT_TRUE(slid());
     Animation::setObserver(previous);
     editor.env.time.advance(0.3);
-    EXPECT_FALSE(c.editor.scribelsVisible);
+    EXPECT_FALSE(c.documentEditor().isVisible());
     EXPECT_TRUE(apart(onScreen(document), screen)) << "the document left to the side";
     EXPECT_LT(onScreen(document).minX(), 0) << "to the left";
     EXPECT_TRUE(covers(onScreen(panes), screen));
@@ -120,10 +120,10 @@ TEST(DocumentScreen, TheFullScreenEditorFadesTheTextsLowerEdge)
 {
     Editor editor;
     auto& c = editor.c();
-    auto& fade = c.editor.editorBottomGradient;
+    auto& fade = c.documentEditor().bottomGradient();
     ASSERT_TRUE(fade);
     EXPECT_TRUE(fade->isHidden());
-    auto& text = *c.editor.scribelContentTextView;
+    auto& text = *c.documentEditor().textView();
 
     c.didPressFullEditorScreen();
     editor.env.time.advance(0.5);
@@ -137,7 +137,7 @@ TEST(DocumentScreen, TheFullScreenEditorFadesTheTextsLowerEdge)
     ASSERT_TRUE(text.becomeFirstResponder());
     text.resignFirstResponder();
     const double height = c.availableHeight();
-    EXPECT_DOUBLE_EQ(c.editor.scribelsView->frame().height(), height);
+    EXPECT_DOUBLE_EQ(c.documentEditor().documentWindow()->frame().height(), height);
     EXPECT_DOUBLE_EQ(text.frame().height(), height - 44 - 20);
     EXPECT_DOUBLE_EQ(fade->frame().maxY(), text.frame().maxY());
 

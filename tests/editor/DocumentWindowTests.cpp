@@ -19,8 +19,8 @@ struct Frames {
 
 Frames framesOf(LumorandeViewController& c)
 {
-    return { c.editor.scribelsView->frame(), c.editor.scribelToolBar->frame(), c.editor.scribelTitle->frame(),
-        c.editor.scribelContentTextView->frame() };
+    return { c.documentEditor().documentWindow()->frame(), c.documentEditor().toolBar()->frame(), c.documentEditor().titleField()->frame(),
+        c.documentEditor().textView()->frame() };
 }
 
 // In front of everything on the main screen: the window in front of its screen, and the
@@ -38,7 +38,7 @@ bool isFrontmost(const View& view)
 // The options button of the document tool bar, found by the action it sends.
 std::shared_ptr<ActionSheet> openOptionsSheet(LumorandeViewController& c)
 {
-    for (auto& view : c.editor.scribelToolBar->subviews()) {
+    for (auto& view : c.documentEditor().toolBar()->subviews()) {
         auto button = std::dynamic_pointer_cast<Button>(view);
         if (!button)
             continue;
@@ -70,72 +70,70 @@ TEST(DocumentWindow, StickyNoteFloatsOverThePanesAndGrowsBackToExactlyTheFullPan
     Editor editor;
     auto& c = editor.c();
     const Frames full = framesOf(c);
-    ASSERT_FALSE(c.editor.isscribelMaximized) << "start-up leaves the flag clear";
+    ASSERT_FALSE(c.documentEditor().isMaximized()) << "start-up leaves the flag clear";
 
     // The interface's window is the full pane, so the first toggle makes a sticky note.
-    c.editor.preScribelOriginX = 120;
-    c.editor.preScribelOriginY = 160;
+    c.documentEditor().setNoteOrigin(Point { 120, 160 });
     c.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    EXPECT_FALSE(c.editor.isscribelMaximized);
-    EXPECT_EQ(c.editor.scribelsView->frame(), Rect(120, 160, 425, 270));
-    EXPECT_FALSE(c.editor.scribelsView->isOpaque());
-    EXPECT_TRUE(isFrontmost(*c.editor.scribelsView));
-    EXPECT_FALSE(c.editor.stickyNoteBkg->isHidden());
-    EXPECT_DOUBLE_EQ(c.editor.scribelToolBar->alpha(), 0.75);
-    EXPECT_EQ(c.editor.scribelContentTextView->frame(), Rect(55, 65, 395, 180));
-    EXPECT_FALSE(c.editor.scribelTitle->isUserInteractionEnabled());
+    EXPECT_FALSE(c.documentEditor().isMaximized());
+    EXPECT_EQ(c.documentEditor().documentWindow()->frame(), Rect(120, 160, 425, 270));
+    EXPECT_FALSE(c.documentEditor().documentWindow()->isOpaque());
+    EXPECT_TRUE(isFrontmost(*c.documentEditor().documentWindow()));
+    EXPECT_FALSE(c.documentEditor().stickyNotePaper()->isHidden());
+    EXPECT_DOUBLE_EQ(c.documentEditor().toolBar()->alpha(), 0.75);
+    EXPECT_EQ(c.documentEditor().textView()->frame(), Rect(55, 65, 395, 180));
+    EXPECT_FALSE(c.documentEditor().titleField()->isUserInteractionEnabled());
 
     // Moved by the user, then grown: the note's origin is remembered as integers.
-    c.editor.scribelsView->setFrame(Rect(201.7, 99.2, 425, 270));
+    c.documentEditor().documentWindow()->setFrame(Rect(201.7, 99.2, 425, 270));
     c.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    EXPECT_TRUE(c.editor.isscribelMaximized);
-    EXPECT_EQ(c.editor.preScribelOriginX, 201);
-    EXPECT_EQ(c.editor.preScribelOriginY, 99);
-    EXPECT_TRUE(c.editor.stickyNoteBkg->isHidden());
-    EXPECT_DOUBLE_EQ(c.editor.scribelToolBar->alpha(), 1.0);
-    EXPECT_TRUE(c.editor.scribelTitle->isUserInteractionEnabled());
-    EXPECT_FALSE(isFrontmost(*c.editor.scribelsView));
+    EXPECT_TRUE(c.documentEditor().isMaximized());
+    EXPECT_EQ(c.documentEditor().noteOrigin().x, 201);
+    EXPECT_EQ(c.documentEditor().noteOrigin().y, 99);
+    EXPECT_TRUE(c.documentEditor().stickyNotePaper()->isHidden());
+    EXPECT_DOUBLE_EQ(c.documentEditor().toolBar()->alpha(), 1.0);
+    EXPECT_TRUE(c.documentEditor().titleField()->isUserInteractionEnabled());
+    EXPECT_FALSE(isFrontmost(*c.documentEditor().documentWindow()));
     Frames back = framesOf(c);
     back.text = full.text; // the text view's height follows the editing state
     EXPECT_EQ(back, full);
-    EXPECT_EQ(c.editor.scribelContentTextView->frame().origin.x, full.text.origin.x);
+    EXPECT_EQ(c.documentEditor().textView()->frame().origin.x, full.text.origin.x);
 }
 
 TEST(DocumentWindow, FoldingAFullPaneMakesANoteFirstAndUnfoldingGivesItBack)
 {
     Editor editor;
     auto& c = editor.c();
-    c.editor.preScribelOriginX = 80;
-    c.editor.preScribelOriginY = 300;
-    c.editor.isscribelMaximized = true;
+    c.documentEditor().setNoteOrigin(Point { 80, 300 });
+    c.documentEditor().setMaximized(true);
 
     c.minimizeScribelToolbar();
-    EXPECT_FALSE(c.editor.scribelsView->isHidden()) << "it shrinks away first";
-    EXPECT_TRUE(c.editor.minimizedScribelToolbar->isHidden());
+    EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden()) << "it shrinks away first";
+    EXPECT_TRUE(c.documentEditor().foldedButton()->isHidden());
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(c.editor.scribelsView->isHidden());
-    EXPECT_FALSE(c.editor.isscribelMaximized);
-    EXPECT_FALSE(c.editor.minimizedScribelToolbar->isHidden());
-    EXPECT_FALSE(c.editor.scribelContentTextView->isHidden()) << "ready for the next unfolding";
+    EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
+    EXPECT_FALSE(c.documentEditor().isMaximized());
+    EXPECT_FALSE(c.documentEditor().foldedButton()->isHidden());
+    EXPECT_FALSE(c.documentEditor().textView()->isHidden()) << "ready for the next unfolding";
 
     // The folded button brings the note back where it was.
-    c.editor.minimizedScribelToolbar->sendActionsForControlEvents(ControlEventTouchUpInside);
-    EXPECT_TRUE(c.editor.minimizedScribelToolbar->isHidden());
-    EXPECT_FALSE(c.editor.scribelsView->isHidden());
+    c.documentEditor().foldedButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_TRUE(c.documentEditor().foldedButton()->isHidden());
+    EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden());
     editor.env.time.advance(0.3);
-    EXPECT_EQ(c.editor.scribelsView->frame(), Rect(80, 300, 425, 270));
-    EXPECT_EQ(c.editor.scribelContentTextView->frame(), Rect(55, 65, 395, 180));
-    EXPECT_FALSE(c.editor.scribelTitle->isHidden());
-    EXPECT_FALSE(c.editor.scribelToolBar->isHidden());
+    EXPECT_EQ(c.documentEditor().documentWindow()->frame(), Rect(80, 300, 425, 270));
+    EXPECT_EQ(c.documentEditor().textView()->frame(), Rect(55, 65, 395, 180));
+    EXPECT_FALSE(c.documentEditor().titleField()->isHidden());
+    EXPECT_FALSE(c.documentEditor().toolBar()->isHidden());
 }
 
 TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
 {
     Editor editor;
     auto& c = editor.c();
-    c.editor.scribelContentTextView->setText("Copy these words");
+    c.documentEditor().textView()->setText("Copy these words");
     auto sheet = openOptionsSheet(c);
     ASSERT_TRUE(sheet) << "the options button shows the sheet";
     std::vector<std::string> titles;
@@ -149,14 +147,14 @@ TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
 
     choose(*sheet, "Toggle Full Screen");
     editor.env.time.advance(2.0);
-    EXPECT_EQ(c.editor.scribelsView->frame().size, Size(425, 270));
+    EXPECT_EQ(c.documentEditor().documentWindow()->frame().size, Size(425, 270));
 
     auto again = openOptionsSheet(c);
     ASSERT_TRUE(again);
     choose(*again, "Minimize Scribel");
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(c.editor.scribelsView->isHidden());
-    EXPECT_FALSE(c.editor.minimizedScribelToolbar->isHidden());
+    EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
+    EXPECT_FALSE(c.documentEditor().foldedButton()->isHidden());
 }
 
 // Closing from every shape puts the window away with the document still open and saved;
@@ -170,8 +168,7 @@ TEST(DocumentWindow, ClosingKeepsTheDocumentOpenAndTheLibraryBringsTheWindowBack
         auto& c = editor.c();
         const long open = editor.tag();
         ASSERT_NE(open, LumorandeViewController::kNoOpenDocumentTag);
-        c.editor.preScribelOriginX = 90;
-        c.editor.preScribelOriginY = 140;
+        c.documentEditor().setNoteOrigin(Point { 90, 140 });
         const Frames full = framesOf(c);
         if (shape == Shape::StickyNote) {
             c.maximizeMinimizeScribel();
@@ -182,28 +179,28 @@ TEST(DocumentWindow, ClosingKeepsTheDocumentOpenAndTheLibraryBringsTheWindowBack
         }
         editor.type(" kept on closing");
 
-        c.editor.closeScribelButton->sendActionsForControlEvents(ControlEventTouchUpInside);
+        c.documentEditor().closeButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
         EXPECT_NE(editor.record(open).scribelContent.value_or("").find("kept on closing"), std::string::npos) << "saved at once";
-        EXPECT_FALSE(c.editor.isEditorFullScreen);
+        EXPECT_FALSE(c.documentEditor().isFullScreen());
         editor.env.time.advance(0.2);
-        EXPECT_TRUE(c.editor.scribelsView->isHidden());
-        EXPECT_FALSE(c.editor.isscribelMaximized);
+        EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
+        EXPECT_FALSE(c.documentEditor().isMaximized());
         editor.env.time.advance(0.1);
-        EXPECT_TRUE(c.editor.scribelsView->isHidden()) << "laid out again, still hidden";
+        EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden()) << "laid out again, still hidden";
         EXPECT_EQ(editor.tag(), open) << "the document stays open";
 
         c.didPressIconButton_type(static_cast<int>(open), "scribel");
-        EXPECT_FALSE(c.editor.scribelsView->isHidden());
+        EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden());
         editor.env.time.advance(0.3);
-        EXPECT_EQ(c.editor.scribelsView->frame(), Rect(90, 140, 425, 270));
-        EXPECT_FALSE(c.editor.scribelContentTextView->isHidden());
-        EXPECT_FALSE(c.editor.scribelToolBar->isHidden());
-        EXPECT_NE(c.editor.scribelContentTextView->text().find("kept on closing"), std::string::npos);
+        EXPECT_EQ(c.documentEditor().documentWindow()->frame(), Rect(90, 140, 425, 270));
+        EXPECT_FALSE(c.documentEditor().textView()->isHidden());
+        EXPECT_FALSE(c.documentEditor().toolBar()->isHidden());
+        EXPECT_NE(c.documentEditor().textView()->text().find("kept on closing"), std::string::npos);
 
         // Grown again, it is the full pane it was before closing.
         c.maximizeMinimizeScribel();
         editor.env.time.advance(2.0);
-        EXPECT_EQ(c.editor.scribelsView->frame(), full.window);
+        EXPECT_EQ(c.documentEditor().documentWindow()->frame(), full.window);
     }
 }
 
@@ -213,10 +210,10 @@ TEST(DocumentWindow, ANewDocumentOpensTheClosedWindow)
     auto& c = editor.c();
     c.closeScribel();
     editor.env.time.advance(0.3);
-    ASSERT_TRUE(c.editor.scribelsView->isHidden());
+    ASSERT_TRUE(c.documentEditor().documentWindow()->isHidden());
     c.createNewScribel();
-    EXPECT_FALSE(c.editor.scribelsView->isHidden());
-    EXPECT_TRUE(c.editor.scribelTitle->isFirstResponder());
+    EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden());
+    EXPECT_TRUE(c.documentEditor().titleField()->isFirstResponder());
 }
 
 TEST(DocumentWindow, ThePhoneNoteFitsItsNarrowScreen)
@@ -225,12 +222,12 @@ TEST(DocumentWindow, ThePhoneNoteFitsItsNarrowScreen)
     auto& c = editor.c();
     c.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    const Rect note = c.editor.scribelsView->frame();
+    const Rect note = c.documentEditor().documentWindow()->frame();
     EXPECT_LE(note.maxX(), c.view()->bounds().width()) << "the tablet's remembered origin would leave it off the edge";
-    const Rect text = c.editor.scribelContentTextView->frame();
+    const Rect text = c.documentEditor().textView()->frame();
     EXPECT_LE(text.maxX(), note.width());
     EXPECT_LE(text.maxY(), note.height());
-    EXPECT_LE(c.editor.scribelToolBar->frame().maxX(), note.width());
+    EXPECT_LE(c.documentEditor().toolBar()->frame().maxX(), note.width());
 }
 
 // The way out of full screen is on the document tool bar, which stays on the screen there
@@ -239,16 +236,17 @@ TEST(DocumentWindow, FullScreenKeepsTheDocumentToolbarAndItsWayBack)
 {
     Editor editor;
     auto& c = editor.c();
-    const Rect home = c.editor.scribelToolBar->frame();
+    const Rect home = c.documentEditor().toolBar()->frame();
     c.didPressFullEditorScreen();
     editor.env.time.advance(0.5);
-    EXPECT_EQ(c.editor.scribelToolBar->frame(), home);
-    ASSERT_FALSE(c.editor.minimizeEditor->isHidden());
-    const Rect exit = c.editor.minimizeEditor->convertRectToView(c.editor.minimizeEditor->bounds(), nullptr);
+    EXPECT_EQ(c.documentEditor().toolBar()->frame(), home);
+    ASSERT_FALSE(c.documentEditor().leaveFullScreenButton()->isHidden());
+    const Rect exit
+        = c.documentEditor().leaveFullScreenButton()->convertRectToView(c.documentEditor().leaveFullScreenButton()->bounds(), nullptr);
     EXPECT_GE(exit.minY(), 0) << "the Back button is on the screen";
 
-    c.editor.minimizeEditor->sendActionsForControlEvents(ControlEventTouchUpInside);
+    c.documentEditor().leaveFullScreenButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     editor.env.time.advance(0.5);
-    EXPECT_FALSE(c.editor.isEditorFullScreen);
-    EXPECT_EQ(c.editor.scribelToolBar->frame(), home);
+    EXPECT_FALSE(c.documentEditor().isFullScreen());
+    EXPECT_EQ(c.documentEditor().toolBar()->frame(), home);
 }

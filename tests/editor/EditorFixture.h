@@ -23,8 +23,8 @@ struct Editor {
     explicit Editor(platform::DeviceIdiom idiom = platform::DeviceIdiom::Tablet) : env(idiom), controller(env.buildController()) { }
 
     LumorandeViewController& c() { return *controller; }
-    platform::TextView& text() { return *controller->editor.scribelContentTextView; }
-    long tag() { return controller->editor.scribelsView->tag(); }
+    platform::TextView& text() { return *controller->documentEditor().textView(); }
+    long tag() { return controller->documentEditor().openDocumentIndex(); }
     LumoItem record(long orderIndex)
     {
         return controller->dbManager->getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table");
@@ -33,7 +33,7 @@ struct Editor {
     // The state before any document is open: the welcome document start-up opens is left.
     void closeDocument()
     {
-        controller->editor.scribelsView->setTag(LumorandeViewController::kNoOpenDocumentTag);
+        controller->documentEditor().setOpenDocumentIndex(LumorandeViewController::kNoOpenDocumentTag);
         text().setText(std::string());
     }
 

@@ -77,7 +77,7 @@ TEST(EditorKeys, UndoWithNothingToUndoOnlyTellsSo)
     editor.c().undoTextView();
     editor.c().redoTextView();
     EXPECT_EQ(editor.toastTexts(), (std::vector<std::string> { "No actions to Undo!", "No actions Redo!" }));
-    EXPECT_EQ(editor.c().editor.kUndoManager->levelsOfUndo(), 20u);
+    EXPECT_EQ(editor.c().documentEditor().undoManager()->levelsOfUndo(), 20u);
 }
 
 TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)

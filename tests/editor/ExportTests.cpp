@@ -96,10 +96,10 @@ TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
         EXPECT_EQ(page.find(test.absent), std::string::npos) << page;
         EXPECT_NE(page.find(test.present), std::string::npos) << page;
         // The page's policy, in its head before any of the document, forbids scripts.
-        auto policy = page.find(std::string("content=\"") + LumorandeViewController::previewPagePolicy() + "\"");
+        auto policy = page.find(std::string("content=\"") + DocumentEditor::previewPagePolicy() + "\"");
         ASSERT_NE(policy, std::string::npos) << page;
         EXPECT_LT(policy, page.find("</head>"));
-        EXPECT_NE(std::string(LumorandeViewController::previewPagePolicy()).find("script-src 'none'"), std::string::npos);
+        EXPECT_NE(std::string(DocumentEditor::previewPagePolicy()).find("script-src 'none'"), std::string::npos);
     }
 }
 
@@ -150,7 +150,7 @@ TEST(DocumentExport, MailsCarryTheSavedTextAndThePDF)
     Editor editor;
     editor.closeDocument();
     editor.c().createNewScribel();
-    editor.c().editor.scribelTitle->setText("Trip");
+    editor.c().documentEditor().titleField()->setText("Trip");
     editor.text().setText("Pack the tent.");
 
     editor.c().emailScribel();
@@ -188,7 +188,7 @@ TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
     MailOn mail;
     Editor editor;
     editor.c().createNewScribel();
-    editor.c().editor.scribelTitle->setText("Note");
+    editor.c().documentEditor().titleField()->setText("Note");
     editor.text().setText("some text");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

@@ -27,10 +27,10 @@ TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
     editor.c().textViewShouldBeginEditing();
     long open = editor.tag();
     ASSERT_NE(open, LumorandeViewController::kNoOpenDocumentTag);
-    editor.c().editor.scribelTitle->setText("Notes");
+    editor.c().documentEditor().titleField()->setText("Notes");
 
     editor.type("Hello");
-    EXPECT_DOUBLE_EQ(editor.c().editor.scribelCharsWordsCounter->alpha(), 0.5);
+    EXPECT_DOUBLE_EQ(editor.c().documentEditor().counterLabel()->alpha(), 0.5);
     editor.env.time.advance(1.5);
     editor.type(" you");
     editor.env.time.advance(1.5);
@@ -40,8 +40,8 @@ TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
     editor.env.time.advance(0.6);
     EXPECT_EQ(editor.record(open).scribelContent, "Hello you");
     EXPECT_EQ(editor.record(open).title, "Notes");
-    EXPECT_DOUBLE_EQ(editor.c().editor.scribelCharsWordsCounter->alpha(), 1.0);
-    EXPECT_EQ(editor.c().editor.scribelCharsWordsCounter->text(), "chars: 9 words: 2 lines: 0");
+    EXPECT_DOUBLE_EQ(editor.c().documentEditor().counterLabel()->alpha(), 1.0);
+    EXPECT_EQ(editor.c().documentEditor().counterLabel()->text(), "chars: 9 words: 2 lines: 0");
 
     auto copy = FileManager::readText(documentFile("Notes.txt"));
     ASSERT_TRUE(copy.ok());
@@ -66,7 +66,7 @@ TEST(Scribel, TextTypedWithNoDocumentOpenBecomesADocument)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         editor.closeDocument();
-        editor.c().editor.scribelTitle->setText(test.title);
+        editor.c().documentEditor().titleField()->setText(test.title);
         editor.type("typed before any document");
         if (test.byEditing)
             editor.c().textViewShouldBeginEditing();
@@ -87,7 +87,7 @@ TEST(Scribel, SavingADocumentWhoseRecordIsGoneKeepsTheTextAndSaysSo)
     Editor editor;
     editor.c().createNewScribel();
     long open = editor.tag();
-    editor.c().editor.scribelTitle->setText("Orphan");
+    editor.c().documentEditor().titleField()->setText("Orphan");
     LumoItem record = editor.record(open);
     ASSERT_TRUE(editor.c().dbManager->deleteLumoRecord_tableName(record, "scribels_table"));
     int count = editor.c().dbManager->getLumoRecordsCount("scribels_table");
@@ -127,7 +127,7 @@ TEST(Scribel, TitlesThatAreNoFileNameWriteNoCopyButKeepTheRecord)
     long open = editor.tag();
     for (std::string title : { "../escape", "a/b", "" }) {
         SCOPED_TRACE(title);
-        editor.c().editor.scribelTitle->setText(title);
+        editor.c().documentEditor().titleField()->setText(title);
         editor.text().setText("secret plan");
         editor.c().saveScribel();
         EXPECT_EQ(editor.record(open).title, title);
@@ -137,9 +137,9 @@ TEST(Scribel, TitlesThatAreNoFileNameWriteNoCopyButKeepTheRecord)
     EXPECT_FALSE(FileManager::fileExists(documentFile("a/b.txt")));
 
     // Renaming leaves the old copy in place and writes one under the new title.
-    editor.c().editor.scribelTitle->setText("First");
+    editor.c().documentEditor().titleField()->setText("First");
     editor.c().saveScribel();
-    editor.c().editor.scribelTitle->setText("Second");
+    editor.c().documentEditor().titleField()->setText("Second");
     editor.c().saveScribel();
     EXPECT_TRUE(FileManager::fileExists(documentFile("First.txt")));
     EXPECT_TRUE(FileManager::fileExists(documentFile("Second.txt")));
@@ -155,6 +155,6 @@ TEST(Scribel, NewDocumentSavesTheOpenOneAndBecomesTheOpenOne)
     EXPECT_EQ(editor.record(first).scribelContent, "first text");
     EXPECT_EQ(editor.tag(), first + 1);
     EXPECT_EQ(editor.text().text(), "");
-    EXPECT_EQ(editor.c().editor.scribelTitle->text(), "New Document Title");
-    EXPECT_TRUE(editor.c().editor.scribelTitle->isFirstResponder());
+    EXPECT_EQ(editor.c().documentEditor().titleField()->text(), "New Document Title");
+    EXPECT_TRUE(editor.c().documentEditor().titleField()->isFirstResponder());
 }

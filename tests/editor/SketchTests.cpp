@@ -141,9 +141,9 @@ TEST(Sketch, CopyAndSaveSayDoneOnlyWhenTheyWereDone)
     Settings::set("photos.folder", blocked + "/Pictures");
     sketch.c().saveSketchInPhotos();
     // Without the panes nothing can be drawn, so nothing is copied.
-    auto panes = std::exchange(sketch.c().editor.browsersView, nullptr);
+    auto panes = std::exchange(sketch.c().documentEditor().outletsForBinding().browsersView, nullptr);
     sketch.c().copySketch();
-    sketch.c().editor.browsersView = panes;
+    sketch.c().documentEditor().outletsForBinding().browsersView = panes;
     EXPECT_EQ(sketch.toastTexts(),
         (std::vector<std::string> { "The sketch could not be saved in your Photos Library.", "The sketch could not be copied." }));
 

@@ -87,9 +87,9 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_EQ(controller->steps,
         (std::vector<std::string> { "row scribels_table while booting", "row bookmarks_table while booting", "row RSS_table while booting",
             "row readlater_table while booting", "restore with the library open" }));
-    EXPECT_EQ(controller->editor.scribelTitle->text(), library::kHelpDocumentTitle);
-    EXPECT_FALSE(controller->editor.scribelContentTextView->text().empty());
-    EXPECT_NE(controller->editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(controller->documentEditor().titleField()->text(), library::kHelpDocumentTitle);
+    EXPECT_FALSE(controller->documentEditor().textView()->text().empty());
+    EXPECT_NE(controller->documentEditor().openDocumentIndex(), LumorandeViewController::kNoOpenDocumentTag);
     EXPECT_EQ(controller->launcher().views().scribelsScrollView->subviews().size(),
         static_cast<std::size_t>(controller->dbManager->getLumoRecordsCount("scribels_table")));
 
@@ -98,9 +98,9 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_FALSE(controller->shell.bootingLumorande);
     EXPECT_TRUE(controller->shell.isDeviceConnected);
     EXPECT_FALSE(controller->launcher().isVisible());
-    EXPECT_EQ(controller->editor.scribelFontSize, 20.0f);
-    EXPECT_EQ(controller->editor.scribelContentTextView->font().name(), "AmericanTypewriter");
-    EXPECT_EQ(controller->editor.kUndoManager->levelsOfUndo(), 20u);
+    EXPECT_EQ(controller->documentEditor().fontSize(), 20.0f);
+    EXPECT_EQ(controller->documentEditor().textView()->font().name(), "AmericanTypewriter");
+    EXPECT_EQ(controller->documentEditor().undoManager()->levelsOfUndo(), 20u);
     EXPECT_EQ(controller->readAloudFeature().currentVoice(), "EnglishUs:Susan:Normal");
     ASSERT_TRUE(controller->readAloudFeature().prj());
     EXPECT_TRUE(controller->readAloudFeature().prj()->isAvatarHidden());
@@ -138,7 +138,7 @@ TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
     EXPECT_TRUE(documentsHas(".lumorande_iPhone.sqlite"));
     EXPECT_FALSE(documentsHas(".lumorande.sqlite"));
     EXPECT_TRUE(controller->dbManager->isOpen());
-    EXPECT_EQ(controller->editor.scribelFontSize, 14.0f);
+    EXPECT_EQ(controller->documentEditor().fontSize(), 14.0f);
     EXPECT_EQ(controller->view()->frame().size, (Size { 320, 460 }));
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
 }
@@ -184,9 +184,9 @@ TEST(Construction, StoredFontSettingsAreReadBackWithTheirFallbacks)
         defaults.set("scribelFontColor", c.color);
         auto controller = env.buildController();
         SCOPED_TRACE(std::string(c.size) + " / " + c.color);
-        EXPECT_EQ(controller->editor.scribelFontSize, c.expectedSize);
-        EXPECT_EQ(controller->editor.scribelContentTextView->font().pointSize(), c.expectedSize);
-        Color shown = controller->editor.scribelContentTextView->textColor();
+        EXPECT_EQ(controller->documentEditor().fontSize(), c.expectedSize);
+        EXPECT_EQ(controller->documentEditor().textView()->font().pointSize(), c.expectedSize);
+        Color shown = controller->documentEditor().textView()->textColor();
         EXPECT_NEAR(shown.red(), c.expectedColor.red(), 1e-6);
         EXPECT_NEAR(shown.green(), c.expectedColor.green(), 1e-6);
         EXPECT_NEAR(shown.blue(), c.expectedColor.blue(), 1e-6);
@@ -209,12 +209,12 @@ TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
 
     // The document title field sits under the halo view and the panes' area; a tap there
     // reaches it.
-    auto& title = controller->editor.scribelTitle;
+    auto& title = controller->documentEditor().titleField();
     Rect place = title->convertRectToView(title->bounds(), nullptr);
     auto hit = window->hitTest(Point { place.midX(), place.midY() }, nullptr);
     ASSERT_TRUE(hit);
     EXPECT_FALSE(hit == haloView || hit->isDescendantOfView(haloView.get()));
-    EXPECT_EQ(hit, controller->editor.scribelTitle);
+    EXPECT_EQ(hit, controller->documentEditor().titleField());
 }
 
 TEST(Construction, RestartingMonitoringStopsTheRunningMonitorsFirst)

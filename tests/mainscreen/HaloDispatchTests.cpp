@@ -167,8 +167,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
     };
     auto document = [closeMail](const char* text) {
         return [text, closeMail](C& c) {
-            c.editor.scribelContentTextView->setText(text);
-            c.editor.scribelTitle->setText("Halo Notes");
+            c.documentEditor().textView()->setText(text);
+            c.documentEditor().titleField()->setText("Halo Notes");
             closeMail(c);
         };
     };
@@ -277,20 +277,20 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "newWindowKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fnew||New"); },
             paneLoads(3, fixed("http://x.test/new")) },
         { "toScribelKey", [](C& c) { c.halo().setSelectedWebText("quoted words"); },
-            [](C& c) { EXPECT_NE(c.editor.scribelContentTextView->text().find("quoted words"), std::string::npos); } },
+            [](C& c) { EXPECT_NE(c.documentEditor().textView()->text().find("quoted words"), std::string::npos); } },
         { "toScribelKeyL", [](C& c) { c.pane(1)->title->setText("Pane Title"); },
             [](C& c) {
-                EXPECT_NE(c.editor.scribelContentTextView->text().find("Pane Title"), std::string::npos);
-                EXPECT_EQ(c.editor.scribelCharsWordsCounter->text(), c.counterText(c.editor.scribelContentTextView->text()));
+                EXPECT_NE(c.documentEditor().textView()->text().find("Pane Title"), std::string::npos);
+                EXPECT_EQ(c.documentEditor().counterLabel()->text(), c.counterText(c.documentEditor().textView()->text()));
             } },
         { "undoKey",
             [](C& c) {
-                c.editor.scribelContentTextView->setText("");
-                c.editor.scribelContentTextView->insertText("typed");
+                c.documentEditor().textView()->setText("");
+                c.documentEditor().textView()->insertText("typed");
             },
-            [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
-        { "redoKey", {}, [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), "typed"); } },
-        { "scribelKey", document("an old text"), [](C& c) { EXPECT_EQ(c.editor.scribelContentTextView->text(), ""); } },
+            [](C& c) { EXPECT_EQ(c.documentEditor().textView()->text(), ""); } },
+        { "redoKey", {}, [](C& c) { EXPECT_EQ(c.documentEditor().textView()->text(), "typed"); } },
+        { "scribelKey", document("an old text"), [](C& c) { EXPECT_EQ(c.documentEditor().textView()->text(), ""); } },
         { "sketchKey",
             [](C& c) {
                 if (c.sketch().isPaintingMode())
@@ -494,7 +494,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
     controller->shell.isDeviceConnected = true;
     controller->pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
     env.time.advance(2);
-    auto& editorView = controller->editor.scribelContentTextView;
+    auto& editorView = controller->documentEditor().textView();
     editorView->setText("a document with a selected part");
     editorView->setSelectedRange({ 18, 13 });
 

@@ -47,7 +47,7 @@ std::string lastToast()
 std::shared_ptr<View> documentButton(Controller& c, std::size_t index)
 {
     std::vector<std::shared_ptr<View>> buttons;
-    for (const auto& subview : c.editor.scribelToolBar->subviews()) {
+    for (const auto& subview : c.documentEditor().toolBar()->subviews()) {
         if (std::dynamic_pointer_cast<Button>(subview))
             buttons.push_back(subview);
     }
@@ -89,16 +89,16 @@ const ControlCase kCases[] = {
         [](Controller& c) { return c.pane(3)->browserView->isHidden(); } },
     { "the halo button opens the main halo", [](Controller& c) { return c.browser.haloBrowserMenu; }, {},
         [](Controller& c) { return c.halo().isMenuVisible(); } },
-    { "the full-screen button sends the panes away", [](Controller& c) { return c.editor.maximizeEditor; }, {},
-        [](Controller& c) { return c.editor.isEditorFullScreen && c.pane(3)->browserView->frame().origin.y >= 1000; } },
+    { "the full-screen button sends the panes away", [](Controller& c) { return c.documentEditor().fullScreenButton(); }, {},
+        [](Controller& c) { return c.documentEditor().isFullScreen() && c.pane(3)->browserView->frame().origin.y >= 1000; } },
     { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 3); }, {},
         [](Controller&) { return lastToast() == "No actions Redo!"; } },
     { "the hash key types a hash into the document", [](Controller& c) { return c.window.scribelKeyboardToolBar->subviews().front(); },
         [](Controller& c) {
-            c.editor.scribelContentTextView->setSelectedRange({ 0, 0 });
+            c.documentEditor().textView()->setSelectedRange({ 0, 0 });
             bringIn(c.window.scribelKeyboardToolBar, 600);
         },
-        [](Controller& c) { return c.editor.scribelContentTextView->text().rfind("## How", 0) == 0; } },
+        [](Controller& c) { return c.documentEditor().textView()->text().rfind("## How", 0) == 0; } },
     { "the launcher's edit button starts icon edit mode", [](Controller& c) { return c.launcher().views().editLauncherButton; },
         [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher().isEditingIcons(); } },
     { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.readAloudFeature().views().toggleAvatar; },

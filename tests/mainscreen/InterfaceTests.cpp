@@ -82,11 +82,11 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         Device::current().setOrientation(screen.orientation);
         auto controller = env.buildController();
         auto root = controller->view();
-        auto& text = controller->editor.scribelContentTextView;
+        auto& text = controller->documentEditor().textView();
         ASSERT_TRUE(text);
-        EXPECT_EQ(controller->editor.scribelTitle->text(), "How to use Tellora");
+        EXPECT_EQ(controller->documentEditor().titleField()->text(), "How to use Tellora");
         EXPECT_NE(text->text().find("Tellora puts a writing desk"), std::string::npos);
-        EXPECT_NE(controller->editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
+        EXPECT_NE(controller->documentEditor().openDocumentIndex(), LumorandeViewController::kNoOpenDocumentTag);
 
         // The document lies on screen, its first lines above pane 3; the tool bars on top.
         Rect textFrame = text->convertRectToView(text->bounds(), root.get());

@@ -215,9 +215,9 @@ TEST(Launcher, TapOpensADocumentAndCountsAVisitButNotOnTheDeleteCorner)
 
     launcher.touches.tap(launcher.centreOf(icons[1]));
     EXPECT_EQ(launcher.visits("scribels_table", "Second"), 1);
-    EXPECT_EQ(c.editor.scribelContentTextView->text(), "second text");
-    EXPECT_EQ(c.editor.scribelTitle->text(), "Second");
-    EXPECT_EQ(c.editor.scribelsView->tag(), 1);
+    EXPECT_EQ(c.documentEditor().textView()->text(), "second text");
+    EXPECT_EQ(c.documentEditor().titleField()->text(), "Second");
+    EXPECT_EQ(c.documentEditor().openDocumentIndex(), 1);
     EXPECT_FALSE(c.launcher().isVisible());
 }
 
@@ -362,7 +362,7 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
         launcher.add("scribels_table", kTypeScribel, title);
     auto& c = *launcher.controller;
     c.showSavedDocuments();
-    c.editor.scribelsView->setTag(1);
+    c.documentEditor().setOpenDocumentIndex(1);
     auto icons = launcher.icons(c.launcher().views().scribelsScrollView);
     auto button = std::dynamic_pointer_cast<Button>(icons[1]->subviews().at(1));
     ASSERT_TRUE(button);
@@ -376,8 +376,8 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     EXPECT_EQ(c.launcher().views().scribelsScrollView->contentSize().width, 750);
     EXPECT_EQ(icons[2]->tag(), 1);
     EXPECT_EQ(icons[3]->frame().origin.x, 490);
-    EXPECT_EQ(c.editor.scribelsView->tag(), LumorandeViewController::kNoOpenDocumentTag);
-    EXPECT_EQ(c.editor.scribelTitle->text(), "New Document Title");
+    EXPECT_EQ(c.documentEditor().openDocumentIndex(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(c.documentEditor().titleField()->text(), "New Document Title");
 
     // A second confirmation within 0.6 s is refused.
     c.didPressDeleteIconButton2(std::dynamic_pointer_cast<Button>(icons[2]->subviews().at(1)));
@@ -549,12 +549,12 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://A.test/" }));
 
     // The document window and an open find bar go before the next record opens in pane 1.
-    ASSERT_TRUE(c.editor.scribelsView && c.pane(2)->URLSearchToolBar);
-    c.editor.scribelsView->setHidden(false);
+    ASSERT_TRUE(c.documentEditor().documentWindow() && c.pane(2)->URLSearchToolBar);
+    c.documentEditor().documentWindow()->setHidden(false);
     c.pane(2)->URLSearchToolBar->setHidden(false);
     c.nextWebsites();
     launcher.env.time.advance(0.6);
-    EXPECT_TRUE(c.editor.scribelsView->isHidden());
+    EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
     EXPECT_TRUE(c.pane(2)->URLSearchToolBar->isHidden());
 
     c.shell.isDeviceConnected = false;

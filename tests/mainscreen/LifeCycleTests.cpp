@@ -91,7 +91,8 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
     LaunchedApplication app(env);
     auto& controller = *app.controller;
     auto& analytics = AnalyticsSession::sharedAnalyticsSession();
-    std::string documentCopy = path::appendingPathComponent(Folders::documents(), controller.editor.scribelTitle->text() + ".txt");
+    std::string documentCopy
+        = path::appendingPathComponent(Folders::documents(), controller.documentEditor().titleField()->text() + ".txt");
 
     struct Step {
         const char* what;
@@ -136,10 +137,10 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
         EXPECT_EQ(analytics.isSessionOpen(), step.analyticsOpen);
         EXPECT_EQ(analytics.sessionCount(), step.analyticsSessions);
         EXPECT_EQ(analytics.uploadCount() - uploadsBefore, step.uploadsAdded);
-        EXPECT_TRUE(controller.editor.scribelReadAloudButton->isEnabled());
+        EXPECT_TRUE(controller.documentEditor().readAloudButton()->isEnabled());
         EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
     }
-    EXPECT_FALSE(controller.editor.isEditorFullScreen);
+    EXPECT_FALSE(controller.documentEditor().isFullScreen());
 }
 
 TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocuments)
@@ -179,25 +180,25 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
         LaunchedApplication app(env);
         auto& controller = *app.controller;
         env.time.advance(1);
-        std::string titleBefore = controller.editor.scribelTitle->text();
-        std::string textBefore = controller.editor.scribelContentTextView->text();
+        std::string titleBefore = controller.documentEditor().titleField()->text();
+        std::string textBefore = controller.documentEditor().textView()->text();
 
         EXPECT_TRUE(app.harness.openURL(c.url));
         env.time.advance(1);
 
         EXPECT_EQ(pane3Address(controller), c.outcome == Outcome::Pane3 ? std::optional<std::string>(c.expected) : std::nullopt);
         if (c.outcome == Outcome::Document) {
-            EXPECT_EQ(controller.editor.scribelTitle->text(), c.expected);
-            EXPECT_EQ(controller.editor.scribelContentTextView->text(), "# Plan\n\nwrite *more*");
-            EXPECT_EQ(controller.editor.scribelCharsWordsCounter->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
+            EXPECT_EQ(controller.documentEditor().titleField()->text(), c.expected);
+            EXPECT_EQ(controller.documentEditor().textView()->text(), "# Plan\n\nwrite *more*");
+            EXPECT_EQ(controller.documentEditor().counterLabel()->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
             // In the library at once, not only when the run ends.
             auto documents = controller.dbManager->getLumoRecords_filter("scribels_table", "");
             auto imported = std::find_if(documents.begin(), documents.end(), [](const LumoItem& item) { return item.title == "notes"; });
             ASSERT_NE(imported, documents.end());
             EXPECT_EQ(imported->scribelContent, "# Plan\n\nwrite *more*");
         } else {
-            EXPECT_EQ(controller.editor.scribelTitle->text(), titleBefore);
-            EXPECT_EQ(controller.editor.scribelContentTextView->text(), textBefore);
+            EXPECT_EQ(controller.documentEditor().titleField()->text(), titleBefore);
+            EXPECT_EQ(controller.documentEditor().textView()->text(), textBefore);
         }
         EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), c.outcome == Outcome::TooLarge ? 1 : 0);
         EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());

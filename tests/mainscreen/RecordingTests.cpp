@@ -60,13 +60,13 @@ TEST(Recording, DocumentRecordBecomesTheOpenDocumentWithItsFolderAndIcon)
     auto controller = env.buildController();
     auto& db = *controller->dbManager;
     int before = db.getLumoRecordsCount("scribels_table");
-    controller->editor.scribelTitle->setText("Plan");
-    controller->editor.scribelContentTextView->setText("steps");
+    controller->documentEditor().titleField()->setText("Plan");
+    controller->documentEditor().textView()->setText("steps");
 
     controller->updateLumorandeDB("scribels_table");
     controller->updateLumorandeDB("scribels_table");
     ASSERT_EQ(db.getLumoRecordsCount("scribels_table"), before + 2);
-    EXPECT_EQ(controller->editor.scribelsView->tag(), before + 1);
+    EXPECT_EQ(controller->documentEditor().openDocumentIndex(), before + 1);
 
     LumoItem first = db.getLumoRecordAt_tableName(before, "scribels_table");
     LumoItem second = db.getLumoRecordAt_tableName(before + 1, "scribels_table");
@@ -154,7 +154,7 @@ TEST(Recording, TheTriViewFlagStoresTheLayoutNotWhetherPaneThreeShows)
             test.triView ? 1 : 0);
         // A document saved from the editor stores the same.
         c.saveScribel();
-        EXPECT_EQ(db.getLumoRecordAt_tableName(static_cast<int>(c.editor.scribelsView->tag()), "scribels_table").triViewActivated,
+        EXPECT_EQ(db.getLumoRecordAt_tableName(static_cast<int>(c.documentEditor().openDocumentIndex()), "scribels_table").triViewActivated,
             test.triView ? 1 : 0);
     }
 }

@@ -70,9 +70,9 @@ TEST(Session, StartUpReopensTheSessionDocumentWithoutCountingAVisit)
         addRecord(db, "bookmarks_table", kTypeBookmark, kLastSessionTitle, documents);
     }
     auto controller = env.buildController();
-    EXPECT_EQ(controller->editor.scribelTitle->text(), "Kept");
-    EXPECT_EQ(controller->editor.scribelContentTextView->text(), "kept text");
-    EXPECT_TRUE(controller->editor.isscribelMaximized);
+    EXPECT_EQ(controller->documentEditor().titleField()->text(), "Kept");
+    EXPECT_EQ(controller->documentEditor().textView()->text(), "kept text");
+    EXPECT_TRUE(controller->documentEditor().isMaximized());
     EXPECT_FALSE(controller->shell.bootingLumorande);
     // The session bookmark counts no visit at start-up.
     EXPECT_EQ(sessionVisits(), 0);
@@ -92,12 +92,12 @@ TEST(Session, ASessionNamingNoDocumentLeavesTheEditorAsItIs)
     {
         // A start without a session, for comparison.
         auto second = env.buildController();
-        freshTitle = second->editor.scribelTitle->text();
+        freshTitle = second->documentEditor().titleField()->text();
         addRecord(*second->dbManager, "bookmarks_table", kTypeBookmark, kLastSessionTitle, NoOpenScribelTag);
     }
     auto controller = env.buildController();
-    EXPECT_EQ(controller->editor.scribelTitle->text(), freshTitle);
-    EXPECT_FALSE(controller->editor.isscribelMaximized);
+    EXPECT_EQ(controller->documentEditor().titleField()->text(), freshTitle);
+    EXPECT_FALSE(controller->documentEditor().isMaximized());
 }
 
 TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
@@ -138,9 +138,9 @@ TEST(Session, TwoSavesKeepOneSessionThatTheNextStartReopens)
         auto& db = *controller->dbManager;
         const int documents = db.getLumoRecordsCount("scribels_table");
         addRecord(db, "scribels_table", kTypeScribel, "Open one", NoOpenScribelTag, "open text");
-        controller->editor.scribelsView->setTag(documents);
-        controller->editor.scribelTitle->setText("Open one");
-        controller->editor.scribelContentTextView->setText("open text");
+        controller->documentEditor().setOpenDocumentIndex(documents);
+        controller->documentEditor().titleField()->setText("Open one");
+        controller->documentEditor().textView()->setText("open text");
 
         // Resigning active and then entering the background save twice.
         controller->saveSession();
@@ -155,8 +155,8 @@ TEST(Session, TwoSavesKeepOneSessionThatTheNextStartReopens)
         EXPECT_EQ(session.scribelIDLastSession, documents);
     }
     auto controller = env.buildController();
-    EXPECT_EQ(controller->editor.scribelTitle->text(), "Open one");
-    EXPECT_EQ(controller->editor.scribelContentTextView->text(), "open text");
+    EXPECT_EQ(controller->documentEditor().titleField()->text(), "Open one");
+    EXPECT_EQ(controller->documentEditor().textView()->text(), "open text");
 }
 
 TEST(Session, TheWelcomeIsScheduledOnlyOnTheFirstStart)

@@ -232,7 +232,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
         showPage(1, "http://one.test/", "Page one");
         showPage(2, "http://two.test/", "Page two");
         c().shell.currentLumorandeViewId = test.current;
-        c().editor.isEditingScribel = test.editing;
+        c().documentEditor().setEditing(test.editing);
         choose(test.key);
         env.time.advance(2);
         ASSERT_FALSE(requestsOf(test.target).empty());
@@ -240,7 +240,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
         EXPECT_EQ(c().pane(test.target)->currentURL, test.address);
         EXPECT_EQ(c().shell.currentLumorandeViewId, test.currentAfter);
     }
-    c().editor.isEditingScribel = false;
+    c().documentEditor().setEditing(false);
 
     // Offline, the social network's page is refused with the no-network toast.
     c().shell.isDeviceConnected = false;
@@ -271,13 +271,13 @@ TEST_F(ShareOperationsTest, TheSocialSharePageStepsAMaximisedDocumentBackFirst)
     c().shell.currentLumorandeViewId = 1;
     // From the note the window opens with, toggled to the maximised document.
     c().maximizeMinimizeScribel();
-    if (!c().editor.isscribelMaximized)
+    if (!c().documentEditor().isMaximized())
         c().maximizeMinimizeScribel();
     env.time.advance(2);
-    ASSERT_TRUE(c().editor.isscribelMaximized);
+    ASSERT_TRUE(c().documentEditor().isMaximized());
     c().facebookWebsite(1);
     env.time.advance(2);
-    EXPECT_FALSE(c().editor.isscribelMaximized);
+    EXPECT_FALSE(c().documentEditor().isMaximized());
     EXPECT_FALSE(requestsOf(2).empty()) << "the share page loads beside";
 }
 
@@ -285,8 +285,8 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
 {
     SHR::setFavorites_forType({ "SHRMail" }, SHRShareTypeText);
     SHR::setFavorites_forType({ "SHRCopy", "SHRMail" }, SHRShareTypeURL);
-    c().editor.scribelTitle->setText("My notes");
-    c().editor.scribelContentTextView->setText("Line one\nLine <two>");
+    c().documentEditor().titleField()->setText("My notes");
+    c().documentEditor().textView()->setText("Line one\nLine <two>");
 
     // The document: a text item, mailed through the sheet; the curtain goes with the sheet.
     choose("shareDocumentTextWithKey");

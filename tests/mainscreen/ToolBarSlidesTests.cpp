@@ -51,7 +51,7 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
     EXPECT_EQ(screen.y(c.views.browsersRootView), 344);
     EXPECT_EQ(screen.y(c.views.frontalCortain), 300);
     EXPECT_FALSE(c.views.frontalCortain->isHidden());
-    EXPECT_TRUE(c.editor.scribelsVisible);
+    EXPECT_TRUE(c.documentEditor().isVisible());
 
     screen.env.time.advance(1);
     const Point lowered = screen.inWindow(c.views.mainToolBar, 400);
@@ -60,7 +60,7 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
     EXPECT_EQ(screen.y(c.views.browsersRootView), 44);
     EXPECT_EQ(screen.y(c.views.frontalCortain), 44);
     EXPECT_TRUE(c.views.frontalCortain->isHidden());
-    EXPECT_FALSE(c.editor.scribelsVisible);
+    EXPECT_FALSE(c.documentEditor().isVisible());
 }
 
 // A swipe to the right on the shared browser buttons brings the side toolbar in; it goes

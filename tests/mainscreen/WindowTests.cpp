@@ -112,7 +112,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     auto toolbar = View::create(Rect(0, 900, 768, 44));
     c->window.scribelKeyboardToolBar = toolbar;
     ASSERT_TRUE(c->views.URLToolBarTextField);
-    ASSERT_TRUE(c->editor.scribelContentTextView);
+    ASSERT_TRUE(c->documentEditor().textView());
 
     c->views.URLToolBarTextField->becomeFirstResponder();
     // The URL bar's own editing start raises the flag; the keyboard must not.
@@ -123,7 +123,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     EXPECT_EQ(yOf(toolbar), 900);
     c->views.URLToolBarTextField->resignFirstResponder();
 
-    c->editor.scribelContentTextView->becomeFirstResponder();
+    c->documentEditor().textView()->becomeFirstResponder();
     c->keyboardWillShow(Notification {});
     EXPECT_TRUE(c->launcher().isTypingInField());
     env.time.advance(0.5);

@@ -148,9 +148,9 @@ TEST(ReadAloudThroughTheLocalService, TheMP3ExportWritesFramesThatDecode)
     mainscreentest::StartUpEnvironment env;
     LocalServiceFixture service;
     auto controller = env.buildController();
-    ASSERT_TRUE(controller->editor.scribelContentTextView && controller->editor.scribelTitle);
-    controller->editor.scribelContentTextView->setText("This document is exported as speech. It can be mailed afterwards.");
-    controller->editor.scribelTitle->setText("Greeting");
+    ASSERT_TRUE(controller->documentEditor().textView() && controller->documentEditor().titleField());
+    controller->documentEditor().textView()->setText("This document is exported as speech. It can be mailed afterwards.");
+    controller->documentEditor().titleField()->setText("Greeting");
     controller->exportMP3file(false);
     const std::string file = platform::Folders::documents() + "/Greeting.mp3";
     ASSERT_TRUE(runUntil([&] { return !ToastManager::sharedManager().shownButtons().empty(); }, 60));
@@ -192,8 +192,8 @@ TEST(ReadAloudThroughTheLocalService, AnOfflineDeviceStillReadsTheDocumentAloud)
     platform::audio::setOutputSinkFactory([record] { return std::make_unique<RecordingSink>(record); });
     auto controller = env.buildController();
     controller->shell.isDeviceConnected = false;
-    ASSERT_TRUE(controller->editor.scribelContentTextView);
-    controller->editor.scribelContentTextView->setText("Read without a network.");
+    ASSERT_TRUE(controller->documentEditor().textView());
+    controller->documentEditor().textView()->setText("Read without a network.");
     controller->readAloudScribel();
     const bool played = runUntil([&] { return !record->samples().empty(); }, 60);
     for (auto& button : ToastManager::sharedManager().shownButtons())

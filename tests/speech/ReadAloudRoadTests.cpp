@@ -142,7 +142,7 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
         EXPECT_TRUE(f.toastTexts().back().starts_with("Text to Speech failed: ")) << f.toastTexts().back();
         EXPECT_FALSE(speech.views().generatingTTSAudio->isAnimating());
         EXPECT_FALSE(speech.isSpeaking());
-        EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
+        EXPECT_TRUE(f.controller->documentEditor().readAloudButton()->isEnabled());
         EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
         EXPECT_FALSE(speech.urlFirstTTSPart().has_value());
         f.letNotificationsFade();
@@ -169,7 +169,7 @@ TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() >= 2 && !speech.isSpeaking(); }, 20));
     EXPECT_FALSE(speech.existSecondTTSPart());
     EXPECT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
-    EXPECT_TRUE(f.controller->editor.scribelReadAloudButton->isEnabled());
+    EXPECT_TRUE(f.controller->documentEditor().readAloudButton()->isEnabled());
 }
 
 TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
@@ -196,9 +196,9 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.peer.server.route("/sounds/one.mp3", c.sound);
-        ASSERT_TRUE(f.controller->editor.scribelContentTextView && f.controller->editor.scribelTitle);
-        f.controller->editor.scribelContentTextView->setText("Read me");
-        f.controller->editor.scribelTitle->setText("../Notes/Today");
+        ASSERT_TRUE(f.controller->documentEditor().textView() && f.controller->documentEditor().titleField());
+        f.controller->documentEditor().textView()->setText("Read me");
+        f.controller->documentEditor().titleField()->setText("../Notes/Today");
         const std::string file = platform::Folders::documents() + "/..-Notes-Today.mp3";
         ASSERT_TRUE(platform::FileManager::writeData(file, std::string_view("the old export")).ok());
         EXPECT_TRUE(f.controller->readAloudFeature().respondsToSelector("requestFinished:"));
@@ -228,8 +228,8 @@ TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
 {
     RoadFixture f;
     f.peer.setTTSAnswer(Answer::statusOnly(500));
-    f.controller->editor.scribelContentTextView->setText("Read me");
-    f.controller->editor.scribelTitle->setText("Notes");
+    f.controller->documentEditor().textView()->setText("Read me");
+    f.controller->documentEditor().titleField()->setText("Notes");
     f.controller->exportMP3file(false);
     ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
@@ -250,8 +250,8 @@ TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
     slow.cut = Answer::Cut::Stall;
     slow.cutAfter = 4000;
     f.peer.server.route("/sounds/one.mp3", slow);
-    f.controller->editor.scribelContentTextView->setText("Read me");
-    f.controller->editor.scribelTitle->setText("Notes");
+    f.controller->documentEditor().textView()->setText("Read me");
+    f.controller->documentEditor().titleField()->setText("Notes");
     auto temporaryFiles = [] { return platform::FileManager::contentsOfDirectory(platform::Folders::temporary()).value(); };
     const auto before = temporaryFiles();
     f.controller->exportMP3file(false);
@@ -274,8 +274,8 @@ TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
     held.cut = Answer::Cut::Stall;
     f.peer.setTTSAnswer(held);
     f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(5), "audio/mpeg"));
-    f.controller->editor.scribelContentTextView->setText("Read me");
-    f.controller->editor.scribelTitle->setText("Notes");
+    f.controller->documentEditor().textView()->setText("Read me");
+    f.controller->documentEditor().titleField()->setText("Notes");
     auto& progress = *f.controller->readAloudFeature().views().downloadingProgressIndicator;
     progress.setProgress(0.7f);
 
@@ -312,8 +312,8 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         transport->setCanSend(c.canSend);
-        f.controller->editor.scribelContentTextView->setText("Read me");
-        f.controller->editor.scribelTitle->setText("Notes");
+        f.controller->documentEditor().textView()->setText("Read me");
+        f.controller->documentEditor().titleField()->setText("Notes");
         (void)platform::FileManager::removeItem(platform::Folders::documents() + "/Notes.mp3");
 
         f.controller->exportMP3file(true);

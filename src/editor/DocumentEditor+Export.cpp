@@ -1,0 +1,252 @@
+// The open document leaving the editor: its text file or a PDF of it attached to a mail,
+// printed, or copied to the pasteboard; and web content coming in: the current pane's
+// title and address, or the text selected in a page, appended to the document.
+//
+// Every mail and the print save the document first so that "<title>.txt" is current. A
+// mail attaches its file only when the file could be written and read back.
+//
+// The document's Markdown shows as HTML in pane 3. The HTML goes through the file
+// "scribelpreview.html" in the temporary folder (replaced atomically at every preview) and
+// is loaded as a string without a base address, so the page can reach no local file and
+// its relative links resolve against nothing. A document may hold text from anywhere
+// (pasted pages, imported files), so the preview shows it as text: HTML written into the
+// document is not passed through, links keep only web and relative addresses, and the page
+// the preview loads runs no script of its own (its content security policy forbids them;
+// the application's own scripts still reach it).
+
+#include "editor/DocumentEditor.h"
+#include "editor/MarkdownPreviewPage.h"
+#include "editor/PDFHelper.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/graphics/Font.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PrintInteractionController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+#include <mkdio.h>
+}
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kSignature = " <br/><br/> %@";
+constexpr const char* kSentFrom = "Sent from Tellora App";
+constexpr const char* kAppendedText = "Text copied to your current document in Writing Tool";
+constexpr const char* kPreviewFileName = "scribelpreview.html";
+// No raw HTML, no link whose address is neither a web nor a relative one, no
+// pseudo-protocols.
+constexpr int kMarkdownFlags = MKD_NOHTML | MKD_SAFELINK | MKD_NO_EXT;
+
+}
+
+void DocumentEditor::presentDocumentMail(
+    const std::string& title, const std::optional<std::string>& file, const std::string& mimeType, const std::string& fileNameFormat)
+{
+    if (!MailComposeViewController::canSendMail())
+        return;
+    auto composer = std::make_shared<MailComposeViewController>();
+    composer->setMessageBody(format(kSignature, kSentFrom), true);
+    if (file) {
+        auto bytes = FileManager::readData(*file);
+        if (bytes.ok())
+            composer->addAttachmentData(bytes.value(), mimeType, format(fileNameFormat.c_str(), title));
+        else
+            platform::log("Could not attach the document: " + bytes.error().localizedDescription());
+    }
+    composer->setSubject(title);
+    m_host.presentMail(composer);
+}
+
+void DocumentEditor::emailScribel()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    textView->resignFirstResponder();
+    if (textView->text().empty())
+        return;
+    saveScribel();
+    MenuController::shared().setMenuVisible(false, false);
+    std::string title = m_views.scribelTitle ? m_views.scribelTitle->text() : std::string();
+    presentDocumentMail(title, documentFilePath(title, "txt"), "application/plain", "%@.txt");
+}
+
+void DocumentEditor::emailPDFScribel()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    textView->resignFirstResponder();
+    if (textView->text().empty())
+        return;
+    saveScribel();
+    std::string title = m_views.scribelTitle ? m_views.scribelTitle->text() : std::string();
+    std::optional<std::string> pdf = documentFilePath(title, "pdf");
+    if (pdf) {
+        PDFHelper helper;
+        auto written = helper.createPDF_docName_withContent_forSize_andFont_andColor(
+            *pdf, title, textView->text(), 16, textView->font().name(), textView->textColor());
+        if (!written.ok()) {
+            platform::log("Could not write the PDF: " + written.error().localizedDescription());
+            pdf.reset();
+        }
+    }
+    MenuController::shared().setMenuVisible(false, false);
+    presentDocumentMail(title, pdf, "application/pdf", "%@.pdf");
+}
+
+void DocumentEditor::printScribel()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    auto& printer = PrintInteractionController::shared();
+    PrintInfo info;
+    info.outputType = PrintOutputType::General;
+    info.jobName = m_views.scribelTitle ? m_views.scribelTitle->text() : std::string();
+    printer.setPrintInfo(info);
+    printer.setPrintFormatter(std::make_shared<SimpleTextPrintFormatter>(textView->text(), textView->font(), textView->textColor()));
+    auto completion = [](PrintInteractionController&, bool completed, const std::optional<Error>& error) {
+        if (!completed && error)
+            platform::log(format("Print failed - domain: %@ error code %u", error->domain(), static_cast<unsigned>(error->code())));
+    };
+    if (auto halo = m_host.printAnchor(); m_host.isPad() && halo && m_views.scribelsView)
+        printer.presentFromRect(
+            halo->convertRectToView(halo->bounds(), m_views.scribelsView.get()), m_views.scribelsView, true, completion);
+    else
+        printer.presentAnimated(true, completion);
+}
+
+void DocumentEditor::copyScribel()
+{
+    if (!m_views.scribelContentTextView)
+        return;
+    Pasteboard::general().setValue(m_views.scribelContentTextView->text(), kPasteboardTypeUTF8PlainText);
+    m_host.showNotice("Document copied to Pasteboard. You can paste it in other Apps", 5.0);
+}
+
+void DocumentEditor::ensureOpenDocument()
+{
+    if (!m_views.scribelsView || m_views.scribelsView->tag() != kNoOpenDocumentTag)
+        return;
+    std::string kept = text();
+    createNewScribelDelayed();
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->setText(kept);
+}
+
+static void scrollToText(TextView& textView, const std::string& target)
+{
+    TextRange found = text::find(textView.text(), target);
+    if (found.found())
+        textView.scrollRangeToVisible(found);
+}
+
+void DocumentEditor::scribelContextMenuL()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    std::string title = m_host.currentPageTitle();
+    std::string address = m_host.currentPageAddress();
+    ensureOpenDocument();
+    textView->setText(textView->text() + format("\n %@ \n %@\n", title, address));
+    scrollToText(*textView, text::utf16Length(title) > 50 ? text::substring(title, { 0, 50 }) : title);
+    m_host.showNotice(kAppendedText, 5.0);
+}
+
+void DocumentEditor::scribelContextMenu()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    resizeTextEditor();
+    ensureOpenDocument();
+    const std::string selected = m_host.selectedWebText();
+    textView->setText(textView->text() + format("\n %@ \n", selected));
+    refreshCounters();
+    scrollToText(*textView, text::utf16Length(selected) > 50 ? text::substring(selected, { 0, 40 }) : selected);
+    m_host.showNotice(kAppendedText, 5.0);
+}
+
+const char* DocumentEditor::previewPagePolicy()
+{
+    return "script-src 'none'; object-src 'none'; frame-src 'none'; form-action 'none'; base-uri 'none'";
+}
+
+std::string DocumentEditor::previewPage(const std::string& body)
+{
+    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"")
+        + previewPagePolicy() + "\"></head><body>" + body + "</body></html>";
+}
+
+std::string DocumentEditor::markdownHTML(const std::string& text)
+{
+    if (text.size() > static_cast<std::size_t>(INT_MAX))
+        return {};
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    if (!out)
+        return {};
+    if (MMIOT* document = mkd_string(text.data(), static_cast<int>(text.size()), kMarkdownFlags))
+        markdown(document, out, kMarkdownFlags); // releases the document
+    std::fclose(out);
+    std::string html = buffer ? std::string(buffer, size) : std::string();
+    std::free(buffer);
+    return html;
+}
+
+void DocumentEditor::previewMarkDownHTML_webView(const std::string& text, WebView& webView)
+{
+    if (webView.isLoading())
+        webView.stopLoading();
+    webView.loadHTMLString_baseURL(markdownPreviewPage(text), std::nullopt);
+}
+
+std::string markdownPreviewPage(const std::string& text)
+{
+    std::string html = DocumentEditor::markdownHTML(text);
+    auto path = Folders::guardedPath(Folders::temporary(), kPreviewFileName);
+    if (path.ok()) {
+        auto written = FileManager::writeData(path.value(), html);
+        if (written.ok()) {
+            auto back = FileManager::readText(path.value());
+            html = back.ok() ? back.value() : std::string();
+        } else {
+            platform::log("Could not write the preview: " + written.error().localizedDescription());
+        }
+    }
+    if (!text::isValidUTF8(html))
+        html.clear();
+    return DocumentEditor::previewPage(html);
+}
+
+void DocumentEditor::previewHTMLScribel()
+{
+    m_host.showPaneNotice(3, "Converting your document to HTML and Web previewing it...", 3.0);
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->resignFirstResponder();
+    if (m_fullScreen)
+        didPressMinimizeEditorScreen();
+    m_previewing = true;
+    m_host.showPreviewInPaneThree(text(), title());
+    resizeTextEditor();
+}

@@ -1,0 +1,298 @@
+// The editor's layout: the full-screen editor that sends the three panes off the screen,
+// the text view's frame for the device, orientation, keyboard and pane 3, and the text
+// view's begin and end of editing, and the document screen that slides in over the panes.
+//
+// The window's own shapes (sticky note, full pane, folded, closed) are in
+// DocumentEditor+Window.cpp.
+
+#include "editor/DocumentEditor.h"
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+// Where the key-button bar waits, below the screen in every orientation.
+constexpr double kParkedKeyboardBarY = 1005;
+
+constexpr double kScreenSlideDuration = 0.3;
+// Where the phone's text starts in its document.
+constexpr double kPhoneTextTop = 91;
+// Where the slid views go: past the device's widest screen's edge, in either orientation,
+// or past a wider window's.
+double offScreenX(const std::shared_ptr<View>& main)
+{
+    return std::max(1024.0, main ? main->bounds().size.width : 0.0);
+}
+
+void moveToX(const std::shared_ptr<View>& view, double x)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    frame.origin.x = x;
+    view->setFrame(frame);
+}
+
+// The phone's landscape turn moves the document up to hide its bars, under the main tool
+// bar: its text then starts below that bar, its bottom where it was.
+double phoneLandscapeTextTop(const std::shared_ptr<View>& mainToolBar, const std::shared_ptr<View>& document)
+{
+    if (!mainToolBar || !document)
+        return kPhoneTextTop;
+    return std::max(kPhoneTextTop, mainToolBar->convertRectToView(mainToolBar->bounds(), document.get()).maxY());
+}
+
+void setHidden(const std::shared_ptr<Button>& button, bool hidden)
+{
+    if (button)
+        button->setHidden(hidden);
+}
+
+}
+
+void DocumentEditor::resizeTextEditor()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    const bool landscape = m_host.isLandscape();
+    const bool keyboardEditing = m_editing && m_host.isSoftKeyboardActive();
+    Rect frame = textView->frame();
+    const std::shared_ptr<View> third = m_host.paneView(3);
+    const bool paneThreeShown = third && !third->isHidden();
+    const double paneThreeTop = paneThreeShown ? third->frame().origin.y : 0;
+    if (m_host.isPad()) {
+        frame.origin.y = 90;
+        if (paneThreeShown && paneThreeTop > 123) {
+            if (m_editing && paneThreeTop > (landscape ? 306 : 584))
+                frame.size.height = landscape ? 262 : 540;
+            else
+                frame.size.height = paneThreeTop - 44 - 44 - 10;
+        } else if (keyboardEditing) {
+            frame.size.height = landscape ? 262 : 584;
+        } else {
+            frame.size.height = landscape ? 658 : 872;
+        }
+    } else if (!paneThreeShown) {
+        if (landscape) {
+            frame.origin.y = phoneLandscapeTextTop(m_host.mainToolBar(), m_views.scribelsView);
+            frame.size.height = (keyboardEditing ? 138 : 300) - (frame.origin.y - kPhoneTextTop);
+        } else {
+            frame.origin.y = 91;
+            frame.size.height = keyboardEditing ? 132 : 348;
+        }
+    } else if (!m_editing) {
+        if (landscape) {
+            frame.origin.y = phoneLandscapeTextTop(m_host.mainToolBar(), m_views.scribelsView);
+            frame.size.height = paneThreeTop - 4 - (frame.origin.y - kPhoneTextTop);
+        } else {
+            frame.origin.y = 91;
+            frame.size.height = paneThreeTop - 98;
+        }
+    } else {
+        if (auto main = m_host.mainView()) {
+            Rect paneFrame = third->frame();
+            paneFrame.origin.y = (landscape ? main->frame().width() : main->frame().height()) - 44;
+            third->setFrame(paneFrame);
+        }
+        frame.size.height = 160;
+    }
+    textView->setFrame(frame);
+}
+
+void DocumentEditor::didPressFullEditorScreen()
+{
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->resignFirstResponder();
+    setHidden(m_views.minimizeEditor, false);
+    setHidden(m_views.maximizeEditor, true);
+    m_fullScreen = true;
+    for (int n = 1; n <= 3; ++n) {
+        if (auto paneView = m_host.paneView(n))
+            m_host.setPreviousPaneFrame(n, paneView->frame());
+    }
+    m_host.showNotice("Full screen editor mode activated. Tap again to deactivate it", 3.0);
+    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this] {
+        for (int n = 1; n <= 3; ++n) {
+            if (auto paneView = m_host.paneView(n)) {
+                Rect frame = paneView->frame();
+                frame.origin.y = 1000;
+                paneView->setFrame(frame);
+            }
+        }
+        // The document tool bar stays where it is: it holds the way out of full screen.
+        m_host.updateTabs();
+    });
+    const double height = m_host.availableHeight();
+    if (auto root = m_host.panesRootView()) {
+        Rect frame = root->frame();
+        frame.origin.y = 0;
+        frame.size.height = height;
+        root->setFrame(frame);
+    }
+    if (m_host.isPad() && m_views.scribelContentTextView) {
+        Rect frame = m_views.scribelContentTextView->frame();
+        frame.origin.y = 90;
+        frame.size.height = m_host.isLandscape() ? height - 20 - 44 - 44 : height - 44 - 44;
+        m_views.scribelContentTextView->setFrame(frame);
+    } else {
+        resizeTextEditor();
+    }
+    placeEditorBottomGradient();
+}
+
+void DocumentEditor::didPressMinimizeEditorScreen()
+{
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->resignFirstResponder();
+    m_host.showNotice("Full screen editor mode deactivated. Tap again to activate it", 3.0);
+    m_fullScreen = false;
+    placeEditorBottomGradient();
+    setHidden(m_views.maximizeEditor, false);
+    setHidden(m_views.minimizeEditor, true);
+    if (m_views.scribelTitle)
+        m_views.scribelTitle->setHidden(false);
+    std::weak_ptr<const int> alive = m_lifetime;
+    Animation::animate(
+        0.4, 0, AnimationOptionCurveEaseInOut,
+        [this] {
+            restorePaneFrames();
+            m_host.updateTabs();
+        },
+        [this, alive](bool) {
+            if (!alive.expired())
+                resizeTextEditor();
+        });
+}
+
+void DocumentEditor::didPressMinimizeEditorScreenNoAnimation()
+{
+    if (!m_fullScreen)
+        return;
+    m_fullScreen = false;
+    placeEditorBottomGradient();
+    setHidden(m_views.maximizeEditor, false);
+    setHidden(m_views.minimizeEditor, true);
+    restorePaneFrames();
+    resizeTextEditor();
+}
+
+void DocumentEditor::closeiPhoneKeyboarAction()
+{
+    if (m_views.scribelTitle)
+        m_views.scribelTitle->setHidden(false);
+    if (auto button = m_host.hideKeyboardButton())
+        button->setHidden(true);
+    m_editing = false;
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->resignFirstResponder();
+    resizeTextEditor();
+}
+
+bool DocumentEditor::textViewShouldBeginEditing()
+{
+    m_editing = true;
+    if (m_views.scribelsView && m_views.scribelsView->tag() == kNoOpenDocumentTag)
+        createNewScribelNoUser();
+    m_host.setTypingInDocument();
+    if (auto button = m_host.hideKeyboardButton(); button && !m_host.isPad())
+        button->setHidden(false);
+    if (!m_fullScreen) {
+        resizeTextEditor();
+        refreshCounters();
+    }
+    return true;
+}
+
+void DocumentEditor::textViewDidEndEditing()
+{
+    // The key buttons rose with the document's keyboard and go with it, back to where they
+    // wait below the screen, instead of staying over the panes.
+    if (auto keys = m_host.keyboardToolBar()) {
+        Rect frame = keys->frame();
+        frame.origin.y = kParkedKeyboardBarY;
+        Animation::animate(0.3, [&] { keys->setFrame(frame); });
+    }
+    if (m_views.scribelCharsWordsCounter)
+        m_views.scribelCharsWordsCounter->setAlpha(1.0);
+    refreshCounters();
+    m_editing = false;
+    saveScribel();
+    m_host.refreshDocumentIcons();
+    // The keyboard leaves the whole height to the document in the full-screen editor.
+    if (m_fullScreen && m_views.scribelsView && m_views.scribelContentTextView) {
+        const double height = m_host.availableHeight();
+        Rect window = m_views.scribelsView->frame();
+        window.size.height = height;
+        m_views.scribelsView->setFrame(window);
+        Rect text = m_views.scribelContentTextView->frame();
+        text.size.height = height - 44 - 20;
+        m_views.scribelContentTextView->setFrame(text);
+        placeEditorBottomGradient();
+    }
+}
+
+void DocumentEditor::placeEditorBottomGradient()
+{
+    auto& fade = m_views.editorBottomGradient;
+    if (!fade)
+        return;
+    auto& text = m_views.scribelContentTextView;
+    if (!m_fullScreen || !text) {
+        fade->setHidden(true);
+        return;
+    }
+    const Rect textFrame = text->frame();
+    const double height = fade->frame().height();
+    fade->setFrame(Rect(textFrame.minX(), textFrame.maxY() - height, textFrame.width(), height));
+    fade->setHidden(false);
+    if (auto parent = fade->superview())
+        parent->bringSubviewToFront(fade);
+}
+
+void DocumentEditor::showScribels()
+{
+    Animation::animate(kScreenSlideDuration, [this] {
+        moveToX(m_host.panesRootView(), offScreenX(m_host.mainView()));
+        moveToX(m_host.mainToolBar(), offScreenX(m_host.mainView()));
+        moveToX(m_views.scribelsRootView, 0);
+    });
+    m_visible = true;
+}
+
+void DocumentEditor::hideScribels()
+{
+    if (auto root = m_host.panesRootView())
+        root->setHidden(false);
+    if (auto bar = m_host.mainToolBar())
+        bar->setHidden(false);
+    Animation::animate(kScreenSlideDuration, [this] {
+        moveToX(m_views.scribelsRootView, -offScreenX(m_host.mainView()));
+        moveToX(m_host.panesRootView(), 0);
+        moveToX(m_host.mainToolBar(), 0);
+    });
+    m_visible = false;
+}
+
+void DocumentEditor::restorePaneFrames()
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (auto paneView = m_host.paneView(n))
+            paneView->setFrame(m_host.previousPaneFrame(n));
+    }
+    if (auto root = m_host.panesRootView()) {
+        Rect frame = root->frame();
+        frame.origin.y = 44;
+        root->setFrame(frame);
+    }
+}

@@ -1,0 +1,394 @@
+// The document editor's core: which document is open (the window's tag holds its order
+// index in the documents table, or kNoOpenDocumentTag), making new documents and saving
+// the open one into its record and into its plain-text copy "<title>.txt" in the documents
+// folder; the counters ("chars: %d words: %d lines: %d"), the delayed counters update that
+// also saves the document, the key buttons that type Markdown punctuation, the caret moves
+// and undo and redo.
+//
+// The text copy is written atomically, so a reader (mail, cloud upload) never sees half of
+// it. A title that is no file name (one holding a path separator or a NUL, or an empty
+// one) writes no copy: the record is still saved. Only one delayed counters update is ever
+// pending: every change withdraws the previous one and schedules a new one 2 seconds later.
+
+#include "editor/DocumentEditor.h"
+
+#include "library/DbManager.h"
+#include "library/LibrarySchema.h"
+#include "library/LumoItem.h"
+
+#include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/DateFormat.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/UndoManager.h"
+#include "platform/ui/View.h"
+
+#include <cmath>
+
+using namespace platform;
+using library::LibraryTable;
+
+namespace {
+
+constexpr const char* kNewDocumentTitle = "New Document Title";
+const char* const kScribelsTable = library::tableName(LibraryTable::Scribels);
+constexpr const char* kRecordMissingText = "Your document was no longer in the library. It has been saved as a new document.";
+constexpr const char* kNotSavedText = "Your document could not be saved in the library.";
+constexpr double kNoticeTime = 5.0;
+constexpr const char* kUpdateCountersSelector = "updateCharCounters";
+constexpr const char* kCounterFormat = "chars: %d words: %d lines: %d";
+
+}
+
+// Hands the text view's callbacks to the editor while it lives: the text view may keep its
+// delegate longer than the screen keeps the editor.
+class DocumentEditor::TextViewCallbacks final : public TextViewDelegate {
+public:
+    explicit TextViewCallbacks(DocumentEditor& editor) : m_editor(&editor) { }
+    void detach() { m_editor = nullptr; }
+
+    std::optional<bool> textViewShouldBeginEditing(TextView&) override
+    {
+        if (m_editor)
+            return m_editor->textViewShouldBeginEditing();
+        return std::nullopt;
+    }
+    void textViewDidEndEditing(TextView&) override
+    {
+        if (m_editor)
+            m_editor->textViewDidEndEditing();
+    }
+    void textViewDidChange(TextView&) override
+    {
+        if (m_editor)
+            m_editor->textViewDidChange();
+    }
+
+private:
+    DocumentEditor* m_editor;
+};
+
+DocumentEditor::DocumentEditor(DocumentEditorHost& host) : m_host(host)
+{
+}
+
+DocumentEditor::~DocumentEditor()
+{
+    if (m_textViewDelegate)
+        m_textViewDelegate->detach();
+}
+
+bool DocumentEditor::isLaidOutAsStickyNote() const
+{
+    return m_views.stickyNoteBkg && !m_views.stickyNoteBkg->isHidden();
+}
+
+std::string DocumentEditor::text() const
+{
+    return m_views.scribelContentTextView ? m_views.scribelContentTextView->text() : std::string();
+}
+
+std::string DocumentEditor::title() const
+{
+    return m_views.scribelTitle ? m_views.scribelTitle->text() : std::string();
+}
+
+long DocumentEditor::openDocumentIndex() const
+{
+    return m_views.scribelsView ? m_views.scribelsView->tag() : kNoOpenDocumentTag;
+}
+
+void DocumentEditor::setOpenDocumentIndex(long index)
+{
+    if (m_views.scribelsView)
+        m_views.scribelsView->setTag(index);
+}
+
+void DocumentEditor::takeUndoManager(int levels)
+{
+    if (!m_views.scribelContentTextView)
+        return;
+    m_undoManager = m_views.scribelContentTextView->undoManagerPointer();
+    m_undoManager->setLevelsOfUndo(levels);
+}
+
+void DocumentEditor::connectEditor()
+{
+    m_lineHeightSize = m_host.isPad() ? 20.0f : 14.0f;
+    m_textViewDelegate = std::make_shared<TextViewCallbacks>(*this);
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->setDelegate(m_textViewDelegate);
+}
+
+std::optional<std::string> DocumentEditor::documentFilePath(const std::string& title, const std::string& extension)
+{
+    if (title.empty() || title.find('/') != std::string::npos || title.find('\0') != std::string::npos)
+        return std::nullopt;
+    auto path = Folders::guardedPath(Folders::documents(), title + "." + extension);
+    if (!path.ok())
+        return std::nullopt;
+    return path.value();
+}
+
+void DocumentEditor::saveScribel()
+{
+    DbManager* library = m_host.documentLibrary();
+    if (!m_host.maySaveDocument())
+        return;
+    if (!m_views.scribelsView || !m_views.scribelContentTextView || !library)
+        return;
+    if (m_views.scribelsView->tag() == kNoOpenDocumentTag)
+        createNewScribelNoUser();
+    if (m_views.scribelsView->tag() == kNoOpenDocumentTag)
+        return;
+
+    LumoItem record = library->getLumoRecordAt_tableName(static_cast<int>(m_views.scribelsView->tag()), kScribelsTable);
+    if (!record.kType) {
+        // The open document's record is gone (deleted or damaged meanwhile): the text is
+        // kept as a new document rather than written nowhere.
+        m_host.showNotice(kRecordMissingText, kNoticeTime);
+        m_host.recordNewDocument();
+        record = library->getLumoRecordAt_tableName(static_cast<int>(m_views.scribelsView->tag()), kScribelsTable);
+        if (!record.kType)
+            return;
+    }
+    std::string title = m_views.scribelTitle ? m_views.scribelTitle->text() : record.title.value_or(std::string());
+    record.scribelContent = m_views.scribelContentTextView->text();
+    record.title = title;
+    record.date = currentDate();
+    m_host.fillPaneFields(record);
+    record.scribelOriginX = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.x);
+    record.scribelOriginY = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.y);
+    record.scribelMaximized = m_maximized ? 1 : 0;
+    if (!library->updateScribelRecord(record))
+        m_host.showNotice(kNotSavedText, kNoticeTime);
+
+    auto copy = documentFilePath(title, "txt");
+    if (!copy) {
+        platform::log("Not writing the text copy of a document whose title is not a file name.");
+        return;
+    }
+    // The text copy is UTF-8: the cloud store upload sends the file as it is, and other
+    // programs on this desktop read UTF-8 without a byte-order mark.
+    auto written = FileManager::writeText(*copy, *record.scribelContent);
+    if (!written.ok())
+        platform::log("Could not write the text copy: " + written.error().localizedDescription());
+}
+
+void DocumentEditor::createNewScribelDelayed()
+{
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->setText(std::string());
+    if (m_views.scribelTitle)
+        m_views.scribelTitle->setText(kNewDocumentTitle);
+    m_host.recordNewDocument();
+}
+
+void DocumentEditor::createNewScribelNoUser()
+{
+    // Made without the user asking (editing or a save with no document open): whatever
+    // the editor holds becomes the new document's text, and a title typed stays.
+    if (m_views.scribelTitle && m_views.scribelTitle->text().empty())
+        m_views.scribelTitle->setText(kNewDocumentTitle);
+    m_host.recordNewDocument();
+    refreshCounters();
+}
+
+void DocumentEditor::createNewScribel()
+{
+    saveScribel();
+    showScribelWhenClosed();
+    if (m_views.scribelContentTextView)
+        m_views.scribelContentTextView->setText(std::string());
+    if (m_views.scribelTitle)
+        m_views.scribelTitle->setText(kNewDocumentTitle);
+    if (m_views.scribelsView) {
+        Animation::beginAnimations("newScribel");
+        Animation::setAnimationCurve(AnimationCurve::EaseIn);
+        Animation::setAnimationDuration(0.8);
+        Animation::setAnimationTransition(TransitionKind::CurlUp, m_views.scribelsView);
+        Animation::commitAnimations();
+    }
+    m_host.recordNewDocument();
+    refreshCounters();
+    if (m_views.scribelTitle)
+        m_views.scribelTitle->becomeFirstResponder();
+}
+
+unsigned DocumentEditor::wordCountForString(const std::string& text)
+{
+    // A word runs up to the next white space or line break; white space and punctuation
+    // between words are skipped, so punctuation standing alone is no word.
+    static const CharacterSet separators = CharacterSet::whitespaceAndNewline();
+    static const CharacterSet punctuation = CharacterSet::punctuation();
+    unsigned words = 0;
+    std::size_t offset = 0;
+    bool inWord = false;
+    while (offset < text.size()) {
+        char32_t c = text::decodeNext(text, offset);
+        if (separators.contains(c)) {
+            inWord = false;
+        } else if (!inWord && !punctuation.contains(c)) {
+            inWord = true;
+            ++words;
+        }
+    }
+    return words;
+}
+
+int DocumentEditor::linesCountForString(const std::string&) const
+{
+    if (!m_views.scribelContentTextView)
+        return 0;
+    double height = m_views.scribelContentTextView->contentSizeForText().height;
+    if (height <= 50)
+        return 0;
+    double lineHeight = std::floor(m_lineHeightSize + 4);
+    if (lineHeight <= 0)
+        return 0;
+    return static_cast<int>(height / lineHeight);
+}
+
+std::string DocumentEditor::counterText(const std::string& text) const
+{
+    return format(kCounterFormat, static_cast<int>(text::utf16Length(text)), wordCountForString(text), linesCountForString(text));
+}
+
+void DocumentEditor::refreshCounters()
+{
+    if (m_views.scribelCharsWordsCounter && m_views.scribelContentTextView)
+        m_views.scribelCharsWordsCounter->setText(counterText(m_views.scribelContentTextView->text()));
+}
+
+void DocumentEditor::hideSelectedWordsCounter()
+{
+    refreshCounters();
+}
+
+void DocumentEditor::textViewDidChange()
+{
+    if (m_views.scribelCharsWordsCounter)
+        m_views.scribelCharsWordsCounter->setAlpha(0.5);
+    m_host.cancelDelayed(kUpdateCountersSelector);
+    m_host.afterDelay(kCounterDelay, kUpdateCountersSelector, [this] { updateCharCounters(); });
+}
+
+void DocumentEditor::updateCharCounters()
+{
+    if (m_views.scribelCharsWordsCounter)
+        m_views.scribelCharsWordsCounter->setAlpha(1.0);
+    refreshCounters();
+    saveScribel();
+}
+
+void DocumentEditor::insertStringIntoTextView(const std::string& string)
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    TextRange selection = textView->selectedRange();
+    std::string text = textView->text();
+    std::size_t length = text::utf16Length(text);
+    if (selection.location > length)
+        selection = { length, 0 };
+    selection.length = std::min(selection.length, length - selection.location);
+    std::size_t from = text::utf8Offset(text, selection.location);
+    std::size_t to = text::utf8Offset(text, selection.end());
+    text.replace(from, to - from, string);
+    textView->setText(text);
+    textView->setSelectedRange({ selection.location + text::utf16Length(string), 0 });
+}
+
+void DocumentEditor::scribelHash_key()
+{
+    insertStringIntoTextView("#");
+}
+void DocumentEditor::scribelPuntoComa_key()
+{
+    insertStringIntoTextView(";");
+}
+void DocumentEditor::scribelDosPuntos_key()
+{
+    insertStringIntoTextView(":");
+}
+void DocumentEditor::scribelAsterisco_key()
+{
+    insertStringIntoTextView("*");
+}
+void DocumentEditor::scribelMenos_key()
+{
+    insertStringIntoTextView("-");
+}
+void DocumentEditor::scribelTilde_key()
+{
+    insertStringIntoTextView("'");
+}
+void DocumentEditor::scribelComillas_key()
+{
+    insertStringIntoTextView("\"");
+}
+
+void DocumentEditor::scribelCursorBack()
+{
+    if (auto& textView = m_views.scribelContentTextView) {
+        std::size_t start = textView->selectedRange().location;
+        textView->setSelectedRange({ start > 0 ? start - 1 : 0, 0 });
+    }
+}
+
+void DocumentEditor::scribelCursorForward()
+{
+    if (auto& textView = m_views.scribelContentTextView) {
+        std::size_t start = textView->selectedRange().location;
+        textView->setSelectedRange({ std::min(start + 1, textView->length()), 0 });
+    }
+}
+
+void DocumentEditor::scribelWordForwardCursor()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    std::u16string text = text::toUTF16(textView->text());
+    std::size_t start = std::min(textView->selectedRange().location, text.size());
+    std::size_t space = text.find(u' ', start);
+    textView->setSelectedRange({ space == std::u16string::npos ? text.size() : space + 1, 0 });
+}
+
+void DocumentEditor::scribelWordBackCursor()
+{
+    auto& textView = m_views.scribelContentTextView;
+    if (!textView)
+        return;
+    std::u16string text = text::toUTF16(textView->text());
+    std::size_t start = std::min(textView->selectedRange().location, text.size());
+    std::size_t space = start == 0 ? std::u16string::npos : text.rfind(u' ', start - 1);
+    textView->setSelectedRange({ space == std::u16string::npos ? 0 : space, 0 });
+}
+
+void DocumentEditor::undoTextView()
+{
+    if (m_undoManager && m_undoManager->canUndo()) {
+        m_undoManager->undo();
+        updateCharCounters();
+        return;
+    }
+    m_host.showNotice("No actions to Undo!", 5.0);
+}
+
+void DocumentEditor::redoTextView()
+{
+    if (m_undoManager && m_undoManager->canRedo()) {
+        m_undoManager->redo();
+        updateCharCounters();
+        return;
+    }
+    m_host.showNotice("No actions Redo!", 5.0);
+}

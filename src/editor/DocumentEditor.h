@@ -1,0 +1,297 @@
+#pragma once
+
+// The document editor: the open document's window (a full pane under the panes, a sticky
+// note over them, folded to a button or closed), its text, title and counters, saving it
+// into its library record and its text copy, the key buttons and caret moves, the
+// full-screen editor, the Markdown preview and the document's ways out (mail, PDF, print,
+// pasteboard). It owns the window's views and state; what it needs of the rest of the
+// screen comes through DocumentEditorHost. Main thread only.
+//
+// The open document is the window's tag: its record's order index in the documents table,
+// or kNoOpenDocumentTag.
+
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CommandSheet;
+class DbManager;
+struct LumoItem;
+
+namespace platform {
+class ActionSheetDelegate;
+class Button;
+class Label;
+class MailComposeViewController;
+class TextField;
+class TextView;
+class TextViewDelegate;
+class UndoManager;
+class View;
+class WebView;
+}
+
+// What the editor asks of the screen around it.
+class DocumentEditorHost {
+public:
+    virtual ~DocumentEditorHost() = default;
+
+    virtual std::shared_ptr<platform::View> mainView() = 0;
+    virtual bool isPad() const = 0;
+    virtual bool isLandscape() const = 0;
+    virtual bool isSoftKeyboardActive() const = 0;
+    // A notice under the application's alert title, or under a pane's title.
+    virtual void showNotice(const std::string& text, double seconds) = 0;
+    virtual void showPaneNotice(int pane, const std::string& text, double seconds) = 0;
+    // Runs `work` after `seconds` while the screen lives; a later call with the same
+    // selector does not withdraw it, `cancelDelayed` does.
+    virtual void afterDelay(double seconds, const std::string& selector, std::function<void()> work) = 0;
+    virtual void cancelDelayed(const std::string& selector) = 0;
+
+    // Saving: not while the screen is starting or the launcher covers it.
+    virtual bool maySaveDocument() const = 0;
+    virtual DbManager* documentLibrary() = 0;
+    // Adds the editor's document to the library as a new record, which becomes the open one.
+    virtual void recordNewDocument() = 0;
+    // The panes' part of the document's record: their addresses, positions and layout.
+    virtual void fillPaneFields(LumoItem& record) = 0;
+    virtual void refreshDocumentIcons() = 0;
+    // The launcher's search field yields the keyboard while the document is typed in.
+    virtual void setTypingInDocument() = 0;
+
+    // The panes 1..3, which the full-screen editor sends off the screen and brings back.
+    virtual std::shared_ptr<platform::View> paneView(int pane) = 0;
+    virtual platform::Rect previousPaneFrame(int pane) = 0;
+    virtual void setPreviousPaneFrame(int pane, platform::Rect frame) = 0;
+    // Pane 1's drag handle, shown while the document is a note.
+    virtual std::shared_ptr<platform::View> paneDragHandle() = 0;
+    virtual void resizeWebViews() = 0;
+    virtual void updateTabs() = 0;
+    virtual double availableHeight() = 0;
+    virtual std::shared_ptr<platform::View> panesRootView() = 0;
+    virtual std::shared_ptr<platform::View> mainToolBar() = 0;
+    // The phone's keyboard-close button and the key buttons' bar; either may be missing.
+    virtual std::shared_ptr<platform::View> hideKeyboardButton() = 0;
+    virtual std::shared_ptr<platform::View> keyboardToolBar() = 0;
+
+    // The document tool bar's options sheet runs the screen's sheet commands.
+    virtual std::function<void(const CommandSheet&, int)> sheetCommandHandler() = 0;
+    virtual void setContextualSheetVisible(bool visible) = 0;
+
+    // Shows the composer, whose report the main screen takes.
+    virtual void presentMail(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
+    // The tablet's print dialog points at this button; nothing on the phone.
+    virtual std::shared_ptr<platform::View> printAnchor() = 0;
+    // The current pane's page title and address (none for the application's own pages).
+    virtual std::string currentPageTitle() = 0;
+    virtual std::string currentPageAddress() = 0;
+    virtual std::string selectedWebText() = 0;
+    // Pane 3 comes up (half the screen) with the preview page of `text` under `title`.
+    virtual void showPreviewInPaneThree(const std::string& text, const std::string& title) = 0;
+};
+
+class DocumentEditor {
+public:
+    static constexpr long kNoOpenDocumentTag = 555555;
+    // Counters update and save shortly after the last change.
+    static constexpr double kCounterDelay = 2.0;
+
+    // The editor's views, filled from the interface's outlets; all but the window, its text
+    // and title may be left out, and every use checks them all.
+    struct Views {
+        std::shared_ptr<platform::View> scribelsView;
+        std::shared_ptr<platform::TextView> scribelContentTextView;
+        std::shared_ptr<platform::TextField> scribelTitle;
+        std::shared_ptr<platform::Label> scribelCharsWordsCounter;
+        std::shared_ptr<platform::Button> scribelReadAloudButton;
+        std::shared_ptr<platform::Button> closeScribelButton;
+        std::shared_ptr<platform::View> scribelToolBar;
+        std::shared_ptr<platform::Button> maximizeEditor;
+        std::shared_ptr<platform::Button> minimizeEditor;
+        // The panes' area inside the panes' root, which the sketch lies in.
+        std::shared_ptr<platform::View> browsersView;
+        // The document screen: the window's layer, which slides in over the panes and away.
+        std::shared_ptr<platform::View> scribelsRootView;
+        // The fade over the text's lower edge in the full-screen editor.
+        std::shared_ptr<platform::View> editorBottomGradient;
+        // The sticky note's paper, and the main tool bar's button of the folded window.
+        std::shared_ptr<platform::View> stickyNoteBkg;
+        std::shared_ptr<platform::Button> minimizedScribelToolbar;
+    };
+
+    explicit DocumentEditor(DocumentEditorHost& host);
+    ~DocumentEditor();
+    DocumentEditor(const DocumentEditor&) = delete;
+    DocumentEditor& operator=(const DocumentEditor&) = delete;
+
+    Views& outletsForBinding() { return m_views; }
+
+    // ---- The views other parts of the screen place, focus or fill ----
+    const std::shared_ptr<platform::View>& documentWindow() const { return m_views.scribelsView; }
+    const std::shared_ptr<platform::TextView>& textView() const { return m_views.scribelContentTextView; }
+    const std::shared_ptr<platform::TextField>& titleField() const { return m_views.scribelTitle; }
+    const std::shared_ptr<platform::Label>& counterLabel() const { return m_views.scribelCharsWordsCounter; }
+    const std::shared_ptr<platform::Button>& readAloudButton() const { return m_views.scribelReadAloudButton; }
+    const std::shared_ptr<platform::Button>& closeButton() const { return m_views.closeScribelButton; }
+    const std::shared_ptr<platform::View>& toolBar() const { return m_views.scribelToolBar; }
+    const std::shared_ptr<platform::Button>& fullScreenButton() const { return m_views.maximizeEditor; }
+    const std::shared_ptr<platform::Button>& leaveFullScreenButton() const { return m_views.minimizeEditor; }
+    const std::shared_ptr<platform::View>& panesArea() const { return m_views.browsersView; }
+    const std::shared_ptr<platform::View>& documentScreen() const { return m_views.scribelsRootView; }
+    const std::shared_ptr<platform::View>& bottomGradient() const { return m_views.editorBottomGradient; }
+    const std::shared_ptr<platform::View>& stickyNotePaper() const { return m_views.stickyNoteBkg; }
+    const std::shared_ptr<platform::Button>& foldedButton() const { return m_views.minimizedScribelToolbar; }
+    const std::shared_ptr<platform::UndoManager>& undoManager() const { return m_undoManager; }
+
+    // ---- What a person sees ----
+    // The document screen is slid in over the panes.
+    bool isVisible() const { return m_visible; }
+    bool isFullScreen() const { return m_fullScreen; }
+    // The text view has the keyboard.
+    bool isEditing() const { return m_editing; }
+    // The window was made a full pane from a note (the flag the record keeps).
+    bool isMaximized() const { return m_maximized; }
+    bool isPreviewing() const { return m_previewing; }
+    bool isLaidOutAsStickyNote() const;
+    std::string text() const;
+    std::string title() const;
+    // The open document's order index, or kNoOpenDocumentTag.
+    long openDocumentIndex() const;
+    void setOpenDocumentIndex(long index);
+    // The origin the note comes back at.
+    platform::Point noteOrigin() const { return { static_cast<double>(m_noteOriginX), static_cast<double>(m_noteOriginY) }; }
+    void setNoteOrigin(platform::Point origin);
+    // The text size the settings gave the editor.
+    float fontSize() const { return m_fontSize; }
+
+    // ---- Flags the screen around sets ----
+    void setEditing(bool editing) { m_editing = editing; }
+    void setMaximized(bool maximized) { m_maximized = maximized; }
+    void setVisible(bool visible) { m_visible = visible; }
+    void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
+    // The preview page finished loading (or another page came): the preview is over.
+    void endPreviewing() { m_previewing = false; }
+    void setFontSize(float size) { m_fontSize = size; }
+    // The text view's undo manager keeps this many steps.
+    void takeUndoManager(int levels);
+
+    // ---- The open document and saving ----
+    // Makes the editor the text view's delegate; the screen's construction runs it once.
+    void connectEditor();
+    void saveScribel();
+    void createNewScribel();
+    void createNewScribelNoUser();
+    void createNewScribelDelayed();
+    // The documents-folder path of "<title>.<extension>", or nothing for a title that is
+    // no file name (it holds a path separator or a NUL, or is empty).
+    static std::optional<std::string> documentFilePath(const std::string& title, const std::string& extension);
+
+    // ---- Keys, counters and undo ----
+    static unsigned wordCountForString(const std::string& text);
+    int linesCountForString(const std::string& text) const;
+    // The counter label's text for a document text.
+    std::string counterText(const std::string& text) const;
+    void hideSelectedWordsCounter();
+    void refreshCounters();
+    void textViewDidChange();
+    void updateCharCounters();
+    void insertStringIntoTextView(const std::string& string);
+    void scribelHash_key();
+    void scribelPuntoComa_key();
+    void scribelDosPuntos_key();
+    void scribelAsterisco_key();
+    void scribelMenos_key();
+    void scribelTilde_key();
+    void scribelComillas_key();
+    void scribelCursorBack();
+    void scribelCursorForward();
+    void scribelWordBackCursor();
+    void scribelWordForwardCursor();
+    void undoTextView();
+    void redoTextView();
+
+    // ---- Layouts ----
+    void resizeTextEditor();
+    void didPressFullEditorScreen();
+    void didPressMinimizeEditorScreen();
+    void didPressMinimizeEditorScreenNoAnimation();
+    void closeiPhoneKeyboarAction();
+    bool textViewShouldBeginEditing();
+    void textViewDidEndEditing();
+    // The document screen slides in over the panes, pushing them and the main tool bar off
+    // to the right, and out again to the left.
+    void showScribels();
+    void hideScribels();
+    // Puts the fade on the text view's lower edge while the editor fills the screen.
+    void placeEditorBottomGradient();
+
+    // ---- The window's shapes ----
+    void minimizeScribel();
+    void maximizeScribel();
+    void maximizeMinimizeScribel();
+    void minimizeScribelToolbar();
+    void maximizeScribelToolbar();
+    void hideScribelToolbar();
+    void showScribelToolbar();
+    void closeScribel();
+    void hideScribel();
+    // Brings a closed or folded window back as a sticky note (a document being opened).
+    void showScribelWhenClosed();
+    void scribelToolbarOptions(platform::Button& sender);
+    platform::Rect stickyNoteFrame();
+    void rememberFullPaneFrames();
+    void layOutStickyNoteParts();
+
+    // ---- Preview and export ----
+    void previewHTMLScribel();
+    static void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
+    // The preview's HTML for a Markdown text: HTML in the text shows as text, links keep
+    // only web and relative addresses.
+    static std::string markdownHTML(const std::string& text);
+    // The page the preview loads around that HTML, with scripts forbidden by its policy.
+    static std::string previewPage(const std::string& body);
+    static const char* previewPagePolicy();
+    void emailScribel();
+    void emailPDFScribel();
+    void printScribel();
+    void copyScribel();
+    // The current pane's title and address, or the selected web text, appended.
+    void scribelContextMenuL();
+    void scribelContextMenu();
+
+private:
+    // The full pane's frames as the interface gave them.
+    struct WindowFrames {
+        platform::Rect window, toolbar, title, text;
+    };
+    class TextViewCallbacks;
+
+    void presentDocumentMail(
+        const std::string& title, const std::optional<std::string>& file, const std::string& mimeType, const std::string& fileNameFormat);
+    // Keeps the editor's text across making a document when none is open.
+    void ensureOpenDocument();
+    // The panes come back from under the full-screen editor.
+    void restorePaneFrames();
+
+    DocumentEditorHost& m_host;
+    // Animations' ends that outlive the editor find this gone.
+    std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
+    Views m_views;
+    std::shared_ptr<platform::UndoManager> m_undoManager;
+    std::shared_ptr<TextViewCallbacks> m_textViewDelegate;
+    std::shared_ptr<platform::ActionSheetDelegate> m_optionsSheetDelegate;
+    bool m_editing { false };
+    bool m_fullScreen { false };
+    bool m_maximized { false };
+    bool m_previewing { false };
+    bool m_visible { false };
+    float m_fontSize { 0 };
+    // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
+    float m_lineHeightSize { 0 };
+    int m_noteOriginX { 300 };
+    int m_noteOriginY { 200 };
+    std::optional<WindowFrames> m_fullPaneFrames;
+};

@@ -1,0 +1,442 @@
+// The document editor's operations as the controller names them, each handed to the
+// editor, and the screen the editor asks of: the panes, the bars, the library, notices and
+// the mail composer. The text style picker's side of the screen is here too: the font
+// button's operation and the picker's reports, forwarded to the text style picking.
+
+#include "editor/DocumentEditor.h"
+#include "editor/TextStylePicking.h"
+#include "mainscreen/ControllerDelayedCall.h"
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/PaneControls.h"
+#include "library/LibrarySchema.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+using library::LibraryTable;
+
+namespace {
+
+class DocumentEditorScreen final : public DocumentEditorHost {
+public:
+    explicit DocumentEditorScreen(LumorandeViewController& controller) : m_c(controller) { }
+
+    std::shared_ptr<View> mainView() override { return m_c.view(); }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
+    bool isLandscape() const override { return m_c.shell.isOrientationLandscape; }
+    bool isSoftKeyboardActive() const override { return m_c.shell.isSoftKeyboardActived; }
+    void showNotice(const std::string& text, double seconds) override
+    {
+        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
+    }
+    void showPaneNotice(int pane, const std::string& text, double seconds) override
+    {
+        m_c.popupToastNotification_desc_displaytime(browser::paneNoticeTitle(pane), text, seconds);
+    }
+    void afterDelay(double seconds, const std::string& selector, std::function<void()> work) override
+    {
+        ::afterDelay(m_c, seconds, selector, [work = std::move(work)](LumorandeViewController&) { work(); });
+    }
+    void cancelDelayed(const std::string& selector) override { RunLoop::main()->cancelPrevious(&m_c, selector, Value()); }
+
+    bool maySaveDocument() const override { return !m_c.shell.bootingLumorande && !m_c.launcher().isVisible(); }
+    DbManager* documentLibrary() override { return m_c.dbManager.get(); }
+    void recordNewDocument() override { m_c.updateLumorandeDB(library::tableName(LibraryTable::Scribels)); }
+    void fillPaneFields(LumoItem& record) override
+    {
+        std::optional<std::string>* urls[] = { &record.url1, &record.url2, &record.url3 };
+        std::int32_t* positions[] = { &record.dragbarPosY1, &record.dragbarPosY2, &record.dragbarPosY3 };
+        for (int n = 1; n <= 3; ++n) {
+            PaneState* state = m_c.pane(n);
+            *urls[n - 1] = state->URLSearchInput ? state->URLSearchInput->text() : std::string();
+            if (state->browserView)
+                *positions[n - 1] = static_cast<std::int32_t>(state->browserView->frame().origin.y);
+        }
+        record.triViewActivated = m_c.browser.isTriViewActivated ? 1 : 0;
+    }
+    void refreshDocumentIcons() override { m_c.addIconsToScrollView(library::tableName(LibraryTable::Scribels)); }
+    void setTypingInDocument() override { m_c.launcher().setTypingInField(true); }
+
+    std::shared_ptr<View> paneView(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->browserView : nullptr; }
+    Rect previousPaneFrame(int pane) override { return m_c.pane(pane) ? m_c.pane(pane)->previousBrowserFrame : Rect(); }
+    void setPreviousPaneFrame(int pane, Rect frame) override
+    {
+        if (PaneState* state = m_c.pane(pane))
+            state->previousBrowserFrame = frame;
+    }
+    std::shared_ptr<View> paneDragHandle() override { return m_c.pane(1)->dragBrowser; }
+    void resizeWebViews() override { m_c.resizeWebViews(); }
+    void updateTabs() override { m_c.updateTabs(); }
+    double availableHeight() override { return m_c.availableHeight(); }
+    std::shared_ptr<View> panesRootView() override { return m_c.views.browsersRootView; }
+    std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
+    std::shared_ptr<View> hideKeyboardButton() override { return m_c.window.hideKeyboardButton; }
+    std::shared_ptr<View> keyboardToolBar() override { return m_c.window.scribelKeyboardToolBar; }
+
+    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetCommandHandler(); }
+    void setContextualSheetVisible(bool visible) override { m_c.halo().setContextualSheetVisible(visible); }
+
+    void presentMail(const std::shared_ptr<MailComposeViewController>& composer) override
+    {
+        composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(m_c.sharedAs<LumorandeViewController>()));
+        // Set only while a composer is really up: its finish clears it again, and page loads
+        // are refused meanwhile.
+        m_c.sharing().presentMail(composer);
+    }
+    std::shared_ptr<View> printAnchor() override { return m_c.browser.haloBrowserMenu; }
+    std::string currentPageTitle() override
+    {
+        const PaneState* state = m_c.pane(m_c.shell.currentLumorandeViewId);
+        return state && state->title ? state->title->text() : std::string();
+    }
+    std::string currentPageAddress() override
+    {
+        const PaneState* state = m_c.pane(m_c.shell.currentLumorandeViewId);
+        if (!state)
+            return {};
+        std::string address;
+        if (state->isReaderActivated) {
+            address = state->currentURL;
+        } else if (state->webView) {
+            auto request = state->webView->request();
+            address = request ? request->url().absoluteString() : std::string();
+        }
+        if (address.find("lumorande_docs") != std::string::npos)
+            address.clear();
+        return address;
+    }
+    std::string selectedWebText() override { return m_c.halo().selectedWebText(); }
+    void showPreviewInPaneThree(const std::string& text, const std::string& title) override
+    {
+        PaneState* third = m_c.pane(3);
+        third->isReadable = true;
+        if (third->browserView && third->browserView->isHidden())
+            m_c.toggleBrowserView(3);
+        if (third->browserView && m_c.view()) {
+            Rect frame = third->browserView->frame();
+            frame.origin.y = static_cast<int>(m_c.view()->frame().height() / 2);
+            third->browserView->setFrame(frame);
+        }
+        if (third->webView)
+            DocumentEditor::previewMarkDownHTML_webView(text, *third->webView);
+        if (third->title)
+            third->title->setText(title);
+        m_c.resizeWebViews();
+        if (third->webView)
+            third->webView->setHidden(false);
+    }
+
+private:
+    LumorandeViewController& m_c;
+};
+
+}
+
+void LumorandeViewController::makeDocumentEditor()
+{
+    m_documentEditorHost = std::make_unique<DocumentEditorScreen>(*this);
+    m_documentEditor = std::make_unique<DocumentEditor>(*m_documentEditorHost);
+}
+
+void LumorandeViewController::saveScribel()
+{
+    m_documentEditor->saveScribel();
+}
+void LumorandeViewController::createNewScribel()
+{
+    m_documentEditor->createNewScribel();
+}
+void LumorandeViewController::createNewScribelNoUser()
+{
+    m_documentEditor->createNewScribelNoUser();
+}
+void LumorandeViewController::createNewScribelDelayed()
+{
+    m_documentEditor->createNewScribelDelayed();
+}
+unsigned LumorandeViewController::wordCountForString(const std::string& text)
+{
+    return DocumentEditor::wordCountForString(text);
+}
+int LumorandeViewController::linesCountForString(const std::string& text)
+{
+    return m_documentEditor->linesCountForString(text);
+}
+std::string LumorandeViewController::counterText(const std::string& text)
+{
+    return m_documentEditor->counterText(text);
+}
+void LumorandeViewController::hideSelectedWordsCounter()
+{
+    m_documentEditor->hideSelectedWordsCounter();
+}
+void LumorandeViewController::refreshCounters()
+{
+    m_documentEditor->refreshCounters();
+}
+void LumorandeViewController::textViewDidChange()
+{
+    m_documentEditor->textViewDidChange();
+}
+void LumorandeViewController::updateCharCounters()
+{
+    m_documentEditor->updateCharCounters();
+}
+void LumorandeViewController::insertStringIntoTextView(const std::string& string)
+{
+    m_documentEditor->insertStringIntoTextView(string);
+}
+void LumorandeViewController::scribelHash_key()
+{
+    m_documentEditor->scribelHash_key();
+}
+void LumorandeViewController::scribelPuntoComa_key()
+{
+    m_documentEditor->scribelPuntoComa_key();
+}
+void LumorandeViewController::scribelDosPuntos_key()
+{
+    m_documentEditor->scribelDosPuntos_key();
+}
+void LumorandeViewController::scribelAsterisco_key()
+{
+    m_documentEditor->scribelAsterisco_key();
+}
+void LumorandeViewController::scribelMenos_key()
+{
+    m_documentEditor->scribelMenos_key();
+}
+void LumorandeViewController::scribelTilde_key()
+{
+    m_documentEditor->scribelTilde_key();
+}
+void LumorandeViewController::scribelComillas_key()
+{
+    m_documentEditor->scribelComillas_key();
+}
+void LumorandeViewController::scribelCursorBack()
+{
+    m_documentEditor->scribelCursorBack();
+}
+void LumorandeViewController::scribelCursorForward()
+{
+    m_documentEditor->scribelCursorForward();
+}
+void LumorandeViewController::scribelWordBackCursor()
+{
+    m_documentEditor->scribelWordBackCursor();
+}
+void LumorandeViewController::scribelWordForwardCursor()
+{
+    m_documentEditor->scribelWordForwardCursor();
+}
+void LumorandeViewController::undoTextView()
+{
+    m_documentEditor->undoTextView();
+}
+void LumorandeViewController::redoTextView()
+{
+    m_documentEditor->redoTextView();
+}
+void LumorandeViewController::resizeTextEditor()
+{
+    m_documentEditor->resizeTextEditor();
+}
+void LumorandeViewController::didPressFullEditorScreen()
+{
+    m_documentEditor->didPressFullEditorScreen();
+}
+void LumorandeViewController::didPressMinimizeEditorScreen()
+{
+    m_documentEditor->didPressMinimizeEditorScreen();
+}
+void LumorandeViewController::didPressMinimizeEditorScreenNoAnimation()
+{
+    m_documentEditor->didPressMinimizeEditorScreenNoAnimation();
+}
+void LumorandeViewController::closeiPhoneKeyboarAction()
+{
+    m_documentEditor->closeiPhoneKeyboarAction();
+}
+bool LumorandeViewController::textViewShouldBeginEditing()
+{
+    return m_documentEditor->textViewShouldBeginEditing();
+}
+void LumorandeViewController::textViewDidEndEditing()
+{
+    m_documentEditor->textViewDidEndEditing();
+}
+void LumorandeViewController::showScribels()
+{
+    m_documentEditor->showScribels();
+}
+void LumorandeViewController::hideScribels()
+{
+    m_documentEditor->hideScribels();
+}
+void LumorandeViewController::previewHTMLScribel()
+{
+    m_documentEditor->previewHTMLScribel();
+}
+void LumorandeViewController::previewMarkDownHTML_webView(const std::string& text, WebView& webView)
+{
+    DocumentEditor::previewMarkDownHTML_webView(text, webView);
+}
+void LumorandeViewController::emailScribel()
+{
+    m_documentEditor->emailScribel();
+}
+void LumorandeViewController::emailPDFScribel()
+{
+    m_documentEditor->emailPDFScribel();
+}
+void LumorandeViewController::printScribel()
+{
+    m_documentEditor->printScribel();
+}
+void LumorandeViewController::copyScribel()
+{
+    m_documentEditor->copyScribel();
+}
+void LumorandeViewController::scribelContextMenuL()
+{
+    m_documentEditor->scribelContextMenuL();
+}
+void LumorandeViewController::scribelContextMenu()
+{
+    m_documentEditor->scribelContextMenu();
+}
+void LumorandeViewController::minimizeScribel()
+{
+    m_documentEditor->minimizeScribel();
+}
+void LumorandeViewController::maximizeScribel()
+{
+    m_documentEditor->maximizeScribel();
+}
+void LumorandeViewController::maximizeMinimizeScribel()
+{
+    m_documentEditor->maximizeMinimizeScribel();
+}
+void LumorandeViewController::minimizeScribelToolbar()
+{
+    m_documentEditor->minimizeScribelToolbar();
+}
+void LumorandeViewController::maximizeScribelToolbar()
+{
+    m_documentEditor->maximizeScribelToolbar();
+}
+void LumorandeViewController::hideScribelToolbar()
+{
+    m_documentEditor->hideScribelToolbar();
+}
+void LumorandeViewController::showScribelToolbar()
+{
+    m_documentEditor->showScribelToolbar();
+}
+void LumorandeViewController::closeScribel()
+{
+    m_documentEditor->closeScribel();
+}
+void LumorandeViewController::hideScribel()
+{
+    m_documentEditor->hideScribel();
+}
+void LumorandeViewController::showScribelWhenClosed()
+{
+    m_documentEditor->showScribelWhenClosed();
+}
+void LumorandeViewController::scribelToolbarOptions(Button& sender)
+{
+    m_documentEditor->scribelToolbarOptions(sender);
+}
+
+// ---- Text style ----
+
+namespace {
+
+class ControllerTextStyleHost final : public TextStylePickingHost {
+public:
+    explicit ControllerTextStyleHost(LumorandeViewController& controller) : m_controller(controller) { }
+
+    std::shared_ptr<View> mainView() override { return m_controller.view(); }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
+    std::shared_ptr<TextView> documentTextView() override { return m_controller.documentEditor().textView(); }
+    void refreshCounters() override { m_controller.refreshCounters(); }
+    void presentModal(const std::shared_ptr<ViewController>& screen) override { m_controller.presentModalViewController(screen, true); }
+
+    void reportPickerTo(TSTextStylePickerViewController& picker) override
+    {
+        picker.setDelegate(std::weak_ptr<TSTextStylePickerViewControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
+    }
+
+    void reportPopoverTo(PVPopoverController& popover) override
+    {
+        popover.setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
+    }
+
+    std::string firstRunFontType() const override { return LumorandeViewController::firstRunFontType(); }
+    std::string firstRunFontSize() const override { return LumorandeViewController::firstRunFontSize(); }
+    std::string colorAsText(const Color& color) const override { return LumorandeViewController::colorAsText(color); }
+
+private:
+    LumorandeViewController& m_controller;
+};
+
+}
+
+void LumorandeViewController::makeTextStylePicking()
+{
+    m_textStylePicking = std::make_unique<TextStylePicking>(std::make_unique<ControllerTextStyleHost>(*this));
+}
+
+void LumorandeViewController::increaseDecreaseFontSize()
+{
+    m_textStylePicking->open();
+}
+
+bool LumorandeViewController::textStylePickerDelegateImplements(TSTextStylePickerViewControllerDelegate::Message) const
+{
+    return true;
+}
+
+void LumorandeViewController::textStylePickerViewController_userSelectedFont(TSTextStylePickerViewController&, const Font& font)
+{
+    m_textStylePicking->fontChosen(font);
+}
+
+void LumorandeViewController::textStylePickerViewController_userSelectedTextColor(TSTextStylePickerViewController&, const Color& color)
+{
+    m_textStylePicking->textColorChosen(color);
+}
+
+void LumorandeViewController::textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker)
+{
+    m_textStylePicking->customStyleChosen(picker);
+}
+
+// The picker's own default style is not used: restoring goes to the device's default.
+void LumorandeViewController::textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController&)
+{
+}
+
+void LumorandeViewController::textStylePickerViewController_replaceDefaultStyleWithFont_textColor(
+    TSTextStylePickerViewController&, const Font&, const Color&)
+{
+    m_textStylePicking->defaultStyleRestored();
+}
+
+void LumorandeViewController::textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker)
+{
+    m_textStylePicking->done(picker);
+}
