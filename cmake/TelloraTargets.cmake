@@ -27,7 +27,10 @@ set(TELLORA_CONTROLLER_FILES
     src/editor/DocumentEditor.cpp
     src/editor/DocumentEditor+Layout.cpp
     src/editor/DocumentEditor+Window.cpp
-    src/editor/DocumentEditor+Export.cpp)
+    src/editor/DocumentEditor+Export.cpp
+    src/browser/LoadFilter.cpp
+    src/browser/LoadFilterRules.cpp
+    src/browser/LoadFilterPanes.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

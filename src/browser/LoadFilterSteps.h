@@ -1,13 +1,13 @@
 #pragma once
 
-// The steps of the panes' load filter, one concern to a file: the scheme and host rules
-// (+LoadFilterRules.cpp), the routing of command URLs (+LoadFilterCommands.cpp) and each
-// pane's load bookkeeping (+LoadFilterPanes.cpp). The filter itself,
-// webView_shouldStartLoadWithRequest_navigationType in +LoadFilter.cpp, runs them in order.
-// A step that settles the load returns whether it may go ahead; one that leaves it to the
-// next step returns nothing.
+// What the steps of the panes' load filter share, one concern to a file: the scheme and
+// host rules and the routing of command URLs (LoadFilterRules.cpp) and each pane's load
+// bookkeeping (LoadFilterPanes.cpp). The filter itself,
+// LoadFilter::webView_shouldStartLoadWithRequest_navigationType in LoadFilter.cpp, runs
+// them in order.
 
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/LoadFilter.h"
+#include "browser/PaneState.h"
 
 #include "platform/foundation/Value.h"
 #include "platform/net/URL.h"
@@ -15,7 +15,6 @@
 #include "platform/ui/WebView.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace loadfilter {
@@ -31,8 +30,6 @@ struct Load {
     // Null for a web view that is no pane's.
     PaneState* pane;
 };
-
-using Verdict = std::optional<bool>;
 
 // The load is the web view's own page, not one of its frames: only the page may open mail,
 // feeds or new windows; a frame is whatever another site put there.
@@ -57,28 +54,9 @@ inline platform::Value loadingStatusKey(const platform::WebView& webView)
     return platform::Value(static_cast<long long>(reinterpret_cast<std::uintptr_t>(&webView)));
 }
 
-// ---- Command routing ----
-
-// A command URL is acted on when the pane takes it from where it comes; it is never loaded.
-bool routeCommand(LumorandeViewController& c, const Load& load);
-
-// ---- Scheme and host rules ----
-
-// The blank page the panes load themselves, mail links and feed links.
-Verdict schemeRules(LumorandeViewController& c, const Load& load);
 // A link to a place in a pane's page on the page's own host.
 bool isSameHostFragment(const Load& load);
 // The DOM-ready poller's report of a pane's page.
-Verdict domReadyReport(LumorandeViewController& c, const Load& load);
-
-// ---- Per-pane bookkeeping ----
-
-// A link the user clicked in a pane: a new-window link, a link within the site, an anchor.
-Verdict followClickedLink(LumorandeViewController& c, const Load& load);
-// The pane's state for the kind of navigation (form, back and forward, reload, other).
-void noteNavigation(LumorandeViewController& c, const Load& load);
-// A load that goes ahead in a pane: a frame of the page accepted before, or a new page whose
-// bookkeeping starts here.
-bool admitPageLoad(LumorandeViewController& c, const Load& load);
+Verdict domReadyReport(const Load& load);
 
 }

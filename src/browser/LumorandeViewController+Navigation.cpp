@@ -129,7 +129,7 @@ void LumorandeViewController::stop_webView(int number)
 
 void LumorandeViewController::loadBlankPage(int number)
 {
-    browser.isLoadingBlank = true;
+    loadFilter().expectBlankPage();
     PaneState* state = pane(number);
     if (!state)
         return;

@@ -119,7 +119,7 @@ static void beginLauncherSearch(LumorandeViewController& c)
 std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
 {
     launcher().setTypingInField(false);
-    browser.isOfflineHTML = false;
+    loadFilter().setShowingOfflineCopy(false);
     browser.returnKeyPressed = true;
 
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
@@ -167,7 +167,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         state.detectedLang = false;
         state.detectedRSS = false;
         state.detectedArticle = false;
-        browser.isOfflineHTML = false;
+        loadFilter().setShowingOfflineCopy(false);
         state.isTranslated = false;
         shell.currentLumorandeViewId = number;
         state.webViewLoads = 0;

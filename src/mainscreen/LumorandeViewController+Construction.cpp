@@ -93,6 +93,7 @@ LumorandeViewController::LumorandeViewController()
     makeTextStylePicking();
     makeLauncher();
     makeDocumentEditor();
+    makeLoadFilter();
 }
 
 PaneState* LumorandeViewController::pane(int number)

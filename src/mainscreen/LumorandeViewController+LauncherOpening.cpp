@@ -49,7 +49,7 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
         platform::log("closing Scribel!!! try again");
         return;
     }
-    browser.isOfflineHTML = false;
+    loadFilter().setShowingOfflineCopy(false);
     hideFrontalWhiteCortain();
     if (type == kTypeScribel && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
@@ -174,7 +174,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     state->isRSSActivated = false;
     state->isTranslated = false;
     state->isReaderActivated = offline;
-    browser.isOfflineHTML = offline;
+    loadFilter().setShowingOfflineCopy(offline);
     state->detectedLang = false;
     state->detectedRSS = false;
     state->detectedArticle = false;

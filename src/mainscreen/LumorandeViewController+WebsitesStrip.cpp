@@ -38,7 +38,7 @@ bool prepareWebsitesStep(LumorandeViewController& controller)
     // The record opens in pane 1, which the document window would cover.
     if (isShown(controller.documentEditor().documentWindow()) || isShown(controller.documentEditor().foldedButton()))
         controller.hideScribel();
-    if (!controller.shell.isDeviceConnected && !controller.browser.isOfflineHTML) {
+    if (!controller.shell.isDeviceConnected && !controller.loadFilter().isShowingOfflineCopy()) {
         controller.noNetworkAlert("");
         return false;
     }
@@ -104,7 +104,7 @@ void openNeighbourWebsite(LumorandeViewController& controller, Direction directi
 
     const char* table = library::tableName(LibraryTable::Bookmarks);
     const char* type = kTypeBookmark;
-    if (controller.browser.isOfflineHTML) {
+    if (controller.loadFilter().isShowingOfflineCopy()) {
         table = library::tableName(LibraryTable::ReadLater);
         type = kTypeReadLater;
     } else if (controller.pane(1)->isRSSActivated) {

@@ -25,10 +25,7 @@
 //               +Window          rotation, keyboard, main-view touches       WindowState
 //               +ToolBarSlides   main tool bar slide, side toolbar, launcher size
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
-//               +LoadFilter      load filter and page-load events
-//               +LoadFilterRules   its scheme and host rules
-//               +LoadFilterCommands its routing of command URLs
-//               +LoadFilterPanes   its per-pane bookkeeping
+//               +LoadFilter      load filter and page-load events             (LoadFilter)
 //               +Commands        in-page command URLs
 //               +URLBar          URL bar, web search, text fields' editing
 //               +Navigation      pane 3 loads, stop, blank page, offline
@@ -62,6 +59,7 @@
 #include "mainscreen/Sharing.h"
 #include "mainscreen/ToastNotification.h"
 
+#include "browser/LoadFilter.h"
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 #include "editor/DocumentEditor.h"
@@ -99,7 +97,6 @@
 #include <vector>
 
 class DbManager;
-class FeedProbe;
 class BodyDownload;
 class CommandSheet;
 class PageTranslator;
@@ -270,15 +267,8 @@ public:
         // The URL bar's search field and the find bar.
         std::shared_ptr<platform::SearchBar> URLToolBarGoogleSearchBar;
         std::shared_ptr<platform::View> searchToolBar;
-        // Link clicks get their own handling only while this is set; the first request
-        // that passes the filter's bookkeeping sets it.
-        bool linkClickArmed { false };
-        bool isLoadingBlank { false };
-        bool isOfflineHTML { false };
         bool returnKeyPressed { false };
         bool editingURLField { false };
-        // The running feed probe of a failed load, if any.
-        std::shared_ptr<FeedProbe> feedConnection;
 
         // Pane layout.
         bool isTriViewActivated { false };
@@ -521,7 +511,9 @@ public:
     static const char* desktopUserAgent();
     static std::string deviceUserAgent();
 
-    // ---- Load filter and page-load events (browser/+LoadFilter.cpp) ----
+    // ---- Load filter and page-load events (browser/LoadFilter, forwarded by
+    // browser/+LoadFilter.cpp) ----
+    LoadFilter& loadFilter() { return *m_loadFilter; }
     bool webView_shouldStartLoadWithRequest_navigationType(
         platform::WebView& webView, const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
@@ -1103,6 +1095,7 @@ private:
     void makeTextStylePicking();
     void makeLauncher();
     void makeDocumentEditor();
+    void makeLoadFilter();
 
     std::array<PaneState, 3> m_panes;
     std::vector<platform::ObserverToken> m_observers;
@@ -1124,6 +1117,8 @@ private:
     // The reading feature and its view of this screen; the feature goes first.
     std::unique_ptr<ReadingListHost> m_readingHost;
     std::shared_ptr<ReadingList> m_readingList;
+    std::unique_ptr<LoadFilterHost> m_loadFilterHost;
+    std::shared_ptr<LoadFilter> m_loadFilter;
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };

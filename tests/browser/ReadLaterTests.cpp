@@ -97,7 +97,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
     EXPECT_TRUE(third.isReaderActivated);
-    EXPECT_TRUE(controller->browser.isOfflineHTML);
+    EXPECT_TRUE(controller->loadFilter().isShowingOfflineCopy());
     std::string html = fileBytes(folder + "readLaterHTML.html");
     ASSERT_GE(html.size(), 2u);
     EXPECT_EQ(html.substr(0, 2), "\xFF\xFE");

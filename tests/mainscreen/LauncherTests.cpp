@@ -637,7 +637,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         }
     }
     // The copy shows as an offline copy, not the live page.
-    EXPECT_TRUE(c.browser.isOfflineHTML);
+    EXPECT_TRUE(c.loadFilter().isShowingOfflineCopy());
     EXPECT_TRUE(c.pane(1)->isReaderActivated);
 
     // A copy whose files are gone opens nothing and says so.

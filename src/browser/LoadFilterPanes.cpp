@@ -8,8 +8,6 @@
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
 
-#include "mainscreen/LumorandeViewController.h"
-
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
@@ -19,30 +17,28 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
 
 using namespace platform;
 
-namespace loadfilter {
+using loadfilter::Load;
+using loadfilter::Verdict;
 
-namespace {
-
-void hidePageButtons(LumorandeViewController& c)
+void LoadFilter::hidePageButtons()
 {
-    browser::setHidden(c.browser.RSSButton, true);
-    browser::setHidden(c.browser.readerButton, true);
-    browser::setHidden(c.browser.readAloudButton, true);
+    browser::setHidden(m_host.feedButton(), true);
+    browser::setHidden(m_host.readerButton(), true);
+    browser::setHidden(m_host.readAloudButton(), true);
 }
 
 // A "newwindow:" link opens its target in the same pane, from a clean slate. Only web
 // addresses: a page never makes the application itself open a file or anything else.
-bool openNewWindowLink(LumorandeViewController& c, const Load& load)
+bool LoadFilter::openNewWindowLink(const Load& load)
 {
     PaneState& state = *load.pane;
     WebView& webView = load.webView;
     std::string target = unescape(load.url.resourceSpecifier()).value_or(std::string());
     std::optional<net::URL> resolved;
-    if (auto base = c.baseurl(webView); base && net::URL::parse(*base))
+    if (auto base = m_host.baseurl(webView); base && net::URL::parse(*base))
         resolved = net::URL::parse(target, *net::URL::parse(*base));
     else
         resolved = net::URL::parse(target);
@@ -67,24 +63,24 @@ bool openNewWindowLink(LumorandeViewController& c, const Load& load)
     state.isRSSActivated = false;
     state.DOMloaded = false;
     state.lastRequest.reset();
-    webView.setDelegate(browser::webDelegate(c));
+    webView.setDelegate(m_host.webDelegate());
     state.webViewLoads = 0;
     if (load.number == 3)
-        c.shell.currentLumorandeViewId = 3;
+        m_host.setCurrentPane(3);
     if (resolved)
-        c.delayedReset(load.number, browser::pageRequest(*resolved));
+        m_host.delayedReset(load.number, browser::pageRequest(*resolved));
     return true;
 }
 
 // A link to a web page: within the site the pane loads it afresh itself; elsewhere the pane
 // forgets its page and lets the load go on.
-Verdict followPageLink(LumorandeViewController& c, const Load& load)
+Verdict LoadFilter::followPageLink(const Load& load)
 {
     PaneState& state = *load.pane;
     WebView& webView = load.webView;
     const std::string& S = load.address;
-    if (!c.scripts.utilsJS.empty())
-        webView.stringByEvaluatingJavaScriptFromString(c.scripts.utilsJS);
+    if (!m_host.utilitiesScript().empty())
+        webView.stringByEvaluatingJavaScriptFromString(m_host.utilitiesScript());
     std::string siteName = webView.stringByEvaluatingJavaScriptFromString("k_getSubDomain();");
     platform::log(format("Hostname : %@", siteName));
     platform::log(format("URL target : %@", S));
@@ -99,7 +95,7 @@ Verdict followPageLink(LumorandeViewController& c, const Load& load)
         webView.setDelegate({});
         if (webView.isLoading())
             webView.stopLoading();
-        webView.setDelegate(browser::webDelegate(c));
+        webView.setDelegate(m_host.webDelegate());
         webView.loadRequest(browser::pageRequest(load.url));
         return false;
     }
@@ -112,19 +108,19 @@ Verdict followPageLink(LumorandeViewController& c, const Load& load)
     if (load.number == 1 && state.isReaderActivated) {
         state.isReaderActivated = false;
         state.titleGrabbed = false;
-        c.browser.isOfflineHTML = false;
+        m_isOfflineHTML = false;
         browser::showBusy(state);
-        browser::stopQuietly(c, state);
+        m_host.stopQuietly(state);
         state.lastRequest.reset();
         state.DOMloaded = false;
         state.webViewLoads = 0;
-        c.delayedReset(1, browser::pageRequest(load.url));
+        m_host.delayedReset(1, browser::pageRequest(load.url));
         return false;
     }
     state.currentURL = S;
-    hidePageButtons(c);
+    hidePageButtons();
     platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
-    c.browser.isOfflineHTML = false;
+    m_isOfflineHTML = false;
     state.isReaderActivated = false;
     state.isTranslated = false;
     browser::setHidden(state.logoGoogle, true);
@@ -135,39 +131,37 @@ Verdict followPageLink(LumorandeViewController& c, const Load& load)
     return std::nullopt;
 }
 
-}
-
-Verdict followClickedLink(LumorandeViewController& c, const Load& load)
+Verdict LoadFilter::followClickedLink(const Load& load)
 {
     const std::string& scheme = load.url.scheme();
     bool clickable = scheme == "http" || scheme == "https" || scheme == "newwindow";
-    if (!load.pane || !c.browser.linkClickArmed || !clickable || load.navigationType != WebViewNavigationType::LinkClicked)
+    if (!load.pane || !m_linkClickArmed || !clickable || load.navigationType != WebViewNavigationType::LinkClicked)
         return std::nullopt;
     // The pane loads a clicked link again as its own: only a person's click in the page
     // itself gets that, never a script's or a frame's, which stay the page's navigations.
-    if (!isPersonsPageAct(load))
+    if (!loadfilter::isPersonsPageAct(load))
         return scheme == "newwindow" ? Verdict(false) : std::nullopt;
-    hidePageButtons(c);
-    if (!c.shell.isDeviceConnected) {
+    hidePageButtons();
+    if (!m_host.isDeviceConnected()) {
         // Offline: the alert, and the page stays as it is.
-        c.noNetworkAlert("");
+        m_host.noNetworkAlert();
         return false;
     }
-    c.browser.linkClickArmed = false;
+    m_linkClickArmed = false;
     if (scheme != "newwindow")
-        return followPageLink(c, load);
-    if (!openNewWindowLink(c, load))
+        return followPageLink(load);
+    if (!openNewWindowLink(load))
         return false;
     return std::nullopt;
 }
 
-void noteNavigation(LumorandeViewController& c, const Load& load)
+void LoadFilter::noteNavigation(const Load& load)
 {
     PaneState& state = *load.pane;
     const std::string& S = load.address;
     switch (load.navigationType) {
     case WebViewNavigationType::LinkClicked:
-        hidePageButtons(c);
+        hidePageButtons();
         break;
     case WebViewNavigationType::FormSubmitted:
     case WebViewNavigationType::FormResubmitted:
@@ -176,7 +170,7 @@ void noteNavigation(LumorandeViewController& c, const Load& load)
         if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL() && !state.isRSSActivated) {
             // An offline copy is being opened.
             state.isReaderActivated = true;
-            c.browser.isOfflineHTML = true;
+            m_isOfflineHTML = true;
             if (state.activityInd)
                 state.activityInd->stopAnimating();
             browser::setNetworkActivity(false);
@@ -186,8 +180,7 @@ void noteNavigation(LumorandeViewController& c, const Load& load)
             browser::setHidden(state.webStop, true);
         }
         if (state.isLoadingTopPage) {
-            if (c.views.URLToolBarTextField)
-                c.views.URLToolBarTextField->setText("");
+            m_host.setURLBarText("");
             state.isLoadingTopPage = false;
         }
         if (load.navigationType == WebViewNavigationType::FormSubmitted)
@@ -207,27 +200,25 @@ void noteNavigation(LumorandeViewController& c, const Load& load)
     }
 }
 
-bool admitPageLoad(LumorandeViewController& c, const Load& load)
+bool LoadFilter::admitPageLoad(const Load& load)
 {
     PaneState& state = *load.pane;
     const auto& mainDocument = load.request.mainDocumentURL();
     if (state.lastRequest && mainDocument && *mainDocument == state.lastRequest->url()) {
         // A frame or resource of the page already accepted.
-        RunLoop::main()->cancelPrevious(&c, kLoadingStatusSelector, loadingStatusKey(load.webView));
+        RunLoop::main()->cancelPrevious(this, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(load.webView));
         return true;
     }
 
     state.lastRequest = load.request;
-    browser::setHidden(c.browser.readerButton, true);
+    browser::setHidden(m_host.readerButton(), true);
     if (!state.isRSSActivated) {
-        browser::setHidden(c.browser.RSSButton, true);
-        browser::setHidden(c.browser.readAloudButton, true);
+        browser::setHidden(m_host.feedButton(), true);
+        browser::setHidden(m_host.readAloudButton(), true);
     }
     state.testedDOM = false;
     state.detectedRSS = false;
     state.webViewLoads = 0;
     browser::setHidden(state.logoGoogle, true);
     return true;
-}
-
 }

@@ -1,28 +1,55 @@
 // The load filter's scheme and host rules past the first refusals (BrowserRules.h): the
 // blank page the panes load themselves, mail links (a composer, never a load), feed links
 // (read as a feed), links to a place in the page on its own host, and the DOM-ready
-// poller's report.
+// poller's report. And its routing of command URLs: the application's command URLs a
+// pane's web view is about to load go to processURL when the pane takes them from where
+// they come (PageCommandGate.h); they are never loaded.
 
 #include "browser/LoadFilterSteps.h"
 
 #include "browser/BrowserRules.h"
+#include "browser/PageCommandGate.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
 #include "platform/services/MailComposeViewController.h"
-#include "platform/ui/TextField.h"
 #include "utilities/HTMLText.h"
 
 using namespace platform;
 
-namespace loadfilter {
-
 namespace {
 
-void composeMail(LumorandeViewController& c, const Load& load)
+// Where a command URL that a pane's web view is about to load comes from.
+browser::CommandOrigin navigationOrigin(
+    const PaneState& pane, WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
+{
+    browser::CommandOrigin origin;
+    origin.route = browser::CommandRoute::Navigation;
+    origin.mainFrame = !request.mainDocumentURL() || *request.mainDocumentURL() == request.url();
+    origin.linkClicked = navigationType == WebViewNavigationType::LinkClicked;
+    // The feed page is an HTML string loaded without a base address.
+    auto shown = webView.request();
+    origin.onFeedPage = pane.isRSSActivated && shown && shown->url().absoluteString() == "about:blank";
+    return origin;
+}
+
+}
+
+// ---- Command routing ----
+
+bool LoadFilter::routeCommand(const loadfilter::Load& load)
+{
+    if (load.pane
+        && browser::takesCommand(*load.pane, load.address, navigationOrigin(*load.pane, load.webView, load.request, load.navigationType)))
+        m_host.processURL(load.address);
+    return false;
+}
+
+// ---- Scheme and host rules ----
+
+void LoadFilter::composeMail(const loadfilter::Load& load)
 {
     auto composer = std::make_shared<MailComposeViewController>();
-    composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(c.sharedAs<LumorandeViewController>()));
     composer->setToRecipients({ load.url.resourceSpecifier() });
     std::string body;
     std::string feedback = browser::feedbackAddress();
@@ -32,33 +59,32 @@ void composeMail(LumorandeViewController& c, const Load& load)
             escapeHTMLText(link));
     }
     composer->setMessageBody(body, true);
-    c.presentModalViewController(composer, true);
+    m_host.presentMailComposer(composer);
 }
 
-}
-
-Verdict schemeRules(LumorandeViewController& c, const Load& load)
+loadfilter::Verdict LoadFilter::schemeRules(const loadfilter::Load& load)
 {
-    if (load.address == "about:blank" && c.browser.isLoadingBlank) {
-        c.browser.isLoadingBlank = false;
+    if (load.address == "about:blank" && m_isLoadingBlank) {
+        m_isLoadingBlank = false;
         return true;
     }
     if (load.url.scheme() == "mailto") {
         if (load.pane && isPersonsPageAct(load) && MailComposeViewController::canSendMail())
-            composeMail(c, load);
+            composeMail(load);
         return false;
     }
     if (load.pane && browser::isFeedLink(load.url)) {
         if (!isPersonsPageAct(load))
             return false; // A frame or a script never turns the pane into a feed page.
-        if (c.views.URLToolBarTextField)
-            c.views.URLToolBarTextField->setText(load.address);
+        m_host.setURLBarText(load.address);
         load.pane->RSSfeeds = load.address;
-        c.readRSS(load.number);
+        m_host.readRSS(load.number);
         return false;
     }
     return std::nullopt;
 }
+
+namespace loadfilter {
 
 bool isSameHostFragment(const Load& load)
 {
@@ -68,7 +94,7 @@ bool isSameHostFragment(const Load& load)
     return !pageHost.empty() && text::toLowerASCII(load.url.host()) == text::toLowerASCII(pageHost);
 }
 
-Verdict domReadyReport(LumorandeViewController&, const Load& load)
+Verdict domReadyReport(const Load& load)
 {
     // The report itself arrives as a message of the view's own scripts; a navigation to its
     // address is what a page would do to fake it.

@@ -1,0 +1,436 @@
+// The load filter itself, which runs its steps (LoadFilterSteps.h) in order, the page-load
+// events and the page detection.
+//
+// Commands and the DOM-ready callback are acted on only for a pane's current web view;
+// a retired one (whose delegate is cleared anyway) or any other web view gets nothing.
+
+#include "browser/LoadFilter.h"
+
+#include "browser/LoadFilterSteps.h"
+
+#include "browser/BrowserRules.h"
+#include "browser/FeedProbe.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLResponse.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kLoadingStatusDelay = 0.3;
+constexpr const char* kUntrustedCertificateTitle = "Tellora Alert";
+constexpr const char* kUntrustedCertificateText = "The certificate of this page is not trusted, so the page was not opened.";
+constexpr double kUntrustedCertificateNoticeTime = 5.0;
+constexpr double kUnfoundHostNoticeTime = 5.0;
+constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
+
+bool endsWithPDF(const std::optional<net::URLRequest>& request)
+{
+    return request && text::hasSuffix(request->url().absoluteString(), ".pdf");
+}
+
+}
+
+LoadFilter::LoadFilter(LoadFilterHost& host) : m_host(host)
+{
+}
+
+LoadFilter::~LoadFilter()
+{
+    RunLoop::main()->cancelPrevious(this);
+}
+
+void LoadFilter::expectBlankPage()
+{
+    m_isLoadingBlank = true;
+}
+
+const char* LoadFilter::domReadyPoller()
+{
+    // The report goes through the view's message handler, which only the view's own scripts
+    // reach: a page or frame that navigates to the report's address is refused and counts for
+    // nothing.
+    return "if(!_SSWebViewDOMLoadTimer){var "
+           "_SSWebViewDOMLoadTimer=setInterval(function(){if(/loaded|complete/"
+           ".test(document.readyState)){clearInterval(_SSWebViewDOMLoadTimer);window.webkit.messageHandlers.tellora.postMessage('x-"
+           "twwebview://dom-loaded')}},10);}";
+}
+
+// ---- Load filter ----
+
+bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
+    WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
+{
+    const int number = m_host.paneNumberOf(webView);
+    const loadfilter::Load load { webView, request, navigationType, request.url(), request.url().absoluteString(), number,
+        m_host.pane(number) };
+
+    if (auto addFavorite = m_host.addFavoriteButton())
+        addFavorite->setEnabled(true);
+    if (m_host.isHaloMenuVisible() || m_host.isEditingMail())
+        return false;
+    if (!browser::admitsLoad(load.url))
+        return false;
+    if (browser::isEditionCommand(load.address))
+        return routeCommand(load);
+    if (browser::isStoreLink(load.url)) {
+        Application::shared().openURL(load.address);
+        return true;
+    }
+
+    if (load.pane)
+        load.pane->webViewLoads += 1;
+    if (load.address == "about:blank" && m_host.isPreviewingDocument())
+        return true;
+    if (auto verdict = followClickedLink(load))
+        return *verdict;
+    m_linkClickArmed = true;
+
+    if (browser::isSystemCommand(load.address))
+        return routeCommand(load);
+    if (auto verdict = schemeRules(load))
+        return *verdict;
+    if (load.pane)
+        noteNavigation(load);
+    if (loadfilter::isSameHostFragment(load))
+        return true;
+    if (load.pane && load.pane->isReaderActivated)
+        return true;
+    m_host.updateBrowserBackForwardButtons();
+    if (!load.pane)
+        return true;
+    if (auto verdict = loadfilter::domReadyReport(load))
+        return *verdict;
+    return admitPageLoad(load);
+}
+
+// ---- Page-load events ----
+
+// The pane's controls come to rest a moment after its page stops loading or fails; a later
+// stop moves the check on, and a frame of the same page withdraws it.
+void LoadFilter::checkLoadingStatusSoon(WebView& webView)
+{
+    RunLoop::main()->cancelPrevious(this, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView));
+    std::weak_ptr<LoadFilter> weak = weak_from_this();
+    std::weak_ptr<Responder> weakView = webView.weak_from_this();
+    RunLoop::main()->performAfter(
+        kLoadingStatusDelay, weak, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(webView), [weak, weakView] {
+            auto self = weak.lock();
+            if (auto view = std::dynamic_pointer_cast<WebView>(weakView.lock()); self && view)
+                self->_loadingStatusChanged(*view);
+        });
+}
+
+void LoadFilter::webViewDidFinishLoad(WebView& webView)
+{
+    const int number = m_host.paneNumberOf(webView);
+    PaneState* state = m_host.pane(number);
+    if (state)
+        state->webViewLoads -= 1;
+    if (m_host.isPreviewingDocument()) {
+        m_host.endDocumentPreview();
+        return;
+    }
+    if (!state)
+        return;
+    if (state->webViewLoads < 4)
+        _WEBLoaded(webView);
+
+    browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    auto committed = webView.request();
+    if (committed && committed->url().absoluteString() == "about:blank")
+        return;
+    if (state->isRSSActivated || (committed && browser::isWebmailPage(committed->url()))) {
+        _DOMLoaded(webView);
+        return;
+    }
+
+    checkLoadingStatusSoon(webView);
+
+    if (!state->testedDOM) {
+        state->testedDOM = true;
+        state->isGoingBack = false;
+        state->isGoingForward = false;
+        webView.stringByEvaluatingJavaScriptFromString(domReadyPoller());
+    }
+}
+
+void LoadFilter::_WEBLoaded(WebView& webView)
+{
+    platform::log("WebLoaded------Detecting RSS/Article");
+    const int number = m_host.paneNumberOf(webView);
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    if (!state->isRSSActivated)
+        detectRSSReader(number);
+    detectArticle(number);
+    if (!state->detectedLang && !state->isRSSActivated && !state->isReaderActivated)
+        m_host.detectLang(number);
+    m_host.addCurrentURLToHistory(number);
+    m_host.updateBrowserBackForwardButtons();
+    m_host.hideFrontalWhiteCortain();
+    browser::showResting(*state, number);
+}
+
+void LoadFilter::_loadingStatusChanged(WebView& webView)
+{
+    if (!webView.isLoading())
+        _finishedLoading(webView);
+}
+
+void LoadFilter::_finishedLoading(WebView&)
+{
+    // Whatever web view finished, pane 3 is the one brought up to date.
+    PaneState& third = *m_host.pane(3);
+    third.isGoingBack = false;
+    third.isGoingForward = false;
+    browser::evaluate(third, kTouchCalloutScript);
+    browser::setTitle(third, browser::evaluate(third, "document.title"));
+    platform::log("WebView 3  Finished!");
+    if (third.webView && endsWithPDF(third.webView->request()))
+        browser::setTitle(third, third.webView->request()->url().lastPathComponent());
+}
+
+void LoadFilter::_DOMLoaded(WebView& webView)
+{
+    const int number = m_host.paneNumberOf(webView);
+    PaneState* state = m_host.pane(number);
+    if (!state) {
+        m_host.updateBrowserBackForwardButtons();
+        m_host.resizeWebViews();
+        return;
+    }
+    static const char* const loggedTexts[]
+        = { "_DOM Loaded WebView 1  Finished!", "_DOM Loaded WebView 2  Finished!", "_DOM Loaded WebView 3 Finished!" };
+    platform::log(loggedTexts[number - 1]);
+    state->DOMloaded = true;
+
+    browser::setHidden(state->logoGoogle, true);
+    browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    webView.stringByEvaluatingJavaScriptFromString(kTouchCalloutScript);
+    if (m_host.isTypingInLauncher())
+        return;
+
+    bool isPDF = endsWithPDF(webView.request());
+    if (state->isReaderActivated) {
+        if (!isPDF)
+            browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+        state->detectedLang = false;
+        browser::setHidden(state->logoGoogle, true);
+        if (number != 3) {
+            state->detectedRSS = true;
+            state->detectedArticle = true;
+        }
+        browser::setHidden(state->webStop, true);
+        if (state->activityInd)
+            state->activityInd->stopAnimating();
+        browser::setNetworkActivity(false);
+        if (browser::isPaneShown(*state, number))
+            browser::setHidden(state->title, false);
+        if (number == 1)
+            browser::setHidden(state->haloBrowserMenuButton, false);
+        return;
+    }
+    if (state->isRSSActivated) {
+        browser::setHidden(state->webStop, true);
+        if (state->activityInd)
+            state->activityInd->stopAnimating();
+        browser::setNetworkActivity(false);
+        if (browser::isPaneShown(*state, number))
+            browser::setHidden(state->title, false);
+        if (number != 3)
+            browser::setHidden(state->haloBrowserMenuButton, false);
+        if (number == 1)
+            platform::log(format("RSS feed:%@", state->RSSfeeds));
+        return;
+    }
+    if (!state->title || state->title->text() != "about:blank")
+        browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    if (isPDF)
+        browser::setTitle(*state, webView.request()->url().lastPathComponent());
+    if (!m_host.isDeviceConnected())
+        return;
+    m_host.updateBrowserBackForwardButtons();
+    m_host.resizeWebViews();
+}
+
+void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& error)
+{
+    checkLoadingStatusSoon(webView);
+
+    const long code = error.code();
+    platform::log(format("Webview ERROR, %d", code));
+    const int number = m_host.paneNumberOf(webView);
+    PaneState* state = m_host.pane(number);
+    if (state) {
+        m_host.setCurrentPane(number);
+        state->webViewLoads = 0;
+    }
+
+    const std::string failing
+        = error.userInfo().contains(kURLErrorFailingURLStringKey) && error.userInfo().at(kURLErrorFailingURLStringKey).isString()
+        ? error.userInfo().at(kURLErrorFailingURLStringKey).asString()
+        : std::string();
+    switch (code) {
+    case -1003: {
+        // Only the page's own address counts: a frame or resource of the page whose host
+        // is unknown must not replace the page the person is reading.
+        if (!state)
+            return;
+        bool topLevel = !state->lastRequest || failing.empty() || failing == state->lastRequest->url().absoluteString();
+        if (topLevel)
+            pageHostNotFound(number, failing.empty() && state->lastRequest ? state->lastRequest->url().absoluteString() : failing);
+        return;
+    }
+    case -1009:
+        if (!m_host.isDeviceConnected()) {
+            m_host.updateBrowsersUINoNetwork();
+            return;
+        }
+        for (int n = 1; n <= 3; ++n) {
+            PaneState& each = *m_host.pane(n);
+            browser::setHidden(each.logoGoogle, true);
+            browser::showResting(each, n == 2 ? 2 : 1);
+            browser::setTitle(each, "");
+            browser::setHidden(each.URLSearchButton, false);
+        }
+        return;
+    case -1202:
+        // Never accepted: the person is told why the page stays away.
+        m_host.notify(kUntrustedCertificateTitle, kUntrustedCertificateText, kUntrustedCertificateNoticeTime);
+        if (state)
+            browser::showResting(*state, number);
+        return;
+    case -999:
+    case -1001:
+    case 101:
+        platform::log("Webview error -999...-1001");
+        return;
+    default:
+        break;
+    }
+
+    if (!state)
+        return;
+    // The address that failed is the one probed for a feed, not the page shown before it.
+    std::string probed = failing;
+    if (state->isReloading)
+        probed = state->currentURL;
+    else if (probed.empty() && state->historyIdx >= 0 && static_cast<std::size_t>(state->historyIdx) < state->history.size())
+        probed = state->history[static_cast<std::size_t>(state->historyIdx)];
+    state->isReloading = false;
+    if (!probed.empty()) {
+        auto address = net::URL::parse(probed);
+        std::weak_ptr<LoadFilter> weak = weak_from_this();
+        if (m_feedConnection)
+            m_feedConnection->cancel();
+        m_feedConnection = address ? FeedProbe::start(browser::pageRequest(*address),
+                               [weak](const net::URLResponse& response) {
+                                   if (auto self = weak.lock())
+                                       self->connection_didReceiveResponse(response);
+                               })
+                                   : nullptr;
+        if (!m_feedConnection)
+            platform::log("Failure to create URL connection.");
+    }
+    browser::showResting(*state, number);
+}
+
+void LoadFilter::pageHostNotFound(int number, const std::string& address)
+{
+    PaneState& state = *m_host.pane(number);
+    auto url = net::URL::parse(address);
+    std::string host = url && !url->host().empty() ? url->host() : address;
+    const bool wasSearch = text::toLowerASCII(host) == text::toLowerASCII(browser::searchEngineHost());
+    // An address the person typed is searched for instead, once; the search page that
+    // cannot be found itself, or any other page, ends here, or the pane would search forever.
+    std::optional<std::string> typedHost = m_host.URLBarHost();
+    if (!wasSearch && typedHost && text::toLowerASCII(*typedHost) == text::toLowerASCII(host)) {
+        state.unfoundHost = host;
+        m_host.trySearchGoogle();
+        return;
+    }
+    if (wasSearch && !state.unfoundHost.empty())
+        host = state.unfoundHost;
+    state.unfoundHost.clear();
+    browser::showResting(state, number);
+    browser::setHidden(state.logoGoogle, true);
+    m_host.notify(
+        browser::paneNoticeTitle(number), format("The page could not be opened: %@ cannot be found.", host), kUnfoundHostNoticeTime);
+}
+
+void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
+{
+    platform::log(format("Response MIMEtype %@", response.mimeType()));
+    int status = response.statusCode();
+    bool ok = response.isHTTP() && status >= 200 && status <= 299;
+    const std::string& type = response.mimeType();
+    if (ok && (type == "application/atom+xml" || type == "application/rss+xml")) {
+        platform::log("It's a RSS feed URL!");
+        int number = m_host.currentPane();
+        if (PaneState* state = m_host.pane(number)) {
+            state->RSSfeeds = state->currentURL;
+            m_host.readRSS(number);
+        }
+        return;
+    }
+    platform::log("ERROR RSS DETECTION ");
+}
+
+// ---- Page detection ----
+
+void LoadFilter::detectRSSReader(int number)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    state->isRSSable = false;
+    state->RSSfeeds = browser::evaluate(*state, "getRSSfeed()");
+    platform::log(format("RSSfeeds: %@", state->RSSfeeds));
+    if (!state->RSSfeeds.empty() && !text::hasSuffix(state->RSSfeeds, "/")) {
+        state->isRSSable = true;
+        browser::setHidden(m_host.feedButton(), false);
+    }
+    state->detectedRSS = true;
+}
+
+void LoadFilter::detectArticle(int)
+{
+    // Pane 3's page is the one examined, whichever pane asked.
+    PaneState& third = *m_host.pane(3);
+    platform::log("Detecting article");
+    third.isReadable = false;
+    if (third.isRSSActivated) {
+        third.detectedArticle = true;
+        third.isReadable = true;
+        return;
+    }
+    if (third.webView && endsWithPDF(third.webView->request())) {
+        browser::setHidden(m_host.readerButton(), true);
+        browser::setHidden(m_host.readAloudButton(), true);
+        third.detectedArticle = true;
+        return;
+    }
+    if (!m_host.utilitiesScript().empty())
+        browser::evaluate(third, m_host.utilitiesScript());
+    std::string answer = browser::evaluate(third, "isArticle()");
+    platform::log(format("isArticle?: %@", answer));
+    if (answer != "false") {
+        third.detectedArticle = true;
+        third.isReadable = true;
+    }
+}
