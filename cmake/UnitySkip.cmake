@@ -5,7 +5,6 @@ set(TELLORA_UNITY_SKIP
     src/analytics/UploaderThread.cpp
     src/browser/FPFeedParser.cpp
     src/browser/LumorandeViewController+Layout.cpp
-    src/browser/LumorandeViewController+LoadFilter.cpp
     src/browser/LumorandeViewController+Tabs.cpp
     src/browser/PageCommand.cpp
     src/cloudstore/CSMetadata.cpp

@@ -35,7 +35,7 @@ constexpr const char* kUntrustedCertificateTitle = "Tellora Alert";
 constexpr const char* kUntrustedCertificateText = "The certificate of this page is not trusted, so the page was not opened.";
 constexpr double kUntrustedCertificateNoticeTime = 5.0;
 constexpr double kUnfoundHostNoticeTime = 5.0;
-constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
+constexpr const char* kCalloutOffScript = "document.documentElement.style.webkitTouchCallout='none';";
 
 bool endsWithPDF(const std::optional<net::URLRequest>& request)
 {
@@ -198,7 +198,7 @@ void LoadFilter::_finishedLoading(WebView&)
     PaneState& third = *m_host.pane(3);
     third.isGoingBack = false;
     third.isGoingForward = false;
-    browser::evaluate(third, kTouchCalloutScript);
+    browser::evaluate(third, kCalloutOffScript);
     browser::setTitle(third, browser::evaluate(third, "document.title"));
     platform::log("WebView 3  Finished!");
     if (third.webView && endsWithPDF(third.webView->request()))
@@ -221,7 +221,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
 
     browser::setHidden(state->logoGoogle, true);
     browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
-    webView.stringByEvaluatingJavaScriptFromString(kTouchCalloutScript);
+    webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
     if (m_host.isTypingInLauncher())
         return;
 
