@@ -131,7 +131,7 @@ void KeyToPaint(benchmark::State& state)
         return;
     }
     bench::ShownApplication app;
-    auto document = app.controller ? app.controller->editor.scribelContentTextView : nullptr;
+    auto document = app.controller ? app.controller->documentEditor().textView() : nullptr;
     if (!app.ready || !document) {
         state.SkipWithError("the window did not show the document");
         return;
