@@ -30,7 +30,10 @@ set(TELLORA_CONTROLLER_FILES
     src/editor/DocumentEditor+Export.cpp
     src/browser/LoadFilter.cpp
     src/browser/LoadFilterRules.cpp
-    src/browser/LoadFilterPanes.cpp)
+    src/browser/LoadFilterPanes.cpp
+    src/browser/PageGestures.cpp
+    src/browser/PageGesturesBars.cpp
+    src/browser/LookUps.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

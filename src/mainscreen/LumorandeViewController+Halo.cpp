@@ -635,7 +635,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
         halo().setMenuVisible(true);
         if (halo().menu())
             view()->addSubview(halo().menu()->view());
-        browser.locationTap = kTabletHaloCentre;
+        pageGestures().setLocationTap(kTabletHaloCentre);
         if (halo().menu())
             halo().menu()->displaySearchMenu(kTabletHaloCentre);
         resignEditor();
@@ -651,7 +651,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
         resignEditor();
         return;
     }
-    browser.locationTap = haloCentre();
+    pageGestures().setLocationTap(haloCentre());
     if (isHaloBrowserButton) {
         int current = shell.currentLumorandeViewId;
         if (current >= 1 && current <= 3)
@@ -672,7 +672,7 @@ void LumorandeViewController::didPressBrowserToolBar()
     if (halo().isDocumentToolbarTouched()) {
         halo().setMenuVisible(true);
         view()->addSubview(halo().menu()->view());
-        halo().menu()->displayLumorandeScribelMenu(browser.locationTap);
+        halo().menu()->displayLumorandeScribelMenu(pageGestures().locationTap());
         return;
     }
     if (!shell.isDeviceConnected) {
@@ -693,7 +693,7 @@ void LumorandeViewController::didPressBrowserToolBar()
         .menu()
         ->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
             current->webView, canGoBack, canGoForward, true, false, current->isReadable, current->isReadable, current->isRSSable,
-            current->isTranslatable, browser.locationTap, false);
+            current->isTranslatable, pageGestures().locationTap(), false);
 }
 
 void LumorandeViewController::didPressLumorandeContextTextMenu()
@@ -702,7 +702,7 @@ void LumorandeViewController::didPressLumorandeContextTextMenu()
         return;
     view()->addSubview(halo().menu()->view());
     if (documentEditor().isEditing()) {
-        halo().menu()->displayLumorandeContextTextMenu_isEditingScribel(browser.locationTap, true);
+        halo().menu()->displayLumorandeContextTextMenu_isEditingScribel(pageGestures().locationTap(), true);
         return;
     }
     talkContextMenu();

@@ -81,7 +81,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("editingIconsDone", launcher().outletsForBinding().editingIconsDone),
         OUTLET("closeIcon", launcher().outletsForBinding().closeIcon),
         OUTLET("resizeLauncherButton", launcher().outletsForBinding().resizeLauncherButton),
-        OUTLET("lateralToolbar", extras.lateralToolbar),
+        OUTLET("lateralToolbar", toolBarSlides().outletsForBinding()),
         // Document editor.
         OUTLET("scribelsView", documentEditor().outletsForBinding().scribelsView),
         OUTLET("scribelContentTextView", documentEditor().outletsForBinding().scribelContentTextView),

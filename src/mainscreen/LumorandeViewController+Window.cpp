@@ -304,17 +304,17 @@ void LumorandeViewController::touchesBegan_withEvent(const TouchSet& touches, co
         return;
     const bool onDocumentToolbar = isInside(touched, documentEditor().toolBar());
 
-    browser.locationTap = touch->locationInView(view().get());
+    pageGestures().setLocationTap(touch->locationInView(view().get()));
 
     if (sketch().isPaintingMode()) {
         const auto& sketchView = sketch().sketchView();
-        sketch().touchBegan(sketchView ? touch->locationInView(sketchView.get()) : browser.locationTap);
+        sketch().touchBegan(sketchView ? touch->locationInView(sketchView.get()) : pageGestures().locationTap());
         return;
     }
 
     platform::log(format("began %i, total %i", static_cast<int>(touches.size()), static_cast<int>(event.allTouches().size())));
     halo().setDocumentToolbarTouched(onDocumentToolbar);
-    const bool onAvatar = readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(browser.locationTap);
+    const bool onAvatar = readAloudFeature().prj() && readAloudFeature().prj()->isAvatarDragging(pageGestures().locationTap());
     auto loop = RunLoop::current();
 
     switch (touch->tapCount()) {

@@ -23,7 +23,7 @@
 //               +Popover         drawn popovers' look and delegate (Popovers)
 //               +Network         reachability (NetworkMonitor), free memory
 //               +Window          rotation, keyboard, main-view touches       WindowState
-//               +ToolBarSlides   main tool bar slide, side toolbar, launcher size
+//               +ToolBarSlides   main tool bar slide, side toolbar, launcher size (ToolBarSlides)
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
 //               +LoadFilter      load filter and page-load events             (LoadFilter)
 //               +Commands        in-page command URLs
@@ -31,9 +31,8 @@
 //               +Navigation      pane 3 loads, stop, blank page, offline
 //               +Tabs            toolbar buttons, history, reload, current pane
 //               +Layout          stacked and three-pane layout, dragging
-//               +PageGestures    holds, taps, the text-selection menu, the link sheet
-//               +PageExtras      swipes and drags on the bars and panes
-//               +LookUps         look-ups of the selected web text
+//               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
+//                                and drags (PageGestures), look-ups (LookUps)
 //               +ActionSheets    the action sheets' buttons
 //               +Translation     page and document translation, link shortening
 //               +FindOnPage      find on page                                FindState
@@ -58,8 +57,11 @@
 #include "mainscreen/Popovers.h"
 #include "mainscreen/Sharing.h"
 #include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToolBarSlides.h"
 
 #include "browser/LoadFilter.h"
+#include "browser/LookUps.h"
+#include "browser/PageGestures.h"
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 #include "editor/DocumentEditor.h"
@@ -286,9 +288,6 @@ public:
         std::shared_ptr<platform::Button> haloBrowserMenu;
         std::shared_ptr<platform::Button> haloExtensionsMenu;
 
-        // Page gestures: where the last touch went down, and that point 32 points up.
-        platform::Point locationTap;
-        platform::Point locationTapWeb;
         std::shared_ptr<platform::Label> currentBrowserIdLabel;
 
         // The free-memory label's refresh runs, started by an in-page command.
@@ -1006,7 +1005,8 @@ public:
     void touchesMoved(const platform::TouchSet& touches, const platform::Event& event) override;
     void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
 
-    // ---- Look-ups of the selected web text (browser/+LookUps.cpp) ----
+    // ---- Look-ups of the selected web text (browser/LookUps, forwarded by
+    // browser/+PageGestures.cpp) ----
     void googleContextMenu();
     void bingContextMenu();
     void yahooContextMenu();
@@ -1024,7 +1024,10 @@ public:
     // the screen is there.
     std::function<void(const CommandSheet&, int)> sheetCommandHandler();
 
-    // ---- Page gestures and context menus (browser/+PageGestures.cpp) ----
+    // ---- Page gestures and context menus, swipes and drags on the bars and panes
+    // (browser/PageGestures, forwarded by browser/+PageGestures.cpp) ----
+    PageGestures& pageGestures() { return *m_pageGestures; }
+    const PageGestures& pageGestures() const { return *m_pageGestures; }
     void contextualMenuAction(const platform::Notification& notification);
     void didPressLumorandeContextImageLinkMenu_ptw(platform::Point pagePoint, platform::Point panePoint);
     void touchScreenCoords(const platform::Notification& notification);
@@ -1044,20 +1047,11 @@ public:
     static platform::Point scrollOffset(platform::WebView& webView);
     static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
 
-    // ---- Page and launcher extras: the link and picture sheet (browser/+PageGestures.cpp),
-    // swipes and drags on the bars and panes (browser/+PageExtras.cpp); the main tool bar's
-    // slide, the side toolbar, the launcher's size and the turn of the screen
-    // (mainscreen/+ToolBarSlides.cpp, owner of ExtrasState) ----
-    struct ExtrasState {
-        // The side toolbar with the panes' text zoom, parked off the left edge.
-        std::shared_ptr<platform::View> lateralToolbar;
-        // The link and picture sheet while it is up, and its delegate.
-        std::shared_ptr<platform::ActionSheet> contextualSheet;
-        std::shared_ptr<platform::ActionSheetDelegate> contextualSheetDelegate;
-        // Where the launcher stood before its maximized layout.
-        double launcherRestingY { 0 };
-    };
-    ExtrasState extras;
+    // ---- The main tool bar's slide, the side toolbar, the launcher's size and the turn of
+    // the screen (mainscreen/ToolBarSlides, forwarded by mainscreen/+ToolBarSlides.cpp); the
+    // link and picture sheet, swipes and drags (browser/+PageGestures.cpp) ----
+    ToolBarSlides& toolBarSlides() { return *m_toolBarSlides; }
+    const ToolBarSlides& toolBarSlides() const { return *m_toolBarSlides; }
     // Construction attaches the swipes and drags to the bars and the panes' area.
     void attachBarAndPaneGestures();
     void slideMainToolBar(int unused = 0);
@@ -1119,6 +1113,12 @@ private:
     std::shared_ptr<ReadingList> m_readingList;
     std::unique_ptr<LoadFilterHost> m_loadFilterHost;
     std::shared_ptr<LoadFilter> m_loadFilter;
+    std::unique_ptr<PageGestures> makePageGestures();
+    std::unique_ptr<PageGestures> m_pageGestures { makePageGestures() };
+    std::unique_ptr<LookUps> makeLookUps();
+    std::unique_ptr<LookUps> m_lookUps { makeLookUps() };
+    std::unique_ptr<ToolBarSlides> makeToolBarSlides();
+    std::unique_ptr<ToolBarSlides> m_toolBarSlides { makeToolBarSlides() };
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };

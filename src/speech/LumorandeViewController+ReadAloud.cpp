@@ -175,7 +175,7 @@ void LumorandeViewController::toggleAvatar()
 }
 void LumorandeViewController::playAvatarRandomEmotion()
 {
-    m_readAloud->playAvatarRandomEmotion(browser.locationTap);
+    m_readAloud->playAvatarRandomEmotion(pageGestures().locationTap());
 }
 void LumorandeViewController::updateViseme()
 {

@@ -189,7 +189,7 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
     EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
     EXPECT_TRUE(screen.env.logged("browser touched #3"));
     Point middle = screen.middleOf(3);
-    EXPECT_EQ(screen.c().browser.locationTapWeb, (Point { middle.x, middle.y - 32 }));
+    EXPECT_EQ(screen.c().pageGestures().locationTapWeb(), (Point { middle.x, middle.y - 32 }));
 
     // With the about panel open the first touch only closes it.
     screen.c().shell.currentLumorandeViewId = 1;
@@ -217,7 +217,7 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     };
     screen.load(3, kPage);
     auto& c = screen.c();
-    c.browser.locationTapWeb = screen.middleOf(3);
+    c.pageGestures().setLocationTapWeb(screen.middleOf(3));
 
     EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
     EXPECT_EQ(c.halo().selectedWebText(), "picked words");

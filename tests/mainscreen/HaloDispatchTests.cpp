@@ -511,7 +511,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
         SCOPED_TRACE(c.name);
         controller->shell.currentLumorandeViewId = 1;
         // The finger that made the selection went down on the view.
-        controller->browser.locationTapWeb = c.view->convertPointToView(Point(20, 20), controller->view().get());
+        controller->pageGestures().setLocationTapWeb(c.view->convertPointToView(Point(20, 20), controller->view().get()));
         ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
         // Beside the text view's own editing actions, SAY is the one the controller adds.
         EXPECT_THAT(menu.visibleActions(), ::testing::Contains("lumorandeContextMenu"));
@@ -538,14 +538,14 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
         button = std::make_shared<Button>();
     controller->didPressHaloMenuButton(*button);
     EXPECT_TRUE(controller->halo().isMenuVisible());
-    EXPECT_EQ(controller->browser.locationTap.x, 900);
-    EXPECT_EQ(controller->browser.locationTap.y, 20);
+    EXPECT_EQ(controller->pageGestures().locationTap().x, 900);
+    EXPECT_EQ(controller->pageGestures().locationTap().y, 20);
     EXPECT_TRUE(controller->halo().menu()->view()->superview());
 
     // A second press while the halo is up changes nothing.
-    controller->browser.locationTap = Point { 1, 1 };
+    controller->pageGestures().setLocationTap(Point { 1, 1 });
     controller->didPressHaloMenuButton(*button);
-    EXPECT_EQ(controller->browser.locationTap.x, 1);
+    EXPECT_EQ(controller->pageGestures().locationTap().x, 1);
 
     // After the dispatch the button works again.
     controller->haloMenuDidFinished(std::nullopt);

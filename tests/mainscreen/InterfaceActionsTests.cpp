@@ -65,7 +65,7 @@ void bringIn(const std::shared_ptr<View>& bar, double y)
 // The side toolbar's buttons, pane 1's larger and smaller text first.
 std::shared_ptr<View> sideToolBarButton(Controller& c, std::size_t index)
 {
-    const auto& buttons = c.extras.lateralToolbar->subviews();
+    const auto& buttons = c.toolBarSlides().lateralToolbar()->subviews();
     return index < buttons.size() ? buttons[index] : nullptr;
 }
 

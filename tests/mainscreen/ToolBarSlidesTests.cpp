@@ -69,7 +69,7 @@ TEST(ToolBarSlides, SwipeBringsTheSideToolbarWhichHidesAfterItsDelay)
 {
     SlidesScreen screen;
     auto& c = screen.c();
-    auto& side = c.extras.lateralToolbar;
+    const auto& side = c.toolBarSlides().lateralToolbar();
     ASSERT_TRUE(side);
     EXPECT_EQ(side->frame().origin.x, -45);
     const Point start = screen.inWindow(c.browser.browsersMainToolbar, 20);

@@ -1,0 +1,438 @@
+#include "browser/PageGestures.h"
+
+#include "browser/CommandSheet.h"
+#include "browser/PaneState.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/Launcher.h"
+#include "speech/ReadAloud.h"
+#include "speech/avatar/MVMorphProject.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/URL.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <array>
+#include <cstdlib>
+#include <iterator>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kHideCounterSelector = "hideSelectedWordsCounter";
+constexpr double kHideCounterDelay = 5.0;
+
+std::optional<Point> touchPointFrom(const Notification& notification)
+{
+    auto coordinates = notification.senderAs<Dictionary>();
+    if (!coordinates)
+        return std::nullopt;
+    auto x = coordinates->find("x");
+    auto y = coordinates->find("y");
+    if (x == coordinates->end() || y == coordinates->end())
+        return std::nullopt;
+    return Point { static_cast<float>(x->second.toReal()), static_cast<float>(y->second.toReal()) };
+}
+
+bool tagsContain(const std::string& text, const char* fragment)
+{
+    return text.find(fragment) != std::string::npos;
+}
+
+// The first web view at or above the view hit at `point` of `root`.
+std::shared_ptr<WebView> webViewUnder(View& root, Point point)
+{
+    for (auto view = root.hitTest(point, nullptr); view; view = view->superview()) {
+        if (auto web = std::dynamic_pointer_cast<WebView>(view))
+            return web;
+    }
+    return nullptr;
+}
+
+std::string probeScript(const char* function, int x, int y)
+{
+    return format("%@(%i,%i);", function, x, y);
+}
+
+// The selection of the page, or else the text under a page point.
+std::string selectionOrTextAt(WebView& web, const std::string& utilitiesScript, Point page, const char* logLine)
+{
+    web.stringByEvaluatingJavaScriptFromString(utilitiesScript);
+    std::string text = web.stringByEvaluatingJavaScriptFromString("getWebSelection()");
+    platform::log(format("selectedWebText: %@", text));
+    if (text.empty()) {
+        text = web.stringByEvaluatingJavaScriptFromString(
+            probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y)));
+        platform::log(format(logLine, text));
+    }
+    return text;
+}
+
+}
+
+// What lies under a point of a page, as the link and picture menus offer it.
+struct PageGestures::ElementsFound {
+    bool hasImage { false };
+    bool hasPDF { false };
+    bool isTalkable { false };
+};
+
+PageGestures::PageGestures(std::unique_ptr<PageGesturesHost> host) : m_host(std::move(host)), m_lifetime(std::make_shared<char>())
+{
+}
+
+PageGestures::~PageGestures()
+{
+    RunLoop::main()->cancelPrevious(m_lifetime.get());
+}
+
+void PageGestures::afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work)
+{
+    std::weak_ptr<char> alive = m_lifetime;
+    RunLoop::main()->performAfter(delay, alive, selector, Value(), [this, alive, work = std::move(work)] {
+        if (alive.lock())
+            work(*this);
+    });
+}
+
+bool PageGestures::isAvatarDragged() const
+{
+    const auto& avatar = m_host->readAloud().prj();
+    return avatar && avatar->isAvatarDragging(m_locationTap);
+}
+
+bool PageGestures::isContextualSheetVisible() const
+{
+    return m_contextualSheet && m_contextualSheet->isVisible();
+}
+
+// Probes the page at a page point (and around it, for a link) into the halo's selected web
+// tags; nothing when no menu is to open: a read-later copy's PDF, a selection (the
+// text-selection menu serves it), or neither a link nor a picture.
+std::optional<PageGestures::ElementsFound> PageGestures::probePageElements(WebView& webView, Point pagePointValue)
+{
+    auto request = webView.request();
+    if (!request)
+        return std::nullopt;
+    const net::URL& url = request->url();
+    if (url.absoluteString().empty())
+        return std::nullopt;
+    std::string lastComponent = url.lastPathComponent();
+
+    ElementsFound found;
+    if (lastComponent.size() >= 4 && lastComponent.compare(lastComponent.size() - 4, 4, ".pdf") == 0) {
+        // A read-later copy's PDF has its own commands.
+        if (lastComponent == "doc.pdf")
+            return std::nullopt;
+        found.hasPDF = true;
+        return found;
+    }
+    webView.stringByEvaluatingJavaScriptFromString(m_host->utilitiesScript());
+    if (!webView.stringByEvaluatingJavaScriptFromString("getWebSelection()").empty())
+        return std::nullopt;
+
+    platform::log(format("pt x: %f y:%f", pagePointValue.x, pagePointValue.y));
+    const int X = static_cast<int>(pagePointValue.x);
+    const int Y = static_cast<int>(pagePointValue.y);
+    std::string tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X, Y));
+    platform::log(format("HTML Tags selected ActionSheet 1: %@ ", tags));
+
+    // A finger covers more than the point it reports: look around it for a link.
+    static constexpr std::array<std::pair<int, int>, 12> kNearby { {
+        { 0, 5 },
+        { 0, -5 },
+        { 0, -10 },
+        { 0, 10 },
+        { 0, -15 },
+        { 0, 15 },
+        { -5, 0 },
+        { 5, 0 },
+        { -10, 0 },
+        { 10, 0 },
+        { 5, 5 },
+        { -5, -5 },
+    } };
+    for (size_t i = 0; i < kNearby.size() && !tagsContain(tags, "A||"); ++i) {
+        auto [dx, dy] = kNearby[i];
+        tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X + dx, Y + dy));
+        platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(i + 2), tags));
+    }
+    m_host->halo().setSelectedWebTags(tags);
+
+    // An answer of "::" holds no entry: the menu opens with no link and no image.
+    if (tags != "::") {
+        found.hasImage = tagsContain(tags, "IMG||");
+        found.isTalkable = tagsContain(tags, "A||");
+        if (!found.hasImage && !found.isTalkable)
+            return std::nullopt;
+    }
+    return found;
+}
+
+void PageGestures::holdAt(const Notification& notification)
+{
+    if (m_host->isEditingMail())
+        return;
+    auto point = touchPointFrom(notification);
+    if (!point)
+        return;
+    const int current = m_host->currentPane();
+    PaneState* state = m_host->pane(current);
+    auto area = m_host->panesArea();
+    if (!state || !state->webView || !state->browserView || !area)
+        return;
+
+    // The web view's frame in the panes' area; pane 2 also sits sideways in tri-view.
+    Rect frame = state->webView->frame();
+    Rect paneFrame = state->browserView->frame();
+    frame.origin.y += paneFrame.origin.y;
+    if (current == 2)
+        frame.origin.x += paneFrame.origin.x;
+
+    Point inArea = area->convertPointFromView(*point, nullptr);
+    if (!frame.contains(inArea))
+        return;
+    Point q = state->webView->convertPointFromView(*point, nullptr);
+    Point page = pagePoint(*state->webView, q);
+    Point panePoint = q;
+    if (frame.origin.y > 44)
+        panePoint.y += frame.origin.y;
+    openImageLinkMenu(page, panePoint);
+}
+
+void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
+{
+    Halo& halo = m_host->halo();
+    Launcher& launcher = m_host->launcher();
+    if (halo.isMenuVisible() || launcher.isTypingInField() || launcher.isVisible())
+        return;
+    if (isAvatarDragged())
+        return;
+    platform::log("open menu??");
+
+    PaneState* state = m_host->pane(m_host->currentPane());
+    if (!state || !state->webView || state->isRSSActivated)
+        return;
+    auto found = probePageElements(*state->webView, pagePointValue);
+    if (!found)
+        return;
+
+    halo.setContextualSheetVisible(true);
+    halo.setMenuVisible(true);
+    if (!halo.menu())
+        return;
+    auto screen = m_host->mainView();
+    if (screen)
+        screen->addSubview(halo.menu()->view());
+    Point at = panePoint;
+    if (!m_host->isPad() && screen) {
+        Size size = screen->frame().size;
+        m_locationTap = m_host->isLandscape() ? Point { static_cast<float>(size.height * 0.5), static_cast<float>(size.width * 0.5 - 160) }
+                                              : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
+        at = m_locationTap;
+    }
+    halo.menu()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, found->hasImage, found->hasPDF, found->isTalkable);
+}
+
+void PageGestures::touchDownAt(const Notification& notification)
+{
+    if (m_host->isEditingMail())
+        return;
+    Halo& halo = m_host->halo();
+    if (m_host->isAboutPanelVisible()) {
+        m_host->closeAboutPanel();
+        if (halo.aboutView())
+            halo.aboutView()->removeFromSuperview();
+        halo.setAboutView(nullptr);
+        return;
+    }
+    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isVisible())
+        return;
+    auto point = touchPointFrom(notification);
+    auto screen = m_host->mainView();
+    if (!point || !screen)
+        return;
+    Point p = *point;
+    if (m_host->isLandscape())
+        p.x += m_host->isLandscapeLeft() ? 52 : -52;
+    else
+        p.y += m_host->isUpsideDown() ? -52 : 52;
+
+    if (auto document = m_host->documentView(); m_host->isEditingDocument() && document)
+        m_locationTap = document->convertPointFromView(p, nullptr);
+
+    auto web = webViewUnder(*screen, p);
+    if (!web)
+        return;
+    if (web == m_host->pane(3)->webView)
+        m_host->setCurrentPane(3);
+    m_host->showCurrentPaneNumber();
+    platform::log(format("browser touched #%d", m_host->currentPane()));
+    m_locationTapWeb = Point { p.x, p.y - 32 };
+}
+
+// A selection changes no pane's translated flag: pane 3's Stop reads it to bring a
+// translated page back, and would reload a page that was never translated.
+void PageGestures::selectionMenuRequested()
+{
+    auto screen = m_host->mainView();
+    if (!screen)
+        return;
+    auto web = webViewUnder(*screen, m_locationTapWeb);
+    if (!web)
+        return;
+    Point page = pagePoint(*web, web->convertPointFromView(m_locationTapWeb, screen.get()));
+    m_host->halo().setSelectedWebText(selectionOrTextAt(*web, m_host->utilitiesScript(), page, "HTML Tags selected: %@ "));
+}
+
+bool PageGestures::canPerformAction(const std::string& action)
+{
+    Halo& halo = m_host->halo();
+    if (m_host->launcher().isVisible() || halo.isMenuVisible())
+        return false;
+    if (m_host->isTypingInScreenField())
+        return false;
+    if (action != "talkContextMenu" && action != "lumorandeContextMenu")
+        return false;
+
+    if (m_host->isEditingDocument()) {
+        auto text = m_host->documentTextView();
+        if (m_host->readAloud().isGeneratingMP3() || !text)
+            return false;
+        std::string selected = text->selectedText();
+        if (selected.empty())
+            return false;
+        halo.setSelectedWebText(selected);
+        m_host->showSelectionCounts(selected);
+        RunLoop::current()->cancelPrevious(m_lifetime.get(), kHideCounterSelector, Value());
+        afterDelay(kHideCounterDelay, kHideCounterSelector, [](PageGestures& self) { self.m_host->hideSelectionCounts(); });
+        return true;
+    }
+
+    PaneState* state = m_host->pane(m_host->currentPane());
+    auto screen = m_host->mainView();
+    if (!state || !state->webView || !screen)
+        return false;
+    WebView& web = *state->webView;
+    Point page = pagePoint(web, web.convertPointFromView(m_locationTapWeb, screen.get()));
+    page.y += 44;
+    halo.setSelectedWebText(selectionOrTextAt(web, m_host->utilitiesScript(), page, "HTML Tags selected context menu: %@ "));
+    if (!halo.selectedWebText().empty())
+        return true;
+    halo.clearSelectedWebText();
+    return false;
+}
+
+void PageGestures::twoTaps()
+{
+    if (m_host->halo().isMenuVisible() || m_host->launcher().isTypingInField())
+        return;
+    platform::log("Double tap");
+    if (isAvatarDragged())
+        return;
+    if (m_host->halo().isDocumentToolbarTouched()) {
+        m_host->showSavedDocuments();
+        return;
+    }
+    if (PaneState* state = m_host->pane(m_host->currentPane()); state && state->webView)
+        state->webView->stringByEvaluatingJavaScriptFromString("window.scrollTo(0, 0);");
+    m_host->showDocumentCounts();
+}
+
+void PageGestures::oneTap()
+{
+    platform::log("Single tap");
+    if (m_host->launcher().isVisible() || m_host->halo().isMenuVisible() || m_host->launcher().isTypingInField())
+        return;
+    if (m_host->isTapCurtainShown())
+        m_host->hideAddressBar();
+}
+
+void PageGestures::goTopBottom()
+{
+    if (isAvatarDragged()) {
+        if (m_host->readAloud().isSpeaking() || m_host->readAloud().isPaused())
+            m_host->pauseReadAloud();
+        return;
+    }
+    const int current = m_host->currentPane();
+    PaneState* state = m_host->pane(current);
+    if (!state || !state->browserView)
+        return;
+    const Rect F = state->browserView->frame();
+    const double H = m_host->availableHeight();
+    auto place = [&](int n, double y) {
+        if (auto& paneView = m_host->pane(n)->browserView)
+            paneView->setFrame(Rect(F.origin.x, y, F.size.width, F.size.height));
+    };
+
+    Animation::beginAnimations("goTopBottom");
+    Animation::setAnimationDuration(0.25);
+    Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+    if (F.origin.y != 0) {
+        for (int n = current; n <= 3; ++n)
+            place(n, 0);
+    } else {
+        place(1, H - 88);
+        if (current >= 2)
+            place(2, H - 132);
+        if (current == 3)
+            place(3, H - 176);
+    }
+    m_host->resizeTextEditor();
+    Animation::commitAnimations();
+    m_host->resizeWebViews();
+}
+
+// A secondary click on a page: a link or picture under it brings the link and picture
+// sheet in place of the page's own menu. The clicked pane becomes the current one first,
+// since the sheet's page commands act on the current pane.
+bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
+{
+    const int number = m_host->paneNumberOf(webView);
+    if (number == 0 || m_host->isEditingMail())
+        return false;
+    if (number != m_host->currentPane())
+        m_host->showSelectedTab(number);
+    openContextualSheet(pagePoint(webView, point), point, webView);
+    return isContextualSheetVisible();
+}
+
+void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, WebView& webView)
+{
+    Halo& halo = m_host->halo();
+    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isVisible())
+        return;
+    const int number = m_host->paneNumberOf(webView);
+    if (number == 0 || m_host->pane(number)->isRSSActivated)
+        return;
+    auto found = probePageElements(webView, pagePointValue);
+    if (!found || !(found->isTalkable || found->hasImage || found->hasPDF))
+        return;
+
+    std::vector<SheetRow> rows;
+    if (found->isTalkable)
+        rows.insert(rows.end(), std::begin(sheetrows::kLink), std::end(sheetrows::kLink));
+    if (found->hasImage)
+        rows.insert(rows.end(), std::begin(sheetrows::kPicture), std::end(sheetrows::kPicture));
+    if (found->hasPDF)
+        rows.insert(rows.end(), std::begin(sheetrows::kPDF), std::end(sheetrows::kPDF));
+    auto commands = CommandSheet::create(std::move(rows), m_host->sheetCommandHandler());
+    m_contextualSheetDelegate = commands;
+    auto sheet = commands->sheet();
+    if (isContextualSheetVisible())
+        m_contextualSheet->dismissWithClickedButtonIndex(-1, false);
+    m_contextualSheet = sheet;
+    halo.setContextualSheetVisible(true);
+    sheet->showFromRect(Rect(panePoint.x, panePoint.y, 1, 1), webView.sharedAs<View>(), true);
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+// Page gestures: the window's touch-downs and still holds over a page become the link and
+// picture halo, the touched pane and the point the text-selection menu works from; a
+// secondary click on a link or picture brings the link and picture sheet. Also taps on the
+// panes, the pane bars' animations, the top/bottom toggle of the current pane, and the
+// swipes and drags on the bars and the panes. What a page answers (tags under a point, the
+// selection) is outside input: nothing of it is put back into a script (probes carry
+// integers only), and the link and picture it names are read by the halo commands. What it
+// needs of the rest of the screen comes through PageGesturesHost. Main thread only.
+
+#include "platform/graphics/Geometry.h"
+#include "platform/net/URLRequest.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class CommandSheet;
+class Halo;
+class Launcher;
+class ReadAloud;
+struct PaneState;
+
+namespace platform {
+class ActionSheet;
+class ActionSheetDelegate;
+class GestureRecognizer;
+struct Notification;
+class TextView;
+class View;
+class WebView;
+}
+
+class PageGesturesHost {
+public:
+    virtual ~PageGesturesHost() = default;
+
+    virtual std::shared_ptr<platform::View> mainView() = 0;
+    // The panes' area, the main tool bar and the panes' shared tool bar.
+    virtual std::shared_ptr<platform::View> panesArea() = 0;
+    virtual std::shared_ptr<platform::View> mainToolBar() = 0;
+    virtual std::shared_ptr<platform::View> panesToolBar() = 0;
+    virtual bool isPad() const = 0;
+    virtual bool isLandscape() const = 0;
+    virtual bool isLandscapeLeft() const = 0;
+    virtual bool isUpsideDown() const = 0;
+
+    virtual Halo& halo() = 0;
+    virtual Launcher& launcher() = 0;
+    virtual ReadAloud& readAloud() = 0;
+    virtual void pauseReadAloud() = 0;
+    // A mail composer is up: the screen's touches wait.
+    virtual bool isEditingMail() const = 0;
+    // The about panel; closing it also takes the curtain away.
+    virtual bool isAboutPanelVisible() const = 0;
+    virtual void closeAboutPanel() = 0;
+    // A text field of the screen (the address, the web search, the document title) types.
+    virtual bool isTypingInScreenField() const = 0;
+    // The tap curtain under the address bar, and the bar put away.
+    virtual bool isTapCurtainShown() const = 0;
+    virtual void hideAddressBar() = 0;
+
+    // The panes, numbered 1 to 3; another number names no pane.
+    virtual int currentPane() const = 0;
+    virtual void setCurrentPane(int pane) = 0;
+    virtual PaneState* pane(int number) = 0;
+    virtual int paneNumberOf(const platform::WebView& webView) const = 0;
+    virtual void showSelectedTab(int pane) = 0;
+    virtual void showCurrentPaneNumber() = 0;
+    virtual double availableHeight() const = 0;
+    virtual void resizeWebViews() = 0;
+    virtual void dragPanes(platform::Point point) = 0;
+    // Pane 1 or 2 starts afresh on a new web view with this request.
+    virtual void restartPane(int pane, const std::optional<platform::net::URLRequest>& request) = 0;
+    virtual const std::string& utilitiesScript() const = 0;
+    virtual unsigned freeMemoryKiB() const = 0;
+
+    // The document.
+    virtual bool isEditingDocument() const = 0;
+    virtual std::shared_ptr<platform::View> documentView() = 0;
+    virtual std::shared_ptr<platform::TextView> documentTextView() = 0;
+    virtual void resizeTextEditor() = 0;
+    virtual void showSavedDocuments() = 0;
+    // The counter under the document: the whole text's counts, the selection's, and back.
+    virtual void showDocumentCounts() = 0;
+    virtual void showSelectionCounts(const std::string& selection) = 0;
+    virtual void hideSelectionCounts() = 0;
+
+    // The bars the swipes move.
+    virtual void slideMainToolBar() = 0;
+    virtual void showLateralToolBar() = 0;
+    // The handler of the screen's command sheets.
+    virtual std::function<void(const CommandSheet&, int)> sheetCommandHandler() = 0;
+};
+
+class PageGestures {
+public:
+    explicit PageGestures(std::unique_ptr<PageGesturesHost> host);
+    ~PageGestures();
+    PageGestures(const PageGestures&) = delete;
+    PageGestures& operator=(const PageGestures&) = delete;
+
+    // Where the last touch went down on the main view, and the point the text-selection
+    // menu works from (that touch, 32 points up).
+    platform::Point locationTap() const { return m_locationTap; }
+    void setLocationTap(platform::Point point) { m_locationTap = point; }
+    platform::Point locationTapWeb() const { return m_locationTapWeb; }
+    void setLocationTapWeb(platform::Point point) { m_locationTapWeb = point; }
+    // The link and picture sheet while it is up.
+    bool isContextualSheetVisible() const;
+
+    // The window's reports: a still hold, a touch-down, a selection menu's request.
+    void holdAt(const platform::Notification& notification);
+    void touchDownAt(const platform::Notification& notification);
+    void selectionMenuRequested();
+    // The link and picture halo for what lies under a page point of the current pane.
+    void openImageLinkMenu(platform::Point pagePoint, platform::Point panePoint);
+    // The text-selection menu asks whether it offers an action.
+    bool canPerformAction(const std::string& action);
+    // A secondary click on a page; true when the link and picture sheet took its place.
+    bool showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point);
+    void openContextualSheet(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
+
+    void twoTaps();
+    void oneTap();
+    void goTopBottom();
+
+    void showTitleAnimation(platform::View& view);
+    void showButtonAnimation(platform::View& view);
+    void showGoogleLogoAnimation(platform::View& logo);
+    void URLSearchInputItemDownAnimation(platform::View& view);
+    void URLSearchInputItemUpAnimation();
+
+    // Swipes and drags on the bars and the panes' area.
+    void attachBarAndPaneGestures();
+    void handleSwipeFrom(platform::GestureRecognizer& recognizer);
+    void threeFingerDragBeganAction(platform::GestureRecognizer& recognizer);
+    // The panes take touches once free memory is back; until then pane 1 starts afresh.
+    void activateInteraction();
+    // The selection of the first pane that has one.
+    std::string webContentSelection();
+
+    // A page's window size and scroll offset, and a point of the web view in page
+    // coordinates.
+    static platform::Size windowSize(platform::WebView& webView);
+    static platform::Point scrollOffset(platform::WebView& webView);
+    static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
+    // Each "<img" starts a fragment, wrapped into a figure, that runs to the next one.
+    static std::string insertFigureTag(const std::string& html);
+
+private:
+    struct ElementsFound;
+    std::optional<ElementsFound> probePageElements(platform::WebView& webView, platform::Point pagePoint);
+    bool isAvatarDragged() const;
+    void afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work);
+
+    std::unique_ptr<PageGesturesHost> m_host;
+    platform::Point m_locationTap;
+    platform::Point m_locationTapWeb;
+    std::shared_ptr<platform::ActionSheet> m_contextualSheet;
+    std::shared_ptr<platform::ActionSheetDelegate> m_contextualSheetDelegate;
+    // Keys the delayed calls and the gestures' targets, which end with this object.
+    std::shared_ptr<char> m_lifetime;
+};
