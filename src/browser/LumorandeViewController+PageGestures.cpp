@@ -51,7 +51,7 @@ public:
     {
         return (m_c.views.URLToolBarTextField && m_c.views.URLToolBarTextField->isFirstResponder())
             || (m_c.browser.URLToolBarGoogleSearchBar && m_c.browser.URLToolBarGoogleSearchBar->isFirstResponder())
-            || (m_c.editor.scribelTitle && m_c.editor.scribelTitle->isFirstResponder());
+            || (m_c.documentEditor().titleField() && m_c.documentEditor().titleField()->isFirstResponder());
     }
     bool isTapCurtainShown() const override { return m_c.views.transparentCortain && !m_c.views.transparentCortain->isHidden(); }
     void hideAddressBar() override
@@ -79,23 +79,23 @@ public:
     const std::string& utilitiesScript() const override { return m_c.scripts.utilsJS; }
     unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
 
-    bool isEditingDocument() const override { return m_c.editor.isEditingScribel; }
-    std::shared_ptr<View> documentView() override { return m_c.editor.scribelsView; }
-    std::shared_ptr<TextView> documentTextView() override { return m_c.editor.scribelContentTextView; }
+    bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
+    std::shared_ptr<View> documentView() override { return m_c.documentEditor().documentWindow(); }
+    std::shared_ptr<TextView> documentTextView() override { return m_c.documentEditor().textView(); }
     void resizeTextEditor() override { m_c.resizeTextEditor(); }
     void showSavedDocuments() override { m_c.showSavedDocuments(); }
     void showDocumentCounts() override
     {
-        if (!m_c.editor.scribelCharsWordsCounter || !m_c.editor.scribelContentTextView)
+        if (!m_c.documentEditor().counterLabel() || !m_c.documentEditor().textView())
             return;
-        std::string text = m_c.editor.scribelContentTextView->text();
-        m_c.editor.scribelCharsWordsCounter->setText(format("chars: %d words: %d lines: %d", static_cast<int>(text::utf16Length(text)),
+        std::string text = m_c.documentEditor().textView()->text();
+        m_c.documentEditor().counterLabel()->setText(format("chars: %d words: %d lines: %d", static_cast<int>(text::utf16Length(text)),
             static_cast<int>(LumorandeViewController::wordCountForString(text)), m_c.linesCountForString(text)));
     }
     void showSelectionCounts(const std::string& selection) override
     {
-        if (m_c.editor.scribelCharsWordsCounter) {
-            m_c.editor.scribelCharsWordsCounter->setText(format("selected words: %d | chars: %d ",
+        if (m_c.documentEditor().counterLabel()) {
+            m_c.documentEditor().counterLabel()->setText(format("selected words: %d | chars: %d ",
                 static_cast<int>(LumorandeViewController::wordCountForString(selection)), static_cast<int>(text::utf16Length(selection))));
         }
     }
@@ -122,11 +122,11 @@ public:
     std::string encyclopediaSite() const override { return lumorandeGlobals().encyclopediaSiteURL; }
     std::string dictionarySite() const override { return lumorandeGlobals().dictionarySiteURL; }
 
-    bool isEditingDocument() const override { return m_c.editor.isEditingScribel; }
+    bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     void endDocumentTyping() override
     {
-        if (m_c.editor.scribelContentTextView)
-            m_c.editor.scribelContentTextView->resignFirstResponder();
+        if (m_c.documentEditor().textView())
+            m_c.documentEditor().textView()->resignFirstResponder();
     }
     int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
     void setCurrentPane(int pane) override { m_c.shell.currentLumorandeViewId = pane; }

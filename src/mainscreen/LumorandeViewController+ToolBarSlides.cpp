@@ -23,7 +23,7 @@ public:
     std::shared_ptr<AdBanner> banner() override { return m_c.views.bannerView; }
     int slideDirection() const override { return m_c.shell.slideDirection; }
     void setSlideDirection(int direction) override { m_c.shell.slideDirection = direction; }
-    void setDocumentsVisible(bool visible) override { m_c.editor.scribelsVisible = visible; }
+    void setDocumentsVisible(bool visible) override { m_c.documentEditor().setVisible(visible); }
     Launcher& launcher() override { return m_c.launcher(); }
 
 private:
