@@ -47,43 +47,25 @@ constexpr const char* kCounterFormat = "chars: %d words: %d lines: %d";
 
 }
 
-// Hands the text view's callbacks to the editor while it lives: the text view may keep its
-// delegate longer than the screen keeps the editor.
+// Hands the text view's callbacks to the editor. The text view holds its delegate weakly,
+// so the callbacks end with the editor, which owns this.
 class DocumentEditor::TextViewCallbacks final : public TextViewDelegate {
 public:
-    explicit TextViewCallbacks(DocumentEditor& editor) : m_editor(&editor) { }
-    void detach() { m_editor = nullptr; }
+    explicit TextViewCallbacks(DocumentEditor& editor) : m_editor(editor) { }
 
-    std::optional<bool> textViewShouldBeginEditing(TextView&) override
-    {
-        if (m_editor)
-            return m_editor->textViewShouldBeginEditing();
-        return std::nullopt;
-    }
-    void textViewDidEndEditing(TextView&) override
-    {
-        if (m_editor)
-            m_editor->textViewDidEndEditing();
-    }
-    void textViewDidChange(TextView&) override
-    {
-        if (m_editor)
-            m_editor->textViewDidChange();
-    }
+    std::optional<bool> textViewShouldBeginEditing(TextView&) override { return m_editor.textViewShouldBeginEditing(); }
+    void textViewDidEndEditing(TextView&) override { m_editor.textViewDidEndEditing(); }
+    void textViewDidChange(TextView&) override { m_editor.textViewDidChange(); }
 
 private:
-    DocumentEditor* m_editor;
+    DocumentEditor& m_editor;
 };
 
 DocumentEditor::DocumentEditor(DocumentEditorHost& host) : m_host(host)
 {
 }
 
-DocumentEditor::~DocumentEditor()
-{
-    if (m_textViewDelegate)
-        m_textViewDelegate->detach();
-}
+DocumentEditor::~DocumentEditor() = default;
 
 bool DocumentEditor::isLaidOutAsStickyNote() const
 {
