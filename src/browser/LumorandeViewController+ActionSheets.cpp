@@ -122,7 +122,7 @@ void postLinkToMicroblog(Controller& c, const HaloWebTags& pressed)
     leaveMaximizedDocument(c);
     if (PaneState* state = c.pane(c.shell.currentLumorandeViewId); state && !pressed.href.empty()) {
         browser::awaitCompletion(*state, browser::PageCommandKind::ShortenFinished);
-        browser::evaluate(*state, c.scripts.bitlyJS);
+        browser::evaluate(*state, c.inPageScripts().bitlyJS());
         browser::evaluate(*state, browser::shortLinkCall(pressed.href, pressed.text));
     }
 }

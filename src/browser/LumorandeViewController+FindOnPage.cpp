@@ -154,7 +154,7 @@ void LumorandeViewController::findOnPageThread(int number)
         browser::evaluate(*state, "JSL.setKW(" + browser::scriptStringLiteral(text) + ");");
         return;
     }
-    browser::evaluate(*state, scripts.utilsJS);
+    browser::evaluate(*state, inPageScripts().utilsJS());
     browser::highlightAllOccurencesOfString(*state->webView, text);
 }
 

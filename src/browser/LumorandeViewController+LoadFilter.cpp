@@ -71,7 +71,7 @@ public:
     std::shared_ptr<Button> feedButton() override { return c.browser.RSSButton; }
     std::shared_ptr<Button> readerButton() override { return c.browser.readerButton; }
     std::shared_ptr<Button> readAloudButton() override { return c.browser.readAloudButton; }
-    const std::string& utilitiesScript() const override { return c.scripts.utilsJS; }
+    const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
 
 private:
     LumorandeViewController& c;

@@ -76,7 +76,7 @@ public:
     void resizeWebViews() override { m_c.resizeWebViews(); }
     void dragPanes(Point point) override { m_c.dragBrowsersView(point); }
     void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(pane, request); }
-    const std::string& utilitiesScript() const override { return m_c.scripts.utilsJS; }
+    const std::string& utilitiesScript() const override { return m_c.inPageScripts().utilsJS(); }
     unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }

@@ -38,8 +38,6 @@ public:
     std::shared_ptr<Button> feedButton() override { return c.browser.RSSButton; }
     std::shared_ptr<Button> readAloudButton() override { return c.browser.readAloudButton; }
     void animateButton(Button& button) override { c.showButtonAnimation(button); }
-    const std::string& readerScript() const override { return c.scripts.readerJS; }
-    const std::string& utilitiesScript() const override { return c.scripts.utilsJS; }
     void readAloudPaneThree() override { c.readAloud3(); }
 
     void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
@@ -83,7 +81,7 @@ ReadingList& LumorandeViewController::readingList()
 {
     if (!m_readingList) {
         m_readingHost = std::make_unique<ScreenForReading>(*this);
-        m_readingList = std::make_shared<ReadingList>(*m_readingHost);
+        m_readingList = std::make_shared<ReadingList>(*m_readingHost, m_inPageScripts);
     }
     return *m_readingList;
 }

@@ -106,7 +106,7 @@ void LumorandeViewController::translatePane(int number, int command)
         return;
     if (documentEditor().isEditing())
         hideKeyboard();
-    const bool hasScripts = !scripts.jQuery.empty() && !scripts.tr146.empty();
+    const bool hasScripts = !inPageScripts().jQuery().empty() && !inPageScripts().tr146().empty();
     if (browser::translationHost().empty() || !hasScripts) {
         popupToastNotification_desc_displaytime(
             browser::paneNoticeTitle(number), hasScripts ? kNoServiceNotice : kNoScriptNotice, kTranslationNoticeTime);
@@ -134,7 +134,7 @@ void LumorandeViewController::translatePane(int number, int command)
     browser::awaitCompletion(*state, browser::PageCommandKind::TranslationFinished, command);
     // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
     // plug-in extended.
-    browser::evaluate(*state, browser::onceInPage(scripts.jQuery, scripts.tr146));
+    browser::evaluate(*state, browser::onceInPage(inPageScripts().jQuery(), inPageScripts().tr146()));
     browser::evaluate(*state, browser::translateCallInPage(command, lumorandeGlobals().firstTranslationLanguage));
 }
 
@@ -236,10 +236,10 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
         std::string document = documentEditor().text();
         third->isReaderActivated = false;
         auto shown = third->webView ? third->webView->request() : std::nullopt;
-        if (shown && browser::isOwnTranslationPage(shown->url()) && !scripts.jQuery.empty() && !scripts.tr146.empty()) {
+        if (shown && browser::isOwnTranslationPage(shown->url()) && !inPageScripts().jQuery().empty() && !inPageScripts().tr146().empty()) {
             // Our own page translates through the application when its control is pressed.
             browser::awaitCompletion(*third, browser::PageCommandKind::TranslationFinished, 3);
-            browser::evaluate(*third, browser::onceInPage(scripts.jQuery, scripts.tr146));
+            browser::evaluate(*third, browser::onceInPage(inPageScripts().jQuery(), inPageScripts().tr146()));
             browser::evaluate(*third, browser::ownPageSubmitBinding(lumorandeGlobals().firstTranslationLanguage));
         }
         browser::evaluate(*third, browser::sourceBoxScript(document));

@@ -216,9 +216,9 @@ void LumorandeViewController::unloadWebview(std::shared_ptr<WebView>& webView)
 
 std::vector<std::string> LumorandeViewController::pageScripts() const
 {
-    if (scripts.utilsJS.empty())
+    if (inPageScripts().utilsJS().empty())
         return {};
-    return { scripts.utilsJS };
+    return { inPageScripts().utilsJS() };
 }
 
 void LumorandeViewController::hideBrowserButtons(int)

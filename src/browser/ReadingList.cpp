@@ -20,6 +20,7 @@
 
 #include "browser/BodyDownload.h"
 #include "browser/FPFeedParser.h"
+#include "browser/InPageScripts.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 #include "browser/ReadLaterImages.h"
@@ -98,7 +99,7 @@ void startReader(PaneState& pane, int number)
 
 }
 
-ReadingList::ReadingList(ReadingListHost& host) : m_host(host)
+ReadingList::ReadingList(ReadingListHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
 {
 }
 
@@ -322,7 +323,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     browser::setHidden(state->logoGoogle, true);
 
     if (number == 3) {
-        browser::evaluate(*state, m_host.readerScript());
+        browser::evaluate(*state, m_scripts.readerJS());
         if (thenRead) {
             if (!state->isReaderActivated) {
                 startReader(*state, 3);
@@ -350,7 +351,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     state->currentURL = address;
     m_host.addCurrentURLToHistory(number);
 
-    browser::evaluate(*state, m_host.readerScript());
+    browser::evaluate(*state, m_scripts.readerJS());
     if (thenRead) {
         startReader(*state, number);
         return;
@@ -368,6 +369,6 @@ void ReadingList::readerZoom(int number, ReaderZoom zoom)
     if (!state)
         return;
     m_host.endDocumentTyping();
-    browser::evaluate(*state, m_host.utilitiesScript());
+    browser::evaluate(*state, m_scripts.utilsJS());
     browser::evaluate(*state, zoom == ReaderZoom::In ? "increaseFontSize()" : "decreaseFontSize()");
 }

@@ -17,6 +17,7 @@ class BodyDownload;
 class DbManager;
 class FileHelper;
 class FPFeedParser;
+class InPageScripts;
 class ReadLaterImages;
 struct PaneState;
 struct FPFeedInfo;
@@ -52,9 +53,6 @@ public:
     virtual std::shared_ptr<platform::Button> feedButton() = 0;
     virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
     virtual void animateButton(platform::Button& button) = 0;
-    // The bundle's reader and utility scripts.
-    virtual const std::string& readerScript() const = 0;
-    virtual const std::string& utilitiesScript() const = 0;
     virtual void readAloudPaneThree() = 0;
 
     virtual void addCurrentURLToHistory(int pane) = 0;
@@ -83,7 +81,7 @@ public:
 
 class ReadingList final : public std::enable_shared_from_this<ReadingList> {
 public:
-    explicit ReadingList(ReadingListHost& host);
+    ReadingList(ReadingListHost& host, const InPageScripts& scripts);
     ~ReadingList();
     ReadingList(const ReadingList&) = delete;
     ReadingList& operator=(const ReadingList&) = delete;
@@ -133,6 +131,8 @@ private:
     void dropFinishedTransfers();
 
     ReadingListHost& m_host;
+    // The reader and utility scripts it injects.
+    const InPageScripts& m_scripts;
     // Per pane (index 0 is pane 1): the parser of the feed being read, the entries it
     // delivered so far, the feed's title and the page's host name.
     std::array<std::shared_ptr<FPFeedParser>, 3> m_feedParser;

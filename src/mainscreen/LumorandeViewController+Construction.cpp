@@ -453,20 +453,7 @@ void LumorandeViewController::readBackSettings()
 
 void LumorandeViewController::readInPageScripts()
 {
-    auto read = [](const char* name) {
-        auto path = Bundle::main().pathForResource(name, "js", "jslibs");
-        if (!path)
-            return std::string();
-        auto contents = FileManager::readText(*path);
-        return contents.ok() ? contents.value() : std::string();
-    };
-    scripts.readerJS = read("reader");
-    scripts.utilsJS = read("utils");
-    scripts.tr146 = read("tr146");
-    scripts.bitlyJS = read("bitly");
-    // The page translation's jQuery is the system's copy, not one of ours.
-    auto jQuery = FileManager::readText(Settings::string("translate.jquery_path", "/usr/share/javascript/jquery/jquery.min.js"));
-    scripts.jQuery = jQuery.ok() ? jQuery.value() : std::string();
+    m_inPageScripts = InPageScripts::load();
 }
 
 void LumorandeViewController::setUpLauncherBackground()

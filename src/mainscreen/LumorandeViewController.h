@@ -8,7 +8,7 @@
 // mean.
 //
 //   mainscreen/ +Construction    construction, shell operations             ShellState, ShellViews,
-//                                                                             ScriptState, globals
+//                                                                             globals
 //               +Outlets         the interface's outlets and actions
 //               +LifeCycle       life cycle, URLs handed over, memory warnings
 //               +Toast           pop-up notifications
@@ -62,6 +62,7 @@
 #include "browser/LoadFilter.h"
 #include "browser/LookUps.h"
 #include "browser/PageGestures.h"
+#include "browser/InPageScripts.h"
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 #include "editor/DocumentEditor.h"
@@ -240,24 +241,8 @@ public:
     DocumentEditor& documentEditor() { return *m_documentEditor; }
     const DocumentEditor& documentEditor() const { return *m_documentEditor; }
 
-    // ---- Speech: the dialog bot's session, which push-to-talk asks its questions on
-    // (read-aloud is ReadAloud, push-to-talk is PushToTalk) ----
-    struct SpeechState {
-        std::shared_ptr<DialogSession> dialogSession;
-    };
-    SpeechState speech;
-
-    // ---- In-page scripts (owner +Construction.cpp, which reads them) ----
-    struct ScriptState {
-        std::string readerJS;
-        std::string utilsJS;
-        // The page translation: the system's jQuery and our plug-in adding $.fn.translate.
-        std::string jQuery;
-        std::string tr146;
-        // The link-shortening script of the micro-blog share.
-        std::string bitlyJS;
-    };
-    ScriptState scripts;
+    // The in-page scripts, read once by +Construction.cpp.
+    const InPageScripts& inPageScripts() const { return m_inPageScripts; }
 
     // ---- Web panes: shared browser state (owner browser/+WebPanes.cpp) ----
     struct BrowserState {
@@ -1092,6 +1077,7 @@ private:
     void makeLoadFilter();
 
     std::array<PaneState, 3> m_panes;
+    InPageScripts m_inPageScripts;
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::shared_ptr<PageTranslator> m_pageTranslator;

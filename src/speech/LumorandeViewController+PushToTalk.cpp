@@ -24,7 +24,6 @@ public:
     void setSpeaking(bool speaking) override { m_controller.readAloudFeature().markSpeaking(speaking); }
     bool isConvertingTextToSpeech() const override { return m_controller.readAloudFeature().isConvertingText(); }
     int audioFormat() const override { return m_controller.readAloudFeature().audioFormat(); }
-    std::shared_ptr<DialogSession> dialogSession() override { return m_controller.speech.dialogSession; }
     void speakDialogReply(DialogSession* sender, const std::string& reply) override
     {
         // Never into a running MP3 export, which speaks through the same session.

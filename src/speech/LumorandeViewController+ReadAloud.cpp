@@ -26,8 +26,6 @@ constexpr double kReadAloudNoticeTime = 5.0;
 void LumorandeViewController::initSpeex()
 {
     m_readAloud->initSpeex();
-    // The dialog bot's session, which push-to-talk asks its questions on.
-    speech.dialogSession = DialogSession::create();
 }
 
 std::string LumorandeViewController::currentTTSSpeed() const

@@ -85,6 +85,7 @@ private:
 
 // The spoken dialog's session is made with the screen, like the text dialog's.
 PushToTalk::PushToTalk(std::unique_ptr<PushToTalkHost> host) : m_host(std::move(host)), m_fastDialogSession(FastDialogSession::create())
+    , m_dialogSession(DialogSession::create())
 {
 }
 
@@ -171,7 +172,7 @@ void PushToTalk::startButtonLiftedDelayed()
 void PushToTalk::startASR()
 {
     makeParts();
-    if (sessionRuns(m_asrSession) || sessionRuns(m_host->dialogSession()) || sessionRuns(m_fastDialogSession)
+    if (sessionRuns(m_asrSession) || sessionRuns(m_dialogSession) || sessionRuns(m_fastDialogSession)
         || (m_host->isConvertingTextToSpeech() && m_handsfreeMode))
         return;
     startListening();
@@ -243,7 +244,7 @@ void PushToTalk::asrSession_recognitionCompletedWithStatus_andText(int status, c
     if (status == 0 && !text.empty()) {
         m_host->showNotice(format("You said: %@", text));
         // In dialog mode the words are the question to the bot; the turn ends with its reply.
-        if (auto dialog = m_dialogMode ? m_host->dialogSession() : nullptr) {
+        if (auto dialog = m_dialogMode ? m_dialogSession : nullptr) {
             dialog->startDialog_delegate(text, m_listener);
             return;
         }

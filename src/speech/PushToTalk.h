@@ -52,8 +52,6 @@ public:
     virtual bool isConvertingTextToSpeech() const = 0;
     // The sound format the speech sessions were set up with.
     virtual int audioFormat() const = 0;
-    // The screen's text dialog session, which puts the recognised words to the bot.
-    virtual std::shared_ptr<DialogSession> dialogSession() = 0;
     // Speaks the bot's reply as a read-aloud part is spoken.
     virtual void speakDialogReply(DialogSession* sender, const std::string& reply) = 0;
     // A pop-up notification under the screen's alert title.
@@ -128,6 +126,8 @@ private:
     std::shared_ptr<Player> m_player;
     std::shared_ptr<ASRSession> m_asrSession;
     std::shared_ptr<FastDialogSession> m_fastDialogSession;
+    // The text dialog session that puts the recognised words to the bot.
+    std::shared_ptr<DialogSession> m_dialogSession;
     std::unique_ptr<platform::Timer> m_bargraphTimer;
     std::shared_ptr<platform::Layer> m_levelMeter;
     bool m_ASRinProgress { false };

@@ -63,7 +63,7 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.init) + (c.feedShown ? " feed" : ""));
         ReaderScreen screen;
-        ASSERT_FALSE(screen.controller->scripts.readerJS.empty());
+        ASSERT_FALSE(screen.controller->inPageScripts().readerJS().empty());
         PaneState& state = screen.pane(c.pane);
         state.isRSSActivated = c.feedShown;
         state.RSSfeeds = "http://feeds.test/news.rss";
@@ -77,7 +77,7 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
         EXPECT_FALSE(screen.controller->browser.readAloudButton->isHidden());
         EXPECT_TRUE(screen.controller->browser.readerButton->isHidden());
         EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
-        EXPECT_EQ(screen.evaluated(c.pane, screen.controller->scripts.readerJS), 1);
+        EXPECT_EQ(screen.evaluated(c.pane, screen.controller->inPageScripts().readerJS()), 1);
         EXPECT_EQ(screen.evaluated(c.pane, c.init), 1);
         if (!c.thenRead) {
             EXPECT_EQ(state.activityInd->isAnimating(), c.busy);
@@ -152,7 +152,7 @@ TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)
     std::vector<std::string> tail(scripts.end() - 4, scripts.end());
     EXPECT_EQ(tail,
         (std::vector<std::string> {
-            screen.controller->scripts.utilsJS, "increaseFontSize()", screen.controller->scripts.utilsJS, "decreaseFontSize()" }));
+            screen.controller->inPageScripts().utilsJS(), "increaseFontSize()", screen.controller->inPageScripts().utilsJS(), "decreaseFontSize()" }));
     // A page without the utility functions is left as it was.
     EXPECT_EQ(screen.web(2)->documentHTML().find("font-size"), std::string::npos);
 }

@@ -10,7 +10,9 @@
 #include "support/TestSupport.h"
 #include "translateservice/TranslationService.h"
 
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
@@ -37,7 +39,8 @@ std::string lastToast()
 }
 
 struct TranslationScreen {
-    TranslationScreen() : controller(env.buildController())
+    // Without jQuery the system has none installed where the setting points.
+    explicit TranslationScreen(bool withJQuery = true) : controller(buildController(withJQuery))
     {
         server.setHandler([](const peers::RecordedRequest& request) {
             if (request.path() == "/translate")
@@ -86,6 +89,15 @@ struct TranslationScreen {
     {
         controller->webView_didReceiveScriptMessage(*pane(n).webView, command);
         env.time.advance(0.1);
+    }
+
+    std::shared_ptr<LumorandeViewController> buildController(bool withJQuery)
+    {
+        if (!withJQuery)
+            Settings::set("translate.jquery_path", Folders::temporary() + "/no-jquery-here.js");
+        auto built = env.buildController();
+        Settings::remove("translate.jquery_path");
+        return built;
     }
 
     mainscreentest::StartUpEnvironment env;
@@ -246,8 +258,8 @@ TEST(PageTranslation, ASlowDetectionServiceLeavesTheScreenWorkingAndItsAnswerSti
 TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompletionOnce)
 {
     TranslationScreen screen;
-    ASSERT_FALSE(screen.controller->scripts.jQuery.empty()) << "the system's jQuery is installed";
-    ASSERT_FALSE(screen.controller->scripts.tr146.empty());
+    ASSERT_FALSE(screen.controller->inPageScripts().jQuery().empty()) << "the system's jQuery is installed";
+    ASSERT_FALSE(screen.controller->inPageScripts().tr146().empty());
     PaneState& first = screen.pane(1);
     screen.controller->shell.currentLumorandeViewId = 1;
 
@@ -256,7 +268,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_EQ(screen.server.requestCount(), 0u);
 
     screen.chooseHaloKey("transDEKey");
-    const std::string scripts = browser::onceInPage(screen.controller->scripts.jQuery, screen.controller->scripts.tr146);
+    const std::string scripts = browser::onceInPage(screen.controller->inPageScripts().jQuery(), screen.controller->inPageScripts().tr146());
     EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
     EXPECT_TRUE(first.isTranslated);
@@ -294,13 +306,13 @@ TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
     Settings::set("translate.host", "");
     screen.chooseHaloKey("transFRKey");
     EXPECT_EQ(lastToast(), "Translation needs a translation service: set translate.host in the settings.");
-    EXPECT_EQ(screen.evaluated(2, screen.controller->scripts.tr146), 0);
+    EXPECT_EQ(screen.evaluated(2, screen.controller->inPageScripts().tr146()), 0);
     EXPECT_FALSE(screen.pane(2).isTranslated);
 
     Settings::set("translate.host", translationtest::hostOf(screen.server));
     screen.controller->shell.isDeviceConnected = false;
     screen.chooseHaloKey("transFRKey");
-    EXPECT_EQ(screen.evaluated(2, screen.controller->scripts.tr146), 0);
+    EXPECT_EQ(screen.evaluated(2, screen.controller->inPageScripts().tr146()), 0);
     EXPECT_FALSE(screen.pane(2).isTranslated);
 }
 
@@ -338,10 +350,8 @@ TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.notice);
-        TranslationScreen screen;
+        TranslationScreen screen(c.withJQuery);
         Settings::set("translate.host", c.host);
-        if (!c.withJQuery)
-            screen.controller->scripts.jQuery.clear();
         PaneState& first = screen.pane(1);
         first.haloBrowserMenuButton = Button::create(ButtonType::Custom);
         screen.controller->readerWebsite(1, LumorandeViewController::ReaderFollowUp::TranslateOrReadAloud);
