@@ -2,7 +2,8 @@
 // sound the platform makes of it is downloaded to a temporary file. A worker thread then
 // checks that the download is MP3 and writes it over the titled file in the documents
 // folder (a temporary file renamed); the outcome comes back to the main thread, which
-// tells it or mails the file. The export bar stands in for the browser buttons meanwhile.
+// tells it or mails the sound the worker read. The export bar stands in for the browser
+// buttons meanwhile.
 
 #include "speech/ReadAloud.h"
 
@@ -35,7 +36,7 @@ namespace {
 // Copies a downloaded export over the titled file, when it is a sound: an empty answer
 // or anything else that is not MP3 leaves the old file as it was. The download is
 // removed either way. Runs on a worker thread: it touches files only.
-bool keepExportedSound(const std::string& downloaded, const std::string& destination)
+std::shared_ptr<const platform::Data> keepExportedSound(const std::string& downloaded, const std::string& destination)
 {
     auto bytes = platform::FileManager::readData(downloaded);
     (void)platform::FileManager::removeItem(downloaded);
@@ -43,14 +44,14 @@ bool keepExportedSound(const std::string& downloaded, const std::string& destina
         || !holdsMP3Frames(
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size()))) {
         platform::log("The speech platform's sound is not MP3; nothing was exported.");
-        return false;
+        return nullptr;
     }
     // Written to a temporary file beside it and renamed over it.
     if (auto written = platform::FileManager::writeData(destination, bytes.value()); !written.ok()) {
         platform::log(format("Unable to write the exported sound: %@", written.error().localizedDescription()));
-        return false;
+        return nullptr;
     }
-    return true;
+    return std::make_shared<const platform::Data>(std::move(bytes.value()));
 }
 
 }
@@ -163,7 +164,7 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
     if (status < 200 || status > 299) {
         platform::log(format("The speech platform answered the sound with HTTP %d; nothing was exported.", static_cast<long long>(status)));
         (void)platform::FileManager::removeItem(m_mp3DownloadPath);
-        exportEnded(false, m_mp3DestinationPath, m_sendMP3ViaEmail);
+        exportEnded(false, m_mp3DestinationPath, m_sendMP3ViaEmail, nullptr);
         return;
     }
     // Reading, checking and writing the sound are file work: a worker does them, and the
@@ -172,15 +173,15 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
     std::weak_ptr<ReadAloud> weak = weak_from_this();
     platform::Thread::detach(
         "mp3Export", [weak, downloaded = m_mp3DownloadPath, destination = m_mp3DestinationPath, email = m_sendMP3ViaEmail] {
-            const bool kept = keepExportedSound(downloaded, destination);
+            auto kept = keepExportedSound(downloaded, destination);
             platform::RunLoop::main()->post([weak, kept, destination, email] {
                 if (auto self = weak.lock())
-                    self->exportEnded(kept, destination, email);
+                    self->exportEnded(kept != nullptr, destination, email, kept);
             });
         });
 }
 
-void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emailAfterwards)
+void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emailAfterwards, std::shared_ptr<const platform::Data> sound)
 {
     VERIFY_MAIN_THREAD();
     m_keepingSound = false;
@@ -189,7 +190,9 @@ void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emai
         return;
     }
     if (emailAfterwards) {
-        emailMP3();
+        // The worker read the sound it kept: the mail takes those bytes.
+        if (prepareMP3Mail())
+            composeMP3Mail(destination, std::move(sound));
         return;
     }
     // Names the file that was written: there is no device folder here to point at.
@@ -222,23 +225,49 @@ void ReadAloud::cancelDownloadingMP3()
     m_isGeneratingMP3 = false;
 }
 
-void ReadAloud::emailMP3()
+bool ReadAloud::prepareMP3Mail()
 {
     if (auto textView = m_host.documentTextView()) {
         textView->resignFirstResponder();
         if (!textView->text().empty())
             m_host.saveDocumentNow();
     }
-    if (!platform::MailComposeViewController::canSendMail())
+    return platform::MailComposeViewController::canSendMail();
+}
+
+void ReadAloud::emailMP3()
+{
+    if (!prepareMP3Mail())
         return;
+    // A long reading makes a large file: it is read off the main thread, and the mail is
+    // composed when it is in.
+    std::weak_ptr<ReadAloud> weak = weak_from_this();
+    platform::Thread::detach("mp3Mail", [weak, path = m_mp3DestinationPath] {
+        auto bytes = platform::FileManager::readData(path);
+        std::shared_ptr<const platform::Data> sound;
+        std::string failure;
+        if (bytes.ok())
+            sound = std::make_shared<const platform::Data>(std::move(bytes.value()));
+        else
+            failure = bytes.error().localizedDescription();
+        platform::RunLoop::main()->post([weak, path, sound, failure] {
+            if (!sound)
+                platform::log("Could not attach the exported sound: " + failure);
+            if (auto self = weak.lock())
+                self->composeMP3Mail(path, sound);
+        });
+    });
+}
+
+void ReadAloud::composeMP3Mail(const std::string& path, std::shared_ptr<const platform::Data> sound)
+{
+    VERIFY_MAIN_THREAD();
     // The file that the export wrote: the title with its separators made safe.
-    const std::string fileName = m_mp3DestinationPath.substr(m_mp3DestinationPath.find_last_of('/') + 1);
+    const std::string fileName = path.substr(path.find_last_of('/') + 1);
     auto composer = std::make_shared<platform::MailComposeViewController>();
     composer->setSubject(format("Tellora Audio File: %@", m_host.scribelTitleText()));
     composer->setMessageBody(format(" <br/><br/> %@", "Sent from Tellora App"), true);
-    if (auto bytes = platform::FileManager::readData(m_mp3DestinationPath); bytes.ok())
-        composer->addAttachmentData(bytes.value(), "application/mp3", fileName);
-    else
-        platform::log("Could not attach the exported sound: " + bytes.error().localizedDescription());
+    if (sound)
+        composer->addAttachmentData(*sound, "application/mp3", fileName);
     m_host.presentMailComposer(composer);
 }

@@ -13,6 +13,7 @@
 #include "speech/VoiceTable.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URL.h"
 
@@ -224,7 +225,12 @@ private:
     void makeStreamer(const platform::net::URL& url);
     void dropStreamer();
     void syncVisemeTimer();
-    void exportEnded(bool kept, const std::string& destination, bool emailAfterwards);
+    // `sound` is what was kept, handed on when it is to be mailed.
+    void exportEnded(bool kept, const std::string& destination, bool emailAfterwards, std::shared_ptr<const platform::Data> sound);
+    // Before a mail of the sound: the document is saved; false when no mail can be sent.
+    bool prepareMP3Mail();
+    // The mail with the sound read from `path` attached (none when it could not be read).
+    void composeMP3Mail(const std::string& path, std::shared_ptr<const platform::Data> sound);
 
     ReadAloudHost& m_host;
     Views m_views;

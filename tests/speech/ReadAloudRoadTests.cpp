@@ -338,5 +338,18 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
         f.controller->mailComposeController_didFinishWithResult_error(*composer, platform::MailComposeResult::Cancelled, std::nullopt);
         f.env.time.advance(6.0);
     }
+    // Mailed again later, the kept file is read aside and the mail composed once it is in.
+    transport->setCanSend(true);
+    f.controller->emailMP3();
+    std::shared_ptr<platform::MailComposeViewController> later;
+    ASSERT_TRUE(runUntil([&] {
+        later = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.controller->modalViewController());
+        return later != nullptr;
+    }));
+    ASSERT_EQ(later->message().attachments.size(), 1u);
+    const auto& attached = later->message().attachments[0].data;
+    EXPECT_EQ(std::string(attached.begin(), attached.end()), sound);
+    f.controller->mailComposeController_didFinishWithResult_error(*later, platform::MailComposeResult::Cancelled, std::nullopt);
+    f.env.time.advance(6.0);
     platform::MailTransport::install(nullptr);
 }
