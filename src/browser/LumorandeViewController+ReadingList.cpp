@@ -5,6 +5,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PaneControls.h"
+#include "library/LibrarySchema.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/WebView.h"
@@ -60,9 +61,11 @@ public:
 
     DbManager* dbManager() override { return c.dbManager.get(); }
     FileHelper* fileHelper() override { return c.fileHelper.get(); }
-    std::shared_ptr<Image> pagePicture(const std::string& faviconHost) override
+    std::shared_ptr<Image> pagePicture(const std::string& faviconHost, const std::string& identifier) override
     {
-        return c.views.browsersRootView ? c.getThumbnailImg_faviconURL(*c.views.browsersRootView, false, faviconHost) : nullptr;
+        return c.views.browsersRootView ? c.recording().recordIconPicture(*c.views.browsersRootView, faviconHost, identifier,
+                                              library::tableName(library::LibraryTable::ReadLater))
+                                        : nullptr;
     }
     bool saveImageBackup_name(const Image& image, const std::string& relativePath) override
     {

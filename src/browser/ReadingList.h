@@ -72,8 +72,9 @@ public:
     // The library.
     virtual DbManager* dbManager() = 0;
     virtual FileHelper* fileHelper() = 0;
-    // The panes' picture with the site's icon in its corner; null when there is none.
-    virtual std::shared_ptr<platform::Image> pagePicture(const std::string& faviconHost) = 0;
+    // The panes' picture for the record's icon; null when there is none. The site's icon
+    // is drawn into the record's stored picture when it arrives.
+    virtual std::shared_ptr<platform::Image> pagePicture(const std::string& faviconHost, const std::string& identifier) = 0;
     virtual bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath) = 0;
     virtual void showNewRecordIcon(const std::string& table) = 0;
     virtual void openLibraryRecordInPane(const LumoItem& record, int pane) = 0;

@@ -167,7 +167,7 @@ void ReadingList::saveReadLaterOffline(int number)
         auto url = net::URL::parse(address);
         host = url ? url->host() : std::string();
     }
-    std::shared_ptr<Image> picture = m_host.pagePicture(host);
+    std::shared_ptr<Image> picture = m_host.pagePicture(host, identifier);
     if (!picture)
         picture = state->webView->snapshot();
     if (picture)

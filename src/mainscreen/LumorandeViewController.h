@@ -13,7 +13,7 @@
 //               +LifeCycle       life cycle, URLs handed over, memory warnings
 //               +Toast           pop-up notifications
 //               +Session         session save and restore
-//               +Recording       recording the current state as a library item
+//               +Recording       recording the current state as a library item (LibraryRecording)
 //               +Launcher        forwards to the launcher (Launcher.h: its rows, show and
 //                                hide, editing, search) and the screen it asks of
 //               +LauncherOpening opening a library item from its icon
@@ -53,6 +53,7 @@
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
+#include "mainscreen/LibraryRecording.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/Sharing.h"
@@ -719,22 +720,15 @@ public:
     void createNewScribel();
     void createNewScribelNoUser();
     void createNewScribelDelayed();
-    // ---- Library recording (mainscreen/+Recording.cpp) ----
+    // ---- Library recording (LibraryRecording; forwards and host in mainscreen/+Recording.cpp) ----
+    LibraryRecording& recording();
     void updateLumorandeDB(const std::string& table);
-    // The icon picture of a view: the capture of its working area (the document's paper for
-    // the document window) in the icon frame, with the site's icon from the favicon host
-    // in its corner when that host gives one.
-    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument, const std::string& faviconHost = {});
-    // The part of a view an icon picture shows, by device and orientation.
-    platform::Size thumbnailCaptureSize(platform::Size frame) const;
-    // Writes the image as PNG at a path relative to the documents folder; false (and a log
-    // line) when it cannot.
+    // The icon picture of a view, at once without the site's icon; `withFavicon` gets it
+    // again with the site's icon from the favicon host when that arrives.
+    std::shared_ptr<platform::Image> getThumbnailImg_faviconURL(platform::View& view, bool isDocument, const std::string& faviconHost = {},
+        std::function<void(std::shared_ptr<platform::Image>)> withFavicon = {});
     bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
-    // A record added while the program runs: its row is rebuilt and, for a web record on
-    // the tablet, the launcher comes up for a moment to show it.
     void showNewRecordIcon(const std::string& table, bool isDocument);
-    // The row's newest icon flies into its place and the row scrolls to show it.
-    void revealNewestIcon(const std::string& table);
     // ---- Editor keys, counters and undo (editor/+DocumentEditor.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
@@ -1105,6 +1099,8 @@ private:
     std::unique_ptr<LookUps> m_lookUps { makeLookUps() };
     std::unique_ptr<ToolBarSlides> makeToolBarSlides();
     std::unique_ptr<ToolBarSlides> m_toolBarSlides { makeToolBarSlides() };
+    std::unique_ptr<LibraryRecordingHost> m_recordingHost;
+    std::unique_ptr<LibraryRecording> m_recording;
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };

@@ -4,15 +4,19 @@
 #include "library/ItemFolders.h"
 
 #include "mainscreen/ThumbImageView.h"
+#include "support/TestSupport.h"
+#include "utilities/BodyDownload.h"
 
 #include "peers/OriginServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
@@ -49,6 +53,51 @@ struct OwnWorkingFolder {
 std::string documentsPath(const std::string& relative)
 {
     return path::appendingPathComponent(Folders::documents(), relative);
+}
+
+// A red square, the site's icon that the loopback server gives.
+std::string redIconPNG()
+{
+    auto canvas = BitmapContext::createForImage(Size { 16, 16 }, true);
+    canvas->setFillColor(Color::rgb(1, 0, 0));
+    canvas->fillRect(Rect(0, 0, 16, 16));
+    auto png = canvas->makeUIImage()->pngData().value();
+    return std::string(png.begin(), png.end());
+}
+
+std::string hostOf(const peers::OriginServer& server)
+{
+    const std::string site = server.url("").substr(std::string("http://").size());
+    return site.substr(0, site.find('/'));
+}
+
+// The site's icon sits in the icon picture's lower left corner.
+bool showsSiteIcon(const Image& picture)
+{
+    return picture.bitmap()->pixelAt(15, 207) == (RGBA8 { 255, 0, 0, 255 });
+}
+
+bool storedPictureShowsSiteIcon(const std::string& identifier)
+{
+    auto picture = Image::load(documentsPath(*library::thumbnailPath(identifier)));
+    return picture.ok() && showsSiteIcon(*picture.value());
+}
+
+// Pane 1 shows a page whose "location.hostname" is the given host.
+void showPageOfHost(mainscreentest::StartUpEnvironment& env, LumorandeViewController& c, const std::string& hostname)
+{
+    c.shell.currentLumorandeViewId = 1;
+    PaneState& first = *c.pane(1);
+    first.title->setText("Tides");
+    first.currentURL = "http://site.test/tides";
+    env.world->page("http://site.test/tides").scriptHandler
+        = [hostname](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "location.hostname")
+            return headless::ScriptReply(hostname);
+        return std::nullopt;
+    };
+    first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/tides")));
+    env.time.advance(1);
 }
 
 }
@@ -177,14 +226,9 @@ TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)
 
 TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
 {
-    auto canvas = BitmapContext::createForImage(Size { 16, 16 }, true);
-    canvas->setFillColor(Color::rgb(1, 0, 0));
-    canvas->fillRect(Rect(0, 0, 16, 16));
-    auto red = canvas->makeUIImage()->pngData().value();
     peers::OriginServer server;
-    server.route("/favicon.ico", peers::Answer::text(std::string(red.begin(), red.end()), "image/png"));
-    const std::string site = server.url("").substr(std::string("http://").size());
-    std::string host = site.substr(0, site.find('/'));
+    server.route("/favicon.ico", peers::Answer::text(redIconPNG(), "image/png"));
+    const std::string host = hostOf(server);
 
     struct Case {
         std::string hostname;
@@ -200,21 +244,9 @@ TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
     auto& c = *controller;
-    c.shell.currentLumorandeViewId = 1;
-    PaneState& first = *c.pane(1);
-    first.title->setText("Tides");
-    first.currentURL = "http://site.test/tides";
     for (const Case& test : cases) {
         SCOPED_TRACE(test.hostname);
-        std::string hostname = test.hostname;
-        env.world->page("http://site.test/tides").scriptHandler
-            = [hostname](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
-            if (call.script == "location.hostname")
-                return headless::ScriptReply(hostname);
-            return std::nullopt;
-        };
-        first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/tides")));
-        env.time.advance(1);
+        showPageOfHost(env, c, test.hostname);
         const auto before = server.requestCount();
         const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
         c.updateLumorandeDB("bookmarks_table");
@@ -223,10 +255,75 @@ TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
         auto picture = Image::load(documentsPath(*library::thumbnailPath(*stored.kUUID)));
         ASSERT_TRUE(picture.ok());
         EXPECT_EQ(picture.value()->pixelWidth(), 230);
-        EXPECT_EQ(picture.value()->bitmap()->pixelAt(15, 207) == (RGBA8 { 255, 0, 0, 255 }), test.drawn);
+        if (test.drawn)
+            EXPECT_TRUE(testsupport::runUntil([&] { return storedPictureShowsSiteIcon(*stored.kUUID); }));
+        else
+            EXPECT_FALSE(showsSiteIcon(*picture.value()));
         EXPECT_EQ(server.requestCount() - before, test.drawn ? 1u : 0u);
         env.time.advance(5);
     }
+}
+
+TEST(Recording, TheSiteIconArrivesWithoutHoldingUpTheScreenAndFillsTheStoredAndShownIcon)
+{
+    peers::OriginServer server;
+    peers::Answer slow = peers::Answer::text(redIconPNG(), "image/png");
+    slow.cut = peers::Answer::Cut::Stall;
+    server.route("/favicon.ico", slow);
+    mainscreentest::StartUpEnvironment env;
+    auto controller = env.buildController();
+    auto& c = *controller;
+    showPageOfHost(env, c, hostOf(server));
+
+    const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
+    c.updateLumorandeDB("bookmarks_table");
+    LumoItem stored = c.dbManager->getLumoRecordAt_tableName(count, "bookmarks_table");
+    ASSERT_TRUE(stored.kUUID);
+    const std::string identifier = *stored.kUUID;
+    auto shownIcon = [&]() -> std::shared_ptr<const Image> {
+        for (auto& child : c.launcher().views().bookmarksScrollView->subviews()) {
+            auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+            if (!icon || icon->imageName() != identifier)
+                continue;
+            for (auto& part : icon->subviews()) {
+                if (auto picture = std::dynamic_pointer_cast<ImageView>(part))
+                    return picture->image();
+            }
+        }
+        return nullptr;
+    };
+
+    // While the icon is on its way, the run loop serves other work, and the record, its
+    // stored picture and its icon in the row are already there without the site's icon.
+    bool served = false;
+    RunLoop::main()->post([&served] { served = true; });
+    ASSERT_TRUE(testsupport::runUntil([&] { return served && server.requestCount() == 1; }));
+    ASSERT_TRUE(FileManager::fileExists(documentsPath(*library::thumbnailPath(identifier))));
+    EXPECT_FALSE(storedPictureShowsSiteIcon(identifier));
+    ASSERT_TRUE(shownIcon());
+    EXPECT_FALSE(showsSiteIcon(*shownIcon()));
+
+    server.releaseStalls();
+    EXPECT_TRUE(testsupport::runUntil([&] { return storedPictureShowsSiteIcon(identifier); }));
+    ASSERT_TRUE(shownIcon());
+    EXPECT_TRUE(showsSiteIcon(*shownIcon()));
+    env.time.advance(5);
+
+    // A screen that goes while its site icon is on the way draws nothing when it comes.
+    c.updateLumorandeDB("bookmarks_table");
+    const std::string unfinished = *c.dbManager->getLumoRecordAt_tableName(count + 1, "bookmarks_table").kUUID;
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 2; }));
+    controller.reset();
+    // The same icon fetched afterwards, released with it, has come by the time this one
+    // would have.
+    bool fetched = false;
+    auto again = BodyDownload::start(net::URLRequest(*net::URL::parse(server.url("/favicon.ico"))), 1 << 20,
+        [&fetched](std::optional<Data> body) { fetched = body.has_value(); });
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 3; }));
+    server.releaseStalls();
+    ASSERT_TRUE(testsupport::runUntil([&] { return fetched; }));
+    EXPECT_FALSE(storedPictureShowsSiteIcon(unfinished));
 }
 
 TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
