@@ -234,7 +234,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().pane(1)->webView);
         const auto& scripts = first->evaluatedScripts();
         ASSERT_GE(scripts.size(), 2u);
-        EXPECT_EQ(scripts[scripts.size() - 2], screen.c().scripts.bitlyJS);
+        EXPECT_EQ(scripts[scripts.size() - 2], screen.c().inPageScripts().bitlyJS());
         EXPECT_EQ(scripts.back(), "getShortLink(\"http://long.test/story?id=1\",\"It's \\\"long\\\"\")");
 
         const std::size_t before = server.requestCount();

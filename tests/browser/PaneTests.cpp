@@ -262,7 +262,7 @@ TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
 TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
 {
     MainScreen screen;
-    ASSERT_FALSE(screen.c().scripts.utilsJS.empty());
+    ASSERT_FALSE(screen.c().inPageScripts().utilsJS().empty());
     screen.env.world->answer(
         "isArticle()", [](const headless::ScriptCall& call) { return ScriptReply(call.defines("function isArticle") ? "true" : ""); });
     screen.env.world->page("http://example.org/plain").answer("isArticle()", ScriptReply("false"));
@@ -352,7 +352,7 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
     const auto& scripts = web->evaluatedScripts();
     auto asked = std::find(scripts.begin(), scripts.end(), "k_getSubDomain();");
     ASSERT_NE(asked, scripts.end());
-    EXPECT_NE(std::find(scripts.begin(), asked, screen.c().scripts.utilsJS), asked);
+    EXPECT_NE(std::find(scripts.begin(), asked, screen.c().inPageScripts().utilsJS()), asked);
 
     // Another site's empty anchor is refused and the pane comes to rest.
     screen.pane(3).webStop->setHidden(false);
