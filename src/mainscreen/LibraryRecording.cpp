@@ -429,7 +429,8 @@ void LibraryRecording::describeOpenDocument(std::int32_t count, LumoItem& item)
 
 // The icon picture, taken with the current pane shown whole; a failed write leaves the
 // record without one.
-void LibraryRecording::saveRecordIcon(const std::string& identifier, const std::string& table, bool isDocument, const std::string& faviconHost)
+void LibraryRecording::saveRecordIcon(
+    const std::string& identifier, const std::string& table, bool isDocument, const std::string& faviconHost)
 {
     std::optional<std::array<double, 3>> origins;
     if (!m_host.isSavingSession()) {

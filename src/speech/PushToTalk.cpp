@@ -83,9 +83,11 @@ private:
     std::weak_ptr<PushToTalk> m_owner;
 };
 
-// The spoken dialog's session is made with the screen, like the text dialog's.
-PushToTalk::PushToTalk(std::unique_ptr<PushToTalkHost> host) : m_host(std::move(host)), m_fastDialogSession(FastDialogSession::create())
-    , m_dialogSession(DialogSession::create())
+// The spoken and the text dialog's sessions are made with the feature.
+PushToTalk::PushToTalk(std::unique_ptr<PushToTalkHost> host)
+    : m_host(std::move(host)),
+      m_fastDialogSession(FastDialogSession::create()),
+      m_dialogSession(DialogSession::create())
 {
 }
 

@@ -268,7 +268,8 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_EQ(screen.server.requestCount(), 0u);
 
     screen.chooseHaloKey("transDEKey");
-    const std::string scripts = browser::onceInPage(screen.controller->inPageScripts().jQuery(), screen.controller->inPageScripts().tr146());
+    const std::string scripts
+        = browser::onceInPage(screen.controller->inPageScripts().jQuery(), screen.controller->inPageScripts().tr146());
     EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
     EXPECT_TRUE(first.isTranslated);
