@@ -33,7 +33,9 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/LoadFilterPanes.cpp
     src/browser/PageGestures.cpp
     src/browser/PageGesturesBars.cpp
-    src/browser/LookUps.cpp)
+    src/browser/LookUps.cpp
+    src/mainscreen/ScreenWindow.cpp
+    src/mainscreen/SessionLifeCycle.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -413,7 +413,7 @@ void LumorandeViewController::toggleTriView()
             third.browserView->addSubview(third.webView);
         browser.w1w2Visible = true;
     }
-    bool landscape = shell.isOrientationLandscape;
+    bool landscape = screenWindow().isLandscape();
 
     if (browser.isTriViewActivated)
         startTriView(*this, landscape);
@@ -460,7 +460,7 @@ void LumorandeViewController::contextToolBarAnimation()
             if (editing) {
                 secondTop = H - 2 * kBarHeight;
                 thirdTop = (H - kBarHeight) * 0.5;
-            } else if (shell.isOrientationLandscape && thirdTop == 0) {
+            } else if (screenWindow().isLandscape() && thirdTop == 0) {
                 secondTop = (H - 2 * kBarHeight) * 0.5;
             }
         }
@@ -484,7 +484,7 @@ void LumorandeViewController::contextToolBarAnimation()
 void LumorandeViewController::showBrowser3()
 {
     double H = availableHeight();
-    bool landscape = shell.isOrientationLandscape;
+    bool landscape = screenWindow().isLandscape();
     double firstTop = landscape ? 704 : H - kBarHeight;
     // Pane 3 begins below the open document; pane 2 halves the room left under it.
     const double top = arrangementTop();
@@ -522,9 +522,9 @@ void LumorandeViewController::dragBrowsersView(Point point)
         show(third.webView);
         setY(third.browserView, y > kBarHeight ? y - kBarHeight : 0);
         if (!isPad()) {
-            if (!shell.isOrientationLandscape && y + kBarHeight >= 480)
+            if (!screenWindow().isLandscape() && y + kBarHeight >= 480)
                 setY(third.browserView, 416);
-            else if (shell.isOrientationLandscape && y + kBarHeight >= 320)
+            else if (screenWindow().isLandscape() && y + kBarHeight >= 320)
                 setY(third.browserView, 256);
         }
         auto main = view();
@@ -560,6 +560,6 @@ void LumorandeViewController::resizeWebViews()
         return;
     frame.origin.y = kBarHeight;
     // The frame is in turned coordinates (see availableHeight).
-    frame.size.height = mainFrame.size.height - (shell.isOrientationLandscape ? 494 : 406) - top;
+    frame.size.height = mainFrame.size.height - (screenWindow().isLandscape() ? 494 : 406) - top;
     third.webView->setFrame(frame);
 }

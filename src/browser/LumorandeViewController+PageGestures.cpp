@@ -32,9 +32,9 @@ public:
     std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
     std::shared_ptr<View> panesToolBar() override { return m_c.browser.browsersMainToolbar; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.shell.isOrientationLandscape; }
-    bool isLandscapeLeft() const override { return m_c.shell.isOrientationLandscapeLeft; }
-    bool isUpsideDown() const override { return m_c.shell.isOrientationUpDown; }
+    bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
+    bool isLandscapeLeft() const override { return m_c.screenWindow().isLandscapeLeft(); }
+    bool isUpsideDown() const override { return m_c.screenWindow().isUpsideDown(); }
 
     Halo& halo() override { return m_c.halo(); }
     Launcher& launcher() override { return m_c.launcher(); }

@@ -272,7 +272,7 @@ void LumorandeViewController::showNewURLBar()
     if (!bar)
         return;
     Rect frame = bar->frame();
-    bool landscape = shell.isOrientationLandscape;
+    bool landscape = screenWindow().isLandscape();
     if (isPad()) {
         frame.origin.y = landscape ? 354 : 696;
     } else {

@@ -96,7 +96,7 @@ void LumorandeViewController::delayedReset(int number, const std::optional<net::
             views.browsersRootView->setUserInteractionEnabled(true);
         return;
     }
-    Rect frame = paneWebViewFrame(number, isPad(), shell.isOrientationLandscape);
+    Rect frame = paneWebViewFrame(number, isPad(), screenWindow().isLandscape());
     // The page spans its pane on a screen wider than the device's.
     if (state->browserView && !browser.fixedBrowsersViewMode)
         frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);

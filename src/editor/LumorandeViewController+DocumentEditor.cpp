@@ -33,8 +33,8 @@ public:
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.shell.isOrientationLandscape; }
-    bool isSoftKeyboardActive() const override { return m_c.shell.isSoftKeyboardActived; }
+    bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
+    bool isSoftKeyboardActive() const override { return m_c.screenWindow().isSoftKeyboardShown(); }
     void showNotice(const std::string& text, double seconds) override
     {
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
@@ -49,7 +49,7 @@ public:
     }
     void cancelDelayed(const std::string& selector) override { RunLoop::main()->cancelPrevious(&m_c, selector, Value()); }
 
-    bool maySaveDocument() const override { return !m_c.shell.bootingLumorande && !m_c.launcher().isVisible(); }
+    bool maySaveDocument() const override { return !m_c.sessionLifeCycle().isBooting() && !m_c.launcher().isVisible(); }
     DbManager* documentLibrary() override { return m_c.dbManager.get(); }
     void recordNewDocument() override { m_c.updateLumorandeDB(library::tableName(LibraryTable::Scribels)); }
     void fillPaneFields(LumoItem& record) override
@@ -80,8 +80,8 @@ public:
     double availableHeight() override { return m_c.availableHeight(); }
     std::shared_ptr<View> panesRootView() override { return m_c.views.browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
-    std::shared_ptr<View> hideKeyboardButton() override { return m_c.window.hideKeyboardButton; }
-    std::shared_ptr<View> keyboardToolBar() override { return m_c.window.scribelKeyboardToolBar; }
+    std::shared_ptr<View> hideKeyboardButton() override { return m_c.screenWindow().views().hideKeyboardButton; }
+    std::shared_ptr<View> keyboardToolBar() override { return m_c.screenWindow().views().scribelKeyboardToolBar; }
 
     std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetCommandHandler(); }
     void setContextualSheetVisible(bool visible) override { m_c.halo().setContextualSheetVisible(visible); }

@@ -64,7 +64,7 @@ public:
         popover.setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
     }
 
-    bool isLandscape() const override { return m_controller.shell.isOrientationLandscape; }
+    bool isLandscape() const override { return m_controller.screenWindow().isLandscape(); }
 
 private:
     LumorandeViewController& m_controller;

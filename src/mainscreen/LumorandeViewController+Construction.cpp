@@ -162,10 +162,7 @@ void LumorandeViewController::loadView()
 {
     mainscreen::registerInterfaces();
     InterfaceOrientation orientation = Device::current().orientation();
-    shell.isOrientationLandscape = platform::isLandscape(orientation);
-    shell.isOrientationLandscapeLeft = orientation == InterfaceOrientation::LandscapeLeft;
-    shell.isOrientationUpDown = orientation == InterfaceOrientation::PortraitUpsideDown;
-    shell.isOrientationPortraitUpDown = orientation == InterfaceOrientation::PortraitUpsideDown;
+    screenWindow().startIn(orientation);
 
     auto self = sharedAs<LumorandeViewController>();
     auto loaded = InterfaceBuilder::load(mainscreen::kControllerInterfaceName, self, self);
@@ -231,7 +228,6 @@ void LumorandeViewController::viewDidLoad()
     readAloudFeature().setTTSSpeed(kReadingSpeed);
     globals.voiceName = kVoiceName;
     globals.firstTranslationLanguage = kTranslationLanguage;
-    shell.popoverClass = "PVPopoverController";
     globals.voiceGender = kVoiceGender;
 
     if (launcher().views().launcherToolbar)
@@ -252,8 +248,6 @@ void LumorandeViewController::viewDidLoad()
         p.historyIdx = 0;
     }
 
-    shell.startingLumorandeTip = getRandomWith_and(0, 17);
-    shell.idxLumorandeTip = shell.startingLumorandeTip;
     shell.currentLumorandeViewId = 1;
 
     bool allPanesShown = true;
@@ -276,7 +270,7 @@ void LumorandeViewController::viewDidLoad()
         // The screen's width in the orientation the interface was made for.
         Rect screen = Screen::main().bounds();
         Rect frame = mark->frame();
-        frame.origin.x = (shell.isOrientationLandscape ? screen.height() : screen.width()) - 60;
+        frame.origin.x = (screenWindow().isLandscape() ? screen.height() : screen.width()) - 60;
         mark->setFrame(frame);
     }
 
@@ -292,7 +286,7 @@ void LumorandeViewController::viewDidLoad()
     if (launcher().views().noResultsLabel)
         launcher().views().noResultsLabel->setText("No results found");
 
-    shell.bootingLumorande = true;
+    sessionLifeCycle().setBooting(true);
 
     // The ambient audio session with the interruption listener, which only logs; neither
     // result is checked.
@@ -327,7 +321,6 @@ void LumorandeViewController::viewDidLoad()
     registerObservers();
 
     shell.slideDirection = -1;
-    shell.state = 0;
     shell.currentLumorandeViewId = 1;
     documentEditor().setVisible(false);
     shell.previousNextWebsitesIdx = 0;
@@ -524,7 +517,7 @@ void LumorandeViewController::lumorandeContextMenu()
 {
     if (documentEditor().isEditing())
         didPressScribelContextTextMenu();
-    else if (!shell.bootingLumorande)
+    else if (!sessionLifeCycle().isBooting())
         didPressLumorandeContextTextMenu();
 }
 

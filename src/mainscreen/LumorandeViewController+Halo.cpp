@@ -425,7 +425,7 @@ void LumorandeViewController::showAboutScreen()
     auto about = image ? std::make_shared<ImageView>(image) : ImageView::create();
     about->setAlpha(0);
     auto size = about->frame().size;
-    about->setFrame(Rect { Point { shell.isOrientationLandscape ? 250.0 : 125.0, 0 }, size });
+    about->setFrame(Rect { Point { screenWindow().isLandscape() ? 250.0 : 125.0, 0 }, size });
     halo().setAboutView(about);
     view()->addSubview(about);
     showCortain();
@@ -443,7 +443,7 @@ void LumorandeViewController::showFindOnPage()
         bar->setHidden(false);
     if (field)
         field->becomeFirstResponder();
-    bool landscape = shell.isOrientationLandscape;
+    bool landscape = screenWindow().isLandscape();
     // The current pane rises to the top of the room the open document leaves, its page
     // reaching down to the find bar. Panes stacked above it stay where they are: raised
     // with it they would cover it. Every pane's place is kept for the search's end.
@@ -516,7 +516,7 @@ std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
     auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
     Size rootSize = root->frame().size;
     Size size;
-    if (shell.isOrientationLandscape)
+    if (screenWindow().isLandscape())
         size = isPad() ? Size { rootSize.width, rootSize.height - 236 } : Size { 480, rootSize.height };
     else if (!isPad())
         size = Size { 320, 480 };
@@ -600,7 +600,7 @@ Point LumorandeViewController::haloCentre()
         return kTabletHaloCentre;
     // In landscape the device's unturned frame has width and height traded; ours is turned.
     Size size = view()->frame().size;
-    if (shell.isOrientationLandscape)
+    if (screenWindow().isLandscape())
         return { size.width / 2, size.height / 2 - 160 };
     return { size.width / 2, size.height / 2 };
 }
@@ -667,7 +667,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
 
 void LumorandeViewController::didPressBrowserToolBar()
 {
-    if (halo().isMenuVisible() || shell.bootingLumorande || !halo().menu())
+    if (halo().isMenuVisible() || sessionLifeCycle().isBooting() || !halo().menu())
         return;
     if (halo().isDocumentToolbarTouched()) {
         halo().setMenuVisible(true);

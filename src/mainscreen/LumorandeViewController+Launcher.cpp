@@ -26,8 +26,8 @@ public:
 
     View* launcherScreenView() override { return m_c.view().get(); }
     DbManager* launcherLibrary() override { return m_c.dbManager.get(); }
-    bool launcherAppIsFinishing() const override { return m_c.shell.isAppFinishing; }
-    bool launcherIsLandscape() const override { return m_c.shell.isOrientationLandscape; }
+    bool launcherAppIsFinishing() const override { return m_c.sessionLifeCycle().isAppFinishing(); }
+    bool launcherIsLandscape() const override { return m_c.screenWindow().isLandscape(); }
     std::shared_ptr<TextFieldDelegate> launcherNameFieldDelegate() override { return m_c.sharedAs<LumorandeViewController>(); }
 
     void launcherSaveOpenDocument() override

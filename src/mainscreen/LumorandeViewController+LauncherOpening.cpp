@@ -36,7 +36,7 @@ constexpr const char* kNoAddressText = "This library item has no address to open
 
 void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
 {
-    if (!shell.isDeviceConnected && type != kTypeReadLater && type != kTypeScribel && !shell.bootingLumorande) {
+    if (!shell.isDeviceConnected && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().isBooting()) {
         browser::setHidden(pane(3)->browserView, true);
         noNetworkAlert();
         return;
@@ -56,7 +56,7 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
         saveScribel();
     }
     showBrowsersContent_type_browserID(orderIndex, type, 1);
-    if (!shell.bootingLumorande)
+    if (!sessionLifeCycle().isBooting())
         hideLauncher(true);
 }
 
@@ -72,7 +72,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         return;
     LumoItem record = dbManager->getLumoRecordAt_tableName(orderIndex, table);
     // The session record that start-up opens is no visit of the user's.
-    const bool countVisit = !(type == kTypeBookmark && shell.bootingLumorande);
+    const bool countVisit = !(type == kTypeBookmark && sessionLifeCycle().isBooting());
     if (countVisit && record.kType)
         dbManager->updateVisits_tableName(record, table);
     if (!record.kType)
@@ -89,7 +89,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
             documentEditor().counterLabel()->setText(counterText(text));
     };
 
-    if (*record.kType != kTypeScribel && shell.bootingLumorande) {
+    if (*record.kType != kTypeScribel && sessionLifeCycle().isBooting()) {
         // Start-up: the session reopens its document; its pages are not loaded again.
         LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, library::tableName(LibraryTable::Scribels));
         documentEditor().setMaximized(document.scribelMaximized != 0);

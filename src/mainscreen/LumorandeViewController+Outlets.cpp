@@ -98,8 +98,8 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("browsersView", documentEditor().outletsForBinding().browsersView),
         OUTLET("scribelsRootView", documentEditor().outletsForBinding().scribelsRootView),
         OUTLET("editorBottomGradient", documentEditor().outletsForBinding().editorBottomGradient),
-        OUTLET("scribelKeyboardToolBar", window.scribelKeyboardToolBar),
-        OUTLET("hideKeyboardButton", window.hideKeyboardButton),
+        OUTLET("scribelKeyboardToolBar", screenWindow().outletsForBinding().scribelKeyboardToolBar),
+        OUTLET("hideKeyboardButton", screenWindow().outletsForBinding().hideKeyboardButton),
         // Sketch.
         OUTLET("sketchView", sketch().outletsForBinding().sketchView),
         OUTLET("sketchToolBar", sketch().outletsForBinding().sketchToolBar),

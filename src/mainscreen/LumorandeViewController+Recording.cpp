@@ -27,8 +27,8 @@ public:
     std::shared_ptr<View> screenView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.views.browsersRootView; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return c.shell.isOrientationLandscape; }
-    bool isSavingSession() const override { return c.shell.isAppFinishing; }
+    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
     void hideCurtain() override
     {
         if (c.views.frontalCortain)

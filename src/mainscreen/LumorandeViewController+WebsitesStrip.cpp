@@ -59,7 +59,7 @@ std::shared_ptr<ImageView> slidePanesAway(LumorandeViewController& controller, D
     auto root = controller.views.browsersRootView;
     auto main = controller.view();
     if (root && main) {
-        const bool landscape = controller.shell.isOrientationLandscape;
+        const bool landscape = controller.screenWindow().isLandscape();
         std::shared_ptr<Image> picture = ViewRenderer::renderImage(*root);
         if (picture) {
             const double across = std::max(landscape ? 1024.0 : 768.0, root->bounds().size.width);

@@ -10,9 +10,8 @@
 //   mainscreen/ +Construction    construction, shell operations             ShellState, ShellViews,
 //                                                                             globals
 //               +Outlets         the interface's outlets and actions
-//               +LifeCycle       life cycle, URLs handed over, memory warnings
-//               +Toast           pop-up notifications
-//               +Session         session save and restore
+//               +SessionLifeCycle life cycle and session (SessionLifeCycle), URLs
+//                                handed over, memory warnings, pop-up notifications
 //               +Recording       recording the current state as a library item (LibraryRecording)
 //               +Launcher        forwards to the launcher (Launcher.h: its rows, show and
 //                                hide, editing, search) and the screen it asks of
@@ -20,9 +19,9 @@
 //               +LauncherAddIcon adding the current page to the library
 //               +WebsitesStrip   the previous and next websites strip
 //               +Halo            halo commands, languages and triggers (Halo.h owns the halo)
-//               +Popover         drawn popovers' look and delegate (Popovers)
 //               +Network         reachability (NetworkMonitor), free memory
-//               +Window          rotation, keyboard, main-view touches       WindowState
+//               +Window          rotation, keyboard, main-view touches (ScreenWindow),
+//                                drawn popovers' look and delegate (Popovers)
 //               +ToolBarSlides   main tool bar slide, side toolbar, launcher size (ToolBarSlides)
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
 //               +LoadFilter      load filter and page-load events             (LoadFilter)
@@ -56,6 +55,8 @@
 #include "mainscreen/LibraryRecording.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
+#include "mainscreen/ScreenWindow.h"
+#include "mainscreen/SessionLifeCycle.h"
 #include "mainscreen/Sharing.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToolBarSlides.h"
@@ -116,7 +117,6 @@ class DialogSession;
 class PushToTalk;
 class Reachability;
 class NetworkMonitor;
-class SessionCheckpoints;
 
 namespace platform {
 namespace net {
@@ -188,23 +188,11 @@ public:
     // ---- Shared state (read and written by most features; owner +Construction.cpp) ----
     struct ShellState {
         int currentLumorandeViewId { 0 };
-        bool bootingLumorande { false };
-        bool isAppFinishing { false };
         bool isDeviceConnected { false };
-        bool notDone { false };
         bool memoryMonitorEnabled { false };
-        bool isOrientationLandscape { false };
-        bool isOrientationUpDown { false };
-        bool isOrientationLandscapeLeft { false };
-        bool isOrientationPortraitUpDown { false };
-        bool isSoftKeyboardActived { false };
         bool isAboutLumorandeViewVisible { false };
-        int startingLumorandeTip { 0 };
-        int idxLumorandeTip { 0 };
-        int state { 0 };
         int slideDirection { 0 };
         int previousNextWebsitesIdx { 0 };
-        std::string popoverClass;
     };
     ShellState shell;
 
@@ -322,7 +310,10 @@ public:
     // that is no outlet (mainscreen/ControllerOutlets.h lists the names).
     std::optional<std::shared_ptr<platform::Responder>> bindOutlet(const std::string& name, const platform::InterfaceObject* object);
 
-    // ---- Life cycle and URLs handed over (+LifeCycle.cpp) ----
+    // ---- Life cycle and URLs handed over (mainscreen/SessionLifeCycle, forwarded by
+    // +SessionLifeCycle.cpp) ----
+    SessionLifeCycle& sessionLifeCycle() { return *m_sessionLifeCycle; }
+    const SessionLifeCycle& sessionLifeCycle() const { return *m_sessionLifeCycle; }
     void applicationWillEnterForeground();
     void applicationDidBecomeActive();
     void applicationWillResignActive();
@@ -341,17 +332,16 @@ public:
     // Handed-over files larger than this do not become documents.
     static constexpr std::uint64_t kMaxHandedOverFileBytes = 10 * 1024 * 1024;
 
-    // ---- Pop-up notifications (+Toast.cpp) ----
+    // ---- Pop-up notifications (+SessionLifeCycle.cpp) ----
     void popupToastNotification_desc_displaytime(const std::string& title, const std::string& description, double displaytime);
     void noNetworkAlert(const std::string& ignored = {});
 
-    // ---- Session (+Session.cpp) ----
+    // ---- Session (SessionLifeCycle, forwarded by +SessionLifeCycle.cpp) ----
     // Construction's last two steps of its own are virtual so that a test can follow them.
     void saveSession();
     // Keeps "Last Session" current while the program runs (when the window stops being the
     // active one, and every few minutes after changes), without the exit's side effects.
     void checkpointSession();
-    std::shared_ptr<SessionCheckpoints> sessionCheckpoints;
     virtual void avatarAndLastSessionLaunch();
     void firstTimeLaunchWelcome();
 
@@ -447,7 +437,7 @@ public:
     void didPressScribelContextTextMenu();
     void didPressLumorandeContextTextMenu();
 
-    // ---- Popovers (mainscreen/Popovers, forwarded by +Popover.cpp) ----
+    // ---- Popovers (mainscreen/Popovers, forwarded by +Window.cpp) ----
     Popovers& popovers() { return m_popovers; }
     const Popovers& popovers() const { return m_popovers; }
     // The main screen's popover look.
@@ -962,17 +952,13 @@ public:
         CSRestClient& client, const std::string& destPath, const std::string& srcPath, const CSMetadata& metadata);
     void restClient_uploadFileFailedWithError(CSRestClient& client, const platform::Error& error);
 
-    // ---- Window: rotation, keyboard and main-view touches (mainscreen/+Window.cpp, owner of
-    // WindowState) ----
+    // ---- Window: rotation, keyboard and main-view touches (mainscreen/ScreenWindow,
+    // forwarded by +Window.cpp) ----
+    ScreenWindow& screenWindow() { return *m_screenWindow; }
+    const ScreenWindow& screenWindow() const { return *m_screenWindow; }
     struct WindowState {
-        // The document's keyboard toolbar, the phone's keyboard-close button and the
-        // find-on-page field; the interface may leave them out, every use checks them.
-        std::shared_ptr<platform::View> scribelKeyboardToolBar;
-        std::shared_ptr<platform::View> hideKeyboardButton;
+        // The find-on-page field; the interface may leave it out, every use checks it.
         std::shared_ptr<platform::TextField> findOnPage;
-        // How far panes 1 and 2 lay above the bottom when the screen began to turn, where
-        // they were strips stacked there; 0 for a pane that was not.
-        std::array<double, 2> bottomStripsBeforeTurn {};
     };
     WindowState window;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
@@ -1101,6 +1087,10 @@ private:
     std::unique_ptr<ToolBarSlides> m_toolBarSlides { makeToolBarSlides() };
     std::unique_ptr<LibraryRecordingHost> m_recordingHost;
     std::unique_ptr<LibraryRecording> m_recording;
+    std::unique_ptr<ScreenWindow> makeScreenWindow();
+    std::unique_ptr<ScreenWindow> m_screenWindow { makeScreenWindow() };
+    std::unique_ptr<SessionLifeCycle> makeSessionLifeCycle();
+    std::unique_ptr<SessionLifeCycle> m_sessionLifeCycle { makeSessionLifeCycle() };
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };

@@ -273,17 +273,17 @@ void LumorandeViewController::showBrowserToolbar(bool shown)
 
 bool LumorandeViewController::notDone() const
 {
-    return shell.notDone;
+    return sessionLifeCycle().notDone();
 }
 
 void LumorandeViewController::setNotDone(bool notDone)
 {
-    shell.notDone = notDone;
+    sessionLifeCycle().setNotDone(notDone);
 }
 
 bool LumorandeViewController::isAppFinishing() const
 {
-    return shell.isAppFinishing;
+    return sessionLifeCycle().isAppFinishing();
 }
 
 ReadAloudHost::VoiceSettings LumorandeViewController::voiceSettings() const

@@ -76,7 +76,7 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
     for (bool landscape : { false, true }) {
         SCOPED_TRACE(landscape);
         PaneScreen screen;
-        screen.c().shell.isOrientationLandscape = landscape;
+        screen.c().screenWindow().startIn(landscape ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait);
         // With the document put away the panes take the whole area.
         screen.c().documentEditor().documentWindow()->setHidden(true);
         std::array<Rect, 3> before;

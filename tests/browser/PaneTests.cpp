@@ -378,7 +378,7 @@ TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
 TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
 {
     MainScreen screen;
-    screen.c().shell.isOrientationLandscape = true;
+    screen.c().screenWindow().startIn(InterfaceOrientation::LandscapeRight);
     auto first = screen.pane(1).webView;
     screen.c().delayedReset1(std::nullopt);
     auto second = screen.pane(1).webView;

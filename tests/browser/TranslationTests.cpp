@@ -50,7 +50,7 @@ struct TranslationScreen {
         Settings::set("translate.scheme", "http");
         Settings::set("translate.host", translationtest::hostOf(server));
         controller->shell.isDeviceConnected = true;
-        controller->shell.bootingLumorande = false;
+        controller->sessionLifeCycle().setBooting(false);
         auto& page = env.world->pagesMatching("http://site.test/*");
         page.html = "<html><body><p>Good morning</p></body></html>";
         page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {

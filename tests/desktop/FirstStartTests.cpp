@@ -99,8 +99,8 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     auto controller = delegate.value()->viewController();
     ASSERT_TRUE(controller);
     // The splash screen goes on the turn after the launch; then the screen settles.
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !controller->shell.bootingLumorande; }, kWait))
-        << shown.framesDrawn() << " frames drawn; booting: " << controller->shell.bootingLumorande;
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !controller->sessionLifeCycle().isBooting(); }, kWait))
+        << shown.framesDrawn() << " frames drawn; booting: " << controller->sessionLifeCycle().isBooting();
     backend->runLoop().runUntil([] { return false; }, 1.0);
     // GTK hands out no snapshot while a frame is being laid out (the avatar still moves as
     // the welcome is read), so the picture is taken on a quiet turn.

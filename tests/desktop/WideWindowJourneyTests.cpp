@@ -52,7 +52,7 @@ protected:
         shown->resize(width, height);
         ASSERT_TRUE(waitFor([&] {
             const Size size = guitest::windowSize(*shown);
-            return size.width == width && size.height == height && controller->shell.isOrientationLandscape
+            return size.width == width && size.height == height && controller->screenWindow().isLandscape()
                 && std::abs(shown->contentScale() * window->bounds().size.height - height) < 1 && AnimationClock::settled();
         })) << "the screen takes the shape of a "
             << width << " x " << height << " window";

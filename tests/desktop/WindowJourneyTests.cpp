@@ -259,7 +259,7 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
 TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
 {
     shown->resize(1300, 900);
-    ASSERT_TRUE(waitFor([&] { return controller->shell.isOrientationLandscape; }));
+    ASSERT_TRUE(waitFor([&] { return controller->screenWindow().isLandscape(); }));
     const double wide = std::floor(768.0 * 1300 / 900);
     EXPECT_EQ(window->bounds().size, (Size { wide, 768 }));
     EXPECT_EQ(controller->view()->frame().width(), wide);
@@ -267,7 +267,7 @@ TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
     expectSoundLayout("landscape");
 
     shown->resize(800, 1100);
-    ASSERT_TRUE(waitFor([&] { return !controller->shell.isOrientationLandscape; }));
+    ASSERT_TRUE(waitFor([&] { return !controller->screenWindow().isLandscape(); }));
     EXPECT_EQ(window->bounds().size, (Size { 768, 1024 }));
     EXPECT_EQ(controller->view()->frame().width(), 768);
     expectSoundLayout("portrait again");

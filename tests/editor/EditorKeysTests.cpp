@@ -101,7 +101,7 @@ TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)
 TEST(EditorKeys, TheKeyButtonsRiseWithTheDocumentsKeyboardAndGoWithIt)
 {
     Editor editor;
-    auto& keys = editor.c().window.scribelKeyboardToolBar;
+    auto& keys = editor.c().screenWindow().views().scribelKeyboardToolBar;
     ASSERT_TRUE(keys);
     const double parked = keys->frame().origin.y;
     ASSERT_TRUE(editor.text().becomeFirstResponder());

@@ -114,7 +114,7 @@ TEST(Scribel, SaveDuringStartUpOrUnderTheLauncherChangesNothing)
     int before = editor.c().dbManager->getLumoRecordsCount("scribels_table");
     editor.c().saveScribel();
     editor.c().hideLauncher();
-    editor.c().shell.bootingLumorande = true;
+    editor.c().sessionLifeCycle().setBooting(true);
     editor.c().saveScribel();
     EXPECT_EQ(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
     EXPECT_EQ(editor.c().dbManager->getLumoRecordsCount("scribels_table"), before);

@@ -42,7 +42,7 @@ public:
     std::vector<std::string> steps;
     void addIconsToScrollView(const std::string& table) override
     {
-        steps.push_back("row " + table + (shell.bootingLumorande ? " while booting" : ""));
+        steps.push_back("row " + table + (sessionLifeCycle().isBooting() ? " while booting" : ""));
         LumorandeViewController::addIconsToScrollView(table);
     }
     void avatarAndLastSessionLaunch() override
@@ -95,7 +95,7 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
 
     // What construction leaves behind.
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
-    EXPECT_FALSE(controller->shell.bootingLumorande);
+    EXPECT_FALSE(controller->sessionLifeCycle().isBooting());
     EXPECT_TRUE(controller->shell.isDeviceConnected);
     EXPECT_FALSE(controller->launcher().isVisible());
     EXPECT_EQ(controller->documentEditor().fontSize(), 20.0f);
@@ -241,8 +241,8 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     StartUpEnvironment env;
     Device::current().setOrientation(InterfaceOrientation::LandscapeLeft);
     auto controller = env.buildController();
-    EXPECT_TRUE(controller->shell.isOrientationLandscape);
-    EXPECT_TRUE(controller->shell.isOrientationLandscapeLeft);
+    EXPECT_TRUE(controller->screenWindow().isLandscape());
+    EXPECT_TRUE(controller->screenWindow().isLandscapeLeft());
     EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 748 }));
     EXPECT_EQ(controller->views.mainToolBar->frame().width(), 1024);
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);

@@ -67,7 +67,7 @@ protected:
         controller = env.buildController();
         env.time.advance(5);
         controller->shell.currentLumorandeViewId = 1;
-        controller->shell.bootingLumorande = false;
+        controller->sessionLifeCycle().setBooting(false);
     }
 
     void choose(const std::string& title)
@@ -532,7 +532,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
 TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {
     controller->shell.isDeviceConnected = true;
-    controller->shell.isOrientationLandscape = true;
+    controller->screenWindow().startIn(InterfaceOrientation::LandscapeRight);
     auto& button = controller->browser.haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();
@@ -574,7 +574,7 @@ TEST(HaloTriggerCentre, PhoneHaloCentreFollowsTheMainView)
     StartUpEnvironment env(DeviceIdiom::Phone);
     auto controller = env.buildController();
     controller->view()->setFrame(Rect { Point { 0, 0 }, Size { 320, 460 } });
-    controller->shell.isOrientationLandscape = false;
+    controller->screenWindow().startIn(InterfaceOrientation::Portrait);
     auto centre = controller->haloCentre();
     EXPECT_EQ(centre.x, 160);
     EXPECT_EQ(centre.y, 230);

@@ -132,7 +132,7 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
         EXPECT_EQ(FileManager::fileExists(documentCopy), step.sessionSaved);
         if (step.sessionSaved) {
             EXPECT_FALSE(controller.readAloudFeature().views().stopDownloadingMP3->isHidden());
-            EXPECT_FALSE(controller.shell.notDone);
+            EXPECT_FALSE(controller.sessionLifeCycle().notDone());
         }
         EXPECT_EQ(analytics.isSessionOpen(), step.analyticsOpen);
         EXPECT_EQ(analytics.sessionCount(), step.analyticsSessions);

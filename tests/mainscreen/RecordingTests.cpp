@@ -346,7 +346,7 @@ TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
     c.shell.currentLumorandeViewId = 1;
     c.pane(1)->title->setText("Tides");
     auto& row = *c.launcher().views().bookmarksScrollView;
-    const int shown = c.shell.isOrientationLandscape ? 3 : 2;
+    const int shown = c.screenWindow().isLandscape() ? 3 : 2;
     for (int added = 0; added <= shown + 1; ++added) {
         c.updateLumorandeDB("bookmarks_table");
         env.time.advance(5);

@@ -73,7 +73,7 @@ TEST(Session, StartUpReopensTheSessionDocumentWithoutCountingAVisit)
     EXPECT_EQ(controller->documentEditor().titleField()->text(), "Kept");
     EXPECT_EQ(controller->documentEditor().textView()->text(), "kept text");
     EXPECT_TRUE(controller->documentEditor().isMaximized());
-    EXPECT_FALSE(controller->shell.bootingLumorande);
+    EXPECT_FALSE(controller->sessionLifeCycle().isBooting());
     // The session bookmark counts no visit at start-up.
     EXPECT_EQ(sessionVisits(), 0);
 }
@@ -114,7 +114,7 @@ TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
     controller->showLauncher();
 
     controller->saveSession();
-    EXPECT_TRUE(controller->shell.isAppFinishing);
+    EXPECT_TRUE(controller->sessionLifeCycle().isAppFinishing());
     EXPECT_FALSE(controller->launcher().isVisible());
     const auto stored = titles(db, "bookmarks_table");
     // The new session is written last, after the records that followed the old one.
@@ -190,7 +190,7 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
 
     NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
     EXPECT_EQ(sessionURL(1), "http://first.test/");
-    EXPECT_FALSE(controller->shell.isAppFinishing) << "the program runs on";
+    EXPECT_FALSE(controller->sessionLifeCycle().isAppFinishing()) << "the program runs on";
     EXPECT_TRUE(controller->launcher().isVisible()) << "the screen stays as it is";
 
     // A change is kept within the interval.

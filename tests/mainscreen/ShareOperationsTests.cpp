@@ -41,7 +41,7 @@ protected:
         SHR::resetCurrentHelper();
         controller = env.buildController();
         env.time.advance(5);
-        c().shell.bootingLumorande = false;
+        c().sessionLifeCycle().setBooting(false);
         c().shell.isDeviceConnected = true;
         c().shell.currentLumorandeViewId = 1;
         SHR::setRootViewController(controller);

@@ -48,14 +48,14 @@ TEST(Rotation, PhoneMovesPaneThreeUpInLandscapeAndBackDownOnlyFromBelow212)
     };
     Rect landscape = rotate(InterfaceOrientation::LandscapeLeft, 300);
     EXPECT_EQ(landscape.size.width, 480);
-    EXPECT_TRUE(c->shell.isOrientationLandscape);
-    EXPECT_TRUE(c->shell.isOrientationLandscapeLeft);
+    EXPECT_TRUE(c->screenWindow().isLandscape());
+    EXPECT_TRUE(c->screenWindow().isLandscapeLeft());
     EXPECT_EQ(rotate(InterfaceOrientation::Portrait, 212).size.width, 320);
-    EXPECT_FALSE(c->shell.isOrientationLandscape);
-    EXPECT_FALSE(c->shell.isOrientationPortraitUpDown);
+    EXPECT_FALSE(c->screenWindow().isLandscape());
+    EXPECT_FALSE(c->screenWindow().wasPortraitUpsideDown());
     EXPECT_TRUE(rotate(InterfaceOrientation::PortraitUpsideDown, 212).origin.y <= 256);
-    EXPECT_TRUE(c->shell.isOrientationUpDown);
-    EXPECT_TRUE(c->shell.isOrientationPortraitUpDown);
+    EXPECT_TRUE(c->screenWindow().isUpsideDown());
+    EXPECT_TRUE(c->screenWindow().wasPortraitUpsideDown());
 }
 
 TEST(Rotation, TabletToolbarsFollowTheOrientationUnlessParked)
@@ -110,7 +110,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     mainscreentest::StartUpEnvironment env;
     auto c = env.buildController();
     auto toolbar = View::create(Rect(0, 900, 768, 44));
-    c->window.scribelKeyboardToolBar = toolbar;
+    c->screenWindow().outletsForBinding().scribelKeyboardToolBar = toolbar;
     ASSERT_TRUE(c->views.URLToolBarTextField);
     ASSERT_TRUE(c->documentEditor().textView());
 
@@ -118,7 +118,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     // The URL bar's own editing start raises the flag; the keyboard must not.
     c->launcher().setTypingInField(false);
     c->keyboardWillShow(Notification {});
-    EXPECT_TRUE(c->shell.isSoftKeyboardActived);
+    EXPECT_TRUE(c->screenWindow().isSoftKeyboardShown());
     EXPECT_FALSE(c->launcher().isTypingInField());
     EXPECT_EQ(yOf(toolbar), 900);
     c->views.URLToolBarTextField->resignFirstResponder();
@@ -130,7 +130,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     EXPECT_EQ(yOf(toolbar), 673);
 
     c->keyboardWillHide(Notification {});
-    EXPECT_FALSE(c->shell.isSoftKeyboardActived);
+    EXPECT_FALSE(c->screenWindow().isSoftKeyboardShown());
     EXPECT_FALSE(c->launcher().isTypingInField());
 }
 

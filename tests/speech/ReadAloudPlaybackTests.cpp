@@ -50,7 +50,7 @@ TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhil
 {
     PlaybackFixture f;
     auto& speech = f.controller->readAloudFeature();
-    f.controller->shell.notDone = true; // the avatar's loop is wanted
+    f.controller->sessionLifeCycle().setNotDone(true); // the avatar's loop is wanted
     f.record->holdWrites();
     f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
     EXPECT_FALSE(f.timerActive()) << "nothing plays while the first part is converted";

@@ -1,19 +1,24 @@
-// The main screen's side of the application's life cycle: what the controller does when
-// the application becomes active, resigns, goes to the background and back, terminates or
-// is short of memory, and how a URL handed over by another program is taken.
+// The life cycle's and the session's operations as the controller names them, each handed
+// to the session life cycle (SessionLifeCycle.h), and the screen it asks of; the URLs
+// another program hands over, memory warnings, and the pop-up notifications every feature
+// tells the user with.
 //
 // URLs from other programs are outside input. Only http and https addresses ever reach a
 // pane; a handed-over file becomes a document only when it is a local text file of a
 // listed kind and of reasonable size; a cloud store return is the cloud store session's
 // to accept or ignore.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/ToastManager.h"
 
 #include "cloudstore/CSSession.h"
 #include "http/NetHTTPRequest.h"
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
 #include "sharing/SHRActivityIndicator.h"
+#include "speech/avatar/MVMorphProject.h"
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
@@ -31,6 +36,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
 #include <array>
@@ -53,6 +59,94 @@ bool isTextFileExtension(const std::string& extension)
     return false;
 }
 
+constexpr double kWelcomeDelay = 3.0;
+constexpr double kWelcomeAvatarTime = 10.0;
+const char* const kBookmarksTable = library::tableName(LibraryTable::Bookmarks);
+
+class ControllerSessionHost : public SessionLifeCycleHost {
+public:
+    explicit ControllerSessionHost(LumorandeViewController& controller) : m_c(controller) { }
+
+    DbManager* sessionLibrary() override { return m_c.dbManager.get(); }
+    FileHelper* sessionFiles() override { return m_c.fileHelper.get(); }
+    void sessionSaveOpenDocument() override
+    {
+        RunLoop::main()->cancelPrevious(&m_c, "saveScribel", Value());
+        m_c.saveScribel();
+    }
+    void sessionHideLauncher() override
+    {
+        if (m_c.launcher().isVisible())
+            m_c.hideLauncher();
+    }
+    void sessionRemoveSessionIcon(int orderIndex) override { m_c.launcher().removeSessionIcon(orderIndex); }
+    void sessionRecordScreen() override { m_c.updateLumorandeDB(kBookmarksTable); }
+    void sessionRefreshBookmarksRow() override { m_c.addIconsToScrollView(kBookmarksTable); }
+    // The panes' pages and the open document.
+    std::string sessionContents() override
+    {
+        std::string contents;
+        for (int n = 1; n <= 3; ++n) {
+            PaneState& state = *m_c.pane(n);
+            auto request = state.webView ? state.webView->request() : std::nullopt;
+            contents += (state.isRSSActivated ? state.RSSfeeds : request ? request->url().absoluteString() : std::string()) + "\n";
+        }
+        contents += std::to_string(m_c.documentEditor().documentWindow() ? m_c.documentEditor().documentWindow()->tag() : LumorandeViewController::kNoOpenDocumentTag);
+        return contents;
+    }
+    bool sessionScreenBusy() override
+    {
+        if (m_c.launcher().isTypingInField() || m_c.halo().isMenuVisible())
+            return true;
+        for (int n = 1; n <= 3; ++n) {
+            if (auto& web = m_c.pane(n)->webView; web && web->isLoading())
+                return true;
+        }
+        return false;
+    }
+    void sessionPlaceAvatar() override
+    {
+        if (const auto& prj = m_c.readAloudFeature().prj()) {
+            int x = LumorandeViewController::isPad() ? static_cast<int>(m_c.view()->frame().width() / 2) : 40;
+            prj->addSubviewTo_x_y(m_c.view(), x, -600);
+            prj->hideAvatar(true);
+        }
+    }
+    void sessionOpenItem(int orderIndex, const std::string& type) override { m_c.didPressIconButton_type(orderIndex, type); }
+    void sessionWelcomeLater() override
+    {
+        afterDelay(m_c, kWelcomeDelay, "firstTimeLaunchWelcome", [](LumorandeViewController& self) { self.firstTimeLaunchWelcome(); });
+    }
+
+    void lifeCycleMonitorNetwork(bool monitoring) override
+    {
+        if (monitoring)
+            m_c.startReachabilityMonitor();
+        else
+            m_c.stopReachabilityMonitor();
+    }
+    void lifeCycleEnableDocumentReadAloud() override
+    {
+        if (m_c.documentEditor().readAloudButton())
+            m_c.documentEditor().readAloudButton()->setEnabled(true);
+    }
+    void lifeCycleShowStopDownloading() override
+    {
+        if (const auto& stop = m_c.readAloudFeature().views().stopDownloadingMP3)
+            stop->setHidden(false);
+    }
+    void lifeCycleWindDown() override
+    {
+        if (auto& web = m_c.pane(3)->webView; web && web->isLoading())
+            m_c.stop_webView3();
+        m_c.didPressMinimizeEditorScreenNoAnimation();
+        m_c.documentEditor().setFullScreen(false);
+    }
+
+private:
+    LumorandeViewController& m_c;
+};
+
 }
 
 LumorandeViewController::~LumorandeViewController()
@@ -69,15 +163,16 @@ LumorandeViewController::~LumorandeViewController()
         dbManager->closeDb();
 }
 
+std::unique_ptr<SessionLifeCycle> LumorandeViewController::makeSessionLifeCycle()
+{
+    return std::make_unique<SessionLifeCycle>(std::make_unique<ControllerSessionHost>(*this));
+}
+
 // ---- Life cycle ----
 
 void LumorandeViewController::applicationWillEnterForeground()
 {
-    Application::shared().setIdleTimerDisabled(false);
-    startReachabilityMonitor();
-    shell.isAppFinishing = false;
-    if (documentEditor().readAloudButton())
-        documentEditor().readAloudButton()->setEnabled(true);
+    m_sessionLifeCycle->willEnterForeground();
 }
 
 void LumorandeViewController::applicationDidBecomeActive()
@@ -87,14 +182,7 @@ void LumorandeViewController::applicationDidBecomeActive()
 
 void LumorandeViewController::applicationWillResignActive()
 {
-    if (documentEditor().readAloudButton())
-        documentEditor().readAloudButton()->setEnabled(true);
-    Application::shared().setIdleTimerDisabled(false);
-    stopReachabilityMonitor();
-    if (const auto& stop = readAloudFeature().views().stopDownloadingMP3)
-        stop->setHidden(false);
-    shell.notDone = false;
-    saveSession();
+    m_sessionLifeCycle->willResignActive();
 }
 
 void LumorandeViewController::applicationDidEnterBackground()
@@ -104,13 +192,50 @@ void LumorandeViewController::applicationDidEnterBackground()
 
 void LumorandeViewController::applicationWillTerminate()
 {
-    if (documentEditor().readAloudButton())
-        documentEditor().readAloudButton()->setEnabled(true);
-    Application::shared().setIdleTimerDisabled(false);
-    if (auto& web = pane(3)->webView; web && web->isLoading())
-        stop_webView3();
-    didPressMinimizeEditorScreenNoAnimation();
-    stopReachabilityMonitor();
+    m_sessionLifeCycle->willTerminate();
+}
+
+// ---- Session ----
+
+void LumorandeViewController::saveSession()
+{
+    m_sessionLifeCycle->saveSession();
+}
+
+void LumorandeViewController::checkpointSession()
+{
+    m_sessionLifeCycle->checkpointSession();
+}
+
+void LumorandeViewController::avatarAndLastSessionLaunch()
+{
+    m_sessionLifeCycle->launch();
+}
+
+void LumorandeViewController::firstTimeLaunchWelcome()
+{
+    afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) {
+        if (self.readAloudFeature().prj())
+            self.readAloudFeature().prj()->hideAvatar(true);
+    });
+    makeRemoteTTS_lang(
+        "Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!", std::string("EnglishUs"));
+    updateURLTextField();
+}
+
+// ---- Pop-up notifications ----
+
+void LumorandeViewController::popupToastNotification_desc_displaytime(
+    const std::string& title, const std::string& description, double displaytime)
+{
+    auto notification = ToastNotification::initWithTitle_description_image_displaytime_gview_context_delegate(title, description, nullptr,
+        displaytime, view(), {}, std::weak_ptr<ToastNotificationDelegate>(sharedAs<LumorandeViewController>()));
+    ToastManager::sharedManager().postNotification(notification);
+}
+
+void LumorandeViewController::noNetworkAlert(const std::string&)
+{
+    popupToastNotification_desc_displaytime(kTellAlertTitle, kNotConnectedText, 5.0);
 }
 
 // ---- URLs handed over ----
@@ -190,7 +315,7 @@ void LumorandeViewController::importHandedOverTextFile(const net::URL& url)
 
 bool LumorandeViewController::importDocument(const std::string& documentText, const std::string& title)
 {
-    shell.bootingLumorande = false;
+    m_sessionLifeCycle->setBooting(false);
     // The new document and its text reach the library together, now: a run that ends
     // before its exit keeps the import, and never an empty document.
     const bool inTransaction = dbManager && dbManager->beginTransaction();
@@ -202,9 +327,9 @@ bool LumorandeViewController::importDocument(const std::string& documentText, co
     if (documentEditor().counterLabel())
         documentEditor().counterLabel()->setText(counterText(documentText));
     bool written = false;
-    if (dbManager && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
+    if (dbManager && documentEditor().documentWindow() && documentEditor().documentWindow()->tag() != kNoOpenDocumentTag) {
         LumoItem record = dbManager->getLumoRecordAt_tableName(
-            static_cast<int>(documentEditor().openDocumentIndex()), library::tableName(LibraryTable::Scribels));
+            static_cast<int>(documentEditor().documentWindow()->tag()), library::tableName(LibraryTable::Scribels));
         if (record.kType) {
             record.title = title;
             record.scribelContent = documentText;

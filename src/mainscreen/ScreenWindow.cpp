@@ -1,0 +1,338 @@
+#include "mainscreen/ScreenWindow.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+using namespace platform;
+
+namespace {
+
+// Where a hidden search or URL toolbar waits below the screen; rotation leaves it there.
+constexpr double kParkedToolbarY = 1005;
+constexpr double kPaneBarHeight = 44;
+
+void moveViewTo(const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    if (x)
+        frame.origin.x = *x;
+    if (y)
+        frame.origin.y = *y;
+    view->setFrame(frame);
+}
+
+void setViewWidth(const std::shared_ptr<View>& view, double width)
+{
+    if (!view)
+        return;
+    Rect frame = view->frame();
+    frame.size.width = width;
+    view->setFrame(frame);
+}
+
+// The phone's screen width for the orientation it turns to: the device's, or a wide
+// window's (the screen reports its bounds upright).
+double phoneWidth(bool landscape)
+{
+    const Rect upright = Screen::main().bounds();
+    return landscape ? std::max(480.0, upright.height()) : std::max(320.0, upright.width());
+}
+
+void moveUnlessParked(const std::shared_ptr<View>& toolbar, double y)
+{
+    if (toolbar && toolbar->frame().origin.y != kParkedToolbarY)
+        moveViewTo(toolbar, std::nullopt, y);
+}
+
+// Whether `view` is `ancestor` or lies inside it.
+bool liesInside(const View* view, const std::shared_ptr<View>& ancestor)
+{
+    if (!ancestor)
+        return false;
+    for (const View* v = view; v; v = v->superview().get()) {
+        if (v == ancestor.get())
+            return true;
+    }
+    return false;
+}
+
+}
+
+ScreenWindow::ScreenWindow(std::unique_ptr<ScreenWindowHost> host) : m_host(std::move(host)) { }
+
+void ScreenWindow::startIn(InterfaceOrientation orientation)
+{
+    m_landscape = platform::isLandscape(orientation);
+    m_landscapeLeft = orientation == InterfaceOrientation::LandscapeLeft;
+    m_upsideDown = orientation == InterfaceOrientation::PortraitUpsideDown;
+    m_portraitUpsideDownSeen = m_upsideDown;
+}
+
+// ---- Rotation ----
+
+bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
+{
+    const bool pad = m_host->windowIsPad();
+    const auto turned = m_host->windowTurnedViews();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& sheet = turned.paneSheets[i];
+        double fromBottom = 0;
+        if (pad && sheet && !sheet->isHidden() && sheet->superview())
+            fromBottom = sheet->superview()->bounds().size.height - sheet->frame().origin.y;
+        m_bottomStripsBeforeTurn[i] = fromBottom > 0 && fromBottom <= 2 * kPaneBarHeight ? fromBottom : 0;
+    }
+    m_host->windowPrepareForTurn();
+
+    const auto& pane3 = turned.paneSheets[2];
+    if (platform::isLandscape(orientation)) {
+        m_landscapeLeft = orientation == InterfaceOrientation::LandscapeLeft;
+        m_upsideDown = false;
+        if (pad) {
+            if (pane3 && pane3->frame().origin.y > 680)
+                moveViewTo(pane3, std::nullopt, 600);
+        } else {
+            m_host->windowClosePopoverAndCurtain();
+            if (turned.documentScreen) {
+                moveViewTo(turned.documentScreen, std::nullopt, -94);
+                setViewWidth(turned.documentScreen, phoneWidth(true));
+            }
+            setViewWidth(turned.browsersRoot, phoneWidth(true));
+            moveViewTo(m_views.hideKeyboardButton, 415, 3);
+            setViewWidth(pane3, phoneWidth(true));
+            if (pane3 && pane3->frame().origin.y > 212)
+                moveViewTo(pane3, std::nullopt, 212);
+        }
+        m_portraitUpsideDownSeen = false;
+        m_landscape = true;
+        m_host->windowTurnHaloMenu(true);
+        if (pad) {
+            moveUnlessParked(turned.searchToolbar, 354);
+            moveUnlessParked(turned.URLToolbar, 354);
+        }
+    } else {
+        m_upsideDown = orientation == InterfaceOrientation::PortraitUpsideDown;
+        m_landscapeLeft = false;
+        if (!pad) {
+            moveViewTo(m_views.hideKeyboardButton, 125, 3);
+            if (turned.documentScreen) {
+                moveViewTo(turned.documentScreen, std::nullopt, 0);
+                setViewWidth(turned.documentScreen, phoneWidth(false));
+            }
+            setViewWidth(pane3, phoneWidth(false));
+        }
+        m_landscape = false;
+        // Upright portrait leaves the flag as it was; only upside down sets it.
+        if (orientation == InterfaceOrientation::PortraitUpsideDown)
+            m_portraitUpsideDownSeen = true;
+        m_host->windowTurnHaloMenu(false);
+        moveUnlessParked(turned.searchToolbar, 696);
+        moveUnlessParked(turned.URLToolbar, 696);
+        if (!pad && pane3 && pane3->frame().origin.y > 212)
+            moveViewTo(pane3, std::nullopt, 256);
+    }
+
+    m_host->windowRecentreAvatar();
+    m_host->windowResizeTextEditor();
+    m_host->windowResizeWebViews();
+    return true;
+}
+
+// The folded panes 1 and 2 are strips stacked at the bottom. Turning the screen resizes
+// their sheets but keeps their tops, which in landscape lie below the screen; they are put
+// back at the same distance from the new bottom once the screen has turned.
+void ScreenWindow::didRotate()
+{
+    const auto turned = m_host->windowTurnedViews();
+    // The phone's turn gave its views the turned screen's width before the main view
+    // turned, and the main view's turn widened them again: they take the screen's width.
+    if (auto mainView = m_host->windowMainView(); !m_host->windowIsPad() && mainView) {
+        const double width = mainView->bounds().size.width;
+        setViewWidth(turned.browsersRoot, width);
+        setViewWidth(turned.documentScreen, width);
+        // Pane 3, moved up for the short screen, reaches down to the bottom again: the
+        // turn shrank it with the screen, below the height of its own bar.
+        if (const auto& sheet = turned.paneSheets[2]; sheet && sheet->superview()) {
+            Rect frame = sheet->frame();
+            frame.size.width = width;
+            frame.size.height = std::max(frame.size.height, sheet->superview()->bounds().size.height - frame.origin.y);
+            sheet->setFrame(frame);
+        }
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const double fromBottom = std::exchange(m_bottomStripsBeforeTurn[i], 0.0);
+        const auto& sheet = turned.paneSheets[i];
+        if (fromBottom <= 0 || !sheet || !sheet->superview())
+            continue;
+        Rect frame = sheet->frame();
+        frame.origin.y = sheet->superview()->bounds().size.height - fromBottom;
+        frame.size.height = fromBottom;
+        sheet->setFrame(frame);
+    }
+}
+
+// ---- The on-screen keyboard ----
+
+void ScreenWindow::keyboardWillShow()
+{
+    m_softKeyboard = true;
+    if (m_host->windowIsEditingMail())
+        return;
+    auto textView = m_host->windowDocumentTextView();
+    if (!textView || !textView->isFirstResponder())
+        return;
+    m_host->windowSetTypingInField(true);
+    m_host->windowHideLauncherIfVisible();
+    if (m_host->windowIsPad() && m_views.scribelKeyboardToolBar) {
+        Animation::beginAnimations("scribelKeyboardToolBar");
+        Animation::setAnimationDuration(0.3);
+        moveViewTo(m_views.scribelKeyboardToolBar, std::nullopt, m_landscape ? 330 : 673);
+        Animation::commitAnimations();
+    }
+    if (m_host->windowIsEditorFullScreen()) {
+        Rect frame = textView->frame();
+        frame.size.height = m_landscape ? 229 : 571;
+        textView->setFrame(frame);
+    } else {
+        m_host->windowResizeWebViews();
+        m_host->windowResizeTextEditor();
+    }
+}
+
+void ScreenWindow::keyboardWillHide()
+{
+    m_softKeyboard = false;
+    m_host->windowSetTypingInField(false);
+    if (auto textView = m_host->windowDocumentTextView(); textView && textView->isFirstResponder()) {
+        if (m_views.hideKeyboardButton)
+            m_views.hideKeyboardButton->setHidden(true);
+        m_host->windowResizeTextEditor();
+    }
+    m_host->windowKeyboardHidden();
+    m_host->windowResizeWebViews();
+}
+
+// ---- The main view's touches ----
+
+bool ScreenWindow::isOnPaneBar(const View* touched)
+{
+    const auto views = m_host->windowTouchedViews();
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (liesInside(touched, views.paneToolbars[i]) || liesInside(touched, views.paneBarBackgrounds[i]))
+            return true;
+    }
+    return false;
+}
+
+void ScreenWindow::touchesBegan(const TouchSet& touches, const Event& event)
+{
+    auto mainView = m_host->windowMainView();
+    if (touches.empty() || !mainView)
+        return;
+    const auto& touch = touches.front();
+    const View* touched = touch->view().get();
+    const auto views = m_host->windowTouchedViews();
+    if (liesInside(touched, views.curtain) && !m_host->windowCurtainTouched())
+        return;
+
+    // The launcher's documents toolbar, the editor's text and the URL toolbar handle their
+    // own touches; the document's own toolbar is only noted, double taps on it open the
+    // saved documents.
+    if (liesInside(touched, views.launcherToolbar) || liesInside(touched, views.documentText) || liesInside(touched, views.URLToolbar)
+        || m_host->windowTouchesTakenElsewhere())
+        return;
+    const bool onDocumentToolbar = liesInside(touched, views.documentToolbar);
+
+    const Point location = touch->locationInView(mainView.get());
+    m_host->windowNoteTouchDown(location);
+
+    if (m_host->windowIsSketching()) {
+        m_host->windowSketchBegan(m_host->windowSketchPoint(*touch, location));
+        return;
+    }
+
+    platform::log(format("began %i, total %i", static_cast<int>(touches.size()), static_cast<int>(event.allTouches().size())));
+    m_host->windowNoteDocumentToolbarTouched(onDocumentToolbar);
+    const bool onAvatar = m_host->windowAvatarGrabbed(location);
+
+    switch (touch->tapCount()) {
+    case 3:
+        m_host->windowCancelPendingResize(false);
+        if (!onDocumentToolbar)
+            m_host->windowDispatchFirstTouch(location);
+        break;
+    case 2: {
+        m_host->windowCancelPendingResize(false);
+        int paneToolbar = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (liesInside(touched, views.paneToolbars[i]))
+                paneToolbar = static_cast<int>(i) + 1;
+        }
+        const bool onTitle = liesInside(touched, views.documentTitle);
+        if (!onAvatar && !onDocumentToolbar && !onTitle && paneToolbar == 0) {
+            m_host->windowDispatchFirstTouch(location);
+            return;
+        }
+        if (paneToolbar)
+            m_host->windowShowSelectedTab(paneToolbar);
+        m_host->windowTwoTapsSoon();
+        break;
+    }
+    case 1:
+        if (onAvatar) {
+            m_host->windowAvatarTapped();
+        } else {
+            m_host->windowCancelPendingResize(false);
+            if (!onDocumentToolbar)
+                m_host->windowDispatchFirstTouch(location);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ScreenWindow::touchesMoved(const TouchSet& touches)
+{
+    auto mainView = m_host->windowMainView();
+    if (touches.empty() || !mainView)
+        return;
+    const auto& touch = touches.front();
+    const Point location = touch->locationInView(mainView.get());
+    // A finger moving on a pane's bar drags the panes, on the shown avatar it carries the
+    // avatar along; anywhere else it draws while the sketch is on.
+    if (isOnPaneBar(touch->view().get())) {
+        m_host->windowCancelPendingResize(true);
+        m_host->windowDragPanes(location);
+        return;
+    }
+    if (m_host->windowAvatarGrabbed(location)) {
+        m_host->windowDragAvatar(location);
+        return;
+    }
+    if (m_host->windowIsSketching())
+        m_host->windowSketchMoved(m_host->windowSketchPoint(*touch, location));
+}
+
+void ScreenWindow::touchesEnded(const TouchSet& touches)
+{
+    m_host->windowReleaseAvatar();
+    auto mainView = m_host->windowMainView();
+    if (touches.empty() || !mainView || !m_host->windowIsSketching())
+        return;
+    const auto& touch = touches.front();
+    if (isOnPaneBar(touch->view().get()) || m_host->windowAvatarGrabbed(touch->locationInView(mainView.get())))
+        return;
+    // A touch that never moved leaves a dot.
+    m_host->windowSketchEnded();
+}
