@@ -137,7 +137,7 @@ public:
         return !m_c.launcher().isTypingInField();
     }
     bool windowTouchesTakenElsewhere() const override { return m_c.sharing().isEditingMail() || m_c.launcher().isVisible(); }
-    void windowNoteTouchDown(Point location) override { m_c.browser.locationTap = location; }
+    void windowNoteTouchDown(Point location) override { m_c.pageGestures().setLocationTap(location); }
     void windowNoteDocumentToolbarTouched(bool touched) override { m_c.halo().setDocumentToolbarTouched(touched); }
     void windowDispatchFirstTouch(Point location) override { m_c.dispatchFirstTouchAtPoint(location); }
     void windowShowSelectedTab(int pane) override { m_c.showSelectedTab(pane); }

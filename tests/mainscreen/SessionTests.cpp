@@ -182,7 +182,7 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
         const std::optional<std::string>* urls[] = { &session.url1, &session.url2, &session.url3 };
         return session.title ? urls[n - 1]->value_or("") : std::string("none");
     };
-    ASSERT_TRUE(controller->sessionCheckpoints);
+    ASSERT_TRUE(controller->sessionLifeCycle().keepsSessionCurrent());
     controller->shell.isDeviceConnected = true;
     controller->showLauncher();
     controller->delayedReset(1, net::URLRequest(*net::URL::parse("http://first.test/")));
@@ -220,7 +220,7 @@ TEST(Session, ACheckpointWaitsForThePageThatLoads)
         LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
         return session.title ? session.url1.value_or("") : std::string("none");
     };
-    ASSERT_TRUE(controller->sessionCheckpoints);
+    ASSERT_TRUE(controller->sessionLifeCycle().keepsSessionCurrent());
     controller->shell.isDeviceConnected = true;
     controller->delayedReset(1, net::URLRequest(*net::URL::parse("http://first.test/")));
     env.time.advance(2);
