@@ -69,7 +69,9 @@ bool liesInside(const View* view, const std::shared_ptr<View>& ancestor)
 
 }
 
-ScreenWindow::ScreenWindow(std::unique_ptr<ScreenWindowHost> host) : m_host(std::move(host)) { }
+ScreenWindow::ScreenWindow(std::unique_ptr<ScreenWindowHost> host) : m_host(std::move(host))
+{
+}
 
 void ScreenWindow::startIn(InterfaceOrientation orientation)
 {

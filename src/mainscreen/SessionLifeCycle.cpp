@@ -20,7 +20,9 @@ namespace {
 const char* const kSessionTable = library::tableName(LibraryTable::Bookmarks);
 }
 
-SessionLifeCycle::SessionLifeCycle(std::unique_ptr<SessionLifeCycleHost> host) : m_host(std::move(host)) { }
+SessionLifeCycle::SessionLifeCycle(std::unique_ptr<SessionLifeCycleHost> host) : m_host(std::move(host))
+{
+}
 
 SessionLifeCycle::~SessionLifeCycle() = default;
 

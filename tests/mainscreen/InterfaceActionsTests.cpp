@@ -93,7 +93,8 @@ const ControlCase kCases[] = {
         [](Controller& c) { return c.documentEditor().isFullScreen() && c.pane(3)->browserView->frame().origin.y >= 1000; } },
     { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 3); }, {},
         [](Controller&) { return lastToast() == "No actions Redo!"; } },
-    { "the hash key types a hash into the document", [](Controller& c) { return c.screenWindow().views().scribelKeyboardToolBar->subviews().front(); },
+    { "the hash key types a hash into the document",
+        [](Controller& c) { return c.screenWindow().views().scribelKeyboardToolBar->subviews().front(); },
         [](Controller& c) {
             c.documentEditor().textView()->setSelectedRange({ 0, 0 });
             bringIn(c.screenWindow().views().scribelKeyboardToolBar, 600);
