@@ -147,8 +147,8 @@ void KeyToPaint(benchmark::State& state)
     guitest::pressKeys({ "Control_L", "End" });
     app.settle();
 
-    // A change of ours has reached the picture once the text grew and the window has
-    // followed the model since: its turn observer runs before this one.
+    // A change of ours has reached the picture at the end of the first frame after the turn
+    // that grew the text: the window follows the model at the start of that frame.
     int ourChanges = 0;
     std::size_t lastLength = document->text().size();
     const auto observer = app.backend->runLoop().addTurnObserver([&] {

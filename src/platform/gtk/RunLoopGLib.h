@@ -7,8 +7,8 @@
 // serves one turn (RunLoop::runOnce). Nothing polls busily.
 //
 // run() takes the place of RunLoop::run(): it iterates GLib until the run loop is told to
-// stop(). Observers hear about every turn that ran something; the desktop windows redraw
-// then. While a Suspension lives (a web view waiting for its engine inside one of its own
+// stop(). Observers hear about every turn that ran something; the desktop windows ask for a
+// frame then. While a Suspension lives (a web view waiting for its engine inside one of its own
 // calls), GLib iterates without serving the run loop, so no system code re-enters.
 
 #include "platform/foundation/RunLoop.h"

@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace platform::gtk {
@@ -39,6 +40,10 @@ bool painting = false;
 
 // The first size of a phone's window: its small screen shown at twice its points.
 constexpr int kPhoneWindowFactor = 2;
+
+// A change waits for the frame clock's next frame, or this long while no frame comes (the
+// window not shown yet, or its clock held while it is hidden).
+constexpr guint kUpdateWithoutFrameMilliseconds = 100;
 
 bool isNativeView(const View& view)
 {
@@ -90,6 +95,10 @@ struct WindowGtk::Impl {
     std::unique_ptr<SelectionMenuGtk> selectionMenu;
     std::vector<SignalConnection> signals;
     SourceHandle pendingUpdate;
+    // Changes to the model since the last update wait for the next frame.
+    bool updateWanted { false };
+    guint frameTick { 0 };
+    SourceHandle updateWithoutFrame;
     std::function<void()> onClose;
     std::uint64_t frames { 0 };
     double updateSeconds { 0 };
@@ -156,6 +165,38 @@ struct WindowGtk::Impl {
             update();
             return false;
         });
+    }
+
+    // Asks for an update at the next frame GTK's frame clock paints: however many turns the
+    // run loop serves meanwhile, the window follows the model once per frame.
+    void requestUpdate()
+    {
+        updateWanted = true;
+        if (frameTick == 0)
+            frameTick = gtk_widget_add_tick_callback(stage, &Impl::frameBegan, this, nullptr);
+        if (!updateWithoutFrame.active()) {
+            updateWithoutFrame = addTimeout(kUpdateWithoutFrameMilliseconds, [this] {
+                updateWithoutFrame.forget();
+                if (std::exchange(updateWanted, false))
+                    update();
+                return false;
+            });
+        }
+    }
+
+    // The frame clock's update phase, before GTK lays out and paints the frame. The
+    // callback stays for one more frame, for what changed during this update; a frame in
+    // which nothing changed removes it, and the clock goes quiet.
+    static gboolean frameBegan(GtkWidget*, GdkFrameClock*, gpointer data)
+    {
+        auto& impl = *static_cast<Impl*>(data);
+        impl.updateWithoutFrame.remove();
+        if (!std::exchange(impl.updateWanted, false)) {
+            impl.frameTick = 0;
+            return G_SOURCE_REMOVE;
+        }
+        impl.update();
+        return G_SOURCE_CONTINUE;
     }
 
     // The screen the window shows for its shape: the device's height in that orientation,
@@ -567,7 +608,7 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
         return TRUE; // The owner decides when the window goes.
     })));
 
-    impl.observer = driver.addTurnObserver([&impl] { impl.update(); });
+    impl.observer = driver.addTurnObserver([&impl] { impl.requestUpdate(); });
     impl.update();
 }
 
@@ -576,6 +617,9 @@ WindowGtk::~WindowGtk()
     Impl& impl = *m_impl;
     impl.driver.removeTurnObserver(impl.observer);
     impl.pendingUpdate.remove();
+    impl.updateWithoutFrame.remove();
+    if (impl.frameTick != 0)
+        gtk_widget_remove_tick_callback(impl.stage, impl.frameTick);
     impl.signals.clear();
     impl.selectionMenu.reset();
     // The engine widgets belong to their web views, which may outlive this window.

@@ -11,8 +11,9 @@
 // Drawing: the tree is painted in layers between the engine widgets of its web views (see
 // RepaintTracker and WindowPainter), so that a view standing above a web view in the tree
 // is drawn above the page and one below it beneath; each layer shows its tiles as
-// textures, and after each run loop turn or input event only the tiles where something
-// changed are painted again. A web view's widget is clipped to what its ancestors leave of
+// textures. A run loop turn or input event that handled something asks for the next frame
+// of GTK's frame clock, and that frame paints again only the tiles where something changed:
+// however busy the run loop, the window follows the model at most once per frame. A web view's widget is clipped to what its ancestors leave of
 // it and zoomed with the window's scale.
 //
 // Input: pointer events go where the view tree's hit-test says (see PointerInput): onto a
@@ -51,7 +52,8 @@ public:
 
     const std::shared_ptr<Window>& window() const;
     void present();
-    // Follows the model now: orientation, layout, changed tiles, web view placement.
+    // Follows the model now, without waiting for a frame: orientation, layout, changed
+    // tiles, web view placement.
     void update();
     // Called when the person closes the window.
     void setCloseHandler(std::function<void()> handler);
