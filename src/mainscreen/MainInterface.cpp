@@ -14,6 +14,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/InterfaceBuilder.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 
 #include <mutex>
@@ -53,6 +54,9 @@ Result<void> defineController(InterfaceBuilder& builder)
     curtain->setBackgroundColor(Color::clear());
     curtain->setOpaque(false);
     curtain->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // Its grain spreads over the whole screen each time the launcher or an address bar
+    // comes: drawn once into a picture, not again for each showing.
+    curtain->layer().setShouldRasterize(true);
 
     defineLauncher(tree, root);
     defineAddressBars(tree, root);

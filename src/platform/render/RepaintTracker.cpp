@@ -132,9 +132,11 @@ double shadowReach(const Layer& layer)
 }
 
 // A layer's look (its sublayers included) and the box its sublayers reach, in its
-// own coordinates. `redisplay` is set when one of them asked to be displayed again.
-void addLayerLook(Fingerprint& print, const Layer& layer, bool sublayerOnly, Rect& reach, bool& redisplay)
+// own coordinates. `redisplay` is set when one of them asked to be displayed again, and
+// `requests` adds up how often they were ever asked.
+void addLayerLook(Fingerprint& print, const Layer& layer, bool sublayerOnly, Rect& reach, bool& redisplay, std::uint64_t& requests)
 {
+    requests += layer.displayRequests();
     if (sublayerOnly) {
         print.add(layer.frame());
         print.add(layer.affineTransform());
@@ -160,11 +162,12 @@ void addLayerLook(Fingerprint& print, const Layer& layer, bool sublayerOnly, Rec
         print.add(static_cast<const void*>(mask->contents().get()));
         if (mask->needsDisplay())
             redisplay = true;
+        requests += mask->displayRequests();
     }
     print.add(std::uint64_t(layer.sublayers().size()));
     for (const auto& sublayer : layer.sublayersInDrawingOrder()) {
         Rect inner = sublayer->bounds().insetBy(-shadowReach(*sublayer), -shadowReach(*sublayer));
-        addLayerLook(print, *sublayer, true, inner, redisplay);
+        addLayerLook(print, *sublayer, true, inner, redisplay, requests);
         if (!sublayer->isHidden())
             reach = reach.united(sublayerPlacement(*sublayer).apply(inner));
     }
@@ -339,7 +342,6 @@ std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::
 struct RepaintTracker::Walk {
     const NativePredicate& isNative;
     std::unordered_map<const View*, Record>& records;
-    const std::unordered_map<const View*, Record>& previous;
     std::vector<NativeView>& natives;
     std::vector<Cover>& covers;
     std::vector<const View*> redisplayed;
@@ -387,7 +389,8 @@ struct RepaintTracker::Walk {
         look.add(view.hasCustomDrawing());
         Rect extent = bounds;
         bool redisplay = view.needsDisplay();
-        addLayerLook(look, view.layer(), false, extent, redisplay);
+        std::uint64_t displayRequests = 0;
+        addLayerLook(look, view.layer(), false, extent, redisplay, displayRequests);
         double textSize = 0;
         addOwnContent(look, view, textSize, extent);
         if (textSize > 0) {
@@ -417,6 +420,7 @@ struct RepaintTracker::Walk {
         record.box = extent.isEmpty() ? Rect() : placedRect(toWindow, extent).intersection(clip);
         record.ownLayer = layer;
         record.order = order++;
+        record.rasterized = view.layer().shouldRasterize();
         if (redisplay)
             redisplayed.push_back(&view);
 
@@ -440,10 +444,8 @@ struct RepaintTracker::Walk {
         local.add(look.value());
         local.add(record.textPrint);
         local.add(record.native);
-        // Redrawn on request: no earlier picture of it holds (a new view is in none).
-        if (auto before = previous.find(&view); before != previous.end())
-            record.redraws = before->second.redraws + (redisplay ? 1 : 0);
-        local.add(record.redraws);
+        // Redrawn on request: no earlier picture of it holds.
+        local.add(displayRequests);
 
         const Rect childClip = view.clipsToBounds() ? clip.intersection(frameInWindow) : clip;
         const bool childPlainClip = plainClip && !clipsToAShape(view.layer());
@@ -532,7 +534,7 @@ public:
         if (it == m_records.end() || it->second.native || it->second.order == 0)
             return false;
         const auto& record = it->second;
-        return m_pictures->draw(view, record, m_layer, m_scale, record.moved, context, [&](GraphicsContext& into) {
+        return m_pictures->draw(view, record, m_layer, m_scale, record.moved || record.rasterized, context, [&](GraphicsContext& into) {
             const LayerPlan whole = wholeSubtree(*this);
             ViewRenderer::renderInContext(view, into, &whole);
         });
@@ -600,7 +602,7 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
     records.reserve(m_records.size());
     std::vector<NativeView> natives;
     std::vector<Cover> covers;
-    Walk walk { isNative, records, m_records, natives, covers, {}, 0, 0 };
+    Walk walk { isNative, records, natives, covers, {}, 0, 0 };
     const Rect bounds = root.bounds();
     // The whole plane: a window does not clip what its views paint outside it.
     const Rect everywhere(-1e7, -1e7, 2e7, 2e7);

@@ -25,8 +25,10 @@
 // marks nothing when it comes, goes or moves: only its subviews do.
 //
 // Each view also has a fingerprint of its subtree as seen from itself (everything but its
-// own place, clip and inherited alpha): a subtree that kept it while its place changed has
-// only moved, and a painter may draw it from a picture it kept (see SubtreePictureCache).
+// own place, clip and inherited alpha, and with the redisplays its layers were asked for):
+// a subtree that kept it while its place changed has only moved, and a painter may draw it
+// from a picture it kept (see SubtreePictureCache); so may a view whose layer asks to be
+// rasterized, wherever it is and whenever it shows again.
 
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Geometry.h"
@@ -98,8 +100,8 @@ public:
         // coordinates (not cut by its ancestors).
         std::uint64_t localPrint { 0 };
         Rect localExtent;
-        // Redisplays it asked for since it came: each makes its earlier pictures stale.
-        std::uint64_t redraws { 0 };
+        // Its layer is kept as a picture (Layer::shouldRasterize).
+        bool rasterized { false };
         // Its subtree kept its look while its place, clip or alpha changed since the last look.
         bool moved { false };
         // Its bounds in the window, cut by its ancestors' rectangular clips; empty when it is

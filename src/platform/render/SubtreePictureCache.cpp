@@ -21,7 +21,8 @@ bool SubtreePictureCache::draw(const View& view, const RepaintTracker::Record& r
         return false;
     const Key key { &view, layer };
     auto found = m_pictures.find(key);
-    if (found != m_pictures.end() && (found->second.localPrint != record.localPrint || found->second.scale != scale)) {
+    if (found != m_pictures.end()
+        && (found->second.localPrint != record.localPrint || found->second.scale != scale || found->second.owner.expired())) {
         m_bytes -= sizeOf(found->second);
         m_pictures.erase(found);
         found = m_pictures.end();
@@ -33,6 +34,7 @@ bool SubtreePictureCache::draw(const View& view, const RepaintTracker::Record& r
         const double x = (place.tx + extent.minX()) * scale;
         const double y = (place.ty + extent.minY()) * scale;
         Picture picture;
+        picture.owner = view.weak_from_this();
         picture.localPrint = record.localPrint;
         picture.scale = scale;
         picture.origin = extent.origin;
@@ -55,6 +57,7 @@ bool SubtreePictureCache::draw(const View& view, const RepaintTracker::Record& r
     }
     Picture& picture = found->second;
     picture.lastUse = ++m_uses;
+    picture.keptWhileAway = record.rasterized;
     // Whole pixels: the copy keeps every pixel as it was drawn.
     const double left = std::round((place.tx + picture.origin.x) * scale - picture.phase.x);
     const double top = std::round((place.ty + picture.origin.y) * scale - picture.phase.y);
@@ -105,7 +108,10 @@ void SubtreePictureCache::prune(const std::unordered_map<const View*, RepaintTra
 {
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
         auto record = records.find(it->first.first);
-        if (record == records.end() || record->second.localPrint != it->second.localPrint) {
+        const bool away = record == records.end();
+        const bool stale = away ? !it->second.keptWhileAway || it->second.owner.expired()
+                                : record->second.localPrint != it->second.localPrint;
+        if (stale) {
             m_bytes -= sizeOf(it->second);
             it = m_pictures.erase(it);
         } else {

@@ -5,7 +5,9 @@
 // place instead of being drawn again. A picture holds what the subtree paints in one layer
 // (see RepaintTracker), in the subtree's own coordinates, at the window's pixel scale; it
 // stays valid while the subtree's local fingerprint does. It is copied in whole pixels,
-// at most half a pixel from where a fresh drawing would put it.
+// at most half a pixel from where a fresh drawing would put it. The picture of a view whose
+// layer asks to be rasterized stays while the view lives, also while it is hidden or out
+// of the tree, so that it shows again from its picture.
 
 #include "platform/graphics/Geometry.h"
 #include "platform/render/RepaintTracker.h"
@@ -22,6 +24,7 @@ namespace platform {
 
 class BitmapImage;
 class GraphicsContext;
+class Responder;
 class View;
 
 class SubtreePictureCache {
@@ -53,6 +56,10 @@ public:
 
 private:
     struct Picture {
+        // The view, to know it is still the one at the key's address.
+        std::weak_ptr<const Responder> owner;
+        // Kept while its view is away (Layer::shouldRasterize).
+        bool keptWhileAway { false };
         std::uint64_t localPrint { 0 };
         double scale { 0 };
         // The subtree's area in its own coordinates the picture starts at, and the part

@@ -8,6 +8,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,6 +56,11 @@ public:
     void setContents(std::shared_ptr<const Image> image) { m_contents = std::move(image); }
     const AffineTransform& affineTransform() const { return m_transform; }
     void setAffineTransform(const AffineTransform& transform) { m_transform = transform; }
+    // A view's own layer: the window keeps a picture of the view with its subviews while
+    // their look holds, and shows the view from it, also when it comes back after it was
+    // hidden (a curtain's grain drawn once, not on every frame it slides in under).
+    bool shouldRasterize() const { return m_shouldRasterize; }
+    void setShouldRasterize(bool rasterize) { m_shouldRasterize = rasterize; }
 
     // A layer whose alpha channel clips this one, in this layer's coordinates.
     const std::shared_ptr<Layer>& mask() const { return m_mask; }
@@ -71,7 +77,14 @@ public:
 
     // Redrawing: a renderer asks needsDisplay and calls display(), which runs drawInContext.
     bool needsDisplay() const { return m_needsDisplay; }
-    void setNeedsDisplay() { m_needsDisplay = true; }
+    void setNeedsDisplay()
+    {
+        m_needsDisplay = true;
+        ++m_displayRequests;
+    }
+    // How often the layer was asked to redisplay since it was made: a picture of it kept
+    // from before the last request is stale.
+    std::uint64_t displayRequests() const { return m_displayRequests; }
     // A renderer that shows the layer's current look without calling display() (a view's
     // own layer) says so here.
     void markDisplayed() { m_needsDisplay = false; }
@@ -99,6 +112,8 @@ private:
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     std::weak_ptr<Layer> m_superlayer;
     bool m_needsDisplay { true };
+    std::uint64_t m_displayRequests { 0 };
+    bool m_shouldRasterize { false };
 };
 
 }

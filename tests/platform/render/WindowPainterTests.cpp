@@ -6,6 +6,7 @@
 #include "platform/render/WindowPainter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -474,5 +475,52 @@ TEST(WindowPainter, AMovingPanelIsCopiedFromItsPicture)
             painter.update(*screen.root, scale, isNative);
             EXPECT_GT(animated->drawn, drawnBefore) << "moved to " << y;
         }
+    }
+}
+
+// A view kept as a picture (a curtain with its grain) is drawn once and shown from its
+// picture each time it comes back, exactly as a whole repaint shows it, until it is asked
+// to draw again, also while it is hidden; a view that ends takes its picture along.
+TEST(WindowPainter, ARasterizedViewShowsAgainFromItsPicture)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        Screen screen;
+        auto curtain = std::make_shared<CountingView>(Rect(0, 0, 540, 600));
+        curtain->setAlpha(0.4);
+        curtain->layer().setShouldRasterize(true);
+        screen.root->addSubview(curtain);
+
+        WindowPainter painter;
+        painter.update(*screen.root, scale, isNative);
+        ASSERT_EQ(curtain->drawn, 1);
+        auto matchesWholeRepaint = [&] {
+            const int drawn = curtain->drawn;
+            auto whole = ViewRenderer::renderImage(*screen.root, scale, true);
+            curtain->drawn = drawn;
+            return differingPixels(*composite(painter, 0), *whole->bitmap()) == 0;
+        };
+        EXPECT_TRUE(matchesWholeRepaint());
+        for (int slide = 0; slide < 3; ++slide) {
+            curtain->setHidden(true);
+            painter.update(*screen.root, scale, isNative);
+            EXPECT_TRUE(matchesWholeRepaint()) << "hidden " << slide;
+            curtain->setHidden(false);
+            painter.update(*screen.root, scale, isNative);
+            EXPECT_TRUE(matchesWholeRepaint()) << "shown " << slide;
+        }
+        EXPECT_EQ(curtain->drawn, 1) << "shown again from its picture";
+
+        curtain->setHidden(true);
+        painter.update(*screen.root, scale, isNative);
+        curtain->setNeedsDisplay();
+        curtain->setHidden(false);
+        painter.update(*screen.root, scale, isNative);
+        EXPECT_EQ(curtain->drawn, 2) << "asked to draw again while hidden";
+
+        curtain->removeFromSuperview();
+        curtain.reset();
+        painter.update(*screen.root, scale, isNative);
+        EXPECT_EQ(painter.pictures().pictureCount(), 0u);
     }
 }
