@@ -9,6 +9,20 @@
 
 namespace platform {
 
+namespace {
+
+// The options the text is drawn with: measuring and scrolling share its layout, so that a
+// key typed lays the text out once, not once for each question asked of it.
+TextLayoutOptions drawnLayout(const TextView& view)
+{
+    TextLayoutOptions options;
+    options.width = std::max(0.0, view.bounds().width() - 2 * TextView::kTextInset);
+    options.alignment = view.textAlignment();
+    return options;
+}
+
+}
+
 TextView::TextView(Rect frame) : ScrollView(frame), m_undoManager(std::make_shared<UndoManager>())
 {
     setShowsHorizontalScrollIndicator(false);
@@ -51,11 +65,11 @@ void TextView::setSelectedRange(TextRange range)
     }
 }
 
+
 Size TextView::contentSizeForText() const
 {
     double width = bounds().width();
-    double textWidth = std::max(0.0, width - 2 * kTextInset);
-    Size measured = m_text.empty() ? Size { 0, m_font.lineHeight() } : measureText(m_text, m_font, textWidth, LineBreak::WordWrap);
+    Size measured = m_text.empty() ? Size { 0, m_font.lineHeight() } : layoutText(m_text, m_font, drawnLayout(*this)).size;
     // A text that ends with a line break shows an empty line after it for the caret.
     if (!m_text.empty() && m_text.back() == '\n')
         measured.height += m_font.lineHeight();
@@ -78,13 +92,10 @@ void TextView::scrollRangeToVisible(TextRange range)
     if (!isScrollEnabled())
         return;
     TextRange r = textediting::clamp(m_text, range);
-    double textWidth = std::max(0.0, bounds().width() - 2 * kTextInset);
-    std::string before = text::prefix(m_text, r.location);
-    double top = before.empty() ? 0 : measureText(before, m_font, textWidth, LineBreak::WordWrap).height - m_font.lineHeight();
-    if (!before.empty() && before.back() == '\n')
-        top += m_font.lineHeight();
-    std::string through = text::prefix(m_text, r.end());
-    double bottom = through.empty() ? m_font.lineHeight() : measureText(through, m_font, textWidth, LineBreak::WordWrap).height;
+    // From the top of the range's first line to the bottom of its last.
+    const TextLayoutOptions options = drawnLayout(*this);
+    const double top = r.location == 0 ? 0 : caretRectInText(m_text, m_font, options, text::utf8Offset(m_text, r.location)).minY();
+    double bottom = r.end() == 0 ? m_font.lineHeight() : caretRectInText(m_text, m_font, options, text::utf8Offset(m_text, r.end())).maxY();
     bottom = std::max(bottom, top + m_font.lineHeight());
     // The line with the inset on both sides, so the first and last lines show whole.
     scrollRectToVisible(Rect(0, top, bounds().width(), bottom - top + 2 * kTextInset), false);
