@@ -13,8 +13,9 @@
 // is drawn above the page and one below it beneath; each layer shows its tiles as
 // textures. A run loop turn or input event that handled something asks for the next frame
 // of GTK's frame clock, and that frame paints again only the tiles where something changed:
-// however busy the run loop, the window follows the model at most once per frame. A web view's widget is clipped to what its ancestors leave of
-// it and zoomed with the window's scale.
+// however busy the run loop, the window follows the model at most once per frame. A web
+// view's widget is clipped to what its ancestors leave of it and zoomed with the window's
+// scale.
 //
 // Input: pointer events go where the view tree's hit-test says (see PointerInput): onto a
 // web view they go on to the engine, everywhere else they are touches of the tree. Keys go

@@ -109,8 +109,8 @@ void SubtreePictureCache::prune(const std::unordered_map<const View*, RepaintTra
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
         auto record = records.find(it->first.first);
         const bool away = record == records.end();
-        const bool stale = away ? !it->second.keptWhileAway || it->second.owner.expired()
-                                : record->second.localPrint != it->second.localPrint;
+        const bool stale
+            = away ? !it->second.keptWhileAway || it->second.owner.expired() : record->second.localPrint != it->second.localPrint;
         if (stale) {
             m_bytes -= sizeOf(it->second);
             it = m_pictures.erase(it);

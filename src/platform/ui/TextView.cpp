@@ -65,7 +65,6 @@ void TextView::setSelectedRange(TextRange range)
     }
 }
 
-
 Size TextView::contentSizeForText() const
 {
     double width = bounds().width();
