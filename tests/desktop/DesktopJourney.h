@@ -9,16 +9,10 @@
 
 #include "LayoutCheck.h"
 
+#include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/HaloMenuButton.h"
-#include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
-#include "mainscreen/MainInterface.h"
 #include "mainscreen/ToastManager.h"
-
-#include "analytics/AnalyticsSession.h"
-#include "cloudstore/CSSession.h"
-#include "sharing/SHRActivityIndicator.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -28,15 +22,18 @@
 #include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/WindowGtk.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
-#include "platform/ui/Device.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +44,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class DbManager;
+class LumorandeViewController;
+class MVMorphProject;
+class PVPopoverController;
 
 namespace journey {
 
@@ -109,99 +111,83 @@ inline std::shared_ptr<platform::Control> sendingControl(const std::shared_ptr<p
     return nullptr;
 }
 
+// The view the main interface names `name` (an outlet of the main screen: "scribelTitle",
+// "webView3"), null when there is none of that kind.
+template<typename T = platform::View>
+std::shared_ptr<T> named(LumorandeViewController& controller, const std::string& name)
+{
+    return std::dynamic_pointer_cast<T>(mainscreen::controllerOutlet(controller, name));
+}
+
+// True while the main screen is still starting (the splash up, the first layout to come).
+bool isStarting(LumorandeViewController& controller);
+
+// One web pane (1, 2 or 3) as a person meets it: its views, found by the interface's names
+// each time they are asked for, and what it shows.
+class Pane {
+public:
+    Pane(LumorandeViewController& controller, int number) : m_controller(&controller), m_number(number) { }
+
+    int number() const { return m_number; }
+    bool operator==(const Pane& other) const { return m_number == other.m_number; }
+
+    std::shared_ptr<platform::WebView> webView() const { return view<platform::WebView>("webView%"); }
+    // The pane as a whole: its bar and its page.
+    std::shared_ptr<platform::View> browserView() const { return view<platform::View>("browserView%"); }
+    std::shared_ptr<platform::Toolbar> toolBar() const { return view<platform::Toolbar>("toolBar%"); }
+    std::shared_ptr<platform::View> barBackground() const { return view<platform::View>("barbkg%"); }
+    std::shared_ptr<platform::Label> title() const { return view<platform::Label>("title%"); }
+    // The address line on the pane's bar.
+    std::shared_ptr<platform::TextField> addressLine() const { return view<platform::TextField>("URLSearchInput%"); }
+    std::shared_ptr<platform::Button> stopButton() const { return view<platform::Button>("webStop%"); }
+    std::shared_ptr<platform::ActivityIndicator> spinner() const { return view<platform::ActivityIndicator>("activityInd%"); }
+    std::shared_ptr<platform::Button> haloButton() const { return view<platform::Button>("haloBrowserMenu%Button"); }
+    std::shared_ptr<platform::Button> newTabButton() const { return view<platform::Button>("addTab%Button"); }
+    std::shared_ptr<platform::Button> minimizeButton() const { return view<platform::Button>("minimizeBrowserView%"); }
+
+    // Whether the page's ready report has come since forgetPageReport(): the pane has taken
+    // its page in. A step that loads a page forgets the last report first; one that is to
+    // clear it marks it first.
+    bool hasPageReport() const;
+    void forgetPageReport();
+    void markPageReported();
+    // The address the pane last went to, and the page it shows once loaded.
+    std::string address() const;
+    std::string loadedAddress() const;
+    // The addresses the pane went through and where in them it stands, for a failure's message.
+    std::string historyReport() const;
+    // Whether the pane shows a feed in place of a page, and the feeds its page offers.
+    bool showsFeed() const;
+    std::string offeredFeeds() const;
+
+private:
+    template<typename T>
+    std::shared_ptr<T> view(std::string pattern) const
+    {
+        pattern.replace(pattern.find('%'), 1, std::to_string(m_number));
+        return named<T>(*m_controller, pattern);
+    }
+
+    LumorandeViewController* m_controller;
+    int m_number;
+};
+
 class DesktopJourney : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_DISPLAY();
-        platform::Device::current().reset();
-        platform::Screen::main().reset();
-        platform::Application::shared().reset();
-        (void)platform::FileManager::removeItem(platform::Folders::documents());
-        (void)platform::FileManager::createDirectory(platform::Folders::documents(), platform::Intermediates::Create);
-        platform::UserDefaults::resetStandard();
-        platform::Settings::reset();
-        platform::MenuController::shared().setMenuItems({});
-        ToastManager::resetSharedManager();
-        AnalyticsSession::resetSharedAnalyticsSession();
-        SHRActivityIndicator::resetCurrentIndicator();
-        CSSession::setSharedSession(nullptr);
-
-        AnimationClock::install();
-        backend = std::make_unique<platform::gtk::DesktopBackend>();
-        auto delegate = mainscreen::loadMainInterface();
-        ASSERT_TRUE(delegate.ok()) << delegate.error().localizedDescription();
-        appDelegate = delegate.value();
-        platform::Application::shared().launch();
-        window = platform::Application::shared().keyWindow();
-        ASSERT_TRUE(window);
-        shown = &backend->show(window);
-        controller = appDelegate->viewController();
-        ASSERT_TRUE(controller);
-        ASSERT_TRUE(waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }))
-            << "the splash goes and the window shows";
-    }
-
-    void TearDown() override
-    {
-        // A failing journey keeps the window's picture for CI to keep.
-        if (HasFailure() && shown)
-            keepWindowPicture("");
-        controller.reset();
-        appDelegate.reset();
-        window.reset();
-        platform::Application::shared().reset();
-        backend.reset();
-        platform::Device::current().reset();
-        AnimationClock::uninstall();
-    }
+    void SetUp() override;
+    void TearDown() override;
 
     // The window's picture in the artifacts folder, named after the test and `suffix`.
-    void keepWindowPicture(const std::string& suffix)
-    {
-        auto picture = shown->capture();
-        if (!picture)
-            return;
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string folder = TELLORA_ARTIFACTS_DIR;
-        (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
-        std::string name = std::string(test->test_suite_name()) + "." + test->name() + suffix;
-        std::replace_if(
-            name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == '\'' || ch == '\\'; }, '-');
-        if (auto png = picture->pngData(); png.ok())
-            (void)platform::FileManager::writeData(folder + "/" + name + ".png", png.value());
-    }
+    void keepWindowPicture(const std::string& suffix);
 
     // Some conditions come true with time alone (an animation has ended), with no event
     // to wake the loop: a tick every 50 ms has it look again.
-    bool waitFor(const std::function<bool()>& done, double seconds = kWait)
-    {
-        const guint tick = g_timeout_add(
-            50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        const bool met = backend->runLoop().runUntil(done, seconds);
-        g_source_remove(tick);
-        return met;
-    }
-    void pause(double seconds)
-    {
-        backend->runLoop().runUntil([] { return false; }, seconds);
-    }
+    bool waitFor(const std::function<bool()>& done, double seconds = kWait);
+    void pause(double seconds);
 
     // After a step: once its animations have run out, the window shows every control whole
     // and nothing lies over the open document or the focused pane's bar but a pop-up.
-    void expectSoundLayout(const std::string& step)
-    {
-        // Two turns of the run loop at least: what a step sends on the next turn has run.
-        auto turned = std::make_shared<bool>(false);
-        platform::Animation::afterDuration(0, [turned] { platform::Animation::afterDuration(0, [turned] { *turned = true; }); });
-        EXPECT_TRUE(waitFor([&] { return *turned && AnimationClock::settled(); })) << step << ": the animations end";
-        shown->update();
-        const auto faults = LayoutCheck(*controller, *window).faults();
-        for (const auto& fault : faults)
-            ADD_FAILURE() << "after " << step << ": " << fault;
-        if (!faults.empty())
-            keepWindowPicture("." + step);
-    }
+    void expectSoundLayout(const std::string& step);
 
     void clickAt(platform::Point point)
     {
@@ -220,37 +206,79 @@ protected:
 
     // Chooses the halo item with this title, command key or (for a submenu) picture once
     // the ring has spread.
-    void chooseHaloItem(const std::string& name)
+    void chooseHaloItem(const std::string& name);
+
+    // The view the main interface names so ("scribelTitle", "browserBackButton", ...).
+    template<typename T = platform::View>
+    std::shared_ptr<T> named(const std::string& name)
     {
-        ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }, 15)) << "the halo opens";
-        std::shared_ptr<HaloMenuButton> item;
-        ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo().menu()->currentMenuButtons()) {
-                const auto& entry = button->menuItem();
-                if (entry && (holds(*entry, "title", name) || holds(*entry, "icon", name)) && button->alpha() > 0.9)
-                    item = button;
-            }
-            return item != nullptr;
-        })) << "the halo offers "
-            << name;
-        clickOn(*item);
+        return journey::named<T>(*controller, name);
     }
 
-    // The pane the person is looking at, with its page loaded from `url`.
-    PaneState& loadIntoCurrentPane(const std::string& url)
-    {
-        PaneState* state = controller->pane(controller->shell.currentLumorandeViewId);
-        return loadIntoPane(state ? controller->shell.currentLumorandeViewId : 1, url);
-    }
+    // The panes: by number, the one that has the focus, and one with its page loaded from
+    // `url`.
+    Pane pane(int number) { return Pane(*controller, number); }
+    Pane currentPane();
+    Pane loadIntoCurrentPane(const std::string& url);
+    Pane loadIntoPane(int number, const std::string& url);
 
-    PaneState& loadIntoPane(int number, const std::string& url)
-    {
-        PaneState* state = controller->pane(number);
-        auto& web = *state->webView;
-        web.loadRequest(platform::net::URLRequest(*platform::net::URL::parse(url)));
-        EXPECT_TRUE(waitFor([&] { return !web.isLoading() && web.request() && web.request()->url().absoluteString() == url; }));
-        return *state;
-    }
+    // The open document, as its window shows it.
+    std::shared_ptr<platform::TextView> documentTextView() { return named<platform::TextView>("scribelContentTextView"); }
+    std::shared_ptr<platform::TextField> documentTitleField() { return named<platform::TextField>("scribelTitle"); }
+    std::string documentText() { return documentTextView()->text(); }
+    std::string documentTitle();
+
+    // The launcher.
+    bool isLauncherShown();
+    bool isEditingLauncherIcons();
+    bool isDraggingLauncherIcon();
+    // Opens or closes the launcher, as its button does.
+    void toggleLauncher();
+    // Keeps the current pane's page as a bookmark, as the add button does.
+    void keepCurrentPage();
+    // The library the launcher shows.
+    DbManager& library();
+
+    // The halo.
+    bool isHaloOpen();
+    std::vector<std::shared_ptr<HaloMenuButton>> haloItems();
+    std::shared_ptr<HaloMenuButton> haloBackButton();
+    // Whether the last touch lay on the document's tool bar, which makes the halo the document's.
+    bool touchedDocumentToolbar();
+    bool isContextualSheetShown();
+    // Opens the halo that `button` opens.
+    void openHaloFrom(platform::Button& button);
+    // Chooses the halo's command `key` as a click on its item does, with no ring drawn.
+    void chooseHaloCommand(const std::string& key);
+    // The text a person has selected on a page, for the halo's commands.
+    void selectPageText(const std::string& text);
+
+    // Read-aloud and the avatar.
+    bool isSpeaking();
+    bool isSpeechPaused();
+    bool isExportingSound();
+    std::shared_ptr<MVMorphProject> avatar();
+
+    // The sketch over the whole screen.
+    bool isSketching();
+    void toggleSketch();
+
+    // The popover on screen, if any; the screen presented over the main screen, if any.
+    std::shared_ptr<PVPopoverController> shownPopover();
+    std::shared_ptr<platform::ViewController> presentedScreen();
+
+    // The main screen's view, and whether it lies on its side.
+    std::shared_ptr<platform::View> mainView();
+    bool isLandscape();
+
+    // Opens the URL bar for `pane`, as its bar's address button does.
+    void openURLBar(int pane);
+    // Forgets the pages' cookies, as the privacy command does.
+    void forgetCookies();
+    // Shows a pop-up notice.
+    void showNotice(const std::string& title, const std::string& text, double seconds);
+    // Has the screen take the device for online, whatever the network monitor said.
+    void goOnline();
 
     // The part of the window's picture inside `area` (window points) that is not `colour`.
     double shareNotOf(const platform::Rect& area, std::uint32_t colour)
@@ -280,6 +308,7 @@ protected:
     std::shared_ptr<LumorandeAppDelegate> appDelegate;
     std::shared_ptr<platform::Window> window;
     platform::gtk::WindowGtk* shown { nullptr };
+    // For the journeys that drive the controller itself.
     std::shared_ptr<LumorandeViewController> controller;
 };
 

@@ -67,15 +67,14 @@ TEST_F(DesktopWindowJourney, KeyboardShortcutsSendTheToolBarsCommandsFromAPage)
 {
     peers::OriginServer server;
     server.route("/page", peers::Answer::text("<html><body><input id=field autofocus></body></html>", "text/html"));
-    auto& pane = loadIntoCurrentPane(server.url("/page"));
-    auto web = pane.webView;
+    auto web = loadIntoCurrentPane(server.url("/page")).webView();
     guitest::moveMouse(*shown, centreInWindow(*web));
     guitest::click();
     ASSERT_TRUE(waitFor([&] { return web->stringByEvaluatingJavaScriptFromString("String(document.hasFocus())") == "true"; }))
         << "the page has the keyboard";
 
     guitest::pressKeys({ "Control_L", "l" });
-    auto field = controller->views.URLToolBarTextField;
+    auto field = named<TextField>("URLToolBarTextField");
     ASSERT_TRUE(field);
     EXPECT_TRUE(waitFor([&] { return field->isFirstResponder(); })) << "Ctrl+L: the address bar takes the typing";
     guitest::pressKeys({ "h", "i" });
@@ -84,9 +83,8 @@ TEST_F(DesktopWindowJourney, KeyboardShortcutsSendTheToolBarsCommandsFromAPage)
     expectSoundLayout("Ctrl+L");
 
     guitest::pressKeys({ "Control_L", "n" });
-    EXPECT_TRUE(waitFor([&] {
-        return controller->documentEditor().titleField() && controller->documentEditor().titleField()->isFirstResponder();
-    })) << "Ctrl+N: a new document, its title ready for typing";
+    EXPECT_TRUE(waitFor([&] { return documentTitleField() && documentTitleField()->isFirstResponder(); }))
+        << "Ctrl+N: a new document, its title ready for typing";
     expectSoundLayout("Ctrl+N");
 }
 
@@ -101,7 +99,7 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
     for (const auto& button : buttons)
         EXPECT_NE(toolTipOf(*button), "") << "a picture-only button at " << centreInWindow(*button).x << "," << centreInWindow(*button).y;
 
-    auto ext = controller->browser.haloExtensionsMenu;
+    auto ext = named<Button>("haloExtensionsMenu");
     ASSERT_TRUE(ext);
     auto tip = gtk::toolTipAt(*window, centreInWindow(*ext));
     ASSERT_TRUE(tip);
@@ -117,12 +115,12 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
         }
         return false;
     }));
-    EXPECT_EQ(controller->shell.currentLumorandeViewId, 1);
+    EXPECT_EQ(currentPane().number(), 1);
     expectSoundLayout("the Ext button");
 
-    RunLoop::main()->post([&] { controller->didPressHaloMenuButton(*controller->browser.haloBrowserMenu); });
-    ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible() && !controller->halo().menu()->currentMenuButtons().empty(); }));
-    for (const auto& item : controller->halo().menu()->currentMenuButtons()) {
+    RunLoop::main()->post([&] { openHaloFrom(*named<Button>("haloBrowserMenu")); });
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen() && !haloItems().empty(); }));
+    for (const auto& item : haloItems()) {
         if (item->menuItem()) {
             EXPECT_NE(toolTipOf(*item), "") << item->menuItem()->at("title").toString();
         }
@@ -132,13 +130,13 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
     // do where the pointer rests on them.
     // The back button in the middle of the ring leads up a level, and closes the top one.
     auto closeHalo = [&] {
-        for (int level = 0; level < 3 && controller->halo().isMenuVisible(); ++level) {
-            auto back = controller->halo().menu()->backButton();
+        for (int level = 0; level < 3 && isHaloOpen(); ++level) {
+            auto back = haloBackButton();
             ASSERT_TRUE(waitFor([&] { return back->alpha() > 0.9 && journey::AnimationClock::settled(); }));
             clickOn(*back);
             waitFor([&] { return journey::AnimationClock::settled(); });
         }
-        ASSERT_TRUE(waitFor([&] { return !controller->halo().isMenuVisible(); })) << "the halo closes";
+        ASSERT_TRUE(waitFor([&] { return !isHaloOpen(); })) << "the halo closes";
     };
     closeHalo();
     struct Coded {
@@ -148,12 +146,11 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
     };
     for (const Coded& coded : { Coded { "shareMenuKey", "twitterKeyL1", "Share the page on Twitter" },
              Coded { "translateKey", "nordicTranslationsKey", "Translate into a Nordic language" } }) {
-        PaneState& pane = *controller->pane(controller->shell.currentLumorandeViewId);
-        press("didPressHaloMenuButton", pane.toolBar);
+        press("didPressHaloMenuButton", currentPane().toolBar());
         chooseHaloItem(coded.submenu);
         std::shared_ptr<HaloMenuButton> item;
         ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo().menu()->currentMenuButtons()) {
+            for (const auto& button : haloItems()) {
                 if (button->menuItem() && journey::holds(*button->menuItem(), "title", coded.item) && button->alpha() > 0.9)
                     item = button;
             }
@@ -175,16 +172,16 @@ TEST_F(DesktopWindowJourney, TheLaunchersNamesAreLegibleOnTheWallpaper)
     peers::OriginServer server;
     server.route("/page", peers::Answer::text("<html><head><title>Kept</title></head><body>kept</body></html>", "text/html"));
     loadIntoCurrentPane(server.url("/page"));
-    auto row = controller->launcher().views().bookmarksScrollView;
+    auto row = named<ScrollView>("bookmarksScrollView");
     ASSERT_TRUE(row);
     const std::size_t before = row->subviews().size();
-    RunLoop::main()->post([&] { controller->addNewIcon(); });
+    RunLoop::main()->post([&] { keepCurrentPage(); });
     ASSERT_TRUE(waitFor([&] { return row->subviews().size() > before; })) << "the page is kept as a bookmark";
     RunLoop::main()->post([&] {
-        if (!controller->launcher().isVisible())
-            controller->toggleLauncher();
+        if (!isLauncherShown())
+            toggleLauncher();
     });
-    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); }));
 
     std::size_t shownNames = 0;
     for (const auto& icon : row->subviews()) {
@@ -224,19 +221,18 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
         server.route(std::string("/") + name,
             peers::Answer::text(
                 std::string("<html><head><title>") + name + "</title></head><body>" + name + "</body></html>", "text/html"));
-    auto& db = *controller->dbManager;
+    auto& db = library();
     ASSERT_TRUE(db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").title) << "the first start has a session";
-    auto row = controller->launcher().views().bookmarksScrollView;
+    auto row = named<ScrollView>("bookmarksScrollView");
     for (const char* name : { "One", "Two" }) {
-        PaneState& pane = loadIntoCurrentPane(server.url(std::string("/") + name));
-        ASSERT_TRUE(waitFor([&] { return pane.title->text() == name; })) << "the pane is titled " << name;
-        RunLoop::main()->post([&] { controller->addNewIcon(); });
-        ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible(); })) << "the launcher shows where " << name << " went";
-        ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible() && AnimationClock::settled(); })) << "and goes";
+        auto title = loadIntoCurrentPane(server.url(std::string("/") + name)).title();
+        ASSERT_TRUE(waitFor([&] { return title->text() == name; })) << "the pane is titled " << name;
+        RunLoop::main()->post([&] { keepCurrentPage(); });
+        ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher shows where " << name << " went";
+        ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "and goes";
     }
-    RunLoop::main()->post([&] { controller->toggleLauncher(); });
-    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible() && !row->isHidden() && AnimationClock::settled(); }))
-        << "the bookmarks show";
+    RunLoop::main()->post([&] { toggleLauncher(); });
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown() && !row->isHidden() && AnimationClock::settled(); })) << "the bookmarks show";
     expectSoundLayout("the launcher with two kept pages");
 
     // Each icon in its place, left to right, and the record its tag names.
@@ -288,7 +284,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
         pause(0.05);
     }
     guitest::mouseButton(false);
-    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isDraggingIcon() && AnimationClock::settled(); })) << "the drag ends";
+    ASSERT_TRUE(waitFor([&] { return !isDraggingLauncherIcon() && AnimationClock::settled(); })) << "the drag ends";
     expectRow({ "Two", "One" }, "the drag");
     expectSoundLayout("a bookmark moved");
 
@@ -297,7 +293,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     icons = shownIcons();
     guitest::moveMouse(*shown, centreInWindow(*icons[0]));
     guitest::mouseButton(true);
-    const bool editing = waitFor([&] { return controller->launcher().isEditingIcons(); }, 5);
+    const bool editing = waitFor([&] { return isEditingLauncherIcons(); }, 5);
     guitest::mouseButton(false);
     ASSERT_TRUE(editing) << "a held press turns on the edit mode";
     std::shared_ptr<Button> remove;
@@ -322,7 +318,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
 // asks the window manager for the whole screen; the test's X server runs none.)
 TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
 {
-    const std::string help = controller->documentEditor().textView()->text();
+    const std::string help = documentText();
     for (const char* key : { "Ctrl+L", "Ctrl+F", "Ctrl+N", "F11", "Ctrl+Q", "Alt+Left", "Alt+Right" })
         EXPECT_NE(help.find(key), std::string::npos) << key << " is listed in the help document";
 
@@ -330,12 +326,11 @@ TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
     for (const char* path : { "/first", "/second" })
         server.route(path, peers::Answer::text(std::string("<html><body>") + path + "</body></html>", "text/html"));
     loadIntoCurrentPane(server.url("/first"));
-    auto& pane = loadIntoCurrentPane(server.url("/second"));
-    auto web = pane.webView;
+    auto web = loadIntoCurrentPane(server.url("/second")).webView();
     auto showing = [&](const std::string& path) {
         return !web->isLoading() && web->request() && web->request()->url().absoluteString() == server.url(path);
     };
-    auto back = controller->browser.browserBackButton;
+    auto back = named<Button>("browserBackButton");
     ASSERT_TRUE(waitFor([&] { return !back->isHidden() && back->isEnabled(); })) << "there is a page to go back to";
     clickOn(*web);
     ASSERT_TRUE(waitFor([&] { return web->stringByEvaluatingJavaScriptFromString("String(document.hasFocus())") == "true"; }))
@@ -348,9 +343,9 @@ TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
     expectSoundLayout("back and forward by the keys");
 
     guitest::pressKeys({ "Control_L", "f" });
-    EXPECT_TRUE(waitFor([&] { return controller->window.findOnPage->isFirstResponder(); })) << "Ctrl+F: the find field takes the typing";
+    EXPECT_TRUE(waitFor([&] { return named<TextField>("findOnPage")->isFirstResponder(); })) << "Ctrl+F: the find field takes the typing";
     expectSoundLayout("Ctrl+F");
-    press("searchToolBarDone", controller->browser.searchToolBar);
+    press("searchToolBarDone", named("searchToolBar"));
 
     auto closed = std::make_shared<bool>(false);
     shown->setCloseHandler([closed] { *closed = true; });

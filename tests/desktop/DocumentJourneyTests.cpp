@@ -42,7 +42,7 @@ protected:
     // The document tool bar's button that sends `action`.
     std::shared_ptr<Button> toolbarButton(const std::string& action)
     {
-        for (auto& view : controller->documentEditor().toolBar()->subviews()) {
+        for (auto& view : named("scribelToolBar")->subviews()) {
             auto button = std::dynamic_pointer_cast<Button>(view);
             if (!button)
                 continue;
@@ -58,7 +58,7 @@ protected:
     {
         std::shared_ptr<HaloMenuButton> found;
         ASSERT_TRUE(waitFor([&] {
-            for (const auto& button : controller->halo().menu()->currentMenuButtons()) {
+            for (const auto& button : haloItems()) {
                 const auto& item = button->menuItem();
                 if (item && (holds(*item, "title", name) || holds(*item, "icon", name)) && button->alpha() > 0.9)
                     found = button;
@@ -72,12 +72,12 @@ protected:
     // The document halo: a touch on the document's tool bar, then the halo button.
     void openDocumentHalo()
     {
-        const Rect title = controller->documentEditor().titleField()->frame();
-        const Point beforeTitle = controller->documentEditor().toolBar()->convertPointToView({ title.minX() - 2, title.midY() }, nullptr);
+        const Rect title = documentTitleField()->frame();
+        const Point beforeTitle = named("scribelToolBar")->convertPointToView({ title.minX() - 2, title.midY() }, nullptr);
         clickAt(beforeTitle);
-        ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
-        clickOn(*controller->browser.haloBrowserMenu);
-        ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return touchedDocumentToolbar(); })) << "the touch lay on the document tool bar";
+        clickOn(*named("haloBrowserMenu"));
+        ASSERT_TRUE(waitFor([&] { return isHaloOpen(); }));
     }
 
     void chooseFromOptions(const std::string& title)
@@ -104,35 +104,35 @@ protected:
 // close button puts it away, and the document's icon in the library brings it back.
 TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLibrary)
 {
-    auto& window = *controller->documentEditor().documentWindow();
+    auto& window = *named("scribelsView");
     const Rect full = window.frame();
-    const std::string text = controller->documentEditor().textView()->text();
+    const std::string text = documentText();
     ASSERT_FALSE(text.empty());
 
     chooseFromOptions("Toggle Full Screen");
     ASSERT_TRUE(waitFor([&] { return window.frame().size == Size(425, 270); })) << "a sticky note";
-    EXPECT_FALSE(controller->documentEditor().stickyNotePaper()->isHidden());
+    EXPECT_FALSE(named("stickyNoteBkg")->isHidden());
     expectSoundLayout("the sticky note");
     EXPECT_TRUE(waitFor([&] { return shareNotOf(window.convertRectToView(Rect(30, 80, 20, 150), nullptr), 0xFFFFFFFF) > 0.9; }))
         << "the note's paper is drawn";
 
     chooseFromOptions("Toggle Full Screen");
     ASSERT_TRUE(waitFor([&] { return window.frame() == full; })) << "the full pane again";
-    EXPECT_TRUE(controller->documentEditor().stickyNotePaper()->isHidden());
+    EXPECT_TRUE(named("stickyNoteBkg")->isHidden());
     pause(2.5); // the window is still growing on the screen
 
-    clickOn(*controller->documentEditor().closeButton());
+    clickOn(*named("closeScribelButton"));
     ASSERT_TRUE(waitFor([&] { return window.isHidden(); })) << "the close button puts the window away";
 
     // The main halo of the pane, its documents, the saved documents, the document's icon.
-    clickOn(*controller->pane(1)->haloBrowserMenuButton);
-    ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }));
+    clickOn(*pane(1).haloButton());
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen(); }));
     clickHaloItem("halo_document");
     clickHaloItem("savedScribelsKey");
     std::shared_ptr<View> icon;
     ASSERT_TRUE(waitFor([&] {
-        auto row = controller->launcher().views().scribelsScrollView;
-        if (!controller->launcher().isVisible() || !row || row->isHidden())
+        auto row = named("scribelsScrollView");
+        if (!isLauncherShown() || !row || row->isHidden())
             return false;
         for (auto& view : row->subviews()) {
             if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == window.tag())
@@ -144,7 +144,7 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     clickOn(*icon);
     ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
     expectSoundLayout("the note back from the library");
-    EXPECT_EQ(controller->documentEditor().textView()->text(), text);
+    EXPECT_EQ(documentText(), text);
 }
 
 // The document halo's voices command lists the voices; clicking one keeps it for reading
@@ -156,7 +156,7 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
     clickHaloItem("setTTSLangKey");
     std::shared_ptr<PVPopoverContentViewController> list;
     ASSERT_TRUE(waitFor([&] {
-        auto popover = controller->popovers().shown();
+        auto popover = shownPopover();
         list = popover && popover->isPopoverVisible()
             ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController())
             : nullptr;
@@ -172,9 +172,8 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
     ASSERT_TRUE(waitFor([&] { return UserDefaults::standard().string("AVATAR_VOICE1") == "Kate"; })) << "the voice is kept";
     EXPECT_EQ(UserDefaults::standard().string("TTSLang"), "EnglishGb");
     EXPECT_EQ(UserDefaults::standard().string("TTSVoiceGender"), "Female");
-    EXPECT_TRUE(waitFor([&] { return !controller->popovers().shown(); })) << "the list goes";
-    EXPECT_TRUE(waitFor([&] { return !controller->views.frontalCortain || controller->views.frontalCortain->isHidden(); }))
-        << "the curtain is lifted";
+    EXPECT_TRUE(waitFor([&] { return !shownPopover(); })) << "the list goes";
+    EXPECT_TRUE(waitFor([&] { return !named("frontalCortain") || named("frontalCortain")->isHidden(); })) << "the curtain is lifted";
 }
 
 // Exporting: the export bar with its progress stands in for the browser buttons; the local
@@ -182,11 +181,11 @@ TEST_F(DocumentJourney, AVoiceChosenFromTheListIsKept)
 // downloads, leaves that file as it was and no partial file anywhere.
 TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoPartialFile)
 {
-    controller->documentEditor().titleField()->setText("Spoken notes");
-    controller->documentEditor().textView()->setText("A short document read into a sound file.");
+    documentTitleField()->setText("Spoken notes");
+    documentTextView()->setText("A short document read into a sound file.");
     const std::string file = Folders::documents() + "/Spoken notes.mp3";
-    auto& bar = *controller->readAloudFeature().views().downloadingToolbar;
-    auto& progress = *controller->readAloudFeature().views().downloadingProgressIndicator;
+    auto& bar = *named("downloadingToolbar");
+    auto& progress = *named<ProgressView>("downloadingProgressIndicator");
     auto exportFromHalo = [&] {
         openDocumentHalo();
         clickHaloItem("halo_speak");
@@ -195,9 +194,9 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
 
     exportFromHalo();
     ASSERT_TRUE(waitFor([&] { return !bar.isHidden(); }, 5)) << "the export bar shows";
-    EXPECT_TRUE(controller->browser.browsersMainToolbar->isHidden());
+    EXPECT_TRUE(named("browsersMainToolbar")->isHidden());
     ASSERT_TRUE(waitFor([&] { return FileManager::fileExists(file) && bar.isHidden(); }, 60)) << "the local service's sound is saved";
-    EXPECT_FALSE(controller->browser.browsersMainToolbar->isHidden());
+    EXPECT_FALSE(named("browsersMainToolbar")->isHidden());
     auto exported = FileManager::readData(file);
     ASSERT_TRUE(exported.ok());
     ASSERT_GT(exported.value().size(), 1000u);
@@ -210,15 +209,15 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
     peer.server.route("/sounds/one.mp3", slow);
     auto temporaryFiles = [] { return FileManager::contentsOfDirectory(Folders::temporary()).value(); };
     const auto temporaryBefore = temporaryFiles();
-    controller->documentEditor().textView()->setText("A second text, stopped while it downloads.");
+    documentTextView()->setText("A second text, stopped while it downloads.");
     exportFromHalo();
-    auto& stop = *controller->readAloudFeature().views().stopDownloadingMP3;
+    auto& stop = *named("stopDownloadingMP3");
     ASSERT_TRUE(waitFor([&] { return !stop.isHidden() && progress.progress() > 0.0f && temporaryFiles().size() > temporaryBefore.size(); }))
         << "the download runs and its progress shows";
     clickOn(stop);
-    ASSERT_TRUE(waitFor([&] { return !controller->readAloudFeature().isExportingMP3() && bar.isHidden(); })) << "Stop ends it";
+    ASSERT_TRUE(waitFor([&] { return !isExportingSound() && bar.isHidden(); })) << "Stop ends it";
     peer.server.releaseStalls();
-    EXPECT_FALSE(controller->browser.browsersMainToolbar->isHidden());
+    EXPECT_FALSE(named("browsersMainToolbar")->isHidden());
     EXPECT_TRUE(waitFor([&] { return temporaryFiles() == temporaryBefore; })) << "no partial download is left";
     auto after = FileManager::readData(file);
     ASSERT_TRUE(after.ok());

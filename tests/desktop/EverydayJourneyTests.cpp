@@ -57,9 +57,9 @@ protected:
     // Opens the URL bar from the main tool bar, types an address or words and presses Return.
     void enterInURLBar(const std::string& text)
     {
-        auto& field = controller->views.URLToolBarTextField;
-        clickOn(*controller->browser.browserNewURLButton);
-        ASSERT_TRUE(waitFor([&] { return field->isFirstResponder() && controller->views.URLToolBar->frame().origin.y < 1000; }))
+        auto field = named<TextField>("URLToolBarTextField");
+        clickOn(*named("browserNewURLButton"));
+        ASSERT_TRUE(waitFor([&] { return field->isFirstResponder() && named("URLToolBar")->frame().origin.y < 1000; }))
             << "the URL bar comes up";
         type(text);
         ASSERT_TRUE(waitFor([&] { return field->text() == text; })) << "the bar reads: " << field->text();
@@ -68,9 +68,9 @@ protected:
 
     // Whether the pane's page is the server's page at `path`, loaded: what the page itself
     // says, as the request is known before the load has begun.
-    bool showsPage(PaneState& state, const std::string& path)
+    bool showsPage(const journey::Pane& state, const std::string& path)
     {
-        auto& web = *state.webView;
+        auto& web = *state.webView();
         return !web.isLoading()
             && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == server->url(path);
     }
@@ -78,15 +78,12 @@ protected:
     // Whether the pane has also taken the page in (its DOM-ready report has come), so the
     // next step is no race with the page's own arrival. The test clears the mark before
     // each step that loads a page.
-    bool settledOn(PaneState& state, const std::string& path) { return state.DOMloaded && showsPage(state, path); }
+    bool settledOn(const journey::Pane& state, const std::string& path) { return state.hasPageReport() && showsPage(state, path); }
 
-    std::string where(PaneState& state)
+    std::string where(const journey::Pane& state)
     {
-        std::string history;
-        for (const auto& entry : state.history)
-            history += " " + entry;
-        return state.webView->stringByEvaluatingJavaScriptFromString("location.href + ' ' + document.readyState") + " (history" + history
-            + ", at " + std::to_string(state.historyIdx) + ")";
+        return state.webView()->stringByEvaluatingJavaScriptFromString("location.href + ' ' + document.readyState") + " ("
+            + state.historyReport() + ")";
     }
 
     std::unique_ptr<peers::OriginServer> server;
@@ -98,7 +95,7 @@ protected:
 // what the person types is kept in the document's file.
 TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
 {
-    auto text = controller->documentEditor().textView();
+    auto text = documentTextView();
     ASSERT_TRUE(text && !text->text().empty()) << "the help document is open";
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); })) << "a click puts the caret in the document";
@@ -106,7 +103,7 @@ TEST_F(EverydayJourney, TheHelpDocumentTakesTypingAndIsSaved)
     type(" Typed by hand");
     ASSERT_TRUE(waitFor([&] { return text->text().find("Typed by hand") != std::string::npos; })) << text->text().substr(0, 200);
 
-    const std::string title = controller->documentEditor().title();
+    const std::string title = documentTitle();
     ASSERT_FALSE(title.empty());
     const std::string file = Folders::documents() + "/" + title + ".txt";
     EXPECT_TRUE(waitFor([&] {
@@ -124,34 +121,34 @@ TEST_F(EverydayJourney, TheURLBarOpensAddressesAndSearchesAndBackAndForwardStep)
 {
     server->route("/m/search", peers::Answer::text(page("Results", "<p>Found it.</p>"), "text/html"));
     Settings::set("browser.search_host", "127.0.0.1:" + std::to_string(server->port()));
-    const int current = controller->shell.currentLumorandeViewId;
-    ASSERT_TRUE(controller->pane(current));
-    PaneState& state = *controller->pane(current);
+    journey::Pane state = currentPane();
+    const int current = state.number();
+    ASSERT_TRUE(current >= 1 && current <= 3);
 
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/first"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << "the address opens in pane " << current;
     expectSoundLayout("an address from the URL bar");
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/second"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "the second address replaces the first in the bar";
     expectSoundLayout("a second address");
 
-    auto backButton = controller->browser.browserBackButton;
+    auto backButton = named<Button>("browserBackButton");
     ASSERT_TRUE(waitFor([&] { return !backButton->isHidden() && backButton->isEnabled(); })) << "the back button is offered";
-    state.DOMloaded = false;
+    state.forgetPageReport();
     clickOn(*backButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << "back shows the first page again, not " << where(state);
     expectSoundLayout("back");
-    auto forwardButton = controller->browser.browserForwardButton;
+    auto forwardButton = named<Button>("browserForwardButton");
     ASSERT_TRUE(waitFor([&] { return !forwardButton->isHidden() && forwardButton->isEnabled(); }));
-    state.DOMloaded = false;
+    state.forgetPageReport();
     clickOn(*forwardButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << "forward shows the second page again, not " << where(state);
     expectSoundLayout("forward");
 
     enterInURLBar("harbour tides");
-    EXPECT_TRUE(waitFor([&] { return showsPage(state, "/m/search?q=harbour%20tides"); })) << "words become a search: " << state.currentURL;
+    EXPECT_TRUE(waitFor([&] { return showsPage(state, "/m/search?q=harbour%20tides"); })) << "words become a search: " << state.address();
     expectSoundLayout("a search from the URL bar");
 }
 
@@ -159,34 +156,34 @@ TEST_F(EverydayJourney, TheURLBarOpensAddressesAndSearchesAndBackAndForwardStep)
 // bookmarks row, and later, from the launcher, a tap on the icon opens the page again.
 TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
 {
-    const int current = controller->shell.currentLumorandeViewId;
+    journey::Pane state = currentPane();
+    const int current = state.number();
     ASSERT_TRUE(current == 2 || current == 3) << "pane 1 is where the kept page opens again";
-    PaneState& state = *controller->pane(current);
     const std::string number = std::to_string(current);
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/first"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); }));
-    press("addNewIcon" + number, state.toolBar);
+    press("addNewIcon" + number, state.toolBar());
 
-    auto row = controller->launcher().views().bookmarksScrollView;
+    auto row = named<ScrollView>("bookmarksScrollView");
     std::shared_ptr<ThumbImageView> icon;
     ASSERT_TRUE(waitFor([&] {
         for (const auto& child : row->subviews()) {
             if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && !thumb->isHidden())
                 icon = thumb;
         }
-        return icon && controller->launcher().isVisible();
+        return icon && isLauncherShown();
     })) << "the launcher comes up with the bookmark's icon";
-    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible(); })) << "and goes down again";
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); })) << "and goes down again";
     expectSoundLayout("keeping the page");
 
     // Another page in the pane, then back to the kept one through the launcher.
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/second"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); }));
-    press("toggleLauncher" + number, state.toolBar);
-    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible(); })) << "the launcher shows";
-    auto segments = controller->launcher().views().launcherControl;
+    press("toggleLauncher" + number, state.toolBar());
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher shows";
+    auto segments = named<SegmentedControl>("launcherControl");
     const Rect bar = segments->convertRectToView(segments->bounds(), nullptr);
     const double width = bar.width() / double(segments->numberOfSegments());
     guitest::moveMouse(*shown, { bar.minX() + width / 2, bar.midY() }); // the bookmarks come first
@@ -196,8 +193,8 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
         << "the icon is drawn";
     expectSoundLayout("the launcher's bookmarks");
     clickOn(*icon);
-    EXPECT_TRUE(waitFor([&] { return showsPage(*controller->pane(1), "/first"); })) << "the kept page opens again in pane 1";
-    EXPECT_FALSE(controller->launcher().isVisible());
+    EXPECT_TRUE(waitFor([&] { return showsPage(pane(1), "/first"); })) << "the kept page opens again in pane 1";
+    EXPECT_FALSE(isLauncherShown());
     expectSoundLayout("opening the kept page");
 }
 
@@ -205,25 +202,23 @@ TEST_F(EverydayJourney, APageKeptInTheLibraryOpensAgainFromTheLauncher)
 // preview shows the document's Markdown as a page in pane 3.
 TEST_F(EverydayJourney, TheDocumentsMarkdownIsPreviewedInPaneThree)
 {
-    auto text = controller->documentEditor().textView();
+    auto text = documentTextView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
     guitest::pressKeys({ "Control_L", "a" });
     type("# Journey heading\n\nSome *words* here.\n");
     ASSERT_TRUE(waitFor([&] { return text->text().find("Journey heading") != std::string::npos; }));
 
-    clickOn(*controller->documentEditor().counterLabel()); // the bar, not one of its controls
-    clickOn(*controller->browser.haloBrowserMenu);
+    clickOn(*named("scribelCharsWordsCounter")); // the bar, not one of its controls
+    clickOn(*named("haloBrowserMenu"));
     chooseHaloItem("htmlPreviewKey");
-    auto& pane3 = *controller->pane(3);
+    auto pane3 = pane(3).webView();
     EXPECT_TRUE(waitFor([&] {
-        return !pane3.webView->isLoading()
-            && pane3.webView->stringByEvaluatingJavaScriptFromString(
-                   "document.querySelector('h1') ? document.querySelector('h1').textContent : ''")
+        return !pane3->isLoading()
+            && pane3->stringByEvaluatingJavaScriptFromString("document.querySelector('h1') ? document.querySelector('h1').textContent : ''")
             == "Journey heading";
     })) << "pane 3 shows the heading";
-    EXPECT_EQ(pane3.webView->stringByEvaluatingJavaScriptFromString(
-                  "document.querySelector('em') ? document.querySelector('em').textContent : ''"),
+    EXPECT_EQ(pane3->stringByEvaluatingJavaScriptFromString("document.querySelector('em') ? document.querySelector('em').textContent : ''"),
         "words");
     expectSoundLayout("the Markdown preview");
 }
@@ -235,21 +230,21 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 {
     auto record = std::make_shared<audio::RecordingSink::Record>();
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
-    auto project = controller->readAloudFeature().prj();
+    auto project = avatar();
     ASSERT_TRUE(project);
     // The first start's greeting is over and its avatar gone.
-    ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !controller->readAloudFeature().isSpeaking(); }));
+    ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !isSpeaking(); }));
     const std::size_t before = record->samples().size();
 
-    auto text = controller->documentEditor().textView();
+    auto text = documentTextView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
     guitest::pressKey("Home");
     ASSERT_TRUE(waitFor([&] { return text->selectedRange().location == 0; })) << "the caret goes to the start";
-    clickOn(*controller->documentEditor().readAloudButton());
-    ASSERT_TRUE(waitFor([&] { return controller->readAloudFeature().isSpeaking(); })) << "the reading starts";
+    clickOn(*named("scribelReadAloudButton"));
+    ASSERT_TRUE(waitFor([&] { return isSpeaking(); })) << "the reading starts";
 
-    auto face = controller->readAloudFeature().views().toggleAvatar;
+    auto face = named("toggleAvatar");
     ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
     clickOn(*face);
     ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
@@ -272,9 +267,8 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     })) << "the sound plays ("
         << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
 
-    clickOn(*controller->readAloudFeature().views().pauseSpeech);
-    EXPECT_TRUE(waitFor([&] { return !controller->readAloudFeature().isSpeaking() && controller->readAloudFeature().isPaused(); }))
-        << "the pause button stops it";
+    clickOn(*named("pauseSpeech"));
+    EXPECT_TRUE(waitFor([&] { return !isSpeaking() && isSpeechPaused(); })) << "the pause button stops it";
     expectSoundLayout("the reading paused with the avatar showing");
 }
 
@@ -284,17 +278,17 @@ namespace {
 // stop button gone and its halo button back, and a failure says what went wrong.
 class PanesComeToRest : public EverydayJourney {
 protected:
-    static bool atRest(PaneState& state)
+    static bool atRest(const journey::Pane& state)
     {
-        return !state.webView->isLoading() && state.webStop->isHidden() && !state.activityInd->isAnimating()
-            && !state.haloBrowserMenuButton->isHidden();
+        return !state.webView()->isLoading() && state.stopButton()->isHidden() && !state.spinner()->isAnimating()
+            && !state.haloButton()->isHidden();
     }
 
-    static std::string restReport(PaneState& state)
+    static std::string restReport(const journey::Pane& state)
     {
-        return std::string("loading ") + (state.webView->isLoading() ? "yes" : "no") + ", stop "
-            + (state.webStop->isHidden() ? "hidden" : "shown") + ", spinner " + (state.activityInd->isAnimating() ? "on" : "off")
-            + ", halo button " + (state.haloBrowserMenuButton->isHidden() ? "hidden" : "shown");
+        return std::string("loading ") + (state.webView()->isLoading() ? "yes" : "no") + ", stop "
+            + (state.stopButton()->isHidden() ? "hidden" : "shown") + ", spinner " + (state.spinner()->isAnimating() ? "on" : "off")
+            + ", halo button " + (state.haloButton()->isHidden() ? "hidden" : "shown");
     }
 
     // The pop-up notice on screen with this text, and its title.
@@ -312,7 +306,7 @@ protected:
     {
         guitest::moveMouse(*shown, view.convertPointToView(inView, nullptr));
         guitest::mouseButton(true);
-        const bool opened = waitFor([&] { return controller->halo().isMenuVisible(); }, 10);
+        const bool opened = waitFor([&] { return isHaloOpen(); }, 10);
         guitest::mouseButton(false);
         ASSERT_TRUE(opened) << "a held press opens the halo";
     }
@@ -327,14 +321,14 @@ protected:
 TEST_F(PanesComeToRest, ABlankPaneReloadsAndAnUnknownHostIsNamed)
 {
     Settings::set("browser.search_host", "search.invalid");
-    const int current = controller->shell.currentLumorandeViewId;
-    PaneState& state = *controller->pane(current);
+    journey::Pane state = currentPane();
+    const int current = state.number();
 
     // At the first start the pane has loaded nothing yet.
-    ASSERT_TRUE(atRest(state) && !state.webView->request()) << restReport(state);
-    state.DOMloaded = true;
-    clickOn(*controller->browser.browserReloadButton);
-    ASSERT_TRUE(waitFor([&] { return !state.DOMloaded; })) << "the reload is taken";
+    ASSERT_TRUE(atRest(state) && !state.webView()->request()) << restReport(state);
+    state.markPageReported();
+    clickOn(*named("browserReloadButton"));
+    ASSERT_TRUE(waitFor([&] { return !state.hasPageReport(); })) << "the reload is taken";
     EXPECT_TRUE(waitFor([&] { return atRest(state); })) << "the blank pane comes to rest: " << restReport(state);
     expectSoundLayout("reloading a blank pane");
 
@@ -361,58 +355,58 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
                                 "<body style='background:#fff'><p>Short news.</p></body></html>",
                 "text/html"));
     }
-    const int current = controller->shell.currentLumorandeViewId;
-    PaneState& state = *controller->pane(current);
-    auto& line = state.URLSearchInput;
+    journey::Pane state = currentPane();
+    auto line = state.addressLine();
 
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/first"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); }));
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/second"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); }));
-    auto backButton = controller->browser.browserBackButton;
+    auto backButton = named<Button>("browserBackButton");
     ASSERT_TRUE(waitFor([&] { return !backButton->isHidden() && backButton->isEnabled(); }));
-    state.DOMloaded = false;
+    state.forgetPageReport();
     clickOn(*backButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/first"); })) << where(state);
     EXPECT_EQ(line->text(), server->url("/first")) << "the address line follows back";
-    auto forwardButton = controller->browser.browserForwardButton;
+    auto forwardButton = named<Button>("browserForwardButton");
     ASSERT_TRUE(waitFor([&] { return !forwardButton->isHidden() && forwardButton->isEnabled(); }));
-    state.DOMloaded = false;
+    state.forgetPageReport();
     clickOn(*forwardButton);
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/second"); })) << where(state);
     EXPECT_EQ(line->text(), server->url("/second")) << "and forward";
     expectSoundLayout("back and forward");
 
-    auto rss = controller->browser.RSSButton;
-    state.DOMloaded = false;
+    auto rss = named("RSSButton");
+    state.forgetPageReport();
     enterInURLBar(server->url("/feeding"));
     ASSERT_TRUE(waitFor([&] { return settledOn(state, "/feeding") && !rss->isHidden(); })) << "the page offers its feed";
     clickOn(*rss);
-    ASSERT_TRUE(waitFor([&] { return state.isRSSActivated && !state.webView->isLoading() && state.title->text() == "RSS - Harbour news"; }))
-        << "the feed shows: " << state.title->text();
+    ASSERT_TRUE(waitFor([&] {
+        return state.showsFeed() && !state.webView()->isLoading() && state.title()->text() == "RSS - Harbour news";
+    })) << "the feed shows: "
+        << state.title()->text();
     expectSoundLayout("the feed");
-    state.DOMloaded = false;
+    state.forgetPageReport();
     enterInURLBar(server->url("/feeding-again"));
     EXPECT_TRUE(waitFor([&] { return showsPage(state, "/feeding-again") && !rss->isHidden(); }))
         << "the next page with a feed offers it again: " << where(state);
 
     auto record = std::make_shared<audio::RecordingSink::Record>();
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
-    ASSERT_TRUE(
-        waitFor([&] { return controller->readAloudFeature().prj()->isAvatarHidden() && !controller->readAloudFeature().isSpeaking(); }));
-    auto text = controller->documentEditor().textView();
+    ASSERT_TRUE(waitFor([&] { return avatar()->isAvatarHidden() && !isSpeaking(); }));
+    auto text = documentTextView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
     guitest::pressKeys({ "Control_L", "a" });
     type("Short words.");
     ASSERT_TRUE(waitFor([&] { return text->text() == "Short words."; })) << text->text();
     guitest::pressKeys({ "Control_L", "Home" });
-    auto pageButton = controller->browser.readAloudButton;
-    clickOn(*controller->documentEditor().readAloudButton());
-    ASSERT_TRUE(waitFor([&] { return controller->readAloudFeature().isSpeaking() && !pageButton->isEnabled(); })) << "the reading starts";
-    EXPECT_TRUE(waitFor([&] { return !controller->readAloudFeature().isSpeaking() && pageButton->isEnabled(); }))
+    auto pageButton = named<Button>("readAloudButton");
+    clickOn(*named("scribelReadAloudButton"));
+    ASSERT_TRUE(waitFor([&] { return isSpeaking() && !pageButton->isEnabled(); })) << "the reading starts";
+    EXPECT_TRUE(waitFor([&] { return !isSpeaking() && pageButton->isEnabled(); }))
         << "the page's read-aloud button is back when the reading ends";
     expectSoundLayout("the document read");
 }
@@ -425,17 +419,17 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
     // A link held in pane 3 opens, through the halo, in pane 2.
     server->route(
         "/links", peers::Answer::text(page("Links", "<a id='far' href='/second' style='font-size:40px'>the far page</a>"), "text/html"));
-    PaneState& third = *controller->pane(3);
-    PaneState& second = *controller->pane(2);
-    ASSERT_EQ(controller->shell.currentLumorandeViewId, 3);
-    third.DOMloaded = false;
+    journey::Pane third = pane(3);
+    journey::Pane second = pane(2);
+    ASSERT_EQ(currentPane().number(), 3);
+    third.forgetPageReport();
     enterInURLBar(server->url("/links"));
     ASSERT_TRUE(waitFor([&] { return settledOn(third, "/links") && atRest(third); })) << where(third) << ": " << restReport(third);
     auto corner = [&](const char* side) {
-        return std::stod(third.webView->stringByEvaluatingJavaScriptFromString(
+        return std::stod(third.webView()->stringByEvaluatingJavaScriptFromString(
             std::string("String(document.getElementById('far').getBoundingClientRect().") + side + ")"));
     };
-    holdOn(*third.webView, { corner("left") + 20, corner("top") + 15 });
+    holdOn(*third.webView(), { corner("left") + 20, corner("top") + 15 });
     chooseHaloItem("newWindowKey");
     EXPECT_TRUE(waitFor([&] { return showsPage(second, "/second") && atRest(second); })) << "the link opens in pane 2: " << where(second);
     EXPECT_TRUE(showsPage(third, "/links")) << "the held page stays in pane 3: " << where(third);
@@ -443,19 +437,18 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
 
     // The share page of a host that cannot be found.
     Settings::set("browser.share_host", "share.invalid");
-    const int sharing = controller->shell.currentLumorandeViewId == 2 ? 3 : 2;
-    PaneState& current = *controller->pane(controller->shell.currentLumorandeViewId);
-    press("didPressHaloMenuButton", current.toolBar);
+    const int sharing = currentPane().number() == 2 ? 3 : 2;
+    press("didPressHaloMenuButton", currentPane().toolBar());
     chooseHaloItem("shareMenuKey");
     chooseHaloItem("twitterKeyL1");
     const std::string unfound = "The page could not be opened: share.invalid cannot be found.";
-    EXPECT_TRUE(waitFor([&] { return noticeTitled(unfound).has_value() && atRest(*controller->pane(sharing)); }))
-        << "the share page's pane says why it is empty: " << restReport(*controller->pane(sharing));
+    EXPECT_TRUE(waitFor([&] { return noticeTitled(unfound).has_value() && atRest(pane(sharing)); }))
+        << "the share page's pane says why it is empty: " << restReport(pane(sharing));
     EXPECT_EQ(noticeTitled(unfound).value_or(""), "Pane " + std::to_string(sharing));
     expectSoundLayout("the micro-blog's share page");
 
     // The document takes the caret again after the share page.
-    auto text = controller->documentEditor().textView();
+    auto text = documentTextView();
     clickOn(*text);
     EXPECT_TRUE(waitFor([&] { return text->isFirstResponder(); })) << "a click on the document puts the caret in it";
     expectSoundLayout("typing in the document after sharing");
@@ -466,21 +459,21 @@ TEST_F(PanesComeToRest, TheLinkHaloOpensAnotherPaneAndAnUnfoundSharePageIsNamed)
 TEST_F(PanesComeToRest, NoticesNameThePaneAndTheCloudSaysWhatIsMissing)
 {
     // The document's preview comes up in pane 3.
-    auto text = controller->documentEditor().textView();
+    auto text = documentTextView();
     clickOn(*text);
     ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
-    clickOn(*controller->documentEditor().counterLabel());
-    clickOn(*controller->browser.haloBrowserMenu);
+    clickOn(*named("scribelCharsWordsCounter"));
+    clickOn(*named("haloBrowserMenu"));
     chooseHaloItem("htmlPreviewKey");
     const std::string converting = "Converting your document to HTML and Web previewing it...";
     ASSERT_TRUE(waitFor([&] { return noticeTitled(converting).has_value(); }));
     EXPECT_EQ(*noticeTitled(converting), "Pane 3");
-    ASSERT_TRUE(waitFor([&] { return atRest(*controller->pane(3)); }));
+    ASSERT_TRUE(waitFor([&] { return atRest(pane(3)); }));
     expectSoundLayout("the preview's notice");
 
     // The cloud store with no connect page configured.
-    clickOn(*controller->documentEditor().counterLabel());
-    clickOn(*controller->browser.haloBrowserMenu);
+    clickOn(*named("scribelCharsWordsCounter"));
+    clickOn(*named("haloBrowserMenu"));
     chooseHaloItem("cloudMenuKey");
     chooseHaloItem("toCloudStoreKey");
     ASSERT_TRUE(waitFor([&] { return !AlertView::visibleAlerts().empty(); })) << "an alert says what is missing";

@@ -3,12 +3,11 @@
 // help document in the document window, the tool bars with their pictures and pane 3.
 // When it does not, the window's picture is written to the build tree's artifacts folder.
 
-#include "LayoutCheck.h"
+#include "DesktopJourney.h"
 
 #include "support/gui/GuiTestSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
 
 #include "platform/foundation/DeviceInfo.h"
@@ -99,8 +98,8 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     auto controller = delegate.value()->viewController();
     ASSERT_TRUE(controller);
     // The splash screen goes on the turn after the launch; then the screen settles.
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !controller->sessionLifeCycle().isBooting(); }, kWait))
-        << shown.framesDrawn() << " frames drawn; booting: " << controller->sessionLifeCycle().isBooting();
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !journey::isStarting(*controller); }, kWait))
+        << shown.framesDrawn() << " frames drawn; booting: " << journey::isStarting(*controller);
     backend->runLoop().runUntil([] { return false; }, 1.0);
     // GTK hands out no snapshot while a frame is being laid out (the avatar still moves as
     // the welcome is read), so the picture is taken on a quiet turn.
@@ -116,30 +115,32 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
         ok = false;
     }
 
-    auto& text = controller->documentEditor().textView();
+    auto named = [&](const std::string& name) { return journey::named(*controller, name); };
+    auto text = journey::named<TextView>(*controller, "scribelContentTextView");
+    auto title = journey::named<TextField>(*controller, "scribelTitle");
     check(text->text().find("Tellora puts a writing desk") != std::string::npos, "the help document is in the editor");
-    check(controller->documentEditor().titleField()->text() == "How to use Tellora", "the help document's title is shown");
+    check(title->text() == "How to use Tellora", "the help document's title is shown");
     check(markedPixels(*picture, inWindow(text).intersection(Rect(0, 0, 768, 300))) > 500, "the document's text is drawn");
-    check(markedPixels(*picture, inWindow(controller->documentEditor().titleField())) > 100, "the title is drawn");
+    check(markedPixels(*picture, inWindow(title)) > 100, "the title is drawn");
 
     // The main tool bar is dark with light pictures on its buttons.
-    Rect bar = inWindow(controller->views.mainToolBar);
+    Rect bar = inWindow(named("mainToolBar"));
     check(pixelAt(*picture, { bar.minX() + 300, bar.minY() + 3 }).brightness() < 90, "the main tool bar is drawn");
-    for (const auto& button :
-        { controller->browser.browserBackButton, controller->browser.browserReloadButton, controller->browser.haloBrowserMenu,
-            controller->documentEditor().readAloudButton(), controller->pane(3)->minimizeBrowserView }) {
+    for (const char* name :
+        { "browserBackButton", "browserReloadButton", "haloBrowserMenu", "scribelReadAloudButton", "minimizeBrowserView3" }) {
+        auto button = journey::named<Button>(*controller, name);
         check(button->currentImage() != nullptr, "a tool bar button has its picture");
         check(markedPixels(*picture, inWindow(button)) > 20, "a tool bar button's picture is drawn");
     }
 
     // Pane 3 lies below the document with its bar; panes 1 and 2 are folded to their bars
     // below it.
-    auto& pane3 = controller->pane(3)->browserView;
+    auto pane3 = named("browserView3");
     check(!pane3->isHidden() && inWindow(pane3).minY() > inWindow(text).minY() + 200, "pane 3 is open below the document");
-    Rect paneBar = inWindow(controller->pane(3)->toolBar);
+    Rect paneBar = inWindow(named("toolBar3"));
     check(pixelAt(*picture, { paneBar.minX() + 200, paneBar.minY() + 10 }).brightness() > 180, "pane 3's bar is drawn");
     for (int n : { 2, 1 }) {
-        Rect folded = inWindow(controller->pane(n)->toolBar);
+        Rect folded = inWindow(named("toolBar" + std::to_string(n)));
         check(folded.minY() > paneBar.maxY() && folded.maxY() <= 1024, "a folded pane's bar shows under pane 3");
         check(pixelAt(*picture, { folded.minX() + 200, folded.minY() + 10 }).brightness() > 180, "a folded pane's bar is drawn");
     }

@@ -91,18 +91,18 @@ protected:
 // the same new-window link opens it.
 TEST_F(HostilePageJourney, ScriptsAndFramesActOnNothingAndAPersonsClickOpensTheLink)
 {
-    controller->shell.isDeviceConnected = true;
-    auto& pane = loadIntoCurrentPane(server->url("/hostile"));
-    auto web = pane.webView;
+    goOnline();
+    auto pane = loadIntoCurrentPane(server->url("/hostile"));
+    auto web = pane.webView();
     ASSERT_TRUE(waitFor([&] {
         return eval(*web, "document.documentElement.dataset.scripted") == "done"
             && eval(*web, "document.getElementById('frame').contentDocument.documentElement.dataset.scripted") == "done";
     })) << "the page's and the frame's scripts ran to the end";
     expectSoundLayout("a hostile page's scripts");
 
-    EXPECT_FALSE(controller->modalViewController()) << "no mail composer";
-    EXPECT_FALSE(pane.isRSSActivated);
-    EXPECT_EQ(pane.RSSfeeds.find(".rss"), std::string::npos) << pane.RSSfeeds;
+    EXPECT_FALSE(presentedScreen()) << "no mail composer";
+    EXPECT_FALSE(pane.showsFeed());
+    EXPECT_EQ(pane.offeredFeeds().find(".rss"), std::string::npos) << pane.offeredFeeds();
     for (const char* path : { "/opened", "/page-feed.rss", "/frame-feed.rss" })
         EXPECT_FALSE(served(path)) << path << " was fetched";
     EXPECT_EQ(web->request()->url().absoluteString(), server->url("/hostile")) << "the page stays";
@@ -118,6 +118,6 @@ TEST_F(HostilePageJourney, ScriptsAndFramesActOnNothingAndAPersonsClickOpensTheL
     guitest::moveMouse(*shown, web->convertPointToView({ std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)) }, nullptr));
     guitest::click();
     EXPECT_TRUE(waitFor([&] { return served("/opened"); })) << "a person's click opens the new-window link";
-    EXPECT_FALSE(controller->modalViewController());
+    EXPECT_FALSE(presentedScreen());
     expectSoundLayout("a person's click on the link");
 }

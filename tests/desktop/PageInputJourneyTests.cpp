@@ -101,8 +101,7 @@ protected:
 // double click selects a word, a drag selects text and a click on a link follows it.
 TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
 {
-    auto& pane = loadIntoCurrentPane(server->url("/page"));
-    auto web = pane.webView;
+    auto web = loadIntoCurrentPane(server->url("/page")).webView();
     ASSERT_TRUE(waitFor([&] { return eval(*web, "document.readyState") == "complete"; }));
 
     const Point target = onPage(*web, 300, 160);
@@ -160,8 +159,7 @@ TEST_F(PageInputJourney, LeftClicksDoubleClicksDragsAndTypingReachThePage)
 // link.
 TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
 {
-    auto& pane = loadIntoCurrentPane(server->url("/page"));
-    auto web = pane.webView;
+    auto web = loadIntoCurrentPane(server->url("/page")).webView();
     ASSERT_TRUE(waitFor([&] { return eval(*web, "document.readyState") == "complete"; }));
 
     const Point link = centreOf(*web, "link");
@@ -176,7 +174,7 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
     EXPECT_EQ(titles,
         (std::vector<std::string> {
             "Open in New Window", "Open in Safari", "Post Link to Twitter", "Share Link to Facebook", "Send Link by email", "Copy Link" }));
-    EXPECT_TRUE(controller->halo().isContextualSheetVisible());
+    EXPECT_TRUE(isContextualSheetShown());
 
     std::optional<Point> copy;
     ASSERT_TRUE(waitFor([&] { return (copy = sheetButtonInContent("Copy Link")).has_value(); })) << "the sheet shows its rows";
@@ -187,7 +185,7 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
     EXPECT_TRUE(waitFor([&] { return Pasteboard::general().string().value_or("") == server->url("/elsewhere"); }))
         << "the copy-link row copied the link: " << Pasteboard::general().string().value_or("");
     EXPECT_TRUE(waitFor([] { return ActionSheet::visibleSheets().empty(); })) << "the sheet goes";
-    EXPECT_FALSE(controller->halo().isContextualSheetVisible());
+    EXPECT_FALSE(isContextualSheetShown());
     EXPECT_EQ(web->request()->url().absoluteString(), server->url("/page")) << "the right click followed no link";
     expectSoundLayout("the link copied");
 }

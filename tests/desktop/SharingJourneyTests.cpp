@@ -8,7 +8,6 @@
 #include "peers/OriginServer.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRFormController.h"
@@ -117,16 +116,15 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     Settings::set("mail.outbox", outbox);
     auto& loop = backend->runLoop();
     auto choose = [&](const char* key) {
-        controller->halo().setMenuVisible(true);
-        controller->haloMenuDidFinished(Dictionary { { "title", key }, { "icon", "" } });
+        chooseHaloCommand(key);
         loop.runUntil([] { return false; }, 0.5);
     };
     SHR::setFavorites_forType({ "SHRMail" }, SHRShareTypeText);
     SHR::setFavorites_forType({ "SHRCopy", "SHRMail" }, SHRShareTypeURL);
 
     // The document: its share sheet mails it; the mail lands in the outbox.
-    controller->documentEditor().titleField()->setText("Journey notes");
-    controller->documentEditor().textView()->setText("Shared from the real window.");
+    documentTitleField()->setText("Journey notes");
+    documentTextView()->setText("Shared from the real window.");
     choose("shareDocumentTextWithKey");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
     auto sheet = ActionSheet::visibleSheets().front();
@@ -157,9 +155,9 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     // A page in pane 3: the share sheet of a selection there copies the page's link.
     peers::OriginServer site;
     site.route("/story", peers::Answer::text("<html><head><title>Story</title></head><body>A story</body></html>", "text/html"));
-    controller->pane(3)->webView->loadRequest(net::URLRequest(*net::URL::parse(site.url("/story"))));
-    ASSERT_TRUE(loop.runUntil([&] { return controller->paneLoadedAddress(3) == site.url("/story"); }, kWait));
-    controller->halo().setSelectedWebText("A story");
+    pane(3).webView()->loadRequest(net::URLRequest(*net::URL::parse(site.url("/story"))));
+    ASSERT_TRUE(loop.runUntil([&] { return pane(3).loadedAddress() == site.url("/story"); }, kWait));
+    selectPageText("A story");
     choose("shareSelectedTextWithKey");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
     sheet = ActionSheet::visibleSheets().front();

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 using namespace platform;
 using journey::AnimationClock;
@@ -58,32 +59,32 @@ protected:
     // The document halo: a touch on the document's tool bar beside its title, then the halo button.
     void chooseFromDocumentHalo(const std::string& title)
     {
-        const Rect titleFrame = controller->documentEditor().titleField()->frame();
-        clickAt(controller->documentEditor().toolBar()->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
-        ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
-        clickOn(*controller->browser.haloBrowserMenu);
+        const Rect titleFrame = documentTitleField()->frame();
+        clickAt(named("scribelToolBar")->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
+        ASSERT_TRUE(waitFor([&] { return touchedDocumentToolbar(); })) << "the touch lay on the document tool bar";
+        clickOn(*named("haloBrowserMenu"));
         chooseHaloItem(title);
     }
 
     // Opens the address from the main tool bar's URL bar, as a person types it, into the
     // current pane.
-    PaneState& openFromURLBar(const std::string& address)
+    journey::Pane openFromURLBar(const std::string& address)
     {
-        auto& field = controller->views.URLToolBarTextField;
-        PaneState& state = *controller->pane(controller->shell.currentLumorandeViewId);
-        state.DOMloaded = false;
-        clickOn(*controller->browser.browserNewURLButton);
+        auto field = named<TextField>("URLToolBarTextField");
+        journey::Pane state = currentPane();
+        state.forgetPageReport();
+        clickOn(*named("browserNewURLButton"));
         EXPECT_TRUE(waitFor([&] { return field->isFirstResponder() && AnimationClock::settled(); })) << "the URL bar comes up";
         type(address);
         EXPECT_TRUE(waitFor([&] { return field->text() == address; })) << "the bar reads: " << field->text();
         guitest::pressKey("Return");
-        EXPECT_TRUE(waitFor([&] { return state.DOMloaded && shows(state, address); })) << "the page opens";
+        EXPECT_TRUE(waitFor([&] { return state.hasPageReport() && shows(state, address); })) << "the page opens";
         return state;
     }
 
-    static bool shows(PaneState& state, const std::string& address)
+    static bool shows(const journey::Pane& state, const std::string& address)
     {
-        auto& web = *state.webView;
+        auto& web = *state.webView();
         return !web.isLoading()
             && web.stringByEvaluatingJavaScriptFromString("document.readyState == 'complete' ? location.href : ''") == address;
     }
@@ -98,48 +99,48 @@ protected:
 TEST_F(WholeWindowJourney, FindOnPageCountsAndDoneGivesThePanesBack)
 {
     expectSoundLayout("the first start");
-    const int number = controller->shell.currentLumorandeViewId;
-    auto& pane = loadIntoCurrentPane(server->url("/words"));
-    ASSERT_TRUE(waitFor([&] { return pane.DOMloaded; })) << "the page has taken in its scripts";
-    const Rect before = pane.browserView->frame();
+    const int number = currentPane().number();
+    auto pane = loadIntoCurrentPane(server->url("/words"));
+    ASSERT_TRUE(waitFor([&] { return pane.hasPageReport(); })) << "the page has taken in its scripts";
+    const Rect before = pane.browserView()->frame();
 
-    clickOn(*controller->browser.searchButton);
+    clickOn(*named("searchButton"));
     chooseHaloItem("findOnPageKey");
-    auto field = controller->window.findOnPage;
+    auto field = named<TextField>("findOnPage");
     ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); })) << "the find field takes the keys";
     expectSoundLayout("find on page opens");
     type("needle");
     guitest::pressKey("Return");
-    auto& counter = *controller->finding.sharedControl;
+    auto& counter = *named<SegmentedControl>("findOnPageControl");
     EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "1/3"; })) << "the counter reads " << segmentTitle(counter, 1);
     const Rect steps = counter.convertRectToView(counter.bounds(), nullptr);
     clickAt({ steps.maxX() - steps.width() / 6, steps.midY() }); // next
     EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "2/3"; })) << "the counter reads " << segmentTitle(counter, 1);
     expectSoundLayout("a search in pane " + std::to_string(number));
 
-    press("searchToolBarDone", controller->browser.searchToolBar);
+    press("searchToolBarDone", named("searchToolBar"));
     EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "0/0"; }));
     expectSoundLayout("find's Done");
-    EXPECT_EQ(pane.browserView->frame(), before) << "the pane is back where it was";
+    EXPECT_EQ(pane.browserView()->frame(), before) << "the pane is back where it was";
 }
 
 // The main tool bar's three-pane and half-and-half buttons arrange the panes around the
 // document, which stays in sight.
 TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
 {
-    auto document = controller->documentEditor().documentWindow();
+    auto document = named("scribelsView");
     ASSERT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document shows at the first start";
 
-    press("toggleTriView", controller->views.mainToolBar);
+    press("toggleTriView", named("mainToolBar"));
     expectSoundLayout("the three panes");
     EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
-    press("toggleTriView", controller->views.mainToolBar);
+    press("toggleTriView", named("mainToolBar"));
     expectSoundLayout("the three panes undone");
 
-    press("showBrowser3", controller->views.mainToolBar);
+    press("showBrowser3", named("mainToolBar"));
     expectSoundLayout("half and half");
-    const double third = controller->pane(3)->browserView->frame().minY(), second = controller->pane(2)->browserView->frame().minY();
-    EXPECT_TRUE(third < second && second < controller->pane(1)->browserView->frame().minY())
+    const double third = pane(3).browserView()->frame().minY(), second = pane(2).browserView()->frame().minY();
+    EXPECT_TRUE(third < second && second < pane(1).browserView()->frame().minY())
         << "the panes lie one under the other from " << third << ", " << second;
     EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
 }
@@ -148,7 +149,7 @@ TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
 // library shows whole.
 TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
 {
-    auto document = controller->documentEditor().documentWindow();
+    auto document = named("scribelsView");
     const long first = document->tag();
 
     // Each NEW DOC makes one document and shows it, empty, with its title to be typed.
@@ -158,27 +159,27 @@ TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
         ASSERT_TRUE(waitFor([&] { return document->tag() != made.back(); })) << step << " makes a document";
         made.push_back(document->tag());
         expectSoundLayout(step);
-        EXPECT_EQ(controller->documentEditor().titleField()->text(), "New Document Title");
-        EXPECT_EQ(controller->documentEditor().textView()->text(), "");
-        EXPECT_TRUE(controller->documentEditor().titleField()->isFirstResponder()) << "the title takes the keys";
+        EXPECT_EQ(documentTitle(), "New Document Title");
+        EXPECT_EQ(documentText(), "");
+        EXPECT_TRUE(documentTitleField()->isFirstResponder()) << "the title takes the keys";
         EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << step << " shows";
     }
     EXPECT_NE(made[1], made[2]);
 
     // Closed, then opened again from its icon in the library.
-    clickOn(*controller->documentEditor().closeButton());
+    clickOn(*named("closeScribelButton"));
     ASSERT_TRUE(waitFor([&] { return document->isHidden(); })) << "the close button puts the window away";
     expectSoundLayout("closing the document");
     // A touch on pane 1's bar makes the pane halo the browser's, not the document's.
-    clickOn(*controller->pane(1)->title);
-    clickOn(*controller->pane(1)->haloBrowserMenuButton);
+    clickOn(*pane(1).title());
+    clickOn(*pane(1).haloButton());
     chooseHaloItem("halo_document");
     chooseHaloItem("savedScribelsKey");
     std::shared_ptr<View> icon;
     ASSERT_TRUE(waitFor([&] {
-        auto row = controller->launcher().views().scribelsScrollView;
+        auto row = named("scribelsScrollView");
         icon.reset();
-        if (!controller->launcher().isVisible() || !row || row->isHidden())
+        if (!isLauncherShown() || !row || row->isHidden())
             return false;
         for (auto& view : row->subviews()) {
             if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == first && !view->isHidden())
@@ -228,43 +229,44 @@ TEST_F(WholeWindowJourney, TheDocumentsShareSheetOpensInsideTheWindow)
 // brought back to the front.
 TEST_F(WholeWindowJourney, ALibraryPageOpensInSight)
 {
-    const int current = controller->shell.currentLumorandeViewId;
-    auto& state = openFromURLBar(server->url("/words"));
+    const int current = currentPane().number();
+    auto state = openFromURLBar(server->url("/words"));
     const std::string number = std::to_string(current);
-    press("addNewIcon" + number, state.toolBar);
-    auto row = controller->launcher().views().bookmarksScrollView;
+    press("addNewIcon" + number, state.toolBar());
+    auto row = named<ScrollView>("bookmarksScrollView");
     std::shared_ptr<ThumbImageView> icon;
     ASSERT_TRUE(waitFor([&] {
         for (const auto& child : row->subviews()) {
             if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && !thumb->isHidden())
                 icon = thumb;
         }
-        return icon && controller->launcher().isVisible();
+        return icon && isLauncherShown();
     })) << "the launcher comes up with the bookmark's icon";
-    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible(); })) << "and goes down again";
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); })) << "and goes down again";
     expectSoundLayout("keeping a page in the library");
 
     openFromURLBar(server->url("/other"));
-    press("toggleLauncher" + number, state.toolBar);
-    ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible() && AnimationClock::settled(); })) << "the launcher shows";
-    auto segments = controller->launcher().views().launcherControl;
+    press("toggleLauncher" + number, state.toolBar());
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "the launcher shows";
+    auto segments = named<SegmentedControl>("launcherControl");
     const Rect bar = segments->convertRectToView(segments->bounds(), nullptr);
     clickAt({ bar.minX() + bar.width() / double(segments->numberOfSegments()) / 2, bar.midY() }); // the bookmarks come first
     ASSERT_TRUE(waitFor([&] { return !row->isHidden() && segments->selectedSegmentIndex() == 0 && AnimationClock::settled(); }));
     clickOn(*icon);
-    ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible(); })) << "the launcher goes";
-    PaneState* opened = nullptr;
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); })) << "the launcher goes";
+    std::optional<journey::Pane> opened;
     EXPECT_TRUE(waitFor([&] {
         for (int n = 1; n <= 3; ++n) {
-            if (shows(*controller->pane(n), server->url("/words")))
-                opened = controller->pane(n);
+            if (shows(pane(n), server->url("/words")))
+                opened = pane(n);
         }
-        return opened != nullptr;
+        return opened.has_value();
     })) << "the kept page opens in a pane";
     ASSERT_TRUE(opened);
     expectSoundLayout("opening the kept page");
     LayoutCheck check(*controller, *window);
-    EXPECT_TRUE(check.showsInWindow(*opened->webView) && check.visiblePart(*opened->webView).height() > 150)
-        << "the page is in sight: " << check.visiblePart(*opened->webView).height() << " points of it";
-    EXPECT_EQ(controller->pane(controller->shell.currentLumorandeViewId), opened) << "its pane has the focus";
+    auto web = opened->webView();
+    EXPECT_TRUE(check.showsInWindow(*web) && check.visiblePart(*web).height() > 150)
+        << "the page is in sight: " << check.visiblePart(*web).height() << " points of it";
+    EXPECT_EQ(currentPane().number(), opened->number()) << "its pane has the focus";
 }

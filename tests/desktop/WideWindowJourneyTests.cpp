@@ -52,7 +52,7 @@ protected:
         shown->resize(width, height);
         ASSERT_TRUE(waitFor([&] {
             const Size size = guitest::windowSize(*shown);
-            return size.width == width && size.height == height && controller->screenWindow().isLandscape()
+            return size.width == width && size.height == height && isLandscape()
                 && std::abs(shown->contentScale() * window->bounds().size.height - height) < 1 && AnimationClock::settled();
         })) << "the screen takes the shape of a "
             << width << " x " << height << " window";
@@ -78,18 +78,18 @@ protected:
             << ": the dark band beside the screen shows at" << band << " of the " << size.width << " x " << size.height << " window";
         const double right = window->bounds().size.width;
         auto gapToRightEdge = [&](const View& view) { return right - view.convertRectToView(view.bounds(), nullptr).maxX(); };
-        EXPECT_LT(gapToRightEdge(*controller->browser.haloBrowserMenu), 16) << step << ": the halo button sits at the right edge";
-        if (auto& newTab = controller->pane(3)->addTabButton; newTab && !newTab->isHidden()) {
+        EXPECT_LT(gapToRightEdge(*named("haloBrowserMenu")), 16) << step << ": the halo button sits at the right edge";
+        if (auto newTab = pane(3).newTabButton(); newTab && !newTab->isHidden()) {
             EXPECT_LT(gapToRightEdge(*newTab), 16) << step << ": pane 3's new tab button sits at the right edge";
         }
-        EXPECT_EQ(controller->views.mainToolBar->frame().width(), right) << step << ": the main tool bar spans the window";
+        EXPECT_EQ(named("mainToolBar")->frame().width(), right) << step << ": the main tool bar spans the window";
     }
 
     void openPageInPaneThree(const std::string& step)
     {
-        auto& pane = loadIntoPane(3, server->url("/words"));
-        EXPECT_TRUE(waitFor([&] { return pane.webView->frame().width() == window->bounds().size.width; }))
-            << step << ": the page spans the window, " << pane.webView->frame().width() << " points of " << window->bounds().size.width;
+        auto web = loadIntoPane(3, server->url("/words")).webView();
+        EXPECT_TRUE(waitFor([&] { return web->frame().width() == window->bounds().size.width; }))
+            << step << ": the page spans the window, " << web->frame().width() << " points of " << window->bounds().size.width;
         expectSoundLayout(step);
     }
 
@@ -97,16 +97,16 @@ protected:
     // has gone again.
     void openLauncher(const std::string& step)
     {
-        press("toggleLauncher3", controller->pane(3)->toolBar);
-        ASSERT_TRUE(waitFor([&] { return controller->launcher().isVisible() && AnimationClock::settled(); })) << "the launcher shows";
-        const View& panel = *controller->launcher().views().launcherView;
+        press("toggleLauncher3", pane(3).toolBar());
+        ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "the launcher shows";
+        const View& panel = *named("launcherView");
         EXPECT_EQ(panel.convertRectToView(panel.bounds(), nullptr).width(), window->bounds().size.width)
             << step << ": the launcher spans the window";
-        const View& close = *controller->launcher().views().closeIcon;
+        const View& close = *named("closeIcon");
         EXPECT_LT(window->bounds().size.width - close.convertRectToView(close.bounds(), nullptr).maxX(), 16)
             << step << ": the launcher's close button sits at the right edge";
         clickOn(close);
-        ASSERT_TRUE(waitFor([&] { return !controller->launcher().isVisible() && AnimationClock::settled(); })) << "the launcher goes";
+        ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "the launcher goes";
         expectSoundLayout(step);
     }
 
@@ -129,15 +129,15 @@ TEST_F(WideWindowJourney, WideWindowsAreFilledAndStayWholeThroughTheSteps)
     openPageInPaneThree("a page at 1920 x 1080");
 
     // A new document from the document's halo.
-    const long before = controller->documentEditor().openDocumentIndex();
-    const Rect titleFrame = controller->documentEditor().titleField()->frame();
-    clickAt(controller->documentEditor().toolBar()->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
-    ASSERT_TRUE(waitFor([&] { return controller->halo().isDocumentToolbarTouched(); })) << "the touch lay on the document tool bar";
-    clickOn(*controller->browser.haloBrowserMenu);
+    const long before = named("scribelsView")->tag();
+    const Rect titleFrame = documentTitleField()->frame();
+    clickAt(named("scribelToolBar")->convertPointToView({ titleFrame.minX() - 2, titleFrame.midY() }, nullptr));
+    ASSERT_TRUE(waitFor([&] { return touchedDocumentToolbar(); })) << "the touch lay on the document tool bar";
+    clickOn(*named("haloBrowserMenu"));
     chooseHaloItem("scribelKey");
-    ASSERT_TRUE(waitFor([&] { return controller->documentEditor().openDocumentIndex() != before; })) << "NEW DOC makes a document";
+    ASSERT_TRUE(waitFor([&] { return named("scribelsView")->tag() != before; })) << "NEW DOC makes a document";
     expectSoundLayout("a new document at 1920 x 1080");
-    const View& full = *controller->documentEditor().fullScreenButton();
+    const View& full = *named("maximizeEditor");
     EXPECT_LT(window->bounds().size.width - full.convertRectToView(full.bounds(), nullptr).maxX(), 16)
         << "the document's full-screen button sits at the right edge";
 

@@ -74,24 +74,26 @@ protected:
 
     // Drags the pane's bar up, held at a point of the bar itself beside its buttons, through
     // each distance in turn as a person does, and lets go; false when the bar has no room.
-    bool dragBarUp(PaneState& pane, std::initializer_list<double> distances)
+    bool dragBarUp(const journey::Pane& pane, std::initializer_list<double> distances)
     {
         Point onBar;
-        const Rect bar = pane.toolBar->convertRectToView(pane.toolBar->bounds(), nullptr);
+        const auto toolBar = pane.toolBar();
+        const Rect bar = toolBar->convertRectToView(toolBar->bounds(), nullptr);
         for (double x = bar.minX() + 4; x < bar.maxX() && onBar == Point(); x += 4) {
             auto hit = window->hitTest({ x, bar.midY() }, nullptr);
-            if (hit == pane.toolBar || hit == pane.barbkg)
+            if (hit == toolBar || hit == pane.barBackground())
                 onBar = { x, bar.midY() };
         }
         if (onBar == Point())
             return false;
-        const double paneTop = pane.browserView->frame().minY();
+        const auto browserView = pane.browserView();
+        const double paneTop = browserView->frame().minY();
         guitest::moveMouse(*shown, onBar);
         guitest::mouseButton(true);
         for (double up : distances) {
             guitest::moveMouse(*shown, { onBar.x, onBar.y - up });
-            EXPECT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - up + 30; }))
-                << "the pane follows the pointer up by " << up << ": " << pane.browserView->frame().minY();
+            EXPECT_TRUE(waitFor([&] { return browserView->frame().minY() < paneTop - up + 30; }))
+                << "the pane follows the pointer up by " << up << ": " << browserView->frame().minY();
         }
         guitest::mouseButton(false);
         return true;
@@ -116,21 +118,19 @@ protected:
 // the page and take the click (the copy-link command runs; the page is not clicked).
 TEST_F(WindowJourney, AHaloOverAPageIsDrawnAboveItAndTakesTheClick)
 {
-    auto& pane = loadIntoCurrentPane(server->url("/page"));
-    auto web = pane.webView;
+    auto web = loadIntoCurrentPane(server->url("/page")).webView();
     const Rect shownPage = shownPageOf(*web);
     ASSERT_FALSE(shownPage.isEmpty());
     const Point centre { shownPage.midX(), shownPage.midY() };
 
     guitest::moveMouse(*shown, centre);
     guitest::mouseButton(true);
-    ASSERT_TRUE(waitFor([&] { return controller->halo().isMenuVisible(); }, 15)) << "holding still opens the halo";
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen(); }, 15)) << "holding still opens the halo";
     guitest::mouseButton(false);
 
-    auto& halo = *controller->halo().menu();
     std::shared_ptr<HaloMenuButton> copyLink;
     ASSERT_TRUE(waitFor([&] {
-        for (const auto& button : halo.currentMenuButtons()) {
+        for (const auto& button : haloItems()) {
             const auto& item = button->menuItem();
             auto title = item ? item->find("title") : Dictionary::const_iterator();
             if (item && title != item->end() && title->second.isString() && title->second.asString() == "copyLinkKey"
@@ -161,13 +161,13 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
 {
     // Pane 3, shown from the start, dragged up to where pop-ups come down from the top of
     // the screen.
-    auto& pane = loadIntoPane(3, server->url("/page"));
-    auto web = pane.webView;
+    auto pane = loadIntoPane(3, server->url("/page"));
+    auto web = pane.webView();
     ASSERT_TRUE(dragBarUp(pane, { 100.0, 200.0, 300.0 }));
     const Rect page = shownPageOf(*web);
     ASSERT_FALSE(page.isEmpty());
 
-    RunLoop::main()->post([&] { controller->popupToastNotification_desc_displaytime("Tellora", "Shown over the page", 5.0); });
+    RunLoop::main()->post([&] { showNotice("Tellora", "Shown over the page", 5.0); });
     ASSERT_TRUE(waitFor([&] { return !ToastManager::sharedManager().shownButtons().empty(); }));
     auto toast = ToastManager::sharedManager().shownButtons().front();
     const Rect toastArea = toast->convertRectToView(toast->bounds(), nullptr).intersection(page);
@@ -202,23 +202,24 @@ TEST_F(WindowJourney, PopUpsAndPopoversShowAbovePages)
 // the page seeing the mouse.
 TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
 {
-    auto& pane = loadIntoPane(3, server->url("/page"));
-    auto web = pane.webView;
+    auto pane = loadIntoPane(3, server->url("/page"));
+    auto web = pane.webView();
     const Rect page = shownPageOf(*web);
     ASSERT_FALSE(page.isEmpty());
 
-    const double paneTop = pane.browserView->frame().minY();
+    const double paneTop = pane.browserView()->frame().minY();
     ASSERT_TRUE(dragBarUp(pane, { 20.0, 60.0, 100.0 })) << "the bar has room beside its buttons";
-    ASSERT_TRUE(waitFor([&] { return pane.browserView->frame().minY() < paneTop - 60; }));
+    ASSERT_TRUE(waitFor([&] { return pane.browserView()->frame().minY() < paneTop - 60; }));
     expectSoundLayout("pane 3 moved");
 
     // The sketch on, the red pen chosen with a click on its button.
-    auto& pens = controller->sketch().outletsForBinding();
-    RunLoop::main()->post([&] { controller->toggleSkecthEditor(); });
-    ASSERT_TRUE(waitFor([&] { return controller->sketch().isPaintingMode() && !pens.sketchToolBar->isHidden(); }));
-    guitest::moveMouse(*shown, centreInWindow(*pens.redPainterButton));
+    auto pens = named("sketchToolBar");
+    auto redPen = named<Button>("redPainterButton");
+    RunLoop::main()->post([&] { toggleSketch(); });
+    ASSERT_TRUE(waitFor([&] { return isSketching() && !pens->isHidden(); }));
+    guitest::moveMouse(*shown, centreInWindow(*redPen));
     guitest::click();
-    ASSERT_TRUE(waitFor([&] { return pens.redPainterButton->isSelected(); }));
+    ASSERT_TRUE(waitFor([&] { return redPen->isSelected(); }));
     expectSoundLayout("the sketch's red pen");
 
     const Rect shownNow = shownPageOf(*web);
@@ -226,7 +227,7 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
     const double y = shownNow.midY();
     const Point from { shownNow.minX() + 40, y };
     const Point to { shownNow.maxX() - 40, y };
-    auto& sketchView = *controller->sketch().sketchView();
+    auto& sketchView = *named<ImageView>("sketchView");
     // The stroke has reached the point when the sketch shows paint there.
     auto paintedAt = [&](Point inSketch) {
         auto image = sketchView.image();
@@ -259,17 +260,17 @@ TEST_F(WindowJourney, DragsMoveAPaneAndDrawSketchStrokesOverThePage)
 TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
 {
     shown->resize(1300, 900);
-    ASSERT_TRUE(waitFor([&] { return controller->screenWindow().isLandscape(); }));
+    ASSERT_TRUE(waitFor([&] { return isLandscape(); }));
     const double wide = std::floor(768.0 * 1300 / 900);
     EXPECT_EQ(window->bounds().size, (Size { wide, 768 }));
-    EXPECT_EQ(controller->view()->frame().width(), wide);
+    EXPECT_EQ(mainView()->frame().width(), wide);
     EXPECT_TRUE(waitFor([&] { return std::abs(shown->contentScale() - 900.0 / 768) < 1e-6; }));
     expectSoundLayout("landscape");
 
     shown->resize(800, 1100);
-    ASSERT_TRUE(waitFor([&] { return !controller->screenWindow().isLandscape(); }));
+    ASSERT_TRUE(waitFor([&] { return !isLandscape(); }));
     EXPECT_EQ(window->bounds().size, (Size { 768, 1024 }));
-    EXPECT_EQ(controller->view()->frame().width(), 768);
+    EXPECT_EQ(mainView()->frame().width(), 768);
     expectSoundLayout("portrait again");
 }
 
@@ -278,7 +279,7 @@ TEST_F(WindowJourney, ReshapingTheWindowTurnsTheScreen)
 // types one character.
 TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktopClipboard)
 {
-    auto editorText = controller->documentEditor().textView();
+    auto editorText = documentTextView();
     ASSERT_TRUE(editorText);
     RunLoop::main()->post([&] {
         editorText->setText("Notes to share");
@@ -317,8 +318,8 @@ TEST_F(WindowJourney, CopyFromTheEditorPastesIntoAnAddressFieldThroughTheDesktop
     })) << "the desktop clipboard holds the copy: "
         << read->text.value_or("(nothing)");
 
-    RunLoop::main()->post([&] { controller->newURL(1); });
-    auto field = controller->views.URLToolBarTextField;
+    RunLoop::main()->post([&] { openURLBar(1); });
+    auto field = named<TextField>("URLToolBarTextField");
     ASSERT_TRUE(field);
     ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); }));
     guitest::pressKeys({ "Control_L", "v" });
@@ -344,8 +345,7 @@ TEST_F(WindowJourney, DeletingCookiesEmptiesThePagesCookies)
     server->route("/cookies",
         peers::Answer::text("<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>", "text/html")
             .header("Set-Cookie", "fromServer=1; Path=/"));
-    auto& pane = loadIntoCurrentPane(server->url("/cookies"));
-    auto web = pane.webView;
+    auto web = loadIntoCurrentPane(server->url("/cookies")).webView();
     auto& jar = net::CookieJar::shared();
     auto jarHas = [&](const std::string& name) {
         auto cookies = jar.cookies();
@@ -354,7 +354,7 @@ TEST_F(WindowJourney, DeletingCookiesEmptiesThePagesCookies)
     ASSERT_TRUE(waitFor([&] { return jarHas("fromServer") && jarHas("fromScript"); }));
     ASSERT_NE(web->stringByEvaluatingJavaScriptFromString("document.cookie"), "");
 
-    RunLoop::main()->post([&] { controller->delCookies(); });
+    RunLoop::main()->post([&] { forgetCookies(); });
     EXPECT_TRUE(waitFor([&] {
         for (const auto& button : ToastManager::sharedManager().shownButtons()) {
             if (button->notification()->description() == "Web Browser Cookies deleted")

@@ -1,0 +1,341 @@
+#include "DesktopJourney.h"
+
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/MainInterface.h"
+
+#include "analytics/AnalyticsSession.h"
+#include "cloudstore/CSSession.h"
+#include "sharing/SHRActivityIndicator.h"
+
+#include "platform/ui/Device.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Screen.h"
+
+#include <glib.h>
+
+namespace journey {
+
+bool isStarting(LumorandeViewController& controller)
+{
+    return controller.sessionLifeCycle().isBooting();
+}
+
+bool Pane::hasPageReport() const
+{
+    return m_controller->pane(m_number)->DOMloaded;
+}
+
+void Pane::forgetPageReport()
+{
+    m_controller->pane(m_number)->DOMloaded = false;
+}
+
+void Pane::markPageReported()
+{
+    m_controller->pane(m_number)->DOMloaded = true;
+}
+
+std::string Pane::address() const
+{
+    return m_controller->pane(m_number)->currentURL;
+}
+
+std::string Pane::loadedAddress() const
+{
+    return m_controller->paneLoadedAddress(m_number);
+}
+
+std::string Pane::historyReport() const
+{
+    const PaneState& state = *m_controller->pane(m_number);
+    std::string report = "history";
+    for (const auto& entry : state.history)
+        report += " " + entry;
+    return report + ", at " + std::to_string(state.historyIdx);
+}
+
+bool Pane::showsFeed() const
+{
+    return m_controller->pane(m_number)->isRSSActivated;
+}
+
+std::string Pane::offeredFeeds() const
+{
+    return m_controller->pane(m_number)->RSSfeeds;
+}
+
+void DesktopJourney::SetUp()
+{
+    REQUIRE_DISPLAY();
+    platform::Device::current().reset();
+    platform::Screen::main().reset();
+    platform::Application::shared().reset();
+    (void)platform::FileManager::removeItem(platform::Folders::documents());
+    (void)platform::FileManager::createDirectory(platform::Folders::documents(), platform::Intermediates::Create);
+    platform::UserDefaults::resetStandard();
+    platform::Settings::reset();
+    platform::MenuController::shared().setMenuItems({});
+    ToastManager::resetSharedManager();
+    AnalyticsSession::resetSharedAnalyticsSession();
+    SHRActivityIndicator::resetCurrentIndicator();
+    CSSession::setSharedSession(nullptr);
+
+    AnimationClock::install();
+    backend = std::make_unique<platform::gtk::DesktopBackend>();
+    auto delegate = mainscreen::loadMainInterface();
+    ASSERT_TRUE(delegate.ok()) << delegate.error().localizedDescription();
+    appDelegate = delegate.value();
+    platform::Application::shared().launch();
+    window = platform::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    shown = &backend->show(window);
+    controller = appDelegate->viewController();
+    ASSERT_TRUE(controller);
+    ASSERT_TRUE(waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }))
+        << "the splash goes and the window shows";
+}
+
+void DesktopJourney::TearDown()
+{
+    // A failing journey keeps the window's picture for CI to keep.
+    if (HasFailure() && shown)
+        keepWindowPicture("");
+    controller.reset();
+    appDelegate.reset();
+    window.reset();
+    platform::Application::shared().reset();
+    backend.reset();
+    platform::Device::current().reset();
+    AnimationClock::uninstall();
+}
+
+void DesktopJourney::keepWindowPicture(const std::string& suffix)
+{
+    auto picture = shown->capture();
+    if (!picture)
+        return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = TELLORA_ARTIFACTS_DIR;
+    (void)platform::FileManager::createDirectory(folder, platform::Intermediates::Create);
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + suffix;
+    std::replace_if(
+        name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == '\'' || ch == '\\'; }, '-');
+    if (auto png = picture->pngData(); png.ok())
+        (void)platform::FileManager::writeData(folder + "/" + name + ".png", png.value());
+}
+
+bool DesktopJourney::waitFor(const std::function<bool()>& done, double seconds)
+{
+    const guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const bool met = backend->runLoop().runUntil(done, seconds);
+    g_source_remove(tick);
+    return met;
+}
+
+void DesktopJourney::pause(double seconds)
+{
+    backend->runLoop().runUntil([] { return false; }, seconds);
+}
+
+void DesktopJourney::expectSoundLayout(const std::string& step)
+{
+    // Two turns of the run loop at least: what a step sends on the next turn has run.
+    auto turned = std::make_shared<bool>(false);
+    platform::Animation::afterDuration(0, [turned] { platform::Animation::afterDuration(0, [turned] { *turned = true; }); });
+    EXPECT_TRUE(waitFor([&] { return *turned && AnimationClock::settled(); })) << step << ": the animations end";
+    shown->update();
+    const auto faults = LayoutCheck(*controller, *window).faults();
+    for (const auto& fault : faults)
+        ADD_FAILURE() << "after " << step << ": " << fault;
+    if (!faults.empty())
+        keepWindowPicture("." + step);
+}
+
+void DesktopJourney::chooseHaloItem(const std::string& name)
+{
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen(); }, 15)) << "the halo opens";
+    std::shared_ptr<HaloMenuButton> item;
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& button : haloItems()) {
+            const auto& entry = button->menuItem();
+            if (entry && (holds(*entry, "title", name) || holds(*entry, "icon", name)) && button->alpha() > 0.9)
+                item = button;
+        }
+        return item != nullptr;
+    })) << "the halo offers "
+        << name;
+    clickOn(*item);
+}
+
+Pane DesktopJourney::currentPane()
+{
+    return pane(controller->shell.currentLumorandeViewId);
+}
+
+Pane DesktopJourney::loadIntoCurrentPane(const std::string& url)
+{
+    const int current = controller->shell.currentLumorandeViewId;
+    return loadIntoPane(controller->pane(current) ? current : 1, url);
+}
+
+Pane DesktopJourney::loadIntoPane(int number, const std::string& url)
+{
+    Pane loaded = pane(number);
+    auto web = loaded.webView();
+    web->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(url)));
+    EXPECT_TRUE(waitFor([&] { return !web->isLoading() && web->request() && web->request()->url().absoluteString() == url; }));
+    return loaded;
+}
+
+std::string DesktopJourney::documentTitle()
+{
+    auto title = documentTitleField();
+    return title ? title->text() : std::string();
+}
+
+bool DesktopJourney::isLauncherShown()
+{
+    return controller->launcher().isVisible();
+}
+
+bool DesktopJourney::isEditingLauncherIcons()
+{
+    return controller->launcher().isEditingIcons();
+}
+
+bool DesktopJourney::isDraggingLauncherIcon()
+{
+    return controller->launcher().isDraggingIcon();
+}
+
+void DesktopJourney::toggleLauncher()
+{
+    controller->toggleLauncher();
+}
+
+void DesktopJourney::keepCurrentPage()
+{
+    controller->addNewIcon();
+}
+
+DbManager& DesktopJourney::library()
+{
+    return *controller->dbManager;
+}
+
+bool DesktopJourney::isHaloOpen()
+{
+    return controller->halo().isMenuVisible();
+}
+
+std::vector<std::shared_ptr<HaloMenuButton>> DesktopJourney::haloItems()
+{
+    const auto& menu = controller->halo().menu();
+    return menu ? menu->currentMenuButtons() : std::vector<std::shared_ptr<HaloMenuButton>> {};
+}
+
+std::shared_ptr<HaloMenuButton> DesktopJourney::haloBackButton()
+{
+    const auto& menu = controller->halo().menu();
+    return menu ? menu->backButton() : nullptr;
+}
+
+bool DesktopJourney::touchedDocumentToolbar()
+{
+    return controller->halo().isDocumentToolbarTouched();
+}
+
+bool DesktopJourney::isContextualSheetShown()
+{
+    return controller->halo().isContextualSheetVisible();
+}
+
+void DesktopJourney::openHaloFrom(platform::Button& button)
+{
+    controller->didPressHaloMenuButton(button);
+}
+
+void DesktopJourney::chooseHaloCommand(const std::string& key)
+{
+    controller->halo().setMenuVisible(true);
+    controller->haloMenuDidFinished(platform::Dictionary { { "title", key }, { "icon", "" } });
+}
+
+void DesktopJourney::selectPageText(const std::string& text)
+{
+    controller->halo().setSelectedWebText(text);
+}
+
+bool DesktopJourney::isSpeaking()
+{
+    return controller->readAloudFeature().isSpeaking();
+}
+
+bool DesktopJourney::isSpeechPaused()
+{
+    return controller->readAloudFeature().isPaused();
+}
+
+bool DesktopJourney::isExportingSound()
+{
+    return controller->readAloudFeature().isExportingMP3();
+}
+
+std::shared_ptr<MVMorphProject> DesktopJourney::avatar()
+{
+    return controller->readAloudFeature().prj();
+}
+
+bool DesktopJourney::isSketching()
+{
+    return controller->sketch().isPaintingMode();
+}
+
+void DesktopJourney::toggleSketch()
+{
+    controller->toggleSkecthEditor();
+}
+
+std::shared_ptr<PVPopoverController> DesktopJourney::shownPopover()
+{
+    return controller->popovers().shown();
+}
+
+std::shared_ptr<platform::ViewController> DesktopJourney::presentedScreen()
+{
+    return controller->modalViewController();
+}
+
+std::shared_ptr<platform::View> DesktopJourney::mainView()
+{
+    return controller->view();
+}
+
+bool DesktopJourney::isLandscape()
+{
+    return controller->screenWindow().isLandscape();
+}
+
+void DesktopJourney::openURLBar(int pane)
+{
+    controller->newURL(pane);
+}
+
+void DesktopJourney::forgetCookies()
+{
+    controller->delCookies();
+}
+
+void DesktopJourney::showNotice(const std::string& title, const std::string& text, double seconds)
+{
+    controller->popupToastNotification_desc_displaytime(title, text, seconds);
+}
+
+void DesktopJourney::goOnline()
+{
+    controller->shell.isDeviceConnected = true;
+}
+
+}

@@ -1,0 +1,212 @@
+#include "LayoutCheck.h"
+
+#include "mainscreen/ControllerOutlets.h"
+#include "mainscreen/HaloMenuButton.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/PVPopoverContainerView.h"
+#include "mainscreen/PVTouchableView.h"
+#include "mainscreen/ToastNotificationButton.h"
+#include "speech/avatar/MVMorphProject.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/WebView.h"
+
+#include <sstream>
+
+namespace journey {
+
+namespace {
+
+std::string describe(const platform::Rect& rect)
+{
+    std::ostringstream text;
+    text << "(" << rect.minX() << ", " << rect.minY() << ", " << rect.width() << " x " << rect.height() << ")";
+    return text.str();
+}
+
+bool isControl(const platform::View& view)
+{
+    if (auto label = dynamic_cast<const platform::Label*>(&view))
+        return !label->text().empty();
+    return dynamic_cast<const platform::Button*>(&view) || dynamic_cast<const platform::TextField*>(&view)
+        || dynamic_cast<const platform::TextView*>(&view) || dynamic_cast<const platform::SegmentedControl*>(&view);
+}
+
+// The view the interface names so, null when it has none.
+std::shared_ptr<platform::View> outletView(LumorandeViewController& controller, const std::string& name)
+{
+    return std::dynamic_pointer_cast<platform::View>(mainscreen::controllerOutlet(controller, name));
+}
+
+}
+
+LayoutCheck::LayoutCheck(LumorandeViewController& controller, platform::Window& window) : m_controller(controller), m_window(window)
+{
+    for (const auto& name : mainscreen::controllerOutletNames()) {
+        if (auto view = outletView(controller, name))
+            m_names.emplace(view.get(), name);
+    }
+}
+
+std::vector<std::string> LayoutCheck::faults()
+{
+    m_faults.clear();
+    for (const auto& view : m_window.subviews())
+        visit(*view, screen());
+    checkUncovered();
+    return m_faults;
+}
+
+std::shared_ptr<platform::View> LayoutCheck::shownDocument() const
+{
+    auto document = outletView(m_controller, "scribelsView");
+    return document && showsInWindow(*document) ? document : nullptr;
+}
+
+bool LayoutCheck::showsInWindow(const platform::View& view) const
+{
+    for (const platform::View* at = &view; at; at = at->superview().get()) {
+        if (at->isHidden() || at->alpha() < 0.02)
+            return false;
+    }
+    return view.window().get() == &m_window && !visiblePart(view).isEmpty();
+}
+
+platform::Rect LayoutCheck::screen() const
+{
+    auto main = m_controller.view();
+    return main ? main->convertRectToView(main->bounds(), nullptr).intersection(m_window.bounds()) : m_window.bounds();
+}
+
+platform::Rect LayoutCheck::visiblePart(const platform::View& view) const
+{
+    platform::Rect part = view.convertRectToView(view.bounds(), nullptr).intersection(screen());
+    for (auto above = view.superview(); above && !part.isEmpty(); above = above->superview()) {
+        if (above->clipsToBounds())
+            part = part.intersection(above->convertRectToView(above->bounds(), nullptr));
+    }
+    return part;
+}
+
+std::string LayoutCheck::nameOf(const platform::View& view) const
+{
+    if (auto named = m_names.find(&view); named != m_names.end())
+        return named->second;
+    std::string kind = "view";
+    if (auto button = dynamic_cast<const platform::Button*>(&view))
+        kind = "button '" + button->currentTitle().value_or("") + "'";
+    else if (auto label = dynamic_cast<const platform::Label*>(&view))
+        kind = "label '" + label->text() + "'";
+    else if (dynamic_cast<const platform::TextField*>(&view))
+        kind = "text field";
+    else if (dynamic_cast<const platform::SegmentedControl*>(&view))
+        kind = "segmented control";
+    else if (dynamic_cast<const platform::WebView*>(&view))
+        kind = "web view";
+    for (auto above = view.superview(); above; above = above->superview()) {
+        if (auto named = m_names.find(above.get()); named != m_names.end())
+            return kind + " in " + named->second;
+    }
+    return kind;
+}
+
+void LayoutCheck::visit(const platform::View& view, const platform::Rect& room)
+{
+    if (view.isHidden() || view.alpha() < 0.02)
+        return;
+    const platform::Rect frame = view.convertRectToView(view.bounds(), nullptr);
+    // A control as large as half the screen is a backdrop that catches taps, not a
+    // control a person reads.
+    const bool backdrop = frame.width() * frame.height() > room.width() * room.height() / 2;
+    if (isControl(view) && !backdrop && frame.width() > 0 && frame.height() > 0) {
+        // A control wholly out of the room is parked off the screen; one partly in it is cut.
+        const platform::Rect shown = frame.intersection(room);
+        const bool whole = shown.width() >= frame.width() - 1.5 && shown.height() >= frame.height() - 1.5;
+        if (!shown.isEmpty() && !whole) {
+            m_faults.push_back(nameOf(view) + " at " + describe(frame) + " is cut to " + describe(shown) + " by "
+                + (room == screen() ? std::string("the screen's edge") : "its box " + describe(room)));
+        }
+        return;
+    }
+    const platform::Rect inner = view.clipsToBounds() ? room.intersection(frame) : room;
+    if (inner.isEmpty())
+        return;
+    for (const auto& subview : view.subviews())
+        visit(*subview, inner);
+}
+
+bool LayoutCheck::isPopUp(const platform::View& view) const
+{
+    const auto* halo = m_controller.halo().menu() ? m_controller.halo().menu()->view().get() : nullptr;
+    // The tap-blocking curtain lies over everything under the launcher or the address
+    // bar while one of them is up, so that a tap anywhere else puts it away.
+    const auto curtain = outletView(m_controller, "transparentCortain");
+    // The sketch is drawn over the whole screen while its pens are out.
+    const platform::View* sketch = m_controller.sketch().isPaintingMode() ? m_controller.sketch().sketchView().get() : nullptr;
+    // A screen presented over the main screen (a form, a composer) covers it on purpose.
+    const auto presented = m_controller.modalViewController();
+    const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;
+    // The talking avatar floats over the document while it shows.
+    const auto& avatar = m_controller.readAloudFeature().prj();
+    const platform::View* face = avatar && !avatar->isAvatarHidden() ? avatar->mview.get() : nullptr;
+    for (const platform::View* at = &view; at; at = at->superview().get()) {
+        if (at == halo || at == curtain.get() || (sketch && at == sketch) || (modal && at == modal) || (face && at == face)
+            || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
+            || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
+            return true;
+    }
+    return false;
+}
+
+void LayoutCheck::expectReached(const platform::Rect& area, const std::vector<const platform::View*>& owners, const std::string& what)
+{
+    const double stepX = std::max(8.0, area.width() / 9), stepY = std::max(8.0, area.height() / 5);
+    for (double y = area.minY() + 3; y < area.maxY() - 2; y += stepY) {
+        for (double x = area.minX() + 3; x < area.maxX() - 2; x += stepX) {
+            auto hit = m_window.hitTest({ x, y }, nullptr);
+            if (!hit || isPopUp(*hit))
+                continue;
+            const bool owned = std::any_of(owners.begin(), owners.end(),
+                [&](const platform::View* owner) { return hit.get() == owner || hit->isDescendantOfView(owner); });
+            if (!owned) {
+                m_faults.push_back(nameOf(*hit) + " at " + describe(hit->convertRectToView(hit->bounds(), nullptr)) + " covers " + what
+                    + " at (" + std::to_string(int(x)) + ", " + std::to_string(int(y)) + ")");
+                return;
+            }
+        }
+    }
+}
+
+void LayoutCheck::checkUncovered()
+{
+    // The document's own bar and its text; the main tool bar may lie over the rest of
+    // its window.
+    auto document = shownDocument();
+    if (document) {
+        for (const auto& part : { outletView(m_controller, "scribelToolBar"), outletView(m_controller, "scribelContentTextView") }) {
+            if (part && showsInWindow(*part))
+                expectReached(visiblePart(*part), { document.get() }, "the open document");
+        }
+    }
+    const int current = m_controller.shell.currentLumorandeViewId;
+    if (current >= 1 && current <= 3) {
+        const std::string number = std::to_string(current);
+        auto browserView = outletView(m_controller, "browserView" + number);
+        auto toolBar = outletView(m_controller, "toolBar" + number);
+        if (browserView && toolBar && showsInWindow(*browserView) && showsInWindow(*toolBar)) {
+            std::vector<const platform::View*> owners { browserView.get() };
+            if (document)
+                owners.push_back(document.get());
+            expectReached(visiblePart(*toolBar), owners, "the bar of pane " + number);
+        }
+    }
+}
+
+}
