@@ -13,6 +13,7 @@
 #include "platform/ui/TextView.h"
 
 #include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 
 #include <cstdio>
 #include <optional>
@@ -131,7 +132,7 @@ void KeyToPaint(benchmark::State& state)
         return;
     }
     bench::ShownApplication app;
-    auto document = app.controller ? app.controller->documentEditor().textView() : nullptr;
+    auto document = app.controller ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
     if (!app.ready || !document) {
         state.SkipWithError("the window did not show the document");
         return;
@@ -147,8 +148,8 @@ void KeyToPaint(benchmark::State& state)
     guitest::pressKeys({ "Control_L", "End" });
     app.settle();
 
-    // A change of ours has reached the picture at the end of the first frame after the turn
-    // that grew the text: the window follows the model at the start of that frame.
+    // A change of ours has reached the picture once the text grew and the window has
+    // followed the model since: its turn observer runs before this one.
     int ourChanges = 0;
     std::size_t lastLength = document->text().size();
     const auto observer = app.backend->runLoop().addTurnObserver([&] {

@@ -146,13 +146,13 @@ void SessionMemory(benchmark::State& state)
         }
 
         for (int n = 1; n <= 3; ++n) {
-            auto& web = *app.controller->pane(n)->webView;
+            auto& web = *app.named<platform::WebView>("webView" + std::to_string(n));
             web.loadRequest(platform::net::URLRequest(*platform::net::URL::parse(server.url("/page" + std::to_string(n)))));
         }
         const bool loaded = app.waitFor(
             [&] {
                 for (int n = 1; n <= 3; ++n) {
-                    auto& web = *app.controller->pane(n)->webView;
+                    auto& web = *app.named<platform::WebView>("webView" + std::to_string(n));
                     if (web.isLoading() || !web.request()
                         || web.request()->url().absoluteString() != server.url("/page" + std::to_string(n)))
                         return false;
@@ -165,13 +165,13 @@ void SessionMemory(benchmark::State& state)
             return;
         }
 
-        app.controller->showAvatar();
-        app.controller->readAloud(1);
-        const bool spoke = app.waitFor([&] { return app.controller->readAloudFeature().isSpeaking(); }, 30);
+        app.showAvatar();
+        app.readAloud(1);
+        const bool spoke = app.waitFor([&] { return app.isSpeaking(); }, 30);
         // A while of the reading (all of it in a full run), the avatar's face moving.
-        app.waitFor([&] { return !app.controller->readAloudFeature().isSpeaking(); }, bench::quick() ? 1 : 20);
+        app.waitFor([&] { return !app.isSpeaking(); }, bench::quick() ? 1 : 20);
 
-        app.controller->showLauncher();
+        app.showLauncher();
         app.settle();
 
         // The engine's page processes and its network process; the X server is the
@@ -199,7 +199,7 @@ void SessionMemory(benchmark::State& state)
         state.counters["page_processes"] = pageProcesses;
         state.counters["pages_peak_MB"] = double(pagesPeakKB) / 1024;
         state.counters["network_peak_MB"] = double(networkPeakKB) / 1024;
-        app.controller->hideLauncher();
+        app.hideLauncher();
     }
     platform::audio::setOutputSinkFactory({});
 }

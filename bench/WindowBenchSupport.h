@@ -10,13 +10,9 @@
 
 #include "BenchSupport.h"
 
+#include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
-#include "mainscreen/MainInterface.h"
 
-#include "platform/foundation/DeviceInfo.h"
-#include "platform/foundation/Folders.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/ui/Application.h"
@@ -24,8 +20,6 @@
 #include "platform/ui/Window.h"
 #include "support/gui/GuiTestSupport.h"
 
-#include <X11/extensions/XTest.h>
-#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -36,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class LumorandeViewController;
 
 namespace bench {
 
@@ -113,38 +109,8 @@ private:
 class ShownApplication {
 public:
     // `prepareHome` fills the fresh home before the application starts (a library, say).
-    explicit ShownApplication(const std::function<void()>& prepareHome = {})
-    {
-        char pattern[] = "/tmp/tellora-bench-XXXXXX";
-        m_root = ::mkdtemp(pattern);
-        ::setenv("TELLORA_HOME", m_root.c_str(), 1);
-        platform::Folders::setRoot(m_root);
-        platform::Folders::setResources(TELLORA_RESOURCES_DIR);
-        platform::RunLoop::makeCurrentThreadMain();
-        platform::DeviceInfo::setIdiom(platform::DeviceIdiom::Tablet);
-        if (prepareHome)
-            prepareHome();
-        backend = std::make_unique<platform::gtk::DesktopBackend>();
-        delegate = mainscreen::loadMainInterface().value();
-        platform::Application::shared().launch();
-        window = platform::Application::shared().keyWindow();
-        shown = &backend->show(window);
-        controller = delegate->viewController();
-        frames = std::make_unique<FrameWatch>(static_cast<GtkWidget*>(shown->nativeWindow()));
-        ready = waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }, 120);
-        settle();
-    }
-    ~ShownApplication()
-    {
-        frames.reset();
-        controller.reset();
-        delegate.reset();
-        window.reset();
-        platform::Application::shared().reset();
-        backend.reset();
-        const std::string remove = "rm -rf '" + m_root + "'";
-        [[maybe_unused]] const int removed = std::system(remove.c_str());
-    }
+    explicit ShownApplication(const std::function<void()>& prepareHome = {});
+    ~ShownApplication();
     ShownApplication(const ShownApplication&) = delete;
     ShownApplication& operator=(const ShownApplication&) = delete;
 
@@ -192,19 +158,7 @@ public:
 
     // Moves the real mouse to a point of the screen (its points), in the display's pixels
     // whatever the window's scale.
-    void moveMouseTo(platform::Point point)
-    {
-        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-        const int scale = gtk_widget_get_scale_factor(static_cast<GtkWidget*>(shown->nativeWindow()));
-        const platform::Point origin = shown->contentOrigin();
-        const double fit = shown->contentScale();
-        int rootX = 0, rootY = 0;
-        ::Window child;
-        XTranslateCoordinates(display, shown->x11Window(), DefaultRootWindow(display), int((origin.x + point.x * fit) * scale),
-            int((origin.y + point.y * fit) * scale), &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-        XFlush(display);
-    }
+    void moveMouseTo(platform::Point point);
 
     // The whole screen painted again and shown: one frame's cost.
     double wholeWindowFrame()
@@ -216,6 +170,21 @@ public:
             },
             [] { return true; });
     }
+
+    // The view the main interface names `name` ("scribelContentTextView", "webView3"), null
+    // when there is none of that kind.
+    template<typename T = platform::View>
+    std::shared_ptr<T> named(const std::string& name)
+    {
+        return std::dynamic_pointer_cast<T>(mainscreen::controllerOutlet(*controller, name));
+    }
+
+    // What a person asks of the screen through its buttons and menus.
+    void showLauncher();
+    void hideLauncher(bool animated = false);
+    void showAvatar();
+    void readAloud(int pane);
+    bool isSpeaking();
 
     std::unique_ptr<platform::gtk::DesktopBackend> backend;
     std::shared_ptr<LumorandeAppDelegate> delegate;

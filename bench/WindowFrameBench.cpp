@@ -10,6 +10,8 @@
 
 #include "platform/ui/Toolbar.h"
 
+#include <gdk/x11/gdkx.h>
+
 #include <cstdio>
 
 namespace {
@@ -29,12 +31,12 @@ bool setScale(bench::ShownApplication& app, int scale)
 }
 
 // A point of pane 3's bar beside its buttons, where a press drags the pane.
-std::optional<platform::Point> pointOnBar(bench::ShownApplication& app, PaneState& pane)
+std::optional<platform::Point> pointOnBar(bench::ShownApplication& app, const platform::View& toolBar, const platform::View* barBackground)
 {
-    const platform::Rect bar = pane.toolBar->convertRectToView(pane.toolBar->bounds(), nullptr);
+    const platform::Rect bar = toolBar.convertRectToView(toolBar.bounds(), nullptr);
     for (double x = bar.minX() + 4; x < bar.maxX(); x += 4) {
         auto hit = app.window->hitTest({ x, bar.midY() }, nullptr);
-        if (hit == pane.toolBar || hit == pane.barbkg)
+        if (hit.get() == &toolBar || (barBackground && hit.get() == barBackground))
             return platform::Point { x, bar.midY() };
     }
     return std::nullopt;
@@ -44,20 +46,22 @@ std::optional<platform::Point> pointOnBar(bench::ShownApplication& app, PaneStat
 std::vector<double> dragFrames(bench::ShownApplication& app, double distance, double step)
 {
     std::vector<double> costs;
-    PaneState* pane = app.controller->pane(3);
-    auto onBar = pane && pane->toolBar ? pointOnBar(app, *pane) : std::nullopt;
+    auto toolBar = app.named("toolBar3");
+    auto barBackground = app.named("barbkg3");
+    auto pane = app.named("browserView3");
+    auto onBar = pane && toolBar ? pointOnBar(app, *toolBar, barBackground.get()) : std::nullopt;
     if (!onBar)
         return costs;
     app.moveMouseTo(*onBar);
     guitest::mouseButton(true);
     app.settle(0.1);
     auto moveTo = [&](double up) {
-        const double before = pane->browserView->frame().minY();
+        const double before = pane->frame().minY();
         const double cost = app.frameAfter(
             [&] {
                 guitest::moveMouse(*app.shown, { onBar->x, onBar->y - up });
             },
-            [&] { return pane->browserView->frame().minY() != before; },
+            [&] { return pane->frame().minY() != before; },
             // A move the pane does not follow (it stops at the screen's edges) draws nothing.
             1);
         if (cost >= 0)
@@ -91,8 +95,8 @@ std::vector<double> launcherFrames(bench::ShownApplication& app, int slides)
         app.settle(0.1);
     };
     for (int i = 0; i < slides; ++i) {
-        frameOf([&] { app.controller->showLauncher(); });
-        frameOf([&] { app.controller->hideLauncher(true); });
+        frameOf([&] { app.showLauncher(); });
+        frameOf([&] { app.hideLauncher(true); });
     }
     return costs;
 }

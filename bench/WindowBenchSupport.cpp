@@ -1,0 +1,89 @@
+#include "WindowBenchSupport.h"
+
+#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/MainInterface.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/RunLoop.h"
+
+// After the project's headers: X11's macros would clash with their names.
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
+
+namespace bench {
+
+ShownApplication::ShownApplication(const std::function<void()>& prepareHome)
+{
+    char pattern[] = "/tmp/tellora-bench-XXXXXX";
+    m_root = ::mkdtemp(pattern);
+    ::setenv("TELLORA_HOME", m_root.c_str(), 1);
+    platform::Folders::setRoot(m_root);
+    platform::Folders::setResources(TELLORA_RESOURCES_DIR);
+    platform::RunLoop::makeCurrentThreadMain();
+    platform::DeviceInfo::setIdiom(platform::DeviceIdiom::Tablet);
+    if (prepareHome)
+        prepareHome();
+    backend = std::make_unique<platform::gtk::DesktopBackend>();
+    delegate = mainscreen::loadMainInterface().value();
+    platform::Application::shared().launch();
+    window = platform::Application::shared().keyWindow();
+    shown = &backend->show(window);
+    controller = delegate->viewController();
+    frames = std::make_unique<FrameWatch>(static_cast<GtkWidget*>(shown->nativeWindow()));
+    ready = waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }, 120);
+    settle();
+}
+
+ShownApplication::~ShownApplication()
+{
+    frames.reset();
+    controller.reset();
+    delegate.reset();
+    window.reset();
+    platform::Application::shared().reset();
+    backend.reset();
+    const std::string remove = "rm -rf '" + m_root + "'";
+    [[maybe_unused]] const int removed = std::system(remove.c_str());
+}
+
+void ShownApplication::moveMouseTo(platform::Point point)
+{
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const int scale = gtk_widget_get_scale_factor(static_cast<GtkWidget*>(shown->nativeWindow()));
+    const platform::Point origin = shown->contentOrigin();
+    const double fit = shown->contentScale();
+    int rootX = 0, rootY = 0;
+    ::Window child;
+    XTranslateCoordinates(display, shown->x11Window(), DefaultRootWindow(display), int((origin.x + point.x * fit) * scale),
+        int((origin.y + point.y * fit) * scale), &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XFlush(display);
+}
+
+void ShownApplication::showLauncher()
+{
+    controller->showLauncher();
+}
+
+void ShownApplication::hideLauncher(bool animated)
+{
+    controller->hideLauncher(animated);
+}
+
+void ShownApplication::showAvatar()
+{
+    controller->showAvatar();
+}
+
+void ShownApplication::readAloud(int pane)
+{
+    controller->readAloud(pane);
+}
+
+bool ShownApplication::isSpeaking()
+{
+    return controller->readAloudFeature().isSpeaking();
+}
+
+}
