@@ -1,6 +1,7 @@
 // The action sheets' one handler: the sheets' rows reaching their commands, the elements
 // under a long press, offline refusals and the picture commands against a loopback server.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/CommandSheet.h"

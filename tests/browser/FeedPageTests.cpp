@@ -1,6 +1,7 @@
 // Feed pages in the panes: the feed read from a loopback server, the page built from its
 // entries and loaded into the pane's (headless) web view.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/FPFeedItem.h"

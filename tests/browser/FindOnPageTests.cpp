@@ -2,6 +2,7 @@
 // step buttons; stepping wraps within the count; closing a bar resets its pane and lets the
 // same keyword search again; the keyword reaches the page only as a string literal.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/WebViewAdditions.h"

@@ -1,6 +1,7 @@
 // Look-ups of the selected web text on the headless web view: which pane opens which
 // address, how the selection is escaped, and what is refused.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "mainscreen/ToastManager.h"

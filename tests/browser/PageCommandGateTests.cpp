@@ -2,6 +2,7 @@
 // panes on the headless web view, where pages and frames try to send commands and the
 // bundle scripts report back through their web view's message handler.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/PageCommandGate.h"

@@ -3,6 +3,7 @@
 // first pane that has one, and pictures wrapped into figures. A built main screen in the
 // application's window, pages from the scripted web, the virtual clock.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "mainscreen/MyWindow.h"

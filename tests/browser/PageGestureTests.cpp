@@ -1,6 +1,7 @@
 // Holds and taps on the web panes: a built main screen inside the application's window,
 // fingers from the touch synthesiser, pages from the scripted web and the virtual clock.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "mainscreen/HaloMenuViewController.h"

@@ -1,6 +1,7 @@
 // Pane layout, tabs and history navigation on a built main screen with the headless web
 // view and the virtual clock.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "platform/foundation/FileManager.h"

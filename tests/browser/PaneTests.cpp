@@ -1,6 +1,7 @@
 // The web panes on the headless web view and the virtual clock: the URL bar, fresh web
 // views, the load filter's bookkeeping, load events, failures and the page scripts.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/BrowserRules.h"

@@ -2,6 +2,7 @@
 // UTF-16 and the images fetched from a loopback server while the screen goes on working,
 // read back from the files as an offline reader would.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "browser/ReadLaterImages.h"

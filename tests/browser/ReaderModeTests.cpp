@@ -1,6 +1,7 @@
 // Reader mode in the panes: which scripts go into the page, what the pane records as its
 // address, and the pane's look afterwards.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "platform/headless/WebViewDouble.h"

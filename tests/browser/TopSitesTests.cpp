@@ -2,6 +2,7 @@
 // titles shortened and escaped and their links kept to web pages and library files; the
 // pane it goes into keeps its web view and is marked as showing the page.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "library/DbManager.h"

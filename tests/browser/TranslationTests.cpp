@@ -5,6 +5,7 @@
 #include "browser/PageTranslation.h"
 #include "browser/PageTranslator.h"
 #include "browser/TranslationPeer.h"
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "speechservice/HttpServer.h"
 #include "support/TestSupport.h"

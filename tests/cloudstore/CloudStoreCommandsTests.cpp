@@ -1,5 +1,6 @@
 #include "CloudStoreTestSupport.h"
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "mainscreen/ToastNotificationButton.h"

@@ -3,6 +3,7 @@
 // A main screen built the way the application builds it, on the virtual clock, with its
 // document editor ready for typing.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "library/DbManager.h"

@@ -1,4 +1,5 @@
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/NoiseLayer.h"

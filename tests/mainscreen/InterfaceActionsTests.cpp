@@ -3,6 +3,7 @@
 // the operation's effect shows in the controller.
 
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"

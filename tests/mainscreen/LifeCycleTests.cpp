@@ -1,4 +1,5 @@
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
 #include "mainscreen/MyWindow.h"

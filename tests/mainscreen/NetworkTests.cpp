@@ -2,6 +2,7 @@
 // when the network comes back.
 
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"

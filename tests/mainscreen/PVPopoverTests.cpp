@@ -1,3 +1,4 @@
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/PVPopoverBarButtonItem.h"
 #include "mainscreen/PVPopoverContainerView.h"
 #include "mainscreen/PVPopoverController.h"

@@ -1,3 +1,4 @@
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "library/DbManager.h"

@@ -1,4 +1,5 @@
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "mainscreen/SessionCheckpoints.h"
 #include "mainscreen/ThumbImageView.h"

@@ -1,4 +1,5 @@
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "browser/CommandSheet.h"
 #include "sharing/SHR.h"

@@ -6,7 +6,6 @@
 // reachability monitors, a scripted web for the panes, and the virtual clock.
 
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
 #include "mainscreen/ToastManager.h"
 
@@ -31,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class LumorandeViewController;
 
 namespace mainscreentest {
 
@@ -75,6 +76,7 @@ public:
     }
 
     // A controller built the way the interface makes it, its view loaded (viewDidLoad run).
+    // The test that builds it includes the controller's header.
     template<typename Controller = LumorandeViewController>
     std::shared_ptr<Controller> buildController()
     {

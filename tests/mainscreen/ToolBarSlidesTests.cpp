@@ -3,6 +3,7 @@
 // screen in a window, fingers from the touch synthesiser, the virtual clock.
 
 #include "StartUpEnvironment.h"
+#include "mainscreen/LumorandeViewController.h"
 
 #include "library/DbManager.h"
 

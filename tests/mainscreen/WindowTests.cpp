@@ -1,6 +1,7 @@
 // Rotation, the on-screen keyboard and the main view's touches on a built main screen, on
 // the virtual clock.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "platform/ui/Application.h"

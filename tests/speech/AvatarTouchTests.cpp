@@ -1,6 +1,7 @@
 // The main screen's fingers and the talking avatar: a finger that moves on the shown
 // avatar carries it; a finger elsewhere leaves it where it is.
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
 #include "platform/ui/TouchSynthesizer.h"

@@ -1,5 +1,6 @@
 #include "DialogPeer.h"
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"

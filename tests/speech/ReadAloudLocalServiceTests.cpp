@@ -5,6 +5,7 @@
 
 #include "LocalSpeechServiceSupport.h"
 
+#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
