@@ -35,7 +35,9 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/PageGesturesBars.cpp
     src/browser/LookUps.cpp
     src/mainscreen/ScreenWindow.cpp
-    src/mainscreen/SessionLifeCycle.cpp)
+    src/mainscreen/SessionLifeCycle.cpp
+    src/browser/FindOnPage.cpp
+    src/browser/URLBar.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -50,7 +50,7 @@ public:
     bool isTypingInScreenField() const override
     {
         return (m_c.views.URLToolBarTextField && m_c.views.URLToolBarTextField->isFirstResponder())
-            || (m_c.browser.URLToolBarGoogleSearchBar && m_c.browser.URLToolBarGoogleSearchBar->isFirstResponder())
+            || m_c.urlBar().isSearchFieldEditing()
             || (m_c.documentEditor().titleField() && m_c.documentEditor().titleField()->isFirstResponder());
     }
     bool isTapCurtainShown() const override { return m_c.views.transparentCortain && !m_c.views.transparentCortain->isHidden(); }

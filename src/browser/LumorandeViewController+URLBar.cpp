@@ -1,23 +1,26 @@
-// The URL bar and web search, and the routing of the main screen's text fields. Text typed
-// into the shared URL bar loads in the current pane: what forms a URL (with "http://" put
-// in front when it has no scheme) loads with a 60-second time-out, anything else becomes
-// a search on the search engine's page, the text travelling as one escaped query value.
-// The controller is the delegate of every text field of the main screen; this file routes
-// their Return key and editing messages and owns the URL-bar side of them; the launcher
-// moves out of the keyboard's way while one of its fields edits.
+// The URL bar's place on the main screen (its operations handed to URLBar, and what the bar
+// needs of the screen), the New Tab page, and the routing of the main screen's text
+// fields. The controller is the delegate of every text field of the main screen; this file
+// routes their Return key and editing messages to the features that own the fields; the
+// launcher moves out of the keyboard's way while one of its fields edits.
 
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/BrowserRules.h"
+#include "browser/FindOnPage.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
+#include "browser/TopSitesPage.h"
+#include "browser/URLBar.h"
 
+#include "library/DbManager.h"
+
+#include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -34,12 +37,54 @@ using namespace platform;
 
 namespace {
 
-constexpr double kBarAnimation = 0.3;
-// Below the main view's lower edge: a bar parked any higher shows its top edge.
-constexpr double kOffScreenY = 1005;
-constexpr double kAddressTimeout = 60;
 constexpr double kLauncherDownDelay = 0.1;
 
+class ScreenForURLBar final : public URLBarHost {
+public:
+    explicit ScreenForURLBar(LumorandeViewController& controller) : c(controller) { }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int currentPane() const override { return c.shell.currentLumorandeViewId; }
+    void setCurrentPane(int number) override { c.shell.currentLumorandeViewId = number; }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
+    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
+    std::shared_ptr<View> addressBar() override { return c.views.URLToolBar; }
+    std::shared_ptr<TextField> addressField() override { return c.views.URLToolBarTextField; }
+    void beginAddressTyping() override
+    {
+        c.launcher().setTypingInField(true);
+        if (c.launcher().isVisible())
+            c.hideLauncher(true);
+        c.showCortain();
+    }
+    void endAddressTyping() override
+    {
+        c.hideCortain();
+        c.launcher().setTypingInField(false);
+    }
+    void leaveOfflinePage() override { c.loadFilter().setShowingOfflineCopy(false); }
+    void closePaneFindBar(int number) override
+    {
+        c.closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
+    }
+    void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
+    void reportToScreen(WebView& webView) override { webView.setDelegate(browser::webDelegate(c)); }
+    void loadInPane(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+URLBar& LumorandeViewController::urlBar()
+{
+    if (!m_urlBar) {
+        m_urlBarHost = std::make_unique<ScreenForURLBar>(*this);
+        m_urlBar = std::make_unique<URLBar>(*m_urlBarHost);
+    }
+    return *m_urlBar;
 }
 
 std::optional<net::URL> LumorandeViewController::addressForTypedText(const std::string& typed)
@@ -120,7 +165,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
 {
     launcher().setTypingInField(false);
     loadFilter().setShowingOfflineCopy(false);
-    browser.returnKeyPressed = true;
+    urlBar().noteReturnKey();
 
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
     field.setText(typed);
@@ -141,12 +186,12 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     }
     if (isLauncherSearch)
         return true;
-    if (window.findOnPage.get() == &field) {
-        cancelTypedFind(shell.currentLumorandeViewId, field.text());
+    if (findOnPage().isSharedField(field)) {
+        findOnPage().cancelTyped(shell.currentLumorandeViewId, field.text());
         findOnPage_keywords(shell.currentLumorandeViewId, field.text());
         return true;
     }
-    if (paneOfFindField(field)) {
+    if (findOnPage().paneOfField(field)) {
         field.resignFirstResponder();
         return true;
     }
@@ -154,57 +199,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     const bool isURLBar = views.URLToolBarTextField.get() == &field;
     const int number = shell.currentLumorandeViewId;
     if (isURLBar && field.isFirstResponder() && pane(number)) {
-        PaneState& state = *pane(number);
-        hideURLKeyboard();
-        if (state.URLSearchInput)
-            state.URLSearchInput->setText(typed);
-        closeSearchToolBar(finding.closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
-        browser::showBusy(state);
-        state.isReaderActivated = false;
-        // A feed viewed before is left behind: the new page is examined for its own feed.
-        state.isRSSActivated = false;
-        browser.editingURLField = false;
-        state.detectedLang = false;
-        state.detectedRSS = false;
-        state.detectedArticle = false;
-        loadFilter().setShowingOfflineCopy(false);
-        state.isTranslated = false;
-        shell.currentLumorandeViewId = number;
-        state.webViewLoads = 0;
-        if (number != 1) {
-            state.previousTitle.clear();
-            browser::setTitle(state, "");
-        }
-        browser::stopQuietly(*this, state);
-        state.lastRequest.reset();
-        browser::setHidden(state.logoGoogle, true);
-        if (typed.empty() && state.URLSearchInput)
-            state.URLSearchInput->setText("about:blank");
-        state.DOMloaded = false;
-        state.webViewLoads = 0;
-
-        bool blank = state.URLSearchInput ? state.URLSearchInput->text() == "about:blank" : typed.empty();
-        if (blank) {
-            browser::setHidden(state.URLSearchButton, false);
-            if (number != 1)
-                browser::setTitle(state, "");
-            if (state.webView) {
-                state.webView->setDelegate(browser::webDelegate(*this));
-                state.webView->loadHTMLString_baseURL("", std::nullopt);
-            }
-        } else {
-            browser::setHidden(state.URLSearchButton, true);
-            auto address = addressForTypedText(typed);
-            if (!address) {
-                trySearchGoogle();
-                return true;
-            }
-            state.currentURL = address->absoluteString();
-            net::URLRequest request(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout);
-            if (state.webView)
-                state.webView->setDelegate(browser::webDelegate(*this));
-            delayedReset(number, request);
-        }
+        if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
+            return true;
     } else if (!isURLBar && &field != documentEditor().titleField().get() && ownPane == 0 && isIconName(*this, field)) {
         renameIconFromField(field);
     }
@@ -218,70 +214,21 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     return true;
 }
 
-// ---- Web search ----
+// ---- The bar and web search ----
 
 void LumorandeViewController::trySearchGoogle()
 {
-    std::string typed;
-    auto& searchBar = browser.URLToolBarGoogleSearchBar;
-    if (searchBar && searchBar->isFirstResponder())
-        typed = searchBar->text();
-    else if (views.URLToolBarTextField)
-        typed = views.URLToolBarTextField->text();
-    if (searchBar)
-        searchBar->resignFirstResponder();
-
-    std::string address = searchPageAddress(typed);
-    auto url = net::URL::parse(address);
-    PaneState* state = pane(shell.currentLumorandeViewId);
-    if (!state || !url)
-        return;
-    state->currentURL = address;
-    state->DOMloaded = false;
-    state->webViewLoads = 0;
-    delayedReset(shell.currentLumorandeViewId, net::URLRequest(*url));
+    urlBar().trySearchGoogle();
 }
 
 void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
 {
-    if (browser.URLToolBarGoogleSearchBar.get() != &searchBar)
-        return;
-    hideURLKeyboard();
-    trySearchGoogle();
+    urlBar().searchBarSearchButtonClicked(searchBar);
 }
-
-// ---- The bar ----
 
 void LumorandeViewController::showNewURLBar()
 {
-    launcher().setTypingInField(true);
-    if (launcher().isVisible())
-        hideLauncher(true);
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->setText("");
-    showCortain();
-    browser::setHidden(views.URLToolBar, false);
-    // The bar opens on the pane's address, all of it selected: what is typed replaces it.
-    updateURLTextField();
-    if (auto& field = views.URLToolBarTextField) {
-        field->becomeFirstResponder();
-        field->setSelectedRange({ 0, text::utf16Length(field->text()) });
-    }
-
-    auto bar = views.URLToolBar;
-    if (!bar)
-        return;
-    Rect frame = bar->frame();
-    bool landscape = screenWindow().isLandscape();
-    if (isPad()) {
-        frame.origin.y = landscape ? 354 : 696;
-    } else {
-        frame.origin.x = 0;
-        frame.origin.y = landscape ? 96 : 200;
-        // Across the screen, which a wide window makes wider than the phone's.
-        frame.size.width = std::max(landscape ? 480.0 : 320.0, view() ? view()->bounds().size.width : 0.0);
-    }
-    Animation::animate(kBarAnimation, [bar, frame] { bar->setFrame(frame); });
+    urlBar().showNewURLBar();
 }
 
 void LumorandeViewController::newURL(int number)
@@ -290,53 +237,14 @@ void LumorandeViewController::newURL(int number)
     showNewURLBar();
 }
 
-static void slideAway(const std::shared_ptr<View>& bar)
-{
-    if (!bar)
-        return;
-    Rect frame = bar->frame();
-    frame.origin.y = kOffScreenY;
-    Animation::animate(kBarAnimation, [bar, frame] { bar->setFrame(frame); });
-}
-
 void LumorandeViewController::hideURLKeyboard()
 {
-    hideCortain();
-    launcher().setTypingInField(false);
-    slideAway(views.URLToolBar);
-}
-
-void LumorandeViewController::hideSearchKeyboard()
-{
-    hideCortain();
-    launcher().setTypingInField(false);
-    slideAway(browser.searchToolBar);
-    finding.previousKeywords.clear();
+    urlBar().hideURLKeyboard();
 }
 
 void LumorandeViewController::updateURLTextField()
 {
-    PaneState* state = pane(shell.currentLumorandeViewId);
-    if (!state)
-        return;
-    platform::log(format("currentURL1: %@", state->currentURL));
-    auto& bar = views.URLToolBarTextField;
-    // What the person is typing into the bar is theirs: a page or the welcome that
-    // finishes meanwhile does not overwrite it.
-    if (!bar || bar->isFirstResponder())
-        return;
-    if (state->isRSSActivated) {
-        bar->setText(state->RSSfeeds);
-        return;
-    }
-    auto isLocal = [](const std::string& address) { return text::contains(address, "file:") || text::contains(address, "lumorande:"); };
-    // Offline copies and the application's own pages never show their local or command
-    // address.
-    if (isLocal(state->currentURL))
-        return;
-    std::optional<net::URLRequest> request = state->webView ? state->webView->request() : std::nullopt;
-    std::string shown = request ? request->url().absoluteString() : state->currentURL;
-    bar->setText(isLocal(shown) ? state->currentURL : shown);
+    urlBar().updateURLTextField();
 }
 
 std::optional<std::string> LumorandeViewController::baseurl(WebView& webView)
@@ -347,11 +255,6 @@ std::optional<std::string> LumorandeViewController::baseurl(WebView& webView)
     if (href.empty())
         return std::nullopt;
     return href;
-}
-
-void LumorandeViewController::main_newURL_Search_Begin()
-{
-    browser.editingURLField = true;
 }
 
 void LumorandeViewController::hideKeyboard()
@@ -366,38 +269,40 @@ void LumorandeViewController::hideKeyboard()
     }
 }
 
-void LumorandeViewController::searchToolBarDone()
+// ---- The New Tab page ----
+
+void LumorandeViewController::insertHTMLTopVisits(int number)
 {
-    hideSearchKeyboard();
-    if (PaneState* state = pane(shell.currentLumorandeViewId))
-        browser::evaluate(*state, "JSL.close();");
-    if (finding.sharedControl && finding.sharedControl->numberOfSegments() > 1)
-        finding.sharedControl->setTitle("0/0", 1);
-    if (window.findOnPage)
-        window.findOnPage->resignFirstResponder();
-    // The panes go back to where they were before the search.
-    Animation::beginAnimations();
-    Animation::setAnimationDuration(kBarAnimation);
-    for (int number = 1; number <= 3; ++number) {
-        PaneState* state = pane(number);
-        if (!state || !state->framesBeforeFind)
-            continue;
-        if (state->browserView)
-            state->browserView->setFrame(state->framesBeforeFind->first);
+    if (!dbManager)
+        return;
+    const std::vector<LumoItem> records = dbManager->getTabTopVisits();
+    if (records.empty())
+        return;
+
+    const std::string html = browser::topSitesPage(records);
+    log(format("HTML: %@", html));
+
+    if (PaneState* state = pane(number)) {
+        if (browser.browserBackButton)
+            browser.browserBackButton->setEnabled(true);
+        state->isRSSable = false;
+        state->isRSSActivated = false;
         if (state->webView)
-            state->webView->setFrame(state->framesBeforeFind->second);
-        state->framesBeforeFind.reset();
+            state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
+        state->isLoadingTopPage = true;
+        state->currentURL = browser::kTopSitesAddress;
     }
-    Animation::commitAnimations();
     resizeWebViews();
+    if (views.URLToolBarTextField)
+        views.URLToolBarTextField->setText(browser::kTopSitesAddress);
 }
 
 // ---- Editing ----
 
 std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextField& field)
 {
-    if (&field == window.findOnPage.get()) {
-        beginFindOnPage();
+    if (findOnPage().isSharedField(field)) {
+        findOnPage().begin();
         return true;
     }
     if (isIn(field, launcher().views().topScrollView) || isIn(field, launcher().views().searchScrollView))
@@ -435,7 +340,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         (void)own;
         return;
     }
-    if (&field == documentEditor().titleField().get() || &field == window.findOnPage.get() || paneOfFindField(field))
+    if (&field == documentEditor().titleField().get() || findOnPage().isSharedField(field) || findOnPage().paneOfField(field))
         return;
 
     // The URL bar: pane 1 stops and comes to rest, and the rest of the screen goes inert
@@ -472,7 +377,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     const int own = paneOfURLField(*this, field);
     // A name field left without Return gets its stored name back.
     const bool iconName = own == 0 && &field != launcher().views().launcherURLSearchInput.get() && isIconName(*this, field);
-    if (!browser.returnKeyPressed && iconName)
+    if (!urlBar().takeReturnKeyPressed() && iconName)
         restoreIconNames(field);
     if (iconName && isPad()) {
         // Renamed or not, the launcher goes back down once the keyboard is away, also for a
@@ -480,14 +385,13 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard",
             [](LumorandeViewController& self) { self.moveDownLauncherDimissKeyboard(); });
     }
-    browser.returnKeyPressed = false;
 
-    if (&field == window.findOnPage.get()) {
+    if (findOnPage().isSharedField(field)) {
         // The find bar goes and the page's marks with it.
         searchToolBarDone();
         return;
     }
-    if (paneOfFindField(field))
+    if (findOnPage().paneOfField(field))
         return;
     if (&field == launcher().views().launcherURLSearchInput.get()) {
         // The search ends with the launcher back down, its rows shown again; it stays open.
@@ -516,12 +420,12 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
 {
-    if (&field == window.findOnPage.get()) {
+    if (findOnPage().isSharedField(field)) {
         findOnPage_keywords(shell.currentLumorandeViewId, "");
         halo().clearSelectedWebText();
         return true;
     }
-    if (int number = paneOfFindField(field)) {
+    if (int number = findOnPage().paneOfField(field)) {
         findOnPage_keywords(number, "");
         return true;
     }

@@ -254,12 +254,10 @@ void LumorandeViewController::connectWebPanes()
             state.URLSearchInput->setDelegate(fieldDelegate);
     }
     for (auto* field : { &views.URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
-             &documentEditor().outletsForBinding().scribelTitle, &window.findOnPage, &finding.findOnPage[0], &finding.findOnPage[1],
-             &finding.findOnPage[2] }) {
+             &documentEditor().outletsForBinding().scribelTitle }) {
         if (*field)
             (*field)->setDelegate(fieldDelegate);
     }
-    if (browser.URLToolBarGoogleSearchBar)
-        browser.URLToolBarGoogleSearchBar->setDelegate(std::static_pointer_cast<SearchBarDelegate>(self));
-    connectFindBar();
+    urlBar().connectSearchField(std::static_pointer_cast<SearchBarDelegate>(self));
+    findOnPage().connectFields(fieldDelegate);
 }

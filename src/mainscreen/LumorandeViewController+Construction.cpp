@@ -239,7 +239,7 @@ void LumorandeViewController::viewDidLoad()
     if (views.transparentCortain)
         applyNoise(*views.transparentCortain);
 
-    finding.previousKeywords.clear();
+    findOnPage().forgetKeywords();
     halo().clearSelectedWebText();
     documentEditor().setMaximized(false);
 

@@ -50,7 +50,7 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kPlainTextType = "public.utf8-plain-text";
+constexpr const char* kCopiedLinkType = "public.utf8-plain-text";
 constexpr double kNotificationTime = 5.0;
 
 using Context = HaloCommandContext;
@@ -252,7 +252,7 @@ const std::vector<ScreenHaloCommand>& featureCommands()
             } },
         { "copyLinkKey",
             [](Controller& c, Context& context) {
-                Pasteboard::general().setValue(context.href, kPlainTextType);
+                Pasteboard::general().setValue(context.href, kCopiedLinkType);
                 notify(c, "Link copied to Pasteboard. You can paste it in other Apps");
             } },
         { "emailScribelKey", [](Controller& c, Context&) { c.emailScribel(); } },
@@ -434,11 +434,11 @@ void LumorandeViewController::showAboutScreen()
 
 void LumorandeViewController::showFindOnPage()
 {
-    auto& field = window.findOnPage;
+    const auto& field = findOnPage().views().findOnPage;
     if (field)
         field->setText(halo().selectedWebText());
     launcher().setTypingInField(true);
-    auto& bar = browser.searchToolBar;
+    const auto& bar = findOnPage().views().searchToolBar;
     if (bar)
         bar->setHidden(false);
     if (field)

@@ -326,8 +326,8 @@ void LumorandeViewController::restoreIconNames(TextField& field)
 std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInRange_replacementString(
     TextField& field, TextRange range, const std::string& replacement)
 {
-    if (&field == window.findOnPage.get())
-        findFieldChanging(field, range, replacement);
+    if (findOnPage().isSharedField(field))
+        findOnPage().fieldChanging(field, range, replacement);
     else
         launcher().searchFieldChanging(field, range, replacement);
     return true;

@@ -139,10 +139,10 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("haloExtensionsMenu", browser.haloExtensionsMenu),
         OUTLET("currentBrowserIdLabel", browser.currentBrowserIdLabel),
         OUTLET("dragButton2", browser.dragButton2),
-        OUTLET("URLToolBarGoogleSearchBar", browser.URLToolBarGoogleSearchBar),
-        OUTLET("searchToolBar", browser.searchToolBar),
-        OUTLET("findOnPage", window.findOnPage),
-        { "findOnPageControl", [](Controller& c, const InterfaceObject* o) { return take(c.finding.sharedControl, o); } },
+        OUTLET("URLToolBarGoogleSearchBar", urlBar().outletsForBinding().URLToolBarGoogleSearchBar),
+        OUTLET("searchToolBar", findOnPage().outletsForBinding().searchToolBar),
+        OUTLET("findOnPage", findOnPage().outletsForBinding().findOnPage),
+        OUTLET("findOnPageControl", findOnPage().outletsForBinding().sharedControl),
     };
     return table;
 }
@@ -190,11 +190,11 @@ const std::vector<PaneOutlet>& paneOutletTable()
         { "download%", [](PaneState& p, const InterfaceObject* o) { return take(p.download, o); }, nullptr },
         { "URLSearchToolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchToolBar, o); }, nullptr },
         { "titleBkgTriView%", [](PaneState& p, const InterfaceObject* o) { return take(p.titleBkgTriView, o); }, nullptr, 2 },
-        { "findOnPage%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPage[at(n)], o); } },
+        { "findOnPage%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.findOnPage().outletsForBinding().paneFindOnPage[at(n)], o); } },
         { "findOnPageControl%", nullptr,
-            [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.findOnPageControl[at(n)], o); } },
+            [](Controller& c, int n, const InterfaceObject* o) { return take(c.findOnPage().outletsForBinding().findOnPageControl[at(n)], o); } },
         { "closeSearchToolBar%", nullptr,
-            [](Controller& c, int n, const InterfaceObject* o) { return take(c.finding.closeSearchToolBar[at(n)], o); } },
+            [](Controller& c, int n, const InterfaceObject* o) { return take(c.findOnPage().outletsForBinding().closeSearchToolBar[at(n)], o); } },
     };
     return table;
 }
@@ -295,7 +295,6 @@ const std::map<std::string, ActionMaker>& actionTable()
     static const std::map<std::string, ActionMaker> table = {
         // Shell.
         { "hideCortain", plain<&Controller::hideCortain> },
-        { "main_newURL_Search_Begin", plain<&Controller::main_newURL_Search_Begin> },
         { "showCortain", plain<&Controller::showCortain> },
         { "lumorandeContextMenu", plain<&Controller::lumorandeContextMenu> },
         // The halo buttons: the sender decides which halo opens.

@@ -45,7 +45,7 @@ bool prepareWebsitesStep(LumorandeViewController& controller)
     // A find bar belongs to the page that slides away.
     for (int number = 1; number <= 3; ++number) {
         if (isShown(controller.pane(number)->URLSearchToolBar))
-            controller.closeSearchToolBar(controller.finding.closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
+            controller.closeSearchToolBar(controller.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
     }
     controller.removeIcon();
     return true;

@@ -44,7 +44,7 @@ public:
         turned.browsersRoot = m_c.views.browsersRootView;
         turned.documentScreen = m_c.documentEditor().documentWindow();
         turned.URLToolbar = m_c.views.URLToolBar;
-        turned.searchToolbar = m_c.browser.searchToolBar;
+        turned.searchToolbar = m_c.findOnPage().views().searchToolBar;
         for (int n = 1; n <= 3; ++n)
             turned.paneSheets[std::size_t(n - 1)] = m_c.pane(n)->browserView;
         return turned;
@@ -59,10 +59,9 @@ public:
             m_c.documentEditor().textView()->resignFirstResponder();
         if (m_c.views.URLToolBarTextField)
             m_c.views.URLToolBarTextField->resignFirstResponder();
-        if (m_c.browser.URLToolBarGoogleSearchBar)
-            m_c.browser.URLToolBarGoogleSearchBar->resignFirstResponder();
-        if (m_c.window.findOnPage)
-            m_c.window.findOnPage->resignFirstResponder();
+        m_c.urlBar().endSearchFieldEditing();
+        if (m_c.findOnPage().views().findOnPage)
+            m_c.findOnPage().views().findOnPage->resignFirstResponder();
     }
     void windowClosePopoverAndCurtain() override
     {
@@ -128,8 +127,7 @@ public:
         if (m_c.views.URLToolBar && m_c.views.URLToolBar->frame().origin.y < 1004) {
             if (m_c.views.URLToolBarTextField)
                 m_c.views.URLToolBarTextField->resignFirstResponder();
-            if (m_c.browser.URLToolBarGoogleSearchBar)
-                m_c.browser.URLToolBarGoogleSearchBar->resignFirstResponder();
+            m_c.urlBar().endSearchFieldEditing();
             m_c.hideCortain();
             m_c.hideURLKeyboard();
             return true;

@@ -26,7 +26,8 @@
 //   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
 //               +LoadFilter      load filter and page-load events             (LoadFilter)
 //               +Commands        in-page command URLs
-//               +URLBar          URL bar, web search, text fields' editing
+//               +URLBar          URL bar and web search (URLBar), the New Tab page, text
+//                                fields' editing
 //               +Navigation      pane 3 loads, stop, blank page, offline
 //               +Tabs            toolbar buttons, history, reload, current pane
 //               +Layout          stacked and three-pane layout, dragging
@@ -34,8 +35,7 @@
 //                                and drags (PageGestures), look-ups (LookUps)
 //               +ActionSheets    the action sheets' buttons
 //               +Translation     page and document translation, link shortening
-//               +FindOnPage      find on page                                FindState
-//               +TopSites        the New Tab page
+//               +FindOnPage      find on page (FindOnPage)
 //               +ReadingList     feed pages, reader mode, read-later copies   (ReadingList)
 //   editor/     +DocumentEditor  forwards to the document editor (DocumentEditor.h: the open
 //                                document, saving, keys, layouts, window shapes, preview,
@@ -68,6 +68,8 @@
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 #include "editor/DocumentEditor.h"
+#include "browser/FindOnPage.h"
+#include "browser/URLBar.h"
 #include "editor/Sketch.h"
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TextStylePicking.h"
@@ -240,11 +242,6 @@ public:
         std::shared_ptr<platform::Button> RSSButton;
         std::shared_ptr<platform::Button> readerButton;
         std::shared_ptr<platform::Button> readAloudButton;
-        // The URL bar's search field and the find bar.
-        std::shared_ptr<platform::SearchBar> URLToolBarGoogleSearchBar;
-        std::shared_ptr<platform::View> searchToolBar;
-        bool returnKeyPressed { false };
-        bool editingURLField { false };
 
         // Pane layout.
         bool isTriViewActivated { false };
@@ -644,7 +641,9 @@ public:
     void disableBrowsersMainToolBar();
     void delHistory();
 
-    // ---- URL bar and web search (browser/+URLBar.cpp) ----
+    // ---- URL bar and web search (browser/URLBar, forwarded by browser/+URLBar.cpp, which
+    // also routes the text fields' editing) ----
+    URLBar& urlBar();
     std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
     std::optional<bool> textFieldShouldBeginEditing(platform::TextField& field) override;
     void textFieldDidBeginEditing(platform::TextField& field) override;
@@ -656,34 +655,19 @@ public:
     void showNewURLBar();
     void newURL(int pane);
     void hideURLKeyboard();
-    void hideSearchKeyboard();
     void updateURLTextField();
     std::optional<std::string> baseurl(platform::WebView& webView);
-    void main_newURL_Search_Begin();
     void hideKeyboard();
-    void searchToolBarDone();
     // The address typed text loads, or nothing when it must be searched instead.
     static std::optional<platform::net::URL> addressForTypedText(const std::string& text);
     // The search engine's page for a text.
     static std::string searchPageAddress(const std::string& text);
 
-    // ---- Find on page (browser/+FindOnPage.cpp, owner of FindState) and the New Tab page
-    // (browser/+TopSites.cpp) ----
-    struct FindState {
-        // Per-pane find fields, counters and close buttons (index 0 is pane 1); the
-        // interface may leave any of them out. The shared find field is window.findOnPage.
-        std::array<std::shared_ptr<platform::TextField>, 3> findOnPage;
-        std::array<std::shared_ptr<platform::SegmentedControl>, 3> findOnPageControl;
-        std::array<std::shared_ptr<platform::Button>, 3> closeSearchToolBar;
-        // Previous (segment 0), the counter (segment 1) and next (segment 2).
-        std::shared_ptr<platform::SegmentedControl> sharedControl;
-        // The current match of each pane, counted from 0, and its count as the page gave it.
-        std::array<int, 3> resultsIndex {};
-        std::array<std::string, 3> nTotalResults { "0", "0", "0" };
-        // The keywords of the last search, which the same keywords do not run again.
-        std::string previousKeywords;
-    };
-    FindState finding;
+    // The New Tab page: the library's most visited records in the pane.
+    void insertHTMLTopVisits(int pane);
+
+    // ---- Find on page (browser/FindOnPage, forwarded by browser/+FindOnPage.cpp) ----
+    FindOnPage& findOnPage();
     void findOnPage_keywords(int pane, const std::string& keywords);
     void findOnPage1(const std::string& keywords) { findOnPage_keywords(1, keywords); }
     void findOnPage2(const std::string& keywords) { findOnPage_keywords(2, keywords); }
@@ -693,17 +677,8 @@ public:
     void closeSearchToolBar(const platform::Button* sender);
     void findOnPageThread(int pane);
     void resetFindOnPage();
-    // The find bar: its fields' delegate, the pane of a pane's own find field (0 for any
-    // other field), the start of a search when the shared field begins editing, and the
-    // search that follows typing.
-    void connectFindBar();
-    int paneOfFindField(const platform::TextField& field) const;
-    void beginFindOnPage();
-    void findFieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);
-    void cancelTypedFind(int pane, const std::string& keywords);
-    void insertHTMLTopVisits(int pane);
-    // The New Tab page for these records, most visited first.
-    static std::string topVisitsHTML(const std::vector<LumoItem>& records);
+    void hideSearchKeyboard();
+    void searchToolBarDone();
 
     // ---- Editor: document record and saving (editor/+DocumentEditor.cpp) ----
     void saveScribel();
@@ -956,11 +931,6 @@ public:
     // forwarded by +Window.cpp) ----
     ScreenWindow& screenWindow() { return *m_screenWindow; }
     const ScreenWindow& screenWindow() const { return *m_screenWindow; }
-    struct WindowState {
-        // The find-on-page field; the interface may leave it out, every use checks it.
-        std::shared_ptr<platform::TextField> findOnPage;
-    };
-    WindowState window;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void keyboardWillShow(const platform::Notification& notification);
@@ -1091,6 +1061,10 @@ private:
     std::unique_ptr<ScreenWindow> m_screenWindow { makeScreenWindow() };
     std::unique_ptr<SessionLifeCycle> makeSessionLifeCycle();
     std::unique_ptr<SessionLifeCycle> m_sessionLifeCycle { makeSessionLifeCycle() };
+    std::unique_ptr<FindOnPageHost> m_findingHost;
+    std::shared_ptr<FindOnPage> m_findOnPage;
+    std::unique_ptr<URLBarHost> m_urlBarHost;
+    std::unique_ptr<URLBar> m_urlBar;
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };

@@ -38,7 +38,6 @@ void defineAddressBars(InterfaceTree& tree, const std::shared_ptr<View>& root)
     address->setAutocorrectionType(AutocorrectionType::No);
     address->setReturnKeyType(ReturnKeyType::Go);
     address->setPlaceholder("Address");
-    tree.connect(address, "main_newURL_Search_Begin", ControlEventEditingDidBegin);
     auto blank = tree.plain(tree.iconButton(Rect(fieldWidth + 6, 0, 32, kBar), "edit-clear", "Clr", tint), urlBar);
     tree.connect(blank, "loadBlankPagePressed");
     double searchX = fieldWidth + 40;

@@ -40,13 +40,7 @@ struct FindScreen {
             }
             return std::nullopt;
         };
-        auto& finding = controller->finding;
-        finding.sharedControl = std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "", ">" });
         for (int n = 1; n <= 3; ++n) {
-            auto index = static_cast<std::size_t>(n - 1);
-            finding.findOnPage[index] = std::make_shared<TextField>();
-            finding.findOnPageControl[index] = std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "", ">" });
-            finding.closeSearchToolBar[index] = Button::create(ButtonType::Custom);
             pane(n).URLSearchToolBar = std::make_shared<View>();
             pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         }
@@ -55,16 +49,17 @@ struct FindScreen {
     }
 
     PaneState& pane(int n) { return *controller->pane(n); }
+    const FindOnPage::Views& bars() const { return controller->findOnPage().views(); }
     std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
     int evaluated(int n, const std::string& script)
     {
         const auto& scripts = web(n)->evaluatedScripts();
         return static_cast<int>(std::count(scripts.begin(), scripts.end(), script));
     }
-    std::string counter() const { return controller->finding.sharedControl->titleForSegment(1); }
+    std::string counter() const { return bars().sharedControl->titleForSegment(1); }
     void step(int segment)
     {
-        auto& control = *controller->finding.sharedControl;
+        auto& control = *bars().sharedControl;
         control.setSelectedSegmentIndex(segment);
         controller->nextprevResultsFindOnPage(control);
     }
@@ -111,7 +106,7 @@ TEST(FindOnPage, TheCountSetsCounterStepButtonsAndPopUp)
 
         EXPECT_EQ(screen.evaluated(c.pane, setKW("needle")), 1);
         EXPECT_EQ(screen.counter(), c.counter);
-        EXPECT_EQ(screen.controller->finding.sharedControl->isEnabled(), c.enabled);
+        EXPECT_EQ(screen.bars().sharedControl->isEnabled(), c.enabled);
         EXPECT_EQ(screen.evaluated(c.pane, "JSL.close();"), c.enabled ? 0 : 1);
         auto toasts = screen.toasts();
         if (*c.toast) {
@@ -173,7 +168,7 @@ TEST(FindOnPage, NoStepsWithoutMatchesOrForTheCounterSegment)
     screen.step(2);
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);"), 0);
 
-    screen.controller->closeSearchToolBar(screen.controller->finding.closeSearchToolBar[0].get());
+    screen.controller->closeSearchToolBar(screen.bars().closeSearchToolBar[0].get());
     screen.counts["word"] = "4";
     screen.controller->findOnPage1("word");
     screen.step(1);
@@ -184,22 +179,22 @@ TEST(FindOnPage, NoStepsWithoutMatchesOrForTheCounterSegment)
 TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
 {
     FindScreen screen;
-    auto& finding = screen.controller->finding;
+    const auto& bars = screen.bars();
     screen.counts["word"] = "2";
     screen.controller->findOnPage1("word");
     screen.controller->findOnPage1("word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 1);
 
     screen.step(2);
-    finding.findOnPage[1]->setText("word");
-    screen.controller->closeSearchToolBar(finding.closeSearchToolBar[1].get());
+    bars.paneFindOnPage[1]->setText("word");
+    screen.controller->closeSearchToolBar(bars.closeSearchToolBar[1].get());
     // Pane 2's bar is closed and its state reset; pane 1 keeps its place.
     EXPECT_TRUE(screen.pane(2).URLSearchToolBar->isHidden());
     EXPECT_FALSE(screen.pane(1).URLSearchToolBar->isHidden());
-    EXPECT_EQ(finding.findOnPageControl[1]->titleForSegment(1), "0/0");
-    EXPECT_EQ(finding.findOnPage[1]->text(), "");
-    EXPECT_EQ(finding.nTotalResults[1], "0");
-    EXPECT_EQ(finding.resultsIndex[0], 1);
+    EXPECT_EQ(bars.findOnPageControl[1]->titleForSegment(1), "0/0");
+    EXPECT_EQ(bars.paneFindOnPage[1]->text(), "");
+    EXPECT_EQ(screen.controller->findOnPage().matchCount(2), "0");
+    EXPECT_EQ(screen.controller->findOnPage().currentMatch(1), 1);
     EXPECT_EQ(screen.evaluated(2, "JSL.close();"), 1);
     EXPECT_EQ(screen.pane(2).title->text(), "Page");
 
@@ -216,8 +211,7 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
 TEST(FindOnPage, ReturnInTheSharedFieldSearchesTheCurrentPane)
 {
     FindScreen screen;
-    auto field = std::make_shared<TextField>();
-    screen.controller->window.findOnPage = field;
+    auto field = screen.bars().findOnPage;
     screen.controller->shell.currentLumorandeViewId = 3;
     screen.counts["needle"] = "5";
     field->setText("  needle ");
@@ -257,14 +251,9 @@ TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
 TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditingEnds)
 {
     FindScreen screen;
-    auto field = std::make_shared<TextField>();
-    auto bar = std::make_shared<View>();
-    bar->setHidden(true);
-    bar->addSubview(field);
-    screen.controller->view()->addSubview(bar);
-    screen.controller->window.findOnPage = field;
-    screen.controller->browser.searchToolBar = bar;
-    screen.controller->connectFindBar();
+    auto field = screen.bars().findOnPage;
+    auto bar = screen.bars().searchToolBar;
+    ASSERT_TRUE(bar->isHidden());
     screen.controller->shell.currentLumorandeViewId = 2;
     screen.counts["tide"] = "4";
     screen.counts["tid"] = "5";

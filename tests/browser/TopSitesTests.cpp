@@ -5,6 +5,8 @@
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 
+#include "browser/TopSitesPage.h"
+
 #include "library/DbManager.h"
 #include "library/LumoItem.h"
 
@@ -76,7 +78,7 @@ TEST(TopSites, TilesFollowVisitsWithShortenedTitles)
                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
             "http://d.test/", 1),
     };
-    const std::string html = LumorandeViewController::topVisitsHTML(records);
+    const std::string html = browser::topSitesPage(records);
 
     EXPECT_EQ(html.rfind("<html><head><style>", 0), 0u);
     EXPECT_NE(html.find("</style></head><title>New Tab</title><body><div id='container'><ul id='filter'>"
@@ -119,7 +121,7 @@ TEST(TopSites, LibraryTextIsEscapedAndLinksStayToWebPagesAndLibraryFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        const std::string html = LumorandeViewController::topVisitsHTML({ visited(c.title, c.url, 1, c.uuid) });
+        const std::string html = browser::topSitesPage({ visited(c.title, c.url, 1, c.uuid) });
         EXPECT_EQ(occurrences(html, "<li class='all'>"), c.tile ? 1u : 0u);
         if (c.tile) {
             EXPECT_NE(html.find(c.expected), std::string::npos) << html.substr(html.find("<ul id='portfolio'>"));
@@ -155,7 +157,7 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     const std::string asked = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString();
     const auto calls = web->delegateCalls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(asked, 0) == 0; }));
-    const std::string html = LumorandeViewController::topVisitsHTML(screen.controller->dbManager->getTabTopVisits());
+    const std::string html = browser::topSitesPage(screen.controller->dbManager->getTabTopVisits());
     EXPECT_EQ(occurrences(html, "<li class='all'>"), 12u);
     EXPECT_EQ(html.find("s12.test"), std::string::npos);
     for (int i = 0; i + 1 < 12; ++i)

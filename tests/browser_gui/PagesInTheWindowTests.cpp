@@ -227,8 +227,8 @@ protected:
             if (!*button)
                 *button = Button::create(ButtonType::Custom);
         }
-        if (!c().finding.sharedControl)
-            c().finding.sharedControl = std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "", ">" });
+        if (auto& counter = c().findOnPage().outletsForBinding().sharedControl; !counter)
+            counter = std::make_shared<SegmentedControl>(std::vector<std::string> { "<", "", ">" });
         for (int n = 1; n <= 3; ++n)
             ASSERT_TRUE(std::dynamic_pointer_cast<gtk::WebViewWebKit>(pane(n).webView)) << "pane " << n << " shows real pages";
     }
@@ -331,11 +331,11 @@ TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
 {
     open(1, "/tides.html");
     c().findOnPage1("tide");
-    EXPECT_EQ(c().finding.nTotalResults[0], "4");
-    EXPECT_EQ(c().finding.sharedControl->titleForSegment(1), "1/4");
+    EXPECT_EQ(c().findOnPage().matchCount(1), "4");
+    EXPECT_EQ(c().findOnPage().views().sharedControl->titleForSegment(1), "1/4");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "4");
 
-    auto& control = *c().finding.sharedControl;
+    auto& control = *c().findOnPage().views().sharedControl;
     control.setSelectedSegmentIndex(2);
     c().nextprevResultsFindOnPage(control);
     EXPECT_EQ(control.titleForSegment(1), "2/4");

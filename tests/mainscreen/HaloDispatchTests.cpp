@@ -246,23 +246,25 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             [](C& c) {
                 c.halo().setSelectedWebText("needle");
                 c.launcher().setTypingInField(false);
-                if (!c.window.findOnPage) {
-                    c.window.findOnPage = std::make_shared<TextField>();
-                    c.view()->addSubview(c.window.findOnPage);
-                    c.window.findOnPage->setDelegate(c.sharedAs<C>());
+                auto& bar = c.findOnPage().outletsForBinding();
+                if (!bar.findOnPage) {
+                    bar.findOnPage = std::make_shared<TextField>();
+                    c.view()->addSubview(bar.findOnPage);
+                    bar.findOnPage->setDelegate(c.sharedAs<C>());
                 }
-                if (!c.browser.searchToolBar) {
-                    c.browser.searchToolBar = std::make_shared<View>();
-                    c.view()->addSubview(c.browser.searchToolBar);
+                if (!bar.searchToolBar) {
+                    bar.searchToolBar = std::make_shared<View>();
+                    c.view()->addSubview(bar.searchToolBar);
                 }
-                c.browser.searchToolBar->setHidden(true);
+                bar.searchToolBar->setHidden(true);
             },
             [](C& c) {
-                EXPECT_EQ(c.window.findOnPage->text(), "needle");
-                EXPECT_TRUE(c.window.findOnPage->isFirstResponder());
-                EXPECT_FALSE(c.browser.searchToolBar->isHidden());
+                const auto& bar = c.findOnPage().views();
+                EXPECT_EQ(bar.findOnPage->text(), "needle");
+                EXPECT_TRUE(bar.findOnPage->isFirstResponder());
+                EXPECT_FALSE(bar.searchToolBar->isHidden());
                 EXPECT_TRUE(c.launcher().isTypingInField());
-                c.window.findOnPage->resignFirstResponder();
+                bar.findOnPage->resignFirstResponder();
             } },
         // Look-ups of the selection open the neighbouring pane; the sites open in pane 3.
         { "googleKey", select("kitten"), paneLoads(2, fixed("q=kitten")) },

@@ -157,11 +157,20 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
     EXPECT_TRUE(controller->launcher().views().bookmarksScrollView->isHidden());
 
     // The shared find bar's next segment steps the current pane's match, and Done parks it.
+    auto& page = env.world->pagesMatching("http://steps.test/*");
+    page.html = "<html><body><p>a a a</p></body></html>";
+    page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script.rfind("JSL.setKW(", 0) == 0)
+            return headless::ScriptReply("3");
+        return std::nullopt;
+    };
+    controller->pane(3)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://steps.test/")));
+    env.time.advance(5);
     controller->shell.currentLumorandeViewId = 3;
-    controller->finding.nTotalResults[2] = "3";
-    auto& steps = controller->finding.sharedControl;
+    controller->findOnPage3("a");
+    const auto& steps = controller->findOnPage().views().sharedControl;
     steps->setSelectedSegmentIndex(2);
     steps->sendActionsForControlEvents(ControlEventValueChanged);
-    EXPECT_EQ(controller->finding.resultsIndex[2], 1);
+    EXPECT_EQ(controller->findOnPage().currentMatch(3), 1);
     EXPECT_EQ(steps->titleForSegment(1), "2/3");
 }

@@ -1,32 +1,18 @@
-// The New Tab page: a generated page of the library's most visited records, one tile per
-// record with its thumbnail and title, loaded into a pane with the documents folder as base
-// URL so that the tiles' relative thumbnail paths resolve.
-//
-// Titles and addresses come from the library, where they were taken from web pages, so
-// they are escaped before they go into the page, and a tile links only to a web address or
-// to one of the library's own files inside the documents folder.
-
-#include "mainscreen/LumorandeViewController.h"
-
-#include "browser/PaneControls.h"
-
-#include "library/DbManager.h"
+#include "browser/TopSitesPage.h"
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/WebView.h"
 #include "utilities/HTMLText.h"
+
+#include <optional>
 
 using namespace platform;
 
 namespace {
 
-constexpr const char* kTopSitesAddress = "lumorande://TopSites";
 constexpr std::size_t kWholeTitleLength = 24;
 constexpr std::size_t kCutTitleLength = 25;
 
@@ -89,7 +75,9 @@ std::string tileLabel(const std::string& title)
 
 }
 
-std::string LumorandeViewController::topVisitsHTML(const std::vector<LumoItem>& records)
+namespace browser {
+
+std::string topSitesPage(const std::vector<LumoItem>& records)
 {
     std::string html = format("<html><head><style>%@</style></head><title>New Tab</title><body><div id='container'>"
                               "<ul id='filter'><li class='current'>Most Visited</li></ul><ul id='portfolio'>",
@@ -111,28 +99,4 @@ std::string LumorandeViewController::topVisitsHTML(const std::vector<LumoItem>& 
     return html;
 }
 
-void LumorandeViewController::insertHTMLTopVisits(int number)
-{
-    if (!dbManager)
-        return;
-    const std::vector<LumoItem> records = dbManager->getTabTopVisits();
-    if (records.empty())
-        return;
-
-    const std::string html = topVisitsHTML(records);
-    log(format("HTML: %@", html));
-
-    if (PaneState* state = pane(number)) {
-        if (browser.browserBackButton)
-            browser.browserBackButton->setEnabled(true);
-        state->isRSSable = false;
-        state->isRSSActivated = false;
-        if (state->webView)
-            state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
-        state->isLoadingTopPage = true;
-        state->currentURL = kTopSitesAddress;
-    }
-    resizeWebViews();
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->setText(kTopSitesAddress);
 }

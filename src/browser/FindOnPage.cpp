@@ -1,0 +1,294 @@
+#include "browser/FindOnPage.h"
+
+#include "browser/PaneControls.h"
+#include "browser/WebViewAdditions.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kMostMatches = 100;
+constexpr double kFindNoticeTime = 3;
+constexpr double kTypingPause = 2.0;
+constexpr double kFindBarAnimation = 0.3;
+// Below the main view's lower edge: a bar parked any higher shows its top edge.
+constexpr double kFindBarParkedY = 1005;
+
+const char* const kFindSelectors[] = { "findOnPage1", "findOnPage2", "findOnPage3" };
+
+void resign(const std::shared_ptr<TextField>& field)
+{
+    if (field)
+        field->resignFirstResponder();
+}
+
+void enableSteps(const std::shared_ptr<SegmentedControl>& control, bool enabled)
+{
+    if (control)
+        static_cast<Control&>(*control).setEnabled(enabled);
+}
+
+std::size_t indexOf(int pane)
+{
+    return static_cast<std::size_t>(pane - 1);
+}
+
+bool isPaneNumber(int pane)
+{
+    return pane >= 1 && pane <= 3;
+}
+
+}
+
+FindOnPage::FindOnPage(FindOnPageHost& host) : m_host(host) { }
+
+FindOnPage::~FindOnPage() = default;
+
+void FindOnPage::showCount(const std::shared_ptr<SegmentedControl>& control, const std::string& text) const
+{
+    if (control && control->numberOfSegments() > 1)
+        control->setTitle(text, 1);
+}
+
+void FindOnPage::search(int number, const std::string& keywords)
+{
+    if (m_previousKeywords == keywords)
+        return;
+    m_previousKeywords = keywords;
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+
+    const std::size_t index = indexOf(number);
+    m_resultsIndex[index] = 0;
+    // The keyword reaches the page only as a string literal.
+    m_nTotalResults[index] = browser::evaluate(*state, "JSL.setKW(" + browser::scriptStringLiteral(keywords) + ");");
+    enableSteps(m_views.sharedControl, true);
+
+    const int count = browser::integerValue(m_nTotalResults[index]);
+    if (count == 0) {
+        if (m_host.isPad())
+            m_host.notify(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
+        showCount(m_views.sharedControl, format("0/%d", count));
+        enableSteps(m_views.sharedControl, false);
+        browser::evaluate(*state, "JSL.close();");
+    } else if (count == kMostMatches) {
+        m_host.notify(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
+        showCount(m_views.sharedControl, "+100");
+    } else {
+        showCount(m_views.sharedControl, format("1/%d", count));
+    }
+}
+
+void FindOnPage::step(SegmentedControl& control)
+{
+    const int number = m_host.currentPane();
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    const std::size_t index = indexOf(number);
+    const int count = browser::integerValue(m_nTotalResults[index]);
+    if (count < 1)
+        return;
+
+    resign(m_views.paneFindOnPage[index]);
+    int& current = m_resultsIndex[index];
+    switch (control.selectedSegmentIndex()) {
+    case 0:
+        --current;
+        if (current < 0 || current >= count)
+            current = count - 1;
+        showCount(m_views.sharedControl, format("%d/%@", current + 1, m_nTotalResults[index]));
+        browser::evaluate(*state, "JSL.next(-1);");
+        break;
+    case 2:
+        ++current;
+        if (current > kMostMatches || current >= count)
+            current = 0;
+        showCount(m_views.sharedControl, format("%d/%@", current + 1, m_nTotalResults[index]));
+        browser::evaluate(*state, "JSL.next(1);");
+        break;
+    default:
+        break;
+    }
+}
+
+void FindOnPage::closePaneBar(const Button* sender)
+{
+    int number = 0;
+    for (std::size_t i = 0; i < m_views.closeSearchToolBar.size(); ++i) {
+        if (sender && m_views.closeSearchToolBar[i].get() == sender)
+            number = static_cast<int>(i) + 1;
+    }
+    if (PaneState* state = m_host.pane(number)) {
+        const std::size_t index = indexOf(number);
+        browser::evaluate(*state, "JSL.close();");
+        browser::setHidden(state->URLSearchToolBar, true);
+        showCount(m_views.findOnPageControl[index], "0/0");
+        resign(m_views.paneFindOnPage[index]);
+        resign(state->URLSearchInput);
+        m_resultsIndex[index] = 0;
+        m_nTotalResults[index] = "0";
+        if (m_views.paneFindOnPage[index])
+            m_views.paneFindOnPage[index]->setText("");
+        browser::setHidden(state->title, false);
+        browser::setTitle(*state, browser::evaluate(*state, "document.title"));
+    }
+    m_previousKeywords.clear();
+}
+
+void FindOnPage::findInPane(int number)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state || !state->webView)
+        return;
+    const std::string text = m_views.findOnPage ? m_views.findOnPage->text() : std::string();
+    if (number == 1) {
+        if (text.empty())
+            return;
+        browser::evaluate(*state, "JSL.main();");
+        browser::evaluate(*state, "JSL.openToolbar();");
+        browser::evaluate(*state, "JSL.setKW(" + browser::scriptStringLiteral(text) + ");");
+        return;
+    }
+    browser::evaluate(*state, m_host.utilitiesScript());
+    browser::highlightAllOccurencesOfString(*state->webView, text);
+}
+
+void FindOnPage::reset()
+{
+    m_resultsIndex[0] = 0;
+    m_nTotalResults[0] = "0";
+    browser::setHidden(m_views.searchToolBar, false);
+    if (PaneState* state = m_host.pane(1))
+        browser::evaluate(*state, "JSL.main();");
+}
+
+void FindOnPage::begin()
+{
+    const int number = m_host.currentPane();
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    const std::size_t index = indexOf(number);
+    m_resultsIndex[index] = 0;
+    m_nTotalResults[index] = "0";
+    browser::setHidden(m_views.searchToolBar, false);
+    browser::evaluate(*state, "JSL.main();");
+}
+
+void FindOnPage::hideBar()
+{
+    m_host.endFindTyping();
+    if (auto bar = m_views.searchToolBar) {
+        Rect frame = bar->frame();
+        frame.origin.y = kFindBarParkedY;
+        Animation::animate(kFindBarAnimation, [bar, frame] { bar->setFrame(frame); });
+    }
+    m_previousKeywords.clear();
+}
+
+void FindOnPage::done()
+{
+    hideBar();
+    if (PaneState* state = m_host.pane(m_host.currentPane()))
+        browser::evaluate(*state, "JSL.close();");
+    showCount(m_views.sharedControl, "0/0");
+    resign(m_views.findOnPage);
+    // The panes go back to where they were before the search.
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kFindBarAnimation);
+    for (int number = 1; number <= 3; ++number) {
+        PaneState* state = m_host.pane(number);
+        if (!state || !state->framesBeforeFind)
+            continue;
+        if (state->browserView)
+            state->browserView->setFrame(state->framesBeforeFind->first);
+        if (state->webView)
+            state->webView->setFrame(state->framesBeforeFind->second);
+        state->framesBeforeFind.reset();
+    }
+    Animation::commitAnimations();
+    m_host.resizeWebViews();
+}
+
+void FindOnPage::forgetKeywords()
+{
+    m_previousKeywords.clear();
+}
+
+// ---- The fields ----
+
+void FindOnPage::connectFields(const std::weak_ptr<TextFieldDelegate>& delegate)
+{
+    if (m_views.findOnPage)
+        m_views.findOnPage->setDelegate(delegate);
+    for (auto& field : m_views.paneFindOnPage) {
+        if (field)
+            field->setDelegate(delegate);
+    }
+}
+
+bool FindOnPage::isSharedField(const TextField& field) const
+{
+    return m_views.findOnPage.get() == &field;
+}
+
+int FindOnPage::paneOfField(const TextField& field) const
+{
+    for (std::size_t i = 0; i < m_views.paneFindOnPage.size(); ++i) {
+        if (m_views.paneFindOnPage[i].get() == &field)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+void FindOnPage::cancelTyped(int number, const std::string& keywords)
+{
+    if (isPaneNumber(number))
+        RunLoop::main()->cancelPrevious(this, kFindSelectors[number - 1], Value(keywords));
+}
+
+void FindOnPage::fieldChanging(TextField& field, TextRange range, const std::string& replacement)
+{
+    const int number = m_host.currentPane();
+    if (!isPaneNumber(number))
+        return;
+    const std::string& current = field.text();
+    const std::size_t length = text::utf16Length(current);
+    const std::size_t start = std::min(range.location, length);
+    const std::size_t end = std::min(start + range.length, length);
+    const std::string typed = text::prefix(current, start) + replacement + text::fromIndex(current, end);
+
+    // Only the last keystroke's search runs.
+    cancelTyped(number, current);
+    std::weak_ptr<FindOnPage> weak = weak_from_this();
+    RunLoop::main()->performAfter(kTypingPause, weak, kFindSelectors[number - 1], Value(typed), [weak, number, typed] {
+        if (auto self = weak.lock())
+            self->search(number, typed);
+    });
+}
+
+// ---- Questions ----
+
+int FindOnPage::currentMatch(int number) const
+{
+    return isPaneNumber(number) ? m_resultsIndex[indexOf(number)] : 0;
+}
+
+std::string FindOnPage::matchCount(int number) const
+{
+    return isPaneNumber(number) ? m_nTotalResults[indexOf(number)] : std::string("0");
+}

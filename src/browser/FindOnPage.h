@@ -1,0 +1,107 @@
+#pragma once
+
+// Find on page: the search runs inside the page through the "utils" library's JSL object,
+// which every page of a pane starts with; this feature keeps only each pane's match count
+// (as the page gave it, at most 100, with 100 standing for a hundred or more) and its
+// current match, and shows them in the shared counter. The find bar: its field starts the
+// library when it begins editing, searches 2 seconds after the last keystroke or at once on
+// Return, searches the empty text when cleared, and closes the marks when editing ends.
+// It owns the shared find bar and each pane's own find bar; what it needs of the rest of
+// the screen comes through FindOnPageHost. Main thread only.
+
+#include "platform/foundation/Text.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+struct PaneState;
+
+namespace platform {
+class Button;
+class SegmentedControl;
+class TextField;
+class TextFieldDelegate;
+class View;
+}
+
+class FindOnPageHost {
+public:
+    virtual ~FindOnPageHost() = default;
+
+    // Panes are numbered 1 to 3; null for another number.
+    virtual PaneState* pane(int number) = 0;
+    virtual int currentPane() const = 0;
+    virtual bool isPad() const = 0;
+    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    // The bundle's utility script, which brings the find library into a page.
+    virtual const std::string& utilitiesScript() const = 0;
+    // The find bar goes away: the curtain lifts and the screen stops waiting for typing.
+    virtual void endFindTyping() = 0;
+    virtual void resizeWebViews() = 0;
+};
+
+class FindOnPage final : public std::enable_shared_from_this<FindOnPage> {
+public:
+    explicit FindOnPage(FindOnPageHost& host);
+    ~FindOnPage();
+    FindOnPage(const FindOnPage&) = delete;
+    FindOnPage& operator=(const FindOnPage&) = delete;
+
+    // The find bars' views; the interface may leave any of them out. Per-pane arrays have
+    // pane 1 at index 0.
+    struct Views {
+        // The shared find bar, its field and its previous (segment 0), counter (segment 1)
+        // and next (segment 2) control.
+        std::shared_ptr<platform::View> searchToolBar;
+        std::shared_ptr<platform::TextField> findOnPage;
+        std::shared_ptr<platform::SegmentedControl> sharedControl;
+        // Each pane's own find bar: field, counter and Done button.
+        std::array<std::shared_ptr<platform::TextField>, 3> paneFindOnPage;
+        std::array<std::shared_ptr<platform::SegmentedControl>, 3> findOnPageControl;
+        std::array<std::shared_ptr<platform::Button>, 3> closeSearchToolBar;
+    };
+    const Views& views() const { return m_views; }
+    Views& outletsForBinding() { return m_views; }
+
+    // Searches the pane's page; the same keywords as the last search do nothing.
+    void search(int pane, const std::string& keywords);
+    // The shared control's previous or next segment steps the current pane's match.
+    void step(platform::SegmentedControl& control);
+    // `sender` names the pane whose bar closes; any sender forgets the last keywords.
+    void closePaneBar(const platform::Button* sender);
+    // Marks the shared field's text in the pane.
+    void findInPane(int pane);
+    void reset();
+    // The shared field begins editing: pane counts start again and the bar shows.
+    void begin();
+    // The shared bar's Done: the marks close, the bar goes and the panes return to where
+    // they were before the search.
+    void done();
+    // The shared bar slides away and the last keywords are forgotten.
+    void hideBar();
+    void forgetKeywords();
+
+    // The fields' delegate, which routes their editing back here.
+    void connectFields(const std::weak_ptr<platform::TextFieldDelegate>& delegate);
+    bool isSharedField(const platform::TextField& field) const;
+    // The pane whose own find field this is; 0 for any other field.
+    int paneOfField(const platform::TextField& field) const;
+    // Typing in the shared field: only the last keystroke's search runs.
+    void fieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);
+    void cancelTyped(int pane, const std::string& keywords);
+
+    // The pane's current match, counted from 0, and its count as the page gave it.
+    int currentMatch(int pane) const;
+    std::string matchCount(int pane) const;
+
+private:
+    void showCount(const std::shared_ptr<platform::SegmentedControl>& control, const std::string& text) const;
+
+    FindOnPageHost& m_host;
+    Views m_views;
+    std::array<int, 3> m_resultsIndex {};
+    std::array<std::string, 3> m_nTotalResults { "0", "0", "0" };
+    // The keywords of the last search, which the same keywords do not run again.
+    std::string m_previousKeywords;
+};

@@ -1,0 +1,216 @@
+#include "browser/URLBar.h"
+
+#include "browser/BrowserRules.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kURLBarAnimation = 0.3;
+// Below the main view's lower edge: a bar parked any higher shows its top edge.
+constexpr double kURLBarParkedY = 1005;
+constexpr double kAddressTimeout = 60;
+
+}
+
+URLBar::URLBar(URLBarHost& host) : m_host(host) { }
+
+URLBar::~URLBar() = default;
+
+void URLBar::showNewURLBar()
+{
+    m_host.beginAddressTyping();
+    auto field = m_host.addressField();
+    if (field)
+        field->setText("");
+    auto bar = m_host.addressBar();
+    browser::setHidden(bar, false);
+    // The bar opens on the pane's address, all of it selected: what is typed replaces it.
+    updateURLTextField();
+    if (field) {
+        field->becomeFirstResponder();
+        field->setSelectedRange({ 0, text::utf16Length(field->text()) });
+    }
+
+    if (!bar)
+        return;
+    Rect frame = bar->frame();
+    const bool landscape = m_host.isLandscape();
+    if (m_host.isPad()) {
+        frame.origin.y = landscape ? 354 : 696;
+    } else {
+        frame.origin.x = 0;
+        frame.origin.y = landscape ? 96 : 200;
+        // Across the screen, which a wide window makes wider than the phone's.
+        frame.size.width = std::max(landscape ? 480.0 : 320.0, m_host.screenWidth());
+    }
+    Animation::animate(kURLBarAnimation, [bar, frame] { bar->setFrame(frame); });
+}
+
+void URLBar::hideURLKeyboard()
+{
+    m_host.endAddressTyping();
+    auto bar = m_host.addressBar();
+    if (!bar)
+        return;
+    Rect frame = bar->frame();
+    frame.origin.y = kURLBarParkedY;
+    Animation::animate(kURLBarAnimation, [bar, frame] { bar->setFrame(frame); });
+}
+
+void URLBar::updateURLTextField()
+{
+    PaneState* state = m_host.pane(m_host.currentPane());
+    if (!state)
+        return;
+    platform::log(format("currentURL1: %@", state->currentURL));
+    auto bar = m_host.addressField();
+    // What the person is typing into the bar is theirs: a page or the welcome that
+    // finishes meanwhile does not overwrite it.
+    if (!bar || bar->isFirstResponder())
+        return;
+    if (state->isRSSActivated) {
+        bar->setText(state->RSSfeeds);
+        return;
+    }
+    auto isLocal = [](const std::string& address) { return text::contains(address, "file:") || text::contains(address, "lumorande:"); };
+    // Offline copies and the application's own pages never show their local or command
+    // address.
+    if (isLocal(state->currentURL))
+        return;
+    std::optional<net::URLRequest> request = state->webView ? state->webView->request() : std::nullopt;
+    std::string shown = request ? request->url().absoluteString() : state->currentURL;
+    bar->setText(isLocal(shown) ? state->currentURL : shown);
+}
+
+URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
+{
+    const int number = m_host.currentPane();
+    PaneState* current = m_host.pane(number);
+    if (!current)
+        return TypedText::Loaded;
+    PaneState& state = *current;
+    hideURLKeyboard();
+    if (state.URLSearchInput)
+        state.URLSearchInput->setText(typed);
+    m_host.closePaneFindBar(number);
+    browser::showBusy(state);
+    state.isReaderActivated = false;
+    // A feed viewed before is left behind: the new page is examined for its own feed.
+    state.isRSSActivated = false;
+    state.detectedLang = false;
+    state.detectedRSS = false;
+    state.detectedArticle = false;
+    m_host.leaveOfflinePage();
+    state.isTranslated = false;
+    m_host.setCurrentPane(number);
+    state.webViewLoads = 0;
+    if (number != 1) {
+        state.previousTitle.clear();
+        browser::setTitle(state, "");
+    }
+    m_host.stopQuietly(state);
+    state.lastRequest.reset();
+    browser::setHidden(state.logoGoogle, true);
+    if (typed.empty() && state.URLSearchInput)
+        state.URLSearchInput->setText("about:blank");
+    state.DOMloaded = false;
+    state.webViewLoads = 0;
+
+    const bool blank = state.URLSearchInput ? state.URLSearchInput->text() == "about:blank" : typed.empty();
+    if (blank) {
+        browser::setHidden(state.URLSearchButton, false);
+        if (number != 1)
+            browser::setTitle(state, "");
+        if (state.webView) {
+            m_host.reportToScreen(*state.webView);
+            state.webView->loadHTMLString_baseURL("", std::nullopt);
+        }
+        return TypedText::Loaded;
+    }
+    browser::setHidden(state.URLSearchButton, true);
+    auto address = browser::typedAddress(typed);
+    if (!address) {
+        trySearchGoogle();
+        return TypedText::Searched;
+    }
+    state.currentURL = address->absoluteString();
+    net::URLRequest request(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout);
+    if (state.webView)
+        m_host.reportToScreen(*state.webView);
+    m_host.loadInPane(number, request);
+    return TypedText::Loaded;
+}
+
+// ---- Web search ----
+
+void URLBar::trySearchGoogle()
+{
+    std::string typed;
+    auto& searchBar = m_views.URLToolBarGoogleSearchBar;
+    auto field = m_host.addressField();
+    if (searchBar && searchBar->isFirstResponder())
+        typed = searchBar->text();
+    else if (field)
+        typed = field->text();
+    if (searchBar)
+        searchBar->resignFirstResponder();
+
+    std::string address = browser::searchPageAddress(typed);
+    auto url = net::URL::parse(address);
+    const int number = m_host.currentPane();
+    PaneState* state = m_host.pane(number);
+    if (!state || !url)
+        return;
+    state->currentURL = address;
+    state->DOMloaded = false;
+    state->webViewLoads = 0;
+    m_host.loadInPane(number, net::URLRequest(*url));
+}
+
+void URLBar::searchBarSearchButtonClicked(SearchBar& searchBar)
+{
+    if (m_views.URLToolBarGoogleSearchBar.get() != &searchBar)
+        return;
+    hideURLKeyboard();
+    trySearchGoogle();
+}
+
+void URLBar::connectSearchField(const std::weak_ptr<SearchBarDelegate>& delegate)
+{
+    if (m_views.URLToolBarGoogleSearchBar)
+        m_views.URLToolBarGoogleSearchBar->setDelegate(delegate);
+}
+
+bool URLBar::isSearchFieldEditing() const
+{
+    return m_views.URLToolBarGoogleSearchBar && m_views.URLToolBarGoogleSearchBar->isFirstResponder();
+}
+
+void URLBar::endSearchFieldEditing()
+{
+    if (m_views.URLToolBarGoogleSearchBar)
+        m_views.URLToolBarGoogleSearchBar->resignFirstResponder();
+}
+
+bool URLBar::takeReturnKeyPressed()
+{
+    const bool pressed = m_returnKeyPressed;
+    m_returnKeyPressed = false;
+    return pressed;
+}

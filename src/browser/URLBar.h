@@ -1,0 +1,94 @@
+#pragma once
+
+// The URL bar: the shared bar that slides up over the screen for an address or a web
+// search. Text typed into its address field loads in the current pane: what forms a URL
+// (with "http://" put in front when it has no scheme) loads with a 60-second time-out,
+// anything else becomes a search on the search engine's page, the text travelling as one
+// escaped query value. Its search field searches the engine at once. It owns the search
+// field and whether an editing ends by Return; the bar and its address field are the
+// screen's (other parts move and read them) and come through URLBarHost. Main thread only.
+
+#include <memory>
+#include <string>
+
+struct PaneState;
+
+namespace platform {
+class SearchBar;
+class SearchBarDelegate;
+class TextField;
+class View;
+class WebView;
+namespace net {
+class URLRequest;
+}
+}
+
+class URLBarHost {
+public:
+    virtual ~URLBarHost() = default;
+
+    // Panes are numbered 1 to 3; null for another number.
+    virtual PaneState* pane(int number) = 0;
+    virtual int currentPane() const = 0;
+    virtual void setCurrentPane(int number) = 0;
+    virtual bool isPad() const = 0;
+    virtual bool isLandscape() const = 0;
+    // The width of the main view, which a wide window makes wider than the phone's.
+    virtual double screenWidth() const = 0;
+    // The bar and its address field; null where the interface has none.
+    virtual std::shared_ptr<platform::View> addressBar() = 0;
+    virtual std::shared_ptr<platform::TextField> addressField() = 0;
+    // While an address is typed the launcher gives way and the curtain covers the screen;
+    // when the bar goes the curtain lifts and the screen stops waiting for typing.
+    virtual void beginAddressTyping() = 0;
+    virtual void endAddressTyping() = 0;
+    // A page typed into the bar is no offline copy.
+    virtual void leaveOfflinePage() = 0;
+    virtual void closePaneFindBar(int pane) = 0;
+    // Stops the pane's web view without the screen hearing of it.
+    virtual void stopQuietly(PaneState& pane) = 0;
+    // The pane's web view reports its loads to the screen.
+    virtual void reportToScreen(platform::WebView& webView) = 0;
+    virtual void loadInPane(int pane, const platform::net::URLRequest& request) = 0;
+};
+
+class URLBar final {
+public:
+    explicit URLBar(URLBarHost& host);
+    ~URLBar();
+    URLBar(const URLBar&) = delete;
+    URLBar& operator=(const URLBar&) = delete;
+
+    struct Views {
+        std::shared_ptr<platform::SearchBar> URLToolBarGoogleSearchBar;
+    };
+    Views& outletsForBinding() { return m_views; }
+
+    // The bar slides up over the current pane's address, all of it selected, and away.
+    void showNewURLBar();
+    void hideURLKeyboard();
+    // The address field shows the current pane's address, unless it is being typed into.
+    void updateURLTextField();
+    // Return in the address field: the typed text loads in the current pane, or is
+    // searched for when it forms no address.
+    enum class TypedText { Loaded, Searched };
+    TypedText loadTypedText(const std::string& typed);
+    // The search engine's page for the search field's text (or the address field's).
+    void trySearchGoogle();
+    void searchBarSearchButtonClicked(platform::SearchBar& searchBar);
+
+    void connectSearchField(const std::weak_ptr<platform::SearchBarDelegate>& delegate);
+    bool isSearchFieldEditing() const;
+    void endSearchFieldEditing();
+
+    // Return was pressed in a field; the editing that ends next ended by it. Asking
+    // forgets it.
+    void noteReturnKey() { m_returnKeyPressed = true; }
+    bool takeReturnKeyPressed();
+
+private:
+    URLBarHost& m_host;
+    Views m_views;
+    bool m_returnKeyPressed { false };
+};
