@@ -52,7 +52,9 @@ bool isPaneNumber(int pane)
 
 }
 
-FindOnPage::FindOnPage(FindOnPageHost& host) : m_host(host) { }
+FindOnPage::FindOnPage(FindOnPageHost& host) : m_host(host)
+{
+}
 
 FindOnPage::~FindOnPage() = default;
 

@@ -28,7 +28,9 @@ constexpr double kAddressTimeout = 60;
 
 }
 
-URLBar::URLBar(URLBarHost& host) : m_host(host) { }
+URLBar::URLBar(URLBarHost& host) : m_host(host)
+{
+}
 
 URLBar::~URLBar() = default;
 

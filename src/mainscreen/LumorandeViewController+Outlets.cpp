@@ -190,11 +190,18 @@ const std::vector<PaneOutlet>& paneOutletTable()
         { "download%", [](PaneState& p, const InterfaceObject* o) { return take(p.download, o); }, nullptr },
         { "URLSearchToolBar%", [](PaneState& p, const InterfaceObject* o) { return take(p.URLSearchToolBar, o); }, nullptr },
         { "titleBkgTriView%", [](PaneState& p, const InterfaceObject* o) { return take(p.titleBkgTriView, o); }, nullptr, 2 },
-        { "findOnPage%", nullptr, [](Controller& c, int n, const InterfaceObject* o) { return take(c.findOnPage().outletsForBinding().paneFindOnPage[at(n)], o); } },
+        { "findOnPage%", nullptr,
+            [](Controller& c, int n, const InterfaceObject* o) {
+                return take(c.findOnPage().outletsForBinding().paneFindOnPage[at(n)], o);
+            } },
         { "findOnPageControl%", nullptr,
-            [](Controller& c, int n, const InterfaceObject* o) { return take(c.findOnPage().outletsForBinding().findOnPageControl[at(n)], o); } },
+            [](Controller& c, int n, const InterfaceObject* o) {
+                return take(c.findOnPage().outletsForBinding().findOnPageControl[at(n)], o);
+            } },
         { "closeSearchToolBar%", nullptr,
-            [](Controller& c, int n, const InterfaceObject* o) { return take(c.findOnPage().outletsForBinding().closeSearchToolBar[at(n)], o); } },
+            [](Controller& c, int n, const InterfaceObject* o) {
+                return take(c.findOnPage().outletsForBinding().closeSearchToolBar[at(n)], o);
+            } },
     };
     return table;
 }
