@@ -191,7 +191,7 @@ void FindOnPage::begin()
     browser::evaluate(*state, "JSL.main();");
 }
 
-void FindOnPage::hideBar()
+void FindOnPage::hideSearchKeyboard()
 {
     m_host.endFindTyping();
     if (auto bar = m_views.searchToolBar) {
@@ -204,7 +204,7 @@ void FindOnPage::hideBar()
 
 void FindOnPage::done()
 {
-    hideBar();
+    hideSearchKeyboard();
     if (PaneState* state = m_host.pane(m_host.currentPane()))
         browser::evaluate(*state, "JSL.close();");
     showCount(m_views.sharedControl, "0/0");

@@ -79,7 +79,7 @@ public:
     // they were before the search.
     void done();
     // The shared bar slides away and the last keywords are forgotten.
-    void hideBar();
+    void hideSearchKeyboard();
     void forgetKeywords();
 
     // The fields' delegate, which routes their editing back here.

@@ -72,8 +72,3 @@ void LumorandeViewController::searchToolBarDone()
 {
     findOnPage().done();
 }
-
-void LumorandeViewController::hideSearchKeyboard()
-{
-    findOnPage().hideBar();
-}

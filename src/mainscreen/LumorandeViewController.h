@@ -677,7 +677,6 @@ public:
     void closeSearchToolBar(const platform::Button* sender);
     void findOnPageThread(int pane);
     void resetFindOnPage();
-    void hideSearchKeyboard();
     void searchToolBarDone();
 
     // ---- Editor: document record and saving (editor/+DocumentEditor.cpp) ----
