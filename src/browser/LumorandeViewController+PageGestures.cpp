@@ -49,8 +49,7 @@ public:
     }
     bool isTypingInScreenField() const override
     {
-        return (m_c.views.URLToolBarTextField && m_c.views.URLToolBarTextField->isFirstResponder())
-            || m_c.urlBar().isSearchFieldEditing()
+        return (m_c.views.URLToolBarTextField && m_c.views.URLToolBarTextField->isFirstResponder()) || m_c.urlBar().isSearchFieldEditing()
             || (m_c.documentEditor().titleField() && m_c.documentEditor().titleField()->isFirstResponder());
     }
     bool isTapCurtainShown() const override { return m_c.views.transparentCortain && !m_c.views.transparentCortain->isHidden(); }

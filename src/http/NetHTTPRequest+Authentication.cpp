@@ -367,8 +367,7 @@ NetCredentialsPtr NetHTTPRequest::findProxyCredentials()
         password = m_password;
     }
     if (!user || !password) {
-        if (auto saved
-            = savedCredentialsForProxy_port_protocol_realm(m_proxyHost.value_or(""), m_proxyPort, "", m_proxyChallenge.realm)) {
+        if (auto saved = savedCredentialsForProxy_port_protocol_realm(m_proxyHost.value_or(""), m_proxyPort, "", m_proxyChallenge.realm)) {
             user = saved->username;
             password = saved->password;
         }

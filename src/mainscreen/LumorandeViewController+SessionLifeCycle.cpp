@@ -91,7 +91,7 @@ public:
             auto request = state.webView ? state.webView->request() : std::nullopt;
             contents += (state.isRSSActivated ? state.RSSfeeds : request ? request->url().absoluteString() : std::string()) + "\n";
         }
-        contents += std::to_string(m_c.documentEditor().documentWindow() ? m_c.documentEditor().documentWindow()->tag() : LumorandeViewController::kNoOpenDocumentTag);
+        contents += std::to_string(m_c.documentEditor().openDocumentIndex());
         return contents;
     }
     bool sessionScreenBusy() override
