@@ -338,6 +338,8 @@ TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
 
     guitest::pressKeys({ "Alt_L", "Left" });
     EXPECT_TRUE(waitFor([&] { return showing("/first"); })) << "Alt+Left goes back";
+    auto forward = named<Button>("browserForwardButton");
+    ASSERT_TRUE(waitFor([&] { return !forward->isHidden() && forward->isEnabled(); })) << "there is a page to go forward to";
     guitest::pressKeys({ "Alt_L", "Right" });
     EXPECT_TRUE(waitFor([&] { return showing("/second"); })) << "Alt+Right goes forward";
     expectSoundLayout("back and forward by the keys");
