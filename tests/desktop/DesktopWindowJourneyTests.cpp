@@ -326,10 +326,15 @@ TEST_F(DesktopWindowJourney, TheKeysTheHelpDocumentListsWork)
     for (const char* path : { "/first", "/second" })
         server.route(path, peers::Answer::text(std::string("<html><body>") + path + "</body></html>", "text/html"));
     loadIntoCurrentPane(server.url("/first"));
-    auto web = loadIntoCurrentPane(server.url("/second")).webView();
+    auto second = loadIntoCurrentPane(server.url("/second"));
+    auto web = second.webView();
     auto showing = [&](const std::string& path) {
         return !web->isLoading() && web->request() && web->request()->url().absoluteString() == server.url(path);
     };
+    // The web view may not have begun the second load when it first looks idle: the pane's
+    // own history holds the page once it has been shown.
+    const std::string both = "history " + server.url("/first") + " " + server.url("/second") + ", at 1";
+    ASSERT_TRUE(waitFor([&] { return second.historyReport() == both; })) << second.historyReport();
     auto back = named<Button>("browserBackButton");
     ASSERT_TRUE(waitFor([&] { return !back->isHidden() && back->isEnabled(); })) << "there is a page to go back to";
     clickOn(*web);
