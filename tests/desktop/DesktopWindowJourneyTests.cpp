@@ -279,7 +279,11 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     const Point from = centreInWindow(*icons[1]);
     guitest::moveMouse(*shown, from);
     guitest::mouseButton(true);
-    for (double left : { 10.0, 100.0, 200.0, 260.0 }) {
+    // The first move past the threshold only grabs the icon; a busy window may fold the
+    // later moves into that one, so the rest wait for the grab.
+    guitest::moveMouse(*shown, { from.x - 10.0, from.y });
+    ASSERT_TRUE(waitFor([&] { return icons[1]->isDragging(); })) << "the icon is grabbed";
+    for (double left : { 100.0, 200.0, 260.0 }) {
         guitest::moveMouse(*shown, { from.x - left, from.y });
         pause(0.05);
     }
