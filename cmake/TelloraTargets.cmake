@@ -37,7 +37,8 @@ set(TELLORA_CONTROLLER_FILES
     src/mainscreen/ScreenWindow.cpp
     src/mainscreen/SessionLifeCycle.cpp
     src/browser/FindOnPage.cpp
-    src/browser/URLBar.cpp)
+    src/browser/URLBar.cpp
+    src/browser/PaneLayout.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -28,7 +28,7 @@ public:
     explicit PageGesturesScreen(LumorandeViewController& controller) : m_c(controller) { }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
-    std::shared_ptr<View> panesArea() override { return m_c.views.browsersRootView; }
+    std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
     std::shared_ptr<View> panesToolBar() override { return m_c.browser.browsersMainToolbar; }
     bool isPad() const override { return LumorandeViewController::isPad(); }

@@ -63,8 +63,8 @@ public:
     FileHelper* fileHelper() override { return c.fileHelper.get(); }
     std::shared_ptr<Image> pagePicture(const std::string& faviconHost, const std::string& identifier) override
     {
-        return c.views.browsersRootView ? c.recording().recordIconPicture(
-                   *c.views.browsersRootView, faviconHost, identifier, library::tableName(library::LibraryTable::ReadLater))
+        return c.paneLayout().views().browsersRootView ? c.recording().recordIconPicture(
+                   *c.paneLayout().views().browsersRootView, faviconHost, identifier, library::tableName(library::LibraryTable::ReadLater))
                                         : nullptr;
     }
     bool saveImageBackup_name(const Image& image, const std::string& relativePath) override

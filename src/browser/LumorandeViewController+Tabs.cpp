@@ -284,7 +284,7 @@ void LumorandeViewController::showSelectedTab(int number)
         browser::setHidden(first.webView, false);
     } else if (number == 2) {
         browser::setHidden(second.barbkg, false);
-        browser::setHidden(browser.dragButton2, false);
+        browser::setHidden(paneLayout().views().dragButton2, false);
         browser::setHidden(second.webView, false);
         setTouchable(second.browserView, true);
     }
@@ -293,10 +293,10 @@ void LumorandeViewController::showSelectedTab(int number)
     if (number == 2) {
         if (topOf(first) != topOf(second)) {
             browser::setHidden(first.barbkg, false);
-            browser::setHidden(views.webViewBkg1, false);
+            browser::setHidden(paneLayout().views().webViewBkg1, false);
         } else {
             browser::setHidden(first.barbkg, true);
-            browser::setHidden(views.webViewBkg1, true);
+            browser::setHidden(paneLayout().views().webViewBkg1, true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
             if (topOf(second) == topOf(third))
@@ -305,17 +305,17 @@ void LumorandeViewController::showSelectedTab(int number)
     } else if (number == 3 && topOf(second) == topOf(third)) {
         setTouchable(second.browserView, false);
         if (topOf(first) == topOf(second)) {
-            browser::setHidden(views.webViewBkg1, true);
+            browser::setHidden(paneLayout().views().webViewBkg1, true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
         } else {
             browser::setHidden(first.barbkg, false);
             setTouchable(first.browserView, true);
         }
-        browser::setHidden(views.webViewBkg1, true);
+        browser::setHidden(paneLayout().views().webViewBkg1, true);
         browser::setHidden(second.barbkg, true);
-        browser::setHidden(browser.dragButton2, true);
-        browser::setHidden(views.webViewBkg2, true);
+        browser::setHidden(paneLayout().views().dragButton2, true);
+        browser::setHidden(paneLayout().views().webViewBkg2, true);
         browser::setHidden(second.webView, true);
         browser::setHidden(third.webView, false);
     }

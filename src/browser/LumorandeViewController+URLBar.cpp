@@ -143,8 +143,8 @@ static void restoreScreenAfterTyping(LumorandeViewController& c)
         if (auto& paneField = c.pane(n)->URLSearchInput)
             paneField->setUserInteractionEnabled(true);
     }
-    if (c.views.browsersRootView)
-        c.views.browsersRootView->setUserInteractionEnabled(true);
+    if (c.paneLayout().views().browsersRootView)
+        c.paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
 }
 
 // The launcher moves up over a results row that replaces its library rows.
@@ -206,8 +206,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     }
 
     launcher().setTypingInField(false);
-    if (views.browsersRootView)
-        views.browsersRootView->setUserInteractionEnabled(true);
+    if (paneLayout().views().browsersRootView)
+        paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
     if (views.mainToolBar)
         views.mainToolBar->setUserInteractionEnabled(true);
     field.resignFirstResponder();
@@ -360,8 +360,8 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         if (auto& own = pane(n)->URLSearchInput)
             own->setUserInteractionEnabled(false);
     }
-    if (views.browsersRootView)
-        views.browsersRootView->setUserInteractionEnabled(false);
+    if (paneLayout().views().browsersRootView)
+        paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
     showCortain();
 }
 

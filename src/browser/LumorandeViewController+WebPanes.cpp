@@ -67,15 +67,15 @@ void LumorandeViewController::delayedReset(int number, const std::optional<net::
     if (number == 3) {
         if (request && state->webView)
             state->webView->loadRequest(*request);
-        if (views.browsersRootView)
-            views.browsersRootView->setUserInteractionEnabled(true);
+        if (paneLayout().views().browsersRootView)
+            paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
         return;
     }
 
     platform::log(format("Memory before reset %d", memoryAvailable()));
     if (!state->webView) {
-        if (number == 1 && views.browsersRootView)
-            views.browsersRootView->setUserInteractionEnabled(true);
+        if (number == 1 && paneLayout().views().browsersRootView)
+            paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
         return;
     }
 
@@ -92,13 +92,13 @@ void LumorandeViewController::delayedReset(int number, const std::optional<net::
     auto web = WebView::create(isPad() ? Rect(0, 44, 768, 980) : Rect(0, 44, 320, 436));
     if (!web) {
         platform::log("No web view could be made for the pane.");
-        if (views.browsersRootView)
-            views.browsersRootView->setUserInteractionEnabled(true);
+        if (paneLayout().views().browsersRootView)
+            paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
         return;
     }
     Rect frame = paneWebViewFrame(number, isPad(), screenWindow().isLandscape());
     // The page spans its pane on a screen wider than the device's.
-    if (state->browserView && !browser.fixedBrowsersViewMode)
+    if (state->browserView && !paneLayout().isTriViewActive())
         frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
     web->setFrame(frame);
     web->setAlpha(1.0);
@@ -138,8 +138,8 @@ void LumorandeViewController::delayedReset(int number, const std::optional<net::
     if (number == 2 && state->browserView && state->browserView->isHidden())
         browser::setHidden(state->title, true);
 
-    if (views.browsersRootView)
-        views.browsersRootView->setUserInteractionEnabled(true);
+    if (paneLayout().views().browsersRootView)
+        paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
 }
 
 void LumorandeViewController::cleanWebView(const std::shared_ptr<WebView>& webView)

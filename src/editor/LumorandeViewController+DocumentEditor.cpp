@@ -62,7 +62,7 @@ public:
             if (state->browserView)
                 *positions[n - 1] = static_cast<std::int32_t>(state->browserView->frame().origin.y);
         }
-        record.triViewActivated = m_c.browser.isTriViewActivated ? 1 : 0;
+        record.triViewActivated = m_c.paneLayout().isTriViewActive() ? 1 : 0;
     }
     void refreshDocumentIcons() override { m_c.addIconsToScrollView(library::tableName(LibraryTable::Scribels)); }
     void setTypingInDocument() override { m_c.launcher().setTypingInField(true); }
@@ -78,7 +78,7 @@ public:
     void resizeWebViews() override { m_c.resizeWebViews(); }
     void updateTabs() override { m_c.updateTabs(); }
     double availableHeight() override { return m_c.availableHeight(); }
-    std::shared_ptr<View> panesRootView() override { return m_c.views.browsersRootView; }
+    std::shared_ptr<View> panesRootView() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
     std::shared_ptr<View> hideKeyboardButton() override { return m_c.screenWindow().views().hideKeyboardButton; }
     std::shared_ptr<View> keyboardToolBar() override { return m_c.screenWindow().views().scribelKeyboardToolBar; }

@@ -509,7 +509,7 @@ void LumorandeViewController::showFindOnPage()
 
 std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
 {
-    auto& root = views.browsersRootView;
+    auto& root = paneLayout().views().browsersRootView;
     auto& panes = documentEditor().panesArea();
     if (!root || !panes)
         return nullptr;

@@ -61,8 +61,8 @@ public:
             if (auto& field = m_c.pane(n)->URLSearchInput)
                 field->setUserInteractionEnabled(enabled);
         }
-        if (m_c.views.browsersRootView)
-            m_c.views.browsersRootView->setUserInteractionEnabled(enabled);
+        if (m_c.paneLayout().views().browsersRootView)
+            m_c.paneLayout().views().browsersRootView->setUserInteractionEnabled(enabled);
     }
 
     void launcherOpenItem(int orderIndex, const std::string& type) override { m_c.didPressIconButton_type(orderIndex, type); }

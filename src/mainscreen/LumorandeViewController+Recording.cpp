@@ -25,7 +25,7 @@ public:
     FileHelper* fileHelper() override { return c.fileHelper.get(); }
 
     std::shared_ptr<View> screenView() override { return c.view(); }
-    std::shared_ptr<View> panesView() override { return c.views.browsersRootView; }
+    std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isLandscape(); }
     bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
@@ -37,7 +37,7 @@ public:
 
     PaneState* pane(int number) override { return c.pane(number); }
     int currentPane() const override { return c.shell.currentLumorandeViewId; }
-    bool isTriViewActivated() const override { return c.browser.isTriViewActivated; }
+    bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
     std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
     void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
     void layOutPanesForCapture(int pane) override { c.layOutPanesForCapture(pane); }

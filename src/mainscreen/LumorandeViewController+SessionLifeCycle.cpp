@@ -349,8 +349,8 @@ bool LumorandeViewController::importDocument(const std::string& documentText, co
 
 void LumorandeViewController::didReceiveMemoryWarning()
 {
-    if (views.browsersRootView)
-        views.browsersRootView->setUserInteractionEnabled(false);
+    if (paneLayout().views().browsersRootView)
+        paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
 
     unsigned available = memoryAvailable();
     if (shell.memoryMonitorEnabled)
@@ -380,8 +380,8 @@ void LumorandeViewController::didReceiveMemoryWarning()
 
     ViewController::didReceiveMemoryWarning();
 
-    if (views.browsersRootView)
-        views.browsersRootView->setUserInteractionEnabled(true);
+    if (paneLayout().views().browsersRootView)
+        paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
 }
 
 void LumorandeViewController::setView(std::shared_ptr<View> newView)

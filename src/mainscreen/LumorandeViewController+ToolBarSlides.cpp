@@ -18,7 +18,7 @@ public:
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
-    std::shared_ptr<View> panesArea() override { return m_c.views.browsersRootView; }
+    std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> frontalCurtain() override { return m_c.views.frontalCortain; }
     std::shared_ptr<AdBanner> banner() override { return m_c.views.bannerView; }
     int slideDirection() const override { return m_c.shell.slideDirection; }

@@ -56,7 +56,7 @@ bool prepareWebsitesStep(LumorandeViewController& controller)
 std::shared_ptr<ImageView> slidePanesAway(LumorandeViewController& controller, Direction direction)
 {
     std::shared_ptr<ImageView> slide;
-    auto root = controller.views.browsersRootView;
+    auto root = controller.paneLayout().views().browsersRootView;
     auto main = controller.view();
     if (root && main) {
         const bool landscape = controller.screenWindow().isLandscape();

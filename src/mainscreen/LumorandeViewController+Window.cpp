@@ -41,7 +41,7 @@ public:
     TurnedViews windowTurnedViews() override
     {
         TurnedViews turned;
-        turned.browsersRoot = m_c.views.browsersRootView;
+        turned.browsersRoot = m_c.paneLayout().views().browsersRootView;
         turned.documentScreen = m_c.documentEditor().documentWindow();
         turned.URLToolbar = m_c.views.URLToolBar;
         turned.searchToolbar = m_c.findOnPage().views().searchToolBar;

@@ -30,7 +30,6 @@
 //                                fields' editing
 //               +Navigation      pane 3 loads, stop, blank page, offline
 //               +Tabs            toolbar buttons, history, reload, current pane
-//               +Layout          stacked and three-pane layout, dragging
 //               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
 //                                and drags (PageGestures), look-ups (LookUps)
 //               +ActionSheets    the action sheets' buttons
@@ -45,6 +44,7 @@
 //   mainscreen/ +Sharing         mails, the share sheet, share pages (Sharing)
 //   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
 //   speech/     +PushToTalk      push-to-talk (PushToTalk)
+//   browser/    +PaneLayout      stacked and three-pane layout, dragging (PaneLayout)
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
@@ -66,6 +66,7 @@
 #include "browser/LoadFilter.h"
 #include "browser/LookUps.h"
 #include "browser/PageGestures.h"
+#include "browser/PaneLayout.h"
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 #include "browser/URLBar.h"
@@ -208,9 +209,6 @@ public:
         std::shared_ptr<platform::Toolbar> URLToolBar;
         std::shared_ptr<platform::TextField> URLToolBarTextField;
         std::shared_ptr<platform::Label> memoryMonitor;
-        std::shared_ptr<platform::View> browsersRootView;
-        std::shared_ptr<platform::View> webViewBkg1;
-        std::shared_ptr<platform::View> webViewBkg2;
         std::shared_ptr<platform::View> previewIconView;
         std::shared_ptr<platform::ImagePickerController> photoPicker;
     };
@@ -242,12 +240,6 @@ public:
         std::shared_ptr<platform::Button> RSSButton;
         std::shared_ptr<platform::Button> readerButton;
         std::shared_ptr<platform::Button> readAloudButton;
-
-        // Pane layout.
-        bool isTriViewActivated { false };
-        bool fixedBrowsersViewMode { false };
-        bool w1w2Visible { false };
-        std::shared_ptr<platform::View> dragButton2;
         // The shared tool bar's buttons; the interface may leave them out.
         std::shared_ptr<platform::View> browsersMainToolbar;
         std::shared_ptr<platform::Button> browserBackButton;
@@ -595,7 +587,9 @@ public:
     // "RSSitemDetail": a feed item opens in the pane beside its feed.
     void openFeedItem(const std::string& itemURL, int feedPane);
 
-    // ---- Pane layout (browser/+Layout.cpp) ----
+    // ---- Pane layout (browser/PaneLayout, forwarded by browser/+PaneLayout.cpp) ----
+    PaneLayout& paneLayout() { return *m_paneLayout; }
+    const PaneLayout& paneLayout() const { return *m_paneLayout; }
     void toggleBrowserView(int pane);
     void toggleBrowserView1() { toggleBrowserView(1); }
     void toggleBrowserView2() { toggleBrowserView(2); }
@@ -1064,6 +1058,9 @@ private:
     std::shared_ptr<FindOnPage> m_findOnPage;
     std::unique_ptr<URLBarHost> m_urlBarHost;
     std::unique_ptr<URLBar> m_urlBar;
+    std::unique_ptr<PaneLayoutHost> m_paneLayoutHost;
+    std::unique_ptr<PaneLayout> makePaneLayout();
+    std::unique_ptr<PaneLayout> m_paneLayout { makePaneLayout() };
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };

@@ -198,11 +198,11 @@ TEST(PageExtras, InteractionWaitsForMemoryRenewingPaneOne)
     EXPECT_NE(webView(), before) << "memory still short three seconds later";
 
     DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(900000) });
-    screen.c().views.browsersRootView->setUserInteractionEnabled(false);
+    screen.c().paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
     before = webView();
     screen.env.time.advance(3.5);
     EXPECT_EQ(webView(), before);
-    EXPECT_TRUE(screen.c().views.browsersRootView->isUserInteractionEnabled());
+    EXPECT_TRUE(screen.c().paneLayout().views().browsersRootView->isUserInteractionEnabled());
     screen.env.time.advance(3.5);
     EXPECT_EQ(webView(), before) << "no more retries";
 }

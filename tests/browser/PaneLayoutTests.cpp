@@ -90,7 +90,7 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
         double width = landscape ? 1024 : 768;
         EXPECT_EQ(screen.pane(3).browserView->frame(), Rect(before[2].origin.x, 0, width, before[2].size.height));
         EXPECT_EQ(screen.pane(2).browserView->frame(), Rect(0, before[1].origin.y, width, before[1].size.height));
-        EXPECT_FALSE(screen.c().browser.fixedBrowsersViewMode);
+        EXPECT_FALSE(screen.c().paneLayout().isTriViewActive());
 
         // With the document open the arrangement begins below it, and pane 3 comes back there.
         screen.c().documentEditor().documentWindow()->setHidden(false);

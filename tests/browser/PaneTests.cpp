@@ -127,7 +127,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
         EXPECT_EQ(screen.pane(c.pane).currentURL, c.loaded);
         EXPECT_EQ(screen.shownURL(c.pane), c.loaded);
         EXPECT_EQ(screen.c().shell.currentLumorandeViewId, c.pane);
-        EXPECT_TRUE(screen.c().views.browsersRootView->isUserInteractionEnabled());
+        EXPECT_TRUE(screen.c().paneLayout().views().browsersRootView->isUserInteractionEnabled());
     }
 }
 

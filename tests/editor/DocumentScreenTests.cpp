@@ -73,7 +73,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     editor.env.time.advance(1);
     auto& document = c.documentEditor().documentScreen();
     ASSERT_TRUE(document);
-    auto panes = c.views.browsersRootView;
+    auto panes = c.paneLayout().views().browsersRootView;
     auto bar = c.views.mainToolBar;
     std::vector<double> durations;
     auto previous = Animation::setObserver([&](const AnimationRecord& record) { durations.push_back(record.duration); });

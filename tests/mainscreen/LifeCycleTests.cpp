@@ -231,7 +231,7 @@ TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)
         EXPECT_EQ(controller.pane(2)->title->isHidden(), c.reset);
         auto& pane2 = controller.pane(2)->webView;
         EXPECT_EQ(pane2->request() && pane2->request()->url().absoluteString() == "about:blank", c.reset);
-        EXPECT_TRUE(controller.views.browsersRootView->isUserInteractionEnabled());
+        EXPECT_TRUE(controller.paneLayout().views().browsersRootView->isUserInteractionEnabled());
         auto shown = ToastManager::sharedManager().shownButtons();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown.front()->notification()->title(), "Memory Warning");

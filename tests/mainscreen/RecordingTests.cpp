@@ -197,7 +197,8 @@ TEST(Recording, TheTriViewFlagStoresTheLayoutNotWhetherPaneThreeShows)
         bool paneThreeShown;
     };
     for (const Case test : { Case { true, false }, Case { false, true } }) {
-        c.browser.isTriViewActivated = test.triView;
+        if (c.paneLayout().isTriViewActive() != test.triView)
+            c.toggleTriView();
         c.pane(3)->browserView->setHidden(!test.paneThreeShown);
         c.updateLumorandeDB("bookmarks_table");
         EXPECT_EQ(db.getLumoRecordAt_tableName(db.getLumoRecordsCount("bookmarks_table") - 1, "bookmarks_table").triViewActivated,

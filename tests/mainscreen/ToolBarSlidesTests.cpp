@@ -49,7 +49,7 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
     const Point start = screen.inWindow(c.views.mainToolBar, 400);
     screen.fingers.drag(start, Point { start.x, start.y + 80 }, 6, 0.2);
     EXPECT_EQ(screen.y(c.views.mainToolBar), 300);
-    EXPECT_EQ(screen.y(c.views.browsersRootView), 344);
+    EXPECT_EQ(screen.y(c.paneLayout().views().browsersRootView), 344);
     EXPECT_EQ(screen.y(c.views.frontalCortain), 300);
     EXPECT_FALSE(c.views.frontalCortain->isHidden());
     EXPECT_TRUE(c.documentEditor().isVisible());
@@ -58,7 +58,7 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
     const Point lowered = screen.inWindow(c.views.mainToolBar, 400);
     screen.fingers.drag(lowered, Point { lowered.x, lowered.y - 80 }, 6, 0.2);
     EXPECT_EQ(screen.y(c.views.mainToolBar), 0);
-    EXPECT_EQ(screen.y(c.views.browsersRootView), 44);
+    EXPECT_EQ(screen.y(c.paneLayout().views().browsersRootView), 44);
     EXPECT_EQ(screen.y(c.views.frontalCortain), 44);
     EXPECT_TRUE(c.views.frontalCortain->isHidden());
     EXPECT_FALSE(c.documentEditor().isVisible());

@@ -1,0 +1,604 @@
+// The panes' layout. Closing a pane is two-staged: the controls go at once, the pane itself
+// (and its page) after 0.3 seconds. The three-pane arrangement keeps the stacked frames
+// for its end.
+
+#include "browser/PaneLayout.h"
+
+#include "browser/PaneControls.h"
+#include "browser/PaneState.h"
+
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using namespace platform;
+
+using browser::setTouchable;
+using browser::setY;
+
+namespace {
+
+constexpr double kLayoutBarHeight = 44;
+constexpr double kLayoutCloseDelay = 0.3;
+constexpr double kLayoutSplitDuration = 0.5;
+constexpr double kLayoutTriViewDuration = 0.3;
+constexpr double kLayoutResizeAfterSplit = 0.6;
+
+template<typename ViewType>
+void showPaneView(const std::shared_ptr<ViewType>& view)
+{
+    browser::setHidden(view, false);
+}
+
+template<typename ViewType>
+void hidePaneView(const std::shared_ptr<ViewType>& view)
+{
+    browser::setHidden(view, true);
+}
+
+double sheetTopOf(const std::shared_ptr<View>& view)
+{
+    return view ? view->frame().origin.y : 0;
+}
+
+bool isSheetOpen(const PaneState& pane)
+{
+    return pane.browserView && !pane.browserView->isHidden();
+}
+
+// A narrow pane's address under its title, inside the pane.
+void placeNarrowPaneAddress(PaneState& state, double x, double width)
+{
+    if (!state.URLSearchInput)
+        return;
+    const Rect frame = state.URLSearchInput->frame();
+    state.URLSearchInput->setFrame(Rect(x, frame.origin.y, width, frame.size.height));
+}
+
+}
+
+PaneLayout::PaneLayout(PaneLayoutHost& host) : m_host(host) { }
+
+double PaneLayout::availableHeight() const
+{
+    auto main = m_host.mainView();
+    if (!main)
+        return 0;
+    // The device gives the main view's frame in the window's unturned coordinates, where the
+    // height on screen is the frame's width in landscape. Our windows give frames in the
+    // turned coordinates, so the height on screen is the frame's height either way.
+    return main->frame().size.height;
+}
+
+double PaneLayout::arrangementTop() const
+{
+    // The document lies under the panes; it shows above pane 3's resting top edge, which
+    // an arrangement leaves free while the document is open on the screen.
+    const auto document = m_host.documentWindow();
+    const auto& root = m_views.browsersRootView;
+    if (!document || !root || document->isHidden() || m_host.isDocumentFullScreen())
+        return 0;
+    const double restingTop = m_host.isPad() ? 400 : 220;
+    const double documentBottom = document->convertRectToView(document->bounds(), root.get()).maxY();
+    return std::clamp(documentBottom, 0.0, restingTop);
+}
+
+// The screen's width: the device's, or more in a wide window.
+double PaneLayout::screenWidth(bool landscape) const
+{
+    const double device = landscape ? 1024 : 768;
+    auto main = m_host.mainView();
+    return main ? std::max(device, main->bounds().size.width) : device;
+}
+
+void PaneLayout::bringPaneIntoSight(int number)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state || !state->browserView || !m_views.browsersRootView)
+        return;
+    if (state->browserView->isHidden()) {
+        // Opened for the page about to load, not for the New Tab page.
+        state->isLoadingTopPage = false;
+        toggleBrowserView(number);
+    }
+    const double rootHeight = m_views.browsersRootView->bounds().size.height;
+    const double top = sheetTopOf(state->browserView);
+    const bool folded = !state->webView || state->webView->isHidden() || rootHeight - top < 3 * kLayoutBarHeight;
+    if (!folded)
+        return;
+    // Unfolded to the top of the room under the open document, down to the area's bottom.
+    const double target = arrangementTop();
+    auto sheet = state->browserView;
+    auto page = state->webView;
+    showPaneView(page);
+    showPaneView(state->barbkg);
+    setTouchable(sheet, true);
+    Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, page, target, rootHeight] {
+        Rect frame = sheet->frame();
+        sheet->setFrame(Rect(frame.origin.x, target, frame.size.width, rootHeight - target));
+        if (page)
+            page->setFrame(Rect(0, kLayoutBarHeight, frame.size.width, std::max(0.0, rootHeight - target - kLayoutBarHeight)));
+    });
+    m_host.resizeTextEditor();
+}
+
+void PaneLayout::toggleBrowserView(int number)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state || !state->browserView)
+        return;
+
+    if (state->activityInd && state->activityInd->isAnimating()) {
+        hidePaneView(state->webStop);
+        hidePaneView(state->activityInd);
+    }
+    if (state->selTab)
+        state->selTab->setAlpha(0);
+
+    if (!state->browserView->isHidden())
+        closePane(number);
+    else
+        openPane(number);
+}
+
+// The first stage of closing: the bar's controls go, the pane follows after a moment.
+void PaneLayout::closePane(int number)
+{
+    PaneState& state = *m_host.pane(number);
+    hidePaneView(state.title);
+    hidePaneView(state.haloBrowserMenuButton);
+    hidePaneView(state.addTabButton);
+    hidePaneView(state.closeTabButton);
+    hidePaneView(state.minimizeBrowserView);
+    hidePaneView(state.toolBar);
+    showPaneView(state.maximizeBrowserView);
+    std::string argument = std::to_string(number);
+    m_host.runAfterDelay(kLayoutCloseDelay, "hideBrowserView", Value(argument), [this, argument] { hideBrowserView(argument); });
+    if (number != 3)
+        resizeWebViews();
+}
+
+void PaneLayout::openPane(int number)
+{
+    PaneState& state = *m_host.pane(number);
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    if (number != 3) {
+        PaneState& other = number == 1 ? second : first;
+        double top = isSheetOpen(other) ? sheetTopOf(other.browserView) : isSheetOpen(third) ? sheetTopOf(third.browserView) : 0;
+        setY(state.browserView, top);
+        m_host.updateTabs();
+    }
+
+    if (number == 1) {
+        showPaneView(state.webView);
+        browser::setTitle(state, "New Tab");
+        showPaneView(state.title);
+        showPaneView(state.haloBrowserMenuButton);
+        showPaneView(state.addTabButton);
+        showPaneView(state.closeTabButton);
+        showPaneView(state.browserView);
+        showPaneView(state.minimizeBrowserView);
+        showPaneView(state.barbkg);
+        showPaneView(state.toolBar);
+        hidePaneView(state.maximizeBrowserView);
+        setTouchable(state.browserView, true);
+    } else if (number == 2) {
+        showPaneView(state.browserView);
+        showPaneView(state.webView);
+        showPaneView(state.barbkg);
+        showPaneView(m_views.dragButton2);
+        showPaneView(state.addTabButton);
+        showPaneView(state.closeTabButton);
+        showPaneView(state.title);
+        showPaneView(state.haloBrowserMenuButton);
+        showPaneView(state.toolBar);
+        showPaneView(state.minimizeBrowserView);
+        hidePaneView(state.maximizeBrowserView);
+    } else {
+        setY(state.browserView, 1024);
+        showPaneView(state.browserView);
+        showPaneView(state.title);
+        showPaneView(state.addTabButton);
+        showPaneView(state.closeTabButton);
+        showPaneView(state.haloBrowserMenuButton);
+        showPaneView(state.toolBar);
+        showPaneView(state.minimizeBrowserView);
+        hidePaneView(state.maximizeBrowserView);
+        auto sheet = state.browserView;
+        double top = m_host.isPad() ? 400 : 220;
+        Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, top] { setY(sheet, top); });
+        showPaneView(state.webView);
+        showPaneView(state.barbkg);
+    }
+
+    if (number != 3)
+        m_host.showSelectedTab(number);
+    m_host.resizeTextEditor();
+    if (number != 3 && state.isLoadingTopPage)
+        m_host.insertHTMLTopVisits(number);
+    resizeWebViews();
+}
+
+void PaneLayout::hideBrowserView(const std::string& argument)
+{
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    if (argument == "1") {
+        hidePaneView(first.browserView);
+        m_host.loadBlankPage(1);
+        setY(first.browserView, 0);
+        m_host.updateTabs();
+        if (isSheetOpen(second))
+            m_host.showSelectedTab(2);
+        else if (isSheetOpen(third))
+            m_host.showSelectedTab(3);
+    } else if (argument == "2") {
+        hidePaneView(second.browserView);
+        m_host.loadBlankPage(2);
+        if (isSheetOpen(first))
+            setY(second.browserView, sheetTopOf(first.browserView));
+        if (isSheetOpen(third)) {
+            setY(second.browserView, sheetTopOf(third.browserView));
+            showPaneView(third.webView);
+            showPaneView(third.barbkg);
+        }
+        m_host.updateTabs();
+        if (isSheetOpen(first))
+            m_host.showSelectedTab(1);
+        else if (isSheetOpen(third))
+            m_host.showSelectedTab(3);
+    } else if (argument == "3") {
+        hidePaneView(third.browserView);
+        m_host.loadBlankPage(3);
+        m_host.updateTabs();
+    }
+
+    if (!isSheetOpen(first) && !isSheetOpen(second) && !isSheetOpen(third)) {
+        for (int n = 1; n <= 3; ++n) {
+            if (m_host.pane(n)->selTab)
+                m_host.pane(n)->selTab->setAlpha(0);
+            hidePaneView(m_host.pane(n)->addTabButton);
+        }
+    }
+    m_host.resizeTextEditor();
+}
+
+void PaneLayout::toggleTriView()
+{
+    m_triViewActive = !m_triViewActive;
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    showPaneView(second.title);
+    showPaneView(third.title);
+    if (!m_webViewsInSheets) {
+        if (second.browserView && second.webView)
+            second.browserView->addSubview(second.webView);
+        if (third.browserView && third.webView)
+            third.browserView->addSubview(third.webView);
+        m_webViewsInSheets = true;
+    }
+    const bool landscape = m_host.isLandscape();
+    if (m_triViewActive)
+        startTriView(landscape);
+    else
+        endTriView(landscape);
+}
+
+// Tri-view on: the panes' frames are kept for its end, then set to the three-pane frames.
+void PaneLayout::startTriView(bool landscape)
+{
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    for (int n = 1; n <= 3; ++n) {
+        PaneState& state = *m_host.pane(n);
+        hidePaneView(state.URLSearchToolBar);
+        state.previousBrowserFrame = state.browserView ? state.browserView->frame() : Rect();
+    }
+    hidePaneView(first.dragBrowser);
+    hidePaneView(second.dragBrowser);
+    hidePaneView(m_views.webViewBkg1);
+    hidePaneView(m_views.webViewBkg2);
+    showPaneView(third.titleBkgTriView);
+    showPaneView(second.titleBkgTriView);
+
+    // The arrangement fills the panes' area below the open document: its frames are
+    // pressed into the room between the document and pane 1's lower edge.
+    const double top = arrangementTop();
+    const double bottom = landscape ? 701 : 958;
+    const double scale = (bottom - top) / bottom;
+    // The arrangement's frames are the device's; a wider screen spreads them across.
+    const double across = screenWidth(landscape) / (landscape ? 1024.0 : 768.0);
+    auto below = [top, scale, across](Rect frame) {
+        return Rect(frame.origin.x * across, top + frame.origin.y * scale, frame.size.width * across, frame.size.height * scale);
+    };
+    auto setFrame = [&below](const std::shared_ptr<View>& view, Rect frame) {
+        if (view)
+            view->setFrame(below(frame));
+    };
+    const auto& root = m_views.browsersRootView;
+    Animation::animate(kLayoutTriViewDuration, [&] {
+        if (landscape && root) {
+            Rect frame = root->frame();
+            frame.size.height = 1024;
+            root->setFrame(frame);
+        }
+        setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
+        setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.webView) {
+            Rect frame = first.webView->frame();
+            frame.origin.y = 44;
+            frame.size.height = (landscape ? 207 : 363) * scale;
+            first.webView->setFrame(frame);
+        }
+        for (PaneState* state : { &second, &third }) {
+            if (!state->webView)
+                continue;
+            double x = landscape ? 0 : state->webView->frame().origin.x;
+            double width = (landscape ? 506 : 380) * across;
+            double height = (landscape ? 380 : 480) * scale;
+            state->webView->setFrame(Rect(x, 44, width, height));
+        }
+    });
+    auto placeTitle = [across](const std::shared_ptr<Label>& title, double x, double y, double width) {
+        if (!title)
+            return;
+        Rect frame = title->frame();
+        title->setFrame(Rect(x * across, y, width * across, frame.size.height));
+    };
+    // The narrow panes' addresses stay inside them, under their titles.
+    for (PaneState* state : { &second, &third })
+        placeNarrowPaneAddress(*state, (landscape ? 50 : 20) * across, (landscape ? 380 : 360) * across);
+    if (landscape) {
+        placeTitle(third.title, 50, -33, 380);
+        placeTitle(second.title, 50, -33, 380);
+    } else {
+        placeTitle(third.title, 20, -33, 360);
+        placeTitle(second.title, 20, -33, 360);
+        if (first.title) {
+            Rect frame = first.title->frame();
+            placeTitle(first.title, 244, frame.origin.y, 280);
+        }
+    }
+}
+
+// Tri-view off: the panes get the frames they had before it, then the full width.
+void PaneLayout::endTriView(bool landscape)
+{
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    showPaneView(first.dragBrowser);
+    showPaneView(second.dragBrowser);
+    showPaneView(m_views.webViewBkg1);
+    showPaneView(m_views.webViewBkg2);
+    hidePaneView(third.titleBkgTriView);
+    hidePaneView(second.titleBkgTriView);
+    if (m_views.browsersRootView)
+        m_views.browsersRootView->setAutoresizesSubviews(true);
+    Animation::animate(kLayoutTriViewDuration, [&] {
+        for (int n = 1; n <= 3; ++n) {
+            if (m_host.pane(n)->browserView)
+                m_host.pane(n)->browserView->setFrame(m_host.pane(n)->previousBrowserFrame);
+        }
+    });
+    const double width = screenWidth(landscape);
+    auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
+        if (!view)
+            return;
+        Rect frame = view->frame();
+        if (x)
+            frame.origin.x = *x;
+        if (y)
+            frame.origin.y = *y;
+        frame.size.width = width;
+        view->setFrame(frame);
+    };
+    Animation::animate(kLayoutTriViewDuration, [&] {
+        widen(m_views.browsersRootView, std::nullopt, std::nullopt);
+        // Pane 3 goes back to the top of the room the open document leaves.
+        widen(third.browserView, std::nullopt, arrangementTop());
+        widen(second.browserView, 0.0, std::nullopt);
+        widen(first.browserView, std::nullopt, std::nullopt);
+        widen(second.webView, 0.0, std::nullopt);
+        widen(third.webView, std::nullopt, std::nullopt);
+    });
+    for (int n = 1; n <= 3; ++n) {
+        auto& title = m_host.pane(n)->title;
+        if (!title)
+            continue;
+        // In the middle of the bar, as wide as the device's.
+        const double height = title->frame().size.height;
+        const double titleWidth = landscape ? 350 : 280;
+        const double x = std::round((width - titleWidth) / 2);
+        title->setFrame(Rect(x, 0, titleWidth, height));
+        if (n >= 2)
+            placeNarrowPaneAddress(*m_host.pane(n), x, titleWidth);
+    }
+}
+
+void PaneLayout::contextToolBarAnimation()
+{
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    const int current = m_host.currentPane();
+    const double H = availableHeight();
+
+    if (current == 1 && !isSheetOpen(second))
+        toggleBrowserView(2);
+    if ((current == 2 || current == 3) && !isSheetOpen(second))
+        toggleBrowserView(2);
+    if ((current == 2 || current == 3) && !isSheetOpen(third))
+        toggleBrowserView(3);
+
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kLayoutSplitDuration);
+    Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+    if (current == 1) {
+        setY(first.browserView, (H - kLayoutBarHeight) * 0.5);
+        setY(second.browserView, 0);
+        setY(third.browserView, 0);
+        showPaneView(first.webView);
+        showPaneView(first.barbkg);
+        setTouchable(first.browserView, true);
+        showPaneView(second.webView);
+        showPaneView(second.barbkg);
+        showPaneView(m_views.dragButton2);
+    } else if (current == 2 || current == 3) {
+        setY(first.browserView, H - 2 * kLayoutBarHeight);
+        // Pane 3 rests below the open document, as in the three-pane arrangement, so a
+        // page opened there (a share page) leaves the document in reach.
+        const bool editing = m_host.isDocumentEditing();
+        double thirdTop = editing ? 0 : arrangementTop();
+        double secondTop = thirdTop > 0 ? thirdTop + (H - kLayoutBarHeight - thirdTop) * 0.5 : (H - kLayoutBarHeight) * 0.5;
+        if (current == 3) {
+            if (editing) {
+                secondTop = H - 2 * kLayoutBarHeight;
+                thirdTop = (H - kLayoutBarHeight) * 0.5;
+            } else if (m_host.isLandscape() && thirdTop == 0) {
+                secondTop = (H - 2 * kLayoutBarHeight) * 0.5;
+            }
+        }
+        setY(second.browserView, secondTop);
+        setY(third.browserView, thirdTop);
+        showPaneView(second.webView);
+        showPaneView(second.barbkg);
+        showPaneView(m_views.dragButton2);
+        setTouchable(second.browserView, true);
+        showPaneView(third.webView);
+        showPaneView(third.barbkg);
+        if (isSheetOpen(first))
+            showPaneView(first.barbkg);
+    }
+    m_host.updateTabs();
+    Animation::commitAnimations();
+
+    m_host.runAfterDelay(kLayoutResizeAfterSplit, "resizeWebViews", Value(), [this] { resizeWebViews(); });
+}
+
+void PaneLayout::showBrowser3()
+{
+    const double H = availableHeight();
+    const bool landscape = m_host.isLandscape();
+    const double firstTop = landscape ? 704 : H - kLayoutBarHeight;
+    // Pane 3 begins below the open document; pane 2 halves the room left under it.
+    const double top = arrangementTop();
+    double secondTop = top > 0 ? top + (firstTop - top) * 0.5 : (H - kLayoutBarHeight) * 0.5;
+    if (m_host.isDocumentEditing())
+        secondTop = landscape ? 660 : H - 2 * kLayoutBarHeight;
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kLayoutSplitDuration);
+    Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+    setY(m_host.pane(3)->browserView, top);
+    setY(m_host.pane(2)->browserView, secondTop);
+    setY(m_host.pane(1)->browserView, firstTop);
+    Animation::commitAnimations();
+}
+
+void PaneLayout::showBrowsers()
+{
+    for (int n = 1; n <= 3; ++n)
+        showPaneView(m_host.pane(n)->webView);
+}
+
+void PaneLayout::dragBrowsersView(Point point)
+{
+    if (m_host.isHaloMenuVisible())
+        return;
+    Animation::setAnimationsEnabled(false);
+    if (m_host.currentPane() == 3) {
+        PaneState& third = *m_host.pane(3);
+        const double y = std::max(point.y, kLayoutBarHeight);
+        const bool landscape = m_host.isLandscape();
+        showPaneView(third.webView);
+        setY(third.browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
+        if (!m_host.isPad()) {
+            if (!landscape && y + kLayoutBarHeight >= 480)
+                setY(third.browserView, 416);
+            else if (landscape && y + kLayoutBarHeight >= 320)
+                setY(third.browserView, 256);
+        }
+        if (m_host.isPad() && m_host.mainView()) {
+            const double limit = availableHeight();
+            if (y + kLayoutBarHeight >= limit)
+                setY(third.browserView, limit - kLayoutBarHeight);
+        }
+    }
+    m_host.updateTabs();
+    Animation::setAnimationsEnabled(true);
+}
+
+void PaneLayout::resizeWebViews()
+{
+    if (m_host.isDocumentEditing() || m_host.isDocumentFullScreen())
+        return;
+    PaneState& third = *m_host.pane(3);
+    if (!third.webView)
+        return;
+    Rect frame = third.webView->frame();
+    const double top = sheetTopOf(third.browserView);
+    if (m_host.isPad() || !m_host.isTypingInField()) {
+        frame.size.height = availableHeight() - kLayoutBarHeight - top;
+        third.webView->setFrame(frame);
+        return;
+    }
+    auto main = m_host.mainView();
+    if (!main || !isSheetOpen(third))
+        return;
+    const Rect mainFrame = main->frame();
+    if (!(top > mainFrame.size.height - 260))
+        return;
+    frame.origin.y = kLayoutBarHeight;
+    // The frame is in turned coordinates (see availableHeight).
+    frame.size.height = mainFrame.size.height - (m_host.isLandscape() ? 494 : 406) - top;
+    third.webView->setFrame(frame);
+}
+
+std::array<double, 3> PaneLayout::paneOrigins()
+{
+    std::array<double, 3> origins {};
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& view = m_host.pane(n)->browserView)
+            origins[static_cast<std::size_t>(n - 1)] = view->frame().origin.y;
+    }
+    return origins;
+}
+
+void PaneLayout::setPaneOrigins(const std::array<double, 3>& origins)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (auto& view = m_host.pane(n)->browserView) {
+            Rect frame = view->frame();
+            frame.origin.y = origins[static_cast<std::size_t>(n - 1)];
+            view->setFrame(frame);
+        }
+    }
+}
+
+void PaneLayout::layOutPanesForCapture(int number)
+{
+    if (number < 1 || number > 3)
+        return;
+    const double height = availableHeight();
+    std::array<double, 3> origins {};
+    // Pane 1 sits lowest, pane 2 one bar above it.
+    for (int n = 1; n < number; ++n)
+        origins[static_cast<std::size_t>(n - 1)] = height - kLayoutBarHeight * n;
+    setPaneOrigins(origins);
+    m_host.updateTabs();
+    resizeWebViews();
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The panes' layout: the stacked arrangement, in which every open pane is a full-width
+// sheet whose top edge moves, and the tablet's three-pane arrangement (tri-view). Opening
+// and closing single panes with their bars, the split that opens the current pane's
+// neighbour before a result loads there, dragging pane 3's top edge, re-fitting pane 3's
+// web view after every change, and the layout a picture of one pane is taken in. It owns
+// the panes' area, the backdrops behind panes 1 and 2 and pane 2's drag handle; the panes
+// themselves and the rest of the screen come through PaneLayoutHost. Main thread only.
+
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct PaneState;
+
+namespace platform {
+class View;
+}
+
+// What the layout asks of the screen around it.
+class PaneLayoutHost {
+public:
+    virtual ~PaneLayoutHost() = default;
+
+    // Panes are numbered 1 to 3; null for another number.
+    virtual PaneState* pane(int number) = 0;
+    virtual int currentPane() const = 0;
+    virtual std::shared_ptr<platform::View> mainView() = 0;
+    virtual bool isPad() const = 0;
+    virtual bool isLandscape() const = 0;
+
+    // The open document above the panes: its window, and whether it is being typed in or
+    // fills the screen.
+    virtual std::shared_ptr<platform::View> documentWindow() = 0;
+    virtual bool isDocumentEditing() const = 0;
+    virtual bool isDocumentFullScreen() const = 0;
+    // The document's text view follows the panes' edges.
+    virtual void resizeTextEditor() = 0;
+
+    // A halo menu is up: drags of the panes wait.
+    virtual bool isHaloMenuVisible() const = 0;
+    // A text field of the screen is being typed into (the keyboard is up).
+    virtual bool isTypingInField() const = 0;
+
+    // The tabs and the current pane's choice follow the panes' edges.
+    virtual void updateTabs() = 0;
+    virtual void showSelectedTab(int pane) = 0;
+    // The New Tab page in a pane that opens for it, and the blank page of a closed one.
+    virtual void insertHTMLTopVisits(int pane) = 0;
+    virtual void loadBlankPage(int pane) = 0;
+
+    // Runs `work` after `delay` seconds on the main loop, as a delayed call of the screen
+    // keyed by `selector` and `argument`, so the screen may withdraw it.
+    virtual void runAfterDelay(double delay, const std::string& selector, platform::Value argument, std::function<void()> work) = 0;
+};
+
+class PaneLayout {
+public:
+    // The views the layout owns, filled from the interface's outlets; any may be missing.
+    struct Views {
+        // The panes' area: the three sheets lie in it.
+        std::shared_ptr<platform::View> browsersRootView;
+        // The backdrops behind panes 1 and 2, hidden while the three panes lie side by side.
+        std::shared_ptr<platform::View> webViewBkg1;
+        std::shared_ptr<platform::View> webViewBkg2;
+        // Pane 2's drag handle on its bar.
+        std::shared_ptr<platform::View> dragButton2;
+    };
+
+    explicit PaneLayout(PaneLayoutHost& host);
+    PaneLayout(const PaneLayout&) = delete;
+    PaneLayout& operator=(const PaneLayout&) = delete;
+
+    Views& outletsForBinding() { return m_views; }
+    const Views& views() const { return m_views; }
+
+    // ---- What a person sees ----
+    // The three panes lie side by side (tablet).
+    bool isTriViewActive() const { return m_triViewActive; }
+    // The height the panes may take: the main view's frame height.
+    double availableHeight() const;
+    // Where an arrangement of the panes may begin (in the panes' area) so that the open
+    // document above them stays in sight: 0 when no document shows.
+    double arrangementTop() const;
+
+    // ---- Showing, hiding and arranging ----
+    // Opens a closed pane with its bar, or closes an open one: the controls go at once,
+    // the pane itself (and its page) a moment later through hideBrowserView.
+    void toggleBrowserView(int pane);
+    // The second stage of closing: `pane` is the pane's number as text.
+    void hideBrowserView(const std::string& pane);
+    void toggleTriView();
+    // The split that opens the current pane's neighbour before a result loads there.
+    void contextToolBarAnimation();
+    // Pane 3 below the open document, pane 2 halving the room under it, pane 1 at the bottom.
+    void showBrowser3();
+    void showBrowsers();
+    // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
+    // the page it holds stays.
+    void bringPaneIntoSight(int pane);
+    // Pane 3's top edge follows a drag of its bar to `point`.
+    void dragBrowsersView(platform::Point point);
+    // Pane 3's web view fills its pane down to the bottom of the area.
+    void resizeWebViews();
+
+    // ---- The layout for a picture of one pane ----
+    // The three panes' vertical origins, to be given back once the picture is taken.
+    std::array<double, 3> paneOrigins();
+    void setPaneOrigins(const std::array<double, 3>& origins);
+    // The given pane and the panes after it at the top, the ones before it as bars at
+    // the bottom.
+    void layOutPanesForCapture(int pane);
+
+private:
+    double screenWidth(bool landscape) const;
+    void startTriView(bool landscape);
+    void endTriView(bool landscape);
+    void openPane(int number);
+    void closePane(int number);
+
+    PaneLayoutHost& m_host;
+    Views m_views;
+    bool m_triViewActive { false };
+    // Panes 2 and 3's web views were put back into their sheets for the first tri-view.
+    bool m_webViewsInSheets { false };
+};
