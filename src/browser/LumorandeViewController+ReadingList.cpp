@@ -65,7 +65,7 @@ public:
     {
         return c.paneLayout().views().browsersRootView ? c.recording().recordIconPicture(
                    *c.paneLayout().views().browsersRootView, faviconHost, identifier, library::tableName(library::LibraryTable::ReadLater))
-                                        : nullptr;
+                                                       : nullptr;
     }
     bool saveImageBackup_name(const Image& image, const std::string& relativePath) override
     {

@@ -66,7 +66,9 @@ void placeNarrowPaneAddress(PaneState& state, double x, double width)
 
 }
 
-PaneLayout::PaneLayout(PaneLayoutHost& host) : m_host(host) { }
+PaneLayout::PaneLayout(PaneLayoutHost& host) : m_host(host)
+{
+}
 
 double PaneLayout::availableHeight() const
 {
