@@ -22,9 +22,6 @@
 
 using namespace platform;
 
-using browser::setTouchable;
-using browser::setY;
-
 namespace {
 
 constexpr double kLayoutBarHeight = 44;
@@ -123,7 +120,7 @@ void PaneLayout::bringPaneIntoSight(int number)
     auto page = state->webView;
     showPaneView(page);
     showPaneView(state->barbkg);
-    setTouchable(sheet, true);
+    browser::setTouchable(sheet, true);
     Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, page, target, rootHeight] {
         Rect frame = sheet->frame();
         sheet->setFrame(Rect(frame.origin.x, target, frame.size.width, rootHeight - target));
@@ -178,7 +175,7 @@ void PaneLayout::openPane(int number)
     if (number != 3) {
         PaneState& other = number == 1 ? second : first;
         double top = isSheetOpen(other) ? sheetTopOf(other.browserView) : isSheetOpen(third) ? sheetTopOf(third.browserView) : 0;
-        setY(state.browserView, top);
+        browser::setY(state.browserView, top);
         m_host.updateTabs();
     }
 
@@ -194,7 +191,7 @@ void PaneLayout::openPane(int number)
         showPaneView(state.barbkg);
         showPaneView(state.toolBar);
         hidePaneView(state.maximizeBrowserView);
-        setTouchable(state.browserView, true);
+        browser::setTouchable(state.browserView, true);
     } else if (number == 2) {
         showPaneView(state.browserView);
         showPaneView(state.webView);
@@ -208,7 +205,7 @@ void PaneLayout::openPane(int number)
         showPaneView(state.minimizeBrowserView);
         hidePaneView(state.maximizeBrowserView);
     } else {
-        setY(state.browserView, 1024);
+        browser::setY(state.browserView, 1024);
         showPaneView(state.browserView);
         showPaneView(state.title);
         showPaneView(state.addTabButton);
@@ -219,7 +216,7 @@ void PaneLayout::openPane(int number)
         hidePaneView(state.maximizeBrowserView);
         auto sheet = state.browserView;
         double top = m_host.isPad() ? 400 : 220;
-        Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, top] { setY(sheet, top); });
+        Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, top] { browser::setY(sheet, top); });
         showPaneView(state.webView);
         showPaneView(state.barbkg);
     }
@@ -240,7 +237,7 @@ void PaneLayout::hideBrowserView(const std::string& argument)
     if (argument == "1") {
         hidePaneView(first.browserView);
         m_host.loadBlankPage(1);
-        setY(first.browserView, 0);
+        browser::setY(first.browserView, 0);
         m_host.updateTabs();
         if (isSheetOpen(second))
             m_host.showSelectedTab(2);
@@ -250,9 +247,9 @@ void PaneLayout::hideBrowserView(const std::string& argument)
         hidePaneView(second.browserView);
         m_host.loadBlankPage(2);
         if (isSheetOpen(first))
-            setY(second.browserView, sheetTopOf(first.browserView));
+            browser::setY(second.browserView, sheetTopOf(first.browserView));
         if (isSheetOpen(third)) {
-            setY(second.browserView, sheetTopOf(third.browserView));
+            browser::setY(second.browserView, sheetTopOf(third.browserView));
             showPaneView(third.webView);
             showPaneView(third.barbkg);
         }
@@ -451,17 +448,17 @@ void PaneLayout::contextToolBarAnimation()
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
     if (current == 1) {
-        setY(first.browserView, (H - kLayoutBarHeight) * 0.5);
-        setY(second.browserView, 0);
-        setY(third.browserView, 0);
+        browser::setY(first.browserView, (H - kLayoutBarHeight) * 0.5);
+        browser::setY(second.browserView, 0);
+        browser::setY(third.browserView, 0);
         showPaneView(first.webView);
         showPaneView(first.barbkg);
-        setTouchable(first.browserView, true);
+        browser::setTouchable(first.browserView, true);
         showPaneView(second.webView);
         showPaneView(second.barbkg);
         showPaneView(m_views.dragButton2);
     } else if (current == 2 || current == 3) {
-        setY(first.browserView, H - 2 * kLayoutBarHeight);
+        browser::setY(first.browserView, H - 2 * kLayoutBarHeight);
         // Pane 3 rests below the open document, as in the three-pane arrangement, so a
         // page opened there (a share page) leaves the document in reach.
         const bool editing = m_host.isDocumentEditing();
@@ -475,12 +472,12 @@ void PaneLayout::contextToolBarAnimation()
                 secondTop = (H - 2 * kLayoutBarHeight) * 0.5;
             }
         }
-        setY(second.browserView, secondTop);
-        setY(third.browserView, thirdTop);
+        browser::setY(second.browserView, secondTop);
+        browser::setY(third.browserView, thirdTop);
         showPaneView(second.webView);
         showPaneView(second.barbkg);
         showPaneView(m_views.dragButton2);
-        setTouchable(second.browserView, true);
+        browser::setTouchable(second.browserView, true);
         showPaneView(third.webView);
         showPaneView(third.barbkg);
         if (isSheetOpen(first))
@@ -505,9 +502,9 @@ void PaneLayout::showBrowser3()
     Animation::beginAnimations();
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
-    setY(m_host.pane(3)->browserView, top);
-    setY(m_host.pane(2)->browserView, secondTop);
-    setY(m_host.pane(1)->browserView, firstTop);
+    browser::setY(m_host.pane(3)->browserView, top);
+    browser::setY(m_host.pane(2)->browserView, secondTop);
+    browser::setY(m_host.pane(1)->browserView, firstTop);
     Animation::commitAnimations();
 }
 
@@ -527,17 +524,17 @@ void PaneLayout::dragBrowsersView(Point point)
         const double y = std::max(point.y, kLayoutBarHeight);
         const bool landscape = m_host.isLandscape();
         showPaneView(third.webView);
-        setY(third.browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
+        browser::setY(third.browserView, y > kLayoutBarHeight ? y - kLayoutBarHeight : 0);
         if (!m_host.isPad()) {
             if (!landscape && y + kLayoutBarHeight >= 480)
-                setY(third.browserView, 416);
+                browser::setY(third.browserView, 416);
             else if (landscape && y + kLayoutBarHeight >= 320)
-                setY(third.browserView, 256);
+                browser::setY(third.browserView, 256);
         }
         if (m_host.isPad() && m_host.mainView()) {
             const double limit = availableHeight();
             if (y + kLayoutBarHeight >= limit)
-                setY(third.browserView, limit - kLayoutBarHeight);
+                browser::setY(third.browserView, limit - kLayoutBarHeight);
         }
     }
     m_host.updateTabs();
