@@ -53,6 +53,7 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LibraryRecording.h"
+#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/ScreenWindow.h"
@@ -149,18 +150,6 @@ class Layer;
 class WebView;
 class GestureRecognizer;
 }
-
-// The process-wide strings construction fills: built-in values first, then what the
-// user defaults hold. Read by the look-ups, the translation and the speech features.
-struct LumorandeGlobals {
-    std::string dictionarySiteURL;
-    std::string encyclopediaSiteURL;
-    std::string searchEngineSiteURL;
-    std::string voiceName;
-    std::string firstTranslationLanguage;
-    std::string voiceGender;
-};
-LumorandeGlobals& lumorandeGlobals();
 
 // The cloud store client's pieces the controller holds.
 class CSMetadata;

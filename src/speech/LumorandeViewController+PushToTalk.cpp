@@ -5,9 +5,6 @@
 
 #include "speech/PushToTalk.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-
 namespace {
 
 constexpr double kPushToTalkNoticeTime = 5.0;
@@ -120,13 +117,12 @@ void LumorandeViewController::updateBargraph()
     pushToTalk().updateBargraph();
 }
 
-// The dialog bot's own notices; the platform sends them to no client of ours.
 void LumorandeViewController::vemiAlarmFired(const std::string& alarm)
 {
-    platform::log(platform::format("Alarm Fired: %@", alarm));
+    pushToTalk().vemiAlarmFired(alarm);
 }
 
 void LumorandeViewController::vemiReplyPosted(const std::string& reply)
 {
-    platform::log(platform::format("Vemi reply: %@", reply));
+    pushToTalk().vemiReplyPosted(reply);
 }

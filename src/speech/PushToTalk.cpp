@@ -313,6 +313,16 @@ void PushToTalk::pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, 
     m_host->speakDialogReply(sender, *reply);
 }
 
+void PushToTalk::vemiAlarmFired(const std::string& alarm)
+{
+    platform::log(format("Alarm Fired: %@", alarm));
+}
+
+void PushToTalk::vemiReplyPosted(const std::string& reply)
+{
+    platform::log(format("Vemi reply: %@", reply));
+}
+
 void PushToTalk::playbackCompletedWithCode(int code)
 {
     if (code == 0) {

@@ -88,6 +88,9 @@ public:
     void fastDialogSession_completedWithCode_text_audioData(
         int code, const std::optional<std::string>& text, const platform::Data& audioData);
     void pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& reply);
+    // The dialog bot's own notices; the platform sends them to no client of ours.
+    void vemiAlarmFired(const std::string& alarm);
+    void vemiReplyPosted(const std::string& reply);
 
     // The level bar.
     void addBargraphToView(platform::View& view);

@@ -1,12 +1,13 @@
 #include "DialogPeer.h"
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "speech/PushToTalk.h"
+#include "speech/ReadAloud.h"
 #include "speech/SpeexEncoder.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSink.h"
@@ -40,7 +41,7 @@ struct PushToTalkFixture {
         platform::audio::setInputSourceFactory(nullptr);
         platform::audio::setOutputSinkFactory(nullptr);
     }
-    PushToTalk& talking() const { return controller->pushToTalk(); }
+    PushToTalk& talking() const { return screen.pushToTalk(); }
     std::string title() const { return *talking().button()->titleForState(platform::ControlStateNormal); }
     std::vector<std::string> notices() const
     {
@@ -77,7 +78,7 @@ struct PushToTalkFixture {
     std::shared_ptr<RecordingSink::Record> loudspeaker { std::make_shared<RecordingSink::Record>() };
     mainscreentest::StartUpEnvironment env;
     DialogPeer peer;
-    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+    testsupport::MainScreenUnderTest screen;
 };
 
 }
@@ -113,7 +114,7 @@ TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShow
     EXPECT_TRUE(f.microphone->wasClosed()) << "the microphone is let go once the recording ended";
     EXPECT_EQ(f.title(), "Talk");
     EXPECT_FALSE(talking.isRecognizing());
-    ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isSpeaking(); }));
+    ASSERT_TRUE(runUntil([&] { return !f.screen.readAloud().isSpeaking(); }));
     EXPECT_GE(f.loudspeaker->samples().size(), 18u * 1152) << "the reply's sound played";
 
     // What went up: the header with the Speex data's length, then the data.
@@ -180,7 +181,7 @@ TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShow
 
         f.talk();
         ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !talking.isRecognizing(); }));
-        ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isSpeaking() && f.steps().size() >= c.steps.size(); }));
+        ASSERT_TRUE(runUntil([&] { return !f.screen.readAloud().isSpeaking() && f.steps().size() >= c.steps.size(); }));
         EXPECT_EQ(f.notices(), c.notices);
         EXPECT_EQ(f.steps(), c.steps);
         EXPECT_EQ(f.title(), "Talk");
@@ -228,14 +229,14 @@ TEST(PushToTalk, AFailedRecognitionOrDialogEndsTheTurnWithANotice)
         ASSERT_TRUE(runUntil([&] { return !f.notices().empty() && f.notices().back() == c.notice; })) << f.notices().back();
         EXPECT_FALSE(f.talking().isRecognizing());
         EXPECT_EQ(f.title(), "Talk");
-        EXPECT_FALSE(f.controller->readAloudFeature().isSpeaking()) << "nothing is spoken";
+        EXPECT_FALSE(f.screen.readAloud().isSpeaking()) << "nothing is spoken";
     }
 }
 
 TEST(PushToTalk, WhileTheSpokenReplyPlaysHoldingTheButtonRecordsNothing)
 {
     PushToTalkFixture f;
-    auto& readAloud = f.controller->readAloudFeature();
+    auto& readAloud = f.screen.readAloud();
     f.talking().setHandsfreeMode(true);
     f.loudspeaker->holdWrites();
     f.talk();
@@ -261,8 +262,8 @@ TEST(PushToTalk, TheDialogBotsNoticesAreLogged)
     PushToTalkFixture f;
     std::vector<std::string> log;
     platform::setLogSink([&](std::string_view line) { log.emplace_back(line); });
-    f.controller->vemiAlarmFired("wake up at 7");
-    f.controller->vemiReplyPosted("see you");
+    f.talking().vemiAlarmFired("wake up at 7");
+    f.talking().vemiReplyPosted("see you");
     platform::setLogSink({});
     EXPECT_EQ(log, (std::vector<std::string> { "Alarm Fired: wake up at 7", "Vemi reply: see you" }));
 }

@@ -5,15 +5,19 @@
 
 #include "LocalSpeechServiceSupport.h"
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/LumorandeGlobals.h"
 #include "speech/AudioStreamer.h"
+#include "speech/ReadAloud.h"
 #include "speech/SpeechPlayback.h"
 #include "speech/avatar/MVGroup.h"
 #include "speech/avatar/MVMorphProject.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/FileManager.h"
@@ -97,16 +101,16 @@ TEST(ReadAloudThroughTheLocalService, SpeechIsHeardTheMeterMovesAndTheMouthFollo
         LocalServiceFixture service;
         auto record = std::make_shared<RecordingSink::Record>();
         platform::audio::setOutputSinkFactory([record] { return std::make_unique<RecordingSink>(record); });
-        auto controller = env.buildController();
-        auto& speech = controller->readAloudFeature();
+        testsupport::MainScreenUnderTest screen;
+        auto& speech = screen.readAloud();
         ASSERT_TRUE(speech.prj());
         speech.setTTSLang(c.language);
         lumorandeGlobals().voiceName = c.voice;
-        controller->showAvatar();
+        speech.showAvatar();
         const auto restingMouth = mouthStrengths(*speech.prj());
 
         record->holdWrites();
-        controller->makeRemoteTTS_lang(c.text, std::nullopt);
+        speech.makeRemoteTTS_lang(c.text, std::nullopt);
         // One sound buffer at a time: while a buffer waits at the sink, its level is the
         // meter's, and a tick of the viseme driver turns it into a mouth shape.
         std::vector<float> levels;
@@ -148,11 +152,11 @@ TEST(ReadAloudThroughTheLocalService, TheMP3ExportWritesFramesThatDecode)
 {
     mainscreentest::StartUpEnvironment env;
     LocalServiceFixture service;
-    auto controller = env.buildController();
-    ASSERT_TRUE(controller->documentEditor().textView() && controller->documentEditor().titleField());
-    controller->documentEditor().textView()->setText("This document is exported as speech. It can be mailed afterwards.");
-    controller->documentEditor().titleField()->setText("Greeting");
-    controller->exportMP3file(false);
+    testsupport::MainScreenUnderTest screen;
+    ASSERT_TRUE(screen.documentEditor().textView() && screen.documentEditor().titleField());
+    screen.documentEditor().textView()->setText("This document is exported as speech. It can be mailed afterwards.");
+    screen.documentEditor().titleField()->setText("Greeting");
+    screen.readAloud().exportMP3file(false);
     const std::string file = platform::Folders::documents() + "/Greeting.mp3";
     ASSERT_TRUE(runUntil([&] { return !ToastManager::sharedManager().shownButtons().empty(); }, 60));
     EXPECT_EQ(
@@ -171,9 +175,9 @@ TEST(ReadAloudThroughTheLocalService, AServiceThatCannotStartEndsTheReadWithTheS
     mainscreentest::StartUpEnvironment env;
     LocalServiceFixture service;
     platform::Settings::set("speech.local_program", "/nonexistent/tellora-speech");
-    auto controller = env.buildController();
-    controller->halo().setSelectedWebText("Hello");
-    controller->talkContextMenu();
+    testsupport::MainScreenUnderTest screen;
+    screen.halo().setSelectedWebText("Hello");
+    screen.readAloud().talkContextMenu();
     ASSERT_TRUE(runUntil([&] { return !ToastManager::sharedManager().shownButtons().empty(); }, 30));
     EXPECT_TRUE(ToastManager::sharedManager().shownButtons().back()->notification()->description().starts_with("Text to Speech failed: "));
     auto alerts = platform::AlertView::visibleAlerts();
@@ -181,7 +185,7 @@ TEST(ReadAloudThroughTheLocalService, AServiceThatCannotStartEndsTheReadWithTheS
     EXPECT_EQ(alerts.back()->title(), "Server error");
     for (auto& alert : alerts)
         alert->dismissWithClickedButtonIndex(0, false);
-    EXPECT_FALSE(controller->readAloudFeature().isSpeaking());
+    EXPECT_FALSE(screen.readAloud().isSpeaking());
     EXPECT_TRUE(env.logged("The local speech service could not start"));
 }
 
@@ -191,16 +195,16 @@ TEST(ReadAloudThroughTheLocalService, AnOfflineDeviceStillReadsTheDocumentAloud)
     LocalServiceFixture service;
     auto record = std::make_shared<RecordingSink::Record>();
     platform::audio::setOutputSinkFactory([record] { return std::make_unique<RecordingSink>(record); });
-    auto controller = env.buildController();
-    controller->shell.isDeviceConnected = false;
-    ASSERT_TRUE(controller->documentEditor().textView());
-    controller->documentEditor().textView()->setText("Read without a network.");
-    controller->readAloudScribel();
+    testsupport::MainScreenUnderTest screen;
+    screen.setDeviceConnected(false);
+    ASSERT_TRUE(screen.documentEditor().textView());
+    screen.documentEditor().textView()->setText("Read without a network.");
+    screen.readAloud().readAloudScribel();
     const bool played = runUntil([&] { return !record->samples().empty(); }, 60);
     for (auto& button : ToastManager::sharedManager().shownButtons())
         EXPECT_NE(button->notification()->description(), "Not connected to the Internet.");
     EXPECT_TRUE(played) << "the local service spoke the document";
-    controller->stopTTS();
+    screen.readAloud().stopTTS();
     record->releaseAll();
     platform::audio::setOutputSinkFactory(nullptr);
 }

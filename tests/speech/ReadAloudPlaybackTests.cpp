@@ -1,10 +1,13 @@
 #include "SpeechTestSupport.h"
 
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/SessionLifeCycle.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "speech/AudioStreamer.h"
+#include "speech/ReadAloud.h"
 #include "speech/SpeechPlayback.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/MpegFrameHeader.h"
@@ -37,12 +40,12 @@ struct PlaybackFixture {
             count += request.path() == "/sounds/one.mp3";
         return count;
     }
-    bool timerActive() const { return controller->readAloudFeature().isVisemeTimerRunning(); }
+    bool timerActive() const { return screen.readAloud().isVisemeTimerRunning(); }
 
     std::shared_ptr<RecordingSink::Record> record { std::make_shared<RecordingSink::Record>() };
     mainscreentest::StartUpEnvironment env;
     PlatformPeer peer;
-    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+    testsupport::MainScreenUnderTest screen;
 };
 
 }
@@ -50,10 +53,10 @@ struct PlaybackFixture {
 TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhileSpeaking)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->readAloudFeature();
-    f.controller->sessionLifeCycle().setNotDone(true); // the avatar's loop is wanted
+    auto& speech = f.screen.readAloud();
+    f.screen.sessionLifeCycle().setNotDone(true); // the avatar's loop is wanted
     f.record->holdWrites();
-    f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
+    speech.makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
     EXPECT_FALSE(f.timerActive()) << "nothing plays while the first part is converted";
 
     // The first part plays; the second part's sound arrives but waits for the first to end.
@@ -62,7 +65,7 @@ TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhil
     EXPECT_TRUE(speech.existSecondTTSPart());
     EXPECT_EQ(f.soundFetches(), 1u);
     EXPECT_TRUE(f.timerActive());
-    f.controller->updateViseme(); // a silent level sends nothing and must not fail
+    speech.updateViseme(); // a silent level sends nothing and must not fail
 
     f.record->releaseAll();
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 3; }, 20));
@@ -74,7 +77,7 @@ TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhil
 
     // Replay plays the stored sounds again without converting anything.
     const auto conversions = f.peer.server.requestCount() - f.soundFetches();
-    f.controller->replayTTS();
+    speech.replayTTS();
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 5 && !speech.isSpeaking(); }, 20));
     EXPECT_EQ(f.soundFetches(), 4u);
     EXPECT_EQ(f.peer.server.requestCount() - f.soundFetches(), conversions);
@@ -83,13 +86,13 @@ TEST(ReadAloudPlayback, ADocumentPlaysBothPartsInOrderWithTheVisemeTimerOnlyWhil
 TEST(ReadAloudPlayback, ShowingTheFaceWhileNothingPlaysLeavesTheNextReadWhole)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->readAloudFeature();
+    auto& speech = f.screen.readAloud();
     ASSERT_TRUE(speech.prj());
-    f.controller->showAvatar();
+    speech.showAvatar();
     EXPECT_FALSE(speech.isSpeaking());
     EXPECT_FALSE(f.timerActive()) << "the viseme timer has nothing to follow";
 
-    f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
+    speech.makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 3; }, 20));
     EXPECT_EQ(f.soundFetches(), 2u) << "both parts played";
     EXPECT_FALSE(speech.isSpeaking());
@@ -99,12 +102,12 @@ TEST(ReadAloudPlayback, ShowingTheFaceWhileNothingPlaysLeavesTheNextReadWhole)
 TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->readAloudFeature();
+    auto& speech = f.screen.readAloud();
     f.record->holdWrites();
-    f.controller->makeRemoteTTS_lang("short", std::nullopt);
+    speech.makeRemoteTTS_lang("short", std::nullopt);
     ASSERT_TRUE(runUntil([&] { return f.record->waitForHeldWrite(0.01); }));
 
-    f.controller->pauseTTS();
+    speech.pauseTTS();
     EXPECT_TRUE(speech.isPaused());
     EXPECT_FALSE(speech.isSpeaking());
     const auto writes = f.record->writes();
@@ -113,7 +116,7 @@ TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
     EXPECT_EQ(speech.nTTSpart(), 1) << "a paused part does not end";
     EXPECT_LE(f.record->writes(), writes + 1);
 
-    f.controller->pauseTTS();
+    speech.pauseTTS();
     EXPECT_FALSE(speech.isPaused());
     EXPECT_TRUE(speech.isSpeaking());
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
@@ -123,12 +126,12 @@ TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
 TEST(ReadAloudPlayback, PauseBeforeTheSoundArrivesStartsTheStreamerOnResume)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->readAloudFeature();
-    f.controller->makeRemoteTTS_lang("short", std::nullopt);
-    f.controller->pauseTTS();
+    auto& speech = f.screen.readAloud();
+    speech.makeRemoteTTS_lang("short", std::nullopt);
+    speech.pauseTTS();
     ASSERT_TRUE(runUntil([&] { return speech.urlFirstTTSPart().has_value(); }));
     EXPECT_EQ(f.soundFetches(), 0u) << "paused: the streamer is made but not started";
-    f.controller->pauseTTS();
+    speech.pauseTTS();
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
     EXPECT_EQ(f.soundFetches(), 1u);
 }
@@ -136,19 +139,19 @@ TEST(ReadAloudPlayback, PauseBeforeTheSoundArrivesStartsTheStreamerOnResume)
 TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
 {
     PlaybackFixture f;
-    auto& speech = f.controller->readAloudFeature();
+    auto& speech = f.screen.readAloud();
     auto slow = peers::Answer::text(silentSound(40), "audio/mpeg");
     slow.cut = peers::Answer::Cut::Stall;
     slow.cutAfter = 10;
     f.peer.server.route("/sounds/one.mp3", slow);
-    f.controller->makeRemoteTTS_lang("short", std::nullopt);
+    speech.makeRemoteTTS_lang("short", std::nullopt);
     ASSERT_TRUE(runUntil([&] { return f.soundFetches() == 1; }));
-    f.controller->pauseTTS();
+    speech.pauseTTS();
     f.peer.server.releaseStalls();
     runUntil([] { return false; }, 0.5);
     EXPECT_EQ(speech.nTTSpart(), 1) << "the paused read is not over";
     EXPECT_TRUE(speech.isPaused());
-    f.controller->pauseTTS();
+    speech.pauseTTS();
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
     EXPECT_GE(f.record->samples().size(), 30u * 1152u) << "the whole sound played after the resume";
     EXPECT_EQ(f.soundFetches(), 1u);
@@ -157,15 +160,16 @@ TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
 TEST(ReadAloudPlayback, EntriesWithNoTextShowTheNotificationAndSendNothing)
 {
     PlaybackFixture f;
-    f.controller->halo().clearSelectedWebText();
-    f.controller->readFirstLanguageContextMenu(); // nothing at all for an empty selection
+    auto& speech = f.screen.readAloud();
+    f.screen.halo().clearSelectedWebText();
+    speech.readFirstLanguageContextMenu(); // nothing at all for an empty selection
     EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 0);
-    f.controller->talkContextMenu();
+    speech.talkContextMenu();
     EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 1);
-    f.controller->readAloud1(); // the pane's page has no text
+    speech.readAloud(1); // the pane's page has no text
     EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 2);
-    f.controller->readAloud3();
-    EXPECT_TRUE(f.controller->pane(3)->isTranslated) << "pane 3 is marked even without text";
+    speech.readAloud(3);
+    EXPECT_TRUE(f.screen.isPaneTranslated(3)) << "pane 3 is marked even without text";
     EXPECT_EQ(f.peer.server.requestCount(), 0u);
 }
 

@@ -1,11 +1,16 @@
 #include "SpeechTestSupport.h"
 
-#include "mainscreen/LumorandeViewController.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/LumorandeGlobals.h"
+#include "mainscreen/Sharing.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
+#include "speech/ReadAloud.h"
 #include "speech/SpeechPlayback.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/audio/MpegFrameHeader.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace speechtest;
 using peers::Answer;
@@ -37,7 +43,7 @@ struct RoadFixture {
         // its own.
         if (welcome == Welcome::AlreadyGiven)
             platform::UserDefaults::standard().set("AlreadyRan", true);
-        controller = env.buildController();
+        screen.emplace();
     }
 
     // One notification shows at a time: the last one fades before the next case.
@@ -49,7 +55,9 @@ struct RoadFixture {
 
     mainscreentest::StartUpEnvironment env;
     PlatformPeer peer;
-    std::shared_ptr<LumorandeViewController> controller;
+    std::optional<testsupport::MainScreenUnderTest> screen;
+
+    ReadAloud& speech() const { return screen->readAloud(); }
 
     std::vector<std::string> toastTexts() const
     {
@@ -62,13 +70,11 @@ struct RoadFixture {
     // The export bar stands in for the browser buttons.
     bool exportBarShown() const
     {
-        return !controller->readAloudFeature().views().downloadingToolbar->isHidden()
-            && controller->browser.browsersMainToolbar->isHidden();
+        return !speech().views().downloadingToolbar->isHidden() && !screen->areBrowserButtonsShown();
     }
     bool browserButtonsBack() const
     {
-        return controller->readAloudFeature().views().downloadingToolbar->isHidden()
-            && !controller->browser.browsersMainToolbar->isHidden();
+        return speech().views().downloadingToolbar->isHidden() && screen->areBrowserButtonsShown();
     }
 
     std::vector<std::string> ttsPayloads() const
@@ -88,33 +94,33 @@ struct RoadFixture {
 TEST(ReadAloudRoad, ALongTextIsSentAsTwoPartsWithTheVoiceHeaderAndTheFirstSoundIsKept)
 {
     RoadFixture f;
-    f.controller->readAloudFeature().setTTSLang("German");
+    f.speech().setTTSLang("German");
     lumorandeGlobals().voiceName = "Katrin";
-    f.controller->readAloudFeature().setTTSSpeed("55");
+    f.speech().setTTSSpeed("55");
     const std::string text = std::string(2000, 'a') + " zweiter Teil";
-    f.controller->makeRemoteTTS_lang(text, std::string("EnglishUs"));
+    f.speech().makeRemoteTTS_lang(text, std::string("EnglishUs"));
     ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 2; }));
     auto payloads = f.ttsPayloads();
     EXPECT_EQ(payloads[0], "c42|\\language=German  \\voice=Katrin \\speed=55 " + std::string(2000, 'a') + " ");
     EXPECT_EQ(payloads[1], "c42|\\language=German  \\voice=Katrin \\speed=55  zweiter Teil ") << "the second part starts with the space";
-    ASSERT_TRUE(runUntil([&] { return f.controller->readAloudFeature().urlSecondTTSPart().has_value(); }));
-    EXPECT_EQ(f.controller->readAloudFeature().urlFirstTTSPart()->absoluteString(), f.peer.soundURL("one.mp3"));
-    EXPECT_EQ(f.controller->readAloudFeature().nTTSpart(), 1);
+    ASSERT_TRUE(runUntil([&] { return f.speech().urlSecondTTSPart().has_value(); }));
+    EXPECT_EQ(f.speech().urlFirstTTSPart()->absoluteString(), f.peer.soundURL("one.mp3"));
+    EXPECT_EQ(f.speech().nTTSpart(), 1);
     EXPECT_FALSE(f.env.logged(std::string(50, 'a'))) << "the document's text is not logged";
 }
 
 TEST(ReadAloudRoad, EmptyTextAndForeignSoundHostsSendOrPlayNothing)
 {
     RoadFixture f;
-    f.controller->makeRemoteTTS_lang("", std::nullopt);
+    f.speech().makeRemoteTTS_lang("", std::nullopt);
     EXPECT_EQ(f.peer.server.requestCount(), 0u);
 
     f.peer.setTTSAnswer(Answer::text("1|||http://elsewhere.test/evil.mp3"));
-    f.controller->makeRemoteTTS_lang("short", std::nullopt);
+    f.speech().makeRemoteTTS_lang("short", std::nullopt);
     ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 1; }));
     f.env.time.advance(0.1);
     EXPECT_TRUE(runUntil([&] { return f.env.logged("not on its own host"); }));
-    EXPECT_FALSE(f.controller->readAloudFeature().urlFirstTTSPart().has_value());
+    EXPECT_FALSE(f.speech().urlFirstTTSPart().has_value());
 }
 
 TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
@@ -129,21 +135,21 @@ TEST(ReadAloudRoad, AFailedConversionEndsTheBusyStateAndSaysWhy)
         { "the sound is on another host", Answer::text("1|||http://elsewhere.test/evil.mp3") },
     };
     RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
-    auto& speech = f.controller->readAloudFeature();
+    auto& speech = f.speech();
     // The speech toolbar's spinner, as the interface gives it.
     if (!speech.views().generatingTTSAudio)
         speech.outletsForBinding().generatingTTSAudio = std::make_shared<platform::ActivityIndicator>();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.peer.setTTSAnswer(c.answer);
-        f.controller->halo().setSelectedWebText("Hello there");
-        f.controller->talkContextMenu();
+        f.screen->halo().setSelectedWebText("Hello there");
+        f.speech().talkContextMenu();
         ASSERT_TRUE(speech.views().generatingTTSAudio->isAnimating());
         ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
         EXPECT_TRUE(f.toastTexts().back().starts_with("Text to Speech failed: ")) << f.toastTexts().back();
         EXPECT_FALSE(speech.views().generatingTTSAudio->isAnimating());
         EXPECT_FALSE(speech.isSpeaking());
-        EXPECT_TRUE(f.controller->documentEditor().readAloudButton()->isEnabled());
+        EXPECT_TRUE(f.screen->documentEditor().readAloudButton()->isEnabled());
         EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
         EXPECT_FALSE(speech.urlFirstTTSPart().has_value());
         f.letNotificationsFade();
@@ -154,7 +160,7 @@ TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
 {
     RoadFixture f;
     f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(10), "audio/mpeg"));
-    auto& speech = f.controller->readAloudFeature();
+    auto& speech = f.speech();
     int conversions = 0;
     f.peer.server.setHandler([&](const peers::RecordedRequest& request) {
         if (request.path() == "/sounds/one.mp3")
@@ -166,11 +172,11 @@ TEST(ReadAloudRoad, ASecondPartThatFailsEndsTheReadAfterTheFirstPart)
             return Answer::statusOnly(500);
         return Answer::text(message && message->code == "7972882937251" ? "1|||" + f.peer.soundURL("one.mp3") : "ok");
     });
-    f.controller->makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
+    f.speech().makeRemoteTTS_lang(std::string(2000, 'a') + " second part", std::nullopt);
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() >= 2 && !speech.isSpeaking(); }, 20));
     EXPECT_FALSE(speech.existSecondTTSPart());
     EXPECT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
-    EXPECT_TRUE(f.controller->documentEditor().readAloudButton()->isEnabled());
+    EXPECT_TRUE(f.screen->documentEditor().readAloudButton()->isEnabled());
 }
 
 TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
@@ -197,17 +203,17 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         f.peer.server.route("/sounds/one.mp3", c.sound);
-        ASSERT_TRUE(f.controller->documentEditor().textView() && f.controller->documentEditor().titleField());
-        f.controller->documentEditor().textView()->setText("Read me");
-        f.controller->documentEditor().titleField()->setText("../Notes/Today");
+        ASSERT_TRUE(f.screen->documentEditor().textView() && f.screen->documentEditor().titleField());
+        f.screen->documentEditor().textView()->setText("Read me");
+        f.screen->documentEditor().titleField()->setText("../Notes/Today");
         const std::string file = platform::Folders::documents() + "/..-Notes-Today.mp3";
         ASSERT_TRUE(platform::FileManager::writeData(file, std::string_view("the old export")).ok());
-        EXPECT_TRUE(f.controller->readAloudFeature().respondsToSelector("requestFinished:"));
-        EXPECT_TRUE(f.controller->readAloudFeature().respondsToSelector("requestFailed:"));
-        EXPECT_FALSE(f.controller->readAloudFeature().respondsToSelector("requestStarted:"));
+        EXPECT_TRUE(f.speech().respondsToSelector("requestFinished:"));
+        EXPECT_TRUE(f.speech().respondsToSelector("requestFailed:"));
+        EXPECT_FALSE(f.speech().respondsToSelector("requestStarted:"));
 
-        f.controller->exportMP3file(false);
-        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty() && !f.controller->readAloudFeature().isExportingMP3(); }));
+        f.speech().exportMP3file(false);
+        ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty() && !f.speech().isExportingMP3(); }));
         auto contents = platform::FileManager::readData(file);
         ASSERT_TRUE(contents.ok());
         const std::string now(contents.value().begin(), contents.value().end());
@@ -218,8 +224,8 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
             EXPECT_EQ(now, "the old export");
             EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
         }
-        EXPECT_FALSE(f.controller->readAloudFeature().isGeneratingMP3());
-        EXPECT_FALSE(platform::FileManager::fileExists(f.controller->readAloudFeature().mp3DownloadPath())) << "no download is left behind";
+        EXPECT_FALSE(f.speech().isGeneratingMP3());
+        EXPECT_FALSE(platform::FileManager::fileExists(f.speech().mp3DownloadPath())) << "no download is left behind";
         f.letNotificationsFade();
     }
     EXPECT_EQ(f.ttsPayloads().size(), std::size(cases)) << "an export is never split";
@@ -229,19 +235,19 @@ TEST(MP3Export, AFailedExportLeavesTheNextReadToBePlayed)
 {
     RoadFixture f;
     f.peer.setTTSAnswer(Answer::statusOnly(500));
-    f.controller->documentEditor().textView()->setText("Read me");
-    f.controller->documentEditor().titleField()->setText("Notes");
-    f.controller->exportMP3file(false);
+    f.screen->documentEditor().textView()->setText("Read me");
+    f.screen->documentEditor().titleField()->setText("Notes");
+    f.speech().exportMP3file(false);
     ASSERT_TRUE(runUntil([&] { return !f.toastTexts().empty(); }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
-    EXPECT_FALSE(f.controller->readAloudFeature().isGeneratingMP3());
+    EXPECT_FALSE(f.speech().isGeneratingMP3());
     EXPECT_TRUE(f.browserButtonsBack());
 
     f.peer.setTTSAnswer(Answer::text("2|||" + f.peer.soundURL("one.mp3")));
-    f.controller->makeRemoteTTS_lang("Now read this", std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return f.controller->readAloudFeature().urlFirstTTSPart().has_value(); }));
-    EXPECT_FALSE(f.controller->readAloudFeature().isDownloadingMP3()) << "played, not downloaded";
-    EXPECT_NE(f.controller->readAloudFeature().currentStreamer(), nullptr);
+    f.speech().makeRemoteTTS_lang("Now read this", std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return f.speech().urlFirstTTSPart().has_value(); }));
+    EXPECT_FALSE(f.speech().isDownloadingMP3()) << "played, not downloaded";
+    EXPECT_NE(f.speech().currentStreamer(), nullptr);
 }
 
 TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
@@ -251,16 +257,16 @@ TEST(MP3Export, CancellingTheDownloadRemovesItsFiles)
     slow.cut = Answer::Cut::Stall;
     slow.cutAfter = 4000;
     f.peer.server.route("/sounds/one.mp3", slow);
-    f.controller->documentEditor().textView()->setText("Read me");
-    f.controller->documentEditor().titleField()->setText("Notes");
+    f.screen->documentEditor().textView()->setText("Read me");
+    f.screen->documentEditor().titleField()->setText("Notes");
     auto temporaryFiles = [] { return platform::FileManager::contentsOfDirectory(platform::Folders::temporary()).value(); };
     const auto before = temporaryFiles();
-    f.controller->exportMP3file(false);
+    f.speech().exportMP3file(false);
     // The download has begun to fill its temporary file.
-    ASSERT_TRUE(runUntil([&] { return f.controller->readAloudFeature().isDownloadingMP3() && temporaryFiles().size() > before.size(); }));
-    f.controller->cancelDownloadingMP3();
+    ASSERT_TRUE(runUntil([&] { return f.speech().isDownloadingMP3() && temporaryFiles().size() > before.size(); }));
+    f.speech().cancelDownloadingMP3();
     f.peer.server.releaseStalls();
-    ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isExportingMP3(); }));
+    ASSERT_TRUE(runUntil([&] { return !f.speech().isExportingMP3(); }));
     EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
     EXPECT_TRUE(f.browserButtonsBack());
     EXPECT_FALSE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3"));
@@ -275,21 +281,21 @@ TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
     held.cut = Answer::Cut::Stall;
     f.peer.setTTSAnswer(held);
     f.peer.server.route("/sounds/one.mp3", Answer::text(silentSound(5), "audio/mpeg"));
-    f.controller->documentEditor().textView()->setText("Read me");
-    f.controller->documentEditor().titleField()->setText("Notes");
-    auto& progress = *f.controller->readAloudFeature().views().downloadingProgressIndicator;
+    f.screen->documentEditor().textView()->setText("Read me");
+    f.screen->documentEditor().titleField()->setText("Notes");
+    auto& progress = *f.speech().views().downloadingProgressIndicator;
     progress.setProgress(0.7f);
 
-    f.controller->exportMP3file(false);
+    f.speech().exportMP3file(false);
     EXPECT_TRUE(f.exportBarShown());
-    EXPECT_TRUE(f.controller->readAloudFeature().views().stopDownloadingMP3->isHidden()) << "nothing to stop before the download";
+    EXPECT_TRUE(f.speech().views().stopDownloadingMP3->isHidden()) << "nothing to stop before the download";
     EXPECT_FLOAT_EQ(progress.progress(), 0.0f);
     ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 1; }));
     f.env.time.advance(5.0);
     EXPECT_NEAR(progress.progress(), 10 * 0.005f, 1e-4);
 
     f.peer.server.releaseStalls();
-    ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isExportingMP3() && !f.toastTexts().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !f.speech().isExportingMP3() && !f.toastTexts().empty(); }));
     EXPECT_TRUE(f.toastTexts().back().starts_with("Audio file exported succesfully to " + platform::Folders::documents() + "/"))
         << f.toastTexts().back();
     EXPECT_TRUE(f.browserButtonsBack());
@@ -313,16 +319,16 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         transport->setCanSend(c.canSend);
-        f.controller->documentEditor().textView()->setText("Read me");
-        f.controller->documentEditor().titleField()->setText("Notes");
+        f.screen->documentEditor().textView()->setText("Read me");
+        f.screen->documentEditor().titleField()->setText("Notes");
         (void)platform::FileManager::removeItem(platform::Folders::documents() + "/Notes.mp3");
 
-        f.controller->exportMP3file(true);
-        ASSERT_TRUE(runUntil([&] { return !f.controller->readAloudFeature().isExportingMP3() && f.browserButtonsBack(); }));
+        f.speech().exportMP3file(true);
+        ASSERT_TRUE(runUntil([&] { return !f.speech().isExportingMP3() && f.browserButtonsBack(); }));
         EXPECT_TRUE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3")) << "the export stays";
         EXPECT_TRUE(f.toastTexts().empty()) << "the mail stands in for the notice";
-        auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.controller->modalViewController());
-        EXPECT_EQ(f.controller->sharing().isEditingMail(), c.canSend);
+        auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.screen->presentedScreen());
+        EXPECT_EQ(f.screen->sharing().isEditingMail(), c.canSend);
         if (!c.canSend) {
             EXPECT_FALSE(composer);
             continue;
@@ -336,21 +342,21 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
         EXPECT_EQ(std::string(attachment.data.begin(), attachment.data.end()), sound);
         // Closed as a person closes it: its report clears the mail flag, and its notice
         // goes before the next case looks.
-        f.controller->mailComposeController_didFinishWithResult_error(*composer, platform::MailComposeResult::Cancelled, std::nullopt);
+        composer->cancel();
         f.env.time.advance(6.0);
     }
     // Mailed again later, the kept file is read aside and the mail composed once it is in.
     transport->setCanSend(true);
-    f.controller->emailMP3();
+    f.speech().emailMP3();
     std::shared_ptr<platform::MailComposeViewController> later;
     ASSERT_TRUE(runUntil([&] {
-        later = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.controller->modalViewController());
+        later = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.screen->presentedScreen());
         return later != nullptr;
     }));
     ASSERT_EQ(later->message().attachments.size(), 1u);
     const auto& attached = later->message().attachments[0].data;
     EXPECT_EQ(std::string(attached.begin(), attached.end()), sound);
-    f.controller->mailComposeController_didFinishWithResult_error(*later, platform::MailComposeResult::Cancelled, std::nullopt);
+    later->cancel();
     f.env.time.advance(6.0);
     platform::MailTransport::install(nullptr);
 }

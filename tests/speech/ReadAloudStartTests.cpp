@@ -1,7 +1,7 @@
 #include "SpeechTestSupport.h"
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/audio/AudioSession.h"
 
@@ -14,7 +14,7 @@ TEST(ReadAloudStart, TheMainScreenSetsUpTheAmbientAudioSessionWithItsInterruptio
 {
     audio::AudioSession::shared().resetForTesting();
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     audio::FourCharCode category = 0;
     ASSERT_EQ(audio::AudioSession::shared().category(category), audio::noErr) << "initialised at start";
     EXPECT_EQ(category, audio::kAudioSessionCategory_AmbientSound);
@@ -28,7 +28,7 @@ TEST(ReadAloudStart, TheFirstRunWelcomeIsSpokenThreeSecondsAfterTheStart)
 {
     mainscreentest::StartUpEnvironment env;
     PlatformPeer peer;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     env.time.advance(2.9);
     runUntil([] { return false; }, 0.2);
     EXPECT_TRUE(peer.codes().empty());

@@ -1,7 +1,10 @@
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/LumorandeGlobals.h"
+#include "mainscreen/PVPopoverController.h"
+#include "mainscreen/Popovers.h"
 #include "mainscreen/StartUpEnvironment.h"
-
 #include "speech/PVPopoverContentViewController.h"
+#include "speech/ReadAloud.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -19,22 +22,22 @@ struct VoiceListFixture {
     VoiceListFixture()
     {
         window->makeKeyAndVisible();
-        window->addSubview(controller->view());
+        window->addSubview(screen.view());
     }
     ~VoiceListFixture() { Application::shared().reset(); }
 
     // The halo key that opens the list, as the halo menu sends it.
     void chooseVoiceLanguage()
     {
-        controller->haloMenuDidFinished(Dictionary { { "title", "setTTSLangKey" }, { "icon", "" } });
+        screen.pressHaloCommand("setTTSLangKey");
         env.time.advance(PVPopoverController::kFadeDuration);
     }
     std::shared_ptr<PVPopoverContentViewController> list()
     {
-        auto& popover = controller->popovers().shown();
+        auto& popover = screen.popovers().shown();
         return popover ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController()) : nullptr;
     }
-    bool curtainUp() { return !controller->views.transparentCortain->isHidden(); }
+    bool curtainUp() { return !screen.tapCurtain()->isHidden(); }
     void tapRow(TableView& table, int section)
     {
         table.layoutIfNeeded();
@@ -45,7 +48,7 @@ struct VoiceListFixture {
 
     mainscreentest::StartUpEnvironment env;
     std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
-    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+    testsupport::MainScreenUnderTest screen;
 };
 
 }
@@ -58,7 +61,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     EXPECT_TRUE(f.curtainUp()) << "the list shows over the curtain";
     auto list = f.list();
     ASSERT_TRUE(list);
-    auto popover = f.controller->popovers().shown();
+    auto popover = f.screen.popovers().shown();
     ASSERT_TRUE(popover->isPopoverVisible());
     EXPECT_TRUE(popover->view()->window()) << "the list is in the window";
     auto table = list->tableView();
@@ -73,15 +76,15 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     // A touch goes through the window to the row: "German-Katrin".
     f.tapRow(*table, 13);
     EXPECT_FALSE(f.curtainUp());
-    EXPECT_FALSE(f.controller->popovers().shown());
+    EXPECT_FALSE(f.screen.popovers().shown());
     EXPECT_FALSE(popover->view()) << "the list has gone from the window";
-    EXPECT_EQ(f.controller->readAloudFeature().TTSLang(), "German");
+    EXPECT_EQ(f.screen.readAloud().TTSLang(), "German");
     const auto& globals = lumorandeGlobals();
     EXPECT_EQ(globals.voiceName, "Katrin");
     EXPECT_EQ(globals.voiceGender, "Female");
     EXPECT_EQ(globals.firstTranslationLanguage, "de");
     EXPECT_NE(globals.encyclopediaSiteURL.find("de."), std::string::npos) << globals.encyclopediaSiteURL;
-    EXPECT_EQ(f.controller->readAloudFeature().currentVoice(), "German:Katrin:Normal");
+    EXPECT_EQ(f.screen.readAloud().currentVoice(), "German:Katrin:Normal");
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.string("TTSLang"), "German");
     EXPECT_EQ(defaults.string("AVATAR_VOICE1"), "Katrin");
@@ -95,7 +98,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->tableView()->indexPathForSelectedRow(), (IndexPath { 13, 0 }));
     f.tapRow(*again->tableView(), 4);
-    EXPECT_EQ(f.controller->readAloudFeature().TTSLang(), "EnglishGb");
+    EXPECT_EQ(f.screen.readAloud().TTSLang(), "EnglishGb");
     EXPECT_EQ(defaults.string("TTSVoiceGender"), "Male");
     EXPECT_FALSE(f.curtainUp());
 }
@@ -110,21 +113,21 @@ TEST(VoiceList, ATouchOutsideTheListCancelsAndLiftsTheCurtain)
     TouchSynthesizer(f.window).tap({ 100, 900 });
     f.env.time.advance(PVPopoverController::kFadeDuration);
     EXPECT_FALSE(f.curtainUp());
-    EXPECT_FALSE(f.controller->popovers().shown());
-    EXPECT_EQ(f.controller->readAloudFeature().TTSLang(), "EnglishUs") << "nothing was chosen";
+    EXPECT_FALSE(f.screen.popovers().shown());
+    EXPECT_EQ(f.screen.readAloud().TTSLang(), "EnglishUs") << "nothing was chosen";
     EXPECT_EQ(UserDefaults::standard().string("AVATAR_VOICE1"), "Susan");
 
     // The main screen takes touches again: nothing is left over it.
     auto hit = f.window->hitTest({ 100, 900 }, nullptr);
     ASSERT_TRUE(hit);
-    EXPECT_NE(hit, f.controller->views.transparentCortain);
+    EXPECT_NE(hit, f.screen.tapCurtain());
 }
 
 TEST(VoiceList, WithoutAWindowToShowItInTheCurtainStaysDown)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    controller->showActionSheetVoice();
-    EXPECT_TRUE(controller->views.transparentCortain->isHidden());
-    EXPECT_FALSE(controller->popovers().shown());
+    testsupport::MainScreenUnderTest screen;
+    screen.readAloud().showActionSheetVoice();
+    EXPECT_TRUE(screen.tapCurtain()->isHidden());
+    EXPECT_FALSE(screen.popovers().shown());
 }

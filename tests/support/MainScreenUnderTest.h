@@ -1,0 +1,103 @@
+#pragma once
+
+// The main screen as a test drives it: built the way the interface makes it (its view
+// loaded, construction run), handing out the features that own what a person sees, and a
+// few things a person does that belong to the screen as a whole. Tests ask the features;
+// only this entry knows the controller that holds them, so a change to the controller does
+// not rebuild them. Make the start-up environment (mainscreen/StartUpEnvironment.h) first.
+
+#include <memory>
+#include <string>
+
+class CloudStoreCommands;
+class DbManager;
+class DocumentEditor;
+class Halo;
+class Launcher;
+class LoadFilter;
+class LumorandeViewController;
+class NetworkMonitor;
+class Popovers;
+class PVPopoverControllerDelegate;
+class PushToTalk;
+class ReadAloud;
+class ScreenWindow;
+class SessionLifeCycle;
+class Sharing;
+class Sketch;
+class TextStylePicking;
+
+namespace platform {
+class View;
+class ViewController;
+class WebView;
+}
+
+namespace testsupport {
+
+class MainScreenUnderTest {
+public:
+    MainScreenUnderTest();
+    ~MainScreenUnderTest();
+    MainScreenUnderTest(const MainScreenUnderTest&) = delete;
+    MainScreenUnderTest& operator=(const MainScreenUnderTest&) = delete;
+
+    // ---- The screen ----
+    std::shared_ptr<platform::View> view() const;
+    // The screen shown over the main screen (a mail, the phone's style picker), if any.
+    std::shared_ptr<platform::ViewController> presentedScreen() const;
+    void dismissPresentedScreen();
+    // The curtain that catches taps under a popover.
+    std::shared_ptr<platform::View> tapCurtain() const;
+    // The panes' area and the main tool bar above it.
+    std::shared_ptr<platform::View> panesArea() const;
+    std::shared_ptr<platform::View> mainToolBar() const;
+    // The browser buttons, which give way to the speech export's bar.
+    bool areBrowserButtonsShown() const;
+    // The height the screen's contents have, in either orientation.
+    double availableHeight() const;
+
+    // ---- The panes ----
+    std::shared_ptr<platform::View> paneView(int pane) const;
+    std::shared_ptr<platform::WebView> paneWebView(int pane) const;
+    bool isPaneTranslated(int pane) const;
+    // The pane becomes the current one, showing a read-later copy in reader mode.
+    void showReaderCopyInPane(int pane, const std::string& title, const std::string& fileAddress);
+
+    // ---- The features ----
+    CloudStoreCommands& cloudStoreCommands() const;
+    DocumentEditor& documentEditor() const;
+    Halo& halo() const;
+    Launcher& launcher() const;
+    LoadFilter& loadFilter() const;
+    NetworkMonitor& networkMonitor() const;
+    Popovers& popovers() const;
+    // What hears the screen's popovers go.
+    std::shared_ptr<PVPopoverControllerDelegate> popoverDelegate() const;
+    PushToTalk& pushToTalk() const;
+    ReadAloud& readAloud() const;
+    ScreenWindow& screenWindow() const;
+    SessionLifeCycle& sessionLifeCycle() const;
+    Sharing& sharing() const;
+    Sketch& sketch() const;
+    TextStylePicking& textStylePicking() const;
+    // The documents, bookmarks and copies the screen keeps.
+    DbManager& library() const;
+
+    // ---- What a person does ----
+    // Chooses the halo menu's item of this command key ("setTTSLangKey", ...).
+    void pressHaloCommand(const std::string& key);
+    // Taps an icon of the launcher: the record at `orderIndex` of its `type` ("scribel", ...).
+    void tapLauncherIcon(int orderIndex, const std::string& type);
+    // Another program hands the application an address; false when it was not taken.
+    bool handOverURL(const std::string& url);
+    // The device's network comes or goes.
+    void setDeviceConnected(bool connected);
+    // Whether the screen takes the device to be online.
+    bool isDeviceConnected() const;
+
+private:
+    std::shared_ptr<LumorandeViewController> m_controller;
+};
+
+}
