@@ -2,7 +2,8 @@
 // when the network comes back.
 
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"
@@ -28,7 +29,7 @@ constexpr std::uint32_t kDirect = 131072;
 TEST(Network, TheConnectedFlagFollowsTheInternetMonitorAlone)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     struct Case {
         const char* change;
         Kind kind;
@@ -50,7 +51,7 @@ TEST(Network, TheConnectedFlagFollowsTheInternetMonitorAlone)
         SCOPED_TRACE(test.change);
         FakeReachabilityMonitor::setFlags(test.kind, test.flags);
         env.time.advance(0.1);
-        EXPECT_EQ(controller->shell.isDeviceConnected, test.connected);
+        EXPECT_EQ(screen.isDeviceConnected(), test.connected);
     }
 }
 
@@ -63,20 +64,20 @@ TEST(Network, SharesQueuedOfflineGoOutWhenTheNetworkReturnsAndWhenMonitoringStar
     queue("http://first.test/");
     // The device starts without a network.
     FakeReachabilityMonitor::setFlags(Kind::DefaultRoute, 0);
-    auto controller = env.buildController();
-    EXPECT_FALSE(controller->shell.isDeviceConnected) << "offline is known from the start, before any change";
+    testsupport::MainScreenUnderTest screen;
+    EXPECT_FALSE(screen.isDeviceConnected()) << "offline is known from the start, before any change";
     env.time.advance(0.1);
     EXPECT_TRUE(SHR::getOfflineQueueList()) << "nothing goes out while offline";
 
     FakeReachabilityMonitor::setFlags(Kind::DefaultRoute, kReachable);
     env.time.advance(0.1);
-    EXPECT_TRUE(controller->shell.isDeviceConnected);
+    EXPECT_TRUE(screen.isDeviceConnected());
     EXPECT_EQ(Pasteboard::general().string(), "http://first.test/");
     EXPECT_FALSE(SHR::getOfflineQueueList());
 
     // Shares queued by another run go out when monitoring starts with the network up.
     queue("http://second.test/");
-    controller->startReachabilityMonitor();
+    screen.networkMonitor().startReachabilityMonitor();
     EXPECT_EQ(Pasteboard::general().string(), "http://second.test/");
     EXPECT_FALSE(SHR::getOfflineQueueList());
 }

@@ -1,8 +1,9 @@
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/PVPopoverBarButtonItem.h"
 #include "mainscreen/PVPopoverContainerView.h"
 #include "mainscreen/PVPopoverController.h"
+#include "mainscreen/Popovers.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "editor/TextStylePicking.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/MainScreenUnderTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ TEST(PVPopoverContainerView, TheDefaultLooksArrowsHaveTheSizesTheseTestsAssume)
         ASSERT_TRUE(image) << name;
         EXPECT_EQ(image->size(), size) << name;
     }
-    auto main = LumorandeViewController::improvedContainerViewProperties();
+    auto main = Popovers::look();
     for (auto& name : { main->bgImageName, main->upArrowImageName, main->downArrowImageName, main->leftArrowImageName,
              main->rightArrowImageName, look->bgImageName })
         EXPECT_TRUE(Image::named(name)) << name;
@@ -338,32 +340,32 @@ TEST(PVPopoverMainScreen, AnOutsideTouchOnTheVoiceListClearsItAndLiftsTheCurtain
     mainscreentest::StartUpEnvironment env;
     auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
     window->makeKeyAndVisible();
-    auto controller = env.buildController();
-    window->addSubview(controller->view());
+    testsupport::MainScreenUnderTest screen;
+    window->addSubview(screen.view());
 
     auto list = PVPopoverController::initWithContentViewController(std::make_shared<RecordingContent>());
-    list->setContainerViewProperties(LumorandeViewController::improvedContainerViewProperties());
-    list->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(controller));
-    controller->popovers().setShown(list);
-    controller->showCortain();
+    list->setContainerViewProperties(Popovers::look());
+    list->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(screen.popoverDelegate()));
+    screen.popovers().setShown(list);
+    screen.tapCurtain()->setHidden(false);
     list->presentPopoverFromRect_inView_permittedArrowDirections_animated(
-        Rect(300, 100, 40, 20), controller->view(), PVPopoverArrowDirectionUp, true);
+        Rect(300, 100, 40, 20), screen.view(), PVPopoverArrowDirectionUp, true);
     env.time.advance(0.4);
 
     TouchSynthesizer(window).tap({ 600, 800 });
     env.time.advance(0.4);
-    EXPECT_FALSE(controller->popovers().shown());
-    EXPECT_TRUE(controller->views.transparentCortain->isHidden());
+    EXPECT_FALSE(screen.popovers().shown());
+    EXPECT_TRUE(screen.tapCurtain()->isHidden());
 
     // The text style picker's popover outlives the list's report and goes with its own.
-    controller->increaseDecreaseFontSize();
-    auto picker = controller->textStylePicking().popover();
+    screen.textStylePicking().open();
+    auto picker = screen.textStylePicking().popover();
     ASSERT_TRUE(picker);
-    controller->popoverControllerDidDismissPopover(*list);
-    EXPECT_EQ(controller->textStylePicking().popover(), picker);
+    screen.popoverDelegate()->popoverControllerDidDismissPopover(*list);
+    EXPECT_EQ(screen.textStylePicking().popover(), picker);
     picker->dismissPopoverAnimated(false);
-    controller->popoverControllerDidDismissPopover(*picker);
-    EXPECT_FALSE(controller->textStylePicking().popover());
+    screen.popoverDelegate()->popoverControllerDidDismissPopover(*picker);
+    EXPECT_FALSE(screen.textStylePicking().popover());
 }
 
 }

@@ -1,5 +1,8 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "mainscreen/SessionCheckpoints.h"
 #include "mainscreen/ThumbImageView.h"
@@ -64,17 +67,17 @@ TEST(Session, StartUpReopensTheSessionDocumentWithoutCountingAVisit)
 {
     StartUpEnvironment env;
     {
-        auto first = env.buildController();
-        auto& db = *first->dbManager;
+        testsupport::MainScreenUnderTest first;
+        auto& db = first.library();
         const int documents = db.getLumoRecordsCount("scribels_table");
         addRecord(db, "scribels_table", kTypeScribel, "Kept", NoOpenScribelTag, "kept text", true);
         addRecord(db, "bookmarks_table", kTypeBookmark, kLastSessionTitle, documents);
     }
-    auto controller = env.buildController();
-    EXPECT_EQ(controller->documentEditor().titleField()->text(), "Kept");
-    EXPECT_EQ(controller->documentEditor().textView()->text(), "kept text");
-    EXPECT_TRUE(controller->documentEditor().isMaximized());
-    EXPECT_FALSE(controller->sessionLifeCycle().isBooting());
+    testsupport::MainScreenUnderTest screen;
+    EXPECT_EQ(screen.documentEditor().titleField()->text(), "Kept");
+    EXPECT_EQ(screen.documentEditor().textView()->text(), "kept text");
+    EXPECT_TRUE(screen.documentEditor().isMaximized());
+    EXPECT_FALSE(screen.sessionLifeCycle().isBooting());
     // The session bookmark counts no visit at start-up.
     EXPECT_EQ(sessionVisits(), 0);
 }
@@ -84,45 +87,45 @@ TEST(Session, ASessionNamingNoDocumentLeavesTheEditorAsItIs)
     StartUpEnvironment env;
     {
         // The library the application ships has a session of its own: take it out.
-        auto first = env.buildController();
-        auto& db = *first->dbManager;
+        testsupport::MainScreenUnderTest first;
+        auto& db = first.library();
         for (LumoItem seeded; (seeded = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table")).title;)
             ASSERT_TRUE(db.deleteLumoRecordClosingGap_tableName(seeded, "bookmarks_table"));
     }
     std::string freshTitle;
     {
         // A start without a session, for comparison.
-        auto second = env.buildController();
-        freshTitle = second->documentEditor().titleField()->text();
-        addRecord(*second->dbManager, "bookmarks_table", kTypeBookmark, kLastSessionTitle, NoOpenScribelTag);
+        testsupport::MainScreenUnderTest second;
+        freshTitle = second.documentEditor().titleField()->text();
+        addRecord(second.library(), "bookmarks_table", kTypeBookmark, kLastSessionTitle, NoOpenScribelTag);
     }
-    auto controller = env.buildController();
-    EXPECT_EQ(controller->documentEditor().titleField()->text(), freshTitle);
-    EXPECT_FALSE(controller->documentEditor().isMaximized());
+    testsupport::MainScreenUnderTest screen;
+    EXPECT_EQ(screen.documentEditor().titleField()->text(), freshTitle);
+    EXPECT_FALSE(screen.documentEditor().isMaximized());
 }
 
 TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
 {
     StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& db = *controller->dbManager;
+    testsupport::MainScreenUnderTest screen;
+    auto& db = screen.library();
     for (auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
         db.deleteLumoRecord_tableName(record, "bookmarks_table");
     addRecord(db, "bookmarks_table", kTypeBookmark, "Before");
     addRecord(db, "bookmarks_table", kTypeBookmark, kLastSessionTitle);
     addRecord(db, "bookmarks_table", kTypeBookmark, "After");
-    controller->addIconsToScrollView("bookmarks_table");
-    controller->showLauncher();
+    screen.launcher().addIconsToScrollView("bookmarks_table");
+    screen.launcher().showLauncher();
 
-    controller->saveSession();
-    EXPECT_TRUE(controller->sessionLifeCycle().isAppFinishing());
-    EXPECT_FALSE(controller->launcher().isVisible());
+    screen.sessionLifeCycle().saveSession();
+    EXPECT_TRUE(screen.sessionLifeCycle().isAppFinishing());
+    EXPECT_FALSE(screen.launcher().isVisible());
     const auto stored = titles(db, "bookmarks_table");
     // The new session is written last, after the records that followed the old one.
     EXPECT_EQ(stored, (std::vector<std::string> { "Before@0", "After@1", "Last Session@2" }));
     // The icon of the record after the old session follows it.
     long afterTag = -1;
-    for (auto& child : controller->launcher().views().bookmarksScrollView->subviews()) {
+    for (auto& child : screen.launcher().views().bookmarksScrollView->subviews()) {
         auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
         for (auto& part : icon ? icon->subviews() : std::vector<std::shared_ptr<View>>())
             if (auto field = std::dynamic_pointer_cast<TextField>(part); field && field->text() == "After")
@@ -135,17 +138,17 @@ TEST(Session, TwoSavesKeepOneSessionThatTheNextStartReopens)
 {
     StartUpEnvironment env;
     {
-        auto controller = env.buildController();
-        auto& db = *controller->dbManager;
+        testsupport::MainScreenUnderTest screen;
+        auto& db = screen.library();
         const int documents = db.getLumoRecordsCount("scribels_table");
         addRecord(db, "scribels_table", kTypeScribel, "Open one", NoOpenScribelTag, "open text");
-        controller->documentEditor().setOpenDocumentIndex(documents);
-        controller->documentEditor().titleField()->setText("Open one");
-        controller->documentEditor().textView()->setText("open text");
+        screen.documentEditor().setOpenDocumentIndex(documents);
+        screen.documentEditor().titleField()->setText("Open one");
+        screen.documentEditor().textView()->setText("open text");
 
         // Resigning active and then entering the background save twice.
-        controller->saveSession();
-        controller->saveSession();
+        screen.sessionLifeCycle().saveSession();
+        screen.sessionLifeCycle().saveSession();
         int sessions = 0;
         for (auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
             sessions += record.title == std::optional<std::string>(kLastSessionTitle);
@@ -155,20 +158,20 @@ TEST(Session, TwoSavesKeepOneSessionThatTheNextStartReopens)
         EXPECT_EQ(session.orderIndex, db.getLumoRecordsCount("bookmarks_table") - 1);
         EXPECT_EQ(session.scribelIDLastSession, documents);
     }
-    auto controller = env.buildController();
-    EXPECT_EQ(controller->documentEditor().titleField()->text(), "Open one");
-    EXPECT_EQ(controller->documentEditor().textView()->text(), "open text");
+    testsupport::MainScreenUnderTest screen;
+    EXPECT_EQ(screen.documentEditor().titleField()->text(), "Open one");
+    EXPECT_EQ(screen.documentEditor().textView()->text(), "open text");
 }
 
 TEST(Session, TheWelcomeIsScheduledOnlyOnTheFirstStart)
 {
     StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     EXPECT_TRUE(UserDefaults::standard().boolean("AlreadyRan"));
-    EXPECT_EQ(RunLoop::main()->pendingDelayedCalls(controller.get()) > 0, true);
+    EXPECT_EQ(screen.delayedCallsPending() > 0, true);
     env.time.advance(3.0);
-    auto again = env.buildController();
-    EXPECT_EQ(RunLoop::main()->pendingDelayedCalls(again.get()), 0u);
+    testsupport::MainScreenUnderTest again;
+    EXPECT_EQ(again.delayedCallsPending(), 0u);
 }
 
 // A desktop program may be killed or logged out: the session is kept when the window stops
@@ -176,26 +179,26 @@ TEST(Session, TheWelcomeIsScheduledOnlyOnTheFirstStart)
 TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
 {
     StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& db = *controller->dbManager;
+    testsupport::MainScreenUnderTest screen;
+    auto& db = screen.library();
     auto sessionURL = [&](int n) {
         LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
         const std::optional<std::string>* urls[] = { &session.url1, &session.url2, &session.url3 };
         return session.title ? urls[n - 1]->value_or("") : std::string("none");
     };
-    ASSERT_TRUE(controller->sessionLifeCycle().keepsSessionCurrent());
-    controller->shell.isDeviceConnected = true;
-    controller->showLauncher();
-    controller->delayedReset(1, net::URLRequest(*net::URL::parse("http://first.test/")));
+    ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
+    screen.setDeviceConnected(true);
+    screen.launcher().showLauncher();
+    screen.loadInPane(1, "http://first.test/");
     env.time.advance(2);
 
     NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
     EXPECT_EQ(sessionURL(1), "http://first.test/");
-    EXPECT_FALSE(controller->sessionLifeCycle().isAppFinishing()) << "the program runs on";
-    EXPECT_TRUE(controller->launcher().isVisible()) << "the screen stays as it is";
+    EXPECT_FALSE(screen.sessionLifeCycle().isAppFinishing()) << "the program runs on";
+    EXPECT_TRUE(screen.launcher().isVisible()) << "the screen stays as it is";
 
     // A change is kept within the interval.
-    controller->delayedReset(2, net::URLRequest(*net::URL::parse("http://second.test/")));
+    screen.loadInPane(2, "http://second.test/");
     env.time.advance(2);
     EXPECT_EQ(sessionURL(2), "");
     env.time.advance(SessionCheckpoints::kInterval);
@@ -215,18 +218,18 @@ TEST(Session, ACheckpointWaitsForThePageThatLoads)
     const double loadTime = 30;
     const double loadStart = SessionCheckpoints::kInterval - 10;
     env.world->page("http://slow.test/").latency = loadTime;
-    auto controller = env.buildController();
-    auto& db = *controller->dbManager;
+    testsupport::MainScreenUnderTest screen;
+    auto& db = screen.library();
     auto sessionFirstURL = [&] {
         LumoItem session = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table");
         return session.title ? session.url1.value_or("") : std::string("none");
     };
-    ASSERT_TRUE(controller->sessionLifeCycle().keepsSessionCurrent());
-    controller->shell.isDeviceConnected = true;
-    controller->delayedReset(1, net::URLRequest(*net::URL::parse("http://first.test/")));
+    ASSERT_TRUE(screen.sessionLifeCycle().keepsSessionCurrent());
+    screen.setDeviceConnected(true);
+    screen.loadInPane(1, "http://first.test/");
     env.time.advance(2);
     env.time.advance(loadStart - 2);
-    auto& loading = *controller->pane(3)->webView;
+    auto& loading = *screen.paneWebView(3);
     loading.loadRequest(net::URLRequest(*net::URL::parse("http://slow.test/")));
     env.time.advance(1);
     ASSERT_TRUE(loading.isLoading());
@@ -237,7 +240,7 @@ TEST(Session, ACheckpointWaitsForThePageThatLoads)
     env.time.advance(SessionCheckpoints::kInterval - loadStart);
     ASSERT_TRUE(loading.isLoading());
     EXPECT_NE(sessionFirstURL(), "http://first.test/");
-    EXPECT_EQ(controller->pane(1)->webView->request()->url().absoluteString(), "http://first.test/") << "the loaded page stays";
+    EXPECT_EQ(screen.paneWebView(1)->request()->url().absoluteString(), "http://first.test/") << "the loaded page stays";
 
     env.time.advance(loadTime - (SessionCheckpoints::kInterval - loadStart));
     ASSERT_FALSE(loading.isLoading());

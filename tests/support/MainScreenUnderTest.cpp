@@ -6,7 +6,10 @@
 #include "library/DbManager.h"
 #include "mainscreen/PVPopoverController.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLRequest.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
@@ -60,6 +63,16 @@ bool MainScreenUnderTest::areBrowserButtonsShown() const
 double MainScreenUnderTest::availableHeight() const
 {
     return m_controller->availableHeight();
+}
+
+std::size_t MainScreenUnderTest::delayedCallsPending() const
+{
+    return platform::RunLoop::main()->pendingDelayedCalls(m_controller.get());
+}
+
+void MainScreenUnderTest::loadInPane(int pane, const std::string& address)
+{
+    m_controller->delayedReset(pane, platform::net::URLRequest(*platform::net::URL::parse(address)));
 }
 
 std::shared_ptr<platform::View> MainScreenUnderTest::paneView(int pane) const

@@ -6,6 +6,7 @@
 // only this entry knows the controller that holds them, so a change to the controller does
 // not rebuild them. Make the start-up environment (mainscreen/StartUpEnvironment.h) first.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -56,8 +57,12 @@ public:
     bool areBrowserButtonsShown() const;
     // The height the screen's contents have, in either orientation.
     double availableHeight() const;
+    // The delayed calls the screen has waiting on the run loop.
+    std::size_t delayedCallsPending() const;
 
     // ---- The panes ----
+    // A top-level load of the address into the pane, as the URL bar starts it.
+    void loadInPane(int pane, const std::string& address);
     std::shared_ptr<platform::View> paneView(int pane) const;
     std::shared_ptr<platform::WebView> paneWebView(int pane) const;
     bool isPaneTranslated(int pane) const;
