@@ -9,6 +9,9 @@ using namespace platform;
 
 ThumbImageView::ThumbImageView(Rect frame) : ImageView(frame)
 {
+    // Kept as a picture: its name and details are drawn once, not again on each frame the
+    // launcher slides or its row is drawn anew around it.
+    layer().setShouldRasterize(true);
 }
 
 std::shared_ptr<ThumbImageView> ThumbImageView::initWithImage(std::shared_ptr<const Image> image)

@@ -497,11 +497,14 @@ public:
     {
     }
 
-    // All that a subtree paints in the layer, wherever it lies: what a kept picture holds.
-    static LayerPlan wholeSubtree(const LayerPlan& plan)
+    // All that a subtree paints in the layer, wherever it lies: what a kept picture of
+    // `outer` holds. Its rasterized descendants (a panel's icons) are copied into it from
+    // their own pictures.
+    static LayerPlan wholeSubtree(const LayerPlan& plan, const View& outer)
     {
-        LayerPlan whole(plan.m_records, plan.m_covers, plan.m_layer, {}, 0, nullptr);
+        LayerPlan whole(plan.m_records, plan.m_covers, plan.m_layer, {}, plan.m_scale, plan.m_pictures);
         whole.m_everywhere = true;
+        whole.m_outer = &outer;
         return whole;
     }
 
@@ -534,8 +537,11 @@ public:
         if (it == m_records.end() || it->second.native || it->second.order == 0)
             return false;
         const auto& record = it->second;
+        // Inside a picture being made, only the rasterized views below it keep their own.
+        if (m_outer && (m_outer == &view || !record.rasterized))
+            return false;
         return m_pictures->draw(view, record, m_layer, m_scale, record.moved || record.rasterized, context, [&](GraphicsContext& into) {
-            const LayerPlan whole = wholeSubtree(*this);
+            const LayerPlan whole = wholeSubtree(*this, view);
             ViewRenderer::renderInContext(view, into, &whole);
         });
     }
@@ -572,6 +578,8 @@ private:
     double m_scale;
     SubtreePictureCache* m_pictures;
     bool m_everywhere { false };
+    // The view whose picture this plan paints, when it paints one.
+    const View* m_outer { nullptr };
 };
 
 void markDirty(RepaintTracker::Changes& changes, const RepaintTracker::Record& record, const Rect& area)

@@ -7,7 +7,8 @@
 // stays valid while the subtree's local fingerprint does. It is copied in whole pixels,
 // at most half a pixel from where a fresh drawing would put it. The picture of a view whose
 // layer asks to be rasterized stays while the view lives, also while it is hidden or out
-// of the tree, so that it shows again from its picture.
+// of the tree, so that it shows again from its picture; a picture of a subtree around such
+// views (a sliding panel around its icons) is put together from their pictures.
 
 #include "platform/graphics/Geometry.h"
 #include "platform/render/RepaintTracker.h"

@@ -524,3 +524,83 @@ TEST(WindowPainter, ARasterizedViewShowsAgainFromItsPicture)
         EXPECT_EQ(painter.pictures().pictureCount(), 0u);
     }
 }
+
+// A sliding panel whose icons are kept as pictures (the launcher's rows): each icon is drawn
+// once, and the panel's picture, made again after something else in it changed, is put
+// together from the icons' pictures. An icon whose picture changes during a slide shows
+// the new one; at every step the tiles show exactly what a whole repaint would.
+TEST(WindowPainter, IconsKeptAsPicturesSlideWithTheirPanel)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        Screen screen;
+        // The panel slides over the picture and the block, not the field.
+        screen.field->removeFromSuperview();
+        auto panel = View::create(Rect(0, 600, 540, 260));
+        panel->setBackgroundColor(Color::darkGrayColor());
+        auto caption = Label::create(Rect(10, 10, 200, 30));
+        caption->setText("Bookmarks");
+        panel->addSubview(caption);
+        auto row = View::create(Rect(7, 56, 520, 180));
+        panel->addSubview(row);
+        std::vector<std::shared_ptr<CountingView>> marks;
+        std::vector<std::shared_ptr<ImageView>> thumbnails;
+        for (int i = 0; i < 3; ++i) {
+            auto icon = View::create(Rect(i * 170, 0, 160, 170));
+            icon->layer().setShouldRasterize(true);
+            marks.push_back(std::make_shared<CountingView>(Rect(10, 10, 40, 40)));
+            thumbnails.push_back(std::make_shared<ImageView>(Rect(60, 10, 90, 90)));
+            thumbnails.back()->setImage(solidImage({ 90, 90 }, Color::redColor()));
+            auto name = Label::create(Rect(10, 120, 140, 30));
+            name->setText("Icon " + std::to_string(i));
+            icon->addSubview(marks.back());
+            icon->addSubview(thumbnails.back());
+            icon->addSubview(name);
+            row->addSubview(icon);
+        }
+        screen.root->addSubview(panel);
+
+        WindowPainter painter;
+        painter.update(*screen.root, scale, isNative);
+        auto drawnMarks = [&] {
+            int drawn = 0;
+            for (const auto& mark : marks)
+                drawn += mark->drawn;
+            return drawn;
+        };
+        auto matchesWholeRepaint = [&] {
+            std::vector<int> drawn;
+            for (const auto& mark : marks)
+                drawn.push_back(mark->drawn);
+            auto whole = ViewRenderer::renderImage(*screen.root, scale, true);
+            for (std::size_t i = 0; i < marks.size(); ++i)
+                marks[i]->drawn = drawn[i];
+            return differingPixels(*composite(painter, 0), *whole->bitmap()) == 0;
+        };
+        auto slideTo = [&](double y) {
+            panel->setFrame(Rect(0, y, 540, 260));
+            painter.update(*screen.root, scale, isNative);
+        };
+
+        slideTo(340);
+        EXPECT_TRUE(matchesWholeRepaint()) << "up";
+        EXPECT_EQ(drawnMarks(), 3);
+        for (int slide = 0; slide < 2; ++slide) {
+            caption->setText("Bookmarks " + std::to_string(slide));
+            painter.update(*screen.root, scale, isNative);
+            slideTo(600);
+            EXPECT_TRUE(matchesWholeRepaint()) << "down " << slide;
+            slideTo(340);
+            EXPECT_TRUE(matchesWholeRepaint()) << "up " << slide;
+        }
+        EXPECT_EQ(drawnMarks(), 3) << "each icon drawn once, then copied from its picture";
+
+        // A new thumbnail while the panel slides: that icon is drawn again, with it.
+        thumbnails[1]->setImage(solidImage({ 90, 90 }, Color::blueColor()));
+        slideTo(330);
+        EXPECT_TRUE(matchesWholeRepaint()) << "new thumbnail";
+        EXPECT_EQ(drawnMarks(), 4);
+        const Point middle = thumbnails[1]->convertPointToView({ 45, 45 }, nullptr);
+        EXPECT_EQ(composite(painter, 0)->pixelAt(int(middle.x * scale), int(middle.y * scale)), (RGBA8 { 0, 0, 255, 255 }));
+    }
+}
