@@ -1,6 +1,7 @@
 #include "mainscreen/ThumbImageView.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
 
 #include <cmath>
