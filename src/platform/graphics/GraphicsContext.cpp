@@ -928,11 +928,8 @@ Size GraphicsContext::drawText(
             const Rect& box = laid.result.lines[i].frame;
             if (cull && (box.maxY() + box.height() < clipTop || box.minY() - box.height() > clipBottom))
                 continue;
-            PangoLayoutLine* line = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(i));
-            if (!line)
-                break;
             cairo_move_to(c, laid.lineOffsets[i], laid.result.lines[i].baseline);
-            pango_cairo_show_layout_line(c, line);
+            pango_cairo_show_layout_line(c, laid.pangoLines[i]);
         }
         if (clipLines)
             cairo_restore(c);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <pango/pangocairo.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -71,11 +72,13 @@ double units(int value)
 
 }
 
-Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth)
+namespace {
+
+// A pango layout of the text under the options; pango lays it out when it is first read.
+std::shared_ptr<PangoLayout> makeLayout(std::string_view text, const Font& font, const TextLayoutOptions& options)
 {
-    Laidout out;
-    out.layout.reset(pango_layout_new(sharedContext()));
-    PangoLayout* layout = out.layout.get();
+    std::shared_ptr<PangoLayout> made(pango_layout_new(sharedContext()), LayoutDeleter {});
+    PangoLayout* layout = made.get();
 
     // Pango takes valid UTF-8 only; stray bytes become replacement characters.
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
@@ -102,18 +105,27 @@ Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions&
     }
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     pango_layout_set_justify(layout, options.alignment == TextAlignment::Justified && options.width > 0);
+    return made;
+}
 
-    double widest = 0;
-    double bottom = 0;
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    int index = 0;
+// Adds a layout's lines to `out`, as if its text began `base` bytes into the whole text
+// and its top lay `top` pango units down; stops at the options' limits of lines and
+// height. Answers the bottom of its last line, in pango units.
+int addLines(const std::shared_ptr<PangoLayout>& layout, std::size_t base, int top, const TextLayoutOptions& options, double alignWidth,
+    Laidout& out, double& widest)
+{
+    out.layouts.push_back(layout);
+    bool singleClippedLine = options.lineBreak == LineBreak::Clip && options.numberOfLines == 1;
+    int bottom = top;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
     do {
+        const auto index = static_cast<int>(out.result.lines.size());
         if (options.numberOfLines > 0 && index >= options.numberOfLines)
             break;
         PangoRectangle logical;
         pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        double lineBottom = units(logical.y + logical.height);
-        if (options.height > 0 && index > 0 && lineBottom > options.height + 1e-9)
+        const int lineBottom = top + logical.y + logical.height;
+        if (options.height > 0 && index > 0 && units(lineBottom) > options.height + 1e-9)
             break;
         PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
         PangoRectangle lineLogical;
@@ -122,9 +134,9 @@ Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions&
         if (singleClippedLine && options.width > 0)
             lineWidth = std::min(lineWidth, options.width);
         TextLine entry;
-        entry.start = static_cast<std::size_t>(line->start_index);
+        entry.start = base + static_cast<std::size_t>(line->start_index);
         entry.length = static_cast<std::size_t>(line->length);
-        entry.baseline = units(pango_layout_iter_get_baseline(iter));
+        entry.baseline = units(top + pango_layout_iter_get_baseline(iter));
         double offset = 0;
         if (alignWidth > 0 && options.alignment != TextAlignment::Justified) {
             if (options.alignment == TextAlignment::Center)
@@ -132,18 +144,33 @@ Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions&
             else if (options.alignment == TextAlignment::Right)
                 offset = alignWidth - lineWidth;
         }
-        entry.frame = Rect(offset, units(logical.y), lineWidth, units(logical.height));
+        entry.frame = Rect(offset, units(top + logical.y), lineWidth, units(logical.height));
         out.result.lines.push_back(entry);
         out.lineOffsets.push_back(offset);
+        out.pangoLines.push_back(line);
+        out.lineBases.push_back(base);
         widest = std::max(widest, lineWidth);
         bottom = lineBottom;
-        ++index;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
+    return bottom;
+}
 
-    // Ceil with a little tolerance so that 20.0000001 does not become 21.
+// Ceil with a little tolerance so that 20.0000001 does not become 21.
+Size roundedUp(double width, double height)
+{
     auto roundUp = [](double v) { return std::ceil(v - 1e-6); };
-    out.result.size = { roundUp(widest), roundUp(bottom) };
+    return { roundUp(width), roundUp(height) };
+}
+
+}
+
+Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth)
+{
+    Laidout out;
+    double widest = 0;
+    const int bottom = addLines(makeLayout(text, font, options), 0, 0, options, alignWidth, out, widest);
+    out.result.size = roundedUp(widest, units(bottom));
     return out;
 }
 
@@ -167,6 +194,85 @@ bool sameOptions(const TextLayoutOptions& a, const TextLayoutOptions& b)
         && a.alignment == b.alignment;
 }
 
+// What a paragraph's pango layout depends on. The alignment other than justified does
+// not count: lines are placed under it when they are read.
+struct ParagraphKey {
+    std::string text;
+    Font font;
+    double width { 0 };
+    LineBreak lineBreak { LineBreak::WordWrap };
+    bool justified { false };
+
+    bool operator==(const ParagraphKey& other) const
+    {
+        return width == other.width && lineBreak == other.lineBreak && justified == other.justified && font == other.font
+            && text == other.text;
+    }
+};
+
+struct ParagraphKeyHash {
+    std::size_t operator()(const ParagraphKey& key) const
+    {
+        return std::hash<std::string_view>()(key.text) ^ (std::hash<double>()(key.width) * 31) ^ std::hash<std::string>()(key.font.name());
+    }
+};
+
+// The paragraphs laid out lately on this thread, in two generations: when the newer one
+// is full it becomes the older, and what was not used meanwhile goes.
+class ParagraphLayouts {
+public:
+    std::shared_ptr<PangoLayout> layoutFor(std::string_view paragraph, const Font& font, const TextLayoutOptions& options)
+    {
+        ParagraphKey key { std::string(paragraph), font, options.width, options.lineBreak,
+            options.alignment == TextAlignment::Justified && options.width > 0 };
+        if (auto found = m_newer.find(key); found != m_newer.end())
+            return found->second;
+        std::shared_ptr<PangoLayout> layout;
+        if (auto found = m_older.find(key); found != m_older.end())
+            layout = found->second;
+        else
+            layout = makeLayout(paragraph, font, options);
+        if (m_newer.size() >= kParagraphsPerGeneration) {
+            m_older = std::move(m_newer);
+            m_newer.clear();
+        }
+        m_newer.emplace(std::move(key), layout);
+        return layout;
+    }
+
+private:
+    static constexpr std::size_t kParagraphsPerGeneration = 2048;
+    std::unordered_map<ParagraphKey, std::shared_ptr<PangoLayout>, ParagraphKeyHash> m_newer;
+    std::unordered_map<ParagraphKey, std::shared_ptr<PangoLayout>, ParagraphKeyHash> m_older;
+};
+
+// Paragraphs laid out apart stack up exactly as in one layout of the whole text when
+// nothing limits the lines, and when every paragraph ends in a plain line feed (pango
+// also breaks paragraphs at a carriage return and at the paragraph separator).
+bool laidOutByParagraph(std::string_view text, const TextLayoutOptions& options)
+{
+    return options.numberOfLines == 0 && options.height == 0 && text.find('\n') != std::string_view::npos
+        && text.find('\r') == std::string_view::npos && text.find("\u2029") == std::string_view::npos;
+}
+
+Laidout layOutByParagraph(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth)
+{
+    thread_local ParagraphLayouts paragraphs;
+    Laidout out;
+    double widest = 0;
+    int top = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        top = addLines(paragraphs.layoutFor(text.substr(start, end - start), font, options), start, top, options, alignWidth, out, widest);
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
+    out.result.size = roundedUp(widest, units(top));
+    return out;
+}
+
 }
 
 std::shared_ptr<const Laidout> layOutShared(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth)
@@ -181,7 +287,8 @@ std::shared_ptr<const Laidout> layOutShared(std::string_view text, const Font& f
             return remembered.back().laid;
         }
     }
-    auto laid = std::make_shared<const Laidout>(layOut(text, font, options, alignWidth));
+    auto laid = std::make_shared<const Laidout>(
+        laidOutByParagraph(text, options) ? layOutByParagraph(text, font, options, alignWidth) : layOut(text, font, options, alignWidth));
     if (remembered.size() == kLayoutsRemembered)
         remembered.erase(remembered.begin());
     remembered.push_back({ std::string(text), font, options, alignWidth, laid });
@@ -336,10 +443,9 @@ Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOp
         return Rect(0, 0, 1, font.pointSize() * 1.2);
     const std::size_t index = lineHolding(laid.result, byteOffset);
     const TextLine& line = laid.result.lines[index];
-    PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(index));
     int x = 0;
-    if (pangoLine)
-        pango_layout_line_index_to_x(pangoLine, static_cast<int>(std::min(byteOffset, line.start + line.length)), FALSE, &x);
+    pango_layout_line_index_to_x(
+        laid.pangoLines[index], static_cast<int>(std::min(byteOffset, line.start + line.length) - laid.lineBases[index]), FALSE, &x);
     return Rect(laid.lineOffsets[index] + pangoUnits(x), line.frame.minY(), 1, line.frame.height());
 }
 
@@ -359,15 +465,14 @@ std::vector<Rect> selectionRectsInText(
         const bool runsOn = endByte > line.start + line.length && startByte <= line.start + line.length;
         if (from >= to && !runsOn)
             continue;
-        PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(i));
-        if (!pangoLine)
-            break;
+        PangoLayoutLine* pangoLine = laid.pangoLines[i];
+        const auto base = laid.lineBases[i];
         double left = 0, right = 0;
         bool any = false;
         if (from < to) {
             int* ranges = nullptr;
             int count = 0;
-            pango_layout_line_get_x_ranges(pangoLine, static_cast<int>(from), static_cast<int>(to), &ranges, &count);
+            pango_layout_line_get_x_ranges(pangoLine, static_cast<int>(from - base), static_cast<int>(to - base), &ranges, &count);
             for (int r = 0; r < count; ++r) {
                 double x1 = pangoUnits(ranges[2 * r]), x2 = pangoUnits(ranges[2 * r + 1]);
                 left = any ? std::min(left, x1) : x1;
@@ -378,7 +483,7 @@ std::vector<Rect> selectionRectsInText(
         }
         if (!any) {
             int x = 0;
-            pango_layout_line_index_to_x(pangoLine, static_cast<int>(std::min(from, line.start + line.length)), FALSE, &x);
+            pango_layout_line_index_to_x(pangoLine, static_cast<int>(std::min(from, line.start + line.length) - base), FALSE, &x);
             left = right = pangoUnits(x);
         }
         if (runsOn)
@@ -402,13 +507,10 @@ std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const Tex
         }
     }
     const TextLine& line = laid.result.lines[index];
-    PangoLayoutLine* pangoLine = pango_layout_get_line_readonly(laid.layout.get(), static_cast<int>(index));
-    if (!pangoLine)
-        return line.start;
     int byte = 0, trailing = 0;
     pango_layout_line_x_to_index(
-        pangoLine, static_cast<int>(std::lround((point.x - laid.lineOffsets[index]) * PANGO_SCALE)), &byte, &trailing);
-    std::size_t offset = static_cast<std::size_t>(std::max(byte, 0));
+        laid.pangoLines[index], static_cast<int>(std::lround((point.x - laid.lineOffsets[index]) * PANGO_SCALE)), &byte, &trailing);
+    std::size_t offset = laid.lineBases[index] + static_cast<std::size_t>(std::max(byte, 0));
     // Past the middle of a character: the boundary after it.
     for (; trailing > 0 && offset < text.size(); --trailing) {
         const auto lead = static_cast<unsigned char>(text[offset]);

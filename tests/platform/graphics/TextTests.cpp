@@ -191,3 +191,56 @@ TEST(TextMeasure, TextReadsUprightInAFlippedContext)
     }
     EXPECT_EQ(up->data(), flipped->data());
 }
+
+// A long text of several paragraphs is laid out a paragraph at a time (and an edit lays out
+// only the paragraph it changed); a limit on its lines lays it out in one piece. Both must
+// put every line, caret, selection, hit and glyph in the same place, also after an edit
+// that reuses the paragraphs laid out before.
+TEST(TextMeasure, ParagraphsLaidOutApartLieAsInOneLayout)
+{
+    std::string text = "\nTitle\n\n";
+    for (int i = 0; i < 6; ++i)
+        text += std::string(kParagraph).substr(0, 20 + i * 12) + "\n";
+    text += std::string(kParagraph) + " " + kParagraph + "\n\n";
+    std::string edited = text;
+    edited.insert(text.find("quick", 40), "very ");
+    Font font("Verdana", 15);
+    for (const std::string* sample : { &text, &edited }) {
+        for (auto alignment : { TextAlignment::Left, TextAlignment::Center, TextAlignment::Right, TextAlignment::Justified }) {
+            TextLayoutOptions apart;
+            apart.width = 260;
+            apart.alignment = alignment;
+            TextLayoutOptions whole = apart;
+            whole.numberOfLines = 100000;
+            const auto a = layoutText(*sample, font, apart);
+            const auto w = layoutText(*sample, font, whole);
+            SCOPED_TRACE(testing::Message() << "alignment " << int(alignment) << (sample == &edited ? ", edited" : ""));
+            ASSERT_EQ(a.lines.size(), w.lines.size());
+            EXPECT_EQ(a.size, w.size);
+            for (std::size_t i = 0; i < a.lines.size(); ++i) {
+                EXPECT_EQ(a.lines[i].start, w.lines[i].start) << "line " << i;
+                EXPECT_EQ(a.lines[i].length, w.lines[i].length) << "line " << i;
+                EXPECT_EQ(a.lines[i].frame, w.lines[i].frame) << "line " << i;
+                EXPECT_EQ(a.lines[i].baseline, w.lines[i].baseline) << "line " << i;
+            }
+            for (std::size_t offset = 0; offset <= sample->size(); offset += 7)
+                EXPECT_EQ(caretRectInText(*sample, font, apart, offset), caretRectInText(*sample, font, whole, offset)) << offset;
+            EXPECT_EQ(selectionRectsInText(*sample, font, apart, 3, sample->size() - 9),
+                selectionRectsInText(*sample, font, whole, 3, sample->size() - 9));
+            for (double y = 2; y < a.size.height; y += 9) {
+                for (double x : { 4.0, 77.0, 190.0 })
+                    EXPECT_EQ(byteOffsetAtPoint(*sample, font, apart, { x, y }), byteOffsetAtPoint(*sample, font, whole, { x, y })) << x << "," << y;
+            }
+            if (alignment != TextAlignment::Left)
+                continue;
+            auto drawn = [&](int lines) {
+                auto context = BitmapContext::createForImage({ 280, a.size.height + 4 });
+                context->setFillColor(Color::black());
+                context->drawText(*sample, Rect(0, 0, 260, 0), font, LineBreak::WordWrap, TextAlignment::Left, lines);
+                const auto* rows = context->pixelRows();
+                return std::vector<std::uint8_t>(rows, rows + context->rowStride() * std::size_t(context->height()));
+            };
+            EXPECT_EQ(drawn(0), drawn(100000));
+        }
+    }
+}
