@@ -155,6 +155,8 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), keep);
     keep->m_superview = sharedAs<View>();
     keep->didMoveToSuperview();
+    if (keep->m_needsLayout || keep->m_subtreeNeedsLayout)
+        keep->markSuperviewsForLayout();
     didAddSubview(keep.get());
     if (keep->window() != oldWindow)
         keep->notifyMovedToWindow();
@@ -230,11 +232,19 @@ void View::notifyMovedToWindow()
         subview->notifyMovedToWindow();
 }
 
+void View::markSuperviewsForLayout()
+{
+    // An ancestor already marked has its own ancestors marked.
+    for (auto parent = m_superview.lock(); parent && !parent->m_subtreeNeedsLayout; parent = parent->m_superview.lock())
+        parent->m_subtreeNeedsLayout = true;
+}
+
 void View::setNeedsLayout()
 {
     if (m_needsLayout)
         return;
     m_needsLayout = true;
+    markSuperviewsForLayout();
     // Layout runs on the next turn of the main loop, as the display cycle would run it.
     std::weak_ptr<View> weak = sharedAs<View>();
     RunLoop::main()->performAfter(0, weak, "layoutIfNeeded", Value(), [weak] {
@@ -245,12 +255,18 @@ void View::setNeedsLayout()
 
 void View::layoutIfNeeded()
 {
+    if (!m_needsLayout && !m_subtreeNeedsLayout)
+        return;
+    // Cleared first: a view below that asks again while this runs marks it again.
+    m_subtreeNeedsLayout = false;
     if (m_needsLayout) {
         m_needsLayout = false;
         layoutSubviews();
     }
-    for (auto& subview : std::vector(m_subviews))
-        subview->layoutIfNeeded();
+    for (auto& subview : std::vector(m_subviews)) {
+        if (subview->m_needsLayout || subview->m_subtreeNeedsLayout)
+            subview->layoutIfNeeded();
+    }
 }
 
 void View::sizeToFit()

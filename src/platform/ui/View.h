@@ -120,7 +120,8 @@ public:
     void setAutoresizesSubviews(bool autoresizes) { m_autoresizesSubviews = autoresizes; }
     void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
-    // Runs layoutSubviews here when asked for, then in the subviews.
+    // Runs layoutSubviews here when asked for, then in the subviews that wait for layout:
+    // a subtree in which no view asked for layout is not walked.
     void layoutIfNeeded();
     virtual void layoutSubviews() { }
     virtual Size sizeThatFits(Size size) const
@@ -172,6 +173,8 @@ private:
     void resizeSubviews(Size oldSize);
     void autoresize(Size oldSuperSize, Size newSuperSize);
     void notifyMovedToWindow();
+    // Tells the ancestors that a view below them waits for layout.
+    void markSuperviewsForLayout();
     Point toSuperview(Point point) const;
     Point fromSuperview(Point point) const;
     const View* root() const;
@@ -191,6 +194,8 @@ private:
     unsigned m_autoresizingMask { AutoresizingNone };
     bool m_autoresizesSubviews { true };
     bool m_needsLayout { true };
+    // Some view below this one waits for layout. Every ancestor of a view that waits has it.
+    bool m_subtreeNeedsLayout { false };
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
     std::weak_ptr<ViewController> m_viewController;
 };
