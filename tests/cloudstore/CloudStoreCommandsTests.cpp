@@ -1,8 +1,11 @@
 #include "CloudStoreTestSupport.h"
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "cloudstore/CloudStoreCommands.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 
 #include "platform/foundation/FileManager.h"
@@ -13,6 +16,8 @@
 #include "platform/ui/TextView.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace cloudstoretest;
 using mainscreentest::StartUpEnvironment;
@@ -36,9 +41,9 @@ struct Commands {
     Commands()
     {
         cloud.serveFrom(server);
-        controller = env.buildController();
-        controller->documentEditor().titleField()->setText("Notes");
-        controller->documentEditor().textView()->setText("my words");
+        screen.emplace();
+        screen->documentEditor().titleField()->setText("Notes");
+        screen->documentEditor().textView()->setText("my words");
     }
 
     void link()
@@ -58,7 +63,7 @@ struct Commands {
     StartUpEnvironment env;
     CloudStoreEnvironment cloud;
     OriginServer server { tlsOptions() };
-    std::shared_ptr<LumorandeViewController> controller;
+    std::optional<testsupport::MainScreenUnderTest> screen;
 };
 
 }
@@ -67,7 +72,7 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
 {
     Commands c;
     c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
-    c.controller->toCloudStore();
+    c.screen->cloudStoreCommands().toCloudStore();
 
     EXPECT_EQ(
         platform::FileManager::readText(platform::path::appendingPathComponent(platform::Folders::documents(), "Notes.txt")).valueOr(""),
@@ -77,7 +82,7 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
     EXPECT_EQ(c.server.requestCount(), 0u);
 
-    EXPECT_TRUE(c.controller->handleOpenURL(kReturn));
+    EXPECT_TRUE(c.screen->handOverURL(kReturn));
     EXPECT_TRUE(c.cloud.logged("App linked successfully!"));
     EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
     ASSERT_TRUE(runUntil([&] { return SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
@@ -88,8 +93,8 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 
     // Linked now: the command uploads at once, and the document as it stands.
-    c.controller->documentEditor().textView()->setText("more words");
-    c.controller->toCloudStore();
+    c.screen->documentEditor().textView()->setText("more words");
+    c.screen->cloudStoreCommands().toCloudStore();
     EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
     ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
     EXPECT_EQ(c.server.requests().back().body, "more words");
@@ -112,8 +117,8 @@ TEST(CloudStoreCommands, AFailedUploadLeavesNoSpinnerAndShowsTheAlertWithOneClos
         Commands c;
         c.server.route("/1/files_put/sandbox/Notes.txt", Answer::statusOnly(500, R"({"error": "busy"})"));
         c.link();
-        c.controller->documentEditor().titleField()->setText(k.title);
-        c.controller->toCloudStore();
+        c.screen->documentEditor().titleField()->setText(k.title);
+        c.screen->cloudStoreCommands().toCloudStore();
         ASSERT_TRUE(runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }));
 
         EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
@@ -131,9 +136,9 @@ TEST(CloudStoreCommands, UnlinkingTwiceSaysUnlinkedAndThenAlreadyUnlinked)
 {
     Commands c;
     c.link();
-    c.controller->unlinkCloudStore();
+    c.screen->cloudStoreCommands().unlinkCloudStore();
     c.env.time.advance(1);
-    c.controller->unlinkCloudStore();
+    c.screen->cloudStoreCommands().unlinkCloudStore();
     c.env.time.advance(1);
 
     EXPECT_FALSE(CSSession::sharedSession()->isLinked());
@@ -150,7 +155,7 @@ TEST(CloudStoreCommands, OnlyTheCompletionOfTheCommandsOwnLinkUploads)
     c.link();
     const std::string prefix = std::string("cs-") + kAppKey + "://1/";
     for (const std::string& url : { prefix + "cancelled", kReturn, prefix + "connect?oauth_token=x&oauth_token_secret=y&uid=9" })
-        EXPECT_TRUE(c.controller->handleOpenURL(url));
+        EXPECT_TRUE(c.screen->handOverURL(url));
     c.env.time.advance(1);
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
     EXPECT_EQ(c.server.requestCount(), 0u);
@@ -162,13 +167,13 @@ TEST(CloudStoreCommands, AfterLinkingAnotherAccountUploadsUseIt)
     Commands c;
     c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
     c.link();
-    c.controller->toCloudStore();
+    c.screen->cloudStoreCommands().toCloudStore();
     ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 1 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
 
-    c.controller->unlinkCloudStore();
-    c.controller->toCloudStore();
+    c.screen->cloudStoreCommands().unlinkCloudStore();
+    c.screen->cloudStoreCommands().toCloudStore();
     EXPECT_TRUE(
-        c.controller->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=other&oauth_token_secret=sec2&uid=10"));
+        c.screen->handOverURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=other&oauth_token_secret=sec2&uid=10"));
     ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
     EXPECT_NE(c.server.requests().back().target.find("oauth_token=other"), std::string::npos) << c.server.requests().back().target;
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
@@ -178,7 +183,7 @@ TEST(CloudStoreCommands, ALinkThatCannotStartSaysWhy)
 {
     Commands c;
     platform::Settings::set(kCSWebHostSetting, "www.cloudstore.example");
-    c.controller->toCloudStore();
+    c.screen->cloudStoreCommands().toCloudStore();
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
     auto alert = platform::AlertView::visibleAlerts().front();
     EXPECT_EQ(alert->title(), "Error");

@@ -66,15 +66,14 @@ void tapThroughTheWindow(const std::shared_ptr<Window>& window, const std::share
 TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
 {
     Editor editor;
-    auto& c = editor.c();
     const Rect screen(0, 0, 768, 1024);
     auto window = std::make_shared<Window>(screen);
-    window->addSubview(c.view());
+    window->addSubview(editor.screen.view());
     editor.env.time.advance(1);
-    auto& document = c.documentEditor().documentScreen();
+    auto& document = editor.document().documentScreen();
     ASSERT_TRUE(document);
-    auto panes = c.paneLayout().views().browsersRootView;
-    auto bar = c.views.mainToolBar;
+    auto panes = editor.screen.panesArea();
+    auto bar = editor.screen.mainToolBar();
     std::vector<double> durations;
     auto previous = Animation::setObserver([&](const AnimationRecord& record) { durations.push_back(record.duration); });
     auto slid = [&] { return std::find(durations.begin(), durations.end(), 0.3) != durations.end(); };
@@ -85,7 +84,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     EXPECT_TRUE(slid());
     durations.clear();
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(c.documentEditor().isVisible());
+    EXPECT_TRUE(editor.document().isVisible());
     EXPECT_TRUE(covers(onScreen(document), screen)) << "the document fills the screen";
     EXPECT_TRUE(apart(onScreen(panes), screen)) << "the panes are off the screen";
     EXPECT_TRUE(apart(onScreen(bar), screen)) << "the main tool bar went with them";
@@ -93,13 +92,13 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     auto seen = window->hitTest(middle, nullptr);
     EXPECT_TRUE(seen && seen->isDescendantOfView(document.get())) << "a finger in the middle touches the document";
 
-    auto toPanes = buttonSending(c.view(), "toggleBrowsersView");
+    auto toPanes = buttonSending(editor.screen.view(), "toggleBrowsersView");
     ASSERT_TRUE(toPanes);
     tapThroughTheWindow(window, toPanes);
     EXPECT_TRUE(slid());
     Animation::setObserver(previous);
     editor.env.time.advance(0.3);
-    EXPECT_FALSE(c.documentEditor().isVisible());
+    EXPECT_FALSE(editor.document().isVisible());
     EXPECT_TRUE(apart(onScreen(document), screen)) << "the document left to the side";
     EXPECT_LT(onScreen(document).minX(), 0) << "to the left";
     EXPECT_TRUE(covers(onScreen(panes), screen));
@@ -110,7 +109,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     EXPECT_TRUE(seen && seen->isDescendantOfView(bar.get())) << "the main tool bar is on top again";
 
     // Opening a document brings its screen back under the panes.
-    c.didPressIconButton_type(static_cast<int>(editor.tag()), "scribel");
+    editor.screen.tapLauncherIcon(static_cast<int>(editor.tag()), "scribel");
     editor.env.time.advance(0.3);
     EXPECT_EQ(onScreen(document).minX(), 0);
     EXPECT_TRUE(covers(onScreen(panes), screen)) << "the panes stay";
@@ -119,13 +118,12 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
 TEST(DocumentScreen, TheFullScreenEditorFadesTheTextsLowerEdge)
 {
     Editor editor;
-    auto& c = editor.c();
-    auto& fade = c.documentEditor().bottomGradient();
+    auto& fade = editor.document().bottomGradient();
     ASSERT_TRUE(fade);
     EXPECT_TRUE(fade->isHidden());
-    auto& text = *c.documentEditor().textView();
+    auto& text = *editor.document().textView();
 
-    c.didPressFullEditorScreen();
+    editor.document().didPressFullEditorScreen();
     editor.env.time.advance(0.5);
     ASSERT_FALSE(fade->isHidden());
     EXPECT_DOUBLE_EQ(fade->frame().maxY(), text.frame().maxY());
@@ -136,12 +134,12 @@ TEST(DocumentScreen, TheFullScreenEditorFadesTheTextsLowerEdge)
     // The keyboard goes: the document takes the whole height and the fade its new edge.
     ASSERT_TRUE(text.becomeFirstResponder());
     text.resignFirstResponder();
-    const double height = c.availableHeight();
-    EXPECT_DOUBLE_EQ(c.documentEditor().documentWindow()->frame().height(), height);
+    const double height = editor.screen.availableHeight();
+    EXPECT_DOUBLE_EQ(editor.document().documentWindow()->frame().height(), height);
     EXPECT_DOUBLE_EQ(text.frame().height(), height - 44 - 20);
     EXPECT_DOUBLE_EQ(fade->frame().maxY(), text.frame().maxY());
 
-    c.didPressMinimizeEditorScreen();
+    editor.document().didPressMinimizeEditorScreen();
     editor.env.time.advance(0.5);
     EXPECT_TRUE(fade->isHidden());
 }

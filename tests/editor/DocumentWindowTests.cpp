@@ -17,10 +17,10 @@ struct Frames {
     bool operator==(const Frames&) const = default;
 };
 
-Frames framesOf(LumorandeViewController& c)
+Frames framesOf(DocumentEditor& document)
 {
-    return { c.documentEditor().documentWindow()->frame(), c.documentEditor().toolBar()->frame(), c.documentEditor().titleField()->frame(),
-        c.documentEditor().textView()->frame() };
+    return { document.documentWindow()->frame(), document.toolBar()->frame(), document.titleField()->frame(),
+        document.textView()->frame() };
 }
 
 // In front of everything on the main screen: the window in front of its screen, and the
@@ -36,9 +36,9 @@ bool isFrontmost(const View& view)
 }
 
 // The options button of the document tool bar, found by the action it sends.
-std::shared_ptr<ActionSheet> openOptionsSheet(LumorandeViewController& c)
+std::shared_ptr<ActionSheet> openOptionsSheet(DocumentEditor& document)
 {
-    for (auto& view : c.documentEditor().toolBar()->subviews()) {
+    for (auto& view : document.toolBar()->subviews()) {
         auto button = std::dynamic_pointer_cast<Button>(view);
         if (!button)
             continue;
@@ -68,73 +68,73 @@ void choose(ActionSheet& sheet, const std::string& title)
 TEST(DocumentWindow, StickyNoteFloatsOverThePanesAndGrowsBackToExactlyTheFullPane)
 {
     Editor editor;
-    auto& c = editor.c();
-    const Frames full = framesOf(c);
-    ASSERT_FALSE(c.documentEditor().isMaximized()) << "start-up leaves the flag clear";
+    auto& document = editor.document();
+    const Frames full = framesOf(document);
+    ASSERT_FALSE(document.isMaximized()) << "start-up leaves the flag clear";
 
     // The interface's window is the full pane, so the first toggle makes a sticky note.
-    c.documentEditor().setNoteOrigin(Point { 120, 160 });
-    c.maximizeMinimizeScribel();
+    document.setNoteOrigin(Point { 120, 160 });
+    document.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    EXPECT_FALSE(c.documentEditor().isMaximized());
-    EXPECT_EQ(c.documentEditor().documentWindow()->frame(), Rect(120, 160, 425, 270));
-    EXPECT_FALSE(c.documentEditor().documentWindow()->isOpaque());
-    EXPECT_TRUE(isFrontmost(*c.documentEditor().documentWindow()));
-    EXPECT_FALSE(c.documentEditor().stickyNotePaper()->isHidden());
-    EXPECT_DOUBLE_EQ(c.documentEditor().toolBar()->alpha(), 0.75);
-    EXPECT_EQ(c.documentEditor().textView()->frame(), Rect(55, 65, 395, 180));
-    EXPECT_FALSE(c.documentEditor().titleField()->isUserInteractionEnabled());
+    EXPECT_FALSE(document.isMaximized());
+    EXPECT_EQ(document.documentWindow()->frame(), Rect(120, 160, 425, 270));
+    EXPECT_FALSE(document.documentWindow()->isOpaque());
+    EXPECT_TRUE(isFrontmost(*document.documentWindow()));
+    EXPECT_FALSE(document.stickyNotePaper()->isHidden());
+    EXPECT_DOUBLE_EQ(document.toolBar()->alpha(), 0.75);
+    EXPECT_EQ(document.textView()->frame(), Rect(55, 65, 395, 180));
+    EXPECT_FALSE(document.titleField()->isUserInteractionEnabled());
 
     // Moved by the user, then grown: the note's origin is remembered as integers.
-    c.documentEditor().documentWindow()->setFrame(Rect(201.7, 99.2, 425, 270));
-    c.maximizeMinimizeScribel();
+    document.documentWindow()->setFrame(Rect(201.7, 99.2, 425, 270));
+    document.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    EXPECT_TRUE(c.documentEditor().isMaximized());
-    EXPECT_EQ(c.documentEditor().noteOrigin().x, 201);
-    EXPECT_EQ(c.documentEditor().noteOrigin().y, 99);
-    EXPECT_TRUE(c.documentEditor().stickyNotePaper()->isHidden());
-    EXPECT_DOUBLE_EQ(c.documentEditor().toolBar()->alpha(), 1.0);
-    EXPECT_TRUE(c.documentEditor().titleField()->isUserInteractionEnabled());
-    EXPECT_FALSE(isFrontmost(*c.documentEditor().documentWindow()));
-    Frames back = framesOf(c);
+    EXPECT_TRUE(document.isMaximized());
+    EXPECT_EQ(document.noteOrigin().x, 201);
+    EXPECT_EQ(document.noteOrigin().y, 99);
+    EXPECT_TRUE(document.stickyNotePaper()->isHidden());
+    EXPECT_DOUBLE_EQ(document.toolBar()->alpha(), 1.0);
+    EXPECT_TRUE(document.titleField()->isUserInteractionEnabled());
+    EXPECT_FALSE(isFrontmost(*document.documentWindow()));
+    Frames back = framesOf(document);
     back.text = full.text; // the text view's height follows the editing state
     EXPECT_EQ(back, full);
-    EXPECT_EQ(c.documentEditor().textView()->frame().origin.x, full.text.origin.x);
+    EXPECT_EQ(document.textView()->frame().origin.x, full.text.origin.x);
 }
 
 TEST(DocumentWindow, FoldingAFullPaneMakesANoteFirstAndUnfoldingGivesItBack)
 {
     Editor editor;
-    auto& c = editor.c();
-    c.documentEditor().setNoteOrigin(Point { 80, 300 });
-    c.documentEditor().setMaximized(true);
+    auto& document = editor.document();
+    document.setNoteOrigin(Point { 80, 300 });
+    document.setMaximized(true);
 
-    c.minimizeScribelToolbar();
-    EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden()) << "it shrinks away first";
-    EXPECT_TRUE(c.documentEditor().foldedButton()->isHidden());
+    document.minimizeScribelToolbar();
+    EXPECT_FALSE(document.documentWindow()->isHidden()) << "it shrinks away first";
+    EXPECT_TRUE(document.foldedButton()->isHidden());
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
-    EXPECT_FALSE(c.documentEditor().isMaximized());
-    EXPECT_FALSE(c.documentEditor().foldedButton()->isHidden());
-    EXPECT_FALSE(c.documentEditor().textView()->isHidden()) << "ready for the next unfolding";
+    EXPECT_TRUE(document.documentWindow()->isHidden());
+    EXPECT_FALSE(document.isMaximized());
+    EXPECT_FALSE(document.foldedButton()->isHidden());
+    EXPECT_FALSE(document.textView()->isHidden()) << "ready for the next unfolding";
 
     // The folded button brings the note back where it was.
-    c.documentEditor().foldedButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
-    EXPECT_TRUE(c.documentEditor().foldedButton()->isHidden());
-    EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden());
+    document.foldedButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_TRUE(document.foldedButton()->isHidden());
+    EXPECT_FALSE(document.documentWindow()->isHidden());
     editor.env.time.advance(0.3);
-    EXPECT_EQ(c.documentEditor().documentWindow()->frame(), Rect(80, 300, 425, 270));
-    EXPECT_EQ(c.documentEditor().textView()->frame(), Rect(55, 65, 395, 180));
-    EXPECT_FALSE(c.documentEditor().titleField()->isHidden());
-    EXPECT_FALSE(c.documentEditor().toolBar()->isHidden());
+    EXPECT_EQ(document.documentWindow()->frame(), Rect(80, 300, 425, 270));
+    EXPECT_EQ(document.textView()->frame(), Rect(55, 65, 395, 180));
+    EXPECT_FALSE(document.titleField()->isHidden());
+    EXPECT_FALSE(document.toolBar()->isHidden());
 }
 
 TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
 {
     Editor editor;
-    auto& c = editor.c();
-    c.documentEditor().textView()->setText("Copy these words");
-    auto sheet = openOptionsSheet(c);
+    auto& document = editor.document();
+    document.textView()->setText("Copy these words");
+    auto sheet = openOptionsSheet(document);
     ASSERT_TRUE(sheet) << "the options button shows the sheet";
     std::vector<std::string> titles;
     for (int i = 0; i < static_cast<int>(sheet->numberOfButtons()); ++i)
@@ -147,14 +147,14 @@ TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
 
     choose(*sheet, "Toggle Full Screen");
     editor.env.time.advance(2.0);
-    EXPECT_EQ(c.documentEditor().documentWindow()->frame().size, Size(425, 270));
+    EXPECT_EQ(document.documentWindow()->frame().size, Size(425, 270));
 
-    auto again = openOptionsSheet(c);
+    auto again = openOptionsSheet(document);
     ASSERT_TRUE(again);
     choose(*again, "Minimize Scribel");
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
-    EXPECT_FALSE(c.documentEditor().foldedButton()->isHidden());
+    EXPECT_TRUE(document.documentWindow()->isHidden());
+    EXPECT_FALSE(document.foldedButton()->isHidden());
 }
 
 // Closing from every shape puts the window away with the document still open and saved;
@@ -165,69 +165,69 @@ TEST(DocumentWindow, ClosingKeepsTheDocumentOpenAndTheLibraryBringsTheWindowBack
     for (Shape shape : { Shape::FullPane, Shape::StickyNote, Shape::FullScreenEditor }) {
         SCOPED_TRACE(static_cast<int>(shape));
         Editor editor;
-        auto& c = editor.c();
+        auto& document = editor.document();
         const long open = editor.tag();
-        ASSERT_NE(open, LumorandeViewController::kNoOpenDocumentTag);
-        c.documentEditor().setNoteOrigin(Point { 90, 140 });
-        const Frames full = framesOf(c);
+        ASSERT_NE(open, DocumentEditor::kNoOpenDocumentTag);
+        document.setNoteOrigin(Point { 90, 140 });
+        const Frames full = framesOf(document);
         if (shape == Shape::StickyNote) {
-            c.maximizeMinimizeScribel();
+            document.maximizeMinimizeScribel();
             editor.env.time.advance(2.0);
         } else if (shape == Shape::FullScreenEditor) {
-            c.didPressFullEditorScreen();
+            document.didPressFullEditorScreen();
             editor.env.time.advance(3.5);
         }
         editor.type(" kept on closing");
 
-        c.documentEditor().closeButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+        document.closeButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
         EXPECT_NE(editor.record(open).scribelContent.value_or("").find("kept on closing"), std::string::npos) << "saved at once";
-        EXPECT_FALSE(c.documentEditor().isFullScreen());
+        EXPECT_FALSE(document.isFullScreen());
         editor.env.time.advance(0.2);
-        EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
-        EXPECT_FALSE(c.documentEditor().isMaximized());
+        EXPECT_TRUE(document.documentWindow()->isHidden());
+        EXPECT_FALSE(document.isMaximized());
         editor.env.time.advance(0.1);
-        EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden()) << "laid out again, still hidden";
+        EXPECT_TRUE(document.documentWindow()->isHidden()) << "laid out again, still hidden";
         EXPECT_EQ(editor.tag(), open) << "the document stays open";
 
-        c.didPressIconButton_type(static_cast<int>(open), "scribel");
-        EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden());
+        editor.screen.tapLauncherIcon(static_cast<int>(open), "scribel");
+        EXPECT_FALSE(document.documentWindow()->isHidden());
         editor.env.time.advance(0.3);
-        EXPECT_EQ(c.documentEditor().documentWindow()->frame(), Rect(90, 140, 425, 270));
-        EXPECT_FALSE(c.documentEditor().textView()->isHidden());
-        EXPECT_FALSE(c.documentEditor().toolBar()->isHidden());
-        EXPECT_NE(c.documentEditor().textView()->text().find("kept on closing"), std::string::npos);
+        EXPECT_EQ(document.documentWindow()->frame(), Rect(90, 140, 425, 270));
+        EXPECT_FALSE(document.textView()->isHidden());
+        EXPECT_FALSE(document.toolBar()->isHidden());
+        EXPECT_NE(document.textView()->text().find("kept on closing"), std::string::npos);
 
         // Grown again, it is the full pane it was before closing.
-        c.maximizeMinimizeScribel();
+        document.maximizeMinimizeScribel();
         editor.env.time.advance(2.0);
-        EXPECT_EQ(c.documentEditor().documentWindow()->frame(), full.window);
+        EXPECT_EQ(document.documentWindow()->frame(), full.window);
     }
 }
 
 TEST(DocumentWindow, ANewDocumentOpensTheClosedWindow)
 {
     Editor editor;
-    auto& c = editor.c();
-    c.closeScribel();
+    auto& document = editor.document();
+    document.closeScribel();
     editor.env.time.advance(0.3);
-    ASSERT_TRUE(c.documentEditor().documentWindow()->isHidden());
-    c.createNewScribel();
-    EXPECT_FALSE(c.documentEditor().documentWindow()->isHidden());
-    EXPECT_TRUE(c.documentEditor().titleField()->isFirstResponder());
+    ASSERT_TRUE(document.documentWindow()->isHidden());
+    document.createNewScribel();
+    EXPECT_FALSE(document.documentWindow()->isHidden());
+    EXPECT_TRUE(document.titleField()->isFirstResponder());
 }
 
 TEST(DocumentWindow, ThePhoneNoteFitsItsNarrowScreen)
 {
     Editor editor(DeviceIdiom::Phone);
-    auto& c = editor.c();
-    c.maximizeMinimizeScribel();
+    auto& document = editor.document();
+    document.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    const Rect note = c.documentEditor().documentWindow()->frame();
-    EXPECT_LE(note.maxX(), c.view()->bounds().width()) << "the tablet's remembered origin would leave it off the edge";
-    const Rect text = c.documentEditor().textView()->frame();
+    const Rect note = document.documentWindow()->frame();
+    EXPECT_LE(note.maxX(), editor.screen.view()->bounds().width()) << "the tablet's remembered origin would leave it off the edge";
+    const Rect text = document.textView()->frame();
     EXPECT_LE(text.maxX(), note.width());
     EXPECT_LE(text.maxY(), note.height());
-    EXPECT_LE(c.documentEditor().toolBar()->frame().maxX(), note.width());
+    EXPECT_LE(document.toolBar()->frame().maxX(), note.width());
 }
 
 // The way out of full screen is on the document tool bar, which stays on the screen there
@@ -235,18 +235,18 @@ TEST(DocumentWindow, ThePhoneNoteFitsItsNarrowScreen)
 TEST(DocumentWindow, FullScreenKeepsTheDocumentToolbarAndItsWayBack)
 {
     Editor editor;
-    auto& c = editor.c();
-    const Rect home = c.documentEditor().toolBar()->frame();
-    c.didPressFullEditorScreen();
+    auto& document = editor.document();
+    const Rect home = document.toolBar()->frame();
+    document.didPressFullEditorScreen();
     editor.env.time.advance(0.5);
-    EXPECT_EQ(c.documentEditor().toolBar()->frame(), home);
-    ASSERT_FALSE(c.documentEditor().leaveFullScreenButton()->isHidden());
+    EXPECT_EQ(document.toolBar()->frame(), home);
+    ASSERT_FALSE(document.leaveFullScreenButton()->isHidden());
     const Rect exit
-        = c.documentEditor().leaveFullScreenButton()->convertRectToView(c.documentEditor().leaveFullScreenButton()->bounds(), nullptr);
+        = document.leaveFullScreenButton()->convertRectToView(document.leaveFullScreenButton()->bounds(), nullptr);
     EXPECT_GE(exit.minY(), 0) << "the Back button is on the screen";
 
-    c.documentEditor().leaveFullScreenButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    document.leaveFullScreenButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     editor.env.time.advance(0.5);
-    EXPECT_FALSE(c.documentEditor().isFullScreen());
-    EXPECT_EQ(c.documentEditor().toolBar()->frame(), home);
+    EXPECT_FALSE(document.isFullScreen());
+    EXPECT_EQ(document.toolBar()->frame(), home);
 }

@@ -3,11 +3,14 @@
 // A main screen built the way the application builds it, on the virtual clock, with its
 // document editor ready for typing.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "editor/DocumentEditor.h"
 #include "library/DbManager.h"
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -21,20 +24,20 @@
 namespace editortest {
 
 struct Editor {
-    explicit Editor(platform::DeviceIdiom idiom = platform::DeviceIdiom::Tablet) : env(idiom), controller(env.buildController()) { }
+    explicit Editor(platform::DeviceIdiom idiom = platform::DeviceIdiom::Tablet) : env(idiom) { }
 
-    LumorandeViewController& c() { return *controller; }
-    platform::TextView& text() { return *controller->documentEditor().textView(); }
-    long tag() { return controller->documentEditor().openDocumentIndex(); }
+    DocumentEditor& document() { return screen.documentEditor(); }
+    platform::TextView& text() { return *document().textView(); }
+    long tag() { return document().openDocumentIndex(); }
     LumoItem record(long orderIndex)
     {
-        return controller->dbManager->getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table");
+        return screen.library().getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table");
     }
 
     // The state before any document is open: the welcome document start-up opens is left.
     void closeDocument()
     {
-        controller->documentEditor().setOpenDocumentIndex(LumorandeViewController::kNoOpenDocumentTag);
+        document().setOpenDocumentIndex(DocumentEditor::kNoOpenDocumentTag);
         text().setText(std::string());
     }
 
@@ -50,7 +53,7 @@ struct Editor {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest screen;
 };
 
 }

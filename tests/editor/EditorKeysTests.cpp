@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "mainscreen/ScreenWindow.h"
+
 #include "platform/ui/TextView.h"
 #include "platform/ui/UndoManager.h"
 #include "platform/ui/View.h"
@@ -25,20 +27,20 @@ TEST(EditorKeys, WordCounts)
         { "(quoted) word", 2 },
     };
     for (auto& row : cases)
-        EXPECT_EQ(LumorandeViewController::wordCountForString(row.text), row.words) << row.text;
+        EXPECT_EQ(DocumentEditor::wordCountForString(row.text), row.words) << row.text;
 }
 
 TEST(EditorKeys, ShortTextCountsNoLinesAndLongTextCountsByTheLineHeight)
 {
     Editor editor;
     editor.text().setText("abc");
-    EXPECT_EQ(editor.c().linesCountForString(""), 0);
+    EXPECT_EQ(editor.document().linesCountForString(""), 0);
     std::string lines;
     for (int i = 0; i < 30; ++i)
         lines += "line\n";
     editor.text().setText(lines);
     double height = editor.text().contentSizeForText().height;
-    EXPECT_EQ(editor.c().linesCountForString(""), static_cast<int>(height / 24)) << "tablet line height is 20 + 4";
+    EXPECT_EQ(editor.document().linesCountForString(""), static_cast<int>(height / 24)) << "tablet line height is 20 + 4";
 }
 
 TEST(EditorKeys, KeysReplaceTheSelectionAndMoveTheCaret)
@@ -46,50 +48,50 @@ TEST(EditorKeys, KeysReplaceTheSelectionAndMoveTheCaret)
     Editor editor;
     editor.text().setText("one two three");
     editor.text().setSelectedRange({ 4, 3 });
-    editor.c().scribelHash_key();
+    editor.document().scribelHash_key();
     EXPECT_EQ(editor.text().text(), "one # three");
     EXPECT_EQ(editor.text().selectedRange(), (TextRange { 5, 0 }));
 
-    editor.c().scribelComillas_key();
+    editor.document().scribelComillas_key();
     EXPECT_EQ(editor.text().text(), "one #\" three");
 
     editor.text().setSelectedRange({ 2, 0 });
-    editor.c().scribelWordForwardCursor();
+    editor.document().scribelWordForwardCursor();
     EXPECT_EQ(editor.text().selectedRange().location, 4u);
-    editor.c().scribelWordForwardCursor();
+    editor.document().scribelWordForwardCursor();
     EXPECT_EQ(editor.text().selectedRange().location, 7u);
-    editor.c().scribelWordForwardCursor();
+    editor.document().scribelWordForwardCursor();
     EXPECT_EQ(editor.text().selectedRange().location, editor.text().length()) << "no space ahead: the end";
 
-    editor.c().scribelWordBackCursor();
+    editor.document().scribelWordBackCursor();
     EXPECT_EQ(editor.text().selectedRange().location, 6u);
-    editor.c().scribelWordBackCursor();
+    editor.document().scribelWordBackCursor();
     EXPECT_EQ(editor.text().selectedRange().location, 3u);
-    editor.c().scribelWordBackCursor();
+    editor.document().scribelWordBackCursor();
     EXPECT_EQ(editor.text().selectedRange().location, 0u);
-    editor.c().scribelCursorBack();
+    editor.document().scribelCursorBack();
     EXPECT_EQ(editor.text().selectedRange().location, 0u);
 }
 
 TEST(EditorKeys, UndoWithNothingToUndoOnlyTellsSo)
 {
     Editor editor;
-    editor.c().undoTextView();
-    editor.c().redoTextView();
+    editor.document().undoTextView();
+    editor.document().redoTextView();
     EXPECT_EQ(editor.toastTexts(), (std::vector<std::string> { "No actions to Undo!", "No actions Redo!" }));
-    EXPECT_EQ(editor.c().documentEditor().undoManager()->levelsOfUndo(), 20u);
+    EXPECT_EQ(editor.document().undoManager()->levelsOfUndo(), 20u);
 }
 
 TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)
 {
     Editor editor;
     editor.closeDocument();
-    editor.c().textViewShouldBeginEditing();
+    editor.document().textViewShouldBeginEditing();
     long open = editor.tag();
     editor.type("draft");
     editor.text().setSelectedRange({ 0, 0 });
     editor.type("my ");
-    editor.c().undoTextView();
+    editor.document().undoTextView();
     EXPECT_EQ(editor.text().text(), "draft");
     EXPECT_EQ(editor.record(open).scribelContent, "draft");
 
@@ -101,7 +103,7 @@ TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)
 TEST(EditorKeys, TheKeyButtonsRiseWithTheDocumentsKeyboardAndGoWithIt)
 {
     Editor editor;
-    auto& keys = editor.c().screenWindow().views().scribelKeyboardToolBar;
+    auto& keys = editor.screen.screenWindow().views().scribelKeyboardToolBar;
     ASSERT_TRUE(keys);
     const double parked = keys->frame().origin.y;
     ASSERT_TRUE(editor.text().becomeFirstResponder());

@@ -1,6 +1,9 @@
 #include "EditorFixture.h"
 
+#include "browser/LoadFilter.h"
 #include "editor/PDFHelper.h"
+#include "editor/Sketch.h"
+#include "mainscreen/Sharing.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -50,15 +53,15 @@ TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
 {
     Editor editor;
     editor.text().setText("# Title\n\nSome *words*.");
-    editor.c().previewHTMLScribel();
+    editor.document().previewHTMLScribel();
     editor.env.time.advance(1);
 
-    auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.c().pane(3)->webView);
+    auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.screen.paneWebView(3));
     ASSERT_TRUE(web);
     auto request = web->request();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->url().absoluteString(), "about:blank") << "the page may reach no local file";
-    EXPECT_EQ(editor.c().pane(3)->browserView->frame().origin.y, static_cast<int>(editor.c().view()->frame().height() / 2));
+    EXPECT_EQ(editor.screen.paneView(3)->frame().origin.y, static_cast<int>(editor.screen.view()->frame().height() / 2));
 
     auto html = FileManager::readText(Folders::temporary() + "/scribelpreview.html");
     ASSERT_TRUE(html.ok());
@@ -66,7 +69,7 @@ TEST(MarkdownPreview, HeadingAndParagraphInPaneThreeWithoutABase)
     EXPECT_NE(html.value().find("<p>Some <em>words</em>.</p>"), std::string::npos) << html.value();
 
     editor.text().setText("");
-    editor.c().previewHTMLScribel();
+    editor.document().previewHTMLScribel();
     EXPECT_EQ(FileManager::readText(Folders::temporary() + "/scribelpreview.html").value(), "");
 }
 
@@ -88,9 +91,9 @@ TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.markdown);
         editor.text().setText(test.markdown);
-        editor.c().previewHTMLScribel();
+        editor.document().previewHTMLScribel();
         editor.env.time.advance(1);
-        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.c().pane(3)->webView);
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(editor.screen.paneWebView(3));
         ASSERT_TRUE(web);
         const std::string page = web->documentHTML();
         EXPECT_EQ(page.find(test.absent), std::string::npos) << page;
@@ -149,22 +152,22 @@ TEST(DocumentExport, MailsCarryTheSavedTextAndThePDF)
     MailOn mail;
     Editor editor;
     editor.closeDocument();
-    editor.c().createNewScribel();
-    editor.c().documentEditor().titleField()->setText("Trip");
+    editor.document().createNewScribel();
+    editor.document().titleField()->setText("Trip");
     editor.text().setText("Pack the tent.");
 
-    editor.c().emailScribel();
-    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.c().modalViewController());
+    editor.document().emailScribel();
+    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.screen.presentedScreen());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->message().subject, "Trip");
     ASSERT_EQ(composer->message().attachments.size(), 1u);
     EXPECT_EQ(composer->message().attachments[0].fileName, "Trip.txt");
     EXPECT_EQ(composer->message().attachments[0].mimeType, "application/plain");
     EXPECT_EQ(editor.record(editor.tag()).scribelContent, "Pack the tent.") << "the mail saves first";
-    editor.c().dismissModalViewControllerAnimated(false);
+    editor.screen.dismissPresentedScreen();
 
-    editor.c().emailPDFScribel();
-    composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.c().modalViewController());
+    editor.document().emailPDFScribel();
+    composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.screen.presentedScreen());
     ASSERT_TRUE(composer);
     ASSERT_EQ(composer->message().attachments.size(), 1u);
     EXPECT_EQ(composer->message().attachments[0].fileName, "Trip.pdf");
@@ -175,40 +178,40 @@ TEST(DocumentExport, TheMailFlagIsSetOnlyWhileAComposerIsUp)
 {
     struct Case {
         const char* name;
-        void (*mail)(LumorandeViewController&);
+        void (*mail)(testsupport::MainScreenUnderTest&);
     };
     const Case cases[] = {
-        { "text mail", [](LumorandeViewController& c) { c.emailScribel(); } },
-        { "PDF mail", [](LumorandeViewController& c) { c.emailPDFScribel(); } },
+        { "text mail", [](testsupport::MainScreenUnderTest& screen) { screen.documentEditor().emailScribel(); } },
+        { "PDF mail", [](testsupport::MainScreenUnderTest& screen) { screen.documentEditor().emailPDFScribel(); } },
         { "sketch mail",
-            [](LumorandeViewController& c) {
-                c.emailSketch(Image::withBitmap(BitmapContext::createForImage(Size { 8, 8 }, true)->makeImage()));
+            [](testsupport::MainScreenUnderTest& screen) {
+                screen.sketch().email(Image::withBitmap(BitmapContext::createForImage(Size { 8, 8 }, true)->makeImage()));
             } },
     };
     MailOn mail;
     Editor editor;
-    editor.c().createNewScribel();
-    editor.c().documentEditor().titleField()->setText("Note");
+    editor.document().createNewScribel();
+    editor.document().titleField()->setText("Note");
     editor.text().setText("some text");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         // A device that cannot send mail shows nothing, and the panes keep loading.
         mail.transport->setCanSend(false);
-        test.mail(editor.c());
-        EXPECT_FALSE(editor.c().modalViewController());
-        EXPECT_FALSE(editor.c().sharing().isEditingMail());
-        auto& web = *editor.c().pane(3)->webView;
-        EXPECT_TRUE(editor.c().webView_shouldStartLoadWithRequest_navigationType(
+        test.mail(editor.screen);
+        EXPECT_FALSE(editor.screen.presentedScreen());
+        EXPECT_FALSE(editor.screen.sharing().isEditingMail());
+        auto& web = *editor.screen.paneWebView(3);
+        EXPECT_TRUE(editor.screen.loadFilter().webView_shouldStartLoadWithRequest_navigationType(
             web, net::URLRequest(*net::URL::parse("http://site.test/")), WebViewNavigationType::Other));
 
         mail.transport->setCanSend(true);
-        test.mail(editor.c());
-        EXPECT_TRUE(editor.c().modalViewController());
-        EXPECT_TRUE(editor.c().sharing().isEditingMail());
+        test.mail(editor.screen);
+        EXPECT_TRUE(editor.screen.presentedScreen());
+        EXPECT_TRUE(editor.screen.sharing().isEditingMail());
         // Closed as a person closes it: its report clears the mail flag.
-        auto composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.c().modalViewController());
+        auto composer = std::dynamic_pointer_cast<MailComposeViewController>(editor.screen.presentedScreen());
         ASSERT_TRUE(composer);
-        editor.c().mailComposeController_didFinishWithResult_error(*composer, MailComposeResult::Cancelled, std::nullopt);
+        composer->cancel();
         editor.env.time.advance(6.0);
     }
 }
@@ -218,12 +221,12 @@ TEST(DocumentExport, EmptyDocumentIsNotMailedAndCopyFillsThePasteboard)
     MailOn mail;
     Editor editor;
     editor.closeDocument();
-    editor.c().emailScribel();
-    editor.c().emailPDFScribel();
-    EXPECT_FALSE(editor.c().modalViewController());
+    editor.document().emailScribel();
+    editor.document().emailPDFScribel();
+    EXPECT_FALSE(editor.screen.presentedScreen());
 
     editor.text().setText("clip me");
-    editor.c().copyScribel();
+    editor.document().copyScribel();
     EXPECT_EQ(Pasteboard::general().string(), "clip me");
 }
 
@@ -231,12 +234,8 @@ TEST(DocumentExport, AppendingFromAReadLaterCopyLeavesTheAddressEmpty)
 {
     Editor editor;
     editor.closeDocument();
-    editor.c().shell.currentLumorandeViewId = 1;
-    PaneState& first = *editor.c().pane(1);
-    first.title->setText("Saved page");
-    first.isReaderActivated = true;
-    first.currentURL = "file:///docs/.lumorande_docs/x/readLaterHTML.html";
-    editor.c().scribelContextMenuL();
-    EXPECT_NE(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
+    editor.screen.showReaderCopyInPane(1, "Saved page", "file:///docs/.lumorande_docs/x/readLaterHTML.html");
+    editor.document().scribelContextMenuL();
+    EXPECT_NE(editor.tag(), DocumentEditor::kNoOpenDocumentTag);
     EXPECT_EQ(editor.text().text(), "\n Saved page \n \n");
 }

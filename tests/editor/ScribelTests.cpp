@@ -1,5 +1,8 @@
 #include "EditorFixture.h"
 
+#include "mainscreen/Launcher.h"
+#include "mainscreen/SessionLifeCycle.h"
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
 #include "platform/ui/UndoManager.h"
@@ -24,13 +27,13 @@ TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
 {
     Editor editor;
     editor.closeDocument();
-    editor.c().textViewShouldBeginEditing();
+    editor.document().textViewShouldBeginEditing();
     long open = editor.tag();
-    ASSERT_NE(open, LumorandeViewController::kNoOpenDocumentTag);
-    editor.c().documentEditor().titleField()->setText("Notes");
+    ASSERT_NE(open, DocumentEditor::kNoOpenDocumentTag);
+    editor.document().titleField()->setText("Notes");
 
     editor.type("Hello");
-    EXPECT_DOUBLE_EQ(editor.c().documentEditor().counterLabel()->alpha(), 0.5);
+    EXPECT_DOUBLE_EQ(editor.document().counterLabel()->alpha(), 0.5);
     editor.env.time.advance(1.5);
     editor.type(" you");
     editor.env.time.advance(1.5);
@@ -40,8 +43,8 @@ TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
     editor.env.time.advance(0.6);
     EXPECT_EQ(editor.record(open).scribelContent, "Hello you");
     EXPECT_EQ(editor.record(open).title, "Notes");
-    EXPECT_DOUBLE_EQ(editor.c().documentEditor().counterLabel()->alpha(), 1.0);
-    EXPECT_EQ(editor.c().documentEditor().counterLabel()->text(), "chars: 9 words: 2 lines: 0");
+    EXPECT_DOUBLE_EQ(editor.document().counterLabel()->alpha(), 1.0);
+    EXPECT_EQ(editor.document().counterLabel()->text(), "chars: 9 words: 2 lines: 0");
 
     auto copy = FileManager::readText(documentFile("Notes.txt"));
     ASSERT_TRUE(copy.ok());
@@ -66,15 +69,15 @@ TEST(Scribel, TextTypedWithNoDocumentOpenBecomesADocument)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         editor.closeDocument();
-        editor.c().documentEditor().titleField()->setText(test.title);
+        editor.document().titleField()->setText(test.title);
         editor.type("typed before any document");
         if (test.byEditing)
-            editor.c().textViewShouldBeginEditing();
+            editor.document().textViewShouldBeginEditing();
         else
             editor.env.time.advance(2.1);
-        ASSERT_NE(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
+        ASSERT_NE(editor.tag(), DocumentEditor::kNoOpenDocumentTag);
         EXPECT_EQ(editor.text().text(), "typed before any document");
-        editor.c().saveScribel();
+        editor.document().saveScribel();
         LumoItem record = editor.record(editor.tag());
         EXPECT_EQ(record.kType, "scribel");
         EXPECT_EQ(record.title, test.storedTitle);
@@ -85,16 +88,16 @@ TEST(Scribel, TextTypedWithNoDocumentOpenBecomesADocument)
 TEST(Scribel, SavingADocumentWhoseRecordIsGoneKeepsTheTextAndSaysSo)
 {
     Editor editor;
-    editor.c().createNewScribel();
+    editor.document().createNewScribel();
     long open = editor.tag();
-    editor.c().documentEditor().titleField()->setText("Orphan");
+    editor.document().titleField()->setText("Orphan");
     LumoItem record = editor.record(open);
-    ASSERT_TRUE(editor.c().dbManager->deleteLumoRecord_tableName(record, "scribels_table"));
-    int count = editor.c().dbManager->getLumoRecordsCount("scribels_table");
+    ASSERT_TRUE(editor.screen.library().deleteLumoRecord_tableName(record, "scribels_table"));
+    int count = editor.screen.library().getLumoRecordsCount("scribels_table");
 
     editor.type("still here");
     editor.env.time.advance(2.1);
-    EXPECT_EQ(editor.c().dbManager->getLumoRecordsCount("scribels_table"), count + 1);
+    EXPECT_EQ(editor.screen.library().getLumoRecordsCount("scribels_table"), count + 1);
     LumoItem kept = editor.record(editor.tag());
     EXPECT_EQ(kept.title, "Orphan");
     EXPECT_EQ(kept.scribelContent, "still here");
@@ -109,27 +112,27 @@ TEST(Scribel, SavingADocumentWhoseRecordIsGoneKeepsTheTextAndSaysSo)
 TEST(Scribel, SaveDuringStartUpOrUnderTheLauncherChangesNothing)
 {
     Editor editor;
-    editor.c().showLauncher();
+    editor.screen.launcher().showLauncher();
     editor.closeDocument();
-    int before = editor.c().dbManager->getLumoRecordsCount("scribels_table");
-    editor.c().saveScribel();
-    editor.c().hideLauncher();
-    editor.c().sessionLifeCycle().setBooting(true);
-    editor.c().saveScribel();
-    EXPECT_EQ(editor.tag(), LumorandeViewController::kNoOpenDocumentTag);
-    EXPECT_EQ(editor.c().dbManager->getLumoRecordsCount("scribels_table"), before);
+    int before = editor.screen.library().getLumoRecordsCount("scribels_table");
+    editor.document().saveScribel();
+    editor.screen.launcher().hideLauncher(false);
+    editor.screen.sessionLifeCycle().setBooting(true);
+    editor.document().saveScribel();
+    EXPECT_EQ(editor.tag(), DocumentEditor::kNoOpenDocumentTag);
+    EXPECT_EQ(editor.screen.library().getLumoRecordsCount("scribels_table"), before);
 }
 
 TEST(Scribel, TitlesThatAreNoFileNameWriteNoCopyButKeepTheRecord)
 {
     Editor editor;
-    editor.c().createNewScribel();
+    editor.document().createNewScribel();
     long open = editor.tag();
     for (std::string title : { "../escape", "a/b", "" }) {
         SCOPED_TRACE(title);
-        editor.c().documentEditor().titleField()->setText(title);
+        editor.document().titleField()->setText(title);
         editor.text().setText("secret plan");
-        editor.c().saveScribel();
+        editor.document().saveScribel();
         EXPECT_EQ(editor.record(open).title, title);
         EXPECT_EQ(editor.record(open).scribelContent, "secret plan");
     }
@@ -137,10 +140,10 @@ TEST(Scribel, TitlesThatAreNoFileNameWriteNoCopyButKeepTheRecord)
     EXPECT_FALSE(FileManager::fileExists(documentFile("a/b.txt")));
 
     // Renaming leaves the old copy in place and writes one under the new title.
-    editor.c().documentEditor().titleField()->setText("First");
-    editor.c().saveScribel();
-    editor.c().documentEditor().titleField()->setText("Second");
-    editor.c().saveScribel();
+    editor.document().titleField()->setText("First");
+    editor.document().saveScribel();
+    editor.document().titleField()->setText("Second");
+    editor.document().saveScribel();
     EXPECT_TRUE(FileManager::fileExists(documentFile("First.txt")));
     EXPECT_TRUE(FileManager::fileExists(documentFile("Second.txt")));
 }
@@ -148,13 +151,13 @@ TEST(Scribel, TitlesThatAreNoFileNameWriteNoCopyButKeepTheRecord)
 TEST(Scribel, NewDocumentSavesTheOpenOneAndBecomesTheOpenOne)
 {
     Editor editor;
-    editor.c().createNewScribel();
+    editor.document().createNewScribel();
     long first = editor.tag();
     editor.text().setText("first text");
-    editor.c().createNewScribel();
+    editor.document().createNewScribel();
     EXPECT_EQ(editor.record(first).scribelContent, "first text");
     EXPECT_EQ(editor.tag(), first + 1);
     EXPECT_EQ(editor.text().text(), "");
-    EXPECT_EQ(editor.c().documentEditor().titleField()->text(), "New Document Title");
-    EXPECT_TRUE(editor.c().documentEditor().titleField()->isFirstResponder());
+    EXPECT_EQ(editor.document().titleField()->text(), "New Document Title");
+    EXPECT_TRUE(editor.document().titleField()->isFirstResponder());
 }

@@ -1,7 +1,9 @@
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "editor/Sketch.h"
 #include "mainscreen/PVPopoverController.h"
+#include "mainscreen/ScreenWindow.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/BitmapContext.h"
@@ -28,7 +30,7 @@ struct SketchPhotoFixture {
     SketchPhotoFixture()
     {
         window->makeKeyAndVisible();
-        window->addSubview(controller->view());
+        window->addSubview(screen.view());
         mainscreentest::emptyFolder(PhotoLibrary::folder());
         auto context = BitmapContext::createForImage(Size(40, 30));
         context->setFillColor(Color::blueColor());
@@ -41,9 +43,9 @@ struct SketchPhotoFixture {
 
     std::shared_ptr<ImagePickerController> openPicker()
     {
-        controller->haloMenuDidFinished(Dictionary { { "title", "loadSketchFromPhotosKey" }, { "icon", "" } });
+        screen.pressHaloCommand("loadSketchFromPhotosKey");
         env.time.advance(PVPopoverController::kFadeDuration);
-        const auto& popover = controller->sketch().photoPopover();
+        const auto& popover = screen.sketch().photoPopover();
         if (!popover || !popover->isPopoverVisible())
             return nullptr;
         return std::dynamic_pointer_cast<ImagePickerController>(popover->contentViewController());
@@ -63,7 +65,7 @@ struct SketchPhotoFixture {
 
     mainscreentest::StartUpEnvironment env;
     std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 1024, 768)) };
-    std::shared_ptr<LumorandeViewController> controller { env.buildController() };
+    testsupport::MainScreenUnderTest screen;
     std::string photo;
     std::string broken;
 };
@@ -73,7 +75,7 @@ struct SketchPhotoFixture {
 TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNothing)
 {
     SketchPhotoFixture f;
-    const auto& sketchView = f.controller->sketch().sketchView();
+    const auto& sketchView = f.screen.sketch().sketchView();
     ASSERT_TRUE(sketchView);
     auto picker = f.openPicker();
     ASSERT_TRUE(picker) << "the load key shows the photo picker in its popover";
@@ -85,20 +87,20 @@ TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNoth
     ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
     AlertView::visibleAlerts()[0]->tapButton(0);
     EXPECT_FALSE(sketchView->image());
-    EXPECT_TRUE(f.controller->sketch().photoPopover()->isPopoverVisible());
+    EXPECT_TRUE(f.screen.sketch().photoPopover()->isPopoverVisible());
 
     // The photo: it becomes the sketch over the panes' width, and the popover goes.
     const Rect before = sketchView->frame();
     f.tapRowShowing(*picker, f.photo);
     ASSERT_TRUE(sketchView->image());
     EXPECT_EQ(sketchView->image()->bitmap()->pixelAt(5, 5), (RGBA8 { 0, 0, 255, 255 }));
-    const Rect expected = f.controller->screenWindow().isLandscape() ? Rect(before.origin.x, -44, 1024, 724)
+    const Rect expected = f.screen.screenWindow().isLandscape() ? Rect(before.origin.x, -44, 1024, 724)
                                                                      : Rect(before.origin.x, -44, 768, before.height());
     EXPECT_EQ(sketchView->frame(), expected);
-    EXPECT_FALSE(f.controller->sketch().photoPopover()->isPopoverVisible());
+    EXPECT_FALSE(f.screen.sketch().photoPopover()->isPopoverVisible());
 
     // The popover is kept: a second load shows the same one again.
-    auto popover = f.controller->sketch().photoPopover();
+    auto popover = f.screen.sketch().photoPopover();
     EXPECT_TRUE(f.openPicker());
-    EXPECT_EQ(f.controller->sketch().photoPopover(), popover);
+    EXPECT_EQ(f.screen.sketch().photoPopover(), popover);
 }

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/Sketch.h"
 #include "editor/TSUpDownControl.h"
 
 #include "platform/foundation/FileManager.h"
@@ -21,7 +22,7 @@ namespace {
 struct SketchFixture : Editor {
     SketchFixture()
     {
-        auto& s = c().sketch().outletsForBinding();
+        auto& s = screen.sketch().outletsForBinding();
         s.sketchView = ImageView::create(Rect(0, 0, 200, 200));
         s.sketchToolBar = View::create();
         s.yellowPainterButton = Button::create(ButtonType::Custom);
@@ -29,17 +30,17 @@ struct SketchFixture : Editor {
         s.deletePainterButton = Button::create(ButtonType::Custom);
         s.browserModeButton = Button::create(ButtonType::Custom);
         s.whiteBkgPainterButton = Button::create(ButtonType::Custom);
-        c().toggleSkecthEditor();
+        screen.sketch().toggleEditor();
     }
 
-    void down(Point p) { c().sketch().touchBegan(p); }
+    void down(Point p) { screen.sketch().touchBegan(p); }
 
-    Sketch::Views& buttons() { return c().sketch().outletsForBinding(); }
+    Sketch::Views& buttons() { return screen.sketch().outletsForBinding(); }
 
     RGBA8 pixel(int x, int y)
     {
         auto context = BitmapContext::createForImage(Size(200, 200));
-        context->drawImage(*c().sketch().sketchView()->image(), Rect(0, 0, 200, 200));
+        context->drawImage(*screen.sketch().sketchView()->image(), Rect(0, 0, 200, 200));
         return context->pixelAt(x, y);
     }
 };
@@ -50,8 +51,8 @@ TEST(Sketch, TapLeavesADotAsWideAsThePen)
 {
     SketchFixture sketch;
     sketch.down(Point(100, 100));
-    sketch.c().sketchTouchEnded();
-    ASSERT_TRUE(sketch.c().sketch().sketchView()->image());
+    sketch.screen.sketch().touchEnded();
+    ASSERT_TRUE(sketch.screen.sketch().sketchView()->image());
     EXPECT_GT(sketch.pixel(100, 100).a, 200);
     EXPECT_GT(sketch.pixel(104, 100).a, 100) << "the red pen is 10 points wide";
     EXPECT_EQ(sketch.pixel(108, 100).a, 0);
@@ -61,42 +62,42 @@ TEST(Sketch, StrokesPaintTheEraserClearsAndTheHighlighterBuildsUp)
 {
     SketchFixture sketch;
     sketch.down(Point(20, 50));
-    sketch.c().sketchTouchMoved(Point(180, 50));
+    sketch.screen.sketch().touchMoved(Point(180, 50));
     RGBA8 red = sketch.pixel(100, 50);
     EXPECT_GT(red.r, 200);
     EXPECT_GT(red.a, 200);
 
-    sketch.c().changeSketchPaintingColor(*sketch.buttons().deletePainterButton);
+    sketch.screen.sketch().changePaintingColor(*sketch.buttons().deletePainterButton);
     sketch.down(Point(20, 50));
-    sketch.c().sketchTouchMoved(Point(180, 50));
+    sketch.screen.sketch().touchMoved(Point(180, 50));
     EXPECT_EQ(sketch.pixel(100, 50).a, 0) << "the eraser clears to transparency";
 
-    sketch.c().changeSketchPaintingColor(*sketch.buttons().yellowPainterButton);
+    sketch.screen.sketch().changePaintingColor(*sketch.buttons().yellowPainterButton);
     int previous = 0;
     for (int pass = 0; pass < 3; ++pass) {
         sketch.down(Point(20, 150));
-        sketch.c().sketchTouchMoved(Point(180, 150));
+        sketch.screen.sketch().touchMoved(Point(180, 150));
         int alpha = sketch.pixel(100, 150).a;
         EXPECT_GT(alpha, previous) << "pass " << pass;
         previous = alpha;
     }
 
-    sketch.c().toggleSkecthEditor();
-    sketch.c().toggleSkecthEditor();
-    EXPECT_TRUE(sketch.c().sketch().sketchView()->image()) << "hiding keeps the drawing";
-    sketch.c().eraseAllSketch();
-    EXPECT_FALSE(sketch.c().sketch().sketchView()->image());
+    sketch.screen.sketch().toggleEditor();
+    sketch.screen.sketch().toggleEditor();
+    EXPECT_TRUE(sketch.screen.sketch().sketchView()->image()) << "hiding keeps the drawing";
+    sketch.screen.sketch().eraseAll();
+    EXPECT_FALSE(sketch.screen.sketch().sketchView()->image());
 }
 
 TEST(Sketch, BrowseThroughDropsTheWhiteBackground)
 {
     SketchFixture sketch;
     auto& s = sketch.buttons();
-    sketch.c().changeSketchPaintingColor(*s.whiteBkgPainterButton);
+    sketch.screen.sketch().changePaintingColor(*s.whiteBkgPainterButton);
     EXPECT_EQ(s.sketchView->backgroundColor(), Color::white());
-    sketch.c().changeSketchPaintingColor(*s.browserModeButton);
+    sketch.screen.sketch().changePaintingColor(*s.browserModeButton);
     EXPECT_EQ(s.sketchView->backgroundColor(), Color::clear());
-    EXPECT_FALSE(sketch.c().sketch().isPaintingMode());
+    EXPECT_FALSE(sketch.screen.sketch().isPaintingMode());
     EXPECT_FALSE(s.sketchView->isUserInteractionEnabled());
 }
 
@@ -139,16 +140,16 @@ TEST(Sketch, CopyAndSaveSayDoneOnlyWhenTheyWereDone)
     const std::string blocked = Folders::documents() + "/not-a-folder";
     ASSERT_TRUE(FileManager::writeData(blocked, Data { 'x' }).ok());
     Settings::set("photos.folder", blocked + "/Pictures");
-    sketch.c().saveSketchInPhotos();
+    sketch.screen.sketch().saveInPhotos();
     // Without the panes nothing can be drawn, so nothing is copied.
-    auto panes = std::exchange(sketch.c().documentEditor().outletsForBinding().browsersView, nullptr);
-    sketch.c().copySketch();
-    sketch.c().documentEditor().outletsForBinding().browsersView = panes;
+    auto panes = std::exchange(sketch.screen.documentEditor().outletsForBinding().browsersView, nullptr);
+    sketch.screen.sketch().copy();
+    sketch.screen.documentEditor().outletsForBinding().browsersView = panes;
     EXPECT_EQ(sketch.toastTexts(),
         (std::vector<std::string> { "The sketch could not be saved in your Photos Library.", "The sketch could not be copied." }));
 
     Settings::set("photos.folder", Folders::documents() + "/Pictures");
-    sketch.c().saveSketchInPhotos();
+    sketch.screen.sketch().saveInPhotos();
     EXPECT_EQ(sketch.toastTexts().back(), "Sketch saved in your Photos Library");
     EXPECT_EQ(PhotoLibrary::imagePaths().size(), 1u);
 }

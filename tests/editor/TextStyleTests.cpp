@@ -3,6 +3,8 @@
 #include "editor/TSColourBlockView.h"
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TSUpDownControl.h"
+#include "editor/TextStylePicking.h"
+#include "mainscreen/PVPopoverController.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -26,18 +28,17 @@ struct PickerFixture {
     explicit PickerFixture(DeviceIdiom idiom = DeviceIdiom::Tablet) : editor(idiom)
     {
         window->makeKeyAndVisible();
-        window->addSubview(editor.controller->view());
-        editor.c().textStylePicking().outletsForBinding().changeFontSize->sendActionsForControlEvents(ControlEventTouchUpInside);
+        window->addSubview(editor.screen.view());
+        editor.screen.textStylePicking().outletsForBinding().changeFontSize->sendActionsForControlEvents(ControlEventTouchUpInside);
         editor.env.time.advance(PVPopoverController::kFadeDuration);
     }
     ~PickerFixture() { Application::shared().reset(); }
 
-    LumorandeViewController& c() { return editor.c(); }
     std::shared_ptr<NavigationController> navigation()
     {
-        if (const auto& popover = c().textStylePicking().popover())
+        if (const auto& popover = editor.screen.textStylePicking().popover())
             return std::dynamic_pointer_cast<NavigationController>(popover->contentViewController());
-        return std::dynamic_pointer_cast<NavigationController>(c().modalViewController());
+        return std::dynamic_pointer_cast<NavigationController>(editor.screen.presentedScreen());
     }
     template<typename Screen>
     std::shared_ptr<Screen> top()
@@ -71,8 +72,8 @@ struct PickerFixture {
 TEST(TextStylePicker, SizeFontFaceAndColourChoicesReachTheEditorAndAreKept)
 {
     PickerFixture f;
-    ASSERT_TRUE(f.c().textStylePicking().popover());
-    EXPECT_TRUE(f.c().textStylePicking().popover()->isPopoverVisible());
+    ASSERT_TRUE(f.editor.screen.textStylePicking().popover());
+    EXPECT_TRUE(f.editor.screen.textStylePicking().popover()->isPopoverVisible());
     auto picker = f.top<TSTextStylePickerViewController>();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->title(), "Document Text Style");
@@ -198,10 +199,10 @@ TEST(TextStylePicker, TheDefaultStyleSwitchAndTheDefaultRow)
         EXPECT_EQ(f.stored("scribelFontType"), expected.name());
         EXPECT_EQ(f.stored("scribelFontColor"), "0.000000,0.000000,0.000000,1.000000");
         if (tablet) {
-            EXPECT_FALSE(f.c().textStylePicking().popover()->isPopoverVisible());
-            EXPECT_FALSE(f.c().textStylePicking().popover()->view());
+            EXPECT_FALSE(f.editor.screen.textStylePicking().popover()->isPopoverVisible());
+            EXPECT_FALSE(f.editor.screen.textStylePicking().popover()->view());
         } else {
-            EXPECT_FALSE(f.c().modalViewController()) << "the phone's picker screen has gone";
+            EXPECT_FALSE(f.editor.screen.presentedScreen()) << "the phone's picker screen has gone";
             EXPECT_FALSE(picker->view()->window());
         }
     }
