@@ -305,10 +305,9 @@ std::string LumorandeViewController::insertFigureTag(const std::string& html)
     return PageGestures::insertFigureTag(html);
 }
 
-// "history" names no library table: the store keeps nothing for it.
 void LumorandeViewController::updateHistory()
 {
-    updateLumorandeDB("history");
+    recording().updateHistory();
 }
 
 // MARK: Look-ups

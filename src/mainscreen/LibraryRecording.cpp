@@ -499,3 +499,9 @@ void LibraryRecording::updateLumorandeDB(const std::string& table)
         showNewRecordIcon(table, isDocument);
     m_host.hideCurtain();
 }
+
+// "history" names no library table: the store keeps nothing for it.
+void LibraryRecording::updateHistory()
+{
+    updateLumorandeDB("history");
+}

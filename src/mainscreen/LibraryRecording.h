@@ -91,6 +91,8 @@ public:
     // Records the screen in the named table; any other table name stores nothing. The
     // read-later table only prepares the pane and hands over to the read-later copy.
     void updateLumorandeDB(const std::string& table);
+    // The page's visit as history, which the library keeps nothing of.
+    void updateHistory();
 
     // The icon picture of a view: the capture of its working area (the document's paper
     // for the document window) in the icon frame. It comes back at once without the

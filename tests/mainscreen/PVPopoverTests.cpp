@@ -1,9 +1,9 @@
+#include "editor/TextStylePicking.h"
 #include "mainscreen/PVPopoverBarButtonItem.h"
 #include "mainscreen/PVPopoverContainerView.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/StartUpEnvironment.h"
-#include "editor/TextStylePicking.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"

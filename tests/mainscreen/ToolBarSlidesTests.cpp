@@ -3,9 +3,13 @@
 // screen in a window, fingers from the touch synthesiser, the virtual clock.
 
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "editor/DocumentEditor.h"
 #include "library/DbManager.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/LibraryRecording.h"
+#include "mainscreen/ToolBarSlides.h"
 
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/Application.h"
@@ -20,13 +24,13 @@ using namespace platform;
 namespace {
 
 struct SlidesScreen {
-    SlidesScreen() : controller(env.buildController()), window(std::make_shared<Window>(Rect(0, 0, 768, 1024))), fingers(window)
+    SlidesScreen() : window(std::make_shared<Window>(Rect(0, 0, 768, 1024))), fingers(window)
     {
         window->makeKeyAndVisible();
-        window->addSubview(controller->view());
+        window->addSubview(main.view());
         env.time.advance(1);
     }
-    LumorandeViewController& c() { return *controller; }
+    testsupport::MainScreenUnderTest& mainScreen() { return main; }
     double y(const std::shared_ptr<View>& v) { return v->frame().origin.y; }
     Point inWindow(const std::shared_ptr<View>& v, double x)
     {
@@ -34,7 +38,7 @@ struct SlidesScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
     std::shared_ptr<Window> window;
     TouchSynthesizer fingers;
 };
@@ -45,23 +49,23 @@ struct SlidesScreen {
 TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
 {
     SlidesScreen screen;
-    auto& c = screen.c();
-    const Point start = screen.inWindow(c.views.mainToolBar, 400);
+    auto& ui = screen.mainScreen();
+    const Point start = screen.inWindow(ui.mainToolBar(), 400);
     screen.fingers.drag(start, Point { start.x, start.y + 80 }, 6, 0.2);
-    EXPECT_EQ(screen.y(c.views.mainToolBar), 300);
-    EXPECT_EQ(screen.y(c.paneLayout().views().browsersRootView), 344);
-    EXPECT_EQ(screen.y(c.views.frontalCortain), 300);
-    EXPECT_FALSE(c.views.frontalCortain->isHidden());
-    EXPECT_TRUE(c.documentEditor().isVisible());
+    EXPECT_EQ(screen.y(ui.mainToolBar()), 300);
+    EXPECT_EQ(screen.y(ui.panesArea()), 344);
+    EXPECT_EQ(screen.y(ui.frontCurtain()), 300);
+    EXPECT_FALSE(ui.frontCurtain()->isHidden());
+    EXPECT_TRUE(ui.documentEditor().isVisible());
 
     screen.env.time.advance(1);
-    const Point lowered = screen.inWindow(c.views.mainToolBar, 400);
+    const Point lowered = screen.inWindow(ui.mainToolBar(), 400);
     screen.fingers.drag(lowered, Point { lowered.x, lowered.y - 80 }, 6, 0.2);
-    EXPECT_EQ(screen.y(c.views.mainToolBar), 0);
-    EXPECT_EQ(screen.y(c.paneLayout().views().browsersRootView), 44);
-    EXPECT_EQ(screen.y(c.views.frontalCortain), 44);
-    EXPECT_TRUE(c.views.frontalCortain->isHidden());
-    EXPECT_FALSE(c.documentEditor().isVisible());
+    EXPECT_EQ(screen.y(ui.mainToolBar()), 0);
+    EXPECT_EQ(screen.y(ui.panesArea()), 44);
+    EXPECT_EQ(screen.y(ui.frontCurtain()), 44);
+    EXPECT_TRUE(ui.frontCurtain()->isHidden());
+    EXPECT_FALSE(ui.documentEditor().isVisible());
 }
 
 // A swipe to the right on the shared browser buttons brings the side toolbar in; it goes
@@ -69,11 +73,11 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
 TEST(ToolBarSlides, SwipeBringsTheSideToolbarWhichHidesAfterItsDelay)
 {
     SlidesScreen screen;
-    auto& c = screen.c();
-    const auto& side = c.toolBarSlides().lateralToolbar();
+    auto& ui = screen.mainScreen();
+    const auto& side = ui.toolBarSlides().lateralToolbar();
     ASSERT_TRUE(side);
     EXPECT_EQ(side->frame().origin.x, -45);
-    const Point start = screen.inWindow(c.browser.browsersMainToolbar, 20);
+    const Point start = screen.inWindow(ui.browserButtons(), 20);
     screen.fingers.drag(start, Point { start.x + 90, start.y }, 6, 0.2);
     EXPECT_EQ(side->frame().origin.x, 0);
     screen.env.time.advance(4.5);
@@ -85,30 +89,30 @@ TEST(ToolBarSlides, SwipeBringsTheSideToolbarWhichHidesAfterItsDelay)
 TEST(ToolBarSlides, LauncherMaximizedLayoutShowsTheWholePanelAndEndsWithTheLauncher)
 {
     SlidesScreen screen;
-    auto& c = screen.c();
-    auto& panel = c.launcher().views().launcherView;
-    c.maximizeMinimizeLauncher();
-    EXPECT_FALSE(c.launcher().isMaximized()) << "nothing to resize while the launcher is down";
+    auto& ui = screen.mainScreen();
+    auto& panel = ui.launcher().views().launcherView;
+    ui.toolBarSlides().maximizeMinimizeLauncher();
+    EXPECT_FALSE(ui.launcher().isMaximized()) << "nothing to resize while the launcher is down";
 
-    c.showLauncher();
+    ui.launcher().showLauncher();
     const double shown = screen.y(panel);
-    c.maximizeMinimizeLauncher();
-    EXPECT_TRUE(c.launcher().isMaximized());
-    EXPECT_EQ(screen.y(panel) + panel->frame().size.height, c.view()->bounds().size.height);
-    c.maximizeMinimizeLauncher();
-    EXPECT_FALSE(c.launcher().isMaximized());
+    ui.toolBarSlides().maximizeMinimizeLauncher();
+    EXPECT_TRUE(ui.launcher().isMaximized());
+    EXPECT_EQ(screen.y(panel) + panel->frame().size.height, ui.view()->bounds().size.height);
+    ui.toolBarSlides().maximizeMinimizeLauncher();
+    EXPECT_FALSE(ui.launcher().isMaximized());
     EXPECT_EQ(screen.y(panel), shown);
 
-    c.maximizeMinimizeLauncher();
-    c.hideLauncher(true);
-    EXPECT_FALSE(c.launcher().isMaximized());
+    ui.toolBarSlides().maximizeMinimizeLauncher();
+    ui.launcher().hideLauncher(true);
+    EXPECT_FALSE(ui.launcher().isMaximized());
     EXPECT_EQ(screen.y(panel), 1030);
 }
 
 TEST(ToolBarSlides, TurningTheScreenGivesTheBannerItsShape)
 {
     SlidesScreen screen;
-    auto& banner = *screen.c().views.bannerView;
+    auto& banner = *screen.mainScreen().banner();
     EXPECT_EQ(banner.currentContentSizeIdentifier(), kAdBannerContentSizeIdentifierPortrait);
     ASSERT_TRUE(Application::shared().rotateTo(InterfaceOrientation::LandscapeRight));
     EXPECT_EQ(banner.currentContentSizeIdentifier(), kAdBannerContentSizeIdentifierLandscape);
@@ -119,12 +123,12 @@ TEST(ToolBarSlides, TurningTheScreenGivesTheBannerItsShape)
 TEST(ToolBarSlides, HistoryRecordingKeepsNothingInTheLibrary)
 {
     SlidesScreen screen;
-    auto& c = screen.c();
+    auto& ui = screen.mainScreen();
     const char* tables[] = { "bookmarks_table", "RSS_table", "readlater_table", "scribels_table" };
     std::vector<std::size_t> before;
     for (const char* table : tables)
-        before.push_back(c.dbManager->getLumoRecords_filter(table, "").size());
-    c.updateHistory();
+        before.push_back(ui.library().getLumoRecords_filter(table, "").size());
+    ui.libraryRecording().updateHistory();
     for (std::size_t i = 0; i < std::size(tables); ++i)
-        EXPECT_EQ(c.dbManager->getLumoRecords_filter(tables[i], "").size(), before[i]) << tables[i];
+        EXPECT_EQ(ui.library().getLumoRecords_filter(tables[i], "").size(), before[i]) << tables[i];
 }

@@ -17,8 +17,7 @@
 
 namespace testsupport {
 
-MainScreenUnderTest::MainScreenUnderTest()
-    : m_controller(std::make_shared<LumorandeViewController>())
+MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<LumorandeViewController>())
 {
     m_controller->view();
 }
@@ -45,6 +44,16 @@ std::shared_ptr<platform::View> MainScreenUnderTest::tapCurtain() const
     return m_controller->views.transparentCortain;
 }
 
+std::shared_ptr<platform::View> MainScreenUnderTest::frontCurtain() const
+{
+    return m_controller->views.frontalCortain;
+}
+
+std::shared_ptr<platform::AdBanner> MainScreenUnderTest::banner() const
+{
+    return m_controller->views.bannerView;
+}
+
 std::shared_ptr<platform::View> MainScreenUnderTest::panesArea() const
 {
     return m_controller->views.browsersRootView;
@@ -53,6 +62,11 @@ std::shared_ptr<platform::View> MainScreenUnderTest::panesArea() const
 std::shared_ptr<platform::View> MainScreenUnderTest::mainToolBar() const
 {
     return m_controller->views.mainToolBar;
+}
+
+std::shared_ptr<platform::View> MainScreenUnderTest::browserButtons() const
+{
+    return m_controller->browser.browsersMainToolbar;
 }
 
 bool MainScreenUnderTest::areBrowserButtonsShown() const
@@ -119,6 +133,11 @@ Launcher& MainScreenUnderTest::launcher() const
     return m_controller->launcher();
 }
 
+LibraryRecording& MainScreenUnderTest::libraryRecording() const
+{
+    return m_controller->recording();
+}
+
 LoadFilter& MainScreenUnderTest::loadFilter() const
 {
     return m_controller->loadFilter();
@@ -172,6 +191,11 @@ Sketch& MainScreenUnderTest::sketch() const
 TextStylePicking& MainScreenUnderTest::textStylePicking() const
 {
     return m_controller->textStylePicking();
+}
+
+ToolBarSlides& MainScreenUnderTest::toolBarSlides() const
+{
+    return m_controller->toolBarSlides();
 }
 
 DbManager& MainScreenUnderTest::library() const

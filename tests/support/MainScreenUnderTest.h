@@ -3,8 +3,9 @@
 // The main screen as a test drives it: built the way the interface makes it (its view
 // loaded, construction run), handing out the features that own what a person sees, and a
 // few things a person does that belong to the screen as a whole. Tests ask the features;
-// only this entry knows the controller that holds them, so a change to the controller does
-// not rebuild them. Make the start-up environment (mainscreen/StartUpEnvironment.h) first.
+// only this entry knows the controller that holds them, so a change to the controller's
+// header does not rebuild them. Make the start-up environment
+// (mainscreen/StartUpEnvironment.h) first.
 
 #include <cstddef>
 #include <memory>
@@ -15,6 +16,7 @@ class DbManager;
 class DocumentEditor;
 class Halo;
 class Launcher;
+class LibraryRecording;
 class LoadFilter;
 class LumorandeViewController;
 class NetworkMonitor;
@@ -27,8 +29,10 @@ class SessionLifeCycle;
 class Sharing;
 class Sketch;
 class TextStylePicking;
+class ToolBarSlides;
 
 namespace platform {
+class AdBanner;
 class View;
 class ViewController;
 class WebView;
@@ -48,12 +52,16 @@ public:
     // The screen shown over the main screen (a mail, the phone's style picker), if any.
     std::shared_ptr<platform::ViewController> presentedScreen() const;
     void dismissPresentedScreen();
-    // The curtain that catches taps under a popover.
+    // The curtain that catches taps under a popover, and the one that covers the panes
+    // while the main tool bar is lowered.
     std::shared_ptr<platform::View> tapCurtain() const;
+    std::shared_ptr<platform::View> frontCurtain() const;
+    std::shared_ptr<platform::AdBanner> banner() const;
     // The panes' area and the main tool bar above it.
     std::shared_ptr<platform::View> panesArea() const;
     std::shared_ptr<platform::View> mainToolBar() const;
     // The browser buttons, which give way to the speech export's bar.
+    std::shared_ptr<platform::View> browserButtons() const;
     bool areBrowserButtonsShown() const;
     // The height the screen's contents have, in either orientation.
     double availableHeight() const;
@@ -61,7 +69,7 @@ public:
     std::size_t delayedCallsPending() const;
 
     // ---- The panes ----
-    // A top-level load of the address into the pane, as the URL bar starts it.
+    // Starts a top-level load of the address in the pane.
     void loadInPane(int pane, const std::string& address);
     std::shared_ptr<platform::View> paneView(int pane) const;
     std::shared_ptr<platform::WebView> paneWebView(int pane) const;
@@ -74,6 +82,7 @@ public:
     DocumentEditor& documentEditor() const;
     Halo& halo() const;
     Launcher& launcher() const;
+    LibraryRecording& libraryRecording() const;
     LoadFilter& loadFilter() const;
     NetworkMonitor& networkMonitor() const;
     Popovers& popovers() const;
@@ -86,6 +95,7 @@ public:
     Sharing& sharing() const;
     Sketch& sketch() const;
     TextStylePicking& textStylePicking() const;
+    ToolBarSlides& toolBarSlides() const;
     // The documents, bookmarks and copies the screen keeps.
     DbManager& library() const;
 
@@ -96,7 +106,7 @@ public:
     void tapLauncherIcon(int orderIndex, const std::string& type);
     // Another program hands the application an address; false when it was not taken.
     bool handOverURL(const std::string& url);
-    // The device's network comes or goes.
+    // The device's network comes or goes, as the reachability monitors would say.
     void setDeviceConnected(bool connected);
     // Whether the screen takes the device to be online.
     bool isDeviceConnected() const;
