@@ -172,8 +172,7 @@ TEST(CloudStoreCommands, AfterLinkingAnotherAccountUploadsUseIt)
 
     c.screen->cloudStoreCommands().unlinkCloudStore();
     c.screen->cloudStoreCommands().toCloudStore();
-    EXPECT_TRUE(
-        c.screen->handOverURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=other&oauth_token_secret=sec2&uid=10"));
+    EXPECT_TRUE(c.screen->handOverURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=other&oauth_token_secret=sec2&uid=10"));
     ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
     EXPECT_NE(c.server.requests().back().target.find("oauth_token=other"), std::string::npos) << c.server.requests().back().target;
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());

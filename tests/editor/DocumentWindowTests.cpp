@@ -241,8 +241,7 @@ TEST(DocumentWindow, FullScreenKeepsTheDocumentToolbarAndItsWayBack)
     editor.env.time.advance(0.5);
     EXPECT_EQ(document.toolBar()->frame(), home);
     ASSERT_FALSE(document.leaveFullScreenButton()->isHidden());
-    const Rect exit
-        = document.leaveFullScreenButton()->convertRectToView(document.leaveFullScreenButton()->bounds(), nullptr);
+    const Rect exit = document.leaveFullScreenButton()->convertRectToView(document.leaveFullScreenButton()->bounds(), nullptr);
     EXPECT_GE(exit.minY(), 0) << "the Back button is on the screen";
 
     document.leaveFullScreenButton()->sendActionsForControlEvents(ControlEventTouchUpInside);

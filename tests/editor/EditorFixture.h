@@ -29,10 +29,7 @@ struct Editor {
     DocumentEditor& document() { return screen.documentEditor(); }
     platform::TextView& text() { return *document().textView(); }
     long tag() { return document().openDocumentIndex(); }
-    LumoItem record(long orderIndex)
-    {
-        return screen.library().getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table");
-    }
+    LumoItem record(long orderIndex) { return screen.library().getLumoRecordAt_tableName(static_cast<int>(orderIndex), "scribels_table"); }
 
     // The state before any document is open: the welcome document start-up opens is left.
     void closeDocument()

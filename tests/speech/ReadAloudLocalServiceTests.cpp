@@ -5,13 +5,13 @@
 
 #include "LocalSpeechServiceSupport.h"
 
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
-#include "editor/DocumentEditor.h"
-#include "mainscreen/Halo.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "speech/AudioStreamer.h"
 #include "speech/ReadAloud.h"
 #include "speech/SpeechPlayback.h"

@@ -68,14 +68,8 @@ struct RoadFixture {
     }
 
     // The export bar stands in for the browser buttons.
-    bool exportBarShown() const
-    {
-        return !speech().views().downloadingToolbar->isHidden() && !screen->areBrowserButtonsShown();
-    }
-    bool browserButtonsBack() const
-    {
-        return speech().views().downloadingToolbar->isHidden() && screen->areBrowserButtonsShown();
-    }
+    bool exportBarShown() const { return !speech().views().downloadingToolbar->isHidden() && !screen->areBrowserButtonsShown(); }
+    bool browserButtonsBack() const { return speech().views().downloadingToolbar->isHidden() && screen->areBrowserButtonsShown(); }
 
     std::vector<std::string> ttsPayloads() const
     {
