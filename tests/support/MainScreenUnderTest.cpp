@@ -56,7 +56,7 @@ std::shared_ptr<platform::AdBanner> MainScreenUnderTest::banner() const
 
 std::shared_ptr<platform::View> MainScreenUnderTest::panesArea() const
 {
-    return m_controller->views.browsersRootView;
+    return m_controller->paneLayout().views().browsersRootView;
 }
 
 std::shared_ptr<platform::View> MainScreenUnderTest::mainToolBar() const
