@@ -205,7 +205,7 @@ void LumorandeViewController::actionSheet_clickedButtonAtIndex(const CommandShee
         if (action->hidesCurtain)
             hideCortain();
         // The rows that need the network stop here when it is gone; the sheet flag stays.
-        if (action->needsNetwork && !shell.isDeviceConnected) {
+        if (action->needsNetwork && !networkMonitor().isConnected()) {
             noNetworkAlert("");
             return;
         }

@@ -36,7 +36,6 @@ using browser::PageCommandKind;
 namespace {
 
 constexpr const char* kTouchCalloutScript = "document.documentElement.style.webkitTouchCallout='none';";
-constexpr double kMemoryMonitorInterval = 3.0;
 constexpr double kAvatarTalkDelay = 1.0;
 
 void stopSpinner(PaneState& pane)
@@ -129,28 +128,7 @@ bool LumorandeViewController::processURL(const std::string& urlText)
     }
 
     case PageCommandKind::MemoryMonitor:
-        // One refresh is enough however often pages ask: every further request would
-        // otherwise add a timer for the rest of the process.
-        if (!browser.memoryMonitorRunning) {
-            browser.memoryMonitorRunning = true;
-            std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-            auto loop = RunLoop::current();
-            auto id = std::make_shared<RunLoop::SourceId>();
-            std::weak_ptr<RunLoop> weakLoop = loop;
-            *id = loop->addTimer(kMemoryMonitorInterval, RunLoop::Repeats::Yes, [weak, weakLoop, id] {
-                auto self = weak.lock();
-                if (!self) {
-                    // The controller is gone: the refresh ends with it.
-                    if (auto running = weakLoop.lock())
-                        running->removeTimer(*id);
-                    return;
-                }
-                if (self->views.memoryMonitor)
-                    self->views.memoryMonitor->setText(format("%d", static_cast<int>(memoryAvailable())));
-            });
-        }
-        shell.memoryMonitorEnabled = true;
-        browser::setHidden(views.memoryMonitor, false);
+        memoryMonitor().start();
         break;
 
     case PageCommandKind::Talk:

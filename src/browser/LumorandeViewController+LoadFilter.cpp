@@ -43,7 +43,7 @@ public:
     void endDocumentPreview() override { c.documentEditor().endPreviewing(); }
     void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
 
-    bool isDeviceConnected() const override { return c.shell.isDeviceConnected; }
+    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -57,14 +57,14 @@ public:
 
     void setURLBarText(const std::string& text) override
     {
-        if (c.views.URLToolBarTextField)
-            c.views.URLToolBarTextField->setText(text);
+        if (c.urlBar().addressField())
+            c.urlBar().addressField()->setText(text);
     }
     std::optional<std::string> URLBarHost() override
     {
-        if (!c.views.URLToolBarTextField)
+        if (!c.urlBar().addressField())
             return std::nullopt;
-        auto typed = LumorandeViewController::addressForTypedText(c.views.URLToolBarTextField->text());
+        auto typed = LumorandeViewController::addressForTypedText(c.urlBar().addressField()->text());
         return typed ? std::optional<std::string>(typed->host()) : std::nullopt;
     }
     std::shared_ptr<Button> addFavoriteButton() override { return c.browser.browserAddFavoriteButton; }

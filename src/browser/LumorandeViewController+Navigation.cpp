@@ -20,7 +20,7 @@ using namespace platform;
 
 void LumorandeViewController::openURLInWindow(const std::string& url)
 {
-    if (!shell.isDeviceConnected) {
+    if (!networkMonitor().isConnected()) {
         noNetworkAlert("");
         return;
     }
@@ -34,7 +34,7 @@ void LumorandeViewController::openURLInWindow(const std::string& url)
 
 void LumorandeViewController::openURLInNewWindow(const std::string& url)
 {
-    if (!shell.isDeviceConnected) {
+    if (!networkMonitor().isConnected()) {
         noNetworkAlert("");
         return;
     }
@@ -59,7 +59,7 @@ void LumorandeViewController::openLinkInAnotherPane(const std::string& url)
         openURLInNewWindow(url);
         return;
     }
-    if (!shell.isDeviceConnected) {
+    if (!networkMonitor().isConnected()) {
         noNetworkAlert("");
         return;
     }
@@ -142,8 +142,8 @@ void LumorandeViewController::loadBlankPage(int number)
     state->webViewLoads = 0;
     state->isRSSActivated = false;
     state->isReaderActivated = false;
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->setText("");
+    if (urlBar().addressField())
+        urlBar().addressField()->setText("");
     browser::setTitle(*state, "");
     if (state->webView)
         state->webView->setDelegate(browser::webDelegate(*this));

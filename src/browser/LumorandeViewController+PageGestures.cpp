@@ -29,7 +29,7 @@ public:
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
-    std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
+    std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
     std::shared_ptr<View> panesToolBar() override { return m_c.browser.browsersMainToolbar; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
@@ -49,16 +49,16 @@ public:
     }
     bool isTypingInScreenField() const override
     {
-        return (m_c.views.URLToolBarTextField && m_c.views.URLToolBarTextField->isFirstResponder()) || m_c.urlBar().isSearchFieldEditing()
+        return (m_c.urlBar().addressField() && m_c.urlBar().addressField()->isFirstResponder()) || m_c.urlBar().isSearchFieldEditing()
             || (m_c.documentEditor().titleField() && m_c.documentEditor().titleField()->isFirstResponder());
     }
-    bool isTapCurtainShown() const override { return m_c.views.transparentCortain && !m_c.views.transparentCortain->isHidden(); }
+    bool isTapCurtainShown() const override { return m_c.curtains().isTapCurtainShown(); }
     void hideAddressBar() override
     {
-        if (m_c.views.URLToolBar)
-            m_c.views.URLToolBar->setHidden(true);
-        if (m_c.views.URLToolBarTextField)
-            m_c.views.URLToolBarTextField->resignFirstResponder();
+        if (m_c.urlBar().addressBar())
+            m_c.urlBar().addressBar()->setHidden(true);
+        if (m_c.urlBar().addressField())
+            m_c.urlBar().addressField()->resignFirstResponder();
     }
 
     int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
@@ -114,7 +114,7 @@ public:
 
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void clearSelectedWebText() override { m_c.halo().clearSelectedWebText(); }
-    bool isDeviceConnected() const override { return m_c.shell.isDeviceConnected; }
+    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(""); }
     std::string readAloudLanguage() const override { return m_c.readAloudFeature().TTSLang(); }
     std::string searchEngineSite() const override { return lumorandeGlobals().searchEngineSiteURL; }

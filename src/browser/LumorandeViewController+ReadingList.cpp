@@ -20,7 +20,7 @@ public:
 
     PaneState* pane(int number) override { return c.pane(number); }
     int currentPane() const override { return c.shell.currentLumorandeViewId; }
-    bool isDeviceConnected() const override { return c.shell.isDeviceConnected; }
+    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {

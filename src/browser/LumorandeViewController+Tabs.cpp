@@ -89,7 +89,7 @@ void LumorandeViewController::browserActions(const Button& button)
         if (pane(current))
             reload_webView(current);
     } else if (is(browser.browserAddFavoriteButton)) {
-        if (!shell.isDeviceConnected)
+        if (!networkMonitor().isConnected())
             noNetworkAlert("");
         else if (button.isEnabled())
             addNewIcon();
@@ -98,7 +98,7 @@ void LumorandeViewController::browserActions(const Button& button)
             addNewTab();
         toggleLauncher();
     } else if (is(browser.browserNewURLButton)) {
-        if (!shell.isDeviceConnected) {
+        if (!networkMonitor().isConnected()) {
             noNetworkAlert("");
             return;
         }
@@ -113,7 +113,7 @@ static void goThroughHistory(LumorandeViewController& controller, int number, bo
     PaneState* state = controller.pane(number);
     if (!state)
         return;
-    if (!controller.shell.isDeviceConnected) {
+    if (!controller.networkMonitor().isConnected()) {
         controller.noNetworkAlert("");
         return;
     }
@@ -210,7 +210,7 @@ void LumorandeViewController::reload_webView(int number)
             state->webView->reload();
         return;
     }
-    if (!shell.isDeviceConnected) {
+    if (!networkMonitor().isConnected()) {
         noNetworkAlert("");
         return;
     }
@@ -249,8 +249,8 @@ void LumorandeViewController::reload_webView(int number)
 void LumorandeViewController::loadBlankPagePressed()
 {
     hideCortain();
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->resignFirstResponder();
+    if (urlBar().addressField())
+        urlBar().addressField()->resignFirstResponder();
     loadBlankPage(shell.currentLumorandeViewId);
     launcher().setTypingInField(false);
 }

@@ -38,7 +38,6 @@ namespace {
 
 constexpr double kTranslationNoticeTime = 3.0;
 constexpr double kDocumentTypingDelay = 3.0;
-constexpr std::size_t kMaxTranslationAnswer = 1024 * 1024;
 // A translation page still loading when the document is due gets this many more seconds.
 constexpr int kDocumentLoadWaits = 10;
 // Detection is asked about the start of a page's text.
@@ -71,7 +70,7 @@ void typeDocumentOnceLoaded(std::weak_ptr<LumorandeViewController> weak, double 
 // Pane 1 and 2 translate on the next turn, after the halo has closed; offline they say so.
 static void translateOnNextTurn(LumorandeViewController& controller, void (LumorandeViewController::*translate)())
 {
-    if (!controller.shell.isDeviceConnected) {
+    if (!controller.networkMonitor().isConnected()) {
         controller.noNetworkAlert();
         return;
     }
@@ -196,7 +195,7 @@ bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)
 
 void LumorandeViewController::translateWebsite3()
 {
-    if (!shell.isDeviceConnected) {
+    if (!networkMonitor().isConnected()) {
         noNetworkAlert();
         return;
     }
@@ -315,22 +314,8 @@ void LumorandeViewController::shortenLink(int number, const std::string& message
     state->awaitedCompletions.erase(awaited);
 
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
-    auto share = [weak, asked = *asked](const std::optional<std::string>& shortLink) {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->browser.shortenDownload.reset();
-        // Without a short link the page's own link is shared.
-        const std::string& link = shortLink.value_or(asked.link);
-        self->shareShortLink("lumorande://shortenFinished::" + asked.text + "::" + link, asked.text, link);
-    };
-    auto request = browser::shortenRequest(asked->link);
-    if (request) {
-        if (browser.shortenDownload)
-            browser.shortenDownload->cancel();
-        browser.shortenDownload = BodyDownload::start(*request, kMaxTranslationAnswer,
-            [share](std::optional<Data> body) { share(body ? browser::shortLinkFromAnswer(*body) : std::nullopt); });
-    }
-    if (!browser.shortenDownload)
-        share(std::nullopt);
+    sharing().shortenLink(asked->link, [weak, text = asked->text](const std::string& link) {
+        if (auto self = weak.lock())
+            self->shareShortLink("lumorande://shortenFinished::" + text + "::" + link, text, link);
+    });
 }

@@ -49,8 +49,6 @@ public:
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isLandscape(); }
     double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
-    std::shared_ptr<View> addressBar() override { return c.views.URLToolBar; }
-    std::shared_ptr<TextField> addressField() override { return c.views.URLToolBarTextField; }
     void beginAddressTyping() override
     {
         c.launcher().setTypingInField(true);
@@ -137,8 +135,8 @@ static void restoreScreenAfterTyping(LumorandeViewController& c)
         browser::setHidden(c.launcher().views().launcherURLSearchInput, false);
     browser::setHidden(c.launcher().views().closeIcon, false);
     browser::setHidden(c.launcher().views().resizeLauncherButton, false);
-    if (c.views.mainToolBar)
-        c.views.mainToolBar->setUserInteractionEnabled(true);
+    if (c.toolBarSlides().mainToolBar())
+        c.toolBarSlides().mainToolBar()->setUserInteractionEnabled(true);
     for (int n = 1; n <= 3; ++n) {
         if (auto& paneField = c.pane(n)->URLSearchInput)
             paneField->setUserInteractionEnabled(true);
@@ -196,7 +194,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         return true;
     }
 
-    const bool isURLBar = views.URLToolBarTextField.get() == &field;
+    const bool isURLBar = urlBar().addressField().get() == &field;
     const int number = shell.currentLumorandeViewId;
     if (isURLBar && field.isFirstResponder() && pane(number)) {
         if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
@@ -208,8 +206,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     launcher().setTypingInField(false);
     if (paneLayout().views().browsersRootView)
         paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-    if (views.mainToolBar)
-        views.mainToolBar->setUserInteractionEnabled(true);
+    if (toolBarSlides().mainToolBar())
+        toolBarSlides().mainToolBar()->setUserInteractionEnabled(true);
     field.resignFirstResponder();
     return true;
 }
@@ -293,8 +291,8 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
         state->currentURL = browser::kTopSitesAddress;
     }
     resizeWebViews();
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->setText(browser::kTopSitesAddress);
+    if (urlBar().addressField())
+        urlBar().addressField()->setText(browser::kTopSitesAddress);
 }
 
 // ---- Editing ----
@@ -308,7 +306,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldBeginEditing(TextFie
     if (isIn(field, launcher().views().topScrollView) || isIn(field, launcher().views().searchScrollView))
         return false;
     if (!isPad())
-        return &field == documentEditor().titleField().get() || &field == views.URLToolBarTextField.get()
+        return &field == documentEditor().titleField().get() || &field == urlBar().addressField().get()
             || &field == launcher().views().launcherURLSearchInput.get();
     return true;
 }
@@ -354,8 +352,8 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         browser::setHidden(*row, true);
     browser::setHidden(launcher().views().launcherControl, true);
     browser::setHidden(launcher().views().launcherURLSearchInput, false);
-    if (views.mainToolBar)
-        views.mainToolBar->setUserInteractionEnabled(false);
+    if (toolBarSlides().mainToolBar())
+        toolBarSlides().mainToolBar()->setUserInteractionEnabled(false);
     for (int n = 1; n <= 3; ++n) {
         if (auto& own = pane(n)->URLSearchInput)
             own->setUserInteractionEnabled(false);

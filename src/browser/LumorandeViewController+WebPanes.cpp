@@ -253,7 +253,7 @@ void LumorandeViewController::connectWebPanes()
         if (state.URLSearchInput)
             state.URLSearchInput->setDelegate(fieldDelegate);
     }
-    for (auto* field : { &views.URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
+    for (auto* field : { &urlBar().outletsForBinding().URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
              &documentEditor().outletsForBinding().scribelTitle }) {
         if (*field)
             (*field)->setDelegate(fieldDelegate);

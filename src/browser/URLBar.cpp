@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -37,10 +38,10 @@ URLBar::~URLBar() = default;
 void URLBar::showNewURLBar()
 {
     m_host.beginAddressTyping();
-    auto field = m_host.addressField();
+    auto field = m_views.URLToolBarTextField;
     if (field)
         field->setText("");
-    auto bar = m_host.addressBar();
+    auto bar = m_views.URLToolBar;
     browser::setHidden(bar, false);
     // The bar opens on the pane's address, all of it selected: what is typed replaces it.
     updateURLTextField();
@@ -67,7 +68,7 @@ void URLBar::showNewURLBar()
 void URLBar::hideURLKeyboard()
 {
     m_host.endAddressTyping();
-    auto bar = m_host.addressBar();
+    auto bar = m_views.URLToolBar;
     if (!bar)
         return;
     Rect frame = bar->frame();
@@ -81,7 +82,7 @@ void URLBar::updateURLTextField()
     if (!state)
         return;
     platform::log(format("currentURL1: %@", state->currentURL));
-    auto bar = m_host.addressField();
+    auto bar = m_views.URLToolBarTextField;
     // What the person is typing into the bar is theirs: a page or the welcome that
     // finishes meanwhile does not overwrite it.
     if (!bar || bar->isFirstResponder())
@@ -165,7 +166,7 @@ void URLBar::trySearchGoogle()
 {
     std::string typed;
     auto& searchBar = m_views.URLToolBarGoogleSearchBar;
-    auto field = m_host.addressField();
+    auto field = m_views.URLToolBarTextField;
     if (searchBar && searchBar->isFirstResponder())
         typed = searchBar->text();
     else if (field)

@@ -4,9 +4,10 @@
 // search. Text typed into its address field loads in the current pane: what forms a URL
 // (with "http://" put in front when it has no scheme) loads with a 60-second time-out,
 // anything else becomes a search on the search engine's page, the text travelling as one
-// escaped query value. Its search field searches the engine at once. It owns the search
-// field and whether an editing ends by Return; the bar and its address field are the
-// screen's (other parts move and read them) and come through URLBarHost. Main thread only.
+// escaped query value. Its search field searches the engine at once. It owns the bar, its
+// address and search fields and whether an editing ends by Return; other parts of the
+// screen move the bar and read its address field through addressBar and addressField.
+// Main thread only.
 
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ namespace platform {
 class SearchBar;
 class SearchBarDelegate;
 class TextField;
+class Toolbar;
 class View;
 class WebView;
 namespace net {
@@ -36,9 +38,6 @@ public:
     virtual bool isLandscape() const = 0;
     // The width of the main view, which a wide window makes wider than the phone's.
     virtual double screenWidth() const = 0;
-    // The bar and its address field; null where the interface has none.
-    virtual std::shared_ptr<platform::View> addressBar() = 0;
-    virtual std::shared_ptr<platform::TextField> addressField() = 0;
     // While an address is typed the launcher gives way and the curtain covers the screen;
     // when the bar goes the curtain lifts and the screen stops waiting for typing.
     virtual void beginAddressTyping() = 0;
@@ -62,8 +61,13 @@ public:
 
     struct Views {
         std::shared_ptr<platform::SearchBar> URLToolBarGoogleSearchBar;
+        std::shared_ptr<platform::Toolbar> URLToolBar;
+        std::shared_ptr<platform::TextField> URLToolBarTextField;
     };
     Views& outletsForBinding() { return m_views; }
+    // The bar and its address field; null where the interface has none.
+    const std::shared_ptr<platform::Toolbar>& addressBar() const { return m_views.URLToolBar; }
+    const std::shared_ptr<platform::TextField>& addressField() const { return m_views.URLToolBarTextField; }
 
     // The bar slides up over the current pane's address, all of it selected, and away.
     void showNewURLBar();

@@ -79,7 +79,7 @@ public:
     void updateTabs() override { m_c.updateTabs(); }
     double availableHeight() override { return m_c.availableHeight(); }
     std::shared_ptr<View> panesRootView() override { return m_c.paneLayout().views().browsersRootView; }
-    std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
+    std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
     std::shared_ptr<View> hideKeyboardButton() override { return m_c.screenWindow().views().hideKeyboardButton; }
     std::shared_ptr<View> keyboardToolBar() override { return m_c.screenWindow().views().scribelKeyboardToolBar; }
 

@@ -51,12 +51,9 @@ public:
         m_controller.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, 5.0);
     }
 
-    std::shared_ptr<ImagePickerController> photoPicker() override
+    std::weak_ptr<ImagePickerDelegate> photoPickerDelegate() override
     {
-        auto& picker = m_controller.views.photoPicker;
-        if (picker)
-            picker->setDelegate(std::weak_ptr<ImagePickerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
-        return picker;
+        return std::weak_ptr<ImagePickerDelegate>(m_controller.sharedAs<LumorandeViewController>());
     }
 
     void reportPopoverTo(PVPopoverController& popover) override

@@ -233,10 +233,14 @@ void Sketch::saveInPhotos()
 
 void Sketch::loadFromPhotos()
 {
-    auto picker = m_host->photoPicker();
     auto main = m_host->mainView();
-    if (!picker || !main)
+    if (!main)
         return;
+    if (!m_photoPicker) {
+        m_photoPicker = std::make_shared<ImagePickerController>();
+        m_photoPicker->setDelegate(m_host->photoPickerDelegate());
+    }
+    auto& picker = m_photoPicker;
     picker->setSourceType(ImagePickerSourceType::PhotoLibrary);
     picker->setAllowsEditing(false);
     picker->setTitle("Load Sketch");

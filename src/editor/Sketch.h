@@ -16,6 +16,7 @@ namespace platform {
 class Button;
 class Image;
 class ImagePickerController;
+class ImagePickerDelegate;
 class ImageView;
 class MailComposeViewController;
 class View;
@@ -41,9 +42,9 @@ public:
     // Shows the composer, whose report the main screen takes.
     virtual void presentMail(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
     virtual void showNotice(const std::string& text) = 0;
-    // The main screen's photo picker, reporting to the main screen (which hands the picked
-    // photo to `photoPicked`); nothing when the screen has none.
-    virtual std::shared_ptr<platform::ImagePickerController> photoPicker() = 0;
+    // Who hears of the photo picker's choice: the main screen, which hands the picked photo
+    // to `photoPicked`.
+    virtual std::weak_ptr<platform::ImagePickerDelegate> photoPickerDelegate() = 0;
     // The popover reports to the main screen when it is touched away.
     virtual void reportPopoverTo(PVPopoverController& popover) = 0;
     virtual bool isLandscape() const = 0;
@@ -89,6 +90,8 @@ public:
     // The popover the photo picker is shown in, made on the first load and kept for the
     // next; nothing before.
     const std::shared_ptr<PVPopoverController>& photoPopover() const { return m_photoPopover; }
+    // The photo picker shown in that popover, made with it; nothing before.
+    const std::shared_ptr<platform::ImagePickerController>& photoPicker() const { return m_photoPicker; }
 
     void toggleEditor();
     // The tool bar's share button: the sketch halo beside it.
@@ -126,5 +129,6 @@ private:
     bool m_whiteBackground { false };
     platform::Point m_lastPaintPoint;
     platform::Point m_lastPaintPoint2;
+    std::shared_ptr<platform::ImagePickerController> m_photoPicker;
     std::shared_ptr<PVPopoverController> m_photoPopover;
 };

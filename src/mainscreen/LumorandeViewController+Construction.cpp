@@ -178,7 +178,7 @@ namespace {
 // curtain's own touches still go through.
 void connectCurtainTaps(LumorandeViewController& controller)
 {
-    auto& curtain = controller.views.transparentCortain;
+    const auto& curtain = controller.curtains().tapCurtain();
     if (!curtain)
         return;
     std::weak_ptr<LumorandeViewController> weak = controller.sharedAs<LumorandeViewController>();
@@ -205,8 +205,7 @@ void LumorandeViewController::viewDidLoad()
     auto& globals = lumorandeGlobals();
 
     Application::shared().beginReceivingRemoteControlEvents();
-    if (views.bannerView)
-        views.bannerView->setHidden(true);
+    adBannerSlot().hide();
 
     documentEditor().takeUndoManager(20);
 
@@ -234,10 +233,10 @@ void LumorandeViewController::viewDidLoad()
         applyNoise(*launcher().views().launcherToolbar);
     if (launcher().views().launcherControl)
         applyNoise(*launcher().views().launcherControl);
-    if (views.URLToolBar)
-        applyNoise(*views.URLToolBar);
-    if (views.transparentCortain)
-        applyNoise(*views.transparentCortain);
+    if (urlBar().addressBar())
+        applyNoise(*urlBar().addressBar());
+    if (curtains().tapCurtain())
+        applyNoise(*curtains().tapCurtain());
 
     findOnPage().forgetKeywords();
     halo().clearSelectedWebText();
@@ -296,11 +295,7 @@ void LumorandeViewController::viewDidLoad()
     });
     (void)audioSession.setCategory(platform::audio::kAudioSessionCategory_AmbientSound);
 
-    shell.isDeviceConnected = true;
-
-    views.photoPicker = std::make_shared<ImagePickerController>();
-    views.photoPicker->setAllowsEditing(false);
-    views.photoPicker->setDelegate(std::weak_ptr<ImagePickerDelegate>(sharedAs<LumorandeViewController>()));
+    networkMonitor().setConnected(true);
 
     halo().setMenu(HaloMenuViewController::create(std::weak_ptr<HaloMenuViewControllerDelegate>(sharedAs<LumorandeViewController>())));
 
@@ -320,10 +315,8 @@ void LumorandeViewController::viewDidLoad()
 
     registerObservers();
 
-    shell.slideDirection = -1;
     shell.currentLumorandeViewId = 1;
     documentEditor().setVisible(false);
-    shell.previousNextWebsitesIdx = 0;
     readAloudFeature().setTTSLang(kReaderLanguage);
 
     MenuController::shared().setMenuItems({ MenuItem { "SAY", "lumorandeContextMenu" } });
@@ -469,27 +462,17 @@ void LumorandeViewController::setUpLauncherBackground()
 
 void LumorandeViewController::showCortain()
 {
-    if (views.transparentCortain)
-        views.transparentCortain->setHidden(false);
+    curtains().showCortain();
 }
 
 void LumorandeViewController::hideCortain()
 {
-    if (views.transparentCortain)
-        views.transparentCortain->setHidden(true);
+    curtains().hideCortain();
 }
 
 void LumorandeViewController::hideFrontalWhiteCortain()
 {
-    if (views.frontalCortain)
-        views.frontalCortain->setHidden(true);
-}
-
-void LumorandeViewController::removeIcon()
-{
-    if (views.previewIconView)
-        views.previewIconView->removeFromSuperview();
-    views.previewIconView.reset();
+    curtains().hideFrontalWhiteCortain();
 }
 
 void LumorandeViewController::MSG_ToastDisplayer(const std::string& paneNumber)
@@ -505,12 +488,12 @@ void LumorandeViewController::MSG_ToastDisplayer(const std::string& paneNumber)
 
 void LumorandeViewController::dispatchFirstTouchAtPoint(Point)
 {
-    if (!views.transparentCortain || views.transparentCortain->isHidden())
+    if (!curtains().isTapCurtainShown())
         return;
-    if (views.URLToolBar)
-        views.URLToolBar->setHidden(true);
-    if (views.URLToolBarTextField)
-        views.URLToolBarTextField->resignFirstResponder();
+    if (urlBar().addressBar())
+        urlBar().addressBar()->setHidden(true);
+    if (urlBar().addressField())
+        urlBar().addressField()->resignFirstResponder();
 }
 
 void LumorandeViewController::lumorandeContextMenu()
@@ -545,24 +528,12 @@ void LumorandeViewController::handleError(const Error& error)
 
 void LumorandeViewController::bannerViewDidLoadAd(AdBanner& banner)
 {
-    if (!views.bannerView || !views.bannerView->isHidden())
-        return;
-    Animation::beginAnimations("animateAdBannerOn");
-    Rect frame = banner.frame();
-    frame.origin.y -= 70;
-    banner.setFrame(frame);
-    Animation::commitAnimations();
+    adBannerSlot().bannerViewDidLoadAd(banner);
 }
 
 void LumorandeViewController::bannerView_didFailToReceiveAdWithError(AdBanner& banner, const Error&)
 {
-    if (!views.bannerView || views.bannerView->isHidden())
-        return;
-    Animation::beginAnimations("animateAdBannerOff");
-    Rect frame = banner.frame();
-    frame.origin.y += 70;
-    banner.setFrame(frame);
-    Animation::commitAnimations();
+    adBannerSlot().bannerViewDidFailToReceiveAd(banner);
 }
 
 void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerController&)

@@ -622,7 +622,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
         isHaloBrowserButton = isHaloBrowserButton || isSender(pane(number)->haloBrowserMenuButton);
 
     if (isSender(documentEditor().readAloudButton())) {
-        if (!shell.isDeviceConnected) {
+        if (!networkMonitor().isConnected()) {
             noNetworkAlert();
             return;
         }
@@ -642,7 +642,7 @@ void LumorandeViewController::didPressHaloMenuButton(Button& sender)
         return;
     }
     if (isSender(browser.readAloudButton)) {
-        if (!shell.isDeviceConnected) {
+        if (!networkMonitor().isConnected()) {
             noNetworkAlert();
             return;
         }
@@ -675,7 +675,7 @@ void LumorandeViewController::didPressBrowserToolBar()
         halo().menu()->displayLumorandeScribelMenu(pageGestures().locationTap());
         return;
     }
-    if (!shell.isDeviceConnected) {
+    if (!networkMonitor().isConnected()) {
         noNetworkAlert();
         return;
     }

@@ -55,8 +55,8 @@ public:
     void launcherRestorePanesToolbar() override { setPanesToolbarHidden(m_c.sketch().isPaintingMode()); }
     void launcherSetScreenTouchesEnabled(bool enabled, bool mainOnly) override
     {
-        if (m_c.views.mainToolBar)
-            m_c.views.mainToolBar->setUserInteractionEnabled(enabled);
+        if (m_c.toolBarSlides().mainToolBar())
+            m_c.toolBarSlides().mainToolBar()->setUserInteractionEnabled(enabled);
         for (int n = 1; n <= 3 && !mainOnly; ++n) {
             if (auto& field = m_c.pane(n)->URLSearchInput)
                 field->setUserInteractionEnabled(enabled);

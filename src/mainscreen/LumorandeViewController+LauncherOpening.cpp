@@ -36,7 +36,7 @@ constexpr const char* kNoAddressText = "This library item has no address to open
 
 void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
 {
-    if (!shell.isDeviceConnected && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().isBooting()) {
+    if (!networkMonitor().isConnected() && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().isBooting()) {
         browser::setHidden(pane(3)->browserView, true);
         noNetworkAlert();
         return;

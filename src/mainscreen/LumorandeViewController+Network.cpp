@@ -1,11 +1,10 @@
-// Network and memory: reachability monitoring (mainscreen/NetworkMonitor) behind the
-// shell's isDeviceConnected flag, and the free-memory figure.
+// Network and memory: reachability monitoring (mainscreen/NetworkMonitor), which owns the
+// "device is connected" flag, and the free-memory figure (mainscreen/MemoryMonitor).
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/NetworkMonitor.h"
-
-#include "platform/foundation/DeviceInfo.h"
 
 namespace {
 
@@ -15,7 +14,6 @@ class NetworkMonitorScreen final : public NetworkMonitorHost {
 public:
     explicit NetworkMonitorScreen(LumorandeViewController& controller) : m_controller(controller) { }
 
-    void setDeviceConnected(bool connected) override { m_controller.shell.isDeviceConnected = connected; }
     void networkWentAway() override { m_controller.updateBrowsersUINoNetwork(); }
 
 private:
@@ -24,11 +22,9 @@ private:
 
 }
 
-NetworkMonitor& LumorandeViewController::networkMonitor()
+std::shared_ptr<NetworkMonitor> LumorandeViewController::makeNetworkMonitor()
 {
-    if (!m_networkMonitor)
-        m_networkMonitor = std::make_shared<NetworkMonitor>(std::make_unique<NetworkMonitorScreen>(*this));
-    return *m_networkMonitor;
+    return std::make_shared<NetworkMonitor>(std::make_unique<NetworkMonitorScreen>(*this));
 }
 
 void LumorandeViewController::startReachabilityMonitor()
@@ -53,9 +49,5 @@ void LumorandeViewController::networkMonitorAlert(Reachability& monitor)
 
 unsigned LumorandeViewController::memoryAvailable()
 {
-    auto free = platform::DeviceInfo::freeMemoryKiB();
-    if (!free)
-        return 0;
-    // The figure is kept in 32 bits, as the callers compare and print it.
-    return *free > 0xffffffffu ? 0xffffffffu : static_cast<unsigned>(*free);
+    return MemoryMonitor::memoryAvailable();
 }

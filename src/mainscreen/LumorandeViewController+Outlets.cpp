@@ -53,13 +53,13 @@ const std::map<std::string, OutletBinder>& outletTable()
 {
     static const std::map<std::string, OutletBinder> table = {
         // Shell.
-        OUTLET("bannerView", views.bannerView),
-        OUTLET("frontalCortain", views.frontalCortain),
-        OUTLET("transparentCortain", views.transparentCortain),
-        OUTLET("mainToolBar", views.mainToolBar),
-        OUTLET("URLToolBar", views.URLToolBar),
-        OUTLET("URLToolBarTextField", views.URLToolBarTextField),
-        OUTLET("memoryMonitor", views.memoryMonitor),
+        OUTLET("bannerView", adBannerSlot().outletsForBinding()),
+        OUTLET("frontalCortain", curtains().outletsForBinding().frontalCortain),
+        OUTLET("transparentCortain", curtains().outletsForBinding().transparentCortain),
+        OUTLET("mainToolBar", toolBarSlides().mainToolBarForBinding()),
+        OUTLET("URLToolBar", urlBar().outletsForBinding().URLToolBar),
+        OUTLET("URLToolBarTextField", urlBar().outletsForBinding().URLToolBarTextField),
+        OUTLET("memoryMonitor", memoryMonitor().outletsForBinding()),
         OUTLET("browsersRootView", paneLayout().outletsForBinding().browsersRootView),
         OUTLET("webViewBkg1", paneLayout().outletsForBinding().webViewBkg1),
         OUTLET("webViewBkg2", paneLayout().outletsForBinding().webViewBkg2),

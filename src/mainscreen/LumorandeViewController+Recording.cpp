@@ -29,11 +29,7 @@ public:
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isLandscape(); }
     bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
-    void hideCurtain() override
-    {
-        if (c.views.frontalCortain)
-            c.views.frontalCortain->setHidden(true);
-    }
+    void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
 
     PaneState* pane(int number) override { return c.pane(number); }
     int currentPane() const override { return c.shell.currentLumorandeViewId; }

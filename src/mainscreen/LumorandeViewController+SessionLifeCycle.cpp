@@ -152,9 +152,6 @@ private:
 LumorandeViewController::~LumorandeViewController()
 {
     RunLoop::main()->cancelPrevious(this);
-    if (views.bannerView)
-        views.bannerView->setDelegate({});
-    views.bannerView.reset();
     stopReachabilityMonitor();
     // Its running export's download stops with it.
     m_readAloud.reset();
@@ -353,7 +350,7 @@ void LumorandeViewController::didReceiveMemoryWarning()
         paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
 
     unsigned available = memoryAvailable();
-    if (shell.memoryMonitorEnabled)
+    if (memoryMonitor().isEnabled())
         popupToastNotification_desc_displaytime("Memory Warning", format("%d ", available), 5.0);
 
     if (available < 2000u) {

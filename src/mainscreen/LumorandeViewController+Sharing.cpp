@@ -42,7 +42,7 @@ public:
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
     }
 
-    bool isDeviceConnected() const override { return m_c.shell.isDeviceConnected; }
+    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(); }
     void showCurtain() override { m_c.showCortain(); }
     void hideCurtain() override { m_c.hideCortain(); }
@@ -86,7 +86,7 @@ public:
 
     std::optional<std::string> addressBarText() const override
     {
-        if (auto& field = m_c.views.URLToolBarTextField)
+        if (const auto& field = m_c.urlBar().addressField())
             return field->text();
         return std::nullopt;
     }

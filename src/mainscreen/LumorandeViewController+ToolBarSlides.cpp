@@ -17,12 +17,9 @@ public:
     explicit ToolBarSlidesScreen(LumorandeViewController& controller) : m_c(controller) { }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
-    std::shared_ptr<View> mainToolBar() override { return m_c.views.mainToolBar; }
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
-    std::shared_ptr<View> frontalCurtain() override { return m_c.views.frontalCortain; }
-    std::shared_ptr<AdBanner> banner() override { return m_c.views.bannerView; }
-    int slideDirection() const override { return m_c.shell.slideDirection; }
-    void setSlideDirection(int direction) override { m_c.shell.slideDirection = direction; }
+    std::shared_ptr<View> frontalCurtain() override { return m_c.curtains().frontalCurtain(); }
+    std::shared_ptr<AdBanner> banner() override { return m_c.adBannerSlot().banner(); }
     void setDocumentsVisible(bool visible) override { m_c.documentEditor().setVisible(visible); }
     Launcher& launcher() override { return m_c.launcher(); }
 

@@ -43,7 +43,7 @@ public:
         TurnedViews turned;
         turned.browsersRoot = m_c.paneLayout().views().browsersRootView;
         turned.documentScreen = m_c.documentEditor().documentWindow();
-        turned.URLToolbar = m_c.views.URLToolBar;
+        turned.URLToolbar = m_c.urlBar().addressBar();
         turned.searchToolbar = m_c.findOnPage().views().searchToolBar;
         for (int n = 1; n <= 3; ++n)
             turned.paneSheets[std::size_t(n - 1)] = m_c.pane(n)->browserView;
@@ -57,8 +57,8 @@ public:
             m_c.hideLauncher(true);
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
-        if (m_c.views.URLToolBarTextField)
-            m_c.views.URLToolBarTextField->resignFirstResponder();
+        if (m_c.urlBar().addressField())
+            m_c.urlBar().addressField()->resignFirstResponder();
         m_c.urlBar().endSearchFieldEditing();
         if (m_c.findOnPage().views().findOnPage)
             m_c.findOnPage().views().findOnPage->resignFirstResponder();
@@ -94,22 +94,22 @@ public:
     }
     void windowKeyboardHidden() override
     {
-        if (!m_c.views.URLToolBar || m_c.views.URLToolBar->isHidden())
+        if (!m_c.urlBar().addressBar() || m_c.urlBar().addressBar()->isHidden())
             return;
-        if (m_c.views.URLToolBarTextField)
-            m_c.views.URLToolBarTextField->resignFirstResponder();
+        if (m_c.urlBar().addressField())
+            m_c.urlBar().addressField()->resignFirstResponder();
         m_c.hideURLKeyboard();
     }
 
     TouchedViews windowTouchedViews() override
     {
         TouchedViews touched;
-        touched.curtain = m_c.views.transparentCortain;
+        touched.curtain = m_c.curtains().tapCurtain();
         touched.launcherToolbar = m_c.launcher().views().launcherToolbar;
         touched.documentText = m_c.documentEditor().textView();
         touched.documentToolbar = m_c.documentEditor().toolBar();
         touched.documentTitle = m_c.documentEditor().titleField();
-        touched.URLToolbar = m_c.views.URLToolBar;
+        touched.URLToolbar = m_c.urlBar().addressBar();
         for (int n = 1; n <= 3; ++n) {
             touched.paneToolbars[std::size_t(n - 1)] = m_c.pane(n)->toolBar;
             touched.paneBarBackgrounds[std::size_t(n - 1)] = m_c.pane(n)->barbkg;
@@ -124,9 +124,9 @@ public:
             m_c.hideLauncher(true);
             return true;
         }
-        if (m_c.views.URLToolBar && m_c.views.URLToolBar->frame().origin.y < 1004) {
-            if (m_c.views.URLToolBarTextField)
-                m_c.views.URLToolBarTextField->resignFirstResponder();
+        if (m_c.urlBar().addressBar() && m_c.urlBar().addressBar()->frame().origin.y < 1004) {
+            if (m_c.urlBar().addressField())
+                m_c.urlBar().addressField()->resignFirstResponder();
             m_c.urlBar().endSearchFieldEditing();
             m_c.hideCortain();
             m_c.hideURLKeyboard();

@@ -8,7 +8,8 @@
 // mean.
 //
 //   mainscreen/ +Construction    construction, shell operations             ShellState, ShellViews,
-//                                                                             globals
+//                                                                             globals; forwards
+//                                the curtains (Curtains) and the banner (AdBannerSlot)
 //               +Outlets         the interface's outlets and actions
 //               +SessionLifeCycle life cycle and session (SessionLifeCycle), URLs
 //                                handed over, memory warnings, pop-up notifications
@@ -17,7 +18,7 @@
 //                                hide, editing, search) and the screen it asks of
 //               +LauncherOpening opening a library item from its icon
 //               +LauncherAddIcon adding the current page to the library
-//               +WebsitesStrip   the previous and next websites strip
+//               +WebsitesStrip   the previous and next websites strip (WebsitesStrip)
 //               +Halo            halo commands, languages and triggers (Halo.h owns the halo)
 //               +Network         reachability (NetworkMonitor), free memory
 //               +Window          rotation, keyboard, main-view touches (ScreenWindow),
@@ -49,11 +50,15 @@
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
 
+#include "mainscreen/AdBannerSlot.h"
+#include "mainscreen/Curtains.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LibraryRecording.h"
 #include "mainscreen/LumorandeGlobals.h"
+#include "mainscreen/MemoryMonitor.h"
+#include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/ScreenWindow.h"
@@ -61,6 +66,7 @@
 #include "mainscreen/Sharing.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToolBarSlides.h"
+#include "mainscreen/WebsitesStrip.h"
 
 #include "browser/FindOnPage.h"
 #include "browser/InPageScripts.h"
@@ -180,28 +186,19 @@ public:
     // ---- Shared state (read and written by most features; owner +Construction.cpp) ----
     struct ShellState {
         int currentLumorandeViewId { 0 };
-        bool isDeviceConnected { false };
-        bool memoryMonitorEnabled { false };
         bool isAboutLumorandeViewVisible { false };
-        int slideDirection { 0 };
-        int previousNextWebsitesIdx { 0 };
     };
     ShellState shell;
 
-    // The shell's views (owner +Construction.cpp).
-    struct ShellViews {
-        std::shared_ptr<platform::AdBanner> bannerView;
-        std::shared_ptr<platform::View> frontalCortain;
-        // The transparent tap curtain: swallows taps while a sheet or picker is up.
-        std::shared_ptr<platform::View> transparentCortain;
-        std::shared_ptr<platform::Toolbar> mainToolBar;
-        std::shared_ptr<platform::Toolbar> URLToolBar;
-        std::shared_ptr<platform::TextField> URLToolBarTextField;
-        std::shared_ptr<platform::Label> memoryMonitor;
-        std::shared_ptr<platform::View> previewIconView;
-        std::shared_ptr<platform::ImagePickerController> photoPicker;
-    };
-    ShellViews views;
+    // The curtains over the screen (mainscreen/Curtains), the advertising banner
+    // (mainscreen/AdBannerSlot) and the previous and next websites strip
+    // (mainscreen/WebsitesStrip); their forwards are in +Construction.cpp and +WebsitesStrip.cpp.
+    Curtains& curtains() { return *m_curtains; }
+    const Curtains& curtains() const { return *m_curtains; }
+    AdBannerSlot& adBannerSlot() { return *m_adBannerSlot; }
+    const AdBannerSlot& adBannerSlot() const { return *m_adBannerSlot; }
+    WebsitesStrip& websitesStrip() { return *m_websitesStrip; }
+    const WebsitesStrip& websitesStrip() const { return *m_websitesStrip; }
 
     // Panes 1..3; nothing for any other number.
     PaneState* pane(int number);
@@ -241,11 +238,6 @@ public:
         std::shared_ptr<platform::Button> haloExtensionsMenu;
 
         std::shared_ptr<platform::Label> currentBrowserIdLabel;
-
-        // The free-memory label's refresh runs, started by an in-page command.
-        bool memoryMonitorRunning { false };
-        // The shortening service's answer for the micro-blog share, while it is awaited.
-        std::shared_ptr<BodyDownload> shortenDownload;
     };
     BrowserState browser;
 
@@ -423,8 +415,12 @@ public:
     bool popoverControllerShouldDismissPopover(PVPopoverController& popover) override;
     void popoverControllerDidDismissPopover(PVPopoverController& popover) override;
 
-    // ---- Network (mainscreen/NetworkMonitor, forwarded by +Network.cpp) and memory ----
-    NetworkMonitor& networkMonitor();
+    // ---- Network (mainscreen/NetworkMonitor, forwarded by +Network.cpp) and memory
+    // (mainscreen/MemoryMonitor) ----
+    NetworkMonitor& networkMonitor() { return *m_networkMonitor; }
+    const NetworkMonitor& networkMonitor() const { return *m_networkMonitor; }
+    MemoryMonitor& memoryMonitor() { return *m_memoryMonitor; }
+    const MemoryMonitor& memoryMonitor() const { return *m_memoryMonitor; }
     void startReachabilityMonitor();
     void stopReachabilityMonitor();
     void reachabilityChanged(const platform::Notification& notification);
@@ -1013,11 +1009,15 @@ private:
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::shared_ptr<PageTranslator> m_pageTranslator;
-    // The picture of the panes that the websites strip slides away.
-    std::shared_ptr<platform::ImageView> m_websitesSlide;
     std::unique_ptr<LauncherHost> m_launcherHost;
     std::unique_ptr<Launcher> m_launcher;
-    std::shared_ptr<NetworkMonitor> m_networkMonitor;
+    std::shared_ptr<NetworkMonitor> makeNetworkMonitor();
+    std::shared_ptr<NetworkMonitor> m_networkMonitor { makeNetworkMonitor() };
+    std::unique_ptr<MemoryMonitor> m_memoryMonitor { std::make_unique<MemoryMonitor>() };
+    std::unique_ptr<Curtains> m_curtains { std::make_unique<Curtains>() };
+    std::unique_ptr<AdBannerSlot> m_adBannerSlot { std::make_unique<AdBannerSlot>() };
+    std::unique_ptr<WebsitesStrip> makeWebsitesStrip();
+    std::unique_ptr<WebsitesStrip> m_websitesStrip { makeWebsitesStrip() };
     std::shared_ptr<PushToTalk> m_pushToTalk;
     std::shared_ptr<ReadAloud> m_readAloud;
     std::unique_ptr<Sketch> m_sketch;

@@ -33,7 +33,7 @@ void NetworkMonitor::startReachabilityMonitor()
         // The monitor speaks only of changes: the state at start is read here, so a device
         // that starts offline knows it. A state the system cannot tell changes nothing.
         if (m_internetReach->isStatusKnown())
-            m_host->setDeviceConnected(m_internetReach->currentReachabilityStatus() != NotReachable);
+            setConnected(m_internetReach->currentReachabilityStatus() != NotReachable);
     }
     m_wifiReach = Reachability::reachabilityForLocalWiFi();
     if (m_wifiReach)
@@ -95,7 +95,7 @@ void NetworkMonitor::networkMonitorAlert(Reachability& monitor)
     if (&monitor != m_internetReach.get())
         return;
     const bool connected = reachability != NotReachable;
-    m_host->setDeviceConnected(connected);
+    setConnected(connected);
     // The monitor speaks only on a change: a reachable report is the network coming back
     // (or moving to another route), when the queued shares can go.
     if (connected)

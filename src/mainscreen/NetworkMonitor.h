@@ -29,7 +29,6 @@ struct Notification;
 class NetworkMonitorHost {
 public:
     virtual ~NetworkMonitorHost() = default;
-    virtual void setDeviceConnected(bool connected) = 0;
     // The network has gone: the panes stop loading and show their offline state.
     virtual void networkWentAway() = 0;
 };
@@ -46,6 +45,11 @@ public:
     void reachabilityChanged(const platform::Notification& notification);
     void networkMonitorAlert(Reachability& monitor);
 
+    // Whether the network can be used. Until the internet monitor tells, it is what the
+    // screen set (construction takes the network as up).
+    bool isConnected() const { return m_connected; }
+    void setConnected(bool connected) { m_connected = connected; }
+
     // The monitors running now: none, or the host's, the internet's and the Wi-Fi's.
     std::vector<std::shared_ptr<Reachability>> runningMonitors() const;
 
@@ -54,4 +58,5 @@ private:
     std::shared_ptr<Reachability> m_hostReach;
     std::shared_ptr<Reachability> m_internetReach;
     std::shared_ptr<Reachability> m_wifiReach;
+    bool m_connected { false };
 };

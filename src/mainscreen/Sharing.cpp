@@ -1,8 +1,10 @@
 #include "mainscreen/Sharing.h"
 
+#include "browser/LinkShortening.h"
 #include "sharing/SHRActionSheet.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SharePages.h"
+#include "utilities/BodyDownload.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -21,6 +23,7 @@ constexpr double kMailResultTime = 5.0;
 constexpr const char* kShortenFinishedCommand = "lumorande://shortenFinished::::::";
 constexpr const char* kNothingToShareText = "There is nothing to share: the page has no title and no text is selected.";
 constexpr double kNothingToShareTime = 3.0;
+constexpr std::size_t kMaxShortenAnswer = 1024 * 1024;
 
 }
 
@@ -323,4 +326,20 @@ void Sharing::postTellAFriendTwitter()
     m_host->setCurrentPane(3);
     m_host->prepareSharePagePane(3, address);
     m_host->loadInPane(3, address);
+}
+
+void Sharing::shortenLink(const std::string& link, std::function<void(const std::string&)> share)
+{
+    if (m_shortenDownload)
+        m_shortenDownload->cancel();
+    m_shortenDownload.reset();
+    if (auto request = browser::shortenRequest(link)) {
+        m_shortenDownload = BodyDownload::start(*request, kMaxShortenAnswer, [this, link, share](std::optional<Data> body) {
+            m_shortenDownload.reset();
+            share(body ? browser::shortLinkFromAnswer(*body).value_or(link) : link);
+        });
+    }
+    // Without a short link the page's own link is shared.
+    if (!m_shortenDownload)
+        share(link);
 }

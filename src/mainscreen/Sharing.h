@@ -6,10 +6,12 @@
 // the micro-blog's own share pages, loaded into a web pane beside the current one. Main
 // thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+class BodyDownload;
 class SHRItem;
 
 namespace platform {
@@ -128,6 +130,12 @@ public:
     // makes current), else the pane beside the current one.
     int sharePagePane();
 
+    // The micro-blog share's link: the shortening service shortens `link`, and `share` gets
+    // the short link, or `link` itself when the service gives none. A new link drops the
+    // one being shortened; nothing is shared once sharing is gone.
+    void shortenLink(const std::string& link, std::function<void(const std::string&)> share);
+    bool isShorteningLink() const { return m_shortenDownload != nullptr; }
+
 private:
     void showComposer(const std::shared_ptr<platform::MailComposeViewController>& composer);
     void showSheet(std::shared_ptr<SHRItem> item);
@@ -136,4 +144,6 @@ private:
     std::unique_ptr<SharingHost> m_host;
     bool m_isEditingMail { false };
     std::string m_yFrogSketchURL;
+    // The shortening service's answer, while it is awaited.
+    std::shared_ptr<BodyDownload> m_shortenDownload;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -53,19 +54,19 @@ ToolBarSlides::~ToolBarSlides()
 
 void ToolBarSlides::slideMainToolBar()
 {
-    const bool coverDocuments = m_host->slideDirection() >= 0;
+    const bool coverDocuments = m_slideDirection >= 0;
     auto curtain = m_host->frontalCurtain();
     if (curtain)
         curtain->setHidden(coverDocuments);
     Animation::animate(kMainToolBarSlideDuration, 0, AnimationOptionCurveEaseInOut,
-        [bar = m_host->mainToolBar(), panes = m_host->panesArea(), curtain, coverDocuments] {
+        [bar = std::static_pointer_cast<View>(m_mainToolBar), panes = m_host->panesArea(), curtain, coverDocuments] {
             const double barY = coverDocuments ? 0 : kSlidDownToolBarY;
             placeSlidViewAtY(bar, barY);
             placeSlidViewAtY(panes, barY + 44);
             placeSlidViewAtY(curtain, coverDocuments ? 44 : barY);
         });
     m_host->setDocumentsVisible(!coverDocuments);
-    m_host->setSlideDirection(-m_host->slideDirection());
+    m_slideDirection = -m_slideDirection;
 }
 
 void ToolBarSlides::showLateralToolBar()

@@ -11,6 +11,7 @@ class Launcher;
 
 namespace platform {
 class AdBanner;
+class Toolbar;
 class View;
 enum class InterfaceOrientation;
 }
@@ -20,13 +21,9 @@ public:
     virtual ~ToolBarSlidesHost() = default;
 
     virtual std::shared_ptr<platform::View> mainView() = 0;
-    virtual std::shared_ptr<platform::View> mainToolBar() = 0;
     virtual std::shared_ptr<platform::View> panesArea() = 0;
     virtual std::shared_ptr<platform::View> frontalCurtain() = 0;
     virtual std::shared_ptr<platform::AdBanner> banner() = 0;
-    // The way the next slide goes: down (uncovering the documents) while negative.
-    virtual int slideDirection() const = 0;
-    virtual void setSlideDirection(int direction) = 0;
     virtual void setDocumentsVisible(bool visible) = 0;
     virtual Launcher& launcher() = 0;
 };
@@ -50,10 +47,16 @@ public:
     // The side toolbar, parked off the left edge while it is not in.
     const std::shared_ptr<platform::View>& lateralToolbar() const { return m_lateralToolbar; }
     std::shared_ptr<platform::View>& outletsForBinding() { return m_lateralToolbar; }
+    // The main tool bar over the panes, which the slide moves.
+    const std::shared_ptr<platform::Toolbar>& mainToolBar() const { return m_mainToolBar; }
+    std::shared_ptr<platform::Toolbar>& mainToolBarForBinding() { return m_mainToolBar; }
 
 private:
     std::unique_ptr<ToolBarSlidesHost> m_host;
     std::shared_ptr<platform::View> m_lateralToolbar;
+    std::shared_ptr<platform::Toolbar> m_mainToolBar;
+    // The way the next slide goes: down (uncovering the documents) while negative.
+    int m_slideDirection { -1 };
     // Where the launcher stood before its maximized layout.
     double m_launcherRestingY { 0 };
     // Keys the side toolbar's delayed hide, which ends with this object.

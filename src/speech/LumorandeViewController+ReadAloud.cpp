@@ -252,7 +252,7 @@ void LumorandeViewController::presentMailComposer(const std::shared_ptr<platform
 
 bool LumorandeViewController::isDeviceConnected() const
 {
-    return shell.isDeviceConnected;
+    return networkMonitor().isConnected();
 }
 
 void LumorandeViewController::tellNotConnected()

@@ -39,7 +39,7 @@ namespace {
 struct MainScreen {
     MainScreen() : controller(env.buildController())
     {
-        controller->shell.isDeviceConnected = true;
+        controller->networkMonitor().setConnected(true);
         controller->halo().setContextualSheetVisible(true);
     }
 
@@ -139,7 +139,7 @@ TEST(ActionSheets, TitlesReachTheirCommands)
 TEST(ActionSheets, OfflineRowsAlertAndLeaveTheSheetFlag)
 {
     MainScreen screen;
-    screen.c().shell.isDeviceConnected = false;
+    screen.c().networkMonitor().setConnected(false);
     for (const char* title : { "Save Picture in Photos", "Copy Picture", "Open in Safari", "Save PDF Document", "Post Link to Twitter",
              "Share Link to Facebook" }) {
         SCOPED_TRACE(title);
@@ -242,7 +242,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         const std::string message = R"({"shorten":"http://long.test/story?id=1","text":"It's \"long\""})";
         for (int twice = 0; twice < 2; ++twice) {
             screen.c().webView_didReceiveScriptMessage(*screen.c().pane(1)->webView, message);
-            for (int turn = 0; turn < 200 && screen.c().browser.shortenDownload; ++turn)
+            for (int turn = 0; turn < 200 && screen.c().sharing().isShorteningLink(); ++turn)
                 RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
             screen.env.time.advance(1);
         }

@@ -23,7 +23,7 @@ namespace {
 struct FeedScreen {
     FeedScreen() : controller(env.buildController())
     {
-        controller->shell.isDeviceConnected = true;
+        controller->networkMonitor().setConnected(true);
         controller->browser.RSSButton = Button::create(ButtonType::Custom);
         controller->browser.readerButton = Button::create(ButtonType::Custom);
         controller->browser.readAloudButton = Button::create(ButtonType::Custom);
@@ -130,7 +130,7 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         screen.env.time.advance(10);
     }
 
-    screen.controller->shell.isDeviceConnected = false;
+    screen.controller->networkMonitor().setConnected(false);
     screen.pane(3).RSSfeeds = server.url("/broken.rss");
     screen.controller->readRSS3();
     EXPECT_FALSE(screen.controller->readingList().isReadingFeed(3));

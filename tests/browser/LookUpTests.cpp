@@ -88,7 +88,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         MainScreen screen;
-        screen.c().shell.isDeviceConnected = true;
+        screen.c().networkMonitor().setConnected(true);
         screen.c().readAloudFeature().setTTSLang(test.language);
         screen.c().shell.currentLumorandeViewId = test.currentPane;
         screen.c().documentEditor().setEditing(test.editing);
@@ -113,7 +113,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
     for (const char* language : { "Catalan", "Valencian", "Galician" }) {
         SCOPED_TRACE(language);
         MainScreen screen;
-        screen.c().shell.isDeviceConnected = true;
+        screen.c().networkMonitor().setConnected(true);
         screen.c().readAloudFeature().setTTSLang(language);
         lumorandeGlobals().dictionarySiteURL = "http://dlc.iec.cat/results.asp?txtEntrada=";
         screen.c().halo().setSelectedWebText("casa gran");
@@ -126,7 +126,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
 TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
 {
     MainScreen screen;
-    screen.c().shell.isDeviceConnected = true;
+    screen.c().networkMonitor().setConnected(true);
     screen.c().readAloudFeature().setTTSLang("EnglishGb");
     screen.c().shell.currentLumorandeViewId = 1;
     screen.c().halo().setSelectedWebText("word");
@@ -164,7 +164,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MainScreen screen;
-        screen.c().shell.isDeviceConnected = true;
+        screen.c().networkMonitor().setConnected(true);
         screen.c().readAloudFeature().setTTSLang("EnglishGb");
         screen.c().shell.currentLumorandeViewId = 1;
         screen.c().halo().clearSelectedWebText();
@@ -181,7 +181,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
 TEST(LookUps, OfflineOnlyAlertsAndKeepsTheSelection)
 {
     MainScreen screen;
-    screen.c().shell.isDeviceConnected = false;
+    screen.c().networkMonitor().setConnected(false);
     screen.c().halo().setSelectedWebText("word");
     auto before = screen.requestsOf(2);
 
@@ -199,7 +199,7 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
     for (const char* site : { "file:///etc", "javascript:alert(1)//" }) {
         SCOPED_TRACE(site);
         MainScreen screen;
-        screen.c().shell.isDeviceConnected = true;
+        screen.c().networkMonitor().setConnected(true);
         screen.c().readAloudFeature().setTTSLang("SpanishEs");
         screen.c().documentEditor().setEditing(true);
         lumorandeGlobals().dictionarySiteURL = site;

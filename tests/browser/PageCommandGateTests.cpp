@@ -81,7 +81,7 @@ namespace {
 struct CommandScreen {
     CommandScreen() : controller(env.buildController())
     {
-        controller->shell.isDeviceConnected = true;
+        controller->networkMonitor().setConnected(true);
         controller->browser.readerButton = Button::create(ButtonType::Custom);
         controller->browser.readAloudButton = Button::create(ButtonType::Custom);
         controller->browser.RSSButton = Button::create(ButtonType::Custom);

@@ -33,7 +33,7 @@ struct ExtrasScreen {
     ExtrasScreen() : controller(env.buildController()), window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
     {
         window->addSubview(controller->view());
-        c().shell.isDeviceConnected = true;
+        c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
             c().pane(n)->browserView->setHidden(false);
     }

@@ -31,7 +31,7 @@ struct GestureScreen {
     GestureScreen() : controller(env.buildController()), window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
     {
         window->addSubview(controller->view());
-        c().shell.isDeviceConnected = true;
+        c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
             c().pane(n)->browserView->setHidden(false);
     }
@@ -225,10 +225,10 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     EXPECT_TRUE(c.canPerformAction_withSender("talkContextMenu", nullptr));
     EXPECT_FALSE(c.canPerformAction_withSender("copy:", nullptr));
 
-    ASSERT_TRUE(c.views.URLToolBarTextField);
-    c.views.URLToolBarTextField->becomeFirstResponder();
+    ASSERT_TRUE(c.urlBar().addressField());
+    c.urlBar().addressField()->becomeFirstResponder();
     EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
-    c.views.URLToolBarTextField->resignFirstResponder();
+    c.urlBar().addressField()->resignFirstResponder();
     c.halo().setMenuVisible(true);
     EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
     c.halo().setMenuVisible(false);

@@ -22,7 +22,7 @@ namespace {
 struct PaneScreen {
     explicit PaneScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
     {
-        c().shell.isDeviceConnected = true;
+        c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
             pane(n).closeTabButton = Button::create(ButtonType::Custom);
     }
@@ -146,7 +146,7 @@ TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
     EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
 
     // Offline, nothing moves.
-    screen.c().shell.isDeviceConnected = false;
+    screen.c().networkMonitor().setConnected(false);
     screen.c().browserBack(2);
     EXPECT_EQ(second.historyIdx, 1);
 }

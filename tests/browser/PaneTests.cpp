@@ -55,8 +55,8 @@ struct MainScreen {
     {
         c().shell.currentLumorandeViewId = paneNumber;
         c().showNewURLBar();
-        c().views.URLToolBarTextField->setText(text);
-        c().views.URLToolBarTextField->pressReturn();
+        c().urlBar().addressField()->setText(text);
+        c().urlBar().addressField()->pressReturn();
         env.time.advance(1);
     }
 
@@ -147,8 +147,8 @@ TEST(Panes, ReturnOnAnEmptyBarBlanksTheCurrentPane)
 TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheSharedBar)
 {
     MainScreen screen;
-    screen.c().views.URLToolBarTextField->setText("lumorande://TopSites");
-    screen.c().views.URLToolBarTextField->pressReturn();
+    screen.c().urlBar().addressField()->setText("lumorande://TopSites");
+    screen.c().urlBar().addressField()->pressReturn();
     auto& field = *screen.pane(2).URLSearchInput;
     field.setText(" lumorande://TopSites ");
     field.pressReturn();
@@ -369,7 +369,7 @@ TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
     MainScreen screen;
     screen.c().openURLInNewWindow("http://www.example.org/start");
     screen.env.time.advance(1);
-    screen.c().shell.isDeviceConnected = false;
+    screen.c().networkMonitor().setConnected(false);
     ASSERT_TRUE(screen.web(3)->clickLink("http://other.example.net/"));
     screen.env.time.advance(1);
     EXPECT_EQ(screen.shownURL(3), "http://www.example.org/start");

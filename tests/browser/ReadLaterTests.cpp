@@ -55,7 +55,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
 {
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
 
     auto picture = Image::load(std::string(TELLORA_RESOURCES_DIR) + "/Default.png");
     ASSERT_TRUE(picture);
@@ -133,7 +133,7 @@ TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn
 {
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
     auto picture = Image::load(std::string(TELLORA_RESOURCES_DIR) + "/Default.png");
     ASSERT_TRUE(picture);
     auto png = picture.value()->pngData().value();
@@ -226,7 +226,7 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
     };
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ToastManager::resetSharedManager();
@@ -325,7 +325,7 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
 
         // Offline: the notice and no copy.
         ToastManager::resetSharedManager();
-        c.shell.isDeviceConnected = false;
+        c.networkMonitor().setConnected(false);
         save->sendActionsForControlEvents(ControlEventTouchUpInside);
         env.time.advance(2);
         EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before);
@@ -335,7 +335,7 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         EXPECT_TRUE(told);
         EXPECT_EQ(c.paneOrigins(), origins);
 
-        c.shell.isDeviceConnected = true;
+        c.networkMonitor().setConnected(true);
         save->sendActionsForControlEvents(ControlEventTouchUpInside);
         env.time.advance(0.5);
         EXPECT_EQ(c.paneOrigins(), test.prepared);

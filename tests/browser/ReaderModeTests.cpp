@@ -20,7 +20,7 @@ namespace {
 struct ReaderScreen {
     ReaderScreen() : controller(env.buildController())
     {
-        controller->shell.isDeviceConnected = true;
+        controller->networkMonitor().setConnected(true);
         controller->browser.readerButton = Button::create(ButtonType::Custom);
         controller->browser.readAloudButton = Button::create(ButtonType::Custom);
         controller->browser.readAloudButton->setHidden(true);

@@ -149,7 +149,7 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     EXPECT_FALSE(third.isRSSable);
     EXPECT_FALSE(third.isRSSActivated);
     EXPECT_TRUE(screen.controller->browser.browserBackButton->isEnabled());
-    EXPECT_EQ(screen.controller->views.URLToolBarTextField->text(), "lumorande://TopSites");
+    EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "lumorande://TopSites");
 
     auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(webView);
     screen.env.time.advance(5);
@@ -174,14 +174,14 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
     ASSERT_TRUE(screen.controller->dbManager->getTabTopVisits().empty());
     PaneState& first = screen.pane(1);
     first.currentURL = "http://before.test/";
-    screen.controller->views.URLToolBarTextField->setText("http://before.test/");
+    screen.controller->urlBar().addressField()->setText("http://before.test/");
     const auto requests = std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size();
 
     screen.controller->insertHTMLTopVisits(1);
 
     EXPECT_EQ(first.currentURL, "http://before.test/");
     EXPECT_FALSE(first.isLoadingTopPage);
-    EXPECT_EQ(screen.controller->views.URLToolBarTextField->text(), "http://before.test/");
+    EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "http://before.test/");
     EXPECT_FALSE(screen.controller->browser.browserBackButton->isEnabled());
     EXPECT_EQ(std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size(), requests);
 }

@@ -50,7 +50,7 @@ struct TranslationScreen {
         });
         Settings::set("translate.scheme", "http");
         Settings::set("translate.host", translationtest::hostOf(server));
-        controller->shell.isDeviceConnected = true;
+        controller->networkMonitor().setConnected(true);
         controller->sessionLifeCycle().setBooting(false);
         auto& page = env.world->pagesMatching("http://site.test/*");
         page.html = "<html><body><p>Good morning</p></body></html>";
@@ -312,7 +312,7 @@ TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
     EXPECT_FALSE(screen.pane(2).isTranslated);
 
     Settings::set("translate.host", translationtest::hostOf(screen.server));
-    screen.controller->shell.isDeviceConnected = false;
+    screen.controller->networkMonitor().setConnected(false);
     screen.chooseHaloKey("transFRKey");
     EXPECT_EQ(screen.evaluated(2, screen.controller->inPageScripts().tr146()), 0);
     EXPECT_FALSE(screen.pane(2).isTranslated);

@@ -219,7 +219,7 @@ protected:
         backend->show(window);
         controller = delegate.value()->viewController();
         ASSERT_TRUE(controller);
-        c().shell.isDeviceConnected = true;
+        c().networkMonitor().setConnected(true);
         if (c().launcher().isVisible())
             c().hideLauncher();
         c().launcher().setTypingInField(false);

@@ -335,7 +335,7 @@ void DesktopJourney::showNotice(const std::string& title, const std::string& tex
 
 void DesktopJourney::goOnline()
 {
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
 }
 
 }

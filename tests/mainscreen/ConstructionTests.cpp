@@ -97,7 +97,7 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     // What construction leaves behind.
     EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
     EXPECT_FALSE(controller->sessionLifeCycle().isBooting());
-    EXPECT_TRUE(controller->shell.isDeviceConnected);
+    EXPECT_TRUE(controller->networkMonitor().isConnected());
     EXPECT_FALSE(controller->launcher().isVisible());
     EXPECT_EQ(controller->documentEditor().fontSize(), 20.0f);
     EXPECT_EQ(controller->documentEditor().textView()->font().name(), "AmericanTypewriter");
@@ -106,7 +106,7 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     ASSERT_TRUE(controller->readAloudFeature().prj());
     EXPECT_TRUE(controller->readAloudFeature().prj()->isAvatarHidden());
     EXPECT_TRUE(controller->readAloudFeature().sessionsCreated());
-    EXPECT_TRUE(controller->views.bannerView->isHidden());
+    EXPECT_FALSE(controller->adBannerSlot().isShown());
     audio::FourCharCode category = 0;
     EXPECT_EQ(audio::AudioSession::shared().category(category), 0);
     EXPECT_EQ(category, audio::kAudioSessionCategory_AmbientSound) << "the ambient audio session is set up";
@@ -245,7 +245,7 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     EXPECT_TRUE(controller->screenWindow().isLandscape());
     EXPECT_TRUE(controller->screenWindow().isLandscapeLeft());
     EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 748 }));
-    EXPECT_EQ(controller->views.mainToolBar->frame().width(), 1024);
+    EXPECT_EQ(controller->toolBarSlides().mainToolBar()->frame().width(), 1024);
     EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);
     EXPECT_EQ(controller->halo().menu()->view()->frame().size, (Size { 1024, 768 }));
 }

@@ -305,7 +305,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "loadSketchFromPhotosKey", {},
             [](C& c) {
                 ASSERT_TRUE(c.sketch().photoPopover());
-                EXPECT_EQ(c.sketch().photoPopover()->contentViewController(), c.views.photoPicker);
+                EXPECT_EQ(c.sketch().photoPopover()->contentViewController(), c.sketch().photoPicker());
             } },
         { "emailSketchKey", closeMail, [](C& c) { EXPECT_TRUE(c.sharing().isEditingMail()); } },
         { "emailScribelKey", document("Mail me"), [](C& c) { EXPECT_TRUE(c.sharing().isEditingMail()); } },
@@ -352,7 +352,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "firstLanguageScribelKey", document("First language document"), speaks("First language document") },
         { "secondLanguageScribelKey", document("Second language document"), speaks("Second language document") },
     };
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
     for (auto& c : cases) {
         SCOPED_TRACE(c.key);
         ToastManager::resetSharedManager();
@@ -494,7 +494,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
             return headless::ScriptReply("words on the page");
         return std::nullopt;
     };
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
     controller->pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
     env.time.advance(2);
     auto& editorView = controller->documentEditor().textView();
@@ -534,7 +534,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
 
 TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {
-    controller->shell.isDeviceConnected = true;
+    controller->networkMonitor().setConnected(true);
     controller->screenWindow().startIn(InterfaceOrientation::LandscapeRight);
     auto& button = controller->browser.haloBrowserMenu;
     if (!button)
@@ -558,7 +558,7 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 
 TEST_F(HaloDispatchTest, OfflineTheMainHaloStaysClosedButTheDocumentHaloOpens)
 {
-    controller->shell.isDeviceConnected = false;
+    controller->networkMonitor().setConnected(false);
     auto& button = controller->browser.haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();

@@ -83,7 +83,7 @@ const ControlCase kCases[] = {
     { "the shared launcher button shows the launcher", [](Controller& c) { return c.browser.browserShowLauncher; }, {},
         [](Controller& c) { return c.launcher().isVisible(); } },
     { "the new address button brings the URL bar up", [](Controller& c) { return c.browser.browserNewURLButton; }, {},
-        [](Controller& c) { return !c.views.URLToolBar->isHidden() && c.views.URLToolBar->frame().origin.y < 900; } },
+        [](Controller& c) { return !c.urlBar().addressBar()->isHidden() && c.urlBar().addressBar()->frame().origin.y < 900; } },
     { "a closed pane's tab opens it", [](Controller& c) { return c.pane(1)->maximizeBrowserView; },
         [](Controller& c) { c.toggleBrowserView1(); }, [](Controller& c) { return !c.pane(1)->browserView->isHidden(); } },
     { "pane 3's minimize button closes it", [](Controller& c) { return c.pane(3)->minimizeBrowserView; }, {},

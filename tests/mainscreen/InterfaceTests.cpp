@@ -92,7 +92,7 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         // The document lies on screen, its first lines above pane 3; the tool bars on top.
         Rect textFrame = text->convertRectToView(text->bounds(), root.get());
         Rect paneFrame = controller->pane(3)->browserView->convertRectToView(controller->pane(3)->browserView->bounds(), root.get());
-        Rect barFrame = controller->views.mainToolBar->frame();
+        Rect barFrame = controller->toolBarSlides().mainToolBar()->frame();
         EXPECT_GE(textFrame.minX(), 0);
         EXPECT_LE(textFrame.maxX(), root->bounds().width());
         EXPECT_GE(textFrame.minY(), barFrame.maxY());

@@ -42,7 +42,7 @@ struct LauncherScreen {
         window->addSubview(controller->view());
         for (const char* table : { "bookmarks_table", "scribels_table", "RSS_table", "readlater_table" })
             sql(std::string("DELETE FROM ") + table);
-        controller->shell.isDeviceConnected = true;
+        controller->networkMonitor().setConnected(true);
         // The panel takes touches above the tap-blocking curtain.
         controller->view()->bringSubviewToFront(controller->launcher().views().launcherView);
     }
@@ -228,7 +228,7 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     launcher.add("bookmarks_table", kTypeBookmark, "Site");
     launcher.add("scribels_table", kTypeScribel, "Doc");
     auto& c = *launcher.controller;
-    c.shell.isDeviceConnected = false;
+    c.networkMonitor().setConnected(false);
     c.addIconsToScrollView("bookmarks_table");
     c.didPressIconButton_type(0, kTypeBookmark);
     EXPECT_EQ(launcher.visits("bookmarks_table", "Site"), 0);
@@ -535,18 +535,18 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
             [title](LumoItem& record) { record.url1 = std::string("http://") + title + ".test/"; });
     auto& c = *launcher.controller;
     c.previousWebsites();
-    EXPECT_EQ(c.shell.previousNextWebsitesIdx, 2);
+    EXPECT_EQ(c.websitesStrip().position(), 2);
     EXPECT_EQ(launcher.visits("bookmarks_table", "C"), 1);
     // The shield covers the slide only; the record's page loads in pane 1.
-    EXPECT_FALSE(c.views.frontalCortain->isHidden());
+    EXPECT_TRUE(c.curtains().isFrontalCurtainShown());
     launcher.env.time.advance(0.6);
-    EXPECT_TRUE(c.views.frontalCortain->isHidden());
+    EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://C.test/" }));
     c.nextWebsites();
-    EXPECT_EQ(c.shell.previousNextWebsitesIdx, 0);
+    EXPECT_EQ(c.websitesStrip().position(), 0);
     EXPECT_EQ(launcher.visits("bookmarks_table", "A"), 1);
     launcher.env.time.advance(0.6);
-    EXPECT_TRUE(c.views.frontalCortain->isHidden());
+    EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://A.test/" }));
 
     // The document window and an open find bar go before the next record opens in pane 1.
@@ -558,10 +558,10 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
     EXPECT_TRUE(c.pane(2)->URLSearchToolBar->isHidden());
 
-    c.shell.isDeviceConnected = false;
-    const int before = c.shell.previousNextWebsitesIdx;
+    c.networkMonitor().setConnected(false);
+    const int before = c.websitesStrip().position();
     c.nextWebsites();
-    EXPECT_EQ(c.shell.previousNextWebsitesIdx, before);
+    EXPECT_EQ(c.websitesStrip().position(), before);
 }
 
 TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
@@ -622,7 +622,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        c.shell.isDeviceConnected = test.connected;
+        c.networkMonitor().setConnected(test.connected);
         c.showLauncher();
         (c.*test.showRow)();
         auto icons = launcher.icons(test.row);
@@ -682,7 +682,7 @@ TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
 {
     LauncherScreen launcher(DeviceIdiom::Phone);
     auto& c = *launcher.controller;
-    auto& toolbar = c.views.mainToolBar;
+    const auto& toolbar = c.toolBarSlides().mainToolBar();
     ASSERT_TRUE(toolbar);
     c.browser.browsersMainToolbar = View::create(Rect(0, 0, 320, 44));
     for (void (LumorandeViewController::*show)() :

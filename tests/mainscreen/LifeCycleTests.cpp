@@ -219,7 +219,7 @@ TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)
         DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(c.freeKiB) });
         LaunchedApplication app(env);
         auto& controller = *app.controller;
-        controller.shell.memoryMonitorEnabled = true;
+        controller.memoryMonitor().start();
         controller.pane(2)->browserView->setHidden(true);
         env.time.advance(1);
 

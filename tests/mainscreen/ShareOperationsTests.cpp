@@ -43,7 +43,7 @@ protected:
         controller = env.buildController();
         env.time.advance(5);
         c().sessionLifeCycle().setBooting(false);
-        c().shell.isDeviceConnected = true;
+        c().networkMonitor().setConnected(true);
         c().shell.currentLumorandeViewId = 1;
         SHR::setRootViewController(controller);
     }
@@ -244,7 +244,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
     c().documentEditor().setEditing(false);
 
     // Offline, the social network's page is refused with the no-network toast.
-    c().shell.isDeviceConnected = false;
+    c().networkMonitor().setConnected(false);
     c().shell.currentLumorandeViewId = 1;
     auto before = requestsOf(2).size();
     choose("facebookKey");
@@ -295,10 +295,10 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
     auto sheet = ActionSheet::visibleSheets().front();
     EXPECT_EQ(sheet->title(), "Share with...");
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), "Email");
-    EXPECT_FALSE(c().views.transparentCortain->isHidden());
+    EXPECT_TRUE(c().curtains().isTapCurtainShown());
     sheet->tapButton(0);
     env.time.advance(1);
-    EXPECT_TRUE(c().views.transparentCortain->isHidden());
+    EXPECT_FALSE(c().curtains().isTapCurtainShown());
     auto mailed = std::dynamic_pointer_cast<MailComposeViewController>(SHR::currentHelper().currentView());
     ASSERT_TRUE(mailed);
     EXPECT_EQ(mailed->message().subject, "My notes");
@@ -333,21 +333,21 @@ TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareS
     ASSERT_FALSE(requestsOf(2).empty());
     EXPECT_EQ(requestsOf(2).back(), "https://www.facebook.com/sharer.php?u=http%3A%2F%2Fone.test%2Fstory&t=chosen%20words");
 
-    c().shell.isDeviceConnected = false;
+    c().networkMonitor().setConnected(false);
     const auto before = requestsOf(2).size();
     choose("facebookSelectionKey");
     EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
     EXPECT_EQ(requestsOf(2).size(), before);
-    c().shell.isDeviceConnected = true;
+    c().networkMonitor().setConnected(true);
 
     // The page itself, titled with its title, through the favourite sharer.
     SHR::setFavorites_forType({ "SHRCopy" }, SHRShareTypeURL);
     choose("sharePageWithKey");
     ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
-    EXPECT_FALSE(c().views.transparentCortain->isHidden());
+    EXPECT_TRUE(c().curtains().isTapCurtainShown());
     EXPECT_EQ(ActionSheet::visibleSheets().front()->buttonTitleAtIndex(0), "Copy");
     ActionSheet::visibleSheets().front()->tapButton(0);
     env.time.advance(1);
-    EXPECT_TRUE(c().views.transparentCortain->isHidden());
+    EXPECT_FALSE(c().curtains().isTapCurtainShown());
     EXPECT_EQ(Pasteboard::general().string(), "http://one.test/story");
 }

@@ -1,3 +1,4 @@
+#include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NoiseLayer.h"
 #include "mainscreen/SPSplashScreen.h"
@@ -8,6 +9,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/ViewController.h"
@@ -115,4 +117,33 @@ TEST(MyWindow, OneFingerPostsItsTouchDownAndOneStillHoldPostsOnce)
     fingers.multiFingerTap({ Point { 1, 1 }, Point { 400, 400 } });
     time.advance(1);
     EXPECT_EQ(heard, (std::vector<std::string> { "touchScreenCoords 50,60", "touchScreenCoords 10,10" }));
+}
+
+TEST(MemoryMonitor, ThePagesCommandShowsTheFreeMemoryRefreshedWhileTheMonitorLives)
+{
+    testsupport::VirtualTime time;
+    DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(5120) });
+    auto monitor = std::make_unique<MemoryMonitor>();
+    auto label = Label::create(Rect(0, 0, 90, 20));
+    label->setHidden(true);
+    monitor->outletsForBinding() = label;
+    EXPECT_FALSE(monitor->isEnabled());
+
+    // Pages may ask again and again; the one refresh goes on.
+    monitor->start();
+    monitor->start();
+    EXPECT_TRUE(monitor->isEnabled());
+    EXPECT_TRUE(monitor->isLabelShown());
+    time.advance(3.01);
+    EXPECT_EQ(label->text(), "5120");
+    DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(77) });
+    time.advance(3);
+    EXPECT_EQ(label->text(), "77");
+
+    // Gone, the monitor refreshes nothing more.
+    monitor.reset();
+    DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(1) });
+    time.advance(6);
+    EXPECT_EQ(label->text(), "77");
+    DeviceInfo::reset();
 }

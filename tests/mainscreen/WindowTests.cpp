@@ -63,7 +63,7 @@ TEST(Rotation, TabletToolbarsFollowTheOrientationUnlessParked)
 {
     mainscreentest::StartUpEnvironment env;
     auto c = env.buildController();
-    auto urlBar = std::static_pointer_cast<View>(c->views.URLToolBar);
+    auto urlBar = std::static_pointer_cast<View>(c->urlBar().addressBar());
     ASSERT_TRUE(urlBar);
     setY(urlBar, 1005);
     for (auto o : { InterfaceOrientation::LandscapeRight, InterfaceOrientation::Portrait })
@@ -112,17 +112,17 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     auto c = env.buildController();
     auto toolbar = View::create(Rect(0, 900, 768, 44));
     c->screenWindow().outletsForBinding().scribelKeyboardToolBar = toolbar;
-    ASSERT_TRUE(c->views.URLToolBarTextField);
+    ASSERT_TRUE(c->urlBar().addressField());
     ASSERT_TRUE(c->documentEditor().textView());
 
-    c->views.URLToolBarTextField->becomeFirstResponder();
+    c->urlBar().addressField()->becomeFirstResponder();
     // The URL bar's own editing start raises the flag; the keyboard must not.
     c->launcher().setTypingInField(false);
     c->keyboardWillShow(Notification {});
     EXPECT_TRUE(c->screenWindow().isSoftKeyboardShown());
     EXPECT_FALSE(c->launcher().isTypingInField());
     EXPECT_EQ(yOf(toolbar), 900);
-    c->views.URLToolBarTextField->resignFirstResponder();
+    c->urlBar().addressField()->resignFirstResponder();
 
     c->documentEditor().textView()->becomeFirstResponder();
     c->keyboardWillShow(Notification {});

@@ -220,12 +220,12 @@ bool MainScreenUnderTest::handOverURL(const std::string& url)
 
 void MainScreenUnderTest::setDeviceConnected(bool connected)
 {
-    m_controller->shell.isDeviceConnected = connected;
+    m_controller->networkMonitor().setConnected(connected);
 }
 
 bool MainScreenUnderTest::isDeviceConnected() const
 {
-    return m_controller->shell.isDeviceConnected;
+    return m_controller->networkMonitor().isConnected();
 }
 
 }
