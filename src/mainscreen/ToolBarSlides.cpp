@@ -59,7 +59,7 @@ void ToolBarSlides::slideMainToolBar()
     if (curtain)
         curtain->setHidden(coverDocuments);
     Animation::animate(kMainToolBarSlideDuration, 0, AnimationOptionCurveEaseInOut,
-        [bar = std::static_pointer_cast<View>(m_mainToolBar), panes = m_host->panesArea(), curtain, coverDocuments] {
+        [bar = m_mainToolBar, panes = m_host->panesArea(), curtain, coverDocuments] {
             const double barY = coverDocuments ? 0 : kSlidDownToolBarY;
             placeSlidViewAtY(bar, barY);
             placeSlidViewAtY(panes, barY + 44);
