@@ -41,17 +41,17 @@ void MainScreenUnderTest::dismissPresentedScreen()
 
 std::shared_ptr<platform::View> MainScreenUnderTest::tapCurtain() const
 {
-    return m_controller->views.transparentCortain;
+    return m_controller->curtains().tapCurtain();
 }
 
 std::shared_ptr<platform::View> MainScreenUnderTest::frontCurtain() const
 {
-    return m_controller->views.frontalCortain;
+    return m_controller->curtains().frontalCurtain();
 }
 
 std::shared_ptr<platform::AdBanner> MainScreenUnderTest::banner() const
 {
-    return m_controller->views.bannerView;
+    return m_controller->adBannerSlot().banner();
 }
 
 std::shared_ptr<platform::View> MainScreenUnderTest::panesArea() const
@@ -61,7 +61,7 @@ std::shared_ptr<platform::View> MainScreenUnderTest::panesArea() const
 
 std::shared_ptr<platform::View> MainScreenUnderTest::mainToolBar() const
 {
-    return m_controller->views.mainToolBar;
+    return m_controller->toolBarSlides().mainToolBar();
 }
 
 std::shared_ptr<platform::View> MainScreenUnderTest::browserButtons() const
