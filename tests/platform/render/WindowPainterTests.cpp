@@ -569,9 +569,9 @@ TEST(WindowPainter, IconsKeptAsPicturesSlideWithTheirPanel)
             return drawn;
         };
         auto matchesWholeRepaint = [&] {
-            std::vector<int> drawn;
-            for (const auto& mark : marks)
-                drawn.push_back(mark->drawn);
+            std::vector<int> drawn(marks.size());
+            for (std::size_t i = 0; i < marks.size(); ++i)
+                drawn[i] = marks[i]->drawn;
             auto whole = ViewRenderer::renderImage(*screen.root, scale, true);
             for (std::size_t i = 0; i < marks.size(); ++i)
                 marks[i]->drawn = drawn[i];
