@@ -38,7 +38,10 @@ set(TELLORA_CONTROLLER_FILES
     src/mainscreen/SessionLifeCycle.cpp
     src/browser/FindOnPage.cpp
     src/browser/URLBar.cpp
-    src/browser/PaneLayout.cpp)
+    src/browser/PaneLayout.cpp
+    src/mainscreen/HaloCommands.cpp
+    src/mainscreen/HaloLanguages.cpp
+    src/mainscreen/HaloTriggers.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -41,10 +41,10 @@ public:
     ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
     void pauseReadAloud() override { m_c.pauseTTS(); }
     bool isEditingMail() const override { return m_c.sharing().isEditingMail(); }
-    bool isAboutPanelVisible() const override { return m_c.shell.isAboutLumorandeViewVisible; }
+    bool isAboutPanelVisible() const override { return m_c.halo().isAboutScreenShown(); }
     void closeAboutPanel() override
     {
-        m_c.shell.isAboutLumorandeViewVisible = false;
+        m_c.halo().closeAboutScreen();
         m_c.hideCortain();
     }
     bool isTypingInScreenField() const override

@@ -157,7 +157,7 @@ PageTranslator& LumorandeViewController::pageTranslator()
                 [weak] {
                     auto self = weak.lock();
                     if (self && self->halo().menu())
-                        self->halo().menu()->setUnavailableItems(self->unreachableTranslationKeys());
+                        self->halo().menu()->setUnavailableItems(self->halo().unreachableTranslationKeys());
                 },
         });
     }
@@ -184,8 +184,8 @@ void LumorandeViewController::refreshTranslationTargets()
 
 bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)
 {
-    auto language = translationLanguageOfKey(key);
-    if (!language || !unreachableTranslationKeys().contains(key))
+    auto language = Halo::translationLanguageOfKey(key);
+    if (!language || !halo().unreachableTranslationKeys().contains(key))
         return false;
     int number = shell.currentLumorandeViewId;
     popupToastNotification_desc_displaytime(number >= 1 && number <= 3 ? browser::paneNoticeTitle(number) : kTellAlertTitle,

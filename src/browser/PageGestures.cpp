@@ -251,9 +251,6 @@ void PageGestures::touchDownAt(const Notification& notification)
     Halo& halo = m_host->halo();
     if (m_host->isAboutPanelVisible()) {
         m_host->closeAboutPanel();
-        if (halo.aboutView())
-            halo.aboutView()->removeFromSuperview();
-        halo.setAboutView(nullptr);
         return;
     }
     if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isVisible())

@@ -7,6 +7,9 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Sharing.h"
 
+#include "platform/graphics/BitmapContext.h"
+#include "platform/graphics/Image.h"
+#include "platform/render/ViewRenderer.h"
 #include "platform/services/ImagePickerController.h"
 #include "platform/ui/View.h"
 
@@ -128,4 +131,31 @@ void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInf
     ImagePickerController& picker, const ImagePickerMediaInfo& info)
 {
     m_sketch->photoPicked(picker, info);
+}
+
+// A picture of the sketch over the panes, sized for where it goes.
+std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
+{
+    auto& root = paneLayout().views().browsersRootView;
+    auto& panes = documentEditor().panesArea();
+    if (!root || !panes)
+        return nullptr;
+    auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
+    Size rootSize = root->frame().size;
+    Size size;
+    if (screenWindow().isLandscape())
+        size = isPad() ? Size { rootSize.width, rootSize.height - 236 } : Size { 480, rootSize.height };
+    else if (!isPad())
+        size = Size { 320, 480 };
+    else if (use == SketchImageUse::Mail)
+        size = rootSize;
+    else
+        size = Size { panes->frame().size.width, panes->frame().size.height - 44 };
+    if (size.width <= 0 || size.height <= 0)
+        return nullptr;
+    auto context = BitmapContext::createForImage(size);
+    if (!context)
+        return nullptr;
+    ViewRenderer::renderInContext(*rendered, *context);
+    return context->makeUIImage();
 }

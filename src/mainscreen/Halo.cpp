@@ -2,22 +2,30 @@
 
 #include "browser/BodyDownload.h"
 #include "mainscreen/HaloMenuViewController.h"
+#include "speech/ReadAloud.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace platform;
 
-Halo::Halo(std::vector<HaloCommand> commands, std::function<void()> closingStep)
-    : m_commands(std::move(commands)),
-      m_closingStep(std::move(closingStep))
+Halo::Halo(std::unique_ptr<HaloHost> host) : m_host(std::move(host)), m_commands(featureCommands())
 {
+    auto languages = languageCommands();
+    m_commands.insert(m_commands.end(), std::make_move_iterator(languages.begin()), std::make_move_iterator(languages.end()));
+    // The share sheet for the page and the social share page for the selection.
+    m_commands.push_back({ "sharePageWithKey", [this](HaloCommandContext&) { forCurrentPane([this](int n) { m_host->shareWebsiteWith(n); }); } });
+    m_commands.push_back({ "facebookSelectionKey", [this](HaloCommandContext&) { m_host->facebookContextMenu(); } });
 }
 
 Halo::~Halo() = default;
@@ -72,9 +80,23 @@ void Halo::didFinish(const std::optional<Dictionary>& item)
         command->action(context);
     if (context.skipClosingStep)
         return;
-    if (m_closingStep)
-        m_closingStep();
+    // The voice label shows the language, voice and speed a choice may have changed.
+    m_host->readAloud().refreshCurrentVoice();
     m_menuVisible = false;
+}
+
+void Halo::didPressDisabledOption(const Dictionary& item)
+{
+    auto title = item.find("title");
+    if (title != item.end() && title->second.isString())
+        m_host->tellUnreachableTranslation(title->second.asString());
+}
+
+void Halo::forCurrentPane(const std::function<void(int)>& operation)
+{
+    int pane = m_host->currentPane();
+    if (pane >= 1 && pane <= 3)
+        operation(pane);
 }
 
 void Halo::keepPictureFetch(std::shared_ptr<BodyDownload> fetch)
@@ -82,4 +104,33 @@ void Halo::keepPictureFetch(std::shared_ptr<BodyDownload> fetch)
     std::erase_if(m_pictureFetches, [](const std::shared_ptr<BodyDownload>& held) { return !held->isRunning(); });
     if (fetch)
         m_pictureFetches.push_back(std::move(fetch));
+}
+
+void Halo::showAboutScreen()
+{
+    if (!m_host->isPad()) {
+        auto alert = AlertView::create("About Tellora",
+            "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.", {}, "Close");
+        alert->show();
+        return;
+    }
+    m_aboutShown = true;
+    auto image = Image::named("aboutTellora.png");
+    auto about = image ? std::make_shared<ImageView>(image) : ImageView::create();
+    about->setAlpha(0);
+    auto size = about->frame().size;
+    about->setFrame(Rect { Point { m_host->isLandscape() ? 250.0 : 125.0, 0 }, size });
+    m_aboutView = about;
+    if (auto screen = m_host->mainView())
+        screen->addSubview(about);
+    m_host->showCortain();
+    Animation::animate(0.5, [&] { about->setAlpha(1); });
+}
+
+void Halo::closeAboutScreen()
+{
+    m_aboutShown = false;
+    if (m_aboutView)
+        m_aboutView->removeFromSuperview();
+    m_aboutView = nullptr;
 }

@@ -19,7 +19,8 @@
 //               +LauncherOpening opening a library item from its icon
 //               +LauncherAddIcon adding the current page to the library
 //               +WebsitesStrip   the previous and next websites strip (WebsitesStrip)
-//               +Halo            halo commands, languages and triggers (Halo.h owns the halo)
+//               +Halo            forwards to the halo (Halo.h: its commands, languages,
+//                                triggers, reading settings, the about screen)
 //               +Network         reachability (NetworkMonitor), free memory
 //               +Window          rotation, keyboard, main-view touches (ScreenWindow),
 //                                drawn popovers' look and delegate (Popovers)
@@ -186,7 +187,6 @@ public:
     // ---- Shared state (read and written by most features; owner +Construction.cpp) ----
     struct ShellState {
         int currentLumorandeViewId { 0 };
-        bool isAboutLumorandeViewVisible { false };
     };
     ShellState shell;
 
@@ -381,31 +381,19 @@ public:
     void previousWebsites();
     void nextWebsites();
 
-    // ---- Halo menu delegate, commands, language commands and triggers (+Halo.cpp) ----
+    // ---- Halo menu delegate, the about screen and triggers (forwarded by +Halo.cpp) ----
     void haloMenuDidFinished(const std::optional<platform::Dictionary>& item) override;
     void haloMenuDidViewSubmenu(const platform::Dictionary& item) override;
     void haloMenuDidPressDisabledOption(const platform::Dictionary& item) override;
-    // The halo's commands on this screen in the order their keys are compared: feature
-    // keys, then language keys.
-    std::vector<HaloCommand> haloCommands();
-    std::vector<HaloCommand> languageHaloCommands();
-    // The target language of a key of the translate family ("transDEKey" gives "de").
-    static std::optional<std::string> translationLanguageOfKey(const std::string& key);
-    // The keys of the translate family whose language the translation service cannot reach;
-    // none while its languages are not known.
-    std::set<std::string> unreachableTranslationKeys() const;
-    // Writes the seven reading settings to the user defaults and tells the user.
-    void saveReadingSettings();
     void showAboutScreen();
+    void didPressHaloMenuButton(platform::Button& sender);
+    void didPressBrowserToolBar();
+    void didPressScribelContextTextMenu();
+    void didPressLumorandeContextTextMenu();
+    // The find bar (+FindOnPage.cpp) and a picture of the sketch (+Sketch.cpp).
     void showFindOnPage();
     enum class SketchImageUse { Copy, Mail, SaveInPhotos };
     std::shared_ptr<platform::Image> sketchImage(SketchImageUse use);
-    void didPressHaloMenuButton(platform::Button& sender);
-    void didPressBrowserToolBar();
-    // The halo centre of the halo button and the other halo senders.
-    platform::Point haloCentre();
-    void didPressScribelContextTextMenu();
-    void didPressLumorandeContextTextMenu();
 
     // ---- Popovers (mainscreen/Popovers, forwarded by +Window.cpp) ----
     Popovers& popovers() { return m_popovers; }

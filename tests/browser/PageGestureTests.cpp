@@ -194,12 +194,11 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
 
     // With the about panel open the first touch only closes it.
     screen.c().shell.currentLumorandeViewId = 1;
-    screen.c().halo().setAboutView(std::make_shared<ImageView>());
-    screen.c().view()->addSubview(screen.c().halo().aboutView());
+    screen.c().showAboutScreen();
     auto about = screen.c().halo().aboutView();
-    screen.c().shell.isAboutLumorandeViewVisible = true;
+    ASSERT_TRUE(about && about->superview());
     screen.fingers.tap(aim(3));
-    EXPECT_FALSE(screen.c().shell.isAboutLumorandeViewVisible);
+    EXPECT_FALSE(screen.c().halo().isAboutScreenShown());
     EXPECT_EQ(about->superview(), nullptr);
     EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
 }

@@ -237,7 +237,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "addNewIconKey", [](C& c) { c.hideLauncher(); }, toast("Current Web Page added to your favorites") },
         { "aboutKey", {},
             [](C& c) {
-                EXPECT_TRUE(c.shell.isAboutLumorandeViewVisible);
+                EXPECT_TRUE(c.halo().isAboutScreenShown());
                 ASSERT_TRUE(c.halo().aboutView());
                 EXPECT_EQ(c.halo().aboutView()->superview(), c.view());
             } },
@@ -578,7 +578,7 @@ TEST(HaloTriggerCentre, PhoneHaloCentreFollowsTheMainView)
     auto controller = env.buildController();
     controller->view()->setFrame(Rect { Point { 0, 0 }, Size { 320, 460 } });
     controller->screenWindow().startIn(InterfaceOrientation::Portrait);
-    auto centre = controller->haloCentre();
+    auto centre = controller->halo().haloCentre();
     EXPECT_EQ(centre.x, 160);
     EXPECT_EQ(centre.y, 230);
 }

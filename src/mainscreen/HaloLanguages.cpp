@@ -1,0 +1,123 @@
+// The halo's language commands (the tables are in HaloLanguages.h) and the reading settings
+// a "read" key saves.
+
+#include "mainscreen/HaloLanguages.h"
+
+#include "browser/PageTranslation.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/LumorandeGlobals.h"
+#include "speech/ReadAloud.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr double kReadingSettingsNotificationTime = 7.0;
+
+std::string lookUpSite(const std::string& host, const std::string& path = {})
+{
+    return "http://" + host + path;
+}
+
+void applyReadLanguage(const halolanguages::ReadLanguage& language)
+{
+    auto& globals = lumorandeGlobals();
+    globals.voiceName = language.voice;
+    globals.firstTranslationLanguage = language.code;
+    switch (language.dictionary) {
+    case halolanguages::DictionarySite::Unchanged:
+        return;
+    case halolanguages::DictionarySite::Catalan:
+        globals.dictionarySiteURL = lookUpSite(Settings::string("lookup.catalan_dictionary_host"), "/results.asp?txtEntrada=");
+        break;
+    case halolanguages::DictionarySite::Galician:
+        globals.dictionarySiteURL
+            = lookUpSite(Settings::string("lookup.galician_dictionary_host"), "/diccionarios/BuscaTermo.jsp?TermoK=&Termo=");
+        break;
+    case halolanguages::DictionarySite::Labelled:
+        globals.dictionarySiteURL = lookUpSite(std::string(language.label) + "." + Settings::string("lookup.dictionary_host"));
+        break;
+    }
+    globals.encyclopediaSiteURL = lookUpSite(std::string(language.label) + "." + Settings::string("lookup.encyclopedia_host"));
+    globals.searchEngineSiteURL = lookUpSite(Settings::string("lookup.search_host_stem") + "." + language.searchEnding);
+}
+
+}
+
+std::vector<HaloCommand> Halo::languageCommands()
+{
+    std::vector<HaloCommand> table;
+    auto read = [this](const halolanguages::ReadLanguage& language) {
+        m_host->readAloud().setTTSLang(language.ttsLang);
+        applyReadLanguage(language);
+    };
+    for (const auto& language : halolanguages::kReadLanguages) {
+        // A "read" key saves the choice and says so; a "kread" key keeps it for this run.
+        table.push_back({ std::string("read") + language.id + "Key", [this, read, &language](HaloCommandContext&) {
+                             read(language);
+                             saveReadingSettings();
+                         } });
+        table.push_back({ std::string("kread") + language.id + "Key", [read, &language](HaloCommandContext&) { read(language); } });
+        // The voice list sits between the second and the third language.
+        if (table.size() == 4)
+            table.push_back({ "setTTSLangKey", [this](HaloCommandContext&) {
+                                 m_host->showCortain();
+                                 m_host->showActionSheetVoice();
+                             } });
+    }
+    for (const auto& language : halolanguages::kTranslateLanguages) {
+        table.push_back({ std::string("trans") + language.id + "Key", [this, &language](HaloCommandContext& context) {
+                             if (m_host->tellUnreachableTranslation(context.key))
+                                 return;
+                             lumorandeGlobals().firstTranslationLanguage = language.code;
+                             if (language.ttsLang)
+                                 m_host->readAloud().setTranslationVoice(language.ttsLang, language.voice);
+                             // Japanese, Bulgarian and Korean outside the browser's halos would ask for
+                             // a document translation that nothing provides; they translate the current
+                             // pane like the others, which is what pane 3 does with the open document.
+                             forCurrentPane([this](int n) { m_host->translateWebsite(n); });
+                         } });
+    }
+    return table;
+}
+
+std::optional<std::string> Halo::translationLanguageOfKey(const std::string& key)
+{
+    for (const auto& language : halolanguages::kTranslateLanguages) {
+        if (key == std::string("trans") + language.id + "Key")
+            return std::string(language.code);
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> Halo::unreachableTranslationKeys() const
+{
+    std::set<std::string> keys;
+    auto targets = m_host->translationTargets();
+    if (!targets)
+        return keys;
+    for (const auto& language : halolanguages::kTranslateLanguages) {
+        if (!browser::isReachableTarget(*targets, language.code))
+            keys.insert(std::string("trans") + language.id + "Key");
+    }
+    return keys;
+}
+
+void Halo::saveReadingSettings()
+{
+    auto& globals = lumorandeGlobals();
+    auto& defaults = UserDefaults::standard();
+    auto& readAloud = m_host->readAloud();
+    defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", globals.dictionarySiteURL);
+    defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", globals.encyclopediaSiteURL);
+    defaults.set("URL_GOOGLE_FIRSTLANGUAGE", globals.searchEngineSiteURL);
+    defaults.set("TTSLang", readAloud.TTSLang());
+    defaults.set("TTSSpeed", readAloud.TTSSpeed());
+    defaults.set("AVATAR_VOICE1", globals.voiceName);
+    defaults.set("FIRST_LANGUAGE_TRANS", globals.firstTranslationLanguage);
+    m_host->tell(format("TTS Read Aloud language changed to %@", readAloud.TTSLang()), kReadingSettingsNotificationTime);
+}
