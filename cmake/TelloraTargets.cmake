@@ -41,7 +41,8 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/PaneLayout.cpp
     src/mainscreen/HaloCommands.cpp
     src/mainscreen/HaloLanguages.cpp
-    src/mainscreen/HaloTriggers.cpp)
+    src/mainscreen/HaloTriggers.cpp
+    src/browser/CommandSheetActions.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -24,7 +24,8 @@ Halo::Halo(std::unique_ptr<HaloHost> host) : m_host(std::move(host)), m_commands
     auto languages = languageCommands();
     m_commands.insert(m_commands.end(), std::make_move_iterator(languages.begin()), std::make_move_iterator(languages.end()));
     // The share sheet for the page and the social share page for the selection.
-    m_commands.push_back({ "sharePageWithKey", [this](HaloCommandContext&) { forCurrentPane([this](int n) { m_host->shareWebsiteWith(n); }); } });
+    m_commands.push_back(
+        { "sharePageWithKey", [this](HaloCommandContext&) { forCurrentPane([this](int n) { m_host->shareWebsiteWith(n); }); } });
     m_commands.push_back({ "facebookSelectionKey", [this](HaloCommandContext&) { m_host->facebookContextMenu(); } });
 }
 

@@ -108,9 +108,10 @@ void Halo::didPressBrowserToolBar()
         screen->addSubview(m_menu->view());
     // Its translation languages are dimmed once the service has said which it reaches.
     m_host->refreshTranslationTargets();
-    m_menu->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
-        current->webView, current->canGoBack, current->canGoForward, true, false, current->isReadable, current->isReadable,
-        current->isRSSable, current->isTranslatable, m_host->locationTap(), false);
+    m_menu
+        ->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
+            current->webView, current->canGoBack, current->canGoForward, true, false, current->isReadable, current->isReadable,
+            current->isRSSable, current->isTranslatable, m_host->locationTap(), false);
 }
 
 void Halo::didPressLumorandeContextTextMenu()

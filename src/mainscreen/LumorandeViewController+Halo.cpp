@@ -1,19 +1,25 @@
-// The halo's place on the main screen: its operations handed to Halo (Halo.h), and what
-// the halo asks of the rest of the screen.
+// The halo's place on the main screen, and that of the sheets it opens: their operations
+// handed to Halo (Halo.h) and CommandSheetActions (CommandSheet.h), and what they ask of
+// the rest of the screen.
 
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/CommandSheet.h"
 #include "browser/PageTranslator.h"
 
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
 using namespace platform;
 
 namespace {
+
+constexpr double kReadLaterDelay = 0.1;
 
 class HaloScreen final : public HaloHost {
 public:
@@ -189,6 +195,62 @@ private:
     LumorandeViewController& m_c;
 };
 
+// The screen as the sheets' commands see it.
+class SheetScreen final : public CommandSheetHost {
+public:
+    explicit SheetScreen(LumorandeViewController& controller) : m_c(controller) { }
+
+    bool isPaintingSketch() const override { return m_c.sketch().isPaintingMode(); }
+    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
+    void noNetworkAlert() override { m_c.noNetworkAlert(""); }
+    void hideCortain() override { m_c.hideCortain(); }
+    SheetPressedElements pressedElements() const override
+    {
+        auto tags = Halo::parseWebTags(m_c.halo().selectedWebTags());
+        return { std::move(tags.href), std::move(tags.text), std::move(tags.imgSrc) };
+    }
+    void sheetClosed() override { m_c.halo().setContextualSheetVisible(false); }
+    void tell(const std::string& text, double seconds) override
+    {
+        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
+    }
+
+    void deletePendingDocument() override { m_c.didPressDeleteIconButton2(m_c.launcher().pendingDeleteButton()); }
+    void setLauncherBackground(const std::shared_ptr<Image>& picture) override
+    {
+        if (m_c.launcher().views().launcherBackground)
+            m_c.launcher().views().launcherBackground->setImage(picture);
+    }
+
+    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
+    PaneState* pane(int number) override { return m_c.pane(number); }
+    const InPageScripts& inPageScripts() const override { return m_c.inPageScripts(); }
+    void saveReadLaterOfflineSoon(int pane) override
+    {
+        afterDelay(m_c, kReadLaterDelay, "saveReadLaterOffline", Value(pane),
+            [pane](LumorandeViewController& self) { self.saveReadLaterOffline(pane); });
+    }
+    void openURLInNewWindow(const std::string& url) override { m_c.openURLInNewWindow(url); }
+    void facebookPostLink_textLink(const std::string& link, const std::string& text) override { m_c.facebookPostLink_textLink(link, text); }
+    void emailLinkContextMenu_textLink(const std::string& link, const std::string& text) override
+    {
+        m_c.emailLinkContextMenu_textLink(link, text);
+    }
+
+    bool hasSelectedWebText() const override { return !m_c.halo().selectedWebText().empty(); }
+    bool hasDocumentTextView() const override { return m_c.documentEditor().textView() != nullptr; }
+    std::string documentText() const override { return m_c.documentEditor().text(); }
+    bool isDocumentMaximized() const override { return m_c.documentEditor().isMaximized(); }
+    void makeRemoteTTS_lang(const std::string& text, const std::string& language) override { m_c.makeRemoteTTS_lang(text, language); }
+    void emailScribel() override { m_c.emailScribel(); }
+    void previewHTMLScribel() override { m_c.previewHTMLScribel(); }
+    void maximizeMinimizeScribel() override { m_c.maximizeMinimizeScribel(); }
+    void minimizeScribelToolbar() override { m_c.minimizeScribelToolbar(); }
+
+private:
+    LumorandeViewController& m_c;
+};
+
 }
 
 std::unique_ptr<Halo> LumorandeViewController::makeHalo()
@@ -233,4 +295,19 @@ void LumorandeViewController::didPressLumorandeContextTextMenu()
 void LumorandeViewController::didPressScribelContextTextMenu()
 {
     talkContextMenu();
+}
+
+std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()
+{
+    return std::make_shared<CommandSheetActions>(std::make_unique<SheetScreen>(*this));
+}
+
+CommandSheet::Handler LumorandeViewController::sheetCommandHandler()
+{
+    return m_sheetActions->handler();
+}
+
+void LumorandeViewController::actionSheet_clickedButtonAtIndex(const CommandSheet& sheet, int index)
+{
+    m_sheetActions->run(sheet, index);
 }

@@ -34,7 +34,6 @@
 //               +Tabs            toolbar buttons, history, reload, current pane
 //               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
 //                                and drags (PageGestures), look-ups (LookUps)
-//               +ActionSheets    the action sheets' buttons
 //               +Translation     page and document translation, link shortening
 //               +FindOnPage      find on page (FindOnPage)
 //               +ReadingList     feed pages, reader mode, read-later copies   (ReadingList)
@@ -115,6 +114,7 @@
 class DbManager;
 class BodyDownload;
 class CommandSheet;
+class CommandSheetActions;
 class PageTranslator;
 class FPFeedParser;
 struct FPFeedInfo;
@@ -918,7 +918,7 @@ public:
     // which opens instead when nothing is selected.
     void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
-    // ---- Action sheet commands (browser/+ActionSheets.cpp) ----
+    // ---- Action sheet commands (browser/CommandSheet.h, forwarded by +Halo.cpp) ----
     // Runs the command of the chosen button; an index of no button only clears the sheet flag.
     void actionSheet_clickedButtonAtIndex(const CommandSheet& sheet, int index);
     // The handler of the screen's command sheets: their choices reach the method above while
@@ -1041,4 +1041,6 @@ private:
     std::unique_ptr<Halo> makeHalo();
     // Made last: its commands act on every other part of the screen.
     std::unique_ptr<Halo> m_halo { makeHalo() };
+    std::shared_ptr<CommandSheetActions> makeSheetActions();
+    std::shared_ptr<CommandSheetActions> m_sheetActions { makeSheetActions() };
 };
