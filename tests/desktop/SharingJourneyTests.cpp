@@ -175,10 +175,10 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
         [&] {
             screen = std::dynamic_pointer_cast<SHRNavigationController>(SHR::currentHelper().currentView());
             form = screen ? std::dynamic_pointer_cast<SHRFormController>(screen->topViewController()) : nullptr;
-            return form && form->tableView() && form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 1 });
+            return form && form->tableView() && form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 0 })
+                && form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 1 }) && journey::AnimationClock::settled();
         },
         kWait));
-    loop.runUntil([] { return false; }, 1.0);
     std::shared_ptr<Image> picture;
     ASSERT_TRUE(loop.runUntil([&] { return bool(picture = shown->capture()); }, kWait));
     auto rowCell = form->tableView()->cellForRowAtIndexPath(IndexPath { 0, 0 });
