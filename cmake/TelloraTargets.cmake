@@ -42,7 +42,9 @@ set(TELLORA_CONTROLLER_FILES
     src/mainscreen/HaloCommands.cpp
     src/mainscreen/HaloLanguages.cpp
     src/mainscreen/HaloTriggers.cpp
-    src/browser/CommandSheetActions.cpp)
+    src/browser/CommandSheetActions.cpp
+    src/browser/WebPanes.cpp
+    src/browser/WebPanesTabs.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")

@@ -4,7 +4,6 @@ set(TELLORA_UNITY_SKIP
     src/analytics/AnalyticsSession.cpp
     src/analytics/UploaderThread.cpp
     src/browser/FPFeedParser.cpp
-    src/browser/LumorandeViewController+Tabs.cpp
     src/browser/PageCommand.cpp
     src/cloudstore/CSMetadata.cpp
     src/editor/TSFontSelectTableViewController.cpp

@@ -107,7 +107,6 @@ Verdict LoadFilter::followPageLink(const Load& load)
     }
     if (load.number == 1 && state.isReaderActivated) {
         state.isReaderActivated = false;
-        state.titleGrabbed = false;
         m_isOfflineHTML = false;
         browser::showBusy(state);
         m_host.stopQuietly(state);
@@ -191,7 +190,6 @@ void LoadFilter::noteNavigation(const Load& load)
         platform::log("Navigation Type: UIWebViewNavigationTypeBackForward ");
         break;
     case WebViewNavigationType::Reload:
-        state.titleGrabbed = false;
         state.DOMloaded = false;
         state.webViewLoads = 0;
         platform::log(

@@ -94,7 +94,7 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::TopSites:
-        insertHTMLTopVisits(shell.currentLumorandeViewId);
+        insertHTMLTopVisits(webPanes().currentPaneNumber());
         break;
 
     case PageCommandKind::TranslateWhenReady:
@@ -203,10 +203,10 @@ void LumorandeViewController::shareShortLink(const std::string& urlText, const s
     if (documentEditor().isEditing()) {
         if (documentEditor().textView())
             documentEditor().textView()->resignFirstResponder();
-        shell.currentLumorandeViewId = 3;
+        webPanes().setCurrentPaneNumber(3);
         contextToolBarAnimation();
         target = 3;
-    } else if (shell.currentLumorandeViewId != 1 && shell.currentLumorandeViewId != 3) {
+    } else if (webPanes().currentPaneNumber() != 1 && webPanes().currentPaneNumber() != 3) {
         if (pane(3)->browserView && pane(3)->browserView->isHidden())
             toggleBrowserView(3);
         target = 3;
@@ -242,7 +242,7 @@ void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedP
     browser::setHidden(item.logoGoogle, true);
     item.isTranslated = true;
     browser::setHidden(browser.RSSButton, true);
-    shell.currentLumorandeViewId = current;
+    webPanes().setCurrentPaneNumber(current);
     contextToolBarAnimation();
     browser::showResting(*pane(current), current);
     prepareForLoad(*this, item, itemURL);

@@ -19,7 +19,7 @@ public:
     explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.shell.currentLumorandeViewId; }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -94,7 +94,7 @@ void LumorandeViewController::showFindOnPage()
     // The current pane rises to the top of the room the open document leaves, its page
     // reaching down to the find bar. Panes stacked above it stay where they are: raised
     // with it they would cover it. Every pane's place is kept for the search's end.
-    const int current = shell.currentLumorandeViewId;
+    const int current = webPanes().currentPaneNumber();
     const double pageHeight = landscape ? 266 : 608;
     // Where the document leaves too little room above the find bar, the page covers it.
     const double top = pageHeight - arrangementTop() >= 150 ? arrangementTop() : 0;

@@ -21,8 +21,8 @@ public:
 
     PaneState* pane(int number) override { return c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
-    int currentPane() const override { return c.shell.currentLumorandeViewId; }
-    void setCurrentPane(int number) override { c.shell.currentLumorandeViewId = number; }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
     std::weak_ptr<WebViewDelegate> webDelegate() override { return browser::webDelegate(c); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void delayedReset(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }

@@ -61,15 +61,15 @@ public:
             m_c.urlBar().addressField()->resignFirstResponder();
     }
 
-    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
-    void setCurrentPane(int pane) override { m_c.shell.currentLumorandeViewId = pane; }
+    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentPaneNumber(pane); }
     PaneState* pane(int number) override { return m_c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return m_c.paneNumberOf(webView); }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
     void showCurrentPaneNumber() override
     {
         if (m_c.browser.currentBrowserIdLabel)
-            m_c.browser.currentBrowserIdLabel->setText(format("%d", m_c.shell.currentLumorandeViewId));
+            m_c.browser.currentBrowserIdLabel->setText(format("%d", m_c.webPanes().currentPaneNumber()));
     }
     double availableHeight() const override { return m_c.availableHeight(); }
     void resizeWebViews() override { m_c.resizeWebViews(); }
@@ -127,8 +127,8 @@ public:
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
     }
-    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
-    void setCurrentPane(int pane) override { m_c.shell.currentLumorandeViewId = pane; }
+    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentPaneNumber(pane); }
     void showPaneIfHidden(int number) override
     {
         PaneState& target = *m_c.pane(number);

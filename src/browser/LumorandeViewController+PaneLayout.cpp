@@ -17,7 +17,7 @@ public:
     explicit ControllerLayoutHost(LumorandeViewController& controller) : m_c(controller) { }
 
     PaneState* pane(int number) override { return m_c.pane(number); }
-    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
+    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }

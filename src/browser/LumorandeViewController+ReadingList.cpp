@@ -19,7 +19,7 @@ public:
     explicit ScreenForReading(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.shell.currentLumorandeViewId; }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
@@ -44,7 +44,6 @@ public:
     void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
     void reloadPane(int number) override { c.reload_webView(number); }
     void resizeWebViews() override { c.resizeWebViews(); }
-    void updateTabs() override { c.updateTabs(); }
     double availableHeight() const override { return c.availableHeight(); }
     std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
     void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }

@@ -187,7 +187,7 @@ bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)
     auto language = Halo::translationLanguageOfKey(key);
     if (!language || !halo().unreachableTranslationKeys().contains(key))
         return false;
-    int number = shell.currentLumorandeViewId;
+    int number = webPanes().currentPaneNumber();
     popupToastNotification_desc_displaytime(number >= 1 && number <= 3 ? browser::paneNoticeTitle(number) : kTellAlertTitle,
         format("The translation service cannot translate into this language (%@).", *language), kTranslationNoticeTime);
     return true;
@@ -223,7 +223,7 @@ void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
         popupToastNotification_desc_displaytime(kTellAlertTitle, kNoServiceNotice, kTranslationNoticeTime);
         return;
     }
-    shell.currentLumorandeViewId = 3;
+    webPanes().setCurrentPaneNumber(3);
     browser::beginLoad(*third);
     third->webView->loadHTMLString_baseURL(html, address);
 }

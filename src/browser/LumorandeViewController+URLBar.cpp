@@ -44,8 +44,8 @@ public:
     explicit ScreenForURLBar(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.shell.currentLumorandeViewId; }
-    void setCurrentPane(int number) override { c.shell.currentLumorandeViewId = number; }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isLandscape(); }
     double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
@@ -185,8 +185,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     if (isLauncherSearch)
         return true;
     if (findOnPage().isSharedField(field)) {
-        findOnPage().cancelTyped(shell.currentLumorandeViewId, field.text());
-        findOnPage_keywords(shell.currentLumorandeViewId, field.text());
+        findOnPage().cancelTyped(webPanes().currentPaneNumber(), field.text());
+        findOnPage_keywords(webPanes().currentPaneNumber(), field.text());
         return true;
     }
     if (findOnPage().paneOfField(field)) {
@@ -195,7 +195,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     }
 
     const bool isURLBar = urlBar().addressField().get() == &field;
-    const int number = shell.currentLumorandeViewId;
+    const int number = webPanes().currentPaneNumber();
     if (isURLBar && field.isFirstResponder() && pane(number)) {
         if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
             return true;
@@ -404,7 +404,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
             field.setText(state->webView->request()->url().absoluteString());
         state->isRSSActivated = false;
         if (own == 1)
-            shell.currentLumorandeViewId = 1;
+            webPanes().setCurrentPaneNumber(1);
     } else if (&field == documentEditor().titleField().get()) {
         field.resignFirstResponder();
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
@@ -419,7 +419,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
 {
     if (findOnPage().isSharedField(field)) {
-        findOnPage_keywords(shell.currentLumorandeViewId, "");
+        findOnPage_keywords(webPanes().currentPaneNumber(), "");
         halo().clearSelectedWebText();
         return true;
     }

@@ -1,263 +1,273 @@
-// The three web panes' web views. Panes 1 and 2 get a fresh web view for every top-level
-// load the application starts, so that the previous page's memory goes at once; pane 3
-// keeps its web view (and the page history inside it). Also the process-wide user agent
-// and the deletion of the shared cookies.
-//
-// Certificates are always verified: no request of the panes accepts an untrusted server,
-// whatever its host. Every pane web view starts each page with the bundle's utility script
-// (in the view's own script world), so that the calls the panes make into it (feed
-// detection, find, zoom, the hold probes) find it in place.
+// The web panes' place on the main screen: the operations of the panes, their tabs and
+// their navigation handed to WebPanes, and what the panes need of the screen.
 
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PaneControls.h"
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/net/CookieJar.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
-
-#include <algorithm>
 
 using namespace platform;
 
 namespace {
 
-constexpr const char* kUserAgentKey = "UserAgent";
+class ScreenForPanes final : public WebPanesHost {
+public:
+    explicit ScreenForPanes(LumorandeViewController& controller) : c(controller) { }
 
-// Where a fresh web view of pane 1 or 2 starts, before the layout fits it.
-Rect paneWebViewFrame(int number, bool pad, bool landscape)
-{
-    if (pad) {
-        if (!landscape)
-            return Rect(0, 44, 768, 980);
-        return Rect(0, 44, 1024, number == 2 ? 660 : 704);
+    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
+    void noNetworkAlert() override { c.noNetworkAlert(""); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
+    {
+        c.popupToastNotification_desc_displaytime(title, text, seconds);
     }
-    return landscape ? Rect(0, 44, 480, 276) : Rect(0, 44, 320, 436);
-}
+    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
+    std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
 
-void registerUserAgent(const std::string& agent)
-{
-    UserDefaults::standard().registerDefaults({ { kUserAgentKey, Value(agent) } });
-}
-
-}
-
-int LumorandeViewController::paneNumberOf(const WebView& webView) const
-{
-    for (int n = 1; n <= 3; ++n) {
-        if (pane(n)->webView.get() == &webView)
-            return n;
-    }
-    return 0;
-}
-
-void LumorandeViewController::delayedReset(int number, const std::optional<net::URLRequest>& request)
-{
-    PaneState* state = pane(number);
-    if (!state)
-        return;
-
-    if (number == 3) {
-        if (request && state->webView)
-            state->webView->loadRequest(*request);
-        if (paneLayout().views().browsersRootView)
-            paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-        return;
-    }
-
-    platform::log(format("Memory before reset %d", memoryAvailable()));
-    if (!state->webView) {
-        if (number == 1 && paneLayout().views().browsersRootView)
-            paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-        return;
-    }
-
-    // The old web view lets go of its page first and tells the controller nothing more.
-    std::shared_ptr<WebView> old = state->webView;
-    old->setDelegate({});
-    if (old->isLoading())
-        old->stopLoading();
-    old->loadHTMLString_baseURL("", std::nullopt);
-    cleanWebView(old);
-    state->webView.reset();
-    platform::log(format(number == 1 ? "Memory before reset13 %d" : "Memory after reset 2 %d", memoryAvailable()));
-
-    auto web = WebView::create(isPad() ? Rect(0, 44, 768, 980) : Rect(0, 44, 320, 436));
-    if (!web) {
-        platform::log("No web view could be made for the pane.");
-        if (paneLayout().views().browsersRootView)
-            paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-        return;
-    }
-    Rect frame = paneWebViewFrame(number, isPad(), screenWindow().isLandscape());
-    // The page spans its pane on a screen wider than the device's.
-    if (state->browserView && !paneLayout().isTriViewActive())
-        frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
-    web->setFrame(frame);
-    web->setAlpha(1.0);
-    web->setAutoresizesSubviews(true);
-    web->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    // The colour is made from components of 155, which count as 1: opaque white.
-    web->setBackgroundColor(Color::white());
-    web->setClipsToBounds(false);
-    web->setContentMode(ContentMode::ScaleToFill);
-    web->setHidden(false);
-    web->setMultipleTouchEnabled(false);
-    web->setOpaque(true);
-    web->setScalesPageToFit(true);
-    if (number == 1)
-        web->setDataDetectorTypes(DataDetectorTypeNone);
-    web->setTag(0);
-    web->setUserInteractionEnabled(true);
-    web->setDelegate(browser::webDelegate(*this));
-    web->setDocumentScripts(pageScripts());
-    state->webView = web;
-
-    prepareUIWebViews();
-    if (state->browserView)
-        state->browserView->addSubview(web);
-
-    if (request) {
-        web->loadRequest(*request);
-    } else {
-        // A blank page, so that the pane shows (and reports) "about:blank".
-        web->loadHTMLString_baseURL("", std::nullopt);
-        browser::setHidden(state->URLSearchButton, false);
-        if (state->URLSearchInput)
-            state->URLSearchInput->setText("about:blank");
-        browser::setTitle(*state, "");
-    }
-
-    if (number == 2 && state->browserView && state->browserView->isHidden())
-        browser::setHidden(state->title, true);
-
-    if (paneLayout().views().browsersRootView)
-        paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
-}
-
-void LumorandeViewController::cleanWebView(const std::shared_ptr<WebView>& webView)
-{
-    if (!webView)
-        return;
-    webView->setDelegate({});
-    if (webView->isLoading())
-        webView->stopLoading();
-    webView->removeFromSuperview();
-}
-
-void LumorandeViewController::prepareUIWebViews()
-{
-    // The private web-view setting of the original is left out: the stand-in web view
-    // has none, and nothing depends on it.
-    for (int n = 1; n <= 3; ++n) {
-        auto& web = pane(n)->webView;
-        if (!web)
-            continue;
-        if (!web->subviews().empty())
-            web->subviews().front()->setBackgroundColor(Color::darkGrayColor());
-        // The scroll view's shadow images.
-        for (auto& sub : web->subviews()) {
-            if (!std::dynamic_pointer_cast<ScrollView>(sub))
-                continue;
-            for (auto& inner : sub->subviews()) {
-                if (std::dynamic_pointer_cast<ImageView>(inner))
-                    inner->setHidden(true);
-            }
+    std::shared_ptr<Button> toolBarButton(ToolBarButton which) override
+    {
+        auto& b = c.browser;
+        switch (which) {
+        case ToolBarButton::Back:
+            return b.browserBackButton;
+        case ToolBarButton::Forward:
+            return b.browserForwardButton;
+        case ToolBarButton::Reload:
+            return b.browserReloadButton;
+        case ToolBarButton::AddFavorite:
+            return b.browserAddFavoriteButton;
+        case ToolBarButton::ShowLauncher:
+            return b.browserShowLauncher;
+        case ToolBarButton::NewURL:
+            return b.browserNewURLButton;
+        case ToolBarButton::ReadAloud:
+            return b.readAloudButton;
+        case ToolBarButton::Reader:
+            return b.readerButton;
+        case ToolBarButton::Feed:
+            return b.RSSButton;
+        case ToolBarButton::Search:
+            return b.searchButton;
+        case ToolBarButton::HaloMenu:
+            return b.haloBrowserMenu;
+        case ToolBarButton::HaloExtensions:
+            return b.haloExtensionsMenu;
         }
+        return nullptr;
     }
+    std::shared_ptr<View> toolBar() override { return c.browser.browsersMainToolbar; }
+
+    std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
+    std::shared_ptr<View> paneBackground(int pane) override { return pane == 1 ? c.paneLayout().views().webViewBkg1 : c.paneLayout().views().webViewBkg2; }
+    std::shared_ptr<TextField> URLBarField() override { return c.views.URLToolBarTextField; }
+    std::shared_ptr<View> secondPaneDragHandle() override { return c.paneLayout().views().dragButton2; }
+    bool isFixedPaneMode() const override { return c.paneLayout().isTriViewActive(); }
+    void toggleBrowserView(int pane) override { c.toggleBrowserView(pane); }
+
+    bool isTypingInLauncherField() const override { return c.launcher().isTypingInField(); }
+    void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
+    void hideCortain() override { c.hideCortain(); }
+    void toggleLauncher() override { c.toggleLauncher(); }
+    void showNewURLBar() override { c.showNewURLBar(); }
+    void addNewIcon() override { c.addNewIcon(); }
+    void insertHTMLTopVisits(int pane) override { c.insertHTMLTopVisits(pane); }
+    void detectRSSReader(int pane) override { c.detectRSSReader(pane); }
+    void detectArticle(int pane) override { c.detectArticle(pane); }
+    void updateURLTextField() override { c.updateURLTextField(); }
+    void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
+    void historyChanged() override { c.updateHistory(); }
+
+private:
+    LumorandeViewController& c;
+};
+
 }
 
-const char* LumorandeViewController::desktopUserAgent()
+std::unique_ptr<WebPanes> LumorandeViewController::makeWebPanes()
 {
-    return "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10_6_7; en-us) AppleWebKit/533.20.25 (KHTML, like Gecko) Version/5.0.4 "
-           "Safari/533.20.27";
+    m_webPanesHost = std::make_unique<ScreenForPanes>(*this);
+    return std::make_unique<WebPanes>(*m_webPanesHost, m_inPageScripts);
 }
 
-std::string LumorandeViewController::deviceUserAgent()
+PaneState* LumorandeViewController::pane(int number)
 {
-    const char* device = isPad()
-        ? "Mozilla/5.0 (iPad; U; CPU OS 3_2 like Mac OS X; en-us) AppleWebKit/531.21.10 (KHTML, like Gecko) Version/4.0.4 Mobile/7B334b "
-          "Safari/531.21.10"
-        : "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en) AppleWebKit/420+ (KHTML, like Gecko) Version/3.0 Mobile/1C25 Safari/419.3";
-    return format("%@ Safari/525.20", device);
+    return webPanes().pane(number);
 }
 
-void LumorandeViewController::activateDesktopAgent()
+const PaneState* LumorandeViewController::pane(int number) const
 {
-    registerUserAgent(desktopUserAgent());
-}
-
-void LumorandeViewController::deactivateDesktopAgent()
-{
-    registerUserAgent(deviceUserAgent());
-}
-
-void LumorandeViewController::delCookies()
-{
-    // One store for the application and its pages: clearing it clears the pages' cookies
-    // too, also those the pages set a moment ago.
-    net::CookieJar::shared().removeAll();
-    popupToastNotification_desc_displaytime(kTellAlertTitle, "Web Browser Cookies deleted", 5.0);
-}
-
-void LumorandeViewController::unloadWebview(std::shared_ptr<WebView>& webView)
-{
-    cleanWebView(webView);
-    webView.reset();
-    // The original made a spare web view here and kept nothing of it; nothing calls this.
-}
-
-std::vector<std::string> LumorandeViewController::pageScripts() const
-{
-    if (inPageScripts().utilsJS().empty())
-        return {};
-    return { inPageScripts().utilsJS() };
-}
-
-void LumorandeViewController::hideBrowserButtons(int)
-{
-}
-void LumorandeViewController::showBrowserButtons(int)
-{
-}
-void LumorandeViewController::updateButtons()
-{
-}
-void LumorandeViewController::updateTabs()
-{
-}
-void LumorandeViewController::showSearchToolbar()
-{
-}
-void LumorandeViewController::readerWebsite1_Thread()
-{
+    return webPanes().pane(number);
 }
 
 void LumorandeViewController::connectWebPanes()
 {
     auto self = sharedAs<LumorandeViewController>();
     std::weak_ptr<TextFieldDelegate> fieldDelegate = std::static_pointer_cast<TextFieldDelegate>(self);
-    for (int n = 1; n <= 3; ++n) {
-        PaneState& state = *pane(n);
-        if (state.webView) {
-            state.webView->setDelegate(browser::webDelegate(*this));
-            state.webView->setDocumentScripts(pageScripts());
-        }
-        if (state.URLSearchInput)
-            state.URLSearchInput->setDelegate(fieldDelegate);
-    }
-    for (auto* field : { &urlBar().outletsForBinding().URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
+    webPanes().connectWebViews(fieldDelegate);
+    for (auto* field : { &views.URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
              &documentEditor().outletsForBinding().scribelTitle }) {
         if (*field)
             (*field)->setDelegate(fieldDelegate);
     }
     urlBar().connectSearchField(std::static_pointer_cast<SearchBarDelegate>(self));
     findOnPage().connectFields(fieldDelegate);
+}
+
+// ---- Web views, user agents and cookies ----
+
+int LumorandeViewController::paneNumberOf(const WebView& webView) const
+{
+    return webPanes().paneNumberOf(webView);
+}
+
+void LumorandeViewController::delayedReset(int pane, const std::optional<net::URLRequest>& request)
+{
+    webPanes().delayedReset(pane, request);
+}
+
+void LumorandeViewController::cleanWebView(const std::shared_ptr<WebView>& webView)
+{
+    WebPanes::cleanWebView(webView);
+}
+
+void LumorandeViewController::prepareUIWebViews()
+{
+    webPanes().prepareUIWebViews();
+}
+
+std::vector<std::string> LumorandeViewController::pageScripts() const
+{
+    return webPanes().pageScripts();
+}
+
+const char* LumorandeViewController::desktopUserAgent()
+{
+    return WebPanes::desktopUserAgent();
+}
+
+std::string LumorandeViewController::deviceUserAgent()
+{
+    return WebPanes::deviceUserAgent();
+}
+
+void LumorandeViewController::activateDesktopAgent()
+{
+    WebPanes::activateDesktopAgent();
+}
+
+void LumorandeViewController::deactivateDesktopAgent()
+{
+    WebPanes::deactivateDesktopAgent();
+}
+
+void LumorandeViewController::delCookies()
+{
+    webPanes().delCookies();
+}
+
+// ---- Loading, stopping and clearing ----
+
+void LumorandeViewController::openURLInWindow(const std::string& url)
+{
+    webPanes().openURLInWindow(url);
+}
+
+void LumorandeViewController::openURLInNewWindow(const std::string& url)
+{
+    webPanes().openURLInNewWindow(url);
+}
+
+void LumorandeViewController::openLinkInAnotherPane(const std::string& url)
+{
+    webPanes().openLinkInAnotherPane(url);
+}
+
+void LumorandeViewController::stop_webView(int pane)
+{
+    webPanes().stop_webView(pane);
+}
+
+void LumorandeViewController::loadBlankPage(int pane)
+{
+    webPanes().loadBlankPage(pane);
+}
+
+void LumorandeViewController::loadBlankPagePressed()
+{
+    webPanes().loadBlankPagePressed();
+}
+
+void LumorandeViewController::updateBrowsersUINoNetwork()
+{
+    webPanes().updateBrowsersUINoNetwork();
+}
+
+// ---- History, tabs and the shared tool bar ----
+
+void LumorandeViewController::addCurrentURLToHistory(int pane)
+{
+    webPanes().addCurrentURLToHistory(pane);
+}
+
+void LumorandeViewController::browserActions(const Button& button)
+{
+    webPanes().browserActions(button);
+}
+
+void LumorandeViewController::browserBack(int pane)
+{
+    webPanes().browserBack(pane);
+}
+
+void LumorandeViewController::browserForward(int pane)
+{
+    webPanes().browserForward(pane);
+}
+
+void LumorandeViewController::reload_webView(int pane)
+{
+    webPanes().reload_webView(pane);
+}
+
+void LumorandeViewController::showSelectedTab(int pane)
+{
+    webPanes().showSelectedTab(pane);
+}
+
+void LumorandeViewController::addNewTab()
+{
+    webPanes().addNewTab();
+}
+
+void LumorandeViewController::enableBrowserButtons()
+{
+    webPanes().enableBrowserButtons();
+}
+
+void LumorandeViewController::disableBrowserButtons()
+{
+    webPanes().disableBrowserButtons();
+}
+
+void LumorandeViewController::enableBrowsersMainToolBar()
+{
+    webPanes().enableBrowsersMainToolBar();
+}
+
+void LumorandeViewController::disableBrowsersMainToolBar()
+{
+    webPanes().disableBrowsersMainToolBar();
+}
+
+void LumorandeViewController::updateBrowserBackForwardButtons()
+{
+    webPanes().updateBrowserBackForwardButtons();
+}
+
+void LumorandeViewController::delHistory()
+{
+    webPanes().delHistory();
 }

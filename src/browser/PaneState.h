@@ -21,7 +21,7 @@ class WebView;
 }
 
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
-// Owner: browser/+WebPanes.cpp.
+// Owner: browser/WebPanes.
 struct PaneState {
     std::shared_ptr<platform::WebView> webView;
     std::shared_ptr<platform::View> browserView;
@@ -49,11 +49,9 @@ struct PaneState {
     std::shared_ptr<platform::View> URLSearchToolBar;
     std::shared_ptr<platform::View> titleBkgTriView;
 
-    // The address the pane's last load set, and the title shown before it.
+    // The address the pane's last load set.
     std::string currentURL;
-    std::string previousTitle;
     std::optional<platform::net::URLRequest> lastRequest;
-    std::string previousURL;
     std::vector<std::string> history;
     int historyIdx { 0 };
     platform::Rect previousBrowserFrame;
@@ -63,7 +61,6 @@ struct PaneState {
 
     std::string RSSHTMLPage;
     std::string RSSfeeds;
-    bool isDownloadingArticleDone { false };
     bool DOMloaded { false };
     // Loads started minus loads finished in the page on show.
     int webViewLoads { 0 };
@@ -84,7 +81,6 @@ struct PaneState {
     // The host of a typed address that could not be found, while the search made of it runs.
     std::string unfoundHost;
     bool isLoadingTopPage { false };
-    bool titleGrabbed { false };
     // Page detection done, and what it found.
     bool detectedRSS { false };
     bool detectedArticle { false };

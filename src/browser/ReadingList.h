@@ -58,7 +58,6 @@ public:
     virtual void addCurrentURLToHistory(int pane) = 0;
     virtual void reloadPane(int pane) = 0;
     virtual void resizeWebViews() = 0;
-    virtual void updateTabs() = 0;
     virtual double availableHeight() const = 0;
     virtual std::array<double, 3> paneOrigins() = 0;
     virtual void setPaneOrigins(const std::array<double, 3>& origins) = 0;

@@ -270,7 +270,6 @@ void ReadingList::endReadLaterCopy()
         m_host.setPaneOrigins(*m_originsBeforeCapture);
         m_originsBeforeCapture.reset();
     }
-    m_host.updateTabs();
     m_host.resizeWebViews();
     m_host.reattachWebViews();
     m_host.hideFrontalWhiteCortain();
@@ -290,7 +289,6 @@ void ReadingList::downloadReadLater(int number)
         m_host.noNetworkAlert();
         return;
     }
-    state->isDownloadingArticleDone = false;
     browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
     browser::setHidden(state->title, true);
     if (state->activityInd)

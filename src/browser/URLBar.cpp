@@ -124,7 +124,6 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     m_host.setCurrentPane(number);
     state.webViewLoads = 0;
     if (number != 1) {
-        state.previousTitle.clear();
         browser::setTitle(state, "");
     }
     m_host.stopQuietly(state);

@@ -131,7 +131,6 @@ void DocumentEditor::didPressFullEditorScreen()
             }
         }
         // The document tool bar stays where it is: it holds the way out of full screen.
-        m_host.updateTabs();
     });
     const double height = m_host.availableHeight();
     if (auto root = m_host.panesRootView()) {
@@ -167,7 +166,6 @@ void DocumentEditor::didPressMinimizeEditorScreen()
         0.4, 0, AnimationOptionCurveEaseInOut,
         [this] {
             restorePaneFrames();
-            m_host.updateTabs();
         },
         [this, alive](bool) {
             if (!alive.expired())

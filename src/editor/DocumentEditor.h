@@ -69,7 +69,6 @@ public:
     // Pane 1's drag handle, shown while the document is a note.
     virtual std::shared_ptr<platform::View> paneDragHandle() = 0;
     virtual void resizeWebViews() = 0;
-    virtual void updateTabs() = 0;
     virtual double availableHeight() = 0;
     virtual std::shared_ptr<platform::View> panesRootView() = 0;
     virtual std::shared_ptr<platform::View> mainToolBar() = 0;

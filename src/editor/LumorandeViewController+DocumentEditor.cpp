@@ -76,7 +76,6 @@ public:
     }
     std::shared_ptr<View> paneDragHandle() override { return m_c.pane(1)->dragBrowser; }
     void resizeWebViews() override { m_c.resizeWebViews(); }
-    void updateTabs() override { m_c.updateTabs(); }
     double availableHeight() override { return m_c.availableHeight(); }
     std::shared_ptr<View> panesRootView() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
@@ -96,12 +95,12 @@ public:
     std::shared_ptr<View> printAnchor() override { return m_c.browser.haloBrowserMenu; }
     std::string currentPageTitle() override
     {
-        const PaneState* state = m_c.pane(m_c.shell.currentLumorandeViewId);
+        const PaneState* state = m_c.pane(m_c.webPanes().currentPaneNumber());
         return state && state->title ? state->title->text() : std::string();
     }
     std::string currentPageAddress() override
     {
-        const PaneState* state = m_c.pane(m_c.shell.currentLumorandeViewId);
+        const PaneState* state = m_c.pane(m_c.webPanes().currentPaneNumber());
         if (!state)
             return {};
         std::string address;

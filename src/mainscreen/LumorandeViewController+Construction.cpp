@@ -96,20 +96,6 @@ LumorandeViewController::LumorandeViewController()
     makeLoadFilter();
 }
 
-PaneState* LumorandeViewController::pane(int number)
-{
-    if (number < 1 || number > 3)
-        return nullptr;
-    return &m_panes[static_cast<std::size_t>(number - 1)];
-}
-
-const PaneState* LumorandeViewController::pane(int number) const
-{
-    if (number < 1 || number > 3)
-        return nullptr;
-    return &m_panes[static_cast<std::size_t>(number - 1)];
-}
-
 bool LumorandeViewController::isPad()
 {
     return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
@@ -242,18 +228,18 @@ void LumorandeViewController::viewDidLoad()
     halo().clearSelectedWebText();
     documentEditor().setMaximized(false);
 
-    for (auto& p : m_panes) {
+    for (auto& p : webPanes().panes()) {
         p.history.clear();
         p.historyIdx = 0;
     }
 
-    shell.currentLumorandeViewId = 1;
+    webPanes().setCurrentPaneNumber(1);
 
     bool allPanesShown = true;
-    for (auto& p : m_panes)
+    for (auto& p : webPanes().panes())
         allPanesShown = allPanesShown && p.browserView && !p.browserView->isHidden();
     if (allPanesShown) {
-        for (auto& p : m_panes)
+        for (auto& p : webPanes().panes())
             if (p.addTabButton)
                 p.addTabButton->setHidden(true);
     }
@@ -305,17 +291,15 @@ void LumorandeViewController::viewDidLoad()
     // There is no download yet; each MP3 download sets its progress display again.
     readAloudFeature().reattachDownloadProgress();
 
-    for (auto& p : m_panes) {
+    for (auto& p : webPanes().panes()) {
         p.RSSHTMLPage.clear();
-        p.isDownloadingArticleDone = true;
-        p.previousURL.clear();
         if (p.dragBrowser)
             p.dragBrowser->setUserInteractionEnabled(false);
     }
 
     registerObservers();
 
-    shell.currentLumorandeViewId = 1;
+    webPanes().setCurrentPaneNumber(1);
     documentEditor().setVisible(false);
     readAloudFeature().setTTSLang(kReaderLanguage);
 
@@ -330,7 +314,7 @@ void LumorandeViewController::viewDidLoad()
     setUpLauncherBackground();
 
     view()->addSubview(halo().menu()->view());
-    shell.currentLumorandeViewId = 3;
+    webPanes().setCurrentPaneNumber(3);
 
     auto firstRunLanguage = defaults.string("TTSLang");
     if (!firstRunLanguage || firstRunLanguage->empty())

@@ -59,10 +59,10 @@ public:
     bool isTypingInLauncherField() const override { return m_c.launcher().isTypingInField(); }
 
     // ---- The panes ----
-    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
+    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
     std::optional<HaloPaneMenu> currentPaneMenu() const override
     {
-        const PaneState* pane = m_c.pane(m_c.shell.currentLumorandeViewId);
+        const PaneState* pane = m_c.pane(m_c.webPanes().currentPaneNumber());
         if (!pane)
             return std::nullopt;
         // The pane's history decides whether it can go back or forward.
@@ -71,7 +71,7 @@ public:
     }
     bool isCurrentPaneInReaderOrFeed() const override
     {
-        const PaneState* pane = m_c.pane(m_c.shell.currentLumorandeViewId);
+        const PaneState* pane = m_c.pane(m_c.webPanes().currentPaneNumber());
         return pane && (pane->isReaderActivated || pane->isRSSActivated);
     }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
@@ -222,7 +222,7 @@ public:
             m_c.launcher().views().launcherBackground->setImage(picture);
     }
 
-    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
+    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
     PaneState* pane(int number) override { return m_c.pane(number); }
     const InPageScripts& inPageScripts() const override { return m_c.inPageScripts(); }
     void saveReadLaterOfflineSoon(int pane) override

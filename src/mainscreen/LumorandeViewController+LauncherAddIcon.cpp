@@ -27,7 +27,7 @@ void LumorandeViewController::addNewIcon()
 {
     if (launcher().isVisible())
         return;
-    const int number = shell.currentLumorandeViewId;
+    const int number = webPanes().currentPaneNumber();
     PaneState* state = pane(number);
     if (!state)
         return;

@@ -178,7 +178,6 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     state->detectedLang = false;
     state->detectedRSS = false;
     state->detectedArticle = false;
-    state->titleGrabbed = false;
     state->DOMloaded = false;
     state->webViewLoads = 0;
     state->lastRequest.reset();

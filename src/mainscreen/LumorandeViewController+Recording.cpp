@@ -32,7 +32,7 @@ public:
     void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.shell.currentLumorandeViewId; }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
     bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
     std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
     void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }

@@ -354,7 +354,7 @@ void LumorandeViewController::didReceiveMemoryWarning()
         popupToastNotification_desc_displaytime("Memory Warning", format("%d ", available), 5.0);
 
     if (available < 2000u) {
-        for (auto& state : m_panes) {
+        for (auto& state : webPanes().panes()) {
             if (state.logoGoogle)
                 state.logoGoogle->setHidden(true);
         }

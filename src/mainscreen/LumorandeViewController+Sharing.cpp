@@ -72,8 +72,8 @@ public:
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void setSelectedWebText(const std::string& text) override { m_c.halo().setSelectedWebText(text); }
 
-    int currentPane() const override { return m_c.shell.currentLumorandeViewId; }
-    void setCurrentPane(int pane) override { m_c.shell.currentLumorandeViewId = pane; }
+    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentPaneNumber(pane); }
     bool isPane(int pane) const override { return m_c.pane(pane) != nullptr; }
 
     std::string paneTitle(int pane) const override

@@ -25,13 +25,12 @@
 //               +Window          rotation, keyboard, main-view touches (ScreenWindow),
 //                                drawn popovers' look and delegate (Popovers)
 //               +ToolBarSlides   main tool bar slide, side toolbar, launcher size (ToolBarSlides)
-//   browser/    +WebPanes        pane web views, user agent, cookies         PaneState, BrowserState
+//   browser/    +WebPanes        forwards to the panes (WebPanes.h: web views, history, tabs,
+//                                back/forward/reload/stop, user agent), BrowserState
 //               +LoadFilter      load filter and page-load events             (LoadFilter)
 //               +Commands        in-page command URLs
 //               +URLBar          URL bar and web search (URLBar), the New Tab page, text
 //                                fields' editing
-//               +Navigation      pane 3 loads, stop, blank page, offline
-//               +Tabs            toolbar buttons, history, reload, current pane
 //               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
 //                                and drags (PageGestures), look-ups (LookUps)
 //               +Translation     page and document translation, link shortening
@@ -74,9 +73,9 @@
 #include "browser/LookUps.h"
 #include "browser/PageGestures.h"
 #include "browser/PaneLayout.h"
-#include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 #include "browser/URLBar.h"
+#include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "editor/Sketch.h"
 #include "editor/TSTextStylePickerViewController.h"
@@ -184,12 +183,6 @@ public:
     LumorandeViewController();
     ~LumorandeViewController() override;
 
-    // ---- Shared state (read and written by most features; owner +Construction.cpp) ----
-    struct ShellState {
-        int currentLumorandeViewId { 0 };
-    };
-    ShellState shell;
-
     // The curtains over the screen (mainscreen/Curtains), the advertising banner
     // (mainscreen/AdBannerSlot) and the previous and next websites strip
     // (mainscreen/WebsitesStrip); their forwards are in +Construction.cpp and +WebsitesStrip.cpp.
@@ -203,6 +196,9 @@ public:
     // Panes 1..3; nothing for any other number.
     PaneState* pane(int number);
     const PaneState* pane(int number) const;
+    // ---- Web panes, the current pane and navigation (browser/WebPanes.h) ----
+    WebPanes& webPanes() { return *m_webPanes; }
+    const WebPanes& webPanes() const { return *m_webPanes; }
 
     // ---- Halo menus (mainscreen/Halo.h) ----
     Halo& halo() { return *m_halo; }
@@ -219,7 +215,7 @@ public:
     // The in-page scripts, read once by +Construction.cpp.
     const InPageScripts& inPageScripts() const { return m_inPageScripts; }
 
-    // ---- Web panes: shared browser state (owner browser/+WebPanes.cpp) ----
+    // ---- Web panes: shared browser state (read by browser/+WebPanes.cpp) ----
     struct BrowserState {
         // Page-action buttons of the shared tool bar; the interface may leave them out.
         std::shared_ptr<platform::Button> browserAddFavoriteButton;
@@ -415,7 +411,7 @@ public:
     void networkMonitorAlert(Reachability& monitor);
     static unsigned memoryAvailable();
 
-    // ---- Web panes (browser/+WebPanes.cpp) ----
+    // ---- Web panes (browser/WebPanes, forwarded by browser/+WebPanes.cpp) ----
     // Makes the controller the delegate of the panes' web views, of the URL bar and its
     // search field and of the main screen's text fields; construction runs it once.
     void connectWebPanes();
@@ -432,16 +428,8 @@ public:
     void activateDesktopAgent();
     void deactivateDesktopAgent();
     void delCookies();
-    void unloadWebview(std::shared_ptr<platform::WebView>& webView);
-    // Records the page the pane shows in its history (+Tabs.cpp).
+    // Records the page the pane shows in its history.
     void addCurrentURLToHistory(int pane);
-    // Sent by other features; they have no effect.
-    void hideBrowserButtons(int pane);
-    void showBrowserButtons(int pane);
-    void updateButtons();
-    void updateTabs();
-    void showSearchToolbar();
-    void readerWebsite1_Thread();
     // The scripts every page of a pane starts with: the bundle's utility script.
     std::vector<std::string> pageScripts() const;
     // The user agents the panes send.
@@ -467,7 +455,7 @@ public:
     // The page script that tells the controller when the document is ready.
     static const char* domReadyPoller();
 
-    // ---- Pane navigation (browser/+Navigation.cpp) ----
+    // ---- Pane navigation (browser/WebPanes, forwarded by browser/+WebPanes.cpp) ----
     void openURLInWindow(const std::string& url);
     void openURLInNewWindow(const std::string& url);
     // A link held in the current pane, opened in another: pane 3, or pane 2 for pane 3's own.
@@ -585,7 +573,7 @@ public:
     // document above them stays in sight: 0 when no document shows.
     double arrangementTop() const;
 
-    // ---- Pane navigation and tabs (browser/+Tabs.cpp) ----
+    // ---- Pane navigation and tabs (browser/WebPanes, forwarded by browser/+WebPanes.cpp) ----
     void browserActions(const platform::Button& button);
     void browserBack(int pane);
     void browserBack1() { browserBack(1); }
@@ -992,8 +980,10 @@ private:
     void makeDocumentEditor();
     void makeLoadFilter();
 
-    std::array<PaneState, 3> m_panes;
     InPageScripts m_inPageScripts;
+    std::unique_ptr<WebPanesHost> m_webPanesHost;
+    std::unique_ptr<WebPanes> makeWebPanes();
+    std::unique_ptr<WebPanes> m_webPanes { makeWebPanes() };
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::shared_ptr<PageTranslator> m_pageTranslator;

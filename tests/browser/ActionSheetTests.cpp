@@ -113,7 +113,7 @@ TEST(ActionSheets, TitlesReachTheirCommands)
 {
     MainScreen screen;
     screen.c().halo().setSelectedWebTags("A||http://open.test/page||Open");
-    screen.c().shell.currentLumorandeViewId = 1;
+    screen.c().webPanes().setCurrentPaneNumber(1);
     screen.choose("Open in New Window");
     EXPECT_EQ(screen.requestsOf(3).back(), "http://open.test/page");
 
@@ -229,7 +229,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         Settings::set("shorten.scheme", "http");
         Settings::set("shorten.host", test.service ? "127.0.0.1:" + std::to_string(server.port()) : "");
         Settings::set("shorten.key", "s3cret");
-        screen.c().shell.currentLumorandeViewId = 1;
+        screen.c().webPanes().setCurrentPaneNumber(1);
         screen.c().halo().setSelectedWebTags("A||http://long.test/story?id=1||It's \"long\"");
         screen.choose("Post Link to Twitter");
         auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().pane(1)->webView);

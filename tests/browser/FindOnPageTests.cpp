@@ -45,7 +45,7 @@ struct FindScreen {
             pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         }
         env.time.advance(5);
-        controller->shell.currentLumorandeViewId = 1;
+        controller->webPanes().setCurrentPaneNumber(1);
     }
 
     PaneState& pane(int n) { return *controller->pane(n); }
@@ -133,7 +133,7 @@ TEST(FindOnPage, SteppingWrapsWithinTheCount)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         FindScreen screen;
-        screen.controller->shell.currentLumorandeViewId = 2;
+        screen.controller->webPanes().setCurrentPaneNumber(2);
         screen.counts["word"] = c.count;
         screen.controller->findOnPage2("word");
         std::vector<std::string> shown;
@@ -212,7 +212,7 @@ TEST(FindOnPage, ReturnInTheSharedFieldSearchesTheCurrentPane)
 {
     FindScreen screen;
     auto field = screen.bars().findOnPage;
-    screen.controller->shell.currentLumorandeViewId = 3;
+    screen.controller->webPanes().setCurrentPaneNumber(3);
     screen.counts["needle"] = "5";
     field->setText("  needle ");
     EXPECT_EQ(screen.controller->textFieldShouldReturn(*field), true);
@@ -254,7 +254,7 @@ TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditin
     auto field = screen.bars().findOnPage;
     auto bar = screen.bars().searchToolBar;
     ASSERT_TRUE(bar->isHidden());
-    screen.controller->shell.currentLumorandeViewId = 2;
+    screen.controller->webPanes().setCurrentPaneNumber(2);
     screen.counts["tide"] = "4";
     screen.counts["tid"] = "5";
 

@@ -90,7 +90,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloudFeature().setTTSLang(test.language);
-        screen.c().shell.currentLumorandeViewId = test.currentPane;
+        screen.c().webPanes().setCurrentPaneNumber(test.currentPane);
         screen.c().documentEditor().setEditing(test.editing);
         screen.c().halo().setSelectedWebText(test.selection);
 
@@ -101,7 +101,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         EXPECT_EQ(screen.pane(test.expectedPane).currentURL, test.expectedURL);
         EXPECT_EQ(screen.c().halo().selectedWebText(), test.selectionAfter);
         if (test.editing) {
-            EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+            EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
         }
         auto& shownView = screen.pane(test.expectedPane).browserView;
         EXPECT_FALSE(shownView && shownView->isHidden());
@@ -128,7 +128,7 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
     MainScreen screen;
     screen.c().networkMonitor().setConnected(true);
     screen.c().readAloudFeature().setTTSLang("EnglishGb");
-    screen.c().shell.currentLumorandeViewId = 1;
+    screen.c().webPanes().setCurrentPaneNumber(1);
     screen.c().halo().setSelectedWebText("word");
 
     screen.c().dictionaryContextMenu();
@@ -166,7 +166,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloudFeature().setTTSLang("EnglishGb");
-        screen.c().shell.currentLumorandeViewId = 1;
+        screen.c().webPanes().setCurrentPaneNumber(1);
         screen.c().halo().clearSelectedWebText();
         auto before = screen.requestsOf(2);
 

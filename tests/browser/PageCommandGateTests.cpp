@@ -90,7 +90,7 @@ struct CommandScreen {
             env.world->answer(init, ScriptReply::posting("lumorande://readerFinished=" + std::to_string(n)));
         }
         env.world->pagesMatching("http://site.test/*").html = "<html><head><title>Site</title></head><body><p>text</p></body></html>";
-        controller->shell.currentLumorandeViewId = 1;
+        controller->webPanes().setCurrentPaneNumber(1);
     }
 
     PaneState& pane(int n) { return *controller->pane(n); }

@@ -136,7 +136,7 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
 
     // A click on pane 1 makes it the pane the sheet's commands act on.
     ASSERT_TRUE(screen.web(1).showsOwnMenuAtPoint(screen.middleIn(1)));
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
     auto sheet = ActionSheet::visibleSheets().back();
     sheet->tapButton(static_cast<int>(std::find(kLinkRows.begin(), kLinkRows.end(), "Copy Link") - kLinkRows.begin()));
     screen.env.time.advance(0.5);

@@ -106,7 +106,7 @@ TEST(PageGestures, HoldOverAPageOpensTheLinkOrImageHaloAtThePanePoint)
         std::string tags = test.tags;
         screen.env.world->page(test.url).scriptHandler = elementsAt([tags](int, int) { return tags; }, test.selection);
         screen.load(3, test.url);
-        ASSERT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+        ASSERT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
 
         screen.fingers.hold(screen.middleOf(3), 0.7);
         screen.env.time.advance(0.5);
@@ -183,24 +183,24 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
         p.y -= 52;
         return p;
     };
-    screen.c().shell.currentLumorandeViewId = 2;
+    screen.c().webPanes().setCurrentPaneNumber(2);
     screen.fingers.tap(aim(1));
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
     screen.fingers.tap(aim(3));
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
     EXPECT_TRUE(screen.env.logged("browser touched #3"));
     Point middle = screen.middleOf(3);
     EXPECT_EQ(screen.c().pageGestures().locationTapWeb(), (Point { middle.x, middle.y - 32 }));
 
     // With the about panel open the first touch only closes it.
-    screen.c().shell.currentLumorandeViewId = 1;
+    screen.c().webPanes().setCurrentPaneNumber(1);
     screen.c().showAboutScreen();
     auto about = screen.c().halo().aboutView();
     ASSERT_TRUE(about && about->superview());
     screen.fingers.tap(aim(3));
     EXPECT_FALSE(screen.c().halo().isAboutScreenShown());
     EXPECT_EQ(about->superview(), nullptr);
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
 }
 
 TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdited)

@@ -66,10 +66,10 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
     screen.pane(1).browserView->setFrame(Rect(0, 300, 768, 200));
     screen.c().toggleBrowserView(1);
     EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, 0);
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
     screen.c().toggleBrowserView(2);
     EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
 }
 
 TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
@@ -107,12 +107,12 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
 TEST(PaneLayout, DragMovesOnlyPaneThreeAndSplitOpensTheNeighbour)
 {
     PaneScreen screen;
-    screen.c().shell.currentLumorandeViewId = 3;
+    screen.c().webPanes().setCurrentPaneNumber(3);
     screen.c().dragBrowsersView(Point { 0, 30 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 0);
     screen.c().dragBrowsersView(Point { 0, 300 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
-    screen.c().shell.currentLumorandeViewId = 1;
+    screen.c().webPanes().setCurrentPaneNumber(1);
     screen.c().dragBrowsersView(Point { 0, 500 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
     EXPECT_TRUE(Animation::areAnimationsEnabled());
@@ -143,7 +143,7 @@ TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
     screen.c().browserForward(2);
     EXPECT_EQ(second.historyIdx, 1);
     EXPECT_EQ(screen.shownURL(2), "http://two.example/");
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 2);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
 
     // Offline, nothing moves.
     screen.c().networkMonitor().setConnected(false);
@@ -194,7 +194,7 @@ TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)
     EXPECT_EQ(screen.shownURL(3), "http://news.example/item");
     EXPECT_EQ(screen.pane(3).currentURL, "http://news.example/item");
     // Feed in pane 2: the item shows in pane 3, which becomes the current tab.
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 3);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
 
     screen.c().processURL("lumorande://RSSitemDetail::link::file:///etc/passwd::browser::1");
     EXPECT_NE(screen.shownURL(2), "file:///etc/passwd");

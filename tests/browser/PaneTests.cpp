@@ -53,7 +53,7 @@ struct MainScreen {
 
     void type(int paneNumber, const std::string& text)
     {
-        c().shell.currentLumorandeViewId = paneNumber;
+        c().webPanes().setCurrentPaneNumber(paneNumber);
         c().showNewURLBar();
         c().urlBar().addressField()->setText(text);
         c().urlBar().addressField()->pressReturn();
@@ -126,7 +126,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
             c.search ? net::URLRequestCachePolicy::UseProtocolCachePolicy : net::URLRequestCachePolicy::ReturnCacheDataElseLoad);
         EXPECT_EQ(screen.pane(c.pane).currentURL, c.loaded);
         EXPECT_EQ(screen.shownURL(c.pane), c.loaded);
-        EXPECT_EQ(screen.c().shell.currentLumorandeViewId, c.pane);
+        EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), c.pane);
         EXPECT_TRUE(screen.c().paneLayout().views().browsersRootView->isUserInteractionEnabled());
     }
 }
@@ -164,7 +164,7 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
     EXPECT_EQ(asked, (std::vector<std::string> { "ask 5 lumorande://TopSites no", newTabPage }));
     EXPECT_EQ(screen.web(2)->delegateCalls(), std::vector<std::string> { "ask 5 lumorande://TopSites no" });
     // The page loads there.
-    auto shownIn = screen.web(screen.c().shell.currentLumorandeViewId)->delegateCalls();
+    auto shownIn = screen.web(screen.c().webPanes().currentPaneNumber())->delegateCalls();
     ASSERT_FALSE(shownIn.empty());
     EXPECT_EQ(shownIn.front(), newTabPage);
     EXPECT_TRUE(shownIn.back().starts_with("finish ")) << shownIn.back();
@@ -288,7 +288,7 @@ TEST(Panes, HostNotFoundSearchesTheTypedTextButAFramesFailureDoesNot)
     screen.type(1, "nosuchhost");
     screen.env.time.advance(1);
     EXPECT_EQ(screen.shownURL(1), "http://www.google.com/m/search?q=nosuchhost");
-    EXPECT_EQ(screen.c().shell.currentLumorandeViewId, 1);
+    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
 
     auto& framed = screen.env.world->page("http://example.org/framed");
     framed.frames = { "http://ads.nosuchhost/banner" };

@@ -262,7 +262,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     ASSERT_FALSE(screen.controller->inPageScripts().jQuery().empty()) << "the system's jQuery is installed";
     ASSERT_FALSE(screen.controller->inPageScripts().tr146().empty());
     PaneState& first = screen.pane(1);
-    screen.controller->shell.currentLumorandeViewId = 1;
+    screen.controller->webPanes().setCurrentPaneNumber(1);
 
     // Before any translation the pane asks for nothing.
     screen.postBatch(1, R"({"tr146":1,"target":"de","q":["Good morning"]})");
@@ -304,7 +304,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
 TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
 {
     TranslationScreen screen;
-    screen.controller->shell.currentLumorandeViewId = 2;
+    screen.controller->webPanes().setCurrentPaneNumber(2);
     Settings::set("translate.host", "");
     screen.chooseHaloKey("transFRKey");
     EXPECT_EQ(lastToast(), "Translation needs a translation service: set translate.host in the settings.");
@@ -368,7 +368,7 @@ TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
 TEST(PageTranslation, ABatchTooLargeOrRefusedEndsThePagesWaitAndSaysWhy)
 {
     TranslationScreen screen;
-    screen.controller->shell.currentLumorandeViewId = 1;
+    screen.controller->webPanes().setCurrentPaneNumber(1);
     screen.chooseHaloKey("transDEKey");
 
     // Over 88 KiB: answered at once with no translation, so the plug-in finishes the job.
@@ -461,7 +461,7 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
     ASSERT_TRUE(controller.halo().menu());
     auto openHalo = [&] {
         controller.halo().setMenuVisible(false);
-        controller.shell.currentLumorandeViewId = 1;
+        controller.webPanes().setCurrentPaneNumber(1);
         controller.didPressBrowserToolBar();
         for (int turn = 0; turn < 200 && controller.pageTranslator().isAskingTranslationTargets(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
@@ -517,7 +517,7 @@ TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
 TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIdentity)
 {
     TranslationScreen screen;
-    screen.controller->shell.currentLumorandeViewId = 3;
+    screen.controller->webPanes().setCurrentPaneNumber(3);
     screen.controller->documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
     Settings::set("translate.page_host", translationtest::hostOf(screen.server));
     screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html
@@ -554,7 +554,7 @@ TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
 TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndItsSubmitTranslatesThroughTheService)
 {
     TranslationScreen screen;
-    screen.controller->shell.currentLumorandeViewId = 3;
+    screen.controller->webPanes().setCurrentPaneNumber(3);
     screen.controller->documentEditor().textView()->setText("Fair winds");
 
     screen.chooseHaloKey("transDEKey");

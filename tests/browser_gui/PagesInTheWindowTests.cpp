@@ -255,7 +255,7 @@ protected:
     void open(int n, const std::string& path)
     {
         const std::string address = server.url(path);
-        c().shell.currentLumorandeViewId = n;
+        c().webPanes().setCurrentPaneNumber(n);
         pane(n).DOMloaded = false;
         c().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
         ASSERT_TRUE(waitFor([&] {
@@ -438,7 +438,7 @@ TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
     options.tls = peers::TestCertificates::shared().selfSigned();
     peers::OriginServer secure(options);
     secure.route("/", peers::Answer::text("<html><body>secret</body></html>", "text/html"));
-    c().shell.currentLumorandeViewId = 2;
+    c().webPanes().setCurrentPaneNumber(2);
     c().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
     ASSERT_TRUE(waitFor([&] {
         for (auto& button : ToastManager::sharedManager().shownButtons()) {
@@ -459,7 +459,7 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("speech.host", translationtest::hostOf(server));
     open(1, "/greeting.html");
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
     std::string text = evaluate(1, "document.body.innerText");
@@ -483,7 +483,7 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     open(1, "/long.html");
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
     auto shown = ToastManager::sharedManager().shownButtons();
@@ -500,7 +500,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     Settings::set("translate.detect_host", "local");
     lumorandeGlobals().firstTranslationLanguage = "en";
     open(1, "/house.html");
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     auto translated = [&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); };
     c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
     ASSERT_TRUE(waitFor(translated, 90));
@@ -542,7 +542,7 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("translate.page_host", translationtest::hostOf(server));
     c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
-    c().shell.currentLumorandeViewId = 3;
+    c().webPanes().setCurrentPaneNumber(3);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
     ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
@@ -579,7 +579,7 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     c().documentEditor().textView()->setText("Fair \"winds\" today\r\nand calm seas");
-    c().shell.currentLumorandeViewId = 3;
+    c().webPanes().setCurrentPaneNumber(3);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     ASSERT_TRUE(waitFor([&] {
         return pane(3).isTranslated && pane(3).awaitedCompletions.empty()

@@ -171,12 +171,12 @@ void DesktopJourney::chooseHaloItem(const std::string& name)
 
 Pane DesktopJourney::currentPane()
 {
-    return pane(controller->shell.currentLumorandeViewId);
+    return pane(controller->webPanes().currentPaneNumber());
 }
 
 Pane DesktopJourney::loadIntoCurrentPane(const std::string& url)
 {
-    const int current = controller->shell.currentLumorandeViewId;
+    const int current = controller->webPanes().currentPaneNumber();
     return loadIntoPane(controller->pane(current) ? current : 1, url);
 }
 

@@ -195,7 +195,7 @@ void LayoutCheck::checkUncovered()
                 expectReached(visiblePart(*part), { document.get() }, "the open document");
         }
     }
-    const int current = m_controller.shell.currentLumorandeViewId;
+    const int current = m_controller.webPanes().currentPaneNumber();
     if (current >= 1 && current <= 3) {
         const std::string number = std::to_string(current);
         auto browserView = outletView(m_controller, "browserView" + number);

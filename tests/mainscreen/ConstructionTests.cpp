@@ -95,7 +95,7 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
         static_cast<std::size_t>(controller->dbManager->getLumoRecordsCount("scribels_table")));
 
     // What construction leaves behind.
-    EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
+    EXPECT_EQ(controller->webPanes().currentPaneNumber(), 3);
     EXPECT_FALSE(controller->sessionLifeCycle().isBooting());
     EXPECT_TRUE(controller->networkMonitor().isConnected());
     EXPECT_FALSE(controller->launcher().isVisible());
@@ -141,7 +141,7 @@ TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
     EXPECT_TRUE(controller->dbManager->isOpen());
     EXPECT_EQ(controller->documentEditor().fontSize(), 14.0f);
     EXPECT_EQ(controller->view()->frame().size, (Size { 320, 460 }));
-    EXPECT_EQ(controller->shell.currentLumorandeViewId, 3);
+    EXPECT_EQ(controller->webPanes().currentPaneNumber(), 3);
 }
 
 TEST(Construction, FirstRunDefaultsAreWrittenOnceUnlessTheLanguageIsEmptied)

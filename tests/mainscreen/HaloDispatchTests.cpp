@@ -67,7 +67,7 @@ protected:
     {
         controller = env.buildController();
         env.time.advance(5);
-        controller->shell.currentLumorandeViewId = 1;
+        controller->webPanes().setCurrentPaneNumber(1);
         controller->sessionLifeCycle().setBooting(false);
     }
 
@@ -357,7 +357,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         SCOPED_TRACE(c.key);
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
-        controller->shell.currentLumorandeViewId = 1;
+        controller->webPanes().setCurrentPaneNumber(1);
         if (getenv("HALO_UPTO") && std::string(c.key) == getenv("HALO_UPTO"))
             break;
         if (c.prepare)
@@ -464,7 +464,7 @@ TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGive
 TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
 {
     peer.emplace();
-    controller->shell.currentLumorandeViewId = 3;
+    controller->webPanes().setCurrentPaneNumber(3);
     choose("transDEKey");
     // What the translation's completion leaves behind in pane 3.
     controller->pane(3)->isTranslated = true;
@@ -512,7 +512,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
     auto& menu = MenuController::shared();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller->shell.currentLumorandeViewId = 1;
+        controller->webPanes().setCurrentPaneNumber(1);
         // The finger that made the selection went down on the view.
         controller->pageGestures().setLocationTapWeb(c.view->convertPointToView(Point(20, 20), controller->view().get()));
         ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));

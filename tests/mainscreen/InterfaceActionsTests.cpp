@@ -166,7 +166,7 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
     };
     controller->pane(3)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://steps.test/")));
     env.time.advance(5);
-    controller->shell.currentLumorandeViewId = 3;
+    controller->webPanes().setCurrentPaneNumber(3);
     controller->findOnPage3("a");
     const auto& steps = controller->findOnPage().views().sharedControl;
     steps->setSelectedSegmentIndex(2);

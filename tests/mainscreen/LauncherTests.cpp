@@ -668,7 +668,7 @@ TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
     ASSERT_TRUE(toolbar);
     c.hideLauncher();
     launcher.env.time.advance(1);
-    c.shell.currentLumorandeViewId = 3;
+    c.webPanes().setCurrentPaneNumber(3);
     c.pane(3)->currentURL = "http://site.test/page";
     c.addNewIcon();
     launcher.env.time.advance(0.5);

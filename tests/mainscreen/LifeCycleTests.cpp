@@ -64,7 +64,7 @@ TEST(LifeCycle, LaunchBuildsTheMainScreenStartsAnalyticsAndTheSplashGoesAfterApp
     EXPECT_TRUE(std::dynamic_pointer_cast<MyWindow>(app.delegate->window()));
     EXPECT_EQ(app.controller->view()->superview(), app.delegate->window());
     EXPECT_TRUE(app.delegate->window()->isKeyWindow());
-    EXPECT_EQ(app.controller->shell.currentLumorandeViewId, 3);
+    EXPECT_EQ(app.controller->webPanes().currentPaneNumber(), 3);
 
     auto& analytics = AnalyticsSession::sharedAnalyticsSession();
     EXPECT_TRUE(analytics.isSessionOpen());

@@ -87,7 +87,7 @@ bool storedPictureShowsSiteIcon(const std::string& identifier)
 // Pane 1 shows a page whose "location.hostname" is the given host.
 void showPageOfHost(mainscreentest::StartUpEnvironment& env, LumorandeViewController& c, const std::string& hostname)
 {
-    c.shell.currentLumorandeViewId = 1;
+    c.webPanes().setCurrentPaneNumber(1);
     PaneState& first = *c.pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
@@ -149,7 +149,7 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
         { "RSS_table", c.launcher().views().RSSScrollView, 2, kTypeRSS, true },
         { "bookmarks_table", c.launcher().views().bookmarksScrollView, 0, kTypeBookmark, false },
     };
-    c.shell.currentLumorandeViewId = 1;
+    c.webPanes().setCurrentPaneNumber(1);
     PaneState& first = *c.pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
@@ -215,7 +215,7 @@ TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
     auto& db = *controller->dbManager;
-    controller->shell.currentLumorandeViewId = 2;
+    controller->webPanes().setCurrentPaneNumber(2);
     controller->pane(2)->title->setText("");
     int before = db.getLumoRecordsCount("bookmarks_table");
     controller->updateLumorandeDB("bookmarks_table");
@@ -333,7 +333,7 @@ TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
     auto& c = *controller;
-    c.shell.currentLumorandeViewId = 3;
+    c.webPanes().setCurrentPaneNumber(3);
     c.pane(3)->title->setText("Tides");
     const auto origins = c.paneOrigins();
     c.updateLumorandeDB("bookmarks_table");
@@ -345,7 +345,7 @@ TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
     mainscreentest::StartUpEnvironment env;
     auto controller = env.buildController();
     auto& c = *controller;
-    c.shell.currentLumorandeViewId = 1;
+    c.webPanes().setCurrentPaneNumber(1);
     c.pane(1)->title->setText("Tides");
     auto& row = *c.launcher().views().bookmarksScrollView;
     const int shown = c.screenWindow().isLandscape() ? 3 : 2;

@@ -44,7 +44,7 @@ protected:
         env.time.advance(5);
         c().sessionLifeCycle().setBooting(false);
         c().networkMonitor().setConnected(true);
-        c().shell.currentLumorandeViewId = 1;
+        c().webPanes().setCurrentPaneNumber(1);
         SHR::setRootViewController(controller);
     }
 
@@ -161,7 +161,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     finishMail(MailComposeResult::Cancelled);
 
     // With pane 3 current the selection mail takes pane 2's page.
-    c().shell.currentLumorandeViewId = 3;
+    c().webPanes().setCurrentPaneNumber(3);
     c().halo().setSelectedWebText("from three");
     c().emailContextMenu();
     ASSERT_TRUE(composer());
@@ -170,7 +170,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     finishMail(MailComposeResult::Cancelled);
 
     // A held link is mailed as a link, its address and text kept as text.
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     c().halo().setSelectedWebTags("A||http://x.test/m?a=1%26b=2||Mail <me>");
     choose("emailKey");
     ASSERT_TRUE(composer());
@@ -232,20 +232,20 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
         SCOPED_TRACE(test.name);
         showPage(1, "http://one.test/", "Page one");
         showPage(2, "http://two.test/", "Page two");
-        c().shell.currentLumorandeViewId = test.current;
+        c().webPanes().setCurrentPaneNumber(test.current);
         c().documentEditor().setEditing(test.editing);
         choose(test.key);
         env.time.advance(2);
         ASSERT_FALSE(requestsOf(test.target).empty());
         EXPECT_EQ(requestsOf(test.target).back(), test.address);
         EXPECT_EQ(c().pane(test.target)->currentURL, test.address);
-        EXPECT_EQ(c().shell.currentLumorandeViewId, test.currentAfter);
+        EXPECT_EQ(c().webPanes().currentPaneNumber(), test.currentAfter);
     }
     c().documentEditor().setEditing(false);
 
     // Offline, the social network's page is refused with the no-network toast.
     c().networkMonitor().setConnected(false);
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     auto before = requestsOf(2).size();
     choose("facebookKey");
     EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
@@ -256,7 +256,7 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
 {
     // A page without a title: the micro-blog has no text to post.
     showPage(1, "http://one.test/", "");
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     const auto before = requestsOf(2).size();
     choose("twitterKeyL1");
     env.time.advance(2);
@@ -269,7 +269,7 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
 TEST_F(ShareOperationsTest, TheSocialSharePageStepsAMaximisedDocumentBackFirst)
 {
     showPage(1, "http://one.test/", "Page one");
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     // From the note the window opens with, toggled to the maximised document.
     c().maximizeMinimizeScribel();
     if (!c().documentEditor().isMaximized())
@@ -313,7 +313,7 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
     showPage(1, "http://first.test/story", "First");
     showPage(3, "http://third.test/story", "Story");
     for (int holder : { 3, 1 }) {
-        c().shell.currentLumorandeViewId = holder;
+        c().webPanes().setCurrentPaneNumber(holder);
         c().halo().setSelectedWebText("a selected sentence");
         choose("shareSelectedTextWithKey");
         ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
@@ -326,7 +326,7 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
 TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareSheet)
 {
     showPage(1, "http://one.test/story", "Story");
-    c().shell.currentLumorandeViewId = 1;
+    c().webPanes().setCurrentPaneNumber(1);
     c().halo().setSelectedWebText("chosen words");
     choose("facebookSelectionKey");
     env.time.advance(2);

@@ -149,7 +149,7 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     auto& third = *c->pane(3);
     ASSERT_TRUE(third.toolBar && third.browserView);
     third.browserView->setHidden(false);
-    c->shell.currentLumorandeViewId = 3;
+    c->webPanes().setCurrentPaneNumber(3);
     const Point onBar = third.toolBar->convertPointToView(Point(300, 20), nullptr);
     ASSERT_EQ(window->hitTest(onBar, nullptr).get(), third.toolBar.get()) << "pane 3's bar is under the finger";
     fingers.drag(onBar, Point(onBar.x, 500));

@@ -106,7 +106,7 @@ bool MainScreenUnderTest::isPaneTranslated(int pane) const
 
 void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& title, const std::string& fileAddress)
 {
-    m_controller->shell.currentLumorandeViewId = pane;
+    m_controller->webPanes().setCurrentPaneNumber(pane);
     PaneState& shown = *m_controller->pane(pane);
     shown.title->setText(title);
     shown.isReaderActivated = true;

@@ -1,10 +1,10 @@
-// Pane navigation and tabs: the shared tool bar's buttons, back and forward through each
-// pane's own history list, reload, choosing the current pane, opening a new tab in the
-// first closed pane and deleting the histories. A history entry is an address, or the
-// documents-folder path of a read-later copy; entries are recorded when a page of a pane
-// has loaded and differs from the entry the pane shows.
+// The panes' tabs and the shared tool bar: back and forward through each pane's own
+// history list, reload, choosing the current pane, opening a new tab in the first closed
+// pane, the buttons' enabled and hidden states and deleting the histories. A history entry
+// is an address, or the documents-folder path of a read-later copy; entries are recorded
+// when a page of a pane has loaded and differs from the entry the pane shows.
 
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/WebPanes.h"
 
 #include "browser/PaneControls.h"
 
@@ -13,8 +13,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
-#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -22,26 +22,28 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 using browser::setTouchable;
+using Tool = WebPanesHost::ToolBarButton;
 
 namespace {
 
 constexpr double kTabAnimationDuration = 0.3;
 
-bool isOpen(const PaneState& pane)
+bool isTabOpen(const PaneState& pane)
 {
     return pane.browserView && !pane.browserView->isHidden();
 }
 
-double topOf(const PaneState& pane)
+double tabTop(const PaneState& pane)
 {
     return pane.browserView ? pane.browserView->frame().origin.y : 0;
 }
 
-template<typename ViewType>
-void setEnabled(const std::shared_ptr<ViewType>& button, bool enabled)
+void setButtonEnabled(const std::shared_ptr<Button>& button, bool enabled)
 {
     if (button)
         button->setEnabled(enabled);
@@ -73,52 +75,52 @@ std::optional<net::URLRequest> historyRequest(const std::string& entry)
 
 }
 
-void LumorandeViewController::browserActions(const Button& button)
+void WebPanes::browserActions(const Button& pressed)
 {
-    int current = shell.currentLumorandeViewId;
-    bool allClosed = !isOpen(*pane(1)) && !isOpen(*pane(2)) && !isOpen(*pane(3));
-    auto is = [&button](const std::shared_ptr<Button>& candidate) { return candidate.get() == &button; };
+    const int current = m_currentPane;
+    const bool allClosed = !isTabOpen(*pane(1)) && !isTabOpen(*pane(2)) && !isTabOpen(*pane(3));
+    auto is = [this, &pressed](Tool which) { return button(which).get() == &pressed; };
 
-    if (is(browser.browserBackButton) && button.isEnabled()) {
+    if (is(Tool::Back) && pressed.isEnabled()) {
         if (pane(current))
             browserBack(current);
-    } else if (is(browser.browserForwardButton) && button.isEnabled()) {
+    } else if (is(Tool::Forward) && pressed.isEnabled()) {
         if (pane(current))
             browserForward(current);
-    } else if (is(browser.browserReloadButton)) {
+    } else if (is(Tool::Reload)) {
         if (pane(current))
             reload_webView(current);
-    } else if (is(browser.browserAddFavoriteButton)) {
-        if (!networkMonitor().isConnected())
-            noNetworkAlert("");
-        else if (button.isEnabled())
-            addNewIcon();
-    } else if (is(browser.browserShowLauncher)) {
+    } else if (is(Tool::AddFavorite)) {
+        if (!m_host.isDeviceConnected())
+            m_host.noNetworkAlert();
+        else if (pressed.isEnabled())
+            m_host.addNewIcon();
+    } else if (is(Tool::ShowLauncher)) {
         if (allClosed)
             addNewTab();
-        toggleLauncher();
-    } else if (is(browser.browserNewURLButton)) {
-        if (!networkMonitor().isConnected()) {
-            noNetworkAlert("");
+        m_host.toggleLauncher();
+    } else if (is(Tool::NewURL)) {
+        if (!m_host.isDeviceConnected()) {
+            m_host.noNetworkAlert();
             return;
         }
         if (allClosed)
             addNewTab();
-        showNewURLBar();
+        m_host.showNewURLBar();
     }
 }
 
-static void goThroughHistory(LumorandeViewController& controller, int number, bool forward)
+void WebPanes::goThroughHistory(int number, bool forward)
 {
-    PaneState* state = controller.pane(number);
+    PaneState* state = pane(number);
     if (!state)
         return;
-    if (!controller.networkMonitor().isConnected()) {
-        controller.noNetworkAlert("");
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
         return;
     }
     auto& history = state->history;
-    int count = static_cast<int>(history.size());
+    const int count = static_cast<int>(history.size());
     if (forward) {
         ++state->historyIdx;
         if (count == 0)
@@ -135,8 +137,8 @@ static void goThroughHistory(LumorandeViewController& controller, int number, bo
     if (isNewTabPageEntry(entry)) {
         state->isReaderActivated = false;
         state->isRSSActivated = false;
-        controller.showSelectedTab(number);
-        controller.insertHTMLTopVisits(number);
+        showSelectedTab(number);
+        m_host.insertHTMLTopVisits(number);
         return;
     }
     // An entry no request can be made of leaves the pane as it is, not waiting for a load.
@@ -160,21 +162,21 @@ static void goThroughHistory(LumorandeViewController& controller, int number, bo
     state->isGoingForward = forward;
     state->isReaderActivated = false;
     state->isRSSActivated = false;
-    controller.showSelectedTab(number);
-    controller.delayedReset(number, *request);
+    showSelectedTab(number);
+    delayedReset(number, *request);
 }
 
-void LumorandeViewController::browserBack(int number)
+void WebPanes::browserBack(int number)
 {
-    goThroughHistory(*this, number, false);
+    goThroughHistory(number, false);
 }
 
-void LumorandeViewController::browserForward(int number)
+void WebPanes::browserForward(int number)
 {
-    goThroughHistory(*this, number, true);
+    goThroughHistory(number, true);
 }
 
-void LumorandeViewController::addCurrentURLToHistory(int number)
+void WebPanes::addCurrentURLToHistory(int number)
 {
     PaneState* state = pane(number);
     if (!state || !state->webView)
@@ -183,7 +185,7 @@ void LumorandeViewController::addCurrentURLToHistory(int number)
     if (!request)
         return;
     const net::URL& url = request->url();
-    std::string scheme = text::toLowerASCII(url.scheme());
+    const std::string scheme = text::toLowerASCII(url.scheme());
     // Files are kept as file URLs: a bare path is no address a later step could open.
     std::string entry = url.absoluteString();
     if (scheme != "http" && scheme != "https" && scheme != "file")
@@ -197,10 +199,10 @@ void LumorandeViewController::addCurrentURLToHistory(int number)
         history.resize(static_cast<std::size_t>(state->historyIdx) + 1);
     history.push_back(entry);
     state->historyIdx = static_cast<int>(history.size()) - 1;
-    updateHistory();
+    m_host.historyChanged();
 }
 
-void LumorandeViewController::reload_webView(int number)
+void WebPanes::reload_webView(int number)
 {
     PaneState* state = pane(number);
     if (!state)
@@ -210,8 +212,8 @@ void LumorandeViewController::reload_webView(int number)
             state->webView->reload();
         return;
     }
-    if (!networkMonitor().isConnected()) {
-        noNetworkAlert("");
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
         return;
     }
     showSelectedTab(number);
@@ -224,18 +226,17 @@ void LumorandeViewController::reload_webView(int number)
     }
     state->lastRequest.reset();
     browser::setHidden(state->logoGoogle, true);
-    if (launcher().isTypingInField()) {
-        launcher().setTypingInField(false);
+    if (m_host.isTypingInLauncherField()) {
+        m_host.setTypingInLauncherField(false);
         if (state->URLSearchInput)
             state->URLSearchInput->resignFirstResponder();
     }
     browser::showBusy(*state);
-    state->titleGrabbed = false;
     browser::setTitle(*state, "");
     state->isRSSActivated = false;
     state->isTranslated = false;
     if (state->webView)
-        state->webView->setDelegate(browser::webDelegate(*this));
+        state->webView->setDelegate(m_host.webViewDelegate());
     if (state->webView && state->webView->request()) {
         state->isReloading = true;
         state->webView->reload();
@@ -243,27 +244,18 @@ void LumorandeViewController::reload_webView(int number)
         // Nothing was ever loaded here, so nothing is fetched again: the pane rests.
         browser::showResting(*state, number);
     }
-    browser::setHidden(browser.readerButton, true);
+    browser::setHidden(button(Tool::Reader), true);
 }
 
-void LumorandeViewController::loadBlankPagePressed()
-{
-    hideCortain();
-    if (urlBar().addressField())
-        urlBar().addressField()->resignFirstResponder();
-    loadBlankPage(shell.currentLumorandeViewId);
-    launcher().setTypingInField(false);
-}
-
-void LumorandeViewController::showSelectedTab(int number)
+void WebPanes::showSelectedTab(int number)
 {
     PaneState& first = *pane(1);
     PaneState& second = *pane(2);
     PaneState& third = *pane(3);
-    if (!isOpen(first) && !isOpen(second) && !isOpen(third)) {
-        for (int n = 1; n <= 3; ++n) {
-            if (pane(n)->selTab)
-                pane(n)->selTab->setAlpha(0);
+    if (!isTabOpen(first) && !isTabOpen(second) && !isTabOpen(third)) {
+        for (auto& state : m_panes) {
+            if (state.selTab)
+                state.selTab->setAlpha(0);
         }
         return;
     }
@@ -276,54 +268,55 @@ void LumorandeViewController::showSelectedTab(int number)
         return;
     }
     platform::log("web bar " + std::to_string(number));
-    shell.currentLumorandeViewId = number;
+    m_currentPane = number;
 
+    const auto dragHandle = m_host.secondPaneDragHandle();
     if (number == 1) {
         setTouchable(first.browserView, true);
         browser::setHidden(first.barbkg, false);
         browser::setHidden(first.webView, false);
     } else if (number == 2) {
         browser::setHidden(second.barbkg, false);
-        browser::setHidden(paneLayout().views().dragButton2, false);
+        browser::setHidden(dragHandle, false);
         browser::setHidden(second.webView, false);
         setTouchable(second.browserView, true);
     }
 
     // A pane lying exactly on top of another hides the one behind it.
     if (number == 2) {
-        if (topOf(first) != topOf(second)) {
+        if (tabTop(first) != tabTop(second)) {
             browser::setHidden(first.barbkg, false);
-            browser::setHidden(paneLayout().views().webViewBkg1, false);
+            browser::setHidden(m_host.paneBackground(1), false);
         } else {
             browser::setHidden(first.barbkg, true);
-            browser::setHidden(paneLayout().views().webViewBkg1, true);
+            browser::setHidden(m_host.paneBackground(1), true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
-            if (topOf(second) == topOf(third))
+            if (tabTop(second) == tabTop(third))
                 browser::setHidden(third.webView, true);
         }
-    } else if (number == 3 && topOf(second) == topOf(third)) {
+    } else if (number == 3 && tabTop(second) == tabTop(third)) {
         setTouchable(second.browserView, false);
-        if (topOf(first) == topOf(second)) {
-            browser::setHidden(paneLayout().views().webViewBkg1, true);
+        if (tabTop(first) == tabTop(second)) {
+            browser::setHidden(m_host.paneBackground(1), true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
         } else {
             browser::setHidden(first.barbkg, false);
             setTouchable(first.browserView, true);
         }
-        browser::setHidden(paneLayout().views().webViewBkg1, true);
+        browser::setHidden(m_host.paneBackground(1), true);
         browser::setHidden(second.barbkg, true);
-        browser::setHidden(paneLayout().views().dragButton2, true);
-        browser::setHidden(paneLayout().views().webViewBkg2, true);
+        browser::setHidden(dragHandle, true);
+        browser::setHidden(m_host.paneBackground(2), true);
         browser::setHidden(second.webView, true);
         browser::setHidden(third.webView, false);
     }
 
-    bool allOpen = isOpen(first) && isOpen(second) && isOpen(third);
+    const bool allOpen = isTabOpen(first) && isTabOpen(second) && isTabOpen(third);
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *pane(n);
-        bool chosen = n == number;
+        const bool chosen = n == number;
         if (state.title)
             state.title->setAlpha(chosen ? 0.85 : 0.55);
         if (state.selTab)
@@ -335,57 +328,67 @@ void LumorandeViewController::showSelectedTab(int number)
     Animation::commitAnimations();
 }
 
-void LumorandeViewController::addNewTab()
+void WebPanes::addNewTab()
 {
-    browser::setHidden(browser.readAloudButton, true);
-    browser::setHidden(browser.readerButton, true);
-    browser::setHidden(browser.RSSButton, true);
+    browser::setHidden(button(Tool::ReadAloud), true);
+    browser::setHidden(button(Tool::Reader), true);
+    browser::setHidden(button(Tool::Feed), true);
     enableBrowserButtons();
     for (int n = 1; n <= 3; ++n) {
         PaneState& state = *pane(n);
         if (!state.browserView || !state.browserView->isHidden())
             continue;
         state.isLoadingTopPage = true;
-        toggleBrowserView(n);
+        m_host.toggleBrowserView(n);
         return;
     }
 }
 
-void LumorandeViewController::enableBrowserButtons()
+void WebPanes::enableBrowserButtons()
 {
-    for (const auto& button : { browser.browserForwardButton, browser.browserBackButton, browser.browserReloadButton,
-             browser.browserAddFavoriteButton, browser.browserShowLauncher, browser.browserNewURLButton, browser.haloExtensionsMenu,
-             browser.readAloudButton, browser.readerButton, browser.searchButton, browser.RSSButton, browser.haloBrowserMenu })
-        setEnabled(button, true);
+    for (Tool which : { Tool::Forward, Tool::Back, Tool::Reload, Tool::AddFavorite, Tool::ShowLauncher, Tool::NewURL, Tool::HaloExtensions,
+             Tool::ReadAloud, Tool::Reader, Tool::Search, Tool::Feed, Tool::HaloMenu })
+        setButtonEnabled(button(which), true);
 }
 
-void LumorandeViewController::disableBrowserButtons()
+void WebPanes::disableBrowserButtons()
 {
-    shell.currentLumorandeViewId = 1;
-    for (int n = 1; n <= 3; ++n)
-        browser::setHidden(pane(n)->closeTabButton, true);
-    for (const auto& button :
-        { browser.readAloudButton, browser.readerButton, browser.searchButton, browser.RSSButton, browser.browserForwardButton,
-            browser.browserBackButton, browser.browserReloadButton, browser.browserAddFavoriteButton, browser.haloBrowserMenu })
-        setEnabled(button, false);
+    m_currentPane = 1;
+    for (auto& state : m_panes)
+        browser::setHidden(state.closeTabButton, true);
+    for (Tool which : { Tool::ReadAloud, Tool::Reader, Tool::Search, Tool::Feed, Tool::Forward, Tool::Back, Tool::Reload,
+             Tool::AddFavorite, Tool::HaloMenu })
+        setButtonEnabled(button(which), false);
 }
 
-void LumorandeViewController::enableBrowsersMainToolBar()
+void WebPanes::enableBrowsersMainToolBar()
 {
-    setTouchable(browser.browsersMainToolbar, true);
+    setTouchable(m_host.toolBar(), true);
 }
 
-void LumorandeViewController::disableBrowsersMainToolBar()
+void WebPanes::disableBrowsersMainToolBar()
 {
-    setTouchable(browser.browsersMainToolbar, false);
+    setTouchable(m_host.toolBar(), false);
 }
 
-void LumorandeViewController::delHistory()
+void WebPanes::updateBrowserBackForwardButtons()
 {
-    for (int n = 1; n <= 3; ++n) {
-        pane(n)->history.clear();
-        pane(n)->historyIdx = 0;
+    const PaneState& third = *pane(3);
+    const bool reader = third.isReaderActivated;
+    const bool showRSS = third.isRSSable && !third.isReadable;
+    const bool showReader = third.isReadable && !reader;
+    const bool showReadAloud = third.isReadable && (third.isRSSable || !reader);
+    browser::setHidden(button(Tool::Feed), !showRSS);
+    browser::setHidden(button(Tool::Reader), !showReader);
+    browser::setHidden(button(Tool::ReadAloud), !showReadAloud);
+}
+
+void WebPanes::delHistory()
+{
+    for (auto& state : m_panes) {
+        state.history.clear();
+        state.historyIdx = 0;
     }
     updateBrowserBackForwardButtons();
-    popupToastNotification_desc_displaytime(kTellAlertTitle, "Web Browser History deleted", 5.0);
+    m_host.notify("Tellora Alert", "Web Browser History deleted", 5.0);
 }

@@ -1,0 +1,423 @@
+// The panes' web views. Panes 1 and 2 get a fresh web view for every top-level load the
+// application starts, so that the previous page's memory goes at once; pane 3 keeps its
+// web view (and the page history inside it). Also loading into pane 3, stopping and
+// clearing panes, the process-wide user agent and the deletion of the shared cookies.
+//
+// Certificates are always verified: no request of the panes accepts an untrusted server,
+// whatever its host. Every pane web view starts each page with the bundle's utility script
+// (in the view's own script world), so that the calls the panes make into it (feed
+// detection, find, zoom, the hold probes) find it in place. Stopping and clearing detach
+// the web view's delegate for the duration, so that no event of the stopped load reaches
+// the screen.
+
+#include "browser/WebPanes.h"
+
+#include "browser/InPageScripts.h"
+#include "browser/PaneControls.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/CookieJar.h"
+#include "platform/net/URL.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kUserAgentKey = "UserAgent";
+
+bool isPadIdiom()
+{
+    return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
+}
+
+// Where a fresh web view of pane 1 or 2 starts, before the layout fits it.
+Rect paneWebViewFrame(int number, bool pad, bool landscape)
+{
+    if (pad) {
+        if (!landscape)
+            return Rect(0, 44, 768, 980);
+        return Rect(0, 44, 1024, number == 2 ? 660 : 704);
+    }
+    return landscape ? Rect(0, 44, 480, 276) : Rect(0, 44, 320, 436);
+}
+
+void registerUserAgent(const std::string& agent)
+{
+    UserDefaults::standard().registerDefaults({ { kUserAgentKey, Value(agent) } });
+}
+
+void setInteractive(const std::shared_ptr<View>& view)
+{
+    if (view)
+        view->setUserInteractionEnabled(true);
+}
+
+}
+
+WebPanes::WebPanes(WebPanesHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts) { }
+
+PaneState* WebPanes::pane(int number)
+{
+    if (number < 1 || number > 3)
+        return nullptr;
+    return &m_panes[static_cast<std::size_t>(number - 1)];
+}
+
+const PaneState* WebPanes::pane(int number) const
+{
+    if (number < 1 || number > 3)
+        return nullptr;
+    return &m_panes[static_cast<std::size_t>(number - 1)];
+}
+
+int WebPanes::paneNumberOf(const WebView& webView) const
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (pane(n)->webView.get() == &webView)
+            return n;
+    }
+    return 0;
+}
+
+void WebPanes::connectWebViews(const std::weak_ptr<TextFieldDelegate>& addressFieldDelegate)
+{
+    for (auto& state : m_panes) {
+        if (state.webView) {
+            state.webView->setDelegate(m_host.webViewDelegate());
+            state.webView->setDocumentScripts(pageScripts());
+        }
+        if (state.URLSearchInput)
+            state.URLSearchInput->setDelegate(addressFieldDelegate);
+    }
+}
+
+void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& request)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+
+    if (number == 3) {
+        if (request && state->webView)
+            state->webView->loadRequest(*request);
+        setInteractive(m_host.panesArea());
+        return;
+    }
+
+    platform::log(format("Memory before reset %d", m_host.memoryAvailable()));
+    if (!state->webView) {
+        if (number == 1)
+            setInteractive(m_host.panesArea());
+        return;
+    }
+
+    // The old web view lets go of its page first and tells the screen nothing more.
+    std::shared_ptr<WebView> old = state->webView;
+    old->setDelegate({});
+    if (old->isLoading())
+        old->stopLoading();
+    old->loadHTMLString_baseURL("", std::nullopt);
+    cleanWebView(old);
+    state->webView.reset();
+    platform::log(format(number == 1 ? "Memory before reset13 %d" : "Memory after reset 2 %d", m_host.memoryAvailable()));
+
+    const bool pad = isPadIdiom();
+    auto web = WebView::create(pad ? Rect(0, 44, 768, 980) : Rect(0, 44, 320, 436));
+    if (!web) {
+        platform::log("No web view could be made for the pane.");
+        setInteractive(m_host.panesArea());
+        return;
+    }
+    Rect frame = paneWebViewFrame(number, pad, m_host.isLandscape());
+    // The page spans its pane on a screen wider than the device's.
+    if (state->browserView && !m_host.isFixedPaneMode())
+        frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
+    web->setFrame(frame);
+    web->setAlpha(1.0);
+    web->setAutoresizesSubviews(true);
+    web->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // The colour is made from components of 155, which count as 1: opaque white.
+    web->setBackgroundColor(Color::white());
+    web->setClipsToBounds(false);
+    web->setContentMode(ContentMode::ScaleToFill);
+    web->setHidden(false);
+    web->setMultipleTouchEnabled(false);
+    web->setOpaque(true);
+    web->setScalesPageToFit(true);
+    if (number == 1)
+        web->setDataDetectorTypes(DataDetectorTypeNone);
+    web->setTag(0);
+    web->setUserInteractionEnabled(true);
+    web->setDelegate(m_host.webViewDelegate());
+    web->setDocumentScripts(pageScripts());
+    state->webView = web;
+
+    prepareUIWebViews();
+    if (state->browserView)
+        state->browserView->addSubview(web);
+
+    if (request) {
+        web->loadRequest(*request);
+    } else {
+        // A blank page, so that the pane shows (and reports) "about:blank".
+        web->loadHTMLString_baseURL("", std::nullopt);
+        browser::setHidden(state->URLSearchButton, false);
+        if (state->URLSearchInput)
+            state->URLSearchInput->setText("about:blank");
+        browser::setTitle(*state, "");
+    }
+
+    if (number == 2 && state->browserView && state->browserView->isHidden())
+        browser::setHidden(state->title, true);
+
+    setInteractive(m_host.panesArea());
+}
+
+void WebPanes::cleanWebView(const std::shared_ptr<WebView>& webView)
+{
+    if (!webView)
+        return;
+    webView->setDelegate({});
+    if (webView->isLoading())
+        webView->stopLoading();
+    webView->removeFromSuperview();
+}
+
+void WebPanes::prepareUIWebViews()
+{
+    for (auto& state : m_panes) {
+        auto& web = state.webView;
+        if (!web)
+            continue;
+        if (!web->subviews().empty())
+            web->subviews().front()->setBackgroundColor(Color::darkGrayColor());
+        // The scroll view's shadow images.
+        for (auto& sub : web->subviews()) {
+            if (!std::dynamic_pointer_cast<ScrollView>(sub))
+                continue;
+            for (auto& inner : sub->subviews()) {
+                if (std::dynamic_pointer_cast<ImageView>(inner))
+                    inner->setHidden(true);
+            }
+        }
+    }
+}
+
+std::vector<std::string> WebPanes::pageScripts() const
+{
+    if (m_scripts.utilsJS().empty())
+        return {};
+    return { m_scripts.utilsJS() };
+}
+
+const char* WebPanes::desktopUserAgent()
+{
+    return "Mozilla/5.0 (Macintosh; U; Intel Mac OS X 10_6_7; en-us) AppleWebKit/533.20.25 (KHTML, like Gecko) Version/5.0.4 "
+           "Safari/533.20.27";
+}
+
+std::string WebPanes::deviceUserAgent()
+{
+    const char* device = isPadIdiom()
+        ? "Mozilla/5.0 (iPad; U; CPU OS 3_2 like Mac OS X; en-us) AppleWebKit/531.21.10 (KHTML, like Gecko) Version/4.0.4 Mobile/7B334b "
+          "Safari/531.21.10"
+        : "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en) AppleWebKit/420+ (KHTML, like Gecko) Version/3.0 Mobile/1C25 Safari/419.3";
+    return format("%@ Safari/525.20", device);
+}
+
+void WebPanes::activateDesktopAgent()
+{
+    registerUserAgent(desktopUserAgent());
+}
+
+void WebPanes::deactivateDesktopAgent()
+{
+    registerUserAgent(deviceUserAgent());
+}
+
+void WebPanes::delCookies()
+{
+    // One store for the application and its pages: clearing it clears the pages' cookies
+    // too, also those the pages set a moment ago.
+    net::CookieJar::shared().removeAll();
+    m_host.notify("Tellora Alert", "Web Browser Cookies deleted", 5.0);
+}
+
+void WebPanes::stopQuietly(PaneState& state)
+{
+    if (!state.webView)
+        return;
+    state.webView->setDelegate({});
+    if (state.webView->isLoading())
+        state.webView->stopLoading();
+    state.webView->setDelegate(m_host.webViewDelegate());
+}
+
+void WebPanes::openURLInWindow(const std::string& url)
+{
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
+        return;
+    }
+    auto address = net::URL::parse(url);
+    PaneState& third = *pane(3);
+    if (!address || !third.webView)
+        return;
+    browser::beginLoad(third);
+    third.webView->loadRequest(browser::pageRequest(*address));
+}
+
+void WebPanes::openURLInNewWindow(const std::string& url)
+{
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
+        return;
+    }
+    auto address = net::URL::parse(url);
+    if (!address)
+        return;
+    PaneState& third = *pane(3);
+    if (third.browserView && third.browserView->isHidden())
+        m_host.toggleBrowserView(3);
+    browser::setHidden(third.webStop, false);
+    if (!third.webView)
+        return;
+    stopQuietly(third);
+    third.DOMloaded = false;
+    third.webViewLoads = 0;
+    third.webView->loadRequest(browser::pageRequest(*address));
+}
+
+void WebPanes::openLinkInAnotherPane(const std::string& url)
+{
+    if (m_currentPane != 3) {
+        openURLInNewWindow(url);
+        return;
+    }
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
+        return;
+    }
+    auto address = net::URL::parse(url);
+    if (!address)
+        return;
+    PaneState& second = *pane(2);
+    if (!browser::isPaneShown(second, 2))
+        m_host.toggleBrowserView(2);
+    browser::showBusy(second);
+    stopQuietly(second);
+    second.DOMloaded = false;
+    second.webViewLoads = 0;
+    second.lastRequest.reset();
+    second.currentURL = address->absoluteString();
+    if (second.URLSearchInput)
+        second.URLSearchInput->setText(second.currentURL);
+    // Pane 2 gets a fresh web view for the page.
+    delayedReset(2, browser::pageRequest(*address));
+}
+
+void WebPanes::stop_webView(int number)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+
+    if (state->isReaderActivated || state->isTranslated) {
+        // The page comes back without the reader's or the translation's changes.
+        browser::setHidden(state->title, false);
+        browser::setHidden(state->webStop, true);
+        if (state->activityInd)
+            state->activityInd->stopAnimating();
+        browser::setNetworkActivity(false);
+        browser::setHidden(state->logoGoogle, true);
+        if (state->webView)
+            state->webView->reload();
+        return;
+    }
+
+    if (!state->isRSSActivated)
+        m_host.detectRSSReader(number);
+    m_host.detectArticle(number);
+    updateBrowserBackForwardButtons();
+    m_host.updateURLTextField();
+
+    browser::setHidden(state->logoGoogle, true);
+    state->webViewLoads = 0;
+    browser::showResting(*state, 1);
+
+    if (!state->webView)
+        return;
+    state->webView->setDelegate({});
+    state->webView->stopLoading();
+    std::string title = browser::evaluate(*state, "document.title");
+    browser::setTitle(*state, title);
+    if (title.empty())
+        browser::setHidden(state->URLSearchButton, false);
+    if (state->URLSearchInput) {
+        auto request = state->webView->request();
+        state->URLSearchInput->setText(request ? request->url().absoluteString() : std::string());
+    }
+    m_host.hideCortain();
+    state->webView->setDelegate(m_host.webViewDelegate());
+}
+
+void WebPanes::loadBlankPage(int number)
+{
+    m_host.expectBlankPage();
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    if (state->webView) {
+        state->webView->setDelegate({});
+        state->webView->stopLoading();
+    }
+    browser::setHidden(state->download, true);
+    browser::showResting(*state, 1);
+    state->webViewLoads = 0;
+    state->isRSSActivated = false;
+    state->isReaderActivated = false;
+    if (auto field = m_host.URLBarField())
+        field->setText("");
+    browser::setTitle(*state, "");
+    if (state->webView)
+        state->webView->setDelegate(m_host.webViewDelegate());
+    delayedReset(number, std::nullopt);
+}
+
+void WebPanes::loadBlankPagePressed()
+{
+    m_host.hideCortain();
+    if (auto field = m_host.URLBarField())
+        field->resignFirstResponder();
+    loadBlankPage(m_currentPane);
+    m_host.setTypingInLauncherField(false);
+}
+
+void WebPanes::updateBrowsersUINoNetwork()
+{
+    for (int n : { 2, 3 })
+        browser::setHidden(pane(n)->browserView, false);
+    for (int n = 1; n <= 3; ++n) {
+        PaneState& state = *pane(n);
+        if (state.webView) {
+            state.webView->setDelegate({});
+            state.webView->stopLoading();
+        }
+        browser::showResting(state, n);
+        browser::setHidden(state.logoGoogle, true);
+        if (state.webView)
+            state.webView->setDelegate(m_host.webViewDelegate());
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// WebPanes: the three web panes of the main screen and which of them is the current one.
+// It owns each pane's record (its views, its history list, its load and page flags), gives
+// panes 1 and 2 a fresh web view for every top-level load the application starts, goes
+// back and forward through a pane's own history, reloads, stops and clears panes, chooses
+// the current pane (its tab), opens a new tab in the first closed pane, keeps the shared
+// tool bar's buttons enabled or hidden as the panes allow, and sets the user agent the
+// panes send. What it needs of the rest of the screen comes through WebPanesHost. Main
+// thread only.
+
+#include "browser/PaneState.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class InPageScripts;
+
+namespace platform {
+class Button;
+class TextField;
+class TextFieldDelegate;
+class View;
+class WebView;
+class WebViewDelegate;
+}
+
+class WebPanesHost {
+public:
+    virtual ~WebPanesHost() = default;
+
+    virtual bool isDeviceConnected() const = 0;
+    virtual void noNetworkAlert() = 0;
+    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    virtual bool isLandscape() const = 0;
+    virtual unsigned memoryAvailable() const = 0;
+    // The screen as the delegate of the panes' web views.
+    virtual std::weak_ptr<platform::WebViewDelegate> webViewDelegate() = 0;
+
+    // The shared tool bar over the panes and its buttons; null where the interface has none.
+    enum class ToolBarButton { Back, Forward, Reload, AddFavorite, ShowLauncher, NewURL, ReadAloud, Reader, Feed, Search, HaloMenu, HaloExtensions };
+    virtual std::shared_ptr<platform::Button> toolBarButton(ToolBarButton which) = 0;
+    virtual std::shared_ptr<platform::View> toolBar() = 0;
+
+    // The panes' area, the backgrounds behind panes 1 and 2, the URL bar's field and pane
+    // 2's drag handle; null where the interface has none.
+    virtual std::shared_ptr<platform::View> panesArea() = 0;
+    virtual std::shared_ptr<platform::View> paneBackground(int pane) = 0;
+    virtual std::shared_ptr<platform::TextField> URLBarField() = 0;
+    virtual std::shared_ptr<platform::View> secondPaneDragHandle() = 0;
+    // The panes keep their own size rather than spanning a wider screen.
+    virtual bool isFixedPaneMode() const = 0;
+    // Opens or closes the pane.
+    virtual void toggleBrowserView(int pane) = 0;
+
+    virtual bool isTypingInLauncherField() const = 0;
+    virtual void setTypingInLauncherField(bool typing) = 0;
+    virtual void hideCortain() = 0;
+    virtual void toggleLauncher() = 0;
+    virtual void showNewURLBar() = 0;
+    // Adds the current page to the library.
+    virtual void addNewIcon() = 0;
+    // The New Tab page in the pane.
+    virtual void insertHTMLTopVisits(int pane) = 0;
+    // Looks at the pane's page for a feed and for an article.
+    virtual void detectRSSReader(int pane) = 0;
+    virtual void detectArticle(int pane) = 0;
+    virtual void updateURLTextField() = 0;
+    // The next load finishing is the blank page a pane is cleared to.
+    virtual void expectBlankPage() = 0;
+    // A page was added to a pane's history.
+    virtual void historyChanged() = 0;
+};
+
+class WebPanes final {
+public:
+    WebPanes(WebPanesHost& host, const InPageScripts& scripts);
+    WebPanes(const WebPanes&) = delete;
+    WebPanes& operator=(const WebPanes&) = delete;
+
+    // Panes 1..3; nothing for any other number.
+    PaneState* pane(int number);
+    const PaneState* pane(int number) const;
+    std::array<PaneState, 3>& panes() { return m_panes; }
+    // The pane the shared tool bar acts on.
+    int currentPaneNumber() const { return m_currentPane; }
+    void setCurrentPaneNumber(int number) { m_currentPane = number; }
+    // The pane whose current web view this is; 0 for any other (a retired one).
+    int paneNumberOf(const platform::WebView& webView) const;
+
+    // Web views: their delegate and first scripts, a top-level load (panes 1 and 2 on a
+    // fresh web view, pane 3 in place; no request leaves panes 1 and 2 blank).
+    void connectWebViews(const std::weak_ptr<platform::TextFieldDelegate>& addressFieldDelegate);
+    void delayedReset(int pane, const std::optional<platform::net::URLRequest>& request);
+    static void cleanWebView(const std::shared_ptr<platform::WebView>& webView);
+    void prepareUIWebViews();
+    // The scripts every page of a pane starts with: the bundle's utility script.
+    std::vector<std::string> pageScripts() const;
+
+    // User agents and cookies.
+    static const char* desktopUserAgent();
+    static std::string deviceUserAgent();
+    static void activateDesktopAgent();
+    static void deactivateDesktopAgent();
+    void delCookies();
+
+    // History, back, forward and reload.
+    void addCurrentURLToHistory(int pane);
+    void browserBack(int pane);
+    void browserForward(int pane);
+    void reload_webView(int pane);
+    void delHistory();
+
+    // Loading into pane 3 (a link held in pane 3 into pane 2), stopping, clearing.
+    void openURLInWindow(const std::string& url);
+    void openURLInNewWindow(const std::string& url);
+    void openLinkInAnotherPane(const std::string& url);
+    void stop_webView(int pane);
+    void loadBlankPage(int pane);
+    void loadBlankPagePressed();
+    void updateBrowsersUINoNetwork();
+
+    // Tabs and the shared tool bar.
+    void browserActions(const platform::Button& button);
+    void showSelectedTab(int pane);
+    void addNewTab();
+    void enableBrowserButtons();
+    void disableBrowserButtons();
+    void enableBrowsersMainToolBar();
+    void disableBrowsersMainToolBar();
+    void updateBrowserBackForwardButtons();
+
+private:
+    void goThroughHistory(int pane, bool forward);
+    // Stops the pane's web view without the screen hearing of it.
+    void stopQuietly(PaneState& pane);
+    std::shared_ptr<platform::Button> button(WebPanesHost::ToolBarButton which) { return m_host.toolBarButton(which); }
+
+    WebPanesHost& m_host;
+    const InPageScripts& m_scripts;
+    std::array<PaneState, 3> m_panes;
+    int m_currentPane { 0 };
+};
