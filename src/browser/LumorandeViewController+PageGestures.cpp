@@ -66,11 +66,7 @@ public:
     PaneState* pane(int number) override { return m_c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return m_c.paneNumberOf(webView); }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
-    void showCurrentPaneNumber() override
-    {
-        if (m_c.browser.currentBrowserIdLabel)
-            m_c.browser.currentBrowserIdLabel->setText(format("%d", m_c.webPanes().currentPaneNumber()));
-    }
+    void showCurrentPaneNumber() override { m_c.webPanes().showCurrentPaneNumber(); }
     double availableHeight() const override { return m_c.availableHeight(); }
     void resizeWebViews() override { m_c.resizeWebViews(); }
     void dragPanes(Point point) override { m_c.dragBrowsersView(point); }

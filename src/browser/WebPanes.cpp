@@ -91,6 +91,12 @@ int WebPanes::paneNumberOf(const WebView& webView) const
     return 0;
 }
 
+void WebPanes::showCurrentPaneNumber()
+{
+    if (m_views.currentBrowserIdLabel)
+        m_views.currentBrowserIdLabel->setText(format("%d", m_currentPane));
+}
+
 void WebPanes::connectWebViews(const std::weak_ptr<TextFieldDelegate>& addressFieldDelegate)
 {
     for (auto& state : m_panes) {

@@ -21,6 +21,7 @@ class InPageScripts;
 
 namespace platform {
 class Button;
+class Label;
 class TextField;
 class TextFieldDelegate;
 class View;
@@ -81,6 +82,13 @@ public:
     WebPanes(const WebPanes&) = delete;
     WebPanes& operator=(const WebPanes&) = delete;
 
+    // The views it owns; the interface definition fills them.
+    struct Views {
+        // The current pane's number, shown on the panes' tool bar.
+        std::shared_ptr<platform::Label> currentBrowserIdLabel;
+    };
+    Views& outletsForBinding() { return m_views; }
+
     // Panes 1..3; nothing for any other number.
     PaneState* pane(int number);
     const PaneState* pane(int number) const;
@@ -90,6 +98,8 @@ public:
     void setCurrentPaneNumber(int number) { m_currentPane = number; }
     // The pane whose current web view this is; 0 for any other (a retired one).
     int paneNumberOf(const platform::WebView& webView) const;
+    // Writes the current pane's number on the tool bar.
+    void showCurrentPaneNumber();
 
     // Web views: their delegate and first scripts, a top-level load (panes 1 and 2 on a
     // fresh web view, pane 3 in place; no request leaves panes 1 and 2 blank).
@@ -141,6 +151,7 @@ private:
 
     WebPanesHost& m_host;
     const InPageScripts& m_scripts;
+    Views m_views;
     std::array<PaneState, 3> m_panes;
     int m_currentPane { 0 };
 };

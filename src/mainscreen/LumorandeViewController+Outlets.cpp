@@ -137,7 +137,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("searchButton", browser.searchButton),
         OUTLET("haloBrowserMenu", browser.haloBrowserMenu),
         OUTLET("haloExtensionsMenu", browser.haloExtensionsMenu),
-        OUTLET("currentBrowserIdLabel", browser.currentBrowserIdLabel),
+        OUTLET("currentBrowserIdLabel", webPanes().outletsForBinding().currentBrowserIdLabel),
         OUTLET("dragButton2", paneLayout().outletsForBinding().dragButton2),
         OUTLET("URLToolBarGoogleSearchBar", urlBar().outletsForBinding().URLToolBarGoogleSearchBar),
         OUTLET("searchToolBar", findOnPage().outletsForBinding().searchToolBar),

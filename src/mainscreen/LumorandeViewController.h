@@ -232,8 +232,6 @@ public:
         std::shared_ptr<platform::Button> searchButton;
         std::shared_ptr<platform::Button> haloBrowserMenu;
         std::shared_ptr<platform::Button> haloExtensionsMenu;
-
-        std::shared_ptr<platform::Label> currentBrowserIdLabel;
     };
     BrowserState browser;
 
