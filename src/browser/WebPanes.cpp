@@ -66,7 +66,9 @@ void setInteractive(const std::shared_ptr<View>& view)
 
 }
 
-WebPanes::WebPanes(WebPanesHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts) { }
+WebPanes::WebPanes(WebPanesHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
+{
+}
 
 PaneState* WebPanes::pane(int number)
 {

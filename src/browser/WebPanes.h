@@ -42,7 +42,20 @@ public:
     virtual std::weak_ptr<platform::WebViewDelegate> webViewDelegate() = 0;
 
     // The shared tool bar over the panes and its buttons; null where the interface has none.
-    enum class ToolBarButton { Back, Forward, Reload, AddFavorite, ShowLauncher, NewURL, ReadAloud, Reader, Feed, Search, HaloMenu, HaloExtensions };
+    enum class ToolBarButton {
+        Back,
+        Forward,
+        Reload,
+        AddFavorite,
+        ShowLauncher,
+        NewURL,
+        ReadAloud,
+        Reader,
+        Feed,
+        Search,
+        HaloMenu,
+        HaloExtensions
+    };
     virtual std::shared_ptr<platform::Button> toolBarButton(ToolBarButton which) = 0;
     virtual std::shared_ptr<platform::View> toolBar() = 0;
 

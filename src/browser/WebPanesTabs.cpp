@@ -13,8 +13,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
-#include "platform/ui/Animation.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -356,8 +356,8 @@ void WebPanes::disableBrowserButtons()
     m_currentPane = 1;
     for (auto& state : m_panes)
         browser::setHidden(state.closeTabButton, true);
-    for (Tool which : { Tool::ReadAloud, Tool::Reader, Tool::Search, Tool::Feed, Tool::Forward, Tool::Back, Tool::Reload,
-             Tool::AddFavorite, Tool::HaloMenu })
+    for (Tool which : { Tool::ReadAloud, Tool::Reader, Tool::Search, Tool::Feed, Tool::Forward, Tool::Back, Tool::Reload, Tool::AddFavorite,
+             Tool::HaloMenu })
         setButtonEnabled(button(which), false);
 }
 

@@ -163,10 +163,7 @@ void DocumentEditor::didPressMinimizeEditorScreen()
         m_views.scribelTitle->setHidden(false);
     std::weak_ptr<const int> alive = m_lifetime;
     Animation::animate(
-        0.4, 0, AnimationOptionCurveEaseInOut,
-        [this] {
-            restorePaneFrames();
-        },
+        0.4, 0, AnimationOptionCurveEaseInOut, [this] { restorePaneFrames(); },
         [this, alive](bool) {
             if (!alive.expired())
                 resizeTextEditor();
