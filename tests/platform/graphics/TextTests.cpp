@@ -229,7 +229,8 @@ TEST(TextMeasure, ParagraphsLaidOutApartLieAsInOneLayout)
                 selectionRectsInText(*sample, font, whole, 3, sample->size() - 9));
             for (double y = 2; y < a.size.height; y += 9) {
                 for (double x : { 4.0, 77.0, 190.0 })
-                    EXPECT_EQ(byteOffsetAtPoint(*sample, font, apart, { x, y }), byteOffsetAtPoint(*sample, font, whole, { x, y })) << x << "," << y;
+                    EXPECT_EQ(byteOffsetAtPoint(*sample, font, apart, { x, y }), byteOffsetAtPoint(*sample, font, whole, { x, y }))
+                        << x << "," << y;
             }
             if (alignment != TextAlignment::Left)
                 continue;
