@@ -150,6 +150,5 @@ void LumorandeViewController::showFindOnPage()
     default:
         break;
     }
-    updateTabs();
     Animation::commitAnimations();
 }

@@ -30,7 +30,6 @@ public:
     bool isHaloMenuVisible() const override { return m_c.halo().isMenuVisible(); }
     bool isTypingInField() const override { return m_c.launcher().isTypingInField(); }
 
-    void updateTabs() override { m_c.updateTabs(); }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
     void insertHTMLTopVisits(int pane) override { m_c.insertHTMLTopVisits(pane); }
     void loadBlankPage(int pane) override { m_c.loadBlankPage(pane); }

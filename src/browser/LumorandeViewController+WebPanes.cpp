@@ -62,7 +62,7 @@ public:
 
     std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> paneBackground(int pane) override { return pane == 1 ? c.paneLayout().views().webViewBkg1 : c.paneLayout().views().webViewBkg2; }
-    std::shared_ptr<TextField> URLBarField() override { return c.views.URLToolBarTextField; }
+    std::shared_ptr<TextField> URLBarField() override { return c.urlBar().addressField(); }
     std::shared_ptr<View> secondPaneDragHandle() override { return c.paneLayout().views().dragButton2; }
     bool isFixedPaneMode() const override { return c.paneLayout().isTriViewActive(); }
     void toggleBrowserView(int pane) override { c.toggleBrowserView(pane); }
@@ -107,7 +107,7 @@ void LumorandeViewController::connectWebPanes()
     auto self = sharedAs<LumorandeViewController>();
     std::weak_ptr<TextFieldDelegate> fieldDelegate = std::static_pointer_cast<TextFieldDelegate>(self);
     webPanes().connectWebViews(fieldDelegate);
-    for (auto* field : { &views.URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
+    for (auto* field : { &urlBar().outletsForBinding().URLToolBarTextField, &launcher().outletsForBinding().launcherURLSearchInput,
              &documentEditor().outletsForBinding().scribelTitle }) {
         if (*field)
             (*field)->setDelegate(fieldDelegate);

@@ -176,7 +176,6 @@ void PaneLayout::openPane(int number)
         PaneState& other = number == 1 ? second : first;
         double top = isSheetOpen(other) ? sheetTopOf(other.browserView) : isSheetOpen(third) ? sheetTopOf(third.browserView) : 0;
         browser::setY(state.browserView, top);
-        m_host.updateTabs();
     }
 
     if (number == 1) {
@@ -238,7 +237,6 @@ void PaneLayout::hideBrowserView(const std::string& argument)
         hidePaneView(first.browserView);
         m_host.loadBlankPage(1);
         browser::setY(first.browserView, 0);
-        m_host.updateTabs();
         if (isSheetOpen(second))
             m_host.showSelectedTab(2);
         else if (isSheetOpen(third))
@@ -253,7 +251,6 @@ void PaneLayout::hideBrowserView(const std::string& argument)
             showPaneView(third.webView);
             showPaneView(third.barbkg);
         }
-        m_host.updateTabs();
         if (isSheetOpen(first))
             m_host.showSelectedTab(1);
         else if (isSheetOpen(third))
@@ -261,7 +258,6 @@ void PaneLayout::hideBrowserView(const std::string& argument)
     } else if (argument == "3") {
         hidePaneView(third.browserView);
         m_host.loadBlankPage(3);
-        m_host.updateTabs();
     }
 
     if (!isSheetOpen(first) && !isSheetOpen(second) && !isSheetOpen(third)) {
@@ -483,7 +479,6 @@ void PaneLayout::contextToolBarAnimation()
         if (isSheetOpen(first))
             showPaneView(first.barbkg);
     }
-    m_host.updateTabs();
     Animation::commitAnimations();
 
     m_host.runAfterDelay(kLayoutResizeAfterSplit, "resizeWebViews", Value(), [this] { resizeWebViews(); });
@@ -537,7 +532,6 @@ void PaneLayout::dragBrowsersView(Point point)
                 browser::setY(third.browserView, limit - kLayoutBarHeight);
         }
     }
-    m_host.updateTabs();
     Animation::setAnimationsEnabled(true);
 }
 
@@ -598,6 +592,5 @@ void PaneLayout::layOutPanesForCapture(int number)
     for (int n = 1; n < number; ++n)
         origins[static_cast<std::size_t>(n - 1)] = height - kLayoutBarHeight * n;
     setPaneOrigins(origins);
-    m_host.updateTabs();
     resizeWebViews();
 }

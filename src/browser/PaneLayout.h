@@ -47,8 +47,6 @@ public:
     // A text field of the screen is being typed into (the keyboard is up).
     virtual bool isTypingInField() const = 0;
 
-    // The tabs and the current pane's choice follow the panes' edges.
-    virtual void updateTabs() = 0;
     virtual void showSelectedTab(int pane) = 0;
     // The New Tab page in a pane that opens for it, and the blank page of a closed one.
     virtual void insertHTMLTopVisits(int pane) = 0;
