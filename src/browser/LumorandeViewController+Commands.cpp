@@ -236,12 +236,12 @@ void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedP
     PaneState& item = *pane(target);
     browser::stopQuietly(*this, item);
     browser::setHidden(item.download, true);
-    browser::setHidden(browser.readAloudButton, true);
+    browser::setHidden(webPanes().views().readAloudButton, true);
     item.isReaderActivated = false;
     item.isRSSActivated = false;
     browser::setHidden(item.logoGoogle, true);
     item.isTranslated = true;
-    browser::setHidden(browser.RSSButton, true);
+    browser::setHidden(webPanes().views().RSSButton, true);
     webPanes().setCurrentPaneNumber(current);
     contextToolBarAnimation();
     browser::showResting(*pane(current), current);

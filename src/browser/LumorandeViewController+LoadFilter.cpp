@@ -67,10 +67,10 @@ public:
         auto typed = LumorandeViewController::addressForTypedText(c.urlBar().addressField()->text());
         return typed ? std::optional<std::string>(typed->host()) : std::nullopt;
     }
-    std::shared_ptr<Button> addFavoriteButton() override { return c.browser.browserAddFavoriteButton; }
-    std::shared_ptr<Button> feedButton() override { return c.browser.RSSButton; }
-    std::shared_ptr<Button> readerButton() override { return c.browser.readerButton; }
-    std::shared_ptr<Button> readAloudButton() override { return c.browser.readAloudButton; }
+    std::shared_ptr<Button> addFavoriteButton() override { return c.webPanes().views().browserAddFavoriteButton; }
+    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
+    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
 
 private:

@@ -30,7 +30,7 @@ public:
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
-    std::shared_ptr<View> panesToolBar() override { return m_c.browser.browsersMainToolbar; }
+    std::shared_ptr<View> panesToolBar() override { return m_c.webPanes().views().browsersMainToolbar; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
     bool isLandscapeLeft() const override { return m_c.screenWindow().isLandscapeLeft(); }

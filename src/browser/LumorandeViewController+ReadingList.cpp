@@ -35,9 +35,9 @@ public:
     long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
     std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
 
-    std::shared_ptr<Button> readerButton() override { return c.browser.readerButton; }
-    std::shared_ptr<Button> feedButton() override { return c.browser.RSSButton; }
-    std::shared_ptr<Button> readAloudButton() override { return c.browser.readAloudButton; }
+    std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
+    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     void animateButton(Button& button) override { c.showButtonAnimation(button); }
     void readAloudPaneThree() override { c.readAloud3(); }
 

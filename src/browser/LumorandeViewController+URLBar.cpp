@@ -281,8 +281,8 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
     log(format("HTML: %@", html));
 
     if (PaneState* state = pane(number)) {
-        if (browser.browserBackButton)
-            browser.browserBackButton->setEnabled(true);
+        if (webPanes().views().browserBackButton)
+            webPanes().views().browserBackButton->setEnabled(true);
         state->isRSSable = false;
         state->isRSSActivated = false;
         if (state->webView)

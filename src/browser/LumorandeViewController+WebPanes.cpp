@@ -27,38 +27,6 @@ public:
     unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
     std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
 
-    std::shared_ptr<Button> toolBarButton(ToolBarButton which) override
-    {
-        auto& b = c.browser;
-        switch (which) {
-        case ToolBarButton::Back:
-            return b.browserBackButton;
-        case ToolBarButton::Forward:
-            return b.browserForwardButton;
-        case ToolBarButton::Reload:
-            return b.browserReloadButton;
-        case ToolBarButton::AddFavorite:
-            return b.browserAddFavoriteButton;
-        case ToolBarButton::ShowLauncher:
-            return b.browserShowLauncher;
-        case ToolBarButton::NewURL:
-            return b.browserNewURLButton;
-        case ToolBarButton::ReadAloud:
-            return b.readAloudButton;
-        case ToolBarButton::Reader:
-            return b.readerButton;
-        case ToolBarButton::Feed:
-            return b.RSSButton;
-        case ToolBarButton::Search:
-            return b.searchButton;
-        case ToolBarButton::HaloMenu:
-            return b.haloBrowserMenu;
-        case ToolBarButton::HaloExtensions:
-            return b.haloExtensionsMenu;
-        }
-        return nullptr;
-    }
-    std::shared_ptr<View> toolBar() override { return c.browser.browsersMainToolbar; }
 
     std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> paneBackground(int pane) override { return pane == 1 ? c.paneLayout().views().webViewBkg1 : c.paneLayout().views().webViewBkg2; }

@@ -41,23 +41,6 @@ public:
     // The screen as the delegate of the panes' web views.
     virtual std::weak_ptr<platform::WebViewDelegate> webViewDelegate() = 0;
 
-    // The shared tool bar over the panes and its buttons; null where the interface has none.
-    enum class ToolBarButton {
-        Back,
-        Forward,
-        Reload,
-        AddFavorite,
-        ShowLauncher,
-        NewURL,
-        ReadAloud,
-        Reader,
-        Feed,
-        Search,
-        HaloMenu,
-        HaloExtensions
-    };
-    virtual std::shared_ptr<platform::Button> toolBarButton(ToolBarButton which) = 0;
-    virtual std::shared_ptr<platform::View> toolBar() = 0;
 
     // The panes' area, the backgrounds behind panes 1 and 2, the URL bar's field and pane
     // 2's drag handle; null where the interface has none.
@@ -99,7 +82,23 @@ public:
     struct Views {
         // The current pane's number, shown on the panes' tool bar.
         std::shared_ptr<platform::Label> currentBrowserIdLabel;
+        // The tool bar the panes share and its buttons; the interface may leave any of
+        // them out, so every use checks them.
+        std::shared_ptr<platform::View> browsersMainToolbar;
+        std::shared_ptr<platform::Button> browserBackButton;
+        std::shared_ptr<platform::Button> browserForwardButton;
+        std::shared_ptr<platform::Button> browserReloadButton;
+        std::shared_ptr<platform::Button> browserAddFavoriteButton;
+        std::shared_ptr<platform::Button> browserShowLauncher;
+        std::shared_ptr<platform::Button> browserNewURLButton;
+        std::shared_ptr<platform::Button> readAloudButton;
+        std::shared_ptr<platform::Button> readerButton;
+        std::shared_ptr<platform::Button> RSSButton;
+        std::shared_ptr<platform::Button> searchButton;
+        std::shared_ptr<platform::Button> haloBrowserMenu;
+        std::shared_ptr<platform::Button> haloExtensionsMenu;
     };
+    const Views& views() const { return m_views; }
     Views& outletsForBinding() { return m_views; }
 
     // Panes 1..3; nothing for any other number.
@@ -156,11 +155,27 @@ public:
     void disableBrowsersMainToolBar();
     void updateBrowserBackForwardButtons();
 
+    // The shared tool bar's buttons by role; null where the interface has none.
+    enum class ToolBarButton {
+        Back,
+        Forward,
+        Reload,
+        AddFavorite,
+        ShowLauncher,
+        NewURL,
+        ReadAloud,
+        Reader,
+        Feed,
+        Search,
+        HaloMenu,
+        HaloExtensions
+    };
+    const std::shared_ptr<platform::Button>& button(ToolBarButton which) const;
+
 private:
     void goThroughHistory(int pane, bool forward);
     // Stops the pane's web view without the screen hearing of it.
     void stopQuietly(PaneState& pane);
-    std::shared_ptr<platform::Button> button(WebPanesHost::ToolBarButton which) { return m_host.toolBarButton(which); }
 
     WebPanesHost& m_host;
     const InPageScripts& m_scripts;

@@ -27,7 +27,7 @@
 using namespace platform;
 
 using browser::setTouchable;
-using Tool = WebPanesHost::ToolBarButton;
+using Tool = WebPanes::ToolBarButton;
 
 namespace {
 
@@ -73,6 +73,37 @@ std::optional<net::URLRequest> historyRequest(const std::string& entry)
     return browser::pageRequest(*url);
 }
 
+}
+
+const std::shared_ptr<Button>& WebPanes::button(ToolBarButton which) const
+{
+    switch (which) {
+    case Tool::Back:
+        return m_views.browserBackButton;
+    case Tool::Forward:
+        return m_views.browserForwardButton;
+    case Tool::Reload:
+        return m_views.browserReloadButton;
+    case Tool::AddFavorite:
+        return m_views.browserAddFavoriteButton;
+    case Tool::ShowLauncher:
+        return m_views.browserShowLauncher;
+    case Tool::NewURL:
+        return m_views.browserNewURLButton;
+    case Tool::ReadAloud:
+        return m_views.readAloudButton;
+    case Tool::Reader:
+        return m_views.readerButton;
+    case Tool::Feed:
+        return m_views.RSSButton;
+    case Tool::Search:
+        return m_views.searchButton;
+    case Tool::HaloMenu:
+        return m_views.haloBrowserMenu;
+    case Tool::HaloExtensions:
+        break;
+    }
+    return m_views.haloExtensionsMenu;
 }
 
 void WebPanes::browserActions(const Button& pressed)
@@ -363,12 +394,12 @@ void WebPanes::disableBrowserButtons()
 
 void WebPanes::enableBrowsersMainToolBar()
 {
-    setTouchable(m_host.toolBar(), true);
+    setTouchable(m_views.browsersMainToolbar, true);
 }
 
 void WebPanes::disableBrowsersMainToolBar()
 {
-    setTouchable(m_host.toolBar(), false);
+    setTouchable(m_views.browsersMainToolbar, false);
 }
 
 void WebPanes::updateBrowserBackForwardButtons()

@@ -92,7 +92,7 @@ public:
         // are refused meanwhile.
         m_c.sharing().presentMail(composer);
     }
-    std::shared_ptr<View> printAnchor() override { return m_c.browser.haloBrowserMenu; }
+    std::shared_ptr<View> printAnchor() override { return m_c.webPanes().views().haloBrowserMenu; }
     std::string currentPageTitle() override
     {
         const PaneState* state = m_c.pane(m_c.webPanes().currentPaneNumber());

@@ -27,7 +27,7 @@ public:
 
     void setBrowserToolbarHidden(bool hidden) override
     {
-        if (auto& toolbar = m_controller.browser.browsersMainToolbar)
+        if (auto& toolbar = m_controller.webPanes().views().browsersMainToolbar)
             toolbar->setHidden(hidden);
     }
 

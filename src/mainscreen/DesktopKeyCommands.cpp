@@ -30,18 +30,18 @@ std::vector<KeyCommand> desktopKeyCommands(const std::shared_ptr<Controller>& co
                 run(*self);
         };
     };
-    auto reload = send([](Controller& c) { pressBrowserButton(c, c.browser.browserReloadButton); });
+    auto reload = send([](Controller& c) { pressBrowserButton(c, c.webPanes().views().browserReloadButton); });
     return {
-        { "l", KeyModifierControl, send([](Controller& c) { pressBrowserButton(c, c.browser.browserNewURLButton); }) },
+        { "l", KeyModifierControl, send([](Controller& c) { pressBrowserButton(c, c.webPanes().views().browserNewURLButton); }) },
         { "f", KeyModifierControl, send([](Controller& c) { c.showFindOnPage(); }) },
         { "n", KeyModifierControl, send([](Controller& c) { c.createNewScribel(); }) },
         { "s", KeyModifierControl, send([](Controller& c) { c.saveScribel(); }) },
         { "p", KeyModifierControl, send([](Controller& c) { c.printScribel(); }) },
         { "r", KeyModifierControl, reload },
         { "F5", KeyModifierNone, reload },
-        { "d", KeyModifierControl, send([](Controller& c) { pressBrowserButton(c, c.browser.browserAddFavoriteButton); }) },
-        { "Left", KeyModifierAlt, send([](Controller& c) { pressBrowserButton(c, c.browser.browserBackButton); }) },
-        { "Right", KeyModifierAlt, send([](Controller& c) { pressBrowserButton(c, c.browser.browserForwardButton); }) },
+        { "d", KeyModifierControl, send([](Controller& c) { pressBrowserButton(c, c.webPanes().views().browserAddFavoriteButton); }) },
+        { "Left", KeyModifierAlt, send([](Controller& c) { pressBrowserButton(c, c.webPanes().views().browserBackButton); }) },
+        { "Right", KeyModifierAlt, send([](Controller& c) { pressBrowserButton(c, c.webPanes().views().browserForwardButton); }) },
     };
 }
 

@@ -43,16 +43,16 @@ public:
         auto is = [&sender](const auto& button) { return button && button.get() == &sender; };
         if (is(m_c.documentEditor().readAloudButton()))
             return HaloSender::DocumentReadAloud;
-        if (is(m_c.browser.searchButton))
+        if (is(m_c.webPanes().views().searchButton))
             return HaloSender::Search;
-        if (is(m_c.browser.readAloudButton))
+        if (is(m_c.webPanes().views().readAloudButton))
             return HaloSender::PageReadAloud;
-        bool paneHalo = is(m_c.browser.haloBrowserMenu);
+        bool paneHalo = is(m_c.webPanes().views().haloBrowserMenu);
         for (int number = 1; number <= 3; ++number)
             paneHalo = paneHalo || is(m_c.pane(number)->haloBrowserMenuButton);
         if (paneHalo)
             return HaloSender::PaneHalo;
-        return is(m_c.browser.haloExtensionsMenu) ? HaloSender::Extensions : HaloSender::Other;
+        return is(m_c.webPanes().views().haloExtensionsMenu) ? HaloSender::Extensions : HaloSender::Other;
     }
     Point locationTap() const override { return m_c.pageGestures().locationTap(); }
     void setLocationTap(Point point) override { m_c.pageGestures().setLocationTap(point); }
@@ -114,8 +114,8 @@ public:
     bool tellUnreachableTranslation(const std::string& key) override { return m_c.tellUnreachableTranslation(key); }
     void disablePageReadAloudButton() override
     {
-        if (m_c.browser.readAloudButton)
-            m_c.browser.readAloudButton->setEnabled(false);
+        if (m_c.webPanes().views().readAloudButton)
+            m_c.webPanes().views().readAloudButton->setEnabled(false);
     }
     void readAloudWebPage() override { m_c.readAloudWebPage(); }
     void openURLInWindow(const std::string& url) override { m_c.openURLInWindow(url); }

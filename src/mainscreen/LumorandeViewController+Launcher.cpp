@@ -95,8 +95,8 @@ public:
 private:
     void setPanesToolbarHidden(bool hidden)
     {
-        if (m_c.browser.browsersMainToolbar)
-            m_c.browser.browsersMainToolbar->setHidden(hidden);
+        if (m_c.webPanes().views().browsersMainToolbar)
+            m_c.webPanes().views().browsersMainToolbar->setHidden(hidden);
     }
     void clearDocumentFields()
     {

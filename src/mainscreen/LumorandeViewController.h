@@ -215,26 +215,6 @@ public:
     // The in-page scripts, read once by +Construction.cpp.
     const InPageScripts& inPageScripts() const { return m_inPageScripts; }
 
-    // ---- Web panes: shared browser state (read by browser/+WebPanes.cpp) ----
-    struct BrowserState {
-        // Page-action buttons of the shared tool bar; the interface may leave them out.
-        std::shared_ptr<platform::Button> browserAddFavoriteButton;
-        std::shared_ptr<platform::Button> RSSButton;
-        std::shared_ptr<platform::Button> readerButton;
-        std::shared_ptr<platform::Button> readAloudButton;
-        // The shared tool bar's buttons; the interface may leave them out.
-        std::shared_ptr<platform::View> browsersMainToolbar;
-        std::shared_ptr<platform::Button> browserBackButton;
-        std::shared_ptr<platform::Button> browserForwardButton;
-        std::shared_ptr<platform::Button> browserReloadButton;
-        std::shared_ptr<platform::Button> browserShowLauncher;
-        std::shared_ptr<platform::Button> browserNewURLButton;
-        std::shared_ptr<platform::Button> searchButton;
-        std::shared_ptr<platform::Button> haloBrowserMenu;
-        std::shared_ptr<platform::Button> haloExtensionsMenu;
-    };
-    BrowserState browser;
-
     // ---- Library (made by +Construction.cpp) ----
     std::unique_ptr<FileHelper> fileHelper;
     std::unique_ptr<DbManager> dbManager;

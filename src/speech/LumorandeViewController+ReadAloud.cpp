@@ -197,8 +197,8 @@ void LumorandeViewController::enableReadAloudButtons()
 {
     if (documentEditor().readAloudButton())
         documentEditor().readAloudButton()->setEnabled(true);
-    if (browser.readAloudButton)
-        browser.readAloudButton->setEnabled(true);
+    if (webPanes().views().readAloudButton)
+        webPanes().views().readAloudButton->setEnabled(true);
 }
 
 void LumorandeViewController::enableDocumentReadAloudButton()
@@ -267,7 +267,7 @@ std::string LumorandeViewController::selectedWebText() const
 
 void LumorandeViewController::showBrowserToolbar(bool shown)
 {
-    if (auto& buttons = browser.browsersMainToolbar)
+    if (auto& buttons = webPanes().views().browsersMainToolbar)
         buttons->setHidden(!shown || sketch().isPaintingMode());
 }
 

@@ -24,9 +24,9 @@ struct FeedScreen {
     FeedScreen() : controller(env.buildController())
     {
         controller->networkMonitor().setConnected(true);
-        controller->browser.RSSButton = Button::create(ButtonType::Custom);
-        controller->browser.readerButton = Button::create(ButtonType::Custom);
-        controller->browser.readAloudButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
     }
 
     PaneState& pane(int n) { return *controller->pane(n); }

@@ -82,9 +82,9 @@ struct CommandScreen {
     CommandScreen() : controller(env.buildController())
     {
         controller->networkMonitor().setConnected(true);
-        controller->browser.readerButton = Button::create(ButtonType::Custom);
-        controller->browser.readAloudButton = Button::create(ButtonType::Custom);
-        controller->browser.RSSButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
         for (int n = 4; n <= 6; ++n) {
             const std::string init = "articleReader.init(" + std::to_string(n) + ")";
             env.world->answer(init, ScriptReply::posting("lumorande://readerFinished=" + std::to_string(n)));

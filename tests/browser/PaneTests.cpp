@@ -42,9 +42,9 @@ struct MainScreen {
             state.URLSearchButton = Button::create(ButtonType::Custom);
             state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
         }
-        controller->browser.RSSButton = Button::create(ButtonType::Custom);
-        controller->browser.readerButton = Button::create(ButtonType::Custom);
-        controller->browser.readAloudButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
     }
 
     LumorandeViewController& c() { return *controller; }
@@ -257,7 +257,7 @@ TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
     screen.env.time.advance(1);
     EXPECT_FALSE(screen.pane(2).isRSSable);
     EXPECT_TRUE(screen.pane(2).detectedRSS);
-    EXPECT_TRUE(screen.c().browser.RSSButton->isHidden());
+    EXPECT_TRUE(screen.c().webPanes().views().RSSButton->isHidden());
 }
 
 TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)

@@ -21,9 +21,9 @@ struct ReaderScreen {
     ReaderScreen() : controller(env.buildController())
     {
         controller->networkMonitor().setConnected(true);
-        controller->browser.readerButton = Button::create(ButtonType::Custom);
-        controller->browser.readAloudButton = Button::create(ButtonType::Custom);
-        controller->browser.readAloudButton->setHidden(true);
+        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
+        controller->webPanes().views().readAloudButton->setHidden(true);
         env.world->pagesMatching("http://site.test/*").html = "<html><head><title>A</title></head><body><p>text</p></body></html>";
         for (int n = 1; n <= 3; ++n) {
             pane(n).haloBrowserMenuButton = Button::create(ButtonType::Custom);
@@ -75,8 +75,8 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
             screen.controller->readerWebsite2(c.thenRead);
 
         EXPECT_TRUE(state.isReaderActivated);
-        EXPECT_FALSE(screen.controller->browser.readAloudButton->isHidden());
-        EXPECT_TRUE(screen.controller->browser.readerButton->isHidden());
+        EXPECT_FALSE(screen.controller->webPanes().views().readAloudButton->isHidden());
+        EXPECT_TRUE(screen.controller->webPanes().views().readerButton->isHidden());
         EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
         EXPECT_EQ(screen.evaluated(c.pane, screen.controller->inPageScripts().readerJS()), 1);
         EXPECT_EQ(screen.evaluated(c.pane, c.init), 1);

@@ -46,8 +46,8 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 struct TopSitesScreen {
     TopSitesScreen() : controller(env.buildController())
     {
-        controller->browser.browserBackButton = Button::create(ButtonType::Custom);
-        controller->browser.browserBackButton->setEnabled(false);
+        controller->webPanes().outletsForBinding().browserBackButton = Button::create(ButtonType::Custom);
+        controller->webPanes().views().browserBackButton->setEnabled(false);
         env.time.advance(5);
     }
 
@@ -148,7 +148,7 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     EXPECT_EQ(third.currentURL, "lumorande://TopSites");
     EXPECT_FALSE(third.isRSSable);
     EXPECT_FALSE(third.isRSSActivated);
-    EXPECT_TRUE(screen.controller->browser.browserBackButton->isEnabled());
+    EXPECT_TRUE(screen.controller->webPanes().views().browserBackButton->isEnabled());
     EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "lumorande://TopSites");
 
     auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(webView);
@@ -182,6 +182,6 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
     EXPECT_EQ(first.currentURL, "http://before.test/");
     EXPECT_FALSE(first.isLoadingTopPage);
     EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "http://before.test/");
-    EXPECT_FALSE(screen.controller->browser.browserBackButton->isEnabled());
+    EXPECT_FALSE(screen.controller->webPanes().views().browserBackButton->isEnabled());
     EXPECT_EQ(std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size(), requests);
 }

@@ -223,7 +223,7 @@ protected:
         if (c().launcher().isVisible())
             c().hideLauncher();
         c().launcher().setTypingInField(false);
-        for (auto* button : { &c().browser.RSSButton, &c().browser.readerButton, &c().browser.readAloudButton }) {
+        for (auto* button : { &c().webPanes().outletsForBinding().RSSButton, &c().webPanes().outletsForBinding().readerButton, &c().webPanes().outletsForBinding().readAloudButton }) {
             if (!*button)
                 *button = Button::create(ButtonType::Custom);
         }
@@ -302,7 +302,7 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     open(3, "/news.html");
     EXPECT_TRUE(pane(3).isRSSable);
     EXPECT_EQ(pane(3).RSSfeeds, server.url("/feed.rss"));
-    EXPECT_FALSE(c().browser.RSSButton->isHidden());
+    EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden());
 
     c().readRSS3();
     ASSERT_TRUE(
@@ -413,13 +413,13 @@ TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
 TEST_F(PagesInTheWindow, FramesOfAPageLeaveItsBookkeepingAndButtonsAlone)
 {
     open(3, "/framed.html");
-    ASSERT_TRUE(waitFor([&] { return !c().browser.RSSButton->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return !c().webPanes().views().RSSButton->isHidden(); }));
     // The late frame is asked about (and allowed) before the server sees it.
     ASSERT_TRUE(waitFor([&] { return requested("/late.html"); }));
     EXPECT_TRUE(requested("/inner.html"));
     ASSERT_TRUE(pane(3).lastRequest);
     EXPECT_EQ(pane(3).lastRequest->url().absoluteString(), server.url("/framed.html"));
-    EXPECT_FALSE(c().browser.RSSButton->isHidden()) << "a frame hid the page's feed button";
+    EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden()) << "a frame hid the page's feed button";
     EXPECT_TRUE(pane(3).isRSSable);
 }
 

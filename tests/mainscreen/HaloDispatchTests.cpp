@@ -536,7 +536,7 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {
     controller->networkMonitor().setConnected(true);
     controller->screenWindow().startIn(InterfaceOrientation::LandscapeRight);
-    auto& button = controller->browser.haloBrowserMenu;
+    auto& button = controller->webPanes().outletsForBinding().haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();
     controller->didPressHaloMenuButton(*button);
@@ -559,7 +559,7 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 TEST_F(HaloDispatchTest, OfflineTheMainHaloStaysClosedButTheDocumentHaloOpens)
 {
     controller->networkMonitor().setConnected(false);
-    auto& button = controller->browser.haloBrowserMenu;
+    auto& button = controller->webPanes().outletsForBinding().haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();
     controller->didPressHaloMenuButton(*button);

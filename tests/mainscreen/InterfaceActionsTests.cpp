@@ -80,15 +80,15 @@ const ControlCase kCases[] = {
             const auto& scripts = web->evaluatedScripts();
             return !scripts.empty() && scripts.back() == "decreaseFontSize()";
         } },
-    { "the shared launcher button shows the launcher", [](Controller& c) { return c.browser.browserShowLauncher; }, {},
+    { "the shared launcher button shows the launcher", [](Controller& c) { return c.webPanes().views().browserShowLauncher; }, {},
         [](Controller& c) { return c.launcher().isVisible(); } },
-    { "the new address button brings the URL bar up", [](Controller& c) { return c.browser.browserNewURLButton; }, {},
+    { "the new address button brings the URL bar up", [](Controller& c) { return c.webPanes().views().browserNewURLButton; }, {},
         [](Controller& c) { return !c.urlBar().addressBar()->isHidden() && c.urlBar().addressBar()->frame().origin.y < 900; } },
     { "a closed pane's tab opens it", [](Controller& c) { return c.pane(1)->maximizeBrowserView; },
         [](Controller& c) { c.toggleBrowserView1(); }, [](Controller& c) { return !c.pane(1)->browserView->isHidden(); } },
     { "pane 3's minimize button closes it", [](Controller& c) { return c.pane(3)->minimizeBrowserView; }, {},
         [](Controller& c) { return c.pane(3)->browserView->isHidden(); } },
-    { "the halo button opens the main halo", [](Controller& c) { return c.browser.haloBrowserMenu; }, {},
+    { "the halo button opens the main halo", [](Controller& c) { return c.webPanes().views().haloBrowserMenu; }, {},
         [](Controller& c) { return c.halo().isMenuVisible(); } },
     { "the full-screen button sends the panes away", [](Controller& c) { return c.documentEditor().fullScreenButton(); }, {},
         [](Controller& c) { return c.documentEditor().isFullScreen() && c.pane(3)->browserView->frame().origin.y >= 1000; } },

@@ -664,7 +664,7 @@ TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
 {
     LauncherScreen launcher;
     auto& c = *launcher.controller;
-    auto& toolbar = c.browser.browsersMainToolbar;
+    auto& toolbar = c.webPanes().views().browsersMainToolbar;
     ASSERT_TRUE(toolbar);
     c.hideLauncher();
     launcher.env.time.advance(1);
@@ -684,14 +684,14 @@ TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
     auto& c = *launcher.controller;
     const auto& toolbar = c.toolBarSlides().mainToolBar();
     ASSERT_TRUE(toolbar);
-    c.browser.browsersMainToolbar = View::create(Rect(0, 0, 320, 44));
+    c.webPanes().outletsForBinding().browsersMainToolbar = View::create(Rect(0, 0, 320, 44));
     for (void (LumorandeViewController::*show)() :
         { &LumorandeViewController::showLauncher, &LumorandeViewController::showSavedDocuments }) {
         (c.*show)();
-        EXPECT_TRUE(c.browser.browsersMainToolbar->isHidden());
+        EXPECT_TRUE(c.webPanes().views().browsersMainToolbar->isHidden());
         c.hideLauncher(true);
         EXPECT_FALSE(toolbar->isHidden());
-        EXPECT_FALSE(c.browser.browsersMainToolbar->isHidden());
+        EXPECT_FALSE(c.webPanes().views().browsersMainToolbar->isHidden());
     }
 }
 

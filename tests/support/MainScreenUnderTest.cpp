@@ -66,12 +66,12 @@ std::shared_ptr<platform::View> MainScreenUnderTest::mainToolBar() const
 
 std::shared_ptr<platform::View> MainScreenUnderTest::browserButtons() const
 {
-    return m_controller->browser.browsersMainToolbar;
+    return m_controller->webPanes().views().browsersMainToolbar;
 }
 
 bool MainScreenUnderTest::areBrowserButtonsShown() const
 {
-    return !m_controller->browser.browsersMainToolbar->isHidden();
+    return !m_controller->webPanes().views().browsersMainToolbar->isHidden();
 }
 
 double MainScreenUnderTest::availableHeight() const
