@@ -3,6 +3,11 @@
 // mouse (XTest), and the frame of each slide of the launcher up and down. A frame's cost is the
 // window's work to follow the model plus GTK's paint of the frame. Goal: each kind of frame
 // (its 95th percentile) under 16 ms at scale 1 and under 32 ms at scale 2.
+//
+// A slide frame shows the tap curtain, whose grain covers the whole window: every pixel
+// changes. Beside it, a plain GTK window of the same size and scale in this process (the same
+// renderer and settings) whose every frame changes all its pixels, timed the same way: what
+// GTK alone spends handing a whole changed window to the X server, the floor of such a frame.
 
 #include "WindowBenchSupport.h"
 
@@ -10,9 +15,11 @@
 
 #include "platform/ui/Toolbar.h"
 
+#include <X11/Xlib.h>
 #include <gdk/x11/gdkx.h>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -20,6 +27,102 @@ bench::ShownApplication& application()
 {
     static bench::ShownApplication app;
     return app;
+}
+
+// A plain GTK window whose drawing area paints all its pixels in one colour, another one
+// each frame.
+class WholeChangeWindow {
+public:
+    WholeChangeWindow(int width, int height)
+    {
+        m_window = GTK_WINDOW(gtk_window_new());
+        gtk_window_set_title(m_window, "reference");
+        gtk_window_set_default_size(m_window, width, height);
+        m_area = gtk_drawing_area_new();
+        gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(m_area), &WholeChangeWindow::draw, this, nullptr);
+        gtk_window_set_child(m_window, m_area);
+        gtk_window_present(m_window);
+        frames = std::make_unique<bench::FrameWatch>(GTK_WIDGET(m_window));
+    }
+    ~WholeChangeWindow()
+    {
+        frames.reset();
+        gtk_window_destroy(m_window);
+    }
+    WholeChangeWindow(const WholeChangeWindow&) = delete;
+    WholeChangeWindow& operator=(const WholeChangeWindow&) = delete;
+
+    GtkWidget* widget() const { return GTK_WIDGET(m_window); }
+    unsigned long xid() const
+    {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(m_window));
+        return surface && GDK_IS_X11_SURFACE(surface) ? gdk_x11_surface_get_xid(surface) : 0;
+    }
+
+    // The cost of one frame after the colour changed, counted as our window's frames are
+    // (the work outside the frame plus GTK's paint of it); negative when none came.
+    double wholeChange(bench::ShownApplication& app)
+    {
+        const int drawnBefore = m_drawn;
+        double cost = -1;
+        double outside = 0;
+        frames->onFrame([&] {
+            if (cost < 0 && m_drawn > drawnBefore)
+                cost = outside + frames->lastPaint();
+        });
+        const auto start = bench::SteadyClock::now();
+        m_dark = !m_dark;
+        gtk_widget_queue_draw(m_area);
+        outside = bench::secondsSince(start);
+        app.waitFor([&] { return cost >= 0; }, 5);
+        frames->onFrame({});
+        return cost;
+    }
+
+    std::unique_ptr<bench::FrameWatch> frames;
+
+private:
+    static void draw(GtkDrawingArea*, cairo_t* cairo, int, int, gpointer self)
+    {
+        auto& window = *static_cast<WholeChangeWindow*>(self);
+        const double shade = window.m_dark ? 0.3 : 0.9;
+        cairo_set_source_rgb(cairo, shade, 0.5, 1.2 - shade);
+        cairo_paint(cairo);
+        ++window.m_drawn;
+    }
+
+    GtkWindow* m_window;
+    GtkWidget* m_area;
+    bool m_dark { false };
+    int m_drawn { 0 };
+};
+
+// One for the whole run, as our window is: a change of the display's scale reaches every
+// surface GDK knows, a destroyed window's too, which the X server no longer has.
+WholeChangeWindow& plainWindow(int width, int height)
+{
+    static WholeChangeWindow window(width, height);
+    gtk_window_set_default_size(GTK_WINDOW(window.widget()), width, height);
+    return window;
+}
+
+// The floor measured at each scale, for the lines under the goals.
+struct Floor {
+    double medianMs { 0 };
+    double p95Ms { 0 };
+};
+
+std::map<int, Floor>& floors()
+{
+    static std::map<int, Floor> measured;
+    return measured;
+}
+
+void raiseWindow(unsigned long xid)
+{
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XRaiseWindow(display, xid);
+    XFlush(display);
 }
 
 bool setScale(bench::ShownApplication& app, int scale)
@@ -112,9 +215,25 @@ void Frames(benchmark::State& state, int scale)
         state.SkipWithError("the window did not show at this scale");
         return;
     }
+    auto* ours = static_cast<GtkWidget*>(app.shown->nativeWindow());
+    const int width = gtk_widget_get_width(ours), height = gtk_widget_get_height(ours);
+    auto& plain = plainWindow(width, height);
+    if (!app.waitFor(
+            [&] {
+                return plain.xid() != 0 && plain.frames->frames() > 0 && gtk_widget_get_width(plain.widget()) == width
+                    && gtk_widget_get_height(plain.widget()) == height && gtk_widget_get_scale_factor(plain.widget()) == scale;
+            },
+            10)) {
+        state.SkipWithError("the plain GTK window did not show at our window's size and scale");
+        return;
+    }
     const int repeats = bench::quick() ? 1 : 15;
-    std::vector<double> whole, drag, slide;
+    std::vector<double> whole, drag, slide, gtkWhole;
     for (auto _ : state) {
+        // The window measured lies on top: it gets the mouse, and the X server takes all
+        // of its pixels.
+        raiseWindow(app.shown->x11Window());
+        app.settle();
         for (int i = 0; i < repeats; ++i)
             whole.push_back(app.wholeWindowFrame());
         for (int i = 0; i < (bench::quick() ? 1 : 3); ++i) {
@@ -123,9 +242,21 @@ void Frames(benchmark::State& state, int scale)
         }
         auto frames = launcherFrames(app, bench::quick() ? 1 : 5);
         slide.insert(slide.end(), frames.begin(), frames.end());
+
+        raiseWindow(plain.xid());
+        app.settle();
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const double cost = plain.wholeChange(app);
+            if (cost >= 0)
+                gtkWhole.push_back(cost);
+            app.pause(0.1);
+        }
     }
-    if (drag.empty() || slide.empty()) {
-        state.SkipWithError(drag.empty() ? "pane 3's bar did not follow the mouse" : "the launcher drew no frame");
+    raiseWindow(app.shown->x11Window());
+    if (drag.empty() || slide.empty() || gtkWhole.empty()) {
+        state.SkipWithError(drag.empty()     ? "pane 3's bar did not follow the mouse"
+                : slide.empty()              ? "the launcher drew no frame"
+                                             : "the plain GTK window drew no frame");
         return;
     }
     state.counters["whole_ms"] = bench::percentile(whole, 0.5) * 1000;
@@ -137,6 +268,11 @@ void Frames(benchmark::State& state, int scale)
     state.counters["slide_p95_ms"] = bench::percentile(slide, 0.95) * 1000;
     state.counters["drag_share"] = bench::percentile(drag, 0.5) / bench::percentile(whole, 0.5);
     state.counters["slide_share"] = bench::percentile(slide, 0.5) / bench::percentile(whole, 0.5);
+    const Floor floor { bench::percentile(gtkWhole, 0.5) * 1000, bench::percentile(gtkWhole, 0.95) * 1000 };
+    state.counters["gtk_whole_frame_median_ms"] = floor.medianMs;
+    state.counters["gtk_whole_frame_p95_ms"] = floor.p95Ms;
+    state.counters["slide_vs_gtk_whole"] = bench::percentile(slide, 0.5) * 1000 / floor.medianMs;
+    floors()[scale] = floor;
 }
 
 void registerBenchmarks()
@@ -160,5 +296,10 @@ const std::vector<bench::Goal> kGoals {
 
 int main(int argc, char** argv)
 {
-    return bench::run(argc, argv, registerBenchmarks, kGoals);
+    const int status = bench::run(argc, argv, registerBenchmarks, kGoals);
+    for (const auto& [scale, floor] : floors()) {
+        std::printf("floor at scale %d: a whole-window change costs GTK %.1f ms here (p95 %.1f ms), whatever we paint\n", scale,
+            floor.medianMs, floor.p95Ms);
+    }
+    return status;
 }
