@@ -254,9 +254,9 @@ void Frames(benchmark::State& state, int scale)
     }
     raiseWindow(app.shown->x11Window());
     if (drag.empty() || slide.empty() || gtkWhole.empty()) {
-        state.SkipWithError(drag.empty()     ? "pane 3's bar did not follow the mouse"
-                : slide.empty()              ? "the launcher drew no frame"
-                                             : "the plain GTK window drew no frame");
+        state.SkipWithError(drag.empty() ? "pane 3's bar did not follow the mouse"
+                : slide.empty()          ? "the launcher drew no frame"
+                                         : "the plain GTK window drew no frame");
         return;
     }
     state.counters["whole_ms"] = bench::percentile(whole, 0.5) * 1000;
