@@ -1,12 +1,26 @@
 include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
-# The controller's files: LumorandeViewController's feature files in every folder, the
-# main screen's folder (its interface definition and views), the main screen's features
-# (classes that own one feature's state) and the few files of the feature folders that
-# work on the controller itself. They build as the one `controller` target
+# The controller's files: every file of the main screen's folder (the controller, its
+# interface definition, views and features) and, listed by name, the controller's files in
+# the other folders (LumorandeViewController+<feature>.cpp) and the features that live
+# there (classes that own one feature's state). They build as the one `controller` target
 # (CMakeLists.txt), never with their folder's library.
 set(TELLORA_CONTROLLER_FILES
+    src/browser/LumorandeViewController+Commands.cpp
+    src/browser/LumorandeViewController+FindOnPage.cpp
+    src/browser/LumorandeViewController+LoadFilter.cpp
+    src/browser/LumorandeViewController+PageGestures.cpp
+    src/browser/LumorandeViewController+PaneLayout.cpp
+    src/browser/LumorandeViewController+ReadingList.cpp
+    src/browser/LumorandeViewController+Translation.cpp
+    src/browser/LumorandeViewController+URLBar.cpp
+    src/browser/LumorandeViewController+WebPanes.cpp
+    src/cloudstore/LumorandeViewController+CloudStore.cpp
+    src/editor/LumorandeViewController+DocumentEditor.cpp
+    src/editor/LumorandeViewController+Sketch.cpp
+    src/speech/LumorandeViewController+PushToTalk.cpp
+    src/speech/LumorandeViewController+ReadAloud.cpp
     src/cloudstore/CloudStoreCommands.cpp
     src/browser/PageTranslator.cpp
     src/browser/PageCommandGate.cpp
@@ -47,10 +61,9 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/WebPanesTabs.cpp)
 
 function(tellora_controller_sources out)
-    file(GLOB_RECURSE features CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/LumorandeViewController+*.cpp")
     file(GLOB_RECURSE mainscreen CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/mainscreen/*.cpp")
     list(TRANSFORM TELLORA_CONTROLLER_FILES PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE others)
-    set(${out} ${features} ${mainscreen} ${others} PARENT_SCOPE)
+    set(${out} ${mainscreen} ${others} PARENT_SCOPE)
 endfunction()
 
 # tellora_unity_build(TARGET): with TELLORA_UNITY (CI's builds) a library compiles its sources

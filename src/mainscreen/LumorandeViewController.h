@@ -1,15 +1,13 @@
 #pragma once
 
-// LumorandeViewController: the one controller of the main screen. Every feature of the
-// application is an operation of this class; its state is grouped by feature below. The
-// implementation is split by feature, each file (LumorandeViewController+<name>.cpp) in
-// the subsystem that owns the feature. A state struct has one owner file, named where the
-// struct is declared; other files read and write its fields but the owner says what they
-// mean.
+// LumorandeViewController: the one controller of the main screen. It holds the screen's
+// features, each a class that owns its state, wires them together at construction, and
+// keeps every operation name of the screen as a forward to the feature that does it. The
+// forwards and the controller's side of each feature's host interface are in one file
+// (LumorandeViewController+<name>.cpp) in the subsystem that owns the feature.
 //
-//   mainscreen/ +Construction    construction, shell operations             ShellState, ShellViews,
-//                                                                             globals; forwards
-//                                the curtains (Curtains) and the banner (AdBannerSlot)
+//   mainscreen/ +Construction    construction, globals; forwards to the curtains (Curtains)
+//                                and the banner (AdBannerSlot)
 //               +Outlets         the interface's outlets and actions
 //               +SessionLifeCycle life cycle and session (SessionLifeCycle), URLs
 //                                handed over, memory warnings, pop-up notifications
@@ -26,7 +24,7 @@
 //                                drawn popovers' look and delegate (Popovers)
 //               +ToolBarSlides   main tool bar slide, side toolbar, launcher size (ToolBarSlides)
 //   browser/    +WebPanes        forwards to the panes (WebPanes.h: web views, history, tabs,
-//                                back/forward/reload/stop, user agent), BrowserState
+//                                back/forward/reload/stop, user agent, the shared tool bar)
 //               +LoadFilter      load filter and page-load events             (LoadFilter)
 //               +Commands        in-page command URLs
 //               +URLBar          URL bar and web search (URLBar), the New Tab page, text
