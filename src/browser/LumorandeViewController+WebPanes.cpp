@@ -27,9 +27,11 @@ public:
     unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
     std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
 
-
     std::shared_ptr<View> panesArea() override { return c.paneLayout().views().browsersRootView; }
-    std::shared_ptr<View> paneBackground(int pane) override { return pane == 1 ? c.paneLayout().views().webViewBkg1 : c.paneLayout().views().webViewBkg2; }
+    std::shared_ptr<View> paneBackground(int pane) override
+    {
+        return pane == 1 ? c.paneLayout().views().webViewBkg1 : c.paneLayout().views().webViewBkg2;
+    }
     std::shared_ptr<TextField> URLBarField() override { return c.urlBar().addressField(); }
     std::shared_ptr<View> secondPaneDragHandle() override { return c.paneLayout().views().dragButton2; }
     bool isFixedPaneMode() const override { return c.paneLayout().isTriViewActive(); }

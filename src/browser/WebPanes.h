@@ -41,7 +41,6 @@ public:
     // The screen as the delegate of the panes' web views.
     virtual std::weak_ptr<platform::WebViewDelegate> webViewDelegate() = 0;
 
-
     // The panes' area, the backgrounds behind panes 1 and 2, the URL bar's field and pane
     // 2's drag handle; null where the interface has none.
     virtual std::shared_ptr<platform::View> panesArea() = 0;

@@ -223,7 +223,8 @@ protected:
         if (c().launcher().isVisible())
             c().hideLauncher();
         c().launcher().setTypingInField(false);
-        for (auto* button : { &c().webPanes().outletsForBinding().RSSButton, &c().webPanes().outletsForBinding().readerButton, &c().webPanes().outletsForBinding().readAloudButton }) {
+        for (auto* button : { &c().webPanes().outletsForBinding().RSSButton, &c().webPanes().outletsForBinding().readerButton,
+                 &c().webPanes().outletsForBinding().readAloudButton }) {
             if (!*button)
                 *button = Button::create(ButtonType::Custom);
         }
