@@ -84,6 +84,7 @@ void keepPicture(const Image& picture, const std::string& name)
 TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
 {
     REQUIRE_DISPLAY();
+    journey::AnimationClock::install();
     DeviceInfo::setIdiom(DeviceIdiom::Tablet);
     Device::current().reset();
     Screen::main().reset();
@@ -100,7 +101,7 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     // The splash screen goes on the turn after the launch; then the screen settles.
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !journey::isStarting(*controller); }, kWait))
         << shown.framesDrawn() << " frames drawn; booting: " << journey::isStarting(*controller);
-    backend->runLoop().runUntil([] { return false; }, 1.0);
+    ASSERT_TRUE(backend->runLoop().runUntil([] { return journey::AnimationClock::settled(); }, kWait)) << "the start's animations end";
     // GTK hands out no snapshot while a frame is being laid out (the avatar still moves as
     // the welcome is read), so the picture is taken on a quiet turn.
     std::shared_ptr<Image> picture;

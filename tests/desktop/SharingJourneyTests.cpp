@@ -117,7 +117,8 @@ TEST_F(SharingJourney, DocumentByMailPageByCopyAndALoginFormOnScreen)
     auto& loop = backend->runLoop();
     auto choose = [&](const char* key) {
         chooseHaloCommand(key);
-        loop.runUntil([] { return false; }, 0.5);
+        EXPECT_TRUE(loop.runUntil([] { return !ActionSheet::visibleSheets().empty() && journey::AnimationClock::settled(); }, kWait))
+            << key << ": its sheet shows";
     };
     SHR::setFavorites_forType({ "SHRMail" }, SHRShareTypeText);
     SHR::setFavorites_forType({ "SHRCopy", "SHRMail" }, SHRShareTypeURL);
