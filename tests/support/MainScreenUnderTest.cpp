@@ -4,6 +4,7 @@
 
 #include "browser/PaneState.h"
 #include "library/DbManager.h"
+#include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/PVPopoverController.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -16,6 +17,36 @@
 #include "platform/ui/WebView.h"
 
 namespace testsupport {
+
+namespace {
+
+// Construction's two steps whose order matters are virtual so that this can follow them.
+class StepFollowingController : public LumorandeViewController {
+public:
+    explicit StepFollowingController(std::vector<std::string>& steps) : m_steps(steps) { }
+
+    void addIconsToScrollView(const std::string& table) override
+    {
+        m_steps.push_back("row " + table + (sessionLifeCycle().isBooting() ? " while booting" : ""));
+        LumorandeViewController::addIconsToScrollView(table);
+    }
+    void avatarAndLastSessionLaunch() override
+    {
+        m_steps.push_back(std::string("restore") + (dbManager && dbManager->isOpen() ? " with the library open" : ""));
+        LumorandeViewController::avatarAndLastSessionLaunch();
+    }
+
+private:
+    std::vector<std::string>& m_steps;
+};
+
+}
+
+MainScreenUnderTest::MainScreenUnderTest(std::vector<std::string>& constructionSteps)
+    : m_controller(std::make_shared<StepFollowingController>(constructionSteps))
+{
+    m_controller->view();
+}
 
 MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<LumorandeViewController>())
 {
@@ -82,6 +113,21 @@ double MainScreenUnderTest::availableHeight() const
 std::size_t MainScreenUnderTest::delayedCallsPending() const
 {
     return platform::RunLoop::main()->pendingDelayedCalls(m_controller.get());
+}
+
+std::shared_ptr<platform::Responder> MainScreenUnderTest::outlet(const std::string& name) const
+{
+    return mainscreen::controllerOutlet(*m_controller, name);
+}
+
+bool MainScreenUnderTest::hasAction(const std::string& name) const
+{
+    return static_cast<bool>(m_controller->actionNamed(name));
+}
+
+bool MainScreenUnderTest::acceptsOutlet(const std::string& name)
+{
+    return m_controller->setOutlet(name, platform::InterfaceObject {});
 }
 
 void MainScreenUnderTest::loadInPane(int pane, const std::string& address)
@@ -203,6 +249,51 @@ DbManager& MainScreenUnderTest::library() const
     return *m_controller->dbManager;
 }
 
+AdBannerSlot& MainScreenUnderTest::adBannerSlot() const
+{
+    return m_controller->adBannerSlot();
+}
+
+Curtains& MainScreenUnderTest::curtains() const
+{
+    return m_controller->curtains();
+}
+
+FindOnPage& MainScreenUnderTest::findOnPage() const
+{
+    return m_controller->findOnPage();
+}
+
+PageGestures& MainScreenUnderTest::pageGestures() const
+{
+    return m_controller->pageGestures();
+}
+
+PaneLayout& MainScreenUnderTest::paneLayout() const
+{
+    return m_controller->paneLayout();
+}
+
+URLBar& MainScreenUnderTest::urlBar() const
+{
+    return m_controller->urlBar();
+}
+
+WebPanes& MainScreenUnderTest::webPanes() const
+{
+    return m_controller->webPanes();
+}
+
+WebsitesStrip& MainScreenUnderTest::websitesStrip() const
+{
+    return m_controller->websitesStrip();
+}
+
+std::shared_ptr<platform::TextFieldDelegate> MainScreenUnderTest::textFieldDelegate() const
+{
+    return m_controller;
+}
+
 void MainScreenUnderTest::pressHaloCommand(const std::string& key)
 {
     m_controller->haloMenuDidFinished(platform::Dictionary { { "title", key }, { "icon", "" } });
@@ -226,6 +317,11 @@ void MainScreenUnderTest::setDeviceConnected(bool connected)
 bool MainScreenUnderTest::isDeviceConnected() const
 {
     return m_controller->networkMonitor().isConnected();
+}
+
+void MainScreenUnderTest::addCurrentPageToLibrary()
+{
+    m_controller->addNewIcon();
 }
 
 }

@@ -10,16 +10,22 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+class AdBannerSlot;
 class CloudStoreCommands;
+class Curtains;
 class DbManager;
 class DocumentEditor;
+class FindOnPage;
 class Halo;
 class Launcher;
 class LibraryRecording;
 class LoadFilter;
 class LumorandeViewController;
 class NetworkMonitor;
+class PageGestures;
+class PaneLayout;
 class Popovers;
 class PVPopoverControllerDelegate;
 class PushToTalk;
@@ -30,9 +36,14 @@ class Sharing;
 class Sketch;
 class TextStylePicking;
 class ToolBarSlides;
+class URLBar;
+class WebPanes;
+class WebsitesStrip;
 
 namespace platform {
 class AdBanner;
+class Responder;
+class TextFieldDelegate;
 class View;
 class ViewController;
 class WebView;
@@ -43,6 +54,10 @@ namespace testsupport {
 class MainScreenUnderTest {
 public:
     MainScreenUnderTest();
+    // Built the same way, writing down the construction steps whose order matters as they
+    // run: each library row built ("row bookmarks_table while booting") and the session
+    // restore ("restore with the library open").
+    explicit MainScreenUnderTest(std::vector<std::string>& constructionSteps);
     ~MainScreenUnderTest();
     MainScreenUnderTest(const MainScreenUnderTest&) = delete;
     MainScreenUnderTest& operator=(const MainScreenUnderTest&) = delete;
@@ -67,6 +82,12 @@ public:
     double availableHeight() const;
     // The delayed calls the screen has waiting on the run loop.
     std::size_t delayedCallsPending() const;
+    // What the interface's outlet of this name holds; null while unset or for no outlet.
+    std::shared_ptr<platform::Responder> outlet(const std::string& name) const;
+    // Whether the screen answers to an action the interface definition names, and whether it
+    // takes an outlet of this name (binding nothing to it).
+    bool hasAction(const std::string& name) const;
+    bool acceptsOutlet(const std::string& name);
 
     // ---- The panes ----
     // Starts a top-level load of the address in the pane.
@@ -98,6 +119,16 @@ public:
     ToolBarSlides& toolBarSlides() const;
     // The documents, bookmarks and copies the screen keeps.
     DbManager& library() const;
+    AdBannerSlot& adBannerSlot() const;
+    Curtains& curtains() const;
+    FindOnPage& findOnPage() const;
+    PageGestures& pageGestures() const;
+    PaneLayout& paneLayout() const;
+    URLBar& urlBar() const;
+    WebPanes& webPanes() const;
+    WebsitesStrip& websitesStrip() const;
+    // What hears the typing in the screen's text fields.
+    std::shared_ptr<platform::TextFieldDelegate> textFieldDelegate() const;
 
     // ---- What a person does ----
     // Chooses the halo menu's item of this command key ("setTTSLangKey", ...).
@@ -110,6 +141,8 @@ public:
     void setDeviceConnected(bool connected);
     // Whether the screen takes the device to be online.
     bool isDeviceConnected() const;
+    // Adds the page of the current pane to the library, as the add button does.
+    void addCurrentPageToLibrary();
 
 private:
     std::shared_ptr<LumorandeViewController> m_controller;
