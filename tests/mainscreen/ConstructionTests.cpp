@@ -1,5 +1,16 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/AdBannerSlot.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/ScreenWindow.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/ToolBarSlides.h"
+#include "speech/ReadAloud.h"
+#include "speech/avatar/MVMorphProject.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/NoiseLayer.h"
@@ -37,28 +48,13 @@ bool documentsHas(const std::string& name)
     return FileManager::fileExists(path::appendingPathComponent(Folders::documents(), name));
 }
 
-// Follows the two construction steps whose order matters, and what the state was then.
-class OrderWatchingController : public LumorandeViewController {
-public:
-    std::vector<std::string> steps;
-    void addIconsToScrollView(const std::string& table) override
-    {
-        steps.push_back("row " + table + (sessionLifeCycle().isBooting() ? " while booting" : ""));
-        LumorandeViewController::addIconsToScrollView(table);
-    }
-    void avatarAndLastSessionLaunch() override
-    {
-        steps.push_back(std::string("restore") + (dbManager && dbManager->isOpen() ? " with the library open" : ""));
-        LumorandeViewController::avatarAndLastSessionLaunch();
-    }
-};
-
 }
 
 TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresTheSession)
 {
     StartUpEnvironment env(DeviceIdiom::Tablet);
-    auto controller = env.buildController<OrderWatchingController>();
+    std::vector<std::string> steps;
+    testsupport::MainScreenUnderTest screen(steps);
 
     const std::pair<const char*, const char*> firstRun[] = {
         { "URL_DICTIONARY_FIRSTLANGUAGE", "http://www.thefreedictionary.com" },
@@ -80,51 +76,51 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_TRUE(documentsHas(".lumorande.sqlite"));
     EXPECT_FALSE(documentsHas(".lumorande_iPhone.sqlite"));
     EXPECT_TRUE(documentsHas(".lumorande_docs"));
-    ASSERT_TRUE(controller->dbManager && controller->dbManager->isOpen());
+    ASSERT_TRUE(screen.library().isOpen());
 
     // The library's rows are built while booting, so what earlier runs stored shows, then
     // the session restore runs with the library open and reopens the document the
     // bundle's session names.
-    EXPECT_EQ(controller->steps,
+    EXPECT_EQ(steps,
         (std::vector<std::string> { "row scribels_table while booting", "row bookmarks_table while booting", "row RSS_table while booting",
             "row readlater_table while booting", "restore with the library open" }));
-    EXPECT_EQ(controller->documentEditor().titleField()->text(), library::kHelpDocumentTitle);
-    EXPECT_FALSE(controller->documentEditor().textView()->text().empty());
-    EXPECT_NE(controller->documentEditor().openDocumentIndex(), LumorandeViewController::kNoOpenDocumentTag);
-    EXPECT_EQ(controller->launcher().views().scribelsScrollView->subviews().size(),
-        static_cast<std::size_t>(controller->dbManager->getLumoRecordsCount("scribels_table")));
+    EXPECT_EQ(screen.documentEditor().titleField()->text(), library::kHelpDocumentTitle);
+    EXPECT_FALSE(screen.documentEditor().textView()->text().empty());
+    EXPECT_NE(screen.documentEditor().openDocumentIndex(), DocumentEditor::kNoOpenDocumentTag);
+    EXPECT_EQ(screen.launcher().views().scribelsScrollView->subviews().size(),
+        static_cast<std::size_t>(screen.library().getLumoRecordsCount("scribels_table")));
 
     // What construction leaves behind.
-    EXPECT_EQ(controller->webPanes().currentPaneNumber(), 3);
-    EXPECT_FALSE(controller->sessionLifeCycle().isBooting());
-    EXPECT_TRUE(controller->networkMonitor().isConnected());
-    EXPECT_FALSE(controller->launcher().isVisible());
-    EXPECT_EQ(controller->documentEditor().fontSize(), 20.0f);
-    EXPECT_EQ(controller->documentEditor().textView()->font().name(), "AmericanTypewriter");
-    EXPECT_EQ(controller->documentEditor().undoManager()->levelsOfUndo(), 20u);
-    EXPECT_EQ(controller->readAloudFeature().currentVoice(), "EnglishUs:Susan:Normal");
-    ASSERT_TRUE(controller->readAloudFeature().prj());
-    EXPECT_TRUE(controller->readAloudFeature().prj()->isAvatarHidden());
-    EXPECT_TRUE(controller->readAloudFeature().sessionsCreated());
-    EXPECT_FALSE(controller->adBannerSlot().isShown());
+    EXPECT_EQ(screen.webPanes().currentPaneNumber(), 3);
+    EXPECT_FALSE(screen.sessionLifeCycle().isBooting());
+    EXPECT_TRUE(screen.networkMonitor().isConnected());
+    EXPECT_FALSE(screen.launcher().isVisible());
+    EXPECT_EQ(screen.documentEditor().fontSize(), 20.0f);
+    EXPECT_EQ(screen.documentEditor().textView()->font().name(), "AmericanTypewriter");
+    EXPECT_EQ(screen.documentEditor().undoManager()->levelsOfUndo(), 20u);
+    EXPECT_EQ(screen.readAloud().currentVoice(), "EnglishUs:Susan:Normal");
+    ASSERT_TRUE(screen.readAloud().prj());
+    EXPECT_TRUE(screen.readAloud().prj()->isAvatarHidden());
+    EXPECT_TRUE(screen.readAloud().sessionsCreated());
+    EXPECT_FALSE(screen.adBannerSlot().isShown());
     audio::FourCharCode category = 0;
     EXPECT_EQ(audio::AudioSession::shared().category(category), 0);
     EXPECT_EQ(category, audio::kAudioSessionCategory_AmbientSound) << "the ambient audio session is set up";
-    EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 768 - 60);
-    EXPECT_EQ(controller->pane(2)->toolMark->frame().origin.x, 1025);
-    EXPECT_DOUBLE_EQ(controller->pane(1)->title->alpha(), 0.85);
-    EXPECT_DOUBLE_EQ(controller->pane(3)->selTab->alpha(), 0.0);
-    EXPECT_TRUE(controller->pane(1)->addTabButton->isHidden());
-    EXPECT_EQ(controller->pane(0), nullptr);
-    EXPECT_EQ(controller->pane(4), nullptr);
+    EXPECT_EQ(screen.webPanes().pane(1)->toolMark->frame().origin.x, 768 - 60);
+    EXPECT_EQ(screen.webPanes().pane(2)->toolMark->frame().origin.x, 1025);
+    EXPECT_DOUBLE_EQ(screen.webPanes().pane(1)->title->alpha(), 0.85);
+    EXPECT_DOUBLE_EQ(screen.webPanes().pane(3)->selTab->alpha(), 0.0);
+    EXPECT_TRUE(screen.webPanes().pane(1)->addTabButton->isHidden());
+    EXPECT_EQ(screen.webPanes().pane(0), nullptr);
+    EXPECT_EQ(screen.webPanes().pane(4), nullptr);
     EXPECT_EQ(MenuController::shared().menuItems().size(), 1u);
     EXPECT_EQ(MenuController::shared().menuItems().front().title, "SAY");
-    EXPECT_EQ(controller->networkMonitor().runningMonitors().size(), 3u);
+    EXPECT_EQ(screen.networkMonitor().runningMonitors().size(), 3u);
     ASSERT_TRUE(CSSession::sharedSession());
     EXPECT_EQ(CSSession::sharedSession()->appKey(), "q7tnw2hd0zr8kbe");
     EXPECT_EQ(CSSession::sharedSession()->root(), "sandbox");
-    ASSERT_FALSE(controller->launcher().views().launcherToolbar->layer().sublayers().empty());
-    EXPECT_TRUE(std::dynamic_pointer_cast<NoiseLayer>(controller->launcher().views().launcherToolbar->layer().sublayers().front()));
+    ASSERT_FALSE(screen.launcher().views().launcherToolbar->layer().sublayers().empty());
+    EXPECT_TRUE(std::dynamic_pointer_cast<NoiseLayer>(screen.launcher().views().launcherToolbar->layer().sublayers().front()));
     EXPECT_TRUE(UserDefaults::standard().boolean("AlreadyRan"));
     for (auto& line : env.log)
         EXPECT_EQ(line.find("v4ms9xc1jypf3ol"), std::string::npos) << line;
@@ -133,29 +129,33 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
 TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
 {
     StartUpEnvironment env(DeviceIdiom::Phone);
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     EXPECT_EQ(defaultString("scribelFontSize"), "14");
     EXPECT_EQ(defaultString("scribelFontType"), "Verdana");
     EXPECT_TRUE(documentsHas(".lumorande_iPhone.sqlite"));
     EXPECT_FALSE(documentsHas(".lumorande.sqlite"));
-    EXPECT_TRUE(controller->dbManager->isOpen());
-    EXPECT_EQ(controller->documentEditor().fontSize(), 14.0f);
-    EXPECT_EQ(controller->view()->frame().size, (Size { 320, 460 }));
-    EXPECT_EQ(controller->webPanes().currentPaneNumber(), 3);
+    EXPECT_TRUE(screen.library().isOpen());
+    EXPECT_EQ(screen.documentEditor().fontSize(), 14.0f);
+    EXPECT_EQ(screen.view()->frame().size, (Size { 320, 460 }));
+    EXPECT_EQ(screen.webPanes().currentPaneNumber(), 3);
 }
 
 TEST(Construction, FirstRunDefaultsAreWrittenOnceUnlessTheLanguageIsEmptied)
 {
     StartUpEnvironment env;
-    env.buildController();
+    {
+        testsupport::MainScreenUnderTest first;
+    }
     auto& defaults = UserDefaults::standard();
     defaults.set("scribelFontType", "Courier");
 
-    env.buildController();
+    {
+        testsupport::MainScreenUnderTest second;
+    }
     EXPECT_EQ(defaultString("scribelFontType"), "Courier") << "a second start keeps the user's choice";
 
     defaults.set("TTSLang", "");
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     EXPECT_EQ(defaultString("scribelFontType"), "AmericanTypewriter") << "an empty language counts as a first run";
     EXPECT_EQ(defaultString("TTSLang"), "EnglishUs");
 }
@@ -183,18 +183,18 @@ TEST(Construction, StoredFontSettingsAreReadBackWithTheirFallbacks)
         defaults.set("scribelFontSize", c.size);
         defaults.set("scribelFontType", "Verdana");
         defaults.set("scribelFontColor", c.color);
-        auto controller = env.buildController();
+        testsupport::MainScreenUnderTest screen;
         SCOPED_TRACE(std::string(c.size) + " / " + c.color);
-        EXPECT_EQ(controller->documentEditor().fontSize(), c.expectedSize);
-        EXPECT_EQ(controller->documentEditor().textView()->font().pointSize(), c.expectedSize);
-        Color shown = controller->documentEditor().textView()->textColor();
+        EXPECT_EQ(screen.documentEditor().fontSize(), c.expectedSize);
+        EXPECT_EQ(screen.documentEditor().textView()->font().pointSize(), c.expectedSize);
+        Color shown = screen.documentEditor().textView()->textColor();
         EXPECT_NEAR(shown.red(), c.expectedColor.red(), 1e-6);
         EXPECT_NEAR(shown.green(), c.expectedColor.green(), 1e-6);
         EXPECT_NEAR(shown.blue(), c.expectedColor.blue(), 1e-6);
         EXPECT_NEAR(shown.alpha(), c.expectedColor.alpha(), 1e-6);
         // Not a first run: nothing was rewritten.
         EXPECT_EQ(defaultString("TTSLang"), "EnglishGb");
-        EXPECT_EQ(controller->readAloudFeature().TTSLang(), "EnglishGb");
+        EXPECT_EQ(screen.readAloud().TTSLang(), "EnglishGb");
     }
 }
 
@@ -202,38 +202,38 @@ TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
 {
     StartUpEnvironment env;
     auto window = std::make_shared<Window>();
-    auto controller = env.buildController();
-    window->addSubview(controller->view());
-    auto haloView = controller->halo().menu()->view();
-    ASSERT_EQ(haloView->superview(), controller->view());
+    testsupport::MainScreenUnderTest screen;
+    window->addSubview(screen.view());
+    auto haloView = screen.halo().menu()->view();
+    ASSERT_EQ(haloView->superview(), screen.view());
     ASSERT_FALSE(haloView->isHidden());
 
     // The document title field sits under the halo view and the panes' area; a tap there
     // reaches it.
-    auto& title = controller->documentEditor().titleField();
+    auto& title = screen.documentEditor().titleField();
     Rect place = title->convertRectToView(title->bounds(), nullptr);
     auto hit = window->hitTest(Point { place.midX(), place.midY() }, nullptr);
     ASSERT_TRUE(hit);
     EXPECT_FALSE(hit == haloView || hit->isDescendantOfView(haloView.get()));
-    EXPECT_EQ(hit, controller->documentEditor().titleField());
+    EXPECT_EQ(hit, screen.documentEditor().titleField());
 }
 
 TEST(Construction, RestartingMonitoringStopsTheRunningMonitorsFirst)
 {
     StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& monitor = controller->networkMonitor();
+    testsupport::MainScreenUnderTest screen;
+    auto& monitor = screen.networkMonitor();
     std::vector<std::weak_ptr<Reachability>> old;
     for (const auto& running : monitor.runningMonitors())
         old.emplace_back(running);
     ASSERT_EQ(old.size(), 3u);
 
-    controller->startReachabilityMonitor();
+    monitor.startReachabilityMonitor();
     for (const auto& gone : old)
         EXPECT_TRUE(gone.expired());
     EXPECT_EQ(monitor.runningMonitors().size(), 3u);
 
-    controller->stopReachabilityMonitor();
+    monitor.stopReachabilityMonitor();
     EXPECT_TRUE(monitor.runningMonitors().empty());
 }
 
@@ -241,11 +241,11 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
 {
     StartUpEnvironment env;
     Device::current().setOrientation(InterfaceOrientation::LandscapeLeft);
-    auto controller = env.buildController();
-    EXPECT_TRUE(controller->screenWindow().isLandscape());
-    EXPECT_TRUE(controller->screenWindow().isLandscapeLeft());
-    EXPECT_EQ(controller->view()->frame().size, (Size { 1024, 748 }));
-    EXPECT_EQ(controller->toolBarSlides().mainToolBar()->frame().width(), 1024);
-    EXPECT_EQ(controller->pane(1)->toolMark->frame().origin.x, 1024 - 60);
-    EXPECT_EQ(controller->halo().menu()->view()->frame().size, (Size { 1024, 768 }));
+    testsupport::MainScreenUnderTest screen;
+    EXPECT_TRUE(screen.screenWindow().isLandscape());
+    EXPECT_TRUE(screen.screenWindow().isLandscapeLeft());
+    EXPECT_EQ(screen.view()->frame().size, (Size { 1024, 748 }));
+    EXPECT_EQ(screen.toolBarSlides().mainToolBar()->frame().width(), 1024);
+    EXPECT_EQ(screen.webPanes().pane(1)->toolMark->frame().origin.x, 1024 - 60);
+    EXPECT_EQ(screen.halo().menu()->view()->frame().size, (Size { 1024, 768 }));
 }

@@ -1,5 +1,10 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/ToolBarSlides.h"
+#include "speech/ReadAloud.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "mainscreen/ControllerOutlets.h"
 
@@ -57,11 +62,11 @@ TEST(Interface, EveryOutletIsBuiltInTheMainViewForEachDeviceAndOrientation)
         SCOPED_TRACE(screen.name);
         StartUpEnvironment env(screen.idiom);
         Device::current().setOrientation(screen.orientation);
-        auto controller = env.buildController();
-        auto root = controller->view();
+        testsupport::MainScreenUnderTest mainScreen;
+        auto root = mainScreen.view();
         ASSERT_TRUE(root);
         for (const auto& name : mainscreen::controllerOutletNames()) {
-            auto value = mainscreen::controllerOutlet(*controller, name);
+            auto value = mainScreen.outlet(name);
             auto absent = kAbsent.find(name);
             if (absent != kAbsent.end() && absent->second.first == screen.idiom) {
                 EXPECT_FALSE(value) << name << " is absent: " << absent->second.second;
@@ -81,23 +86,24 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         SCOPED_TRACE(screen.name);
         StartUpEnvironment env(screen.idiom);
         Device::current().setOrientation(screen.orientation);
-        auto controller = env.buildController();
-        auto root = controller->view();
-        auto& text = controller->documentEditor().textView();
+        testsupport::MainScreenUnderTest mainScreen;
+        auto root = mainScreen.view();
+        auto& text = mainScreen.documentEditor().textView();
+        auto& panes = mainScreen.webPanes();
         ASSERT_TRUE(text);
-        EXPECT_EQ(controller->documentEditor().titleField()->text(), "How to use Tellora");
+        EXPECT_EQ(mainScreen.documentEditor().titleField()->text(), "How to use Tellora");
         EXPECT_NE(text->text().find("Tellora puts a writing desk"), std::string::npos);
-        EXPECT_NE(controller->documentEditor().openDocumentIndex(), LumorandeViewController::kNoOpenDocumentTag);
+        EXPECT_NE(mainScreen.documentEditor().openDocumentIndex(), DocumentEditor::kNoOpenDocumentTag);
 
         // The document lies on screen, its first lines above pane 3; the tool bars on top.
         Rect textFrame = text->convertRectToView(text->bounds(), root.get());
-        Rect paneFrame = controller->pane(3)->browserView->convertRectToView(controller->pane(3)->browserView->bounds(), root.get());
-        Rect barFrame = controller->toolBarSlides().mainToolBar()->frame();
+        Rect paneFrame = panes.pane(3)->browserView->convertRectToView(panes.pane(3)->browserView->bounds(), root.get());
+        Rect barFrame = mainScreen.toolBarSlides().mainToolBar()->frame();
         EXPECT_GE(textFrame.minX(), 0);
         EXPECT_LE(textFrame.maxX(), root->bounds().width());
         EXPECT_GE(textFrame.minY(), barFrame.maxY());
         EXPECT_LT(textFrame.minY() + 40, paneFrame.minY());
-        EXPECT_FALSE(controller->pane(3)->browserView->isHidden());
+        EXPECT_FALSE(panes.pane(3)->browserView->isHidden());
         EXPECT_LE(paneFrame.maxY(), root->bounds().height() + 1);
 
         // A tap on the document's text reaches the text view, not the panes' area over it.
@@ -107,14 +113,14 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         // down to the folded bars of panes 2 and 1.
         auto picture = ViewRenderer::renderImage(*root, 1, true);
         ASSERT_TRUE(picture);
-        Rect folded = controller->pane(2)->browserView->convertRectToView(controller->pane(2)->browserView->bounds(), root.get());
+        Rect folded = panes.pane(2)->browserView->convertRectToView(panes.pane(2)->browserView->bounds(), root.get());
         EXPECT_GE(folded.minY(), paneFrame.minY() + 44) << "pane 3's bar shows above the folded ones";
         if (folded.minY() > paneFrame.minY() + 60) {
             EXPECT_EQ(picture->bitmap()->pixelAt(4, static_cast<int>(folded.minY()) - 4), (RGBA8 { 255, 255, 255, 255 }));
         }
-        EXPECT_FALSE(controller->pane(1)->browserView->isHidden() || controller->pane(2)->browserView->isHidden());
+        EXPECT_FALSE(panes.pane(1)->browserView->isHidden() || panes.pane(2)->browserView->isHidden());
         // The parked bars wait out of sight.
-        for (const auto& parked : { controller->launcher().views().launcherView, controller->readAloudFeature().views().speechToolbar }) {
+        for (const auto& parked : { mainScreen.launcher().views().launcherView, mainScreen.readAloud().views().speechToolbar }) {
             Rect frame = parked->frame();
             EXPECT_TRUE(frame.minY() >= root->bounds().height() || frame.maxY() <= 0) << frame.minY();
         }
@@ -126,12 +132,12 @@ TEST(Interface, EveryConnectedActionIsOneTheControllerHas)
     // A definition that names an unknown action or outlet fails to load; a load that
     // succeeds has every control connected.
     StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest mainScreen;
     std::set<std::string> names;
     for (const auto& name : mainscreen::controllerActionNames()) {
-        EXPECT_TRUE(controller->actionNamed(name)) << name;
+        EXPECT_TRUE(mainScreen.hasAction(name)) << name;
         names.insert(name);
     }
-    EXPECT_FALSE(controller->actionNamed("noSuchAction"));
-    EXPECT_FALSE(controller->setOutlet("noSuchOutlet", InterfaceObject {}));
+    EXPECT_FALSE(mainScreen.hasAction("noSuchAction"));
+    EXPECT_FALSE(mainScreen.acceptsOutlet("noSuchOutlet"));
 }
