@@ -1,5 +1,21 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/FindOnPage.h"
+#include "browser/PageGestures.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "editor/Sketch.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/LumorandeGlobals.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/ScreenWindow.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/Sharing.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
+#include "speech/ReadAloud.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "speech/SpeechTestSupport.h"
 
@@ -9,6 +25,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/headless/WebViewDouble.h"
+#include "platform/services/ImagePickerController.h"
+#include "platform/services/MailComposeViewController.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/PrintInteractionController.h"
 #include "platform/ui/Button.h"
@@ -32,11 +50,6 @@ using namespace platform;
 using mainscreentest::StartUpEnvironment;
 
 namespace {
-
-Dictionary haloItem(const std::string& title)
-{
-    return Dictionary { { "title", title }, { "icon", "" } };
-}
 
 std::string lastToast()
 {
@@ -65,16 +78,15 @@ class HaloDispatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        controller = env.buildController();
         env.time.advance(5);
-        controller->webPanes().setCurrentPaneNumber(1);
-        controller->sessionLifeCycle().setBooting(false);
+        screen.webPanes().setCurrentPaneNumber(1);
+        screen.sessionLifeCycle().setBooting(false);
     }
 
     void choose(const std::string& title)
     {
-        controller->halo().setMenuVisible(true);
-        controller->haloMenuDidFinished(haloItem(title));
+        screen.halo().setMenuVisible(true);
+        screen.pressHaloCommand(title);
         env.time.advance(0.1);
     }
 
@@ -94,7 +106,7 @@ protected:
 
     std::string lastRequestOf(int n)
     {
-        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(controller->pane(n)->webView);
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(screen.paneWebView(n));
         auto urls = web ? web->requestURLs() : std::vector<std::string>();
         return urls.empty() ? std::string() : urls.back();
     }
@@ -104,7 +116,7 @@ protected:
     StartUpEnvironment env;
     // The speech platform, for the tests whose commands speak.
     std::optional<speechtest::PlatformPeer> peer;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest screen;
 };
 
 TEST(HaloWebTags, LinkAndImagePartsAreReadAndTheLaterPartWins)
@@ -132,39 +144,39 @@ TEST(HaloWebTags, LinkAndImagePartsAreReadAndTheLaterPartWins)
 
 TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
 {
-    controller->halo().setSelectedWebTags("A||docs%2Fpage.html||Example");
-    controller->halo().setMenuVisible(true);
+    screen.halo().setSelectedWebTags("A||docs%2Fpage.html||Example");
+    screen.halo().setMenuVisible(true);
     // A language the label does not show yet: a refresh would show it.
-    const std::string label = controller->readAloudFeature().currentVoice();
-    controller->readAloudFeature().setTTSLang("Danish");
-    controller->haloMenuDidFinished(std::nullopt);
+    const std::string label = screen.readAloud().currentVoice();
+    screen.readAloud().setTTSLang("Danish");
+    screen.halo().didFinish(std::nullopt);
 
-    EXPECT_FALSE(controller->halo().isMenuVisible());
-    EXPECT_EQ(controller->halo().selectedWebTags(), "");
-    EXPECT_EQ(controller->halo().selectedWebText(), "Example");
-    EXPECT_EQ(controller->readAloudFeature().currentVoice(), label);
-    EXPECT_FALSE(controller->halo().menu()->view()->superview());
+    EXPECT_FALSE(screen.halo().isMenuVisible());
+    EXPECT_EQ(screen.halo().selectedWebTags(), "");
+    EXPECT_EQ(screen.halo().selectedWebText(), "Example");
+    EXPECT_EQ(screen.readAloud().currentVoice(), label);
+    EXPECT_FALSE(screen.halo().menu()->view()->superview());
 }
 
 // Each command reaches its operation: observed through what that operation changes. The
 // commands that speak are last, checked by what reaches the speech platform.
 TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
 {
-    using C = LumorandeViewController;
+    using C = testsupport::MainScreenUnderTest;
     peer.emplace();
     auto toast = [](const char* text) { return [text](C&) { EXPECT_TRUE(toastShown(text)) << "last notice: " << lastToast(); }; };
     auto speaks = [this](const std::string& text) { return [this, text](C&) { EXPECT_TRUE(spoke(text)) << text; }; };
     auto withHistory = [](int index) {
         return [index](C& c) {
-            c.pane(1)->history = { "http://a.test/1", "http://a.test/2" };
-            c.pane(1)->historyIdx = index;
+            c.webPanes().pane(1)->history = { "http://a.test/1", "http://a.test/2" };
+            c.webPanes().pane(1)->historyIdx = index;
         };
     };
     auto select = [](const char* text) { return [text](C& c) { c.halo().setSelectedWebText(text); }; };
     // A composer an earlier case left up is closed as a person closes it.
     auto closeMail = [](C& c) {
-        if (auto composer = std::dynamic_pointer_cast<MailComposeViewController>(c.modalViewController()))
-            c.mailComposeController_didFinishWithResult_error(*composer, MailComposeResult::Cancelled, std::nullopt);
+        if (auto composer = std::dynamic_pointer_cast<MailComposeViewController>(c.presentedScreen()))
+            composer->cancel();
     };
     auto document = [closeMail](const char* text) {
         return [text, closeMail](C& c) {
@@ -189,14 +201,14 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
     } cases[] = {
         { "voiceVerySlowKey", {},
             [](C& c) {
-                EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "5");
+                EXPECT_EQ(c.readAloud().TTSSpeed(), "5");
                 EXPECT_EQ(lastToast(), "Voice speed changed to Very Slow");
                 EXPECT_EQ(UserDefaults::standard().string("TTSSpeed").value_or(""), "40");
             } },
-        { "voiceSlowKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "25"); } },
-        { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "40"); } },
-        { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "55"); } },
-        { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSSpeed(), "85"); } },
+        { "voiceSlowKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "25"); } },
+        { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "40"); } },
+        { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "55"); } },
+        { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "85"); } },
         { "copyLinkKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fa||X"); },
             [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "http://x.test/a");
@@ -209,24 +221,25 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             } },
         { "saveImageKey", [](C& c) { c.halo().setSelectedWebTags("IMG||pic.png"); }, toast("Image saved in your Photos Library") },
         { "copyScribelKey", document("my document"), [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
-        { "favoritesKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
-        { "savedScribelsKey", [](C& c) { c.hideLauncher(); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
-        { "htmlPreviewKey", [](C& c) { c.readAloudFeature().setTTSLang("German"); },
+        { "favoritesKey", [](C& c) { c.launcher().hideLauncher(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
+        { "savedScribelsKey", [](C& c) { c.launcher().hideLauncher(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
+        { "htmlPreviewKey", [](C& c) { c.readAloud().setTTSLang("German"); },
             [](C& c) {
-                EXPECT_EQ(c.readAloudFeature().TTSLang_TRANS(), "German");
-                EXPECT_EQ(c.readAloudFeature().AVATAR_VOICE1_TRANS(), lumorandeGlobals().voiceName);
+                EXPECT_EQ(c.readAloud().TTSLang_TRANS(), "German");
+                EXPECT_EQ(c.readAloud().AVATAR_VOICE1_TRANS(), lumorandeGlobals().voiceName);
             } },
-        { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSLang(), "EnglishUs"); } },
+        { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishUs"); } },
         { "readerKey", {}, toast("Cleaning current Web page...") },
-        { "secondLanguageKey", [](C& c) { c.pane(1)->isReaderActivated = true; },
-            [](C& c) { EXPECT_EQ(c.readAloudFeature().TTSLang(), "EnglishGb"); } },
-        { "RSSKey", [](C& c) { c.pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
-        { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 0); } },
-        { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.pane(1)->historyIdx, 1); } },
-        { "reloadKey", [](C& c) { c.pane(1)->isReloading = false; }, [](C& c) { EXPECT_TRUE(c.pane(1)->isReloading); } },
+        { "secondLanguageKey", [](C& c) { c.webPanes().pane(1)->isReaderActivated = true; },
+            [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishGb"); } },
+        { "RSSKey", [](C& c) { c.webPanes().pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
+        { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 0); } },
+        { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 1); } },
+        { "reloadKey", [](C& c) { c.webPanes().pane(1)->isReloading = false; },
+            [](C& c) { EXPECT_TRUE(c.webPanes().pane(1)->isReloading); } },
         { "deleteHistoryKey", withHistory(1),
             [](C& c) {
-                EXPECT_TRUE(c.pane(1)->history.empty());
+                EXPECT_TRUE(c.webPanes().pane(1)->history.empty());
                 // The feed the RSS key started may report its failure in between.
                 bool told = false;
                 for (auto& button : ToastManager::sharedManager().shownButtons())
@@ -234,7 +247,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 EXPECT_TRUE(told);
             } },
         { "deleteCookiesKey", {}, toast("Web Browser Cookies deleted") },
-        { "addNewIconKey", [](C& c) { c.hideLauncher(); }, toast("Current Web Page added to your favorites") },
+        { "addNewIconKey", [](C& c) { c.launcher().hideLauncher(false); }, toast("Current Web Page added to your favorites") },
         { "aboutKey", {},
             [](C& c) {
                 EXPECT_TRUE(c.halo().isAboutScreenShown());
@@ -250,7 +263,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
                 if (!bar.findOnPage) {
                     bar.findOnPage = std::make_shared<TextField>();
                     c.view()->addSubview(bar.findOnPage);
-                    bar.findOnPage->setDelegate(c.sharedAs<C>());
+                    bar.findOnPage->setDelegate(c.textFieldDelegate());
                 }
                 if (!bar.searchToolBar) {
                     bar.searchToolBar = std::make_shared<View>();
@@ -281,10 +294,10 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             paneLoads(3, fixed("http://x.test/new")) },
         { "toScribelKey", [](C& c) { c.halo().setSelectedWebText("quoted words"); },
             [](C& c) { EXPECT_NE(c.documentEditor().textView()->text().find("quoted words"), std::string::npos); } },
-        { "toScribelKeyL", [](C& c) { c.pane(1)->title->setText("Pane Title"); },
+        { "toScribelKeyL", [](C& c) { c.webPanes().pane(1)->title->setText("Pane Title"); },
             [](C& c) {
                 EXPECT_NE(c.documentEditor().textView()->text().find("Pane Title"), std::string::npos);
-                EXPECT_EQ(c.documentEditor().counterLabel()->text(), c.counterText(c.documentEditor().textView()->text()));
+                EXPECT_EQ(c.documentEditor().counterLabel()->text(), c.documentEditor().counterText(c.documentEditor().textView()->text()));
             } },
         { "undoKey",
             [](C& c) {
@@ -297,7 +310,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "sketchKey",
             [](C& c) {
                 if (c.sketch().isPaintingMode())
-                    c.toggleSkecthEditor();
+                    c.sketch().toggleEditor();
             },
             [](C& c) { EXPECT_TRUE(c.sketch().isPaintingMode()); } },
         { "copySketchKey", {}, toast("Sketch copied to Pasteboard. You can paste it in other Apps") },
@@ -313,8 +326,8 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "printScribelKey", document("Print me"),
             [](C&) { EXPECT_NE(PrintInteractionController::shared().lastOutputPath().find("Halo Notes"), std::string::npos); } },
         { "unlinkCloudStoreKey", {}, toast("Already Unlinked!") },
-        { "savePDFKey", [&](C& c) { readLaterCount = c.dbManager->getLumoRecordsCount("readlater_table"); },
-            [&](C& c) { EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), readLaterCount + 1); } },
+        { "savePDFKey", [&](C& c) { readLaterCount = c.library().getLumoRecordsCount("readlater_table"); },
+            [&](C& c) { EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), readLaterCount + 1); } },
         // The e-mail of a held link mails it, and the selection it made is forgotten.
         { "emailKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fm||Mail link"); },
             [](C& c) {
@@ -326,14 +339,14 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "exportMP3Key", document("Export me"),
             [this](C& c) {
                 EXPECT_TRUE(spoke("Export me"));
-                EXPECT_FALSE(c.readAloudFeature().sendsMP3ViaEmail());
-                c.cancelDownloadingMP3();
+                EXPECT_FALSE(c.readAloud().sendsMP3ViaEmail());
+                c.readAloud().cancelDownloadingMP3();
             } },
         { "emailMP3Key", document("Export and mail me"),
             [this](C& c) {
                 EXPECT_TRUE(spoke("Export and mail me"));
-                EXPECT_TRUE(c.readAloudFeature().sendsMP3ViaEmail());
-                c.cancelDownloadingMP3();
+                EXPECT_TRUE(c.readAloud().sendsMP3ViaEmail());
+                c.readAloud().cancelDownloadingMP3();
             } },
         { "talkKey", select("Say the selection"), speaks("Say the selection") },
         { "firstLanguageWordsKey", [](C& c) { c.halo().setSelectedWebTags("A||x.html||The link words"); },
@@ -344,47 +357,47 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "secondLanguageWordsKey", select("Second words"), speaks("Second words") },
         { "secondLanguageKey",
             [](C& c) {
-                c.pane(1)->isReaderActivated = false;
-                c.pane(1)->isRSSActivated = false;
+                c.webPanes().pane(1)->isReaderActivated = false;
+                c.webPanes().pane(1)->isRSSActivated = false;
                 c.halo().setSelectedWebText("Outside reader mode");
             },
             speaks("Outside reader mode") },
         { "firstLanguageScribelKey", document("First language document"), speaks("First language document") },
         { "secondLanguageScribelKey", document("Second language document"), speaks("Second language document") },
     };
-    controller->networkMonitor().setConnected(true);
+    screen.networkMonitor().setConnected(true);
     for (auto& c : cases) {
         SCOPED_TRACE(c.key);
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
-        controller->webPanes().setCurrentPaneNumber(1);
+        screen.webPanes().setCurrentPaneNumber(1);
         if (getenv("HALO_UPTO") && std::string(c.key) == getenv("HALO_UPTO"))
             break;
         if (c.prepare)
-            c.prepare(*controller);
+            c.prepare(screen);
         choose(c.key);
-        c.check(*controller);
+        c.check(screen);
     }
 }
 
 TEST_F(HaloDispatchTest, ClosingStepClosesTheMenuAndRefreshesTheVoiceLabelExceptForFind)
 {
-    controller->readAloudFeature().setTTSSpeed("55");
+    screen.readAloud().setTTSSpeed("55");
     choose("noSuchKey");
-    EXPECT_FALSE(controller->halo().isMenuVisible());
-    EXPECT_EQ(controller->readAloudFeature().currentVoice(),
-        controller->readAloudFeature().TTSLang() + ":" + lumorandeGlobals().voiceName + ":" + controller->currentTTSSpeed());
+    EXPECT_FALSE(screen.halo().isMenuVisible());
+    EXPECT_EQ(screen.readAloud().currentVoice(),
+        screen.readAloud().TTSLang() + ":" + lumorandeGlobals().voiceName + ":" + screen.readAloud().currentTTSSpeed());
 
-    const std::string label = controller->readAloudFeature().currentVoice();
-    controller->readAloudFeature().setTTSSpeed("85");
+    const std::string label = screen.readAloud().currentVoice();
+    screen.readAloud().setTTSSpeed("85");
     choose("findOnPageKey");
-    EXPECT_EQ(controller->readAloudFeature().currentVoice(), label) << "not refreshed";
-    EXPECT_TRUE(controller->launcher().isTypingInField());
+    EXPECT_EQ(screen.readAloud().currentVoice(), label) << "not refreshed";
+    EXPECT_TRUE(screen.launcher().isTypingInField());
 }
 
 TEST_F(HaloDispatchTest, EveryCommandKeyIsComparedOnceInTableOrder)
 {
-    const auto& table = controller->halo().commands();
+    const auto& table = screen.halo().commands();
     std::set<std::string> seen;
     for (auto& command : table)
         EXPECT_TRUE(seen.insert(command.key).second) << command.key;
@@ -418,10 +431,10 @@ TEST_F(HaloDispatchTest, EveryCommandKeyIsComparedOnceInTableOrder)
 
 TEST_F(HaloDispatchTest, ReadKeySavesTheSevenSettingsAndTellsTheUser)
 {
-    controller->readAloudFeature().setTTSSpeed("25");
+    screen.readAloud().setTTSSpeed("25");
     choose("readDKKey");
     auto& defaults = UserDefaults::standard();
-    EXPECT_EQ(controller->readAloudFeature().TTSLang(), "Danish");
+    EXPECT_EQ(screen.readAloud().TTSLang(), "Danish");
     EXPECT_EQ(defaults.string("TTSLang").value_or(""), "Danish");
     EXPECT_EQ(defaults.string("AVATAR_VOICE1").value_or(""), "Frida");
     EXPECT_EQ(defaults.string("FIRST_LANGUAGE_TRANS").value_or(""), "da");
@@ -433,13 +446,13 @@ TEST_F(HaloDispatchTest, ReadKeySavesTheSevenSettingsAndTellsTheUser)
     EXPECT_EQ(lastToast(), "TTS Read Aloud language changed to Danish");
     EXPECT_EQ(lastToastTime(), 7.0);
     // The label shows the new voice.
-    EXPECT_EQ(controller->readAloudFeature().currentVoice(), "Danish:Frida:" + controller->currentTTSSpeed());
+    EXPECT_EQ(screen.readAloud().currentVoice(), "Danish:Frida:" + screen.readAloud().currentTTSSpeed());
 }
 
 TEST_F(HaloDispatchTest, KReadKeyChangesTheRunOnlyAndEsperantoKeepsTheSites)
 {
     choose("kreadDKKey");
-    EXPECT_EQ(controller->readAloudFeature().TTSLang(), "Danish");
+    EXPECT_EQ(screen.readAloud().TTSLang(), "Danish");
     EXPECT_NE(UserDefaults::standard().string("TTSLang").value_or(""), "Danish");
 
     auto sitesBefore = lumorandeGlobals().dictionarySiteURL + lumorandeGlobals().searchEngineSiteURL;
@@ -453,22 +466,22 @@ TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGive
 {
     choose("transDEKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "de");
-    EXPECT_EQ(controller->readAloudFeature().TTSLang_TRANS(), "German");
-    EXPECT_EQ(controller->readAloudFeature().AVATAR_VOICE1_TRANS(), "Katrin");
+    EXPECT_EQ(screen.readAloud().TTSLang_TRANS(), "German");
+    EXPECT_EQ(screen.readAloud().AVATAR_VOICE1_TRANS(), "Katrin");
     choose("transJAKey");
     EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "ja");
-    EXPECT_EQ(controller->readAloudFeature().TTSLang_TRANS(), "German");
+    EXPECT_EQ(screen.readAloud().TTSLang_TRANS(), "German");
 }
 
 // The language chosen for a translation is the one a translated page is read in.
 TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
 {
     peer.emplace();
-    controller->webPanes().setCurrentPaneNumber(3);
+    screen.webPanes().setCurrentPaneNumber(3);
     choose("transDEKey");
     // What the translation's completion leaves behind in pane 3.
-    controller->pane(3)->isTranslated = true;
-    controller->halo().setSelectedWebText("Guten Tag");
+    screen.webPanes().pane(3)->isTranslated = true;
+    screen.halo().setSelectedWebText("Guten Tag");
     choose("talkKey");
     ASSERT_TRUE(spoke("Guten Tag"));
     bool german = false;
@@ -494,10 +507,10 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
             return headless::ScriptReply("words on the page");
         return std::nullopt;
     };
-    controller->networkMonitor().setConnected(true);
-    controller->pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
+    screen.networkMonitor().setConnected(true);
+    screen.webPanes().pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
     env.time.advance(2);
-    auto& editorView = controller->documentEditor().textView();
+    auto& editorView = screen.documentEditor().textView();
     editorView->setText("a document with a selected part");
     editorView->setSelectedRange({ 18, 13 });
 
@@ -506,15 +519,15 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
         std::shared_ptr<View> view;
         const char* spoken;
     } cases[] = {
-        { "page", controller->pane(1)->webView, "words on the page" },
+        { "page", screen.webPanes().pane(1)->webView, "words on the page" },
         { "document", editorView, "selected part" },
     };
     auto& menu = MenuController::shared();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller->webPanes().setCurrentPaneNumber(1);
+        screen.webPanes().setCurrentPaneNumber(1);
         // The finger that made the selection went down on the view.
-        controller->pageGestures().setLocationTapWeb(c.view->convertPointToView(Point(20, 20), controller->view().get()));
+        screen.pageGestures().setLocationTapWeb(c.view->convertPointToView(Point(20, 20), screen.view().get()));
         ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
         // Beside the text view's own editing actions, SAY is the one the controller adds.
         EXPECT_THAT(menu.visibleActions(), ::testing::Contains("lumorandeContextMenu"));
@@ -534,51 +547,51 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
 
 TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {
-    controller->networkMonitor().setConnected(true);
-    controller->screenWindow().startIn(InterfaceOrientation::LandscapeRight);
-    auto& button = controller->webPanes().outletsForBinding().haloBrowserMenu;
+    screen.networkMonitor().setConnected(true);
+    screen.screenWindow().startIn(InterfaceOrientation::LandscapeRight);
+    auto& button = screen.webPanes().outletsForBinding().haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();
-    controller->didPressHaloMenuButton(*button);
-    EXPECT_TRUE(controller->halo().isMenuVisible());
-    EXPECT_EQ(controller->pageGestures().locationTap().x, 900);
-    EXPECT_EQ(controller->pageGestures().locationTap().y, 20);
-    EXPECT_TRUE(controller->halo().menu()->view()->superview());
+    screen.halo().didPressHaloMenuButton(*button);
+    EXPECT_TRUE(screen.halo().isMenuVisible());
+    EXPECT_EQ(screen.pageGestures().locationTap().x, 900);
+    EXPECT_EQ(screen.pageGestures().locationTap().y, 20);
+    EXPECT_TRUE(screen.halo().menu()->view()->superview());
 
     // A second press while the halo is up changes nothing.
-    controller->pageGestures().setLocationTap(Point { 1, 1 });
-    controller->didPressHaloMenuButton(*button);
-    EXPECT_EQ(controller->pageGestures().locationTap().x, 1);
+    screen.pageGestures().setLocationTap(Point { 1, 1 });
+    screen.halo().didPressHaloMenuButton(*button);
+    EXPECT_EQ(screen.pageGestures().locationTap().x, 1);
 
     // After the dispatch the button works again.
-    controller->haloMenuDidFinished(std::nullopt);
-    controller->didPressHaloMenuButton(*button);
-    EXPECT_TRUE(controller->halo().isMenuVisible());
+    screen.halo().didFinish(std::nullopt);
+    screen.halo().didPressHaloMenuButton(*button);
+    EXPECT_TRUE(screen.halo().isMenuVisible());
 }
 
 TEST_F(HaloDispatchTest, OfflineTheMainHaloStaysClosedButTheDocumentHaloOpens)
 {
-    controller->networkMonitor().setConnected(false);
-    auto& button = controller->webPanes().outletsForBinding().haloBrowserMenu;
+    screen.networkMonitor().setConnected(false);
+    auto& button = screen.webPanes().outletsForBinding().haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();
-    controller->didPressHaloMenuButton(*button);
+    screen.halo().didPressHaloMenuButton(*button);
     env.time.advance(0.1);
-    EXPECT_FALSE(controller->halo().isMenuVisible());
-    EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
+    EXPECT_FALSE(screen.halo().isMenuVisible());
+    EXPECT_EQ(lastToast(), "Not connected to the Internet.");
 
-    controller->halo().setDocumentToolbarTouched(true);
-    controller->didPressHaloMenuButton(*button);
-    EXPECT_TRUE(controller->halo().isMenuVisible());
+    screen.halo().setDocumentToolbarTouched(true);
+    screen.halo().didPressHaloMenuButton(*button);
+    EXPECT_TRUE(screen.halo().isMenuVisible());
 }
 
 TEST(HaloTriggerCentre, PhoneHaloCentreFollowsTheMainView)
 {
     StartUpEnvironment env(DeviceIdiom::Phone);
-    auto controller = env.buildController();
-    controller->view()->setFrame(Rect { Point { 0, 0 }, Size { 320, 460 } });
-    controller->screenWindow().startIn(InterfaceOrientation::Portrait);
-    auto centre = controller->halo().haloCentre();
+    testsupport::MainScreenUnderTest screen;
+    screen.view()->setFrame(Rect { Point { 0, 0 }, Size { 320, 460 } });
+    screen.screenWindow().startIn(InterfaceOrientation::Portrait);
+    auto centre = screen.halo().haloCentre();
     EXPECT_EQ(centre.x, 160);
     EXPECT_EQ(centre.y, 230);
 }

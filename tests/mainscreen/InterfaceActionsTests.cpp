@@ -1,9 +1,20 @@
 // The main screen's controls reach their operations: a finger taps each control where the
 // interface put it (through the window, the halo view and the panes' area above it), and
-// the operation's effect shows in the controller.
+// the operation's effect shows in the feature that owns it.
 
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/FindOnPage.h"
+#include "browser/PaneLayout.h"
+#include "browser/URLBar.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "editor/Sketch.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/ScreenWindow.h"
+#include "mainscreen/ToolBarSlides.h"
+#include "speech/ReadAloud.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
@@ -27,14 +38,14 @@ using mainscreentest::StartUpEnvironment;
 
 namespace {
 
-using Controller = LumorandeViewController;
+using MainScreen = testsupport::MainScreenUnderTest;
 
 struct ControlCase {
     const char* name;
     // The control to tap, after `prepare` has run.
-    std::function<std::shared_ptr<View>(Controller&)> control;
-    std::function<void(Controller&)> prepare;
-    std::function<bool(Controller&)> effect;
+    std::function<std::shared_ptr<View>(MainScreen&)> control;
+    std::function<void(MainScreen&)> prepare;
+    std::function<bool(MainScreen&)> effect;
 };
 
 std::string lastToast()
@@ -45,7 +56,7 @@ std::string lastToast()
 
 // The document tool bar's button that sends the action, found by its place: close, read
 // aloud, undo and redo come first, left to right.
-std::shared_ptr<View> documentButton(Controller& c, std::size_t index)
+std::shared_ptr<View> documentButton(MainScreen& c, std::size_t index)
 {
     std::vector<std::shared_ptr<View>> buttons;
     for (const auto& subview : c.documentEditor().toolBar()->subviews()) {
@@ -64,51 +75,52 @@ void bringIn(const std::shared_ptr<View>& bar, double y)
 }
 
 // The side toolbar's buttons, pane 1's larger and smaller text first.
-std::shared_ptr<View> sideToolBarButton(Controller& c, std::size_t index)
+std::shared_ptr<View> sideToolBarButton(MainScreen& c, std::size_t index)
 {
     const auto& buttons = c.toolBarSlides().lateralToolbar()->subviews();
     return index < buttons.size() ? buttons[index] : nullptr;
 }
 
 const ControlCase kCases[] = {
-    { "the launcher's resize button gives it its maximized layout", [](Controller& c) { return c.launcher().views().resizeLauncherButton; },
-        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher().isMaximized(); } },
-    { "the side toolbar's smaller text button zooms pane 3 out", [](Controller& c) { return sideToolBarButton(c, 5); },
-        [](Controller& c) { c.showLateralToolBar(); },
-        [](Controller& c) {
-            auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(c.pane(3)->webView);
+    { "the launcher's resize button gives it its maximized layout", [](MainScreen& c) { return c.launcher().views().resizeLauncherButton; },
+        [](MainScreen& c) { c.launcher().showLauncher(); }, [](MainScreen& c) { return c.launcher().isMaximized(); } },
+    { "the side toolbar's smaller text button zooms pane 3 out", [](MainScreen& c) { return sideToolBarButton(c, 5); },
+        [](MainScreen& c) { c.toolBarSlides().showLateralToolBar(); },
+        [](MainScreen& c) {
+            auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(c.webPanes().pane(3)->webView);
             const auto& scripts = web->evaluatedScripts();
             return !scripts.empty() && scripts.back() == "decreaseFontSize()";
         } },
-    { "the shared launcher button shows the launcher", [](Controller& c) { return c.webPanes().views().browserShowLauncher; }, {},
-        [](Controller& c) { return c.launcher().isVisible(); } },
-    { "the new address button brings the URL bar up", [](Controller& c) { return c.webPanes().views().browserNewURLButton; }, {},
-        [](Controller& c) { return !c.urlBar().addressBar()->isHidden() && c.urlBar().addressBar()->frame().origin.y < 900; } },
-    { "a closed pane's tab opens it", [](Controller& c) { return c.pane(1)->maximizeBrowserView; },
-        [](Controller& c) { c.toggleBrowserView1(); }, [](Controller& c) { return !c.pane(1)->browserView->isHidden(); } },
-    { "pane 3's minimize button closes it", [](Controller& c) { return c.pane(3)->minimizeBrowserView; }, {},
-        [](Controller& c) { return c.pane(3)->browserView->isHidden(); } },
-    { "the halo button opens the main halo", [](Controller& c) { return c.webPanes().views().haloBrowserMenu; }, {},
-        [](Controller& c) { return c.halo().isMenuVisible(); } },
-    { "the full-screen button sends the panes away", [](Controller& c) { return c.documentEditor().fullScreenButton(); }, {},
-        [](Controller& c) { return c.documentEditor().isFullScreen() && c.pane(3)->browserView->frame().origin.y >= 1000; } },
-    { "the redo button without a change says so", [](Controller& c) { return documentButton(c, 3); }, {},
-        [](Controller&) { return lastToast() == "No actions Redo!"; } },
+    { "the shared launcher button shows the launcher", [](MainScreen& c) { return c.webPanes().views().browserShowLauncher; }, {},
+        [](MainScreen& c) { return c.launcher().isVisible(); } },
+    { "the new address button brings the URL bar up", [](MainScreen& c) { return c.webPanes().views().browserNewURLButton; }, {},
+        [](MainScreen& c) { return !c.urlBar().addressBar()->isHidden() && c.urlBar().addressBar()->frame().origin.y < 900; } },
+    { "a closed pane's tab opens it", [](MainScreen& c) { return c.webPanes().pane(1)->maximizeBrowserView; },
+        [](MainScreen& c) { c.paneLayout().toggleBrowserView(1); },
+        [](MainScreen& c) { return !c.webPanes().pane(1)->browserView->isHidden(); } },
+    { "pane 3's minimize button closes it", [](MainScreen& c) { return c.webPanes().pane(3)->minimizeBrowserView; }, {},
+        [](MainScreen& c) { return c.webPanes().pane(3)->browserView->isHidden(); } },
+    { "the halo button opens the main halo", [](MainScreen& c) { return c.webPanes().views().haloBrowserMenu; }, {},
+        [](MainScreen& c) { return c.halo().isMenuVisible(); } },
+    { "the full-screen button sends the panes away", [](MainScreen& c) { return c.documentEditor().fullScreenButton(); }, {},
+        [](MainScreen& c) { return c.documentEditor().isFullScreen() && c.webPanes().pane(3)->browserView->frame().origin.y >= 1000; } },
+    { "the redo button without a change says so", [](MainScreen& c) { return documentButton(c, 3); }, {},
+        [](MainScreen&) { return lastToast() == "No actions Redo!"; } },
     { "the hash key types a hash into the document",
-        [](Controller& c) { return c.screenWindow().views().scribelKeyboardToolBar->subviews().front(); },
-        [](Controller& c) {
+        [](MainScreen& c) { return c.screenWindow().views().scribelKeyboardToolBar->subviews().front(); },
+        [](MainScreen& c) {
             c.documentEditor().textView()->setSelectedRange({ 0, 0 });
             bringIn(c.screenWindow().views().scribelKeyboardToolBar, 600);
         },
-        [](Controller& c) { return c.documentEditor().textView()->text().rfind("## How", 0) == 0; } },
-    { "the launcher's edit button starts icon edit mode", [](Controller& c) { return c.launcher().views().editLauncherButton; },
-        [](Controller& c) { c.showLauncher(); }, [](Controller& c) { return c.launcher().isEditingIcons(); } },
-    { "the speech tool bar's face button shows the avatar", [](Controller& c) { return c.readAloudFeature().views().toggleAvatar; },
-        [](Controller& c) { bringIn(c.readAloudFeature().views().speechToolbar, 0); },
-        [](Controller& c) { return !c.readAloudFeature().prj()->isAvatarHidden(); } },
-    { "the green pen takes the green ink", [](Controller& c) { return c.sketch().outletsForBinding().greenPainterButton; },
-        [](Controller& c) { c.toggleSkecthEditor(); },
-        [](Controller& c) {
+        [](MainScreen& c) { return c.documentEditor().textView()->text().rfind("## How", 0) == 0; } },
+    { "the launcher's edit button starts icon edit mode", [](MainScreen& c) { return c.launcher().views().editLauncherButton; },
+        [](MainScreen& c) { c.launcher().showLauncher(); }, [](MainScreen& c) { return c.launcher().isEditingIcons(); } },
+    { "the speech tool bar's face button shows the avatar", [](MainScreen& c) { return c.readAloud().views().toggleAvatar; },
+        [](MainScreen& c) { bringIn(c.readAloud().views().speechToolbar, 0); },
+        [](MainScreen& c) { return !c.readAloud().prj()->isAvatarHidden(); } },
+    { "the green pen takes the green ink", [](MainScreen& c) { return c.sketch().outletsForBinding().greenPainterButton; },
+        [](MainScreen& c) { c.sketch().toggleEditor(); },
+        [](MainScreen& c) {
             return c.sketch().pen() == Sketch::Pen { 0, 1, 0, 1, 15 };
         } },
 };
@@ -123,13 +135,13 @@ TEST_P(InterfaceControl, ReachesItsOperationThroughTheWindow)
     SCOPED_TRACE(testCase.name);
     StartUpEnvironment env;
     auto window = std::make_shared<Window>(Rect(0, 0, 768, 1024));
-    auto controller = env.buildController();
-    window->addSubview(controller->view());
+    testsupport::MainScreenUnderTest screen;
+    window->addSubview(screen.view());
     env.time.advance(1);
     if (testCase.prepare)
-        testCase.prepare(*controller);
+        testCase.prepare(screen);
     env.time.advance(1);
-    auto control = testCase.control(*controller);
+    auto control = testCase.control(screen);
     ASSERT_TRUE(control);
     Rect place = control->convertRectToView(control->bounds(), nullptr);
     Point centre { place.midX(), place.midY() };
@@ -137,7 +149,7 @@ TEST_P(InterfaceControl, ReachesItsOperationThroughTheWindow)
     ASSERT_TRUE(hit && (hit == control || hit->isDescendantOfView(control.get()))) << "something covers the control";
     TouchSynthesizer(window).tap(centre);
     env.time.advance(1);
-    EXPECT_TRUE(testCase.effect(*controller));
+    EXPECT_TRUE(testCase.effect(screen));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachArea, InterfaceControl, ::testing::ValuesIn(kCases),
@@ -146,15 +158,15 @@ INSTANTIATE_TEST_SUITE_P(EachArea, InterfaceControl, ::testing::ValuesIn(kCases)
 TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
 {
     StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     env.time.advance(1);
 
     // The segments choose the row; the launcher's operation hides the others.
-    auto& segments = controller->launcher().views().launcherControl;
+    auto& segments = screen.launcher().views().launcherControl;
     segments->setSelectedSegmentIndex(2);
     segments->sendActionsForControlEvents(ControlEventValueChanged);
-    EXPECT_FALSE(controller->launcher().views().RSSScrollView->isHidden());
-    EXPECT_TRUE(controller->launcher().views().bookmarksScrollView->isHidden());
+    EXPECT_FALSE(screen.launcher().views().RSSScrollView->isHidden());
+    EXPECT_TRUE(screen.launcher().views().bookmarksScrollView->isHidden());
 
     // The shared find bar's next segment steps the current pane's match, and Done parks it.
     auto& page = env.world->pagesMatching("http://steps.test/*");
@@ -164,13 +176,13 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
             return headless::ScriptReply("3");
         return std::nullopt;
     };
-    controller->pane(3)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://steps.test/")));
+    screen.paneWebView(3)->loadRequest(net::URLRequest(*net::URL::parse("http://steps.test/")));
     env.time.advance(5);
-    controller->webPanes().setCurrentPaneNumber(3);
-    controller->findOnPage3("a");
-    const auto& steps = controller->findOnPage().views().sharedControl;
+    screen.webPanes().setCurrentPaneNumber(3);
+    screen.findOnPage().search(3, "a");
+    const auto& steps = screen.findOnPage().views().sharedControl;
     steps->setSelectedSegmentIndex(2);
     steps->sendActionsForControlEvents(ControlEventValueChanged);
-    EXPECT_EQ(controller->findOnPage().currentMatch(3), 1);
+    EXPECT_EQ(screen.findOnPage().currentMatch(3), 1);
     EXPECT_EQ(steps->titleForSegment(1), "2/3");
 }
