@@ -1,8 +1,18 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/LoadFilter.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Curtains.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/ToolBarSlides.h"
+#include "mainscreen/WebsitesStrip.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "mainscreen/ThumbImageView.h"
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 
 #include "library/DbManager.h"
@@ -38,19 +48,18 @@ namespace {
 struct LauncherScreen {
     explicit LauncherScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
-        controller = env.buildController();
-        window->addSubview(controller->view());
+        window->addSubview(screen.view());
         for (const char* table : { "bookmarks_table", "scribels_table", "RSS_table", "readlater_table" })
             sql(std::string("DELETE FROM ") + table);
-        controller->networkMonitor().setConnected(true);
+        screen.networkMonitor().setConnected(true);
         // The panel takes touches above the tap-blocking curtain.
-        controller->view()->bringSubviewToFront(controller->launcher().views().launcherView);
+        screen.view()->bringSubviewToFront(screen.launcher().views().launcherView);
     }
 
     static std::string libraryFile()
     {
-        return path::appendingPathComponent(
-            Folders::documents(), LumorandeViewController::isPad() ? ".lumorande.sqlite" : ".lumorande_iPhone.sqlite");
+        return path::appendingPathComponent(Folders::documents(),
+            Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad ? ".lumorande.sqlite" : ".lumorande_iPhone.sqlite");
     }
 
     void sql(const std::string& statement)
@@ -85,7 +94,7 @@ struct LauncherScreen {
         record.kUUID = makeUUIDString();
         record.isEditable = true;
         record.scribelContent = content;
-        record.orderIndex = controller->dbManager->getLumoRecordsCount(table);
+        record.orderIndex = screen.library().getLumoRecordsCount(table);
         if (fill)
             fill(record);
         if (thumbnail) {
@@ -96,7 +105,7 @@ struct LauncherScreen {
             ASSERT_TRUE(png.ok());
             ASSERT_TRUE(FileManager::writeData(path::appendingPathComponent(folder, "thumbnail.png"), png.value()).ok());
         }
-        ASSERT_TRUE(controller->dbManager->saveRecordLumorandeDB_parent_tableName(record, nullptr, table));
+        ASSERT_TRUE(screen.library().saveRecordLumorandeDB_parent_tableName(record, nullptr, table));
     }
 
     std::vector<std::shared_ptr<ThumbImageView>> icons(const std::shared_ptr<ScrollView>& row)
@@ -112,7 +121,7 @@ struct LauncherScreen {
     std::vector<std::string> titles(const std::string& table)
     {
         std::vector<std::string> result;
-        for (auto& record : controller->dbManager->getLumoRecords_filter(table, ""))
+        for (auto& record : screen.library().getLumoRecords_filter(table, ""))
             result.push_back(record.title.value_or("") + "@" + std::to_string(record.orderIndex));
         return result;
     }
@@ -120,7 +129,7 @@ struct LauncherScreen {
     // The addresses pane n's current web view was asked to load.
     std::vector<std::string> loadsOf(int n)
     {
-        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(controller->pane(n)->webView);
+        auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(screen.paneWebView(n));
         return web ? web->requestURLs() : std::vector<std::string>();
     }
 
@@ -129,7 +138,7 @@ struct LauncherScreen {
 
     StartUpEnvironment env;
     std::shared_ptr<Window> window { std::make_shared<Window>(Rect(0, 0, 768, 1024)) };
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest screen;
     TouchSynthesizer touches { window };
 };
 
@@ -141,9 +150,9 @@ TEST(Launcher, RowIsBuiltFromItsTableWithPlaceholderForAMissingThumbnail)
     launcher.add("scribels_table", kTypeScribel, std::string(41, 'a'), true, std::string(276, 'x'));
     launcher.add("scribels_table", kTypeScribel, "no picture", false);
     launcher.add("scribels_table", kTypeScribel, std::string(40, 'b'), true, std::string(275, 'y'));
-    launcher.controller->updateScribelsScrollView();
+    launcher.screen.launcher().updateScribelsScrollView();
 
-    auto& row = launcher.controller->launcher().views().scribelsScrollView;
+    auto& row = launcher.screen.launcher().views().scribelsScrollView;
     auto icons = launcher.icons(row);
     ASSERT_EQ(icons.size(), 3u);
     for (std::size_t i = 0; i < icons.size(); ++i) {
@@ -153,7 +162,7 @@ TEST(Launcher, RowIsBuiltFromItsTableWithPlaceholderForAMissingThumbnail)
     }
     EXPECT_EQ(row->contentSize(), (Size { 735, 230 }));
     // The record without a picture stays in the library.
-    EXPECT_EQ(launcher.controller->dbManager->getLumoRecordsCount("scribels_table"), 3);
+    EXPECT_EQ(launcher.screen.library().getLumoRecordsCount("scribels_table"), 3);
 
     auto textOf = [](const std::shared_ptr<ThumbImageView>& icon) {
         std::pair<std::string, std::string> texts;
@@ -172,17 +181,17 @@ TEST(Launcher, RowIsBuiltFromItsTableWithPlaceholderForAMissingThumbnail)
 TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
 {
     LauncherScreen launcher;
-    auto& c = *launcher.controller;
-    c.showLauncher();
+    auto& c = launcher.screen;
+    c.launcher().showLauncher();
     EXPECT_TRUE(c.launcher().isVisible());
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 635);
     c.launcher().views().launcherControl->setSelectedSegmentIndex(2);
-    c.launcherControlAction();
+    c.launcher().launcherControlAction();
     EXPECT_FALSE(c.launcher().views().RSSScrollView->isHidden());
     EXPECT_TRUE(c.launcher().views().bookmarksScrollView->isHidden());
-    c.toggleLauncher();
-    c.toggleLauncher();
-    c.toggleLauncher();
+    c.launcher().toggleLauncher();
+    c.launcher().toggleLauncher();
+    c.launcher().toggleLauncher();
     EXPECT_FALSE(c.launcher().isVisible());
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 1030);
     EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), 2);
@@ -192,10 +201,10 @@ TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
         EXPECT_TRUE((*row)->isHidden());
 
     // After the documents launcher, showing selects bookmarks again.
-    c.showSavedDocuments();
+    c.launcher().showSavedDocuments();
     EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), SegmentedControl::kNoSegment);
-    c.hideLauncher();
-    c.showLauncher();
+    c.launcher().hideLauncher(false);
+    c.launcher().showLauncher();
     EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), 0);
     EXPECT_FALSE(c.launcher().views().bookmarksScrollView->isHidden());
 }
@@ -205,8 +214,8 @@ TEST(Launcher, TapOpensADocumentAndCountsAVisitButNotOnTheDeleteCorner)
     LauncherScreen launcher;
     launcher.add("scribels_table", kTypeScribel, "First", true, "first text");
     launcher.add("scribels_table", kTypeScribel, "Second", true, "second text");
-    auto& c = *launcher.controller;
-    c.showSavedDocuments();
+    auto& c = launcher.screen;
+    c.launcher().showSavedDocuments();
     auto icons = launcher.icons(c.launcher().views().scribelsScrollView);
     ASSERT_EQ(icons.size(), 2u);
 
@@ -227,14 +236,14 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     LauncherScreen launcher;
     launcher.add("bookmarks_table", kTypeBookmark, "Site");
     launcher.add("scribels_table", kTypeScribel, "Doc");
-    auto& c = *launcher.controller;
+    auto& c = launcher.screen;
     c.networkMonitor().setConnected(false);
-    c.addIconsToScrollView("bookmarks_table");
-    c.didPressIconButton_type(0, kTypeBookmark);
+    c.launcher().addIconsToScrollView("bookmarks_table");
+    c.tapLauncherIcon(0, kTypeBookmark);
     EXPECT_EQ(launcher.visits("bookmarks_table", "Site"), 0);
-    EXPECT_TRUE(c.pane(3)->browserView->isHidden());
+    EXPECT_TRUE(c.webPanes().pane(3)->browserView->isHidden());
 
-    c.showSavedDocuments();
+    c.launcher().showSavedDocuments();
     auto icon = launcher.icons(c.launcher().views().scribelsScrollView).at(0);
     launcher.touches.hold(launcher.centreOf(icon), 0.5);
     EXPECT_TRUE(c.launcher().isEditingIcons());
@@ -253,9 +262,9 @@ TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
     LauncherScreen launcher;
     for (const char* title : { "A", "B", "C" })
         launcher.add("bookmarks_table", kTypeBookmark, title);
-    auto& c = *launcher.controller;
-    c.addIconsToScrollView("bookmarks_table");
-    c.showLauncher();
+    auto& c = launcher.screen;
+    c.launcher().addIconsToScrollView("bookmarks_table");
+    c.launcher().showLauncher();
     auto icons = launcher.icons(c.launcher().views().bookmarksScrollView);
     ASSERT_EQ(icons.size(), 3u);
 
@@ -280,9 +289,9 @@ TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
     LauncherScreen launcher;
     for (const char* title : { "A", kLastSessionTitle, "B", "C" })
         launcher.add("bookmarks_table", kTypeBookmark, title);
-    auto& c = *launcher.controller;
-    c.addIconsToScrollView("bookmarks_table");
-    c.showLauncher();
+    auto& c = launcher.screen;
+    c.launcher().addIconsToScrollView("bookmarks_table");
+    c.launcher().showLauncher();
     auto& row = c.launcher().views().bookmarksScrollView;
     auto nameOf = [](const std::shared_ptr<ThumbImageView>& icon) {
         for (auto& child : icon->subviews())
@@ -297,7 +306,7 @@ TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
         for (std::size_t place = 0; place < icons.size(); ++place) {
             shown.push_back(nameOf(icons[place]));
             EXPECT_EQ(icons[place]->home().origin.x, 245.0 * double(place)) << nameOf(icons[place]);
-            EXPECT_EQ(c.dbManager->getLumoRecordAt_tableName(int(icons[place]->tag()), "bookmarks_table").title.value_or(""),
+            EXPECT_EQ(c.library().getLumoRecordAt_tableName(int(icons[place]->tag()), "bookmarks_table").title.value_or(""),
                 nameOf(icons[place]));
         }
         EXPECT_EQ(shown, names);
@@ -316,10 +325,10 @@ TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
     expectIconsOnTheirRecords({ "B", "A", "C" });
 
     // A deleted.
-    c.editLauncherIcons();
+    c.launcher().editLauncherIcons();
     auto button = std::dynamic_pointer_cast<Button>(launcher.icons(row)[1]->subviews().at(1));
     ASSERT_TRUE(button);
-    c.didPressDeleteIconButton(button);
+    c.launcher().didPressDeleteIconButton(button);
     auto sheets = ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
@@ -328,17 +337,17 @@ TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
     expectIconsOnTheirRecords({ "B", "C" });
 
     // The next save writes the session last; C's icon follows its record.
-    c.saveSession();
+    c.sessionLifeCycle().saveSession();
     EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { "B@0", "C@1", "Last Session@2" }));
     expectIconsOnTheirRecords({ "B", "C" });
 
     // Neither the most visited row nor a search offers it.
-    c.showTopVisitsIcons();
+    c.launcher().showTopVisitsIcons();
     for (auto& icon : launcher.icons(c.launcher().views().topScrollView))
         EXPECT_NE(nameOf(icon), kLastSessionTitle);
     auto& field = *c.launcher().views().launcherURLSearchInput;
     field.setText("");
-    c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 0 }, "Session");
+    field.replaceRange({ 0, 0 }, "Session");
     EXPECT_TRUE(launcher.icons(c.launcher().views().searchScrollView).empty());
     EXPECT_FALSE(c.launcher().views().noResultsLabel->isHidden());
 }
@@ -346,8 +355,8 @@ TEST(Launcher, TheSessionHasNoIconAndEditsAroundItKeepTheStoredOrder)
 TEST(Launcher, AutoscrollSpeedGrowsTowardTheEdgeAndStopsAtTheContentEnd)
 {
     LauncherScreen launcher;
-    auto& c = *launcher.controller;
-    EXPECT_EQ(c.autoscrollDistanceForProximityToEdge(20), 9); // tablet: 65-point zone
+    auto& c = launcher.screen;
+    EXPECT_EQ(Launcher::autoscrollDistanceForProximityToEdge(20), 9); // tablet: 65-point zone
     auto& row = *c.launcher().views().bookmarksScrollView;
     row.setFrame(Rect(7, 56, 738, 230));
     row.setContentSize(Size { 980, 230 });
@@ -361,14 +370,14 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     LauncherScreen launcher;
     for (const char* title : { "D0", "D1", "D2", "D3" })
         launcher.add("scribels_table", kTypeScribel, title);
-    auto& c = *launcher.controller;
-    c.showSavedDocuments();
+    auto& c = launcher.screen;
+    c.launcher().showSavedDocuments();
     c.documentEditor().setOpenDocumentIndex(1);
     auto icons = launcher.icons(c.launcher().views().scribelsScrollView);
     auto button = std::dynamic_pointer_cast<Button>(icons[1]->subviews().at(1));
     ASSERT_TRUE(button);
 
-    c.didPressDeleteIconButton(button);
+    c.launcher().didPressDeleteIconButton(button);
     auto sheets = ActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1u);
     sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
@@ -377,12 +386,12 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     EXPECT_EQ(c.launcher().views().scribelsScrollView->contentSize().width, 750);
     EXPECT_EQ(icons[2]->tag(), 1);
     EXPECT_EQ(icons[3]->frame().origin.x, 490);
-    EXPECT_EQ(c.documentEditor().openDocumentIndex(), LumorandeViewController::kNoOpenDocumentTag);
+    EXPECT_EQ(c.documentEditor().openDocumentIndex(), DocumentEditor::kNoOpenDocumentTag);
     EXPECT_EQ(c.documentEditor().titleField()->text(), "New Document Title");
 
     // A second confirmation within 0.6 s is refused.
-    c.didPressDeleteIconButton2(std::dynamic_pointer_cast<Button>(icons[2]->subviews().at(1)));
-    EXPECT_EQ(c.dbManager->getLumoRecordsCount("scribels_table"), 3);
+    c.launcher().didPressDeleteIconButton2(std::dynamic_pointer_cast<Button>(icons[2]->subviews().at(1)));
+    EXPECT_EQ(c.library().getLumoRecordsCount("scribels_table"), 3);
     launcher.env.time.advance(0.6);
     EXPECT_FALSE(c.launcher().isDeletingIcon());
 }
@@ -393,40 +402,38 @@ TEST(Launcher, EveryLibraryRowOffersDeleteInEditModeAndDeletingRemovesTheRecordA
         const char* table;
         const char* type;
         const char* confirmation;
-        void (LumorandeViewController::*show)();
+        void (Launcher::*show)();
         std::shared_ptr<ScrollView> Launcher::Views::*row;
     };
     const Case cases[] = {
-        { "bookmarks_table", kTypeBookmark, "Delete Bookmark", &LumorandeViewController::showBookmarksIcons,
-            &Launcher::Views::bookmarksScrollView },
-        { "RSS_table", kTypeRSS, "Delete Feed", &LumorandeViewController::showRSSIcons, &Launcher::Views::RSSScrollView },
-        { "readlater_table", kTypeReadLater, "Delete Read Later Copy", &LumorandeViewController::showReadLaterIcons,
+        { "bookmarks_table", kTypeBookmark, "Delete Bookmark", &Launcher::showBookmarksIcons, &Launcher::Views::bookmarksScrollView },
+        { "RSS_table", kTypeRSS, "Delete Feed", &Launcher::showRSSIcons, &Launcher::Views::RSSScrollView },
+        { "readlater_table", kTypeReadLater, "Delete Read Later Copy", &Launcher::showReadLaterIcons,
             &Launcher::Views::readLaterScrollView },
-        { "scribels_table", kTypeScribel, "Delete Document", &LumorandeViewController::showSavedDocuments,
-            &Launcher::Views::scribelsScrollView },
+        { "scribels_table", kTypeScribel, "Delete Document", &Launcher::showSavedDocuments, &Launcher::Views::scribelsScrollView },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.table);
         LauncherScreen launcher;
         launcher.add(test.table, test.type, "first");
         launcher.add(test.table, test.type, "second");
-        auto& c = *launcher.controller;
-        c.addIconsToScrollView(test.table);
-        (c.*test.show)();
+        auto& c = launcher.screen;
+        c.launcher().addIconsToScrollView(test.table);
+        (c.launcher().*test.show)();
         const auto& row = c.launcher().views().*test.row;
         auto icons = launcher.icons(row);
         ASSERT_EQ(icons.size(), 2u);
         auto button = std::dynamic_pointer_cast<Button>(icons[0]->subviews().at(1));
         ASSERT_TRUE(button);
         EXPECT_TRUE(button->isHidden());
-        c.editLauncherIcons();
+        c.launcher().editLauncherIcons();
         launcher.env.time.advance(0.5);
         EXPECT_FALSE(button->isHidden()) << "edit mode shows the delete button";
 
         const std::string folder = path::appendingPathComponent(
-            Folders::documents(), *library::itemFolderPath(c.dbManager->getLumoRecordAt_tableName(0, test.table).kUUID.value_or("")));
+            Folders::documents(), *library::itemFolderPath(c.library().getLumoRecordAt_tableName(0, test.table).kUUID.value_or("")));
         ASSERT_TRUE(FileManager::fileExists(folder));
-        c.didPressDeleteIconButton(button);
+        c.launcher().didPressDeleteIconButton(button);
         auto sheets = ActionSheet::visibleSheets();
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0]->buttonTitleAtIndex(sheets[0]->destructiveButtonIndex()), test.confirmation);
@@ -444,8 +451,8 @@ TEST(Launcher, RenameStoresThroughReturnAndRestoresOtherwise)
     const std::string longTitle = std::string(45, 'L') + "'; DROP TABLE bookmarks_table; --";
     launcher.add("bookmarks_table", kTypeBookmark, longTitle);
     launcher.add("bookmarks_table", kTypeBookmark, "Other");
-    auto& c = *launcher.controller;
-    c.addIconsToScrollView("bookmarks_table");
+    auto& c = launcher.screen;
+    c.launcher().addIconsToScrollView("bookmarks_table");
     auto icons = launcher.icons(c.launcher().views().bookmarksScrollView);
     auto fieldOf = [](const std::shared_ptr<ThumbImageView>& icon) {
         for (auto& child : icon->subviews())
@@ -455,11 +462,11 @@ TEST(Launcher, RenameStoresThroughReturnAndRestoresOtherwise)
     };
 
     fieldOf(icons[0])->setText("typed but not confirmed");
-    c.restoreIconNames(*fieldOf(icons[0]));
+    c.launcher().restoreIconNames(*fieldOf(icons[0]));
     EXPECT_EQ(fieldOf(icons[0])->text(), longTitle);
 
     fieldOf(icons[1])->setText("Renamed 'quoted'");
-    EXPECT_TRUE(c.renameIconFromField(*fieldOf(icons[1])));
+    EXPECT_TRUE(c.launcher().renameIconFromField(*fieldOf(icons[1])));
     EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { longTitle + "@0", "Renamed 'quoted'@1" }));
 }
 
@@ -469,7 +476,7 @@ TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
     for (int i = 0; i < 12; ++i)
         launcher.add("bookmarks_table", kTypeBookmark, "page " + std::to_string(i));
     launcher.add("scribels_table", kTypeScribel, "it's quoted");
-    auto& c = *launcher.controller;
+    auto& c = launcher.screen;
     auto& field = *c.launcher().views().launcherURLSearchInput;
     auto& row = c.launcher().views().searchScrollView;
 
@@ -487,17 +494,17 @@ TEST(Launcher, SearchAsYouTypeRebuildsTheResultsRow)
     };
     for (const Case& test : cases) {
         field.setText(test.before);
-        EXPECT_EQ(c.textField_shouldChangeCharactersInRange_replacementString(field, test.range, test.replacement), true);
+        EXPECT_TRUE(field.replaceRange(test.range, test.replacement));
         EXPECT_EQ(launcher.icons(row).size(), test.icons) << test.replacement;
         EXPECT_EQ(c.launcher().views().noResultsLabel->isHidden(), !test.noResults) << test.replacement;
     }
     // Deleting the last character, or pressing return, leaves the row empty or as it is.
     field.setText("'");
-    c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 1 }, "");
+    field.replaceRange({ 0, 1 }, "");
     EXPECT_TRUE(launcher.icons(row).empty());
     field.setText("p");
-    c.textField_shouldChangeCharactersInRange_replacementString(field, { 1, 0 }, "a");
-    c.textField_shouldChangeCharactersInRange_replacementString(field, { 2, 0 }, "\n");
+    field.replaceRange({ 1, 0 }, "a");
+    field.replaceRange({ 2, 0 }, "\n");
     EXPECT_EQ(launcher.icons(row).size(), 10u);
 }
 
@@ -507,12 +514,12 @@ TEST(Launcher, ASearchShowsItsResultsOnEveryDeviceAndEndsWithTheLauncherDown)
         SCOPED_TRACE(idiom == DeviceIdiom::Phone ? "phone" : "tablet");
         LauncherScreen launcher(idiom);
         launcher.add("bookmarks_table", kTypeBookmark, "harbour");
-        auto& c = *launcher.controller;
-        c.showLauncher();
+        auto& c = launcher.screen;
+        c.launcher().showLauncher();
         launcher.env.time.advance(1);
         auto& field = *c.launcher().views().launcherURLSearchInput;
         ASSERT_TRUE(field.becomeFirstResponder());
-        c.textField_shouldChangeCharactersInRange_replacementString(field, { 0, 0 }, "harb");
+        field.replaceRange({ 0, 0 }, "harb");
         launcher.env.time.advance(1);
         EXPECT_FALSE(c.launcher().views().searchScrollView->isHidden());
         EXPECT_EQ(launcher.icons(c.launcher().views().searchScrollView).size(), 1u);
@@ -533,8 +540,8 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     for (const char* title : { "A", "B", "C" })
         launcher.add("bookmarks_table", kTypeBookmark, title, true, {},
             [title](LumoItem& record) { record.url1 = std::string("http://") + title + ".test/"; });
-    auto& c = *launcher.controller;
-    c.previousWebsites();
+    auto& c = launcher.screen;
+    c.websitesStrip().previousWebsites();
     EXPECT_EQ(c.websitesStrip().position(), 2);
     EXPECT_EQ(launcher.visits("bookmarks_table", "C"), 1);
     // The shield covers the slide only; the record's page loads in pane 1.
@@ -542,7 +549,7 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     launcher.env.time.advance(0.6);
     EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://C.test/" }));
-    c.nextWebsites();
+    c.websitesStrip().nextWebsites();
     EXPECT_EQ(c.websitesStrip().position(), 0);
     EXPECT_EQ(launcher.visits("bookmarks_table", "A"), 1);
     launcher.env.time.advance(0.6);
@@ -550,24 +557,24 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://A.test/" }));
 
     // The document window and an open find bar go before the next record opens in pane 1.
-    ASSERT_TRUE(c.documentEditor().documentWindow() && c.pane(2)->URLSearchToolBar);
+    ASSERT_TRUE(c.documentEditor().documentWindow() && c.webPanes().pane(2)->URLSearchToolBar);
     c.documentEditor().documentWindow()->setHidden(false);
-    c.pane(2)->URLSearchToolBar->setHidden(false);
-    c.nextWebsites();
+    c.webPanes().pane(2)->URLSearchToolBar->setHidden(false);
+    c.websitesStrip().nextWebsites();
     launcher.env.time.advance(0.6);
     EXPECT_TRUE(c.documentEditor().documentWindow()->isHidden());
-    EXPECT_TRUE(c.pane(2)->URLSearchToolBar->isHidden());
+    EXPECT_TRUE(c.webPanes().pane(2)->URLSearchToolBar->isHidden());
 
     c.networkMonitor().setConnected(false);
     const int before = c.websitesStrip().position();
-    c.nextWebsites();
+    c.websitesStrip().nextWebsites();
     EXPECT_EQ(c.websitesStrip().position(), before);
 }
 
 TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
 {
     LauncherScreen launcher;
-    auto& c = *launcher.controller;
+    auto& c = launcher.screen;
     auto& control = *c.launcher().views().launcherControl;
     const std::map<std::string, std::shared_ptr<ScrollView>> rowOfTitle = {
         { "Bookmarks", c.launcher().views().bookmarksScrollView },
@@ -575,12 +582,12 @@ TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
         { "Feeds", c.launcher().views().RSSScrollView },
         { "Most Visited", c.launcher().views().topScrollView },
     };
-    c.showLauncher();
+    c.launcher().showLauncher();
     ASSERT_EQ(control.numberOfSegments(), rowOfTitle.size());
     for (std::size_t segment = 0; segment < control.numberOfSegments(); ++segment) {
         const std::string title = control.titleForSegment(segment);
         control.setSelectedSegmentIndex(static_cast<int>(segment));
-        c.launcherControlAction();
+        c.launcher().launcherControlAction();
         ASSERT_TRUE(rowOfTitle.count(title)) << title;
         for (auto& [name, row] : rowOfTitle)
             EXPECT_EQ(row->isHidden(), name != title) << "segment " << segment << " titled " << title << ", row " << name;
@@ -590,7 +597,7 @@ TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
 TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
 {
     LauncherScreen launcher;
-    auto& c = *launcher.controller;
+    auto& c = launcher.screen;
     launcher.add("bookmarks_table", kTypeBookmark, "Site", true, {}, [](LumoItem& record) { record.url1 = "http://site.test/page"; });
     launcher.add("RSS_table", kTypeRSS, "News", true, {}, [](LumoItem& record) { record.url1 = "http://127.0.0.1:9/news.rss"; });
     std::string copy;
@@ -603,28 +610,27 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         [](LumoItem& record) { record.offlineHTMLURL = *library::offlineHTMLURL(*record.kUUID, library::OfflineCopy::HTML); });
     ASSERT_TRUE(FileManager::writeText(copy, "<html><body>kept</body></html>").ok());
     for (const char* table : { "bookmarks_table", "RSS_table", "readlater_table" })
-        c.addIconsToScrollView(table);
+        c.launcher().addIconsToScrollView(table);
 
     struct Case {
         const char* name;
-        void (LumorandeViewController::*showRow)();
+        void (Launcher::*showRow)();
         std::shared_ptr<ScrollView> row;
         std::size_t icon;
         bool connected;
         std::string loaded;
     };
     const Case cases[] = {
-        { "bookmark", &LumorandeViewController::showBookmarksIcons, c.launcher().views().bookmarksScrollView, 0, true,
-            "http://site.test/page" },
-        { "feed", &LumorandeViewController::showRSSIcons, c.launcher().views().RSSScrollView, 0, true, "" },
-        { "read-later copy, offline", &LumorandeViewController::showReadLaterIcons, c.launcher().views().readLaterScrollView, 0, false,
+        { "bookmark", &Launcher::showBookmarksIcons, c.launcher().views().bookmarksScrollView, 0, true, "http://site.test/page" },
+        { "feed", &Launcher::showRSSIcons, c.launcher().views().RSSScrollView, 0, true, "" },
+        { "read-later copy, offline", &Launcher::showReadLaterIcons, c.launcher().views().readLaterScrollView, 0, false,
             net::URL::fileURL(copy).absoluteString() },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         c.networkMonitor().setConnected(test.connected);
-        c.showLauncher();
-        (c.*test.showRow)();
+        c.launcher().showLauncher();
+        (c.launcher().*test.showRow)();
         auto icons = launcher.icons(test.row);
         ASSERT_GT(icons.size(), test.icon);
         launcher.touches.tap(launcher.centreOf(icons[test.icon]));
@@ -634,16 +640,16 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
             EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { test.loaded });
         } else {
             // The feed is read in pane 1.
-            EXPECT_EQ(c.pane(1)->RSSfeeds, "http://127.0.0.1:9/news.rss");
+            EXPECT_EQ(c.webPanes().pane(1)->RSSfeeds, "http://127.0.0.1:9/news.rss");
         }
     }
     // The copy shows as an offline copy, not the live page.
     EXPECT_TRUE(c.loadFilter().isShowingOfflineCopy());
-    EXPECT_TRUE(c.pane(1)->isReaderActivated);
+    EXPECT_TRUE(c.webPanes().pane(1)->isReaderActivated);
 
     // A copy whose files are gone opens nothing and says so.
-    c.showLauncher();
-    c.showReadLaterIcons();
+    c.launcher().showLauncher();
+    c.launcher().showReadLaterIcons();
     launcher.touches.tap(launcher.centreOf(launcher.icons(c.launcher().views().readLaterScrollView).at(1)));
     launcher.env.time.advance(1);
     EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { net::URL::fileURL(copy).absoluteString() });
@@ -663,14 +669,14 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
 TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
 {
     LauncherScreen launcher;
-    auto& c = *launcher.controller;
+    auto& c = launcher.screen;
     auto& toolbar = c.webPanes().views().browsersMainToolbar;
     ASSERT_TRUE(toolbar);
-    c.hideLauncher();
+    c.launcher().hideLauncher(false);
     launcher.env.time.advance(1);
     c.webPanes().setCurrentPaneNumber(3);
-    c.pane(3)->currentURL = "http://site.test/page";
-    c.addNewIcon();
+    c.webPanes().pane(3)->currentURL = "http://site.test/page";
+    c.addCurrentPageToLibrary();
     launcher.env.time.advance(0.5);
     EXPECT_FALSE(toolbar->isUserInteractionEnabled()) << "held while the page is stored";
     launcher.env.time.advance(5);
@@ -681,15 +687,14 @@ TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
 TEST(Launcher, ThePhoneGetsItsMainToolbarBackWhenTheLauncherGoes)
 {
     LauncherScreen launcher(DeviceIdiom::Phone);
-    auto& c = *launcher.controller;
+    auto& c = launcher.screen;
     const auto& toolbar = c.toolBarSlides().mainToolBar();
     ASSERT_TRUE(toolbar);
     c.webPanes().outletsForBinding().browsersMainToolbar = View::create(Rect(0, 0, 320, 44));
-    for (void (LumorandeViewController::*show)() :
-        { &LumorandeViewController::showLauncher, &LumorandeViewController::showSavedDocuments }) {
-        (c.*show)();
+    for (void (Launcher::*show)() : { &Launcher::showLauncher, &Launcher::showSavedDocuments }) {
+        (c.launcher().*show)();
         EXPECT_TRUE(c.webPanes().views().browsersMainToolbar->isHidden());
-        c.hideLauncher(true);
+        c.launcher().hideLauncher(true);
         EXPECT_FALSE(toolbar->isHidden());
         EXPECT_FALSE(c.webPanes().views().browsersMainToolbar->isHidden());
     }
@@ -699,9 +704,9 @@ TEST(Launcher, EditingAnIconNameLiftsThePanelAndReturnBringsItDown)
 {
     LauncherScreen launcher;
     launcher.add("bookmarks_table", kTypeBookmark, "Old name");
-    auto& c = *launcher.controller;
-    c.addIconsToScrollView("bookmarks_table");
-    c.showLauncher();
+    auto& c = launcher.screen;
+    c.launcher().addIconsToScrollView("bookmarks_table");
+    c.launcher().showLauncher();
     launcher.env.time.advance(0.5);
     std::shared_ptr<TextField> name;
     for (auto& child : launcher.icons(c.launcher().views().bookmarksScrollView).at(0)->subviews())
@@ -713,7 +718,7 @@ TEST(Launcher, EditingAnIconNameLiftsThePanelAndReturnBringsItDown)
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 385);
 
     name->setText("New name");
-    c.textFieldShouldReturn(*name);
+    name->pressReturn();
     launcher.env.time.advance(0.5);
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 635);
     EXPECT_EQ(launcher.titles("bookmarks_table"), std::vector<std::string> { "New name@0" });
