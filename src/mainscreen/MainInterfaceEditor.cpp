@@ -5,9 +5,9 @@
 
 #include "mainscreen/MainInterfaceAreas.h"
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/PassThroughView.h"
 
+#include "editor/DocumentEditor.h"
 #include "editor/EditorBottomGradient.h"
 
 #include "platform/graphics/Font.h"
@@ -57,7 +57,7 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     auto document = tree.outlet("scribelsView", View::create(Rect(0, 0, W, H)), screen);
     document->setBackgroundColor(Color::white());
     document->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    document->setTag(LumorandeViewController::kNoOpenDocumentTag);
+    document->setTag(DocumentEditor::kNoOpenDocumentTag);
 
     // The document tool bar, under the main tool bar.
     auto bar = tree.outlet("scribelToolBar", View::create(Rect(0, kBar, W, kBar)), document);

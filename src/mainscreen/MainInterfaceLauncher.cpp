@@ -2,7 +2,7 @@
 // background, its tool bar (edit and done, the search field, resize and close), the rows of
 // icons and the segments that choose a row.
 
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/Launcher.h"
 #include "mainscreen/MainInterfaceAreas.h"
 
 #include "platform/graphics/Font.h"
@@ -89,7 +89,7 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
 
     Rect segments = layout.pad ? Rect(109, 320, W - 218, 30) : Rect(5, 320, W - 10, 30);
     auto control = tree.outlet(
-        "launcherControl", std::make_shared<SegmentedControl>(LumorandeViewController::launcherSegmentTitles(), segments), panel);
+        "launcherControl", std::make_shared<SegmentedControl>(Launcher::segmentTitles(), segments), panel);
     control->setSelectedSegmentIndex(0);
     // The phone's launcher places its segments itself for each orientation.
     if (layout.pad)
