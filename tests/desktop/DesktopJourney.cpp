@@ -215,7 +215,7 @@ void DesktopJourney::toggleLauncher()
     controller->toggleLauncher();
 }
 
-void DesktopJourney::keepCurrentPage()
+void DesktopJourney::addCurrentPageToLibrary()
 {
     controller->addNewIcon();
 }

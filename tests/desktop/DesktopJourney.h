@@ -235,7 +235,7 @@ protected:
     // Opens or closes the launcher, as its button does.
     void toggleLauncher();
     // Keeps the current pane's page as a bookmark, as the add button does.
-    void keepCurrentPage();
+    void addCurrentPageToLibrary();
     // The library the launcher shows.
     DbManager& library();
 

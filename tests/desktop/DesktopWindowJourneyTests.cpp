@@ -175,7 +175,7 @@ TEST_F(DesktopWindowJourney, TheLaunchersNamesAreLegibleOnTheWallpaper)
     auto row = named<ScrollView>("bookmarksScrollView");
     ASSERT_TRUE(row);
     const std::size_t before = row->subviews().size();
-    RunLoop::main()->post([&] { keepCurrentPage(); });
+    RunLoop::main()->post([&] { addCurrentPageToLibrary(); });
     ASSERT_TRUE(waitFor([&] { return row->subviews().size() > before; })) << "the page is kept as a bookmark";
     RunLoop::main()->post([&] {
         if (!isLauncherShown())
@@ -227,7 +227,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     for (const char* name : { "One", "Two" }) {
         auto title = loadIntoCurrentPane(server.url(std::string("/") + name)).title();
         ASSERT_TRUE(waitFor([&] { return title->text() == name; })) << "the pane is titled " << name;
-        RunLoop::main()->post([&] { keepCurrentPage(); });
+        RunLoop::main()->post([&] { addCurrentPageToLibrary(); });
         ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher shows where " << name << " went";
         ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "and goes";
     }

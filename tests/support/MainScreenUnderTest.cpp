@@ -5,6 +5,7 @@
 #include "browser/PaneState.h"
 #include "library/DbManager.h"
 #include "mainscreen/ControllerOutlets.h"
+#include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/PVPopoverController.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -52,6 +53,8 @@ MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<Lumor
 {
     m_controller->view();
 }
+
+MainScreenUnderTest::MainScreenUnderTest(LumorandeAppDelegate& launched) : m_controller(launched.viewController()) { }
 
 MainScreenUnderTest::~MainScreenUnderTest() = default;
 
@@ -128,6 +131,11 @@ bool MainScreenUnderTest::hasAction(const std::string& name) const
 bool MainScreenUnderTest::acceptsOutlet(const std::string& name)
 {
     return m_controller->setOutlet(name, platform::InterfaceObject {});
+}
+
+std::function<void(const CommandSheet&, int)> MainScreenUnderTest::sheetCommandHandler() const
+{
+    return m_controller->sheetCommandHandler();
 }
 
 void MainScreenUnderTest::loadInPane(int pane, const std::string& address)
@@ -269,6 +277,11 @@ PageGestures& MainScreenUnderTest::pageGestures() const
     return m_controller->pageGestures();
 }
 
+MemoryMonitor& MainScreenUnderTest::memoryMonitor() const
+{
+    return m_controller->memoryMonitor();
+}
+
 PaneLayout& MainScreenUnderTest::paneLayout() const
 {
     return m_controller->paneLayout();
@@ -319,9 +332,24 @@ bool MainScreenUnderTest::isDeviceConnected() const
     return m_controller->networkMonitor().isConnected();
 }
 
+void MainScreenUnderTest::mailSelectedText()
+{
+    m_controller->emailContextMenu();
+}
+
 void MainScreenUnderTest::addCurrentPageToLibrary()
 {
     m_controller->addNewIcon();
+}
+
+void MainScreenUnderTest::openURLBar(int pane)
+{
+    m_controller->newURL(pane);
+}
+
+void MainScreenUnderTest::showNotice(const std::string& title, const std::string& text, double seconds)
+{
+    m_controller->popupToastNotification_desc_displaytime(title, text, seconds);
 }
 
 }

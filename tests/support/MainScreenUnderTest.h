@@ -8,12 +8,14 @@
 // (mainscreen/StartUpEnvironment.h) first.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class AdBannerSlot;
 class CloudStoreCommands;
+class CommandSheet;
 class Curtains;
 class DbManager;
 class DocumentEditor;
@@ -22,7 +24,9 @@ class Halo;
 class Launcher;
 class LibraryRecording;
 class LoadFilter;
+class LumorandeAppDelegate;
 class LumorandeViewController;
+class MemoryMonitor;
 class NetworkMonitor;
 class PageGestures;
 class PaneLayout;
@@ -58,6 +62,8 @@ public:
     // run: each library row built ("row bookmarks_table while booting") and the session
     // restore ("restore with the library open").
     explicit MainScreenUnderTest(std::vector<std::string>& constructionSteps);
+    // The screen a launched application shows (its delegate's view controller).
+    explicit MainScreenUnderTest(LumorandeAppDelegate& launched);
     ~MainScreenUnderTest();
     MainScreenUnderTest(const MainScreenUnderTest&) = delete;
     MainScreenUnderTest& operator=(const MainScreenUnderTest&) = delete;
@@ -88,6 +94,10 @@ public:
     // takes an outlet of this name (binding nothing to it).
     bool hasAction(const std::string& name) const;
     bool acceptsOutlet(const std::string& name);
+    // The view or control the interface names so ("scribelTitle", "webView3"), null when
+    // it has none.
+    // Where the screen's command sheets report the row a person chose.
+    std::function<void(const CommandSheet&, int)> sheetCommandHandler() const;
 
     // ---- The panes ----
     // Starts a top-level load of the address in the pane.
@@ -129,6 +139,7 @@ public:
     WebsitesStrip& websitesStrip() const;
     // What hears the typing in the screen's text fields.
     std::shared_ptr<platform::TextFieldDelegate> textFieldDelegate() const;
+    MemoryMonitor& memoryMonitor() const;
 
     // ---- What a person does ----
     // Chooses the halo menu's item of this command key ("setTTSLangKey", ...).
@@ -143,6 +154,12 @@ public:
     bool isDeviceConnected() const;
     // Adds the page of the current pane to the library, as the add button does.
     void addCurrentPageToLibrary();
+    // Mails the text selected on a page, as the selection menu's mail item does.
+    void mailSelectedText();
+    // Opens the URL bar for the pane, as its bar's address button does.
+    void openURLBar(int pane);
+    // A pop-up notice over the screen for this many seconds.
+    void showNotice(const std::string& title, const std::string& text, double seconds);
 
 private:
     std::shared_ptr<LumorandeViewController> m_controller;
