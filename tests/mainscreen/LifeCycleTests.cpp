@@ -1,9 +1,15 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
 #include "library/DbManager.h"
+#include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/ToastNotification.h"
+#include "speech/ReadAloud.h"
 
 #include "platform/foundation/PathString.h"
 #include "platform/net/URL.h"
@@ -22,6 +28,7 @@
 
 using namespace platform;
 using mainscreentest::StartUpEnvironment;
+using testsupport::MainScreenUnderTest;
 
 namespace {
 
@@ -30,23 +37,23 @@ struct LaunchedApplication {
     explicit LaunchedApplication(StartUpEnvironment&) : delegate(mainscreen::loadMainInterface().value()), harness(delegate)
     {
         launched = harness.launch();
-        controller = delegate->viewController();
+        screen = std::make_unique<MainScreenUnderTest>(*delegate);
     }
 
     std::shared_ptr<LumorandeAppDelegate> delegate;
     ApplicationHarness harness;
-    std::shared_ptr<LumorandeViewController> controller;
+    std::unique_ptr<MainScreenUnderTest> screen;
     bool launched { false };
 };
 
-bool monitorsRunning(LumorandeViewController& controller)
+bool monitorsRunning(MainScreenUnderTest& screen)
 {
-    return controller.networkMonitor().runningMonitors().size() == 3;
+    return screen.networkMonitor().runningMonitors().size() == 3;
 }
 
-std::optional<std::string> pane3Address(LumorandeViewController& controller)
+std::optional<std::string> pane3Address(MainScreenUnderTest& screen)
 {
-    auto& web = controller.pane(3)->webView;
+    auto web = screen.paneWebView(3);
     if (!web || !web->request())
         return std::nullopt;
     return web->request()->url().absoluteString();
@@ -59,12 +66,12 @@ TEST(LifeCycle, LaunchBuildsTheMainScreenStartsAnalyticsAndTheSplashGoesAfterApp
     StartUpEnvironment env;
     LaunchedApplication app(env);
     ASSERT_TRUE(app.launched);
-    ASSERT_TRUE(app.controller);
+    ASSERT_TRUE(app.delegate->viewController());
     EXPECT_EQ(LumorandeAppDelegate::current(), app.delegate);
     EXPECT_TRUE(std::dynamic_pointer_cast<MyWindow>(app.delegate->window()));
-    EXPECT_EQ(app.controller->view()->superview(), app.delegate->window());
+    EXPECT_EQ(app.screen->view()->superview(), app.delegate->window());
     EXPECT_TRUE(app.delegate->window()->isKeyWindow());
-    EXPECT_EQ(app.controller->webPanes().currentPaneNumber(), 3);
+    EXPECT_EQ(app.screen->webPanes().currentPaneNumber(), 3);
 
     auto& analytics = AnalyticsSession::sharedAnalyticsSession();
     EXPECT_TRUE(analytics.isSessionOpen());
@@ -73,13 +80,13 @@ TEST(LifeCycle, LaunchBuildsTheMainScreenStartsAnalyticsAndTheSplashGoesAfterApp
 
     auto splash = app.delegate->splashScreen();
     ASSERT_TRUE(splash);
-    EXPECT_EQ(app.controller->modalViewController(), splash);
+    EXPECT_EQ(app.screen->presentedScreen(), splash);
     EXPECT_EQ(splash->modalTransitionStyle(), ModalTransitionStyle::CrossDissolve);
     std::weak_ptr<SPSplashScreen> weakSplash = splash;
     splash.reset();
     env.time.advance(0.5);
     EXPECT_FALSE(app.delegate->splashScreen());
-    EXPECT_FALSE(app.controller->modalViewController());
+    EXPECT_FALSE(app.screen->presentedScreen());
     EXPECT_TRUE(weakSplash.expired());
     EXPECT_FALSE(Application::shared().isStatusBarHidden());
     for (auto& line : env.log)
@@ -90,10 +97,10 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
 {
     StartUpEnvironment env;
     LaunchedApplication app(env);
-    auto& controller = *app.controller;
+    auto& screen = *app.screen;
     auto& analytics = AnalyticsSession::sharedAnalyticsSession();
     std::string documentCopy
-        = path::appendingPathComponent(Folders::documents(), controller.documentEditor().titleField()->text() + ".txt");
+        = path::appendingPathComponent(Folders::documents(), screen.documentEditor().titleField()->text() + ".txt");
 
     struct Step {
         const char* what;
@@ -126,22 +133,22 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
         SCOPED_TRACE(step.what);
         int uploadsBefore = analytics.uploadCount();
         (void)FileManager::removeItem(documentCopy);
-        controller.readAloudFeature().views().stopDownloadingMP3->setHidden(true);
+        screen.readAloud().views().stopDownloadingMP3->setHidden(true);
         step.event();
-        EXPECT_EQ(monitorsRunning(controller), step.monitors);
+        EXPECT_EQ(monitorsRunning(screen), step.monitors);
         // A saved session stores the open document, whose text copy is rewritten.
         EXPECT_EQ(FileManager::fileExists(documentCopy), step.sessionSaved);
         if (step.sessionSaved) {
-            EXPECT_FALSE(controller.readAloudFeature().views().stopDownloadingMP3->isHidden());
-            EXPECT_FALSE(controller.sessionLifeCycle().notDone());
+            EXPECT_FALSE(screen.readAloud().views().stopDownloadingMP3->isHidden());
+            EXPECT_FALSE(screen.sessionLifeCycle().notDone());
         }
         EXPECT_EQ(analytics.isSessionOpen(), step.analyticsOpen);
         EXPECT_EQ(analytics.sessionCount(), step.analyticsSessions);
         EXPECT_EQ(analytics.uploadCount() - uploadsBefore, step.uploadsAdded);
-        EXPECT_TRUE(controller.documentEditor().readAloudButton()->isEnabled());
+        EXPECT_TRUE(screen.documentEditor().readAloudButton()->isEnabled());
         EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
     }
-    EXPECT_FALSE(controller.documentEditor().isFullScreen());
+    EXPECT_FALSE(screen.documentEditor().isFullScreen());
 }
 
 TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocuments)
@@ -152,7 +159,8 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
     std::string large = path::appendingPathComponent(folder, "large.txt");
     ASSERT_TRUE(FileManager::writeText(notes, "# Plan\n\nwrite *more*").ok());
     ASSERT_TRUE(FileManager::writeText(upper, "shouting").ok());
-    ASSERT_TRUE(FileManager::writeData(large, std::string(LumorandeViewController::kMaxHandedOverFileBytes + 1, 'a')).ok());
+    // Handed-over files above 10 MiB do not become documents.
+    ASSERT_TRUE(FileManager::writeData(large, std::string(10 * 1024 * 1024 + 1, 'a')).ok());
 
     enum class Outcome { Pane3, Document, Nothing, TooLarge };
     struct Case {
@@ -179,27 +187,28 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
         SCOPED_TRACE(c.url);
         StartUpEnvironment env;
         LaunchedApplication app(env);
-        auto& controller = *app.controller;
+        auto& screen = *app.screen;
+        auto& editor = screen.documentEditor();
         env.time.advance(1);
-        std::string titleBefore = controller.documentEditor().titleField()->text();
-        std::string textBefore = controller.documentEditor().textView()->text();
+        std::string titleBefore = editor.titleField()->text();
+        std::string textBefore = editor.textView()->text();
 
         EXPECT_TRUE(app.harness.openURL(c.url));
         env.time.advance(1);
 
-        EXPECT_EQ(pane3Address(controller), c.outcome == Outcome::Pane3 ? std::optional<std::string>(c.expected) : std::nullopt);
+        EXPECT_EQ(pane3Address(screen), c.outcome == Outcome::Pane3 ? std::optional<std::string>(c.expected) : std::nullopt);
         if (c.outcome == Outcome::Document) {
-            EXPECT_EQ(controller.documentEditor().titleField()->text(), c.expected);
-            EXPECT_EQ(controller.documentEditor().textView()->text(), "# Plan\n\nwrite *more*");
-            EXPECT_EQ(controller.documentEditor().counterLabel()->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
+            EXPECT_EQ(editor.titleField()->text(), c.expected);
+            EXPECT_EQ(editor.textView()->text(), "# Plan\n\nwrite *more*");
+            EXPECT_EQ(editor.counterLabel()->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
             // In the library at once, not only when the run ends.
-            auto documents = controller.dbManager->getLumoRecords_filter("scribels_table", "");
+            auto documents = screen.library().getLumoRecords_filter("scribels_table", "");
             auto imported = std::find_if(documents.begin(), documents.end(), [](const LumoItem& item) { return item.title == "notes"; });
             ASSERT_NE(imported, documents.end());
             EXPECT_EQ(imported->scribelContent, "# Plan\n\nwrite *more*");
         } else {
-            EXPECT_EQ(controller.documentEditor().titleField()->text(), titleBefore);
-            EXPECT_EQ(controller.documentEditor().textView()->text(), textBefore);
+            EXPECT_EQ(editor.titleField()->text(), titleBefore);
+            EXPECT_EQ(editor.textView()->text(), textBefore);
         }
         EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), c.outcome == Outcome::TooLarge ? 1 : 0);
         EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
@@ -218,20 +227,20 @@ TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)
         StartUpEnvironment env;
         DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(c.freeKiB) });
         LaunchedApplication app(env);
-        auto& controller = *app.controller;
-        controller.memoryMonitor().start();
-        controller.pane(2)->browserView->setHidden(true);
+        auto& screen = *app.screen;
+        screen.memoryMonitor().start();
+        screen.paneView(2)->setHidden(true);
         env.time.advance(1);
 
         app.harness.memoryWarning();
         env.time.advance(1);
 
         EXPECT_TRUE(env.logged("Application memory warning"));
-        EXPECT_EQ(controller.pane(1)->logoGoogle->isHidden(), c.reset);
-        EXPECT_EQ(controller.pane(2)->title->isHidden(), c.reset);
-        auto& pane2 = controller.pane(2)->webView;
+        EXPECT_EQ(screen.webPanes().pane(1)->logoGoogle->isHidden(), c.reset);
+        EXPECT_EQ(screen.webPanes().pane(2)->title->isHidden(), c.reset);
+        auto pane2 = screen.paneWebView(2);
         EXPECT_EQ(pane2->request() && pane2->request()->url().absoluteString() == "about:blank", c.reset);
-        EXPECT_TRUE(controller.paneLayout().views().browsersRootView->isUserInteractionEnabled());
+        EXPECT_TRUE(screen.panesArea()->isUserInteractionEnabled());
         auto shown = ToastManager::sharedManager().shownButtons();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown.front()->notification()->title(), "Memory Warning");

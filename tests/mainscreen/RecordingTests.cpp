@@ -1,5 +1,12 @@
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
+
+#include "browser/PaneLayout.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/LibraryRecording.h"
+#include "mainscreen/ScreenWindow.h"
 
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
@@ -31,6 +38,7 @@
 #include <filesystem>
 
 using namespace platform;
+using testsupport::MainScreenUnderTest;
 
 namespace {
 
@@ -85,10 +93,10 @@ bool storedPictureShowsSiteIcon(const std::string& identifier)
 }
 
 // Pane 1 shows a page whose "location.hostname" is the given host.
-void showPageOfHost(mainscreentest::StartUpEnvironment& env, LumorandeViewController& c, const std::string& hostname)
+void showPageOfHost(mainscreentest::StartUpEnvironment& env, MainScreenUnderTest& screen, const std::string& hostname)
 {
-    c.webPanes().setCurrentPaneNumber(1);
-    PaneState& first = *c.pane(1);
+    screen.webPanes().setCurrentPaneNumber(1);
+    PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
     env.world->page("http://site.test/tides").scriptHandler
@@ -107,16 +115,16 @@ TEST(Recording, DocumentRecordBecomesTheOpenDocumentWithItsFolderAndIcon)
 {
     OwnWorkingFolder working;
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& db = *controller->dbManager;
+    MainScreenUnderTest screen;
+    auto& db = screen.library();
     int before = db.getLumoRecordsCount("scribels_table");
-    controller->documentEditor().titleField()->setText("Plan");
-    controller->documentEditor().textView()->setText("steps");
+    screen.documentEditor().titleField()->setText("Plan");
+    screen.documentEditor().textView()->setText("steps");
 
-    controller->updateLumorandeDB("scribels_table");
-    controller->updateLumorandeDB("scribels_table");
+    screen.libraryRecording().updateLumorandeDB("scribels_table");
+    screen.libraryRecording().updateLumorandeDB("scribels_table");
     ASSERT_EQ(db.getLumoRecordsCount("scribels_table"), before + 2);
-    EXPECT_EQ(controller->documentEditor().openDocumentIndex(), before + 1);
+    EXPECT_EQ(screen.documentEditor().openDocumentIndex(), before + 1);
 
     LumoItem first = db.getLumoRecordAt_tableName(before, "scribels_table");
     LumoItem second = db.getLumoRecordAt_tableName(before + 1, "scribels_table");
@@ -135,8 +143,9 @@ TEST(Recording, DocumentRecordBecomesTheOpenDocumentWithItsFolderAndIcon)
 TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
+    MainScreenUnderTest screen;
+    auto& launcher = screen.launcher();
+    auto& db = screen.library();
     struct Case {
         const char* table;
         std::shared_ptr<ScrollView> row;
@@ -145,22 +154,22 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
         bool feed;
     };
     const Case cases[] = {
-        { "bookmarks_table", c.launcher().views().bookmarksScrollView, 0, kTypeBookmark, false },
-        { "RSS_table", c.launcher().views().RSSScrollView, 2, kTypeRSS, true },
-        { "bookmarks_table", c.launcher().views().bookmarksScrollView, 0, kTypeBookmark, false },
+        { "bookmarks_table", launcher.views().bookmarksScrollView, 0, kTypeBookmark, false },
+        { "RSS_table", launcher.views().RSSScrollView, 2, kTypeRSS, true },
+        { "bookmarks_table", launcher.views().bookmarksScrollView, 0, kTypeBookmark, false },
     };
-    c.webPanes().setCurrentPaneNumber(1);
-    PaneState& first = *c.pane(1);
+    screen.webPanes().setCurrentPaneNumber(1);
+    PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
     first.RSSfeeds = "http://site.test/tides.rss";
     for (const Case& test : cases) {
         SCOPED_TRACE(test.table);
         first.isRSSActivated = test.feed;
-        const int count = c.dbManager->getLumoRecordsCount(test.table);
-        c.updateLumorandeDB(test.table);
-        ASSERT_EQ(c.dbManager->getLumoRecordsCount(test.table), count + 1);
-        LumoItem stored = c.dbManager->getLumoRecordAt_tableName(count, test.table);
+        const int count = db.getLumoRecordsCount(test.table);
+        screen.libraryRecording().updateLumorandeDB(test.table);
+        ASSERT_EQ(db.getLumoRecordsCount(test.table), count + 1);
+        LumoItem stored = db.getLumoRecordAt_tableName(count, test.table);
         ASSERT_TRUE(stored.kUUID);
         EXPECT_TRUE(FileManager::fileExists(documentsPath(*library::thumbnailPath(*stored.kUUID))));
 
@@ -178,34 +187,33 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
 
         // The launcher comes up on its row, then goes again.
         env.time.advance(0.2);
-        EXPECT_TRUE(c.launcher().isVisible());
-        EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), test.segment);
+        EXPECT_TRUE(launcher.isVisible());
+        EXPECT_EQ(launcher.views().launcherControl->selectedSegmentIndex(), test.segment);
         EXPECT_FALSE(test.row->isHidden());
         env.time.advance(4.0);
-        EXPECT_FALSE(c.launcher().isVisible());
+        EXPECT_FALSE(launcher.isVisible());
     }
 }
 
 TEST(Recording, TheTriViewFlagStoresTheLayoutNotWhetherPaneThreeShows)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
-    auto& db = *c.dbManager;
+    MainScreenUnderTest screen;
+    auto& db = screen.library();
     struct Case {
         bool triView;
         bool paneThreeShown;
     };
     for (const Case test : { Case { true, false }, Case { false, true } }) {
-        if (c.paneLayout().isTriViewActive() != test.triView)
-            c.toggleTriView();
-        c.pane(3)->browserView->setHidden(!test.paneThreeShown);
-        c.updateLumorandeDB("bookmarks_table");
+        if (screen.paneLayout().isTriViewActive() != test.triView)
+            screen.paneLayout().toggleTriView();
+        screen.paneView(3)->setHidden(!test.paneThreeShown);
+        screen.libraryRecording().updateLumorandeDB("bookmarks_table");
         EXPECT_EQ(db.getLumoRecordAt_tableName(db.getLumoRecordsCount("bookmarks_table") - 1, "bookmarks_table").triViewActivated,
             test.triView ? 1 : 0);
         // A document saved from the editor stores the same.
-        c.saveScribel();
-        EXPECT_EQ(db.getLumoRecordAt_tableName(static_cast<int>(c.documentEditor().openDocumentIndex()), "scribels_table").triViewActivated,
+        screen.documentEditor().saveScribel();
+        EXPECT_EQ(db.getLumoRecordAt_tableName(static_cast<int>(screen.documentEditor().openDocumentIndex()), "scribels_table").triViewActivated,
             test.triView ? 1 : 0);
     }
 }
@@ -213,16 +221,16 @@ TEST(Recording, TheTriViewFlagStoresTheLayoutNotWhetherPaneThreeShows)
 TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& db = *controller->dbManager;
-    controller->webPanes().setCurrentPaneNumber(2);
-    controller->pane(2)->title->setText("");
+    MainScreenUnderTest screen;
+    auto& db = screen.library();
+    screen.webPanes().setCurrentPaneNumber(2);
+    screen.webPanes().pane(2)->title->setText("");
     int before = db.getLumoRecordsCount("bookmarks_table");
-    controller->updateLumorandeDB("bookmarks_table");
+    screen.libraryRecording().updateLumorandeDB("bookmarks_table");
     ASSERT_EQ(db.getLumoRecordsCount("bookmarks_table"), before + 1);
     EXPECT_EQ(db.getLumoRecordAt_tableName(before, "bookmarks_table").title, " ");
 
-    controller->updateLumorandeDB("no_such_table");
+    screen.libraryRecording().updateLumorandeDB("no_such_table");
     EXPECT_EQ(db.getLumoRecordsCount("bookmarks_table"), before + 1);
 }
 
@@ -244,15 +252,15 @@ TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
         { host + "?x=", false },
     };
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
+    MainScreenUnderTest screen;
+    auto& db = screen.library();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.hostname);
-        showPageOfHost(env, c, test.hostname);
+        showPageOfHost(env, screen, test.hostname);
         const auto before = server.requestCount();
-        const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
-        c.updateLumorandeDB("bookmarks_table");
-        LumoItem stored = c.dbManager->getLumoRecordAt_tableName(count, "bookmarks_table");
+        const int count = db.getLumoRecordsCount("bookmarks_table");
+        screen.libraryRecording().updateLumorandeDB("bookmarks_table");
+        LumoItem stored = db.getLumoRecordAt_tableName(count, "bookmarks_table");
         ASSERT_TRUE(stored.kUUID);
         auto picture = Image::load(documentsPath(*library::thumbnailPath(*stored.kUUID)));
         ASSERT_TRUE(picture.ok());
@@ -273,17 +281,17 @@ TEST(Recording, TheSiteIconArrivesWithoutHoldingUpTheScreenAndFillsTheStoredAndS
     slow.cut = peers::Answer::Cut::Stall;
     server.route("/favicon.ico", slow);
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
-    showPageOfHost(env, c, hostOf(server));
+    auto screen = std::make_unique<MainScreenUnderTest>();
+    auto& db = screen->library();
+    showPageOfHost(env, *screen, hostOf(server));
 
-    const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
-    c.updateLumorandeDB("bookmarks_table");
-    LumoItem stored = c.dbManager->getLumoRecordAt_tableName(count, "bookmarks_table");
+    const int count = db.getLumoRecordsCount("bookmarks_table");
+    screen->libraryRecording().updateLumorandeDB("bookmarks_table");
+    LumoItem stored = db.getLumoRecordAt_tableName(count, "bookmarks_table");
     ASSERT_TRUE(stored.kUUID);
     const std::string identifier = *stored.kUUID;
     auto shownIcon = [&]() -> std::shared_ptr<const Image> {
-        for (auto& child : c.launcher().views().bookmarksScrollView->subviews()) {
+        for (auto& child : screen->launcher().views().bookmarksScrollView->subviews()) {
             auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
             if (!icon || icon->imageName() != identifier)
                 continue;
@@ -312,10 +320,10 @@ TEST(Recording, TheSiteIconArrivesWithoutHoldingUpTheScreenAndFillsTheStoredAndS
     env.time.advance(5);
 
     // A screen that goes while its site icon is on the way draws nothing when it comes.
-    c.updateLumorandeDB("bookmarks_table");
-    const std::string unfinished = *c.dbManager->getLumoRecordAt_tableName(count + 1, "bookmarks_table").kUUID;
+    screen->libraryRecording().updateLumorandeDB("bookmarks_table");
+    const std::string unfinished = *db.getLumoRecordAt_tableName(count + 1, "bookmarks_table").kUUID;
     ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 2; }));
-    controller.reset();
+    screen.reset();
     // The same icon fetched afterwards, released with it, has come by the time this one
     // would have.
     bool fetched = false;
@@ -331,30 +339,28 @@ TEST(Recording, TheSiteIconArrivesWithoutHoldingUpTheScreenAndFillsTheStoredAndS
 TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
-    c.webPanes().setCurrentPaneNumber(3);
-    c.pane(3)->title->setText("Tides");
-    const auto origins = c.paneOrigins();
-    c.updateLumorandeDB("bookmarks_table");
-    EXPECT_EQ(c.paneOrigins(), origins);
+    MainScreenUnderTest screen;
+    screen.webPanes().setCurrentPaneNumber(3);
+    screen.webPanes().pane(3)->title->setText("Tides");
+    const auto origins = screen.paneLayout().paneOrigins();
+    screen.libraryRecording().updateLumorandeDB("bookmarks_table");
+    EXPECT_EQ(screen.paneLayout().paneOrigins(), origins);
 }
 
 TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
-    c.webPanes().setCurrentPaneNumber(1);
-    c.pane(1)->title->setText("Tides");
-    auto& row = *c.launcher().views().bookmarksScrollView;
-    const int shown = c.screenWindow().isLandscape() ? 3 : 2;
+    MainScreenUnderTest screen;
+    screen.webPanes().setCurrentPaneNumber(1);
+    screen.webPanes().pane(1)->title->setText("Tides");
+    auto& row = *screen.launcher().views().bookmarksScrollView;
+    const int shown = screen.screenWindow().isLandscape() ? 3 : 2;
     for (int added = 0; added <= shown + 1; ++added) {
-        c.updateLumorandeDB("bookmarks_table");
+        screen.libraryRecording().updateLumorandeDB("bookmarks_table");
         env.time.advance(5);
     }
-    const int count = c.dbManager->getLumoRecordsCount("bookmarks_table");
-    c.updateLumorandeDB("bookmarks_table");
+    const int count = screen.library().getLumoRecordsCount("bookmarks_table");
+    screen.libraryRecording().updateLumorandeDB("bookmarks_table");
     std::shared_ptr<ThumbImageView> icon;
     for (auto& child : row.subviews()) {
         if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(child); thumb && thumb->tag() == count)

@@ -1,7 +1,15 @@
 #include "StartUpEnvironment.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "browser/CommandSheet.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Curtains.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/Sharing.h"
+#include "mainscreen/ToastNotification.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"
 
@@ -23,8 +31,12 @@
 using namespace platform;
 using headless::WebViewDouble;
 using mainscreentest::StartUpEnvironment;
+using testsupport::MainScreenUnderTest;
 
 namespace {
+
+// What the screen says when a page needs the network and there is none.
+constexpr const char* kNotConnectedText = "Not connected to the Internet.";
 
 std::string lastToast()
 {
@@ -40,12 +52,12 @@ protected:
         mail->setCanSend(true);
         MailTransport::install(mail);
         SHR::resetCurrentHelper();
-        controller = env.buildController();
+        screen = std::make_unique<MainScreenUnderTest>();
         env.time.advance(5);
         c().sessionLifeCycle().setBooting(false);
         c().networkMonitor().setConnected(true);
         c().webPanes().setCurrentPaneNumber(1);
-        SHR::setRootViewController(controller);
+        SHR::setRootViewController(screen->view()->viewController());
     }
 
     void TearDown() override
@@ -55,31 +67,31 @@ protected:
         SHR::resetCurrentHelper();
     }
 
-    LumorandeViewController& c() { return *controller; }
+    MainScreenUnderTest& c() { return *screen; }
 
     // Pane N shows a page at this address with this title.
     void showPage(int n, const std::string& address, const std::string& title)
     {
-        c().pane(n)->webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        c().paneWebView(n)->loadRequest(net::URLRequest(*net::URL::parse(address)));
         env.time.advance(1);
-        c().pane(n)->title->setText(title);
+        c().webPanes().pane(n)->title->setText(title);
     }
 
     std::shared_ptr<MailComposeViewController> composer()
     {
-        return std::dynamic_pointer_cast<MailComposeViewController>(c().modalViewController());
+        return std::dynamic_pointer_cast<MailComposeViewController>(c().presentedScreen());
     }
 
     std::vector<std::string> requestsOf(int n)
     {
-        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().pane(n)->webView);
+        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().paneWebView(n));
         return web ? web->requestURLs() : std::vector<std::string>();
     }
 
     void choose(const std::string& key)
     {
         c().halo().setMenuVisible(true);
-        c().haloMenuDidFinished(Dictionary { { "title", key }, { "icon", "" } });
+        c().pressHaloCommand(key);
         env.time.advance(0.5);
     }
 
@@ -87,13 +99,13 @@ protected:
     {
         auto open = composer();
         ASSERT_TRUE(open);
-        c().mailComposeController_didFinishWithResult_error(*open, result, std::nullopt);
+        c().sharing().mailFinished(*open, result);
         env.time.advance(1);
     }
 
     StartUpEnvironment env;
     std::shared_ptr<RecordingMailTransport> mail;
-    std::shared_ptr<LumorandeViewController> controller;
+    std::unique_ptr<MainScreenUnderTest> screen;
 };
 
 }
@@ -163,7 +175,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     // With pane 3 current the selection mail takes pane 2's page.
     c().webPanes().setCurrentPaneNumber(3);
     c().halo().setSelectedWebText("from three");
-    c().emailContextMenu();
+    c().mailSelectedText();
     ASSERT_TRUE(composer());
     EXPECT_EQ(composer()->message().subject, "Second page");
     EXPECT_NE(composer()->message().body.find("<a href='http://second.test/'>"), std::string::npos);
@@ -180,7 +192,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     // The selection goes even when no mail can open.
     mail->setCanSend(false);
     c().halo().setSelectedWebText("kept?");
-    c().emailContextMenu();
+    c().mailSelectedText();
     EXPECT_FALSE(composer());
     EXPECT_EQ(c().halo().selectedWebText(), "");
 }
@@ -188,7 +200,8 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
 TEST_F(ShareOperationsTest, LinkSheetRowsMailAndPostTheHeldLink)
 {
     c().halo().setSelectedWebTags("A||http://held.test/page||Held link");
-    auto sheet = CommandSheet::create({ std::begin(sheetrows::kLink), std::end(sheetrows::kLink) }, c().sheetCommandHandler());
+    const auto chooseRow = c().sheetCommandHandler();
+    auto sheet = CommandSheet::create({ std::begin(sheetrows::kLink), std::end(sheetrows::kLink) }, chooseRow);
     auto row = [&](const std::string& title) {
         for (int index = 0; index < static_cast<int>(sheet->sheet()->numberOfButtons()); ++index) {
             if (sheet->sheet()->buttonTitleAtIndex(index) == title)
@@ -196,12 +209,12 @@ TEST_F(ShareOperationsTest, LinkSheetRowsMailAndPostTheHeldLink)
         }
         return -1;
     };
-    c().actionSheet_clickedButtonAtIndex(*sheet, row("Send Link by email"));
+    chooseRow(*sheet, row("Send Link by email"));
     ASSERT_TRUE(composer());
     EXPECT_NE(composer()->message().body.find("Held link  <br/><br/><a href='http://held.test/page'>"), std::string::npos);
     finishMail(MailComposeResult::Cancelled);
 
-    c().actionSheet_clickedButtonAtIndex(*sheet, row("Share Link to Facebook"));
+    chooseRow(*sheet, row("Share Link to Facebook"));
     env.time.advance(2);
     ASSERT_FALSE(requestsOf(2).empty());
     EXPECT_EQ(requestsOf(2).back(), "https://www.facebook.com/sharer.php?u=http%3A%2F%2Fheld.test%2Fpage&t=Held%20link");
@@ -238,7 +251,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
         env.time.advance(2);
         ASSERT_FALSE(requestsOf(test.target).empty());
         EXPECT_EQ(requestsOf(test.target).back(), test.address);
-        EXPECT_EQ(c().pane(test.target)->currentURL, test.address);
+        EXPECT_EQ(c().webPanes().pane(test.target)->currentURL, test.address);
         EXPECT_EQ(c().webPanes().currentPaneNumber(), test.currentAfter);
     }
     c().documentEditor().setEditing(false);
@@ -248,7 +261,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
     c().webPanes().setCurrentPaneNumber(1);
     auto before = requestsOf(2).size();
     choose("facebookKey");
-    EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
+    EXPECT_EQ(lastToast(), kNotConnectedText);
     EXPECT_EQ(requestsOf(2).size(), before);
 }
 
@@ -261,8 +274,9 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
     choose("twitterKeyL1");
     env.time.advance(2);
     EXPECT_EQ(requestsOf(2).size(), before);
-    EXPECT_TRUE(c().pane(2)->webStop->isHidden());
-    EXPECT_FALSE(c().pane(2)->activityInd && c().pane(2)->activityInd->isAnimating());
+    const PaneState& second = *c().webPanes().pane(2);
+    EXPECT_TRUE(second.webStop->isHidden());
+    EXPECT_FALSE(second.activityInd && second.activityInd->isAnimating());
     EXPECT_EQ(lastToast(), "There is nothing to share: the page has no title and no text is selected.");
 }
 
@@ -271,12 +285,12 @@ TEST_F(ShareOperationsTest, TheSocialSharePageStepsAMaximisedDocumentBackFirst)
     showPage(1, "http://one.test/", "Page one");
     c().webPanes().setCurrentPaneNumber(1);
     // From the note the window opens with, toggled to the maximised document.
-    c().maximizeMinimizeScribel();
+    c().documentEditor().maximizeMinimizeScribel();
     if (!c().documentEditor().isMaximized())
-        c().maximizeMinimizeScribel();
+        c().documentEditor().maximizeMinimizeScribel();
     env.time.advance(2);
     ASSERT_TRUE(c().documentEditor().isMaximized());
-    c().facebookWebsite(1);
+    c().sharing().facebookWebsite(1);
     env.time.advance(2);
     EXPECT_FALSE(c().documentEditor().isMaximized());
     EXPECT_FALSE(requestsOf(2).empty()) << "the share page loads beside";
@@ -336,7 +350,7 @@ TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareS
     c().networkMonitor().setConnected(false);
     const auto before = requestsOf(2).size();
     choose("facebookSelectionKey");
-    EXPECT_EQ(lastToast(), LumorandeViewController::kNotConnectedText);
+    EXPECT_EQ(lastToast(), kNotConnectedText);
     EXPECT_EQ(requestsOf(2).size(), before);
     c().networkMonitor().setConnected(true);
 
