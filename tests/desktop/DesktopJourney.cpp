@@ -1,8 +1,16 @@
 #include "DesktopJourney.h"
 
+#include "browser/WebPanes.h"
+#include "editor/Sketch.h"
+#include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/Launcher.h"
 #include "mainscreen/MainInterface.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/Popovers.h"
+#include "mainscreen/ScreenWindow.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "speech/ReadAloud.h"
 
 #include "analytics/AnalyticsSession.h"
 #include "cloudstore/CSSession.h"
@@ -16,39 +24,41 @@
 
 namespace journey {
 
-bool isStarting(LumorandeViewController& controller)
+bool isStarting(const testsupport::MainScreenUnderTest& screen)
 {
-    return controller.sessionLifeCycle().isBooting();
+    return screen.sessionLifeCycle().isBooting();
 }
 
 bool Pane::hasPageReport() const
 {
-    return m_controller->pane(m_number)->DOMloaded;
+    return m_screen->webPanes().pane(m_number)->DOMloaded;
 }
 
 void Pane::forgetPageReport()
 {
-    m_controller->pane(m_number)->DOMloaded = false;
+    m_screen->webPanes().pane(m_number)->DOMloaded = false;
 }
 
 void Pane::markPageReported()
 {
-    m_controller->pane(m_number)->DOMloaded = true;
+    m_screen->webPanes().pane(m_number)->DOMloaded = true;
 }
 
 std::string Pane::address() const
 {
-    return m_controller->pane(m_number)->currentURL;
+    return m_screen->webPanes().pane(m_number)->currentURL;
 }
 
 std::string Pane::loadedAddress() const
 {
-    return m_controller->paneLoadedAddress(m_number);
+    auto web = webView();
+    auto request = web ? web->request() : std::nullopt;
+    return request ? request->url().absoluteString() : std::string();
 }
 
 std::string Pane::historyReport() const
 {
-    const PaneState& state = *m_controller->pane(m_number);
+    const PaneState& state = *m_screen->webPanes().pane(m_number);
     std::string report = "history";
     for (const auto& entry : state.history)
         report += " " + entry;
@@ -57,12 +67,12 @@ std::string Pane::historyReport() const
 
 bool Pane::showsFeed() const
 {
-    return m_controller->pane(m_number)->isRSSActivated;
+    return m_screen->webPanes().pane(m_number)->isRSSActivated;
 }
 
 std::string Pane::offeredFeeds() const
 {
-    return m_controller->pane(m_number)->RSSfeeds;
+    return m_screen->webPanes().pane(m_number)->RSSfeeds;
 }
 
 void DesktopJourney::SetUp()
@@ -90,9 +100,9 @@ void DesktopJourney::SetUp()
     window = platform::Application::shared().keyWindow();
     ASSERT_TRUE(window);
     shown = &backend->show(window);
-    controller = appDelegate->viewController();
-    ASSERT_TRUE(controller);
-    ASSERT_TRUE(waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }))
+    ASSERT_TRUE(appDelegate->viewController());
+    screen = std::make_unique<testsupport::MainScreenUnderTest>(*appDelegate);
+    ASSERT_TRUE(waitFor([&] { return !screen->presentedScreen() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }))
         << "the splash goes and the window shows";
 }
 
@@ -101,7 +111,7 @@ void DesktopJourney::TearDown()
     // A failing journey keeps the window's picture for CI to keep.
     if (HasFailure() && shown)
         keepWindowPicture("");
-    controller.reset();
+    screen.reset();
     appDelegate.reset();
     window.reset();
     platform::Application::shared().reset();
@@ -146,7 +156,7 @@ void DesktopJourney::expectSoundLayout(const std::string& step)
     platform::Animation::afterDuration(0, [turned] { platform::Animation::afterDuration(0, [turned] { *turned = true; }); });
     EXPECT_TRUE(waitFor([&] { return *turned && AnimationClock::settled(); })) << step << ": the animations end";
     shown->update();
-    const auto faults = LayoutCheck(*controller, *window).faults();
+    const auto faults = LayoutCheck(*screen, *window).faults();
     for (const auto& fault : faults)
         ADD_FAILURE() << "after " << step << ": " << fault;
     if (!faults.empty())
@@ -171,13 +181,13 @@ void DesktopJourney::chooseHaloItem(const std::string& name)
 
 Pane DesktopJourney::currentPane()
 {
-    return pane(controller->webPanes().currentPaneNumber());
+    return pane(screen->webPanes().currentPaneNumber());
 }
 
 Pane DesktopJourney::loadIntoCurrentPane(const std::string& url)
 {
-    const int current = controller->webPanes().currentPaneNumber();
-    return loadIntoPane(controller->pane(current) ? current : 1, url);
+    const int current = screen->webPanes().currentPaneNumber();
+    return loadIntoPane(screen->webPanes().pane(current) ? current : 1, url);
 }
 
 Pane DesktopJourney::loadIntoPane(int number, const std::string& url)
@@ -197,145 +207,145 @@ std::string DesktopJourney::documentTitle()
 
 bool DesktopJourney::isLauncherShown()
 {
-    return controller->launcher().isVisible();
+    return screen->launcher().isVisible();
 }
 
 bool DesktopJourney::isEditingLauncherIcons()
 {
-    return controller->launcher().isEditingIcons();
+    return screen->launcher().isEditingIcons();
 }
 
 bool DesktopJourney::isDraggingLauncherIcon()
 {
-    return controller->launcher().isDraggingIcon();
+    return screen->launcher().isDraggingIcon();
 }
 
 void DesktopJourney::toggleLauncher()
 {
-    controller->toggleLauncher();
+    screen->launcher().toggleLauncher();
 }
 
 void DesktopJourney::addCurrentPageToLibrary()
 {
-    controller->addNewIcon();
+    screen->addCurrentPageToLibrary();
 }
 
 DbManager& DesktopJourney::library()
 {
-    return *controller->dbManager;
+    return screen->library();
 }
 
 bool DesktopJourney::isHaloOpen()
 {
-    return controller->halo().isMenuVisible();
+    return screen->halo().isMenuVisible();
 }
 
 std::vector<std::shared_ptr<HaloMenuButton>> DesktopJourney::haloItems()
 {
-    const auto& menu = controller->halo().menu();
+    const auto& menu = screen->halo().menu();
     return menu ? menu->currentMenuButtons() : std::vector<std::shared_ptr<HaloMenuButton>> {};
 }
 
 std::shared_ptr<HaloMenuButton> DesktopJourney::haloBackButton()
 {
-    const auto& menu = controller->halo().menu();
+    const auto& menu = screen->halo().menu();
     return menu ? menu->backButton() : nullptr;
 }
 
 bool DesktopJourney::touchedDocumentToolbar()
 {
-    return controller->halo().isDocumentToolbarTouched();
+    return screen->halo().isDocumentToolbarTouched();
 }
 
 bool DesktopJourney::isContextualSheetShown()
 {
-    return controller->halo().isContextualSheetVisible();
+    return screen->halo().isContextualSheetVisible();
 }
 
 void DesktopJourney::openHaloFrom(platform::Button& button)
 {
-    controller->didPressHaloMenuButton(button);
+    screen->halo().didPressHaloMenuButton(button);
 }
 
 void DesktopJourney::chooseHaloCommand(const std::string& key)
 {
-    controller->halo().setMenuVisible(true);
-    controller->haloMenuDidFinished(platform::Dictionary { { "title", key }, { "icon", "" } });
+    screen->halo().setMenuVisible(true);
+    screen->pressHaloCommand(key);
 }
 
 void DesktopJourney::selectPageText(const std::string& text)
 {
-    controller->halo().setSelectedWebText(text);
+    screen->halo().setSelectedWebText(text);
 }
 
 bool DesktopJourney::isSpeaking()
 {
-    return controller->readAloudFeature().isSpeaking();
+    return screen->readAloud().isSpeaking();
 }
 
 bool DesktopJourney::isSpeechPaused()
 {
-    return controller->readAloudFeature().isPaused();
+    return screen->readAloud().isPaused();
 }
 
 bool DesktopJourney::isExportingSound()
 {
-    return controller->readAloudFeature().isExportingMP3();
+    return screen->readAloud().isExportingMP3();
 }
 
 std::shared_ptr<MVMorphProject> DesktopJourney::avatar()
 {
-    return controller->readAloudFeature().prj();
+    return screen->readAloud().prj();
 }
 
 bool DesktopJourney::isSketching()
 {
-    return controller->sketch().isPaintingMode();
+    return screen->sketch().isPaintingMode();
 }
 
 void DesktopJourney::toggleSketch()
 {
-    controller->toggleSkecthEditor();
+    screen->sketch().toggleEditor();
 }
 
 std::shared_ptr<PVPopoverController> DesktopJourney::shownPopover()
 {
-    return controller->popovers().shown();
+    return screen->popovers().shown();
 }
 
 std::shared_ptr<platform::ViewController> DesktopJourney::presentedScreen()
 {
-    return controller->modalViewController();
+    return screen->presentedScreen();
 }
 
 std::shared_ptr<platform::View> DesktopJourney::mainView()
 {
-    return controller->view();
+    return screen->view();
 }
 
 bool DesktopJourney::isLandscape()
 {
-    return controller->screenWindow().isLandscape();
+    return screen->screenWindow().isLandscape();
 }
 
 void DesktopJourney::openURLBar(int pane)
 {
-    controller->newURL(pane);
+    screen->openURLBar(pane);
 }
 
 void DesktopJourney::forgetCookies()
 {
-    controller->delCookies();
+    screen->webPanes().delCookies();
 }
 
 void DesktopJourney::showNotice(const std::string& title, const std::string& text, double seconds)
 {
-    controller->popupToastNotification_desc_displaytime(title, text, seconds);
+    screen->showNotice(title, text, seconds);
 }
 
 void DesktopJourney::goOnline()
 {
-    controller->networkMonitor().setConnected(true);
+    screen->networkMonitor().setConnected(true);
 }
 
 }

@@ -4,12 +4,12 @@
 // interface loaded and launched with the desktop backend, the splash gone. Journeys drive
 // it with the real mouse and keyboard (XTest) and look at what GTK shows.
 
+#include "support/MainScreenUnderTest.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/XTestInput.h"
 
 #include "LayoutCheck.h"
 
-#include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/ToastManager.h"
@@ -46,7 +46,6 @@
 #include <vector>
 
 class DbManager;
-class LumorandeViewController;
 class MVMorphProject;
 class PVPopoverController;
 
@@ -114,19 +113,19 @@ inline std::shared_ptr<platform::Control> sendingControl(const std::shared_ptr<p
 // The view the main interface names `name` (an outlet of the main screen: "scribelTitle",
 // "webView3"), null when there is none of that kind.
 template<typename T = platform::View>
-std::shared_ptr<T> named(LumorandeViewController& controller, const std::string& name)
+std::shared_ptr<T> named(const testsupport::MainScreenUnderTest& screen, const std::string& name)
 {
-    return std::dynamic_pointer_cast<T>(mainscreen::controllerOutlet(controller, name));
+    return std::dynamic_pointer_cast<T>(screen.outlet(name));
 }
 
 // True while the main screen is still starting (the splash up, the first layout to come).
-bool isStarting(LumorandeViewController& controller);
+bool isStarting(const testsupport::MainScreenUnderTest& screen);
 
 // One web pane (1, 2 or 3) as a person meets it: its views, found by the interface's names
 // each time they are asked for, and what it shows.
 class Pane {
 public:
-    Pane(LumorandeViewController& controller, int number) : m_controller(&controller), m_number(number) { }
+    Pane(const testsupport::MainScreenUnderTest& screen, int number) : m_screen(&screen), m_number(number) { }
 
     int number() const { return m_number; }
     bool operator==(const Pane& other) const { return m_number == other.m_number; }
@@ -165,10 +164,10 @@ private:
     std::shared_ptr<T> view(std::string pattern) const
     {
         pattern.replace(pattern.find('%'), 1, std::to_string(m_number));
-        return named<T>(*m_controller, pattern);
+        return named<T>(*m_screen, pattern);
     }
 
-    LumorandeViewController* m_controller;
+    const testsupport::MainScreenUnderTest* m_screen;
     int m_number;
 };
 
@@ -212,12 +211,12 @@ protected:
     template<typename T = platform::View>
     std::shared_ptr<T> named(const std::string& name)
     {
-        return journey::named<T>(*controller, name);
+        return journey::named<T>(*screen, name);
     }
 
     // The panes: by number, the one that has the focus, and one with its page loaded from
     // `url`.
-    Pane pane(int number) { return Pane(*controller, number); }
+    Pane pane(int number) { return Pane(*screen, number); }
     Pane currentPane();
     Pane loadIntoCurrentPane(const std::string& url);
     Pane loadIntoPane(int number, const std::string& url);
@@ -308,8 +307,8 @@ protected:
     std::shared_ptr<LumorandeAppDelegate> appDelegate;
     std::shared_ptr<platform::Window> window;
     platform::gtk::WindowGtk* shown { nullptr };
-    // For the journeys that drive the controller itself.
-    std::shared_ptr<LumorandeViewController> controller;
+    // The main screen the window shows, for the journeys that ask its features.
+    std::unique_ptr<testsupport::MainScreenUnderTest> screen;
 };
 
 }

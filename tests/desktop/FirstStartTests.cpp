@@ -96,11 +96,11 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     auto window = application.keyWindow();
     ASSERT_TRUE(window);
     auto& shown = backend->show(window);
-    auto controller = delegate.value()->viewController();
-    ASSERT_TRUE(controller);
+    ASSERT_TRUE(delegate.value()->viewController());
+    const testsupport::MainScreenUnderTest screen(*delegate.value());
     // The splash screen goes on the turn after the launch; then the screen settles.
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !journey::isStarting(*controller); }, kWait))
-        << shown.framesDrawn() << " frames drawn; booting: " << journey::isStarting(*controller);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !journey::isStarting(screen); }, kWait))
+        << shown.framesDrawn() << " frames drawn; booting: " << journey::isStarting(screen);
     ASSERT_TRUE(backend->runLoop().runUntil([] { return journey::AnimationClock::settled(); }, kWait)) << "the start's animations end";
     // GTK hands out no snapshot while a frame is being laid out (the avatar still moves as
     // the welcome is read), so the picture is taken on a quiet turn.
@@ -111,14 +111,14 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
         EXPECT_TRUE(condition) << what;
         ok = ok && condition;
     };
-    for (const auto& fault : journey::LayoutCheck(*controller, *window).faults()) {
+    for (const auto& fault : journey::LayoutCheck(screen, *window).faults()) {
         ADD_FAILURE() << "at the first start: " << fault;
         ok = false;
     }
 
-    auto named = [&](const std::string& name) { return journey::named(*controller, name); };
-    auto text = journey::named<TextView>(*controller, "scribelContentTextView");
-    auto title = journey::named<TextField>(*controller, "scribelTitle");
+    auto named = [&](const std::string& name) { return journey::named(screen, name); };
+    auto text = journey::named<TextView>(screen, "scribelContentTextView");
+    auto title = journey::named<TextField>(screen, "scribelTitle");
     check(text->text().find("Tellora puts a writing desk") != std::string::npos, "the help document is in the editor");
     check(title->text() == "How to use Tellora", "the help document's title is shown");
     check(markedPixels(*picture, inWindow(text).intersection(Rect(0, 0, 768, 300))) > 500, "the document's text is drawn");
@@ -129,7 +129,7 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     check(pixelAt(*picture, { bar.minX() + 300, bar.minY() + 3 }).brightness() < 90, "the main tool bar is drawn");
     for (const char* name :
         { "browserBackButton", "browserReloadButton", "haloBrowserMenu", "scribelReadAloudButton", "minimizeBrowserView3" }) {
-        auto button = journey::named<Button>(*controller, name);
+        auto button = journey::named<Button>(screen, name);
         check(button->currentImage() != nullptr, "a tool bar button has its picture");
         check(markedPixels(*picture, inWindow(button)) > 20, "a tool bar button's picture is drawn");
     }

@@ -1,12 +1,17 @@
 #include "LayoutCheck.h"
 
+#include "support/MainScreenUnderTest.h"
+
+#include "browser/WebPanes.h"
+#include "editor/Sketch.h"
 #include "mainscreen/ControllerOutlets.h"
+#include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/PVPopoverContainerView.h"
 #include "mainscreen/PVTouchableView.h"
 #include "mainscreen/ToastNotificationButton.h"
+#include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
 
 #include "platform/ui/Button.h"
@@ -40,17 +45,17 @@ bool isControl(const platform::View& view)
 }
 
 // The view the interface names so, null when it has none.
-std::shared_ptr<platform::View> outletView(LumorandeViewController& controller, const std::string& name)
+std::shared_ptr<platform::View> outletView(const testsupport::MainScreenUnderTest& screen, const std::string& name)
 {
-    return std::dynamic_pointer_cast<platform::View>(mainscreen::controllerOutlet(controller, name));
+    return std::dynamic_pointer_cast<platform::View>(screen.outlet(name));
 }
 
 }
 
-LayoutCheck::LayoutCheck(LumorandeViewController& controller, platform::Window& window) : m_controller(controller), m_window(window)
+LayoutCheck::LayoutCheck(const testsupport::MainScreenUnderTest& screen, platform::Window& window) : m_screen(screen), m_window(window)
 {
     for (const auto& name : mainscreen::controllerOutletNames()) {
-        if (auto view = outletView(controller, name))
+        if (auto view = outletView(screen, name))
             m_names.emplace(view.get(), name);
     }
 }
@@ -66,7 +71,7 @@ std::vector<std::string> LayoutCheck::faults()
 
 std::shared_ptr<platform::View> LayoutCheck::shownDocument() const
 {
-    auto document = outletView(m_controller, "scribelsView");
+    auto document = outletView(m_screen, "scribelsView");
     return document && showsInWindow(*document) ? document : nullptr;
 }
 
@@ -81,7 +86,7 @@ bool LayoutCheck::showsInWindow(const platform::View& view) const
 
 platform::Rect LayoutCheck::screen() const
 {
-    auto main = m_controller.view();
+    auto main = m_screen.view();
     return main ? main->convertRectToView(main->bounds(), nullptr).intersection(m_window.bounds()) : m_window.bounds();
 }
 
@@ -144,17 +149,17 @@ void LayoutCheck::visit(const platform::View& view, const platform::Rect& room)
 
 bool LayoutCheck::isPopUp(const platform::View& view) const
 {
-    const auto* halo = m_controller.halo().menu() ? m_controller.halo().menu()->view().get() : nullptr;
+    const auto* halo = m_screen.halo().menu() ? m_screen.halo().menu()->view().get() : nullptr;
     // The tap-blocking curtain lies over everything under the launcher or the address
     // bar while one of them is up, so that a tap anywhere else puts it away.
-    const auto curtain = outletView(m_controller, "transparentCortain");
+    const auto curtain = outletView(m_screen, "transparentCortain");
     // The sketch is drawn over the whole screen while its pens are out.
-    const platform::View* sketch = m_controller.sketch().isPaintingMode() ? m_controller.sketch().sketchView().get() : nullptr;
+    const platform::View* sketch = m_screen.sketch().isPaintingMode() ? m_screen.sketch().sketchView().get() : nullptr;
     // A screen presented over the main screen (a form, a composer) covers it on purpose.
-    const auto presented = m_controller.modalViewController();
+    const auto presented = m_screen.presentedScreen();
     const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;
     // The talking avatar floats over the document while it shows.
-    const auto& avatar = m_controller.readAloudFeature().prj();
+    const auto& avatar = m_screen.readAloud().prj();
     const platform::View* face = avatar && !avatar->isAvatarHidden() ? avatar->mview.get() : nullptr;
     for (const platform::View* at = &view; at; at = at->superview().get()) {
         if (at == halo || at == curtain.get() || (sketch && at == sketch) || (modal && at == modal) || (face && at == face)
@@ -190,16 +195,16 @@ void LayoutCheck::checkUncovered()
     // its window.
     auto document = shownDocument();
     if (document) {
-        for (const auto& part : { outletView(m_controller, "scribelToolBar"), outletView(m_controller, "scribelContentTextView") }) {
+        for (const auto& part : { outletView(m_screen, "scribelToolBar"), outletView(m_screen, "scribelContentTextView") }) {
             if (part && showsInWindow(*part))
                 expectReached(visiblePart(*part), { document.get() }, "the open document");
         }
     }
-    const int current = m_controller.webPanes().currentPaneNumber();
+    const int current = m_screen.webPanes().currentPaneNumber();
     if (current >= 1 && current <= 3) {
         const std::string number = std::to_string(current);
-        auto browserView = outletView(m_controller, "browserView" + number);
-        auto toolBar = outletView(m_controller, "toolBar" + number);
+        auto browserView = outletView(m_screen, "browserView" + number);
+        auto toolBar = outletView(m_screen, "toolBar" + number);
         if (browserView && toolBar && showsInWindow(*browserView) && showsInWindow(*toolBar)) {
             std::vector<const platform::View*> owners { browserView.get() };
             if (document)

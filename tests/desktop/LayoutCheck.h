@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
-class LumorandeViewController;
+namespace testsupport {
+class MainScreenUnderTest;
+}
 
 namespace journey {
 
@@ -56,7 +58,7 @@ private:
 
 class LayoutCheck {
 public:
-    LayoutCheck(LumorandeViewController& controller, platform::Window& window);
+    LayoutCheck(const testsupport::MainScreenUnderTest& screen, platform::Window& window);
 
     // Every fault found, one line each; empty when the layout is sound.
     std::vector<std::string> faults();
@@ -81,7 +83,7 @@ private:
     void expectReached(const platform::Rect& area, const std::vector<const platform::View*>& owners, const std::string& what);
     void checkUncovered();
 
-    LumorandeViewController& m_controller;
+    const testsupport::MainScreenUnderTest& m_screen;
     platform::Window& m_window;
     std::map<const platform::View*, std::string> m_names;
     std::vector<std::string> m_faults;

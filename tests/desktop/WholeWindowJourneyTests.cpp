@@ -129,11 +129,11 @@ TEST_F(WholeWindowJourney, FindOnPageCountsAndDoneGivesThePanesBack)
 TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
 {
     auto document = named("scribelsView");
-    ASSERT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document shows at the first start";
+    ASSERT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document shows at the first start";
 
     press("toggleTriView", named("mainToolBar"));
     expectSoundLayout("the three panes");
-    EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
+    EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document still shows";
     press("toggleTriView", named("mainToolBar"));
     expectSoundLayout("the three panes undone");
 
@@ -142,7 +142,7 @@ TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
     const double third = pane(3).browserView()->frame().minY(), second = pane(2).browserView()->frame().minY();
     EXPECT_TRUE(third < second && second < pane(1).browserView()->frame().minY())
         << "the panes lie one under the other from " << third << ", " << second;
-    EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << "the document still shows";
+    EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document still shows";
 }
 
 // NEW DOC makes one document and shows it at once; a document opened again from the
@@ -162,7 +162,7 @@ TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
         EXPECT_EQ(documentTitle(), "New Document Title");
         EXPECT_EQ(documentText(), "");
         EXPECT_TRUE(documentTitleField()->isFirstResponder()) << "the title takes the keys";
-        EXPECT_TRUE(LayoutCheck(*controller, *window).shownDocument()) << step << " shows";
+        EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << step << " shows";
     }
     EXPECT_NE(made[1], made[2]);
 
@@ -190,7 +190,7 @@ TEST_F(WholeWindowJourney, NewDocumentsShowAndReopenWhole)
     clickOn(*icon);
     ASSERT_TRUE(waitFor([&] { return document->tag() == first && !document->isHidden(); })) << "the first document opens";
     expectSoundLayout("opening a document again");
-    const Rect shownWindow = LayoutCheck(*controller, *window).visiblePart(*document);
+    const Rect shownWindow = LayoutCheck(*screen, *window).visiblePart(*document);
     EXPECT_GT(shownWindow.width(), 300) << "the document shows whole, not as a shrunken box";
     EXPECT_GT(shownWindow.height(), 200) << "the document shows whole, not as a shrunken box";
 }
@@ -264,7 +264,7 @@ TEST_F(WholeWindowJourney, ALibraryPageOpensInSight)
     })) << "the kept page opens in a pane";
     ASSERT_TRUE(opened);
     expectSoundLayout("opening the kept page");
-    LayoutCheck check(*controller, *window);
+    LayoutCheck check(*screen, *window);
     auto web = opened->webView();
     EXPECT_TRUE(check.showsInWindow(*web) && check.visiblePart(*web).height() > 150)
         << "the page is in sight: " << check.visiblePart(*web).height() << " points of it";
