@@ -132,7 +132,7 @@ void KeyToPaint(benchmark::State& state)
         return;
     }
     bench::ShownApplication app;
-    auto document = app.controller ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
+    auto document = app.screen ? app.named<platform::TextView>("scribelContentTextView") : nullptr;
     if (!app.ready || !document) {
         state.SkipWithError("the window did not show the document");
         return;

@@ -1,7 +1,8 @@
 #include "WindowBenchSupport.h"
 
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/Launcher.h"
 #include "mainscreen/MainInterface.h"
+#include "speech/ReadAloud.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/Folders.h"
@@ -29,16 +30,16 @@ ShownApplication::ShownApplication(const std::function<void()>& prepareHome)
     platform::Application::shared().launch();
     window = platform::Application::shared().keyWindow();
     shown = &backend->show(window);
-    controller = delegate->viewController();
+    screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate);
     frames = std::make_unique<FrameWatch>(static_cast<GtkWidget*>(shown->nativeWindow()));
-    ready = waitFor([&] { return !controller->modalViewController() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }, 120);
+    ready = waitFor([&] { return !screen->presentedScreen() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }, 120);
     settle();
 }
 
 ShownApplication::~ShownApplication()
 {
     frames.reset();
-    controller.reset();
+    screen.reset();
     delegate.reset();
     window.reset();
     platform::Application::shared().reset();
@@ -63,27 +64,27 @@ void ShownApplication::moveMouseTo(platform::Point point)
 
 void ShownApplication::showLauncher()
 {
-    controller->showLauncher();
+    screen->launcher().showLauncher();
 }
 
 void ShownApplication::hideLauncher(bool animated)
 {
-    controller->hideLauncher(animated);
+    screen->launcher().hideLauncher(animated);
 }
 
 void ShownApplication::showAvatar()
 {
-    controller->showAvatar();
+    screen->readAloud().showAvatar();
 }
 
 void ShownApplication::readAloud(int pane)
 {
-    controller->readAloud(pane);
+    screen->readAloud().readAloud(pane);
 }
 
 bool ShownApplication::isSpeaking()
 {
-    return controller->readAloudFeature().isSpeaking();
+    return screen->readAloud().isSpeaking();
 }
 
 }

@@ -10,7 +10,6 @@
 
 #include "BenchSupport.h"
 
-#include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/LumorandeAppDelegate.h"
 
 #include "platform/gtk/DesktopBackend.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Window.h"
+#include "support/MainScreenUnderTest.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include <gtk/gtk.h>
@@ -30,8 +30,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class LumorandeViewController;
 
 namespace bench {
 
@@ -176,7 +174,7 @@ public:
     template<typename T = platform::View>
     std::shared_ptr<T> named(const std::string& name)
     {
-        return std::dynamic_pointer_cast<T>(mainscreen::controllerOutlet(*controller, name));
+        return std::dynamic_pointer_cast<T>(screen->outlet(name));
     }
 
     // What a person asks of the screen through its buttons and menus.
@@ -190,7 +188,7 @@ public:
     std::shared_ptr<LumorandeAppDelegate> delegate;
     std::shared_ptr<platform::Window> window;
     platform::gtk::WindowGtk* shown { nullptr };
-    std::shared_ptr<LumorandeViewController> controller;
+    std::unique_ptr<testsupport::MainScreenUnderTest> screen;
     std::unique_ptr<FrameWatch> frames;
     bool ready { false };
 

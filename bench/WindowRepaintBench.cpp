@@ -9,9 +9,10 @@
 #include "BenchSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/MainInterface.h"
+#include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
@@ -84,9 +85,9 @@ struct Screen {
         for (int i = 0; i < 20; ++i)
             loop->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         window = Application::shared().keyWindow();
-        auto controller = delegate->viewController();
+        const testsupport::MainScreenUnderTest shownScreen(*delegate);
         label = shownLabel(*window, *window);
-        if (auto& project = controller->readAloudFeature().prj()) {
+        if (auto& project = shownScreen.readAloud().prj()) {
             project->showAvatar();
             face = project->rgbOutImageView;
         }
