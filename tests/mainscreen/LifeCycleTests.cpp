@@ -99,8 +99,7 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
     LaunchedApplication app(env);
     auto& screen = *app.screen;
     auto& analytics = AnalyticsSession::sharedAnalyticsSession();
-    std::string documentCopy
-        = path::appendingPathComponent(Folders::documents(), screen.documentEditor().titleField()->text() + ".txt");
+    std::string documentCopy = path::appendingPathComponent(Folders::documents(), screen.documentEditor().titleField()->text() + ".txt");
 
     struct Step {
         const char* what;

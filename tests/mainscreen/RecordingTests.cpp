@@ -213,7 +213,8 @@ TEST(Recording, TheTriViewFlagStoresTheLayoutNotWhetherPaneThreeShows)
             test.triView ? 1 : 0);
         // A document saved from the editor stores the same.
         screen.documentEditor().saveScribel();
-        EXPECT_EQ(db.getLumoRecordAt_tableName(static_cast<int>(screen.documentEditor().openDocumentIndex()), "scribels_table").triViewActivated,
+        EXPECT_EQ(
+            db.getLumoRecordAt_tableName(static_cast<int>(screen.documentEditor().openDocumentIndex()), "scribels_table").triViewActivated,
             test.triView ? 1 : 0);
     }
 }

@@ -54,7 +54,9 @@ MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<Lumor
     m_controller->view();
 }
 
-MainScreenUnderTest::MainScreenUnderTest(LumorandeAppDelegate& launched) : m_controller(launched.viewController()) { }
+MainScreenUnderTest::MainScreenUnderTest(LumorandeAppDelegate& launched) : m_controller(launched.viewController())
+{
+}
 
 MainScreenUnderTest::~MainScreenUnderTest() = default;
 
