@@ -36,7 +36,7 @@ using testsupport::MainScreenUnderTest;
 namespace {
 
 // What the screen says when a page needs the network and there is none.
-constexpr const char* kNotConnectedText = "Not connected to the Internet.";
+constexpr const char* kNoInternetToast = "Not connected to the Internet.";
 
 std::string lastToast()
 {
@@ -261,7 +261,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
     c().webPanes().setCurrentPaneNumber(1);
     auto before = requestsOf(2).size();
     choose("facebookKey");
-    EXPECT_EQ(lastToast(), kNotConnectedText);
+    EXPECT_EQ(lastToast(), kNoInternetToast);
     EXPECT_EQ(requestsOf(2).size(), before);
 }
 
@@ -350,7 +350,7 @@ TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareS
     c().networkMonitor().setConnected(false);
     const auto before = requestsOf(2).size();
     choose("facebookSelectionKey");
-    EXPECT_EQ(lastToast(), kNotConnectedText);
+    EXPECT_EQ(lastToast(), kNoInternetToast);
     EXPECT_EQ(requestsOf(2).size(), before);
     c().networkMonitor().setConnected(true);
 
