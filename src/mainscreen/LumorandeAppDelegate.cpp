@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 
 using namespace platform;
@@ -19,6 +20,38 @@ std::weak_ptr<LumorandeAppDelegate>& currentDelegate()
 {
     static std::weak_ptr<LumorandeAppDelegate> delegate;
     return delegate;
+}
+
+// The window's keys act on the screen while it exists; the shared tool bar's keys press
+// its buttons, as a tap would.
+mainscreen::DesktopKeyActions keyActionsOf(const std::shared_ptr<LumorandeViewController>& screen)
+{
+    using Controller = LumorandeViewController;
+    std::weak_ptr<Controller> weak = screen;
+    auto send = [weak](void (*run)(Controller&)) {
+        return [weak, run] {
+            if (auto self = weak.lock())
+                run(*self);
+        };
+    };
+    auto press = [weak](std::shared_ptr<Button> WebPanes::Views::*button) {
+        return [weak, button] {
+            auto self = weak.lock();
+            if (self && self->webPanes().views().*button)
+                self->browserActions(*(self->webPanes().views().*button));
+        };
+    };
+    return {
+        .newAddress = press(&WebPanes::Views::browserNewURLButton),
+        .reload = press(&WebPanes::Views::browserReloadButton),
+        .addBookmark = press(&WebPanes::Views::browserAddFavoriteButton),
+        .back = press(&WebPanes::Views::browserBackButton),
+        .forward = press(&WebPanes::Views::browserForwardButton),
+        .findOnPage = send([](Controller& c) { c.showFindOnPage(); }),
+        .newDocument = send([](Controller& c) { c.createNewScribel(); }),
+        .saveDocument = send([](Controller& c) { c.saveScribel(); }),
+        .printDocument = send([](Controller& c) { c.printScribel(); }),
+    };
 }
 
 }
@@ -88,7 +121,7 @@ bool LumorandeAppDelegate::application_didFinishLaunchingWithOptions(Application
 
     if (m_window) {
         if (m_viewController)
-            setKeyCommands(m_window, mainscreen::desktopKeyCommands(m_viewController));
+            setKeyCommands(m_window, mainscreen::desktopKeyCommands(keyActionsOf(m_viewController)));
         m_window->makeKeyAndVisible();
     }
     return true;
