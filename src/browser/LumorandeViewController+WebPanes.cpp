@@ -241,3 +241,13 @@ void LumorandeViewController::delHistory()
 {
     webPanes().delHistory();
 }
+
+void browser::stopQuietly(LumorandeViewController& controller, PaneState& pane)
+{
+    stopQuietly(pane, webDelegate(controller));
+}
+
+std::weak_ptr<WebViewDelegate> browser::webDelegate(LumorandeViewController& controller)
+{
+    return std::static_pointer_cast<WebViewDelegate>(controller.sharedAs<LumorandeViewController>());
+}

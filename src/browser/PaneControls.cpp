@@ -1,7 +1,5 @@
 #include "browser/PaneControls.h"
 
-#include "mainscreen/LumorandeViewController.h"
-
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -85,19 +83,14 @@ std::string evaluate(PaneState& pane, const std::string& script)
     return pane.webView ? pane.webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
 }
 
-void stopQuietly(LumorandeViewController& controller, PaneState& pane)
+void stopQuietly(PaneState& pane, const std::weak_ptr<WebViewDelegate>& delegate)
 {
     if (!pane.webView)
         return;
     pane.webView->setDelegate({});
     if (pane.webView->isLoading())
         pane.webView->stopLoading();
-    pane.webView->setDelegate(webDelegate(controller));
-}
-
-std::weak_ptr<WebViewDelegate> webDelegate(LumorandeViewController& controller)
-{
-    return std::static_pointer_cast<WebViewDelegate>(controller.sharedAs<LumorandeViewController>());
+    pane.webView->setDelegate(delegate);
 }
 
 net::URLRequest pageRequest(const net::URL& url, net::URLRequestCachePolicy policy, double timeout)

@@ -53,8 +53,11 @@ std::string paneNoticeTitle(int number);
 // The page's answer, or "" when the pane has no web view.
 std::string evaluate(PaneState& pane, const std::string& script);
 
-// Stops the pane's web view without telling the controller about it: the delegate is
-// cleared for the stop and set again afterwards.
+// Stops the pane's web view without telling its delegate about it: the delegate is
+// cleared for the stop and `delegate` set afterwards.
+void stopQuietly(PaneState& pane, const std::weak_ptr<platform::WebViewDelegate>& delegate);
+// The same with the controller as the delegate. This and the next belong to the
+// controller's side of the panes (browser/+WebPanes.cpp).
 void stopQuietly(LumorandeViewController& controller, PaneState& pane);
 
 // The controller as the delegate of a web view.
