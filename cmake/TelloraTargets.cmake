@@ -7,7 +7,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 # there (classes that own one feature's state). They build as the one `controller` target
 # (CMakeLists.txt), never with their folder's library.
 set(TELLORA_CONTROLLER_FILES
-    src/browser/LumorandeViewController+Commands.cpp
+    src/browser/LumorandeViewController+PageCommands.cpp
     src/browser/LumorandeViewController+FindOnPage.cpp
     src/browser/LumorandeViewController+LoadFilter.cpp
     src/browser/LumorandeViewController+PageGestures.cpp
@@ -58,7 +58,8 @@ set(TELLORA_CONTROLLER_FILES
     src/mainscreen/HaloTriggers.cpp
     src/browser/CommandSheetActions.cpp
     src/browser/WebPanes.cpp
-    src/browser/WebPanesTabs.cpp)
+    src/browser/WebPanesTabs.cpp
+    src/browser/PageCommands.cpp)
 
 function(tellora_controller_sources out)
     file(GLOB_RECURSE mainscreen CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/mainscreen/*.cpp")

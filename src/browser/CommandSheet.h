@@ -136,6 +136,8 @@ public:
     virtual int currentPane() const = 0;
     virtual PaneState* pane(int number) = 0;
     virtual const InPageScripts& inPageScripts() const = 0;
+    // The pane takes its shortening script's report once (PageCommandGate.h).
+    virtual void awaitShortenedLink(int pane) = 0;
     // Saves the pane's page for later reading on a later turn of the run loop.
     virtual void saveReadLaterOfflineSoon(int pane) = 0;
     virtual void openURLInNewWindow(const std::string& url) = 0;

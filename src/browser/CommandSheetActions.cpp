@@ -5,7 +5,6 @@
 #include "browser/BodyDownload.h"
 #include "browser/InPageScripts.h"
 #include "browser/LinkShortening.h"
-#include "browser/PageCommandGate.h"
 #include "browser/PagePicture.h"
 #include "browser/PaneControls.h"
 #include "browser/PaneState.h"
@@ -130,8 +129,9 @@ void CommandSheetActions::leaveMaximizedDocument()
 void CommandSheetActions::postLinkToMicroblog(const SheetPressedElements& pressed)
 {
     leaveMaximizedDocument();
-    if (PaneState* state = m_host->pane(m_host->currentPane()); state && !pressed.href.empty()) {
-        browser::awaitCompletion(*state, browser::PageCommandKind::ShortenFinished);
+    const int current = m_host->currentPane();
+    if (PaneState* state = m_host->pane(current); state && !pressed.href.empty()) {
+        m_host->awaitShortenedLink(current);
         browser::evaluate(*state, m_host->inPageScripts().bitlyJS());
         browser::evaluate(*state, browser::shortLinkCall(pressed.href, pressed.text));
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class FeedProbe;
 struct PaneState;
@@ -27,6 +28,10 @@ namespace net {
 class URLRequest;
 class URLResponse;
 }
+}
+
+namespace browser {
+struct CommandOrigin;
 }
 
 namespace loadfilter {
@@ -60,6 +65,8 @@ public:
     virtual void readRSS(int pane) = 0;
     virtual void trySearchGoogle() = 0;
     virtual void processURL(const std::string& address) = 0;
+    // Whether the pane takes the command URL from where it comes (PageCommandGate.h).
+    virtual bool takesCommand(int pane, std::string_view address, const browser::CommandOrigin& origin) = 0;
 
     // While a halo menu is up or a mail is being written no pane loads anything.
     virtual bool isHaloMenuVisible() const = 0;

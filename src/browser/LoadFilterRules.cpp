@@ -40,7 +40,7 @@ browser::CommandOrigin navigationOrigin(
 bool LoadFilter::routeCommand(const loadfilter::Load& load)
 {
     if (load.pane
-        && browser::takesCommand(*load.pane, load.address, navigationOrigin(*load.pane, load.webView, load.request, load.navigationType)))
+        && m_host.takesCommand(load.number, load.address, navigationOrigin(*load.pane, load.webView, load.request, load.navigationType)))
         m_host.processURL(load.address);
     return false;
 }

@@ -35,6 +35,10 @@ public:
     void readRSS(int number) override { c.readRSS(number); }
     void trySearchGoogle() override { c.trySearchGoogle(); }
     void processURL(const std::string& address) override { c.processURL(address); }
+    bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override
+    {
+        return c.pageCommands().takesCommand(number, address, origin);
+    }
 
     bool isHaloMenuVisible() const override { return c.halo().isMenuVisible(); }
     bool isEditingMail() const override { return c.sharing().isEditingMail(); }

@@ -40,6 +40,10 @@ public:
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     void animateButton(Button& button) override { c.showButtonAnimation(button); }
     void readAloudPaneThree() override { c.readAloud3(); }
+    void awaitReaderCompletion(int number, int completion) override
+    {
+        c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ReaderFinished, completion);
+    }
 
     void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
     void reloadPane(int number) override { c.reload_webView(number); }

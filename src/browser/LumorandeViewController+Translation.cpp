@@ -130,7 +130,7 @@ void LumorandeViewController::translatePane(int number, int command)
 
     // A translation asked for again replaces the one under way.
     pageTranslator().cancelBatches(number);
-    browser::awaitCompletion(*state, browser::PageCommandKind::TranslationFinished, command);
+    pageCommands().awaitCompletion(number, browser::PageCommandKind::TranslationFinished, command);
     // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
     // plug-in extended.
     browser::evaluate(*state, browser::onceInPage(inPageScripts().jQuery(), inPageScripts().tr146()));
@@ -170,9 +170,7 @@ void LumorandeViewController::translateBatch(int number, const std::string& mess
     if (!state)
         return;
     // Only a page the application is translating asks for translations.
-    bool translating = std::any_of(state->awaitedCompletions.begin(), state->awaitedCompletions.end(),
-        [](const std::string& word) { return word.starts_with("translationFinished="); });
-    if (!translating)
+    if (!pageCommands().awaits(number, browser::PageCommandKind::TranslationFinished))
         return;
     pageTranslator().translateBatch(number, state->webView, message);
 }
@@ -237,7 +235,7 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
         auto shown = third->webView ? third->webView->request() : std::nullopt;
         if (shown && browser::isOwnTranslationPage(shown->url()) && !inPageScripts().jQuery().empty() && !inPageScripts().tr146().empty()) {
             // Our own page translates through the application when its control is pressed.
-            browser::awaitCompletion(*third, browser::PageCommandKind::TranslationFinished, 3);
+            pageCommands().awaitCompletion(3, browser::PageCommandKind::TranslationFinished, 3);
             browser::evaluate(*third, browser::onceInPage(inPageScripts().jQuery(), inPageScripts().tr146()));
             browser::evaluate(*third, browser::ownPageSubmitBinding(lumorandeGlobals().firstTranslationLanguage));
         }
@@ -306,12 +304,9 @@ void LumorandeViewController::shortenLink(int number, const std::string& message
     PaneState* state = pane(number);
     if (!state)
         return;
-    auto awaited = std::find(state->awaitedCompletions.begin(), state->awaitedCompletions.end(),
-        browser::completionWord(browser::PageCommandKind::ShortenFinished));
     auto asked = browser::parseShortenMessage(message);
-    if (awaited == state->awaitedCompletions.end() || !asked)
+    if (!asked || !pageCommands().takeCompletion(number, browser::PageCommandKind::ShortenFinished))
         return;
-    state->awaitedCompletions.erase(awaited);
 
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     sharing().shortenLink(asked->link, [weak, text = asked->text](const std::string& link) {

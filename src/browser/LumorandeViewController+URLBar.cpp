@@ -177,7 +177,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         PaneState* state = pane(target);
         auto url = net::URL::parse(typed);
         if (state && state->webView && url) {
-            browser::expectOwnCommandLoad(*state, url->absoluteString());
+            pageCommands().expectOwnCommandLoad(target, url->absoluteString());
             state->webView->loadRequest(net::URLRequest(*url));
         }
         return true;

@@ -1,7 +1,5 @@
 #include "browser/PageCommandGate.h"
 
-#include "mainscreen/LumorandeViewController.h"
-
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 
@@ -25,47 +23,60 @@ std::string completionWord(PageCommandKind kind, int number)
     }
 }
 
-void awaitCompletion(PaneState& pane, PageCommandKind kind, int number)
+void PageCommandGate::awaitCompletion(PageCommandKind kind, int number)
 {
     std::string word = completionWord(kind, number);
-    if (!word.empty() && std::find(pane.awaitedCompletions.begin(), pane.awaitedCompletions.end(), word) == pane.awaitedCompletions.end())
-        pane.awaitedCompletions.push_back(std::move(word));
+    if (!word.empty() && std::find(m_awaitedCompletions.begin(), m_awaitedCompletions.end(), word) == m_awaitedCompletions.end())
+        m_awaitedCompletions.push_back(std::move(word));
 }
 
-void expectOwnCommandLoad(PaneState& pane, const std::string& urlText)
+void PageCommandGate::expectOwnCommandLoad(const std::string& urlText)
 {
-    pane.ownCommandLoad = urlText;
+    m_ownCommandLoad = urlText;
 }
 
-namespace {
-
-bool takesMessage(PaneState& pane, std::string_view urlText)
+bool PageCommandGate::takeCompletion(PageCommandKind kind, int number)
 {
-    PageCommand command = parsePageCommand(urlText);
-    std::string word = completionWord(command.kind, command.number);
-    auto awaited = std::find(pane.awaitedCompletions.begin(), pane.awaitedCompletions.end(), word);
-    if (word.empty() || awaited == pane.awaitedCompletions.end())
+    std::string word = completionWord(kind, number);
+    auto awaited = std::find(m_awaitedCompletions.begin(), m_awaitedCompletions.end(), word);
+    if (word.empty() || awaited == m_awaitedCompletions.end())
         return false;
-    pane.awaitedCompletions.erase(awaited);
+    m_awaitedCompletions.erase(awaited);
     return true;
 }
 
-bool takesNavigation(PaneState& pane, std::string_view urlText, const CommandOrigin& origin)
+bool PageCommandGate::awaits(PageCommandKind kind) const
+{
+    // A kind that carries a number is awaited as "word=N", for any N.
+    const std::string word = completionWord(kind, 0);
+    const auto equals = word.find('=');
+    const bool numbered = equals != std::string::npos;
+    const std::string stem = numbered ? word.substr(0, equals + 1) : word;
+    return !stem.empty() && std::any_of(m_awaitedCompletions.begin(), m_awaitedCompletions.end(), [&](const std::string& awaited) {
+        return numbered ? awaited.starts_with(stem) : awaited == stem;
+    });
+}
+
+bool PageCommandGate::takesNavigation(std::string_view urlText, const CommandOrigin& origin)
 {
     if (!origin.mainFrame)
         return false;
-    if (pane.ownCommandLoad && *pane.ownCommandLoad == urlText) {
-        pane.ownCommandLoad.reset();
+    if (m_ownCommandLoad && *m_ownCommandLoad == urlText) {
+        m_ownCommandLoad.reset();
         return true;
     }
     return origin.onFeedPage && origin.linkClicked && parsePageCommand(urlText).kind == PageCommandKind::FeedItemDetail;
 }
 
-}
-
-bool takesCommand(PaneState& pane, std::string_view urlText, const CommandOrigin& origin)
+bool PageCommandGate::takesCommand(std::string_view urlText, const CommandOrigin& origin)
 {
-    bool taken = origin.route == CommandRoute::ScriptMessage ? takesMessage(pane, urlText) : takesNavigation(pane, urlText, origin);
+    bool taken = false;
+    if (origin.route == CommandRoute::ScriptMessage) {
+        PageCommand command = parsePageCommand(urlText);
+        taken = takeCompletion(command.kind, command.number);
+    } else {
+        taken = takesNavigation(urlText, origin);
+    }
     if (!taken)
         platform::log("Refused a command URL that the pane did not ask for.");
     return taken;

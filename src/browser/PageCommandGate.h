@@ -15,10 +15,10 @@
 
 #include "browser/PageCommand.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-struct PaneState;
+#include <vector>
 
 namespace browser {
 
@@ -37,12 +37,29 @@ struct CommandOrigin {
 // command that is no completion of a bundle script.
 std::string completionWord(PageCommandKind kind, int number = 0);
 
-// From now on the pane takes this completion once, as a script message.
-void awaitCompletion(PaneState& pane, PageCommandKind kind, int number = 0);
-// The application is about to load this command URL into the pane itself.
-void expectOwnCommandLoad(PaneState& pane, const std::string& urlText);
+// One pane's gate: the completions its bundle scripts are to report, and a command URL the
+// pane loads itself.
+class PageCommandGate {
+public:
+    // From now on the pane takes this completion once, as a script message.
+    void awaitCompletion(PageCommandKind kind, int number = 0);
+    // The application is about to load this command URL into the pane itself.
+    void expectOwnCommandLoad(const std::string& urlText);
 
-// Whether the pane takes the command; an awaited completion or own load it takes is used up.
-bool takesCommand(PaneState& pane, std::string_view urlText, const CommandOrigin& origin);
+    // Whether the pane takes the command; an awaited completion or own load it takes is used up.
+    bool takesCommand(std::string_view urlText, const CommandOrigin& origin);
+    // Uses up an awaited completion of this kind and number, if the pane waits for it.
+    bool takeCompletion(PageCommandKind kind, int number = 0);
+
+    // Whether a completion of this kind (any number) is awaited.
+    bool awaits(PageCommandKind kind) const;
+    bool awaitsAnything() const { return !m_awaitedCompletions.empty(); }
+
+private:
+    bool takesNavigation(std::string_view urlText, const CommandOrigin& origin);
+
+    std::vector<std::string> m_awaitedCompletions;
+    std::optional<std::string> m_ownCommandLoad;
+};
 
 }

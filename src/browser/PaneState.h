@@ -71,10 +71,6 @@ struct PaneState {
     bool isTranslated { false };
     // A translation waits for the page's "ready to translate" command.
     bool mustTranslatePage { false };
-    // The commands the pane takes (browser/PageCommandGate.h): the completions its bundle
-    // scripts are to report ("readerFinished=4"), and a command URL it loads itself.
-    std::vector<std::string> awaitedCompletions;
-    std::optional<std::string> ownCommandLoad;
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };

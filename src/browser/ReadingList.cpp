@@ -21,7 +21,6 @@
 #include "browser/BodyDownload.h"
 #include "browser/FPFeedParser.h"
 #include "browser/InPageScripts.h"
-#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 #include "browser/ReadLaterImages.h"
 
@@ -91,10 +90,10 @@ void showBusyWithHalo(PaneState& pane)
 }
 
 // Asks the reader script to clean the pane's page and report back with `number`.
-void startReader(PaneState& pane, int number)
+void startReader(ReadingListHost& host, int pane, int number)
 {
-    browser::awaitCompletion(pane, browser::PageCommandKind::ReaderFinished, number);
-    browser::evaluate(pane, platform::format("articleReader.init(%d)", number));
+    host.awaitReaderCompletion(pane, number);
+    browser::evaluate(*host.pane(pane), platform::format("articleReader.init(%d)", number));
 }
 
 }
@@ -326,14 +325,14 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
         browser::evaluate(*state, m_scripts.readerJS());
         if (thenRead) {
             if (!state->isReaderActivated) {
-                startReader(*state, 3);
+                startReader(m_host, number, 3);
             } else {
                 // The page is clean already: read it aloud at once.
                 m_host.readAloudPaneThree();
             }
             state->isReaderActivated = true;
         } else {
-            startReader(*state, 6);
+            startReader(m_host, number, 6);
             showBusyWithHalo(*state);
         }
         return;
@@ -353,10 +352,10 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
 
     browser::evaluate(*state, m_scripts.readerJS());
     if (thenRead) {
-        startReader(*state, number);
+        startReader(m_host, number, number);
         return;
     }
-    startReader(*state, number + 3);
+    startReader(m_host, number, number + 3);
     if (number == 1)
         showBusyWithHalo(*state);
     else

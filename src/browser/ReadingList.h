@@ -54,6 +54,8 @@ public:
     virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
     virtual void animateButton(platform::Button& button) = 0;
     virtual void readAloudPaneThree() = 0;
+    // The pane takes the reader script's report of `number` once (PageCommandGate.h).
+    virtual void awaitReaderCompletion(int pane, int number) = 0;
 
     virtual void addCurrentURLToHistory(int pane) = 0;
     virtual void reloadPane(int pane) = 0;

@@ -224,6 +224,7 @@ public:
 
     int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
     PaneState* pane(int number) override { return m_c.pane(number); }
+    void awaitShortenedLink(int number) override { m_c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ShortenFinished); }
     const InPageScripts& inPageScripts() const override { return m_c.inPageScripts(); }
     void saveReadLaterOfflineSoon(int pane) override
     {

@@ -26,7 +26,7 @@
 //   browser/    +WebPanes        forwards to the panes (WebPanes.h: web views, history, tabs,
 //                                back/forward/reload/stop, user agent, the shared tool bar)
 //               +LoadFilter      load filter and page-load events             (LoadFilter)
-//               +Commands        in-page command URLs
+//               +PageCommands    in-page command URLs and the panes' gates  (PageCommands)
 //               +URLBar          URL bar and web search (URLBar), the New Tab page, text
 //                                fields' editing
 //               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
@@ -69,6 +69,7 @@
 #include "browser/InPageScripts.h"
 #include "browser/LoadFilter.h"
 #include "browser/LookUps.h"
+#include "browser/PageCommands.h"
 #include "browser/PageGestures.h"
 #include "browser/PaneLayout.h"
 #include "browser/ReadingList.h"
@@ -515,7 +516,9 @@ public:
     void setPaneOrigins(const std::array<double, 3>& origins);
     void layOutPanesForCapture(int pane);
 
-    // ---- In-page command URLs (browser/+Commands.cpp) ----
+    // ---- In-page command URLs (browser/PageCommands, forwarded by browser/+PageCommands.cpp) ----
+    PageCommands& pageCommands() { return *m_pageCommands; }
+    const PageCommands& pageCommands() const { return *m_pageCommands; }
     // The bundle scripts' completions, posted to a pane's web view.
     void webView_didReceiveScriptMessage(platform::WebView& webView, const std::string& message) override;
     bool processURL(const std::string& urlText);
@@ -1009,4 +1012,7 @@ private:
     std::unique_ptr<Halo> m_halo { makeHalo() };
     std::shared_ptr<CommandSheetActions> makeSheetActions();
     std::shared_ptr<CommandSheetActions> m_sheetActions { makeSheetActions() };
+    std::unique_ptr<PageCommandsHost> m_pageCommandsHost;
+    std::unique_ptr<PageCommands> makePageCommands();
+    std::unique_ptr<PageCommands> m_pageCommands { makePageCommands() };
 };

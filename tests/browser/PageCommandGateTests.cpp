@@ -2,10 +2,12 @@
 // panes on the headless web view, where pages and frames try to send commands and the
 // bundle scripts report back through their web view's message handler.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
-#include "browser/PageCommandGate.h"
+#include "browser/PageCommands.h"
+#include "browser/ReadingList.h"
+#include "browser/WebPanes.h"
 #include "library/DbManager.h"
 
 #include "platform/headless/WebViewDouble.h"
@@ -20,6 +22,7 @@ using namespace platform;
 using browser::CommandOrigin;
 using browser::CommandRoute;
 using browser::PageCommandKind;
+using ReaderFollowUp = ReadingList::ReaderFollowUp;
 using platform::headless::PageNavigation;
 using platform::headless::ScriptReply;
 using platform::headless::WebViewDouble;
@@ -61,15 +64,15 @@ TEST(PageCommandGate, APaneTakesOnlyWhatItAskedFor)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PaneState pane;
+        browser::PageCommandGate gate;
         if (c.awaitReader4)
-            browser::awaitCompletion(pane, PageCommandKind::ReaderFinished, 4);
+            gate.awaitCompletion(PageCommandKind::ReaderFinished, 4);
         if (c.ownLoad)
-            browser::expectOwnCommandLoad(pane, *c.ownLoad);
-        EXPECT_EQ(browser::takesCommand(pane, c.url, c.origin), c.taken);
+            gate.expectOwnCommandLoad(*c.ownLoad);
+        EXPECT_EQ(gate.takesCommand(c.url, c.origin), c.taken);
         // An awaited completion or own load is used up; the feed page's entries stay.
         if (c.taken) {
-            EXPECT_EQ(browser::takesCommand(pane, c.url, c.origin), c.origin.onFeedPage);
+            EXPECT_EQ(gate.takesCommand(c.url, c.origin), c.origin.onFeedPage);
         }
     }
 }
@@ -79,23 +82,23 @@ namespace {
 // A built main screen whose pane 1 shows an outside page and whose reader answers through
 // the message handler, as the bundle's reader script does.
 struct CommandScreen {
-    CommandScreen() : controller(env.buildController())
+    CommandScreen()
     {
-        controller->networkMonitor().setConnected(true);
-        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
+        main.setDeviceConnected(true);
+        main.webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
         for (int n = 4; n <= 6; ++n) {
             const std::string init = "articleReader.init(" + std::to_string(n) + ")";
             env.world->answer(init, ScriptReply::posting("lumorande://readerFinished=" + std::to_string(n)));
         }
         env.world->pagesMatching("http://site.test/*").html = "<html><head><title>Site</title></head><body><p>text</p></body></html>";
-        controller->webPanes().setCurrentPaneNumber(1);
+        main.webPanes().setCurrentPaneNumber(1);
     }
 
-    PaneState& pane(int n) { return *controller->pane(n); }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
     std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).webView); }
-    int readLaterRecords() { return controller->dbManager->getLumoRecordsCount("readlater_table"); }
+    int readLaterRecords() { return main.library().getLumoRecordsCount("readlater_table"); }
     void show(int n, const std::string& url)
     {
         pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse(url)));
@@ -103,7 +106,7 @@ struct CommandScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 }
@@ -130,12 +133,14 @@ TEST(PageCommandGate, PagesAndFramesCannotSendCommands)
     EXPECT_TRUE(screen.env.logged("Refused a command URL"));
 
     // Not even while the pane waits for that very completion.
-    browser::awaitCompletion(screen.pane(1), PageCommandKind::ReaderFinished, 4);
+    screen.main.pageCommands().awaitCompletion(1, PageCommandKind::ReaderFinished, 4);
     screen.web(1)->pageNavigates("lumorande://readerFinished=4");
     screen.env.time.advance(2);
     EXPECT_FALSE(screen.pane(1).isReaderActivated);
     EXPECT_EQ(screen.readLaterRecords(), before);
-    EXPECT_EQ(screen.pane(1).awaitedCompletions, std::vector<std::string> { "readerFinished=4" });
+    // Still awaited, and nothing else.
+    EXPECT_TRUE(screen.main.pageCommands().takeCompletion(1, PageCommandKind::ReaderFinished, 4));
+    EXPECT_FALSE(screen.main.pageCommands().awaitsAnything(1));
 }
 
 TEST(PageCommandGate, TheReadersCompletionIsTakenOnceFromThePanesOwnWebView)
@@ -144,13 +149,13 @@ TEST(PageCommandGate, TheReadersCompletionIsTakenOnceFromThePanesOwnWebView)
     screen.show(1, "http://site.test/article");
     const int before = screen.readLaterRecords();
 
-    screen.controller->readerWebsite1(false);
+    screen.main.readingList().readerWebsite(1, ReaderFollowUp::Keep);
     screen.env.time.advance(1);
 
     auto journal = screen.env.world->journalTexts();
     ASSERT_NE(std::find(journal.begin(), journal.end(), "message lumorande://readerFinished=4"), journal.end());
     EXPECT_TRUE(screen.pane(1).isReaderActivated);
-    EXPECT_TRUE(screen.pane(1).awaitedCompletions.empty());
+    EXPECT_FALSE(screen.main.pageCommands().awaitsAnything(1));
     EXPECT_EQ(screen.readLaterRecords(), before + 1);
 
     // A second report of the same completion finds nobody waiting.
@@ -160,13 +165,15 @@ TEST(PageCommandGate, TheReadersCompletionIsTakenOnceFromThePanesOwnWebView)
     EXPECT_FALSE(screen.pane(1).isReaderActivated);
 
     // A retired web view's report reaches nobody.
-    screen.controller->readerWebsite2(false);
+    screen.main.readingList().readerWebsite(2, ReaderFollowUp::Keep);
     auto retired = screen.web(2);
-    screen.controller->delayedReset2(net::URLRequest(*net::URL::parse("http://site.test/next")));
+    screen.main.loadInPane(2, "http://site.test/next");
     screen.env.time.advance(2);
     EXPECT_NE(retired, screen.web(2));
     screen.pane(2).isReaderActivated = false;
-    retired->setDelegate(std::static_pointer_cast<WebViewDelegate>(screen.controller));
+    // Even one that still reports to the screen.
+    ASSERT_TRUE(screen.web(1)->delegate());
+    retired->setDelegate(screen.web(1)->delegate());
     retired->stringByEvaluatingJavaScriptFromString("articleReader.init(5)");
     screen.env.time.advance(1);
     EXPECT_FALSE(screen.pane(2).isReaderActivated);

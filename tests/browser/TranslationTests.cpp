@@ -291,7 +291,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     screen.complete(1, "lumorande://translationFinished=1");
     EXPECT_FALSE(first.activityInd->isAnimating());
     EXPECT_TRUE(first.webStop->isHidden());
-    EXPECT_TRUE(first.awaitedCompletions.empty());
+    EXPECT_FALSE(screen.controller->pageCommands().awaitsAnything(1));
 
     // The same completion again is not awaited any more: it changes nothing.
     first.activityInd->startAnimating();
@@ -494,7 +494,7 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
     ToastManager::resetSharedManager();
     screen.chooseHaloKey("transJAKey");
     EXPECT_EQ(lastToast(), "The translation service cannot translate into this language (ja).");
-    EXPECT_TRUE(screen.pane(1).awaitedCompletions.empty());
+    EXPECT_FALSE(screen.controller->pageCommands().awaitsAnything(1));
     EXPECT_EQ(screen.server.requestCount(), 1u) << "only the list was asked for";
 
     // Asked once per service; a service without a list dims nothing.
@@ -573,7 +573,7 @@ TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndIt
     EXPECT_EQ(screen.server.requestCount(), 1u);
     screen.complete(3, "lumorande://translationFinished=3");
     EXPECT_TRUE(screen.pane(3).isTranslated);
-    EXPECT_TRUE(screen.pane(3).awaitedCompletions.empty());
+    EXPECT_FALSE(screen.controller->pageCommands().awaitsAnything(3));
 }
 
 TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhenNotInEnglish)

@@ -372,7 +372,7 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
     c().readerWebsite1(false);
     ASSERT_TRUE(waitFor([&] { return c().dbManager->getLumoRecordsCount("readlater_table") == before + 1; }));
     EXPECT_TRUE(pane(1).isReaderActivated);
-    EXPECT_TRUE(pane(1).awaitedCompletions.empty());
+    EXPECT_FALSE(c().pageCommands().awaitsAnything(1));
     // The pane goes on with the kept copy, opened from its files: the cleaned article
     // without the page's navigation.
     ASSERT_TRUE(waitFor([&] {
@@ -403,7 +403,7 @@ TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
     open(1, "/hostile.html");
     const int before = c().dbManager->getLumoRecordsCount("readlater_table");
     // The pane even waits for the very completion the page tries to send.
-    browser::awaitCompletion(pane(1), browser::PageCommandKind::ReaderFinished, 4);
+    c().pageCommands().awaitCompletion(1, browser::PageCommandKind::ReaderFinished, 4);
 
     ASSERT_TRUE(waitFor([&] { return logged("Refused a command URL"); }));
     EXPECT_FALSE(waitFor([&] { return pane(1).isReaderActivated || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
@@ -462,7 +462,8 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     open(1, "/greeting.html");
     c().webPanes().setCurrentPaneNumber(1);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
-    ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return pane(1).isTranslated && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
     EXPECT_NE(text.find("Fair"), std::string::npos) << "each text node is translated on its own: " << text;
@@ -475,7 +476,7 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     open(2, "/article.html");
     c().readerWebsite2(true);
     ASSERT_TRUE(waitFor([&] { return Application::shared().isIdleTimerDisabled(); }));
-    EXPECT_TRUE(pane(2).awaitedCompletions.empty());
+    EXPECT_FALSE(c().pageCommands().awaitsAnything(2));
     EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
 }
 
@@ -486,7 +487,8 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
     open(1, "/long.html");
     c().webPanes().setCurrentPaneNumber(1);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
-    ASSERT_TRUE(waitFor([&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return pane(1).isTranslated && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
     auto shown = ToastManager::sharedManager().shownButtons();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& button) {
         return button->notification()->description() == "This page (or part of it) is too long to translate; that part stays as it is.";
@@ -502,7 +504,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     lumorandeGlobals().firstTranslationLanguage = "en";
     open(1, "/house.html");
     c().webPanes().setCurrentPaneNumber(1);
-    auto translated = [&] { return pane(1).isTranslated && pane(1).awaitedCompletions.empty() && !pane(1).activityInd->isAnimating(); };
+    auto translated = [&] { return pane(1).isTranslated && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); };
     c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
     ASSERT_TRUE(waitFor(translated, 90));
     std::string text = evaluate(1, "document.body.innerText");
@@ -511,7 +513,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
 
     // Asked again, the page already holds the scripts; the translation still finishes.
     c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
-    ASSERT_TRUE(waitFor([&] { return !pane(1).awaitedCompletions.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return c().pageCommands().awaitsAnything(1); }));
     ASSERT_TRUE(waitFor(translated, 90)) << "the second translation finishes";
     EXPECT_NE(evaluate(1, "document.body.innerText").find("La casa es roja."), std::string::npos);
 
@@ -583,7 +585,7 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
     c().webPanes().setCurrentPaneNumber(3);
     c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
     ASSERT_TRUE(waitFor([&] {
-        return pane(3).isTranslated && pane(3).awaitedCompletions.empty()
+        return pane(3).isTranslated && !c().pageCommands().awaitsAnything(3)
             && !evaluate(3, "document.getElementById('result').textContent").empty();
     }));
     EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "Fair \"winds\" today\nand calm seas");

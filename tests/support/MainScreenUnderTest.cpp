@@ -259,6 +259,16 @@ DbManager& MainScreenUnderTest::library() const
     return *m_controller->dbManager;
 }
 
+PageCommands& MainScreenUnderTest::pageCommands() const
+{
+    return m_controller->pageCommands();
+}
+
+ReadingList& MainScreenUnderTest::readingList() const
+{
+    return m_controller->readingList();
+}
+
 AdBannerSlot& MainScreenUnderTest::adBannerSlot() const
 {
     return m_controller->adBannerSlot();

@@ -28,12 +28,14 @@ class LumorandeAppDelegate;
 class LumorandeViewController;
 class MemoryMonitor;
 class NetworkMonitor;
+class PageCommands;
 class PageGestures;
 class PaneLayout;
 class Popovers;
 class PVPopoverControllerDelegate;
 class PushToTalk;
 class ReadAloud;
+class ReadingList;
 class ScreenWindow;
 class SessionLifeCycle;
 class Sharing;
@@ -129,6 +131,9 @@ public:
     ToolBarSlides& toolBarSlides() const;
     // The documents, bookmarks and copies the screen keeps.
     DbManager& library() const;
+    // The command URLs the panes take and carry out.
+    PageCommands& pageCommands() const;
+    ReadingList& readingList() const;
     AdBannerSlot& adBannerSlot() const;
     Curtains& curtains() const;
     FindOnPage& findOnPage() const;

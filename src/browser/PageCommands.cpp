@@ -1,31 +1,18 @@
-// In-page command URLs: the bundle scripts (reader mode, translation), the feed pages, the
-// panes' own address fields and the sharing code talk to the main screen through command
-// URLs. The scripts post them to their web view's message handler, the rest arrive as
-// navigations the load filter hands over; both roads go through browser::takesCommand
-// first (PageCommandGate.h), so that no page or frame can send one. The command is read by
-// browser::parsePageCommand, which checks every field; a command whose fields do not fit
-// does nothing. Links that a command loads pass through the load filter again, like every
-// other load of a pane.
-
-#include "mainscreen/ControllerDelayedCall.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/PageCommands.h"
 
 #include "browser/BrowserRules.h"
 #include "browser/LinkShortening.h"
 #include "browser/PageCommand.h"
-#include "browser/PageCommandGate.h"
 #include "browser/PageTranslation.h"
 #include "browser/PaneControls.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/URL.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
@@ -45,44 +32,85 @@ void stopSpinner(PaneState& pane)
     browser::setNetworkActivity(false);
 }
 
-// A pane about to show a page that a command chose: busy look, the old load stopped
-// without telling the controller, the bookkeeping of a fresh load.
-void prepareForLoad(LumorandeViewController& controller, PaneState& pane, const std::string& address)
+}
+
+PageCommands::PageCommands(PageCommandsHost& host) : m_host(host)
 {
-    browser::stopQuietly(controller, pane);
-    pane.webViewLoads = 0;
-    pane.DOMloaded = false;
-    pane.lastRequest.reset();
-    pane.currentURL = address;
 }
 
+browser::PageCommandGate* PageCommands::gate(int pane)
+{
+    return pane >= 1 && pane <= 3 ? &m_gates[static_cast<std::size_t>(pane - 1)] : nullptr;
 }
 
-void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, const std::string& message)
+const browser::PageCommandGate* PageCommands::gate(int pane) const
+{
+    return pane >= 1 && pane <= 3 ? &m_gates[static_cast<std::size_t>(pane - 1)] : nullptr;
+}
+
+void PageCommands::awaitCompletion(int pane, PageCommandKind kind, int number)
+{
+    if (auto* paneGate = gate(pane))
+        paneGate->awaitCompletion(kind, number);
+}
+
+void PageCommands::expectOwnCommandLoad(int pane, const std::string& urlText)
+{
+    if (auto* paneGate = gate(pane))
+        paneGate->expectOwnCommandLoad(urlText);
+}
+
+bool PageCommands::takesCommand(int pane, std::string_view urlText, const browser::CommandOrigin& origin)
+{
+    auto* paneGate = gate(pane);
+    return paneGate && paneGate->takesCommand(urlText, origin);
+}
+
+bool PageCommands::takeCompletion(int pane, PageCommandKind kind, int number)
+{
+    auto* paneGate = gate(pane);
+    return paneGate && paneGate->takeCompletion(kind, number);
+}
+
+bool PageCommands::awaits(int pane, PageCommandKind kind) const
+{
+    const auto* paneGate = gate(pane);
+    return paneGate && paneGate->awaits(kind);
+}
+
+bool PageCommands::awaitsAnything(int pane) const
+{
+    const auto* paneGate = gate(pane);
+    return paneGate && paneGate->awaitsAnything();
+}
+
+void PageCommands::receiveScriptMessage(WebView& webView, const std::string& message)
 {
     // Only a pane's current web view, and only the completions the pane waits for.
-    PaneState* state = pane(paneNumberOf(webView));
-    if (state && browser::isTranslationBatchMessage(message)) {
-        translateBatch(paneNumberOf(webView), message);
+    const int number = m_host.paneNumberOf(webView);
+    if (!m_host.pane(number))
+        return;
+    if (browser::isTranslationBatchMessage(message)) {
+        m_host.translateBatch(number, message);
         return;
     }
-    if (state && message == "x-twwebview://dom-loaded") {
-        _DOMLoaded(webView);
+    if (message == "x-twwebview://dom-loaded") {
+        m_host.pageDOMLoaded(webView);
         return;
     }
-    if (state && browser::isShortenMessage(message)) {
-        shortenLink(paneNumberOf(webView), message);
+    if (browser::isShortenMessage(message)) {
+        m_host.shortenLink(number, message);
         return;
     }
-    if (!state || !(browser::isSystemCommand(message) || browser::isEditionCommand(message)))
+    if (!(browser::isSystemCommand(message) || browser::isEditionCommand(message)))
         return;
     browser::CommandOrigin origin;
     origin.route = browser::CommandRoute::ScriptMessage;
-    if (browser::takesCommand(*state, message, origin))
+    if (takesCommand(number, message, origin))
         processURL(message);
 }
 
-bool LumorandeViewController::processURL(const std::string& urlText)
+bool PageCommands::processURL(const std::string& urlText)
 {
     PageCommand command = browser::parsePageCommand(urlText);
     bool answer = browser::pageCommandAnswer(command.kind);
@@ -94,22 +122,22 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         break;
 
     case PageCommandKind::TopSites:
-        insertHTMLTopVisits(webPanes().currentPaneNumber());
+        m_host.insertTopSites(m_host.currentPane());
         break;
 
     case PageCommandKind::TranslateWhenReady:
         for (int n = 1; n <= 3; ++n) {
-            PaneState& state = *pane(n);
+            PaneState& state = *m_host.pane(n);
             if (!state.mustTranslatePage)
                 continue;
             state.mustTranslatePage = false;
-            translateAfterClean(n);
+            m_host.translateAfterClean(n);
         }
         break;
 
     case PageCommandKind::ReaderFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
-        PaneState& state = *pane(number);
+        PaneState& state = *m_host.pane(number);
         browser::evaluate(state, kTouchCalloutScript);
         if (command.number > 3 || browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
@@ -119,48 +147,46 @@ bool LumorandeViewController::processURL(const std::string& urlText)
         stopSpinner(state);
         // Reader mode ready in pane 1 or 2 keeps the page as a read-later item.
         if (command.number == 4 || command.number == 5)
-            addNewIcon();
+            m_host.addCurrentPageToLibrary();
         if (command.number == 1 || command.number == 2)
-            translateAfterClean(command.number);
+            m_host.translateAfterClean(command.number);
         if (command.number == 3)
-            readAloud3();
+            m_host.readAloud(3);
         break;
     }
 
     case PageCommandKind::MemoryMonitor:
-        memoryMonitor().start();
+        m_host.startMemoryMonitor();
         break;
 
     case PageCommandKind::Talk:
-        readAloudFeature().setTTSLang("EnglishUs");
+        m_host.setSpeechLanguage("EnglishUs");
         if (command.language)
-            makeRemoteTTS_lang(command.text, *command.language);
+            m_host.speakRemotely(command.text, *command.language);
         break;
 
-    case PageCommandKind::AvatarTalk: {
-        readAloudFeature().setTTSLang(command.language.value_or("EnglishUs"));
-        afterDelay(*this, kAvatarTalkDelay, "makeLocalTTSDelayed", Value(command.text),
-            [text = command.text](LumorandeViewController& self) { self.makeLocalTTSDelayed(text); });
+    case PageCommandKind::AvatarTalk:
+        m_host.setSpeechLanguage(command.language.value_or("EnglishUs"));
+        m_host.speakLocallyAfter(kAvatarTalkDelay, command.text);
         break;
-    }
 
     case PageCommandKind::HideAvatar:
-        hideAvatar();
+        m_host.hideAvatar();
         break;
 
     case PageCommandKind::ShowAvatar:
-        if (!readAloudFeature().prj() || readAloudFeature().prj()->isAvatarHidden())
-            showAvatar();
+        if (!m_host.isAvatarShown())
+            m_host.showAvatar();
         break;
 
     case PageCommandKind::PauseSpeech:
     case PageCommandKind::ResumeSpeech:
-        pauseTTS();
+        m_host.pauseSpeech();
         break;
 
     case PageCommandKind::TranslationFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
-        PaneState& state = *pane(number);
+        PaneState& state = *m_host.pane(number);
         browser::setHidden(state.logoGoogle, true);
         state.isTranslated = true;
         stopSpinner(state);
@@ -168,7 +194,7 @@ bool LumorandeViewController::processURL(const std::string& urlText)
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);
         if (command.number > 3)
-            readAloud(number);
+            m_host.readAloud(number);
         break;
     }
 
@@ -183,49 +209,57 @@ bool LumorandeViewController::processURL(const std::string& urlText)
     return answer;
 }
 
-void LumorandeViewController::shareShortLink(const std::string& urlText, const std::string& text, const std::string& link)
+void PageCommands::prepareForLoad(PaneState& pane, const std::string& address)
+{
+    m_host.stopQuietly(pane);
+    pane.webViewLoads = 0;
+    pane.DOMloaded = false;
+    pane.lastRequest.reset();
+    pane.currentURL = address;
+}
+
+void PageCommands::shareShortLink(const std::string& urlText, const std::string& text, const std::string& link)
 {
     platform::log(format("shorten Bitly urlstring: %@", urlText));
     std::string message;
-    if (sketch().isPaintingMode()) {
-        message = format("Lumorande Sketch: %@ ", sharing().takeSketchLink());
+    if (m_host.isSketching()) {
+        message = format("Lumorande Sketch: %@ ", m_host.takeSketchLink());
     } else {
-        message = text.empty() ? halo().selectedWebText() : text;
+        message = text.empty() ? m_host.selectedWebText() : text;
     }
     std::string address = browser::microblogShareAddress(message, link);
     platform::log(format("Twitter query: %@", address));
 
-    if (sketch().isPaintingMode())
-        toggleSkecthEditor();
+    if (m_host.isSketching())
+        m_host.closeSketch();
 
     int target = 2;
     bool splitAfterBusy = false;
-    if (documentEditor().isEditing()) {
-        if (documentEditor().textView())
-            documentEditor().textView()->resignFirstResponder();
-        webPanes().setCurrentPaneNumber(3);
-        contextToolBarAnimation();
+    if (m_host.isEditingDocument()) {
+        m_host.endDocumentTyping();
+        m_host.setCurrentPane(3);
+        m_host.contextToolBarAnimation();
         target = 3;
-    } else if (webPanes().currentPaneNumber() != 1 && webPanes().currentPaneNumber() != 3) {
-        if (pane(3)->browserView && pane(3)->browserView->isHidden())
-            toggleBrowserView(3);
+    } else if (m_host.currentPane() != 1 && m_host.currentPane() != 3) {
+        if (m_host.pane(3)->browserView && m_host.pane(3)->browserView->isHidden())
+            m_host.toggleBrowserView(3);
         target = 3;
         splitAfterBusy = true;
-    } else if (pane(2)->browserView && pane(2)->browserView->isHidden()) {
-        toggleBrowserView(2);
+    } else if (m_host.pane(2)->browserView && m_host.pane(2)->browserView->isHidden()) {
+        m_host.toggleBrowserView(2);
     }
-    PaneState& state = *pane(target);
+    PaneState& state = *m_host.pane(target);
     browser::showBusy(state);
     if (splitAfterBusy)
-        contextToolBarAnimation();
-    prepareForLoad(*this, state, address);
+        m_host.contextToolBarAnimation();
+    prepareForLoad(state, address);
     // An empty message gives no address and so nothing to load.
     if (auto url = net::URL::parse(address); url && state.webView)
         state.webView->loadRequest(browser::pageRequest(*url));
-    halo().clearSelectedWebText();
+    m_host.clearSelectedWebText();
 }
 
-void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedPane)
+void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
 {
     platform::log(format("Process URL components: %@ URLString %@ ", itemURL, std::to_string(feedPane)));
     auto url = net::URL::parse(itemURL);
@@ -233,21 +267,21 @@ void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedP
         return;
     int target = feedPane == 2 ? 3 : 2;
     int current = feedPane;
-    PaneState& item = *pane(target);
-    browser::stopQuietly(*this, item);
+    PaneState& item = *m_host.pane(target);
+    m_host.stopQuietly(item);
     browser::setHidden(item.download, true);
-    browser::setHidden(webPanes().views().readAloudButton, true);
+    browser::setHidden(m_host.readAloudButton(), true);
     item.isReaderActivated = false;
     item.isRSSActivated = false;
     browser::setHidden(item.logoGoogle, true);
     item.isTranslated = true;
-    browser::setHidden(webPanes().views().RSSButton, true);
-    webPanes().setCurrentPaneNumber(current);
-    contextToolBarAnimation();
-    browser::showResting(*pane(current), current);
-    prepareForLoad(*this, item, itemURL);
+    browser::setHidden(m_host.feedButton(), true);
+    m_host.setCurrentPane(current);
+    m_host.contextToolBarAnimation();
+    browser::showResting(*m_host.pane(current), current);
+    prepareForLoad(item, itemURL);
     browser::showBusy(item);
-    showSelectedTab(target);
+    m_host.showSelectedTab(target);
     if (item.webView)
         item.webView->loadRequest(browser::pageRequest(*url));
 }
