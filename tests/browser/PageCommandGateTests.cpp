@@ -77,6 +77,27 @@ TEST(PageCommandGate, APaneTakesOnlyWhatItAskedFor)
     }
 }
 
+TEST(PageCommandGate, AKindIsAwaitedUnderAnyOfItsNumbersAndTakenOnlyUnderItsOwn)
+{
+    browser::PageCommandGate gate;
+    EXPECT_FALSE(gate.awaitsAnything());
+    gate.awaitCompletion(PageCommandKind::ReaderFinished, 4);
+    gate.awaitCompletion(PageCommandKind::TranslateWhenReady);
+    // A command that is no completion is never awaited.
+    gate.awaitCompletion(PageCommandKind::TopSites);
+    EXPECT_TRUE(gate.awaits(PageCommandKind::ReaderFinished));
+    EXPECT_TRUE(gate.awaits(PageCommandKind::TranslateWhenReady));
+    EXPECT_FALSE(gate.awaits(PageCommandKind::TranslationFinished));
+    EXPECT_FALSE(gate.awaits(PageCommandKind::ShortenFinished));
+    EXPECT_FALSE(gate.awaits(PageCommandKind::TopSites));
+
+    EXPECT_FALSE(gate.takeCompletion(PageCommandKind::ReaderFinished, 1));
+    EXPECT_TRUE(gate.takeCompletion(PageCommandKind::ReaderFinished, 4));
+    EXPECT_FALSE(gate.awaits(PageCommandKind::ReaderFinished));
+    EXPECT_TRUE(gate.takeCompletion(PageCommandKind::TranslateWhenReady));
+    EXPECT_FALSE(gate.awaitsAnything());
+}
+
 namespace {
 
 // A built main screen whose pane 1 shows an outside page and whose reader answers through
