@@ -151,6 +151,16 @@ void FindOnPage::closePaneBar(const Button* sender)
     m_previousKeywords.clear();
 }
 
+void FindOnPage::keepPanePlaces()
+{
+    for (int number = 1; number <= 3; ++number) {
+        auto& kept = m_framesBeforeFind[indexOf(number)];
+        PaneState* state = m_host.pane(number);
+        if (state && state->browserView && state->webView && !kept)
+            kept = std::make_pair(state->browserView->frame(), state->webView->frame());
+    }
+}
+
 void FindOnPage::findInPane(int number)
 {
     PaneState* state = m_host.pane(number);
@@ -213,14 +223,15 @@ void FindOnPage::done()
     Animation::beginAnimations();
     Animation::setAnimationDuration(kFindBarAnimation);
     for (int number = 1; number <= 3; ++number) {
+        auto& kept = m_framesBeforeFind[indexOf(number)];
         PaneState* state = m_host.pane(number);
-        if (!state || !state->framesBeforeFind)
+        if (!state || !kept)
             continue;
         if (state->browserView)
-            state->browserView->setFrame(state->framesBeforeFind->first);
+            state->browserView->setFrame(kept->first);
         if (state->webView)
-            state->webView->setFrame(state->framesBeforeFind->second);
-        state->framesBeforeFind.reset();
+            state->webView->setFrame(kept->second);
+        kept.reset();
     }
     Animation::commitAnimations();
     m_host.resizeWebViews();

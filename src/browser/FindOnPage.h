@@ -10,10 +10,13 @@
 // the screen comes through FindOnPageHost. Main thread only.
 
 #include "platform/foundation/Text.h"
+#include "platform/graphics/Geometry.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 struct PaneState;
 
@@ -70,6 +73,9 @@ public:
     void step(platform::SegmentedControl& control);
     // `sender` names the pane whose bar closes; any sender forgets the last keywords.
     void closePaneBar(const platform::Button* sender);
+    // Each pane's place (its view's and its page's frames) is kept for the search's end;
+    // a place kept already stays.
+    void keepPanePlaces();
     // Marks the shared field's text in the pane.
     void findInPane(int pane);
     void reset();
@@ -104,4 +110,7 @@ private:
     std::array<std::string, 3> m_nTotalResults { "0", "0", "0" };
     // The keywords of the last search, which the same keywords do not run again.
     std::string m_previousKeywords;
+    // Each pane's view and page frames before the find bar laid the panes out for the
+    // search; given back when the search ends.
+    std::array<std::optional<std::pair<platform::Rect, platform::Rect>>, 3> m_framesBeforeFind;
 };

@@ -99,11 +99,7 @@ void LumorandeViewController::showFindOnPage()
     // Where the document leaves too little room above the find bar, the page covers it.
     const double top = pageHeight - arrangementTop() >= 150 ? arrangementTop() : 0;
     const double webHeight = pageHeight - top;
-    for (int number = 1; number <= 3; ++number) {
-        PaneState* p = pane(number);
-        if (p && p->browserView && p->webView && !p->framesBeforeFind)
-            p->framesBeforeFind = std::make_pair(p->browserView->frame(), p->webView->frame());
-    }
+    findOnPage().keepPanePlaces();
     Animation::beginAnimations();
     Animation::setAnimationDuration(0.3);
     if (bar) {

@@ -55,9 +55,6 @@ struct PaneState {
     std::vector<std::string> history;
     int historyIdx { 0 };
     platform::Rect previousBrowserFrame;
-    // The pane's and its page's frames before find on page laid the panes out for the
-    // search; given back when the search ends.
-    std::optional<std::pair<platform::Rect, platform::Rect>> framesBeforeFind;
 
     std::string RSSHTMLPage;
     std::string RSSfeeds;
