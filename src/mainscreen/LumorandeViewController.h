@@ -875,6 +875,7 @@ public:
 
     // ---- Look-ups of the selected web text (browser/LookUps, forwarded by
     // browser/+PageGestures.cpp) ----
+    LookUps& lookUps() { return *m_lookUps; }
     void googleContextMenu();
     void bingContextMenu();
     void yahooContextMenu();
@@ -886,6 +887,7 @@ public:
     void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
     // ---- Action sheet commands (browser/CommandSheet.h, forwarded by +Halo.cpp) ----
+    CommandSheetActions& sheetActions() { return *m_sheetActions; }
     // Runs the command of the chosen button; an index of no button only clears the sheet flag.
     void actionSheet_clickedButtonAtIndex(const CommandSheet& sheet, int index);
     // The handler of the screen's command sheets: their choices reach the method above while

@@ -1,12 +1,21 @@
 // The action sheets' one handler: the sheets' rows reaching their commands, the elements
 // under a long press, offline refusals and the picture commands against a loopback server.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "browser/CommandSheet.h"
 
+#include "browser/InPageScripts.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "editor/Sketch.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/Sharing.h"
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
 #include "support/TestSupport.h"
@@ -37,13 +46,13 @@ using platform::headless::WebViewDouble;
 namespace {
 
 struct MainScreen {
-    MainScreen() : controller(env.buildController())
+    MainScreen()
     {
-        controller->networkMonitor().setConnected(true);
-        controller->halo().setContextualSheetVisible(true);
+        main.networkMonitor().setConnected(true);
+        main.halo().setContextualSheetVisible(true);
     }
 
-    LumorandeViewController& c() { return *controller; }
+    testsupport::MainScreenUnderTest& c() { return main; }
 
     // The row of that title from the screen's sheets, chosen from a sheet of its own.
     void choose(const std::string& title)
@@ -57,7 +66,7 @@ struct MainScreen {
             }
         }
         ASSERT_TRUE(row) << title;
-        auto sheet = CommandSheet::create({ *row }, c().sheetCommandHandler());
+        auto sheet = CommandSheet::create({ *row }, c().commandSheetActions().handler());
         sheet->actionSheet_clickedButtonAtIndex(*sheet->sheet(), 0);
         env.time.advance(1);
     }
@@ -66,12 +75,12 @@ struct MainScreen {
 
     std::vector<std::string> requestsOf(int n)
     {
-        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().pane(n)->webView);
+        auto web = std::dynamic_pointer_cast<WebViewDouble>(c().webPanes().pane(n)->webView);
         return web ? web->requestURLs() : std::vector<std::string>();
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 std::string pngBytes()
@@ -157,14 +166,14 @@ TEST(ActionSheets, NoChoiceAndTheSketchEditorRunNothing)
     screen.c().halo().setSelectedWebTags("A||http://a.test/");
     Pasteboard::general().setString("before");
 
-    auto sheet = CommandSheet::create({ sheetrows::kLink[5] }, screen.c().sheetCommandHandler());
+    auto sheet = CommandSheet::create({ sheetrows::kLink[5] }, screen.c().commandSheetActions().handler());
     ASSERT_EQ(sheet->commandAt(0), SheetCommand::CopyLink);
-    screen.c().actionSheet_clickedButtonAtIndex(*sheet, -1);
+    screen.c().commandSheetActions().run(*sheet, -1);
     EXPECT_EQ(screen.pasteboardText(), "before");
     EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
 
     screen.c().halo().setContextualSheetVisible(true);
-    screen.c().toggleSkecthEditor();
+    screen.c().sketch().toggleEditor();
     ASSERT_TRUE(screen.c().sketch().isPaintingMode());
     screen.choose("Copy Link");
     EXPECT_EQ(screen.pasteboardText(), "before");
@@ -232,7 +241,7 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         screen.c().webPanes().setCurrentPaneNumber(1);
         screen.c().halo().setSelectedWebTags("A||http://long.test/story?id=1||It's \"long\"");
         screen.choose("Post Link to Twitter");
-        auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().pane(1)->webView);
+        auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().webPanes().pane(1)->webView);
         const auto& scripts = first->evaluatedScripts();
         ASSERT_GE(scripts.size(), 2u);
         EXPECT_EQ(scripts[scripts.size() - 2], screen.c().inPageScripts().bitlyJS());
@@ -241,7 +250,8 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         const std::size_t before = server.requestCount();
         const std::string message = R"({"shorten":"http://long.test/story?id=1","text":"It's \"long\""})";
         for (int twice = 0; twice < 2; ++twice) {
-            screen.c().webView_didReceiveScriptMessage(*screen.c().pane(1)->webView, message);
+            // The page posts its answer to the screen.
+            first->delegate()->webView_didReceiveScriptMessage(*first, message);
             for (int turn = 0; turn < 200 && screen.c().sharing().isShorteningLink(); ++turn)
                 RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
             screen.env.time.advance(1);

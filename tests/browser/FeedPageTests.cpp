@@ -1,11 +1,14 @@
 // Feed pages in the panes: the feed read from a loopback server, the page built from its
 // entries and loaded into the pane's (headless) web view.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "browser/FPFeedItem.h"
 #include "browser/FPFeedParser.h"
+#include "browser/ReadingList.h"
+#include "browser/WebPanes.h"
+#include "mainscreen/ToastNotification.h"
 
 #include "peers/OriginServer.h"
 
@@ -21,15 +24,16 @@ using namespace platform;
 namespace {
 
 struct FeedScreen {
-    FeedScreen() : controller(env.buildController())
+    FeedScreen()
     {
-        controller->networkMonitor().setConnected(true);
-        controller->webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
+        main.setDeviceConnected(true);
+        main.webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
     }
 
-    PaneState& pane(int n) { return *controller->pane(n); }
+    ReadingList& reading() const { return main.readingList(); }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
     std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
 
     // Serves the main loop until the pane shows a document holding the text, or the
@@ -40,14 +44,14 @@ struct FeedScreen {
             if (web(n)->documentHTML().find(fragment) != std::string::npos)
                 return true;
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-            if (!controller->readingList().isReadingFeed(n))
+            if (!reading().isReadingFeed(n))
                 env.time.advance(0.1);
         }
         return false;
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 const char* kHostileFeed = R"(<?xml version="1.0"?>
@@ -77,7 +81,7 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
     server.route("/news.rss", peers::Answer::text(kHostileFeed, "application/rss+xml"));
     screen.pane(1).RSSfeeds = server.url("/news.rss");
 
-    screen.controller->readRSS1();
+    screen.reading().readRSS(1);
     EXPECT_TRUE(screen.pane(1).isReadable);
     EXPECT_EQ(screen.pane(1).currentURL, server.url("/news.rss"));
     ASSERT_TRUE(screen.waitForPage(1, "</html>"));
@@ -96,8 +100,8 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
 
     EXPECT_TRUE(screen.pane(1).isRSSActivated);
     EXPECT_FALSE(screen.pane(1).isReaderActivated);
-    EXPECT_FALSE(screen.controller->readingList().isReadingFeed(1));
-    EXPECT_EQ(screen.controller->readingList().feedEntriesSoFar(1), 0u);
+    EXPECT_FALSE(screen.reading().isReadingFeed(1));
+    EXPECT_EQ(screen.reading().feedEntriesSoFar(1), 0u);
     ASSERT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(server.requests()[0].header("User_Agent"), "Lumorande iPad");
 }
@@ -112,11 +116,11 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         SCOPED_TRACE(path);
         PaneState& second = screen.pane(2);
         second.RSSfeeds = server.url(path);
-        screen.controller->readRSS2();
+        screen.reading().readRSS(2);
         EXPECT_TRUE(second.activityInd->isAnimating());
-        for (int turn = 0; turn < 400 && screen.controller->readingList().isReadingFeed(2); ++turn)
+        for (int turn = 0; turn < 400 && screen.reading().isReadingFeed(2); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-        EXPECT_FALSE(screen.controller->readingList().isReadingFeed(2));
+        EXPECT_FALSE(screen.reading().isReadingFeed(2));
         EXPECT_TRUE(screen.env.logged("Finished Parsing With Error:"));
         EXPECT_FALSE(second.isRSSActivated);
         EXPECT_EQ(screen.web(2)->documentHTML().find("RSSitemDetail"), std::string::npos);
@@ -130,10 +134,10 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
         screen.env.time.advance(10);
     }
 
-    screen.controller->networkMonitor().setConnected(false);
+    screen.main.setDeviceConnected(false);
     screen.pane(3).RSSfeeds = server.url("/broken.rss");
-    screen.controller->readRSS3();
-    EXPECT_FALSE(screen.controller->readingList().isReadingFeed(3));
+    screen.reading().readRSS(3);
+    EXPECT_FALSE(screen.reading().isReadingFeed(3));
     EXPECT_EQ(server.requestCount(), 2u);
 }
 

@@ -2,10 +2,13 @@
 // step buttons; stepping wraps within the count; closing a bar resets its pane and lets the
 // same keyword search again; the keyword reaches the page only as a string literal.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "browser/FindOnPage.h"
+#include "browser/WebPanes.h"
 #include "browser/WebViewAdditions.h"
+#include "mainscreen/Halo.h"
 #include "mainscreen/ToastNotification.h"
 
 #include "platform/headless/WebViewDouble.h"
@@ -28,7 +31,7 @@ std::string setKW(const std::string& keyword)
 }
 
 struct FindScreen {
-    explicit FindScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
+    explicit FindScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
         auto& page = env.world->pagesMatching("http://site.test/*");
         page.html = "<html><head><title>Page</title></head><body><p>text</p></body></html>";
@@ -45,11 +48,14 @@ struct FindScreen {
             pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         }
         env.time.advance(5);
-        controller->webPanes().setCurrentPaneNumber(1);
+        panes().setCurrentPaneNumber(1);
     }
 
-    PaneState& pane(int n) { return *controller->pane(n); }
-    const FindOnPage::Views& bars() const { return controller->findOnPage().views(); }
+    WebPanes& panes() const { return main.webPanes(); }
+    Halo& halo() const { return main.halo(); }
+    PaneState& pane(int n) { return *panes().pane(n); }
+    FindOnPage& finding() const { return main.findOnPage(); }
+    const FindOnPage::Views& bars() const { return finding().views(); }
     std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
     int evaluated(int n, const std::string& script)
     {
@@ -61,7 +67,7 @@ struct FindScreen {
     {
         auto& control = *bars().sharedControl;
         control.setSelectedSegmentIndex(segment);
-        controller->nextprevResultsFindOnPage(control);
+        finding().step(control);
     }
     std::vector<std::string> toasts() const
     {
@@ -73,7 +79,7 @@ struct FindScreen {
 
     std::map<std::string, std::string> counts;
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 }
@@ -102,7 +108,7 @@ TEST(FindOnPage, TheCountSetsCounterStepButtonsAndPopUp)
         SCOPED_TRACE(std::string("answer '") + c.answer + "' pane " + std::to_string(c.pane));
         FindScreen screen(c.idiom);
         screen.counts["needle"] = c.answer;
-        screen.controller->findOnPage_keywords(c.pane, "needle");
+        screen.finding().search(c.pane, "needle");
 
         EXPECT_EQ(screen.evaluated(c.pane, setKW("needle")), 1);
         EXPECT_EQ(screen.counter(), c.counter);
@@ -133,9 +139,9 @@ TEST(FindOnPage, SteppingWrapsWithinTheCount)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         FindScreen screen;
-        screen.controller->webPanes().setCurrentPaneNumber(2);
+        screen.panes().setCurrentPaneNumber(2);
         screen.counts["word"] = c.count;
-        screen.controller->findOnPage2("word");
+        screen.finding().search(2, "word");
         std::vector<std::string> shown;
         for (int segment : c.segments) {
             screen.step(segment);
@@ -152,7 +158,7 @@ TEST(FindOnPage, AHundredOrMoreCountsUpToAHundredThenWraps)
 {
     FindScreen screen;
     screen.counts["the"] = "100";
-    screen.controller->findOnPage1("the");
+    screen.finding().search(1, "the");
     for (int i = 0; i < 99; ++i)
         screen.step(2);
     EXPECT_EQ(screen.counter(), "100/100");
@@ -164,13 +170,13 @@ TEST(FindOnPage, NoStepsWithoutMatchesOrForTheCounterSegment)
 {
     FindScreen screen;
     screen.counts["absent"] = "0";
-    screen.controller->findOnPage1("absent");
+    screen.finding().search(1, "absent");
     screen.step(2);
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);"), 0);
 
-    screen.controller->closeSearchToolBar(screen.bars().closeSearchToolBar[0].get());
+    screen.finding().closePaneBar(screen.bars().closeSearchToolBar[0].get());
     screen.counts["word"] = "4";
-    screen.controller->findOnPage1("word");
+    screen.finding().search(1, "word");
     screen.step(1);
     EXPECT_EQ(screen.counter(), "1/4");
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);") + screen.evaluated(1, "JSL.next(-1);"), 0);
@@ -181,30 +187,30 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
     FindScreen screen;
     const auto& bars = screen.bars();
     screen.counts["word"] = "2";
-    screen.controller->findOnPage1("word");
-    screen.controller->findOnPage1("word");
+    screen.finding().search(1, "word");
+    screen.finding().search(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 1);
 
     screen.step(2);
     bars.paneFindOnPage[1]->setText("word");
-    screen.controller->closeSearchToolBar(bars.closeSearchToolBar[1].get());
+    screen.finding().closePaneBar(bars.closeSearchToolBar[1].get());
     // Pane 2's bar is closed and its state reset; pane 1 keeps its place.
     EXPECT_TRUE(screen.pane(2).URLSearchToolBar->isHidden());
     EXPECT_FALSE(screen.pane(1).URLSearchToolBar->isHidden());
     EXPECT_EQ(bars.findOnPageControl[1]->titleForSegment(1), "0/0");
     EXPECT_EQ(bars.paneFindOnPage[1]->text(), "");
-    EXPECT_EQ(screen.controller->findOnPage().matchCount(2), "0");
-    EXPECT_EQ(screen.controller->findOnPage().currentMatch(1), 1);
+    EXPECT_EQ(screen.finding().matchCount(2), "0");
+    EXPECT_EQ(screen.finding().currentMatch(1), 1);
     EXPECT_EQ(screen.evaluated(2, "JSL.close();"), 1);
     EXPECT_EQ(screen.pane(2).title->text(), "Page");
 
-    screen.controller->findOnPage1("word");
+    screen.finding().search(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 2);
     EXPECT_EQ(screen.counter(), "1/2");
 
     // A sender that is none of the bars' buttons still forgets the keyword.
-    screen.controller->closeSearchToolBar(nullptr);
-    screen.controller->findOnPage1("word");
+    screen.finding().closePaneBar(nullptr);
+    screen.finding().search(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 3);
 }
 
@@ -212,10 +218,10 @@ TEST(FindOnPage, ReturnInTheSharedFieldSearchesTheCurrentPane)
 {
     FindScreen screen;
     auto field = screen.bars().findOnPage;
-    screen.controller->webPanes().setCurrentPaneNumber(3);
+    screen.panes().setCurrentPaneNumber(3);
     screen.counts["needle"] = "5";
     field->setText("  needle ");
-    EXPECT_EQ(screen.controller->textFieldShouldReturn(*field), true);
+    EXPECT_EQ(field->delegate()->textFieldShouldReturn(*field), true);
     EXPECT_EQ(screen.evaluated(3, setKW("needle")), 1);
     EXPECT_EQ(screen.counter(), "1/5");
 }
@@ -243,7 +249,7 @@ TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
     }
 
     FindScreen screen;
-    screen.controller->findOnPage1("'); location='http://evil.test/'; ('");
+    screen.finding().search(1, "'); location='http://evil.test/'; ('");
     EXPECT_EQ(screen.web(1)->evaluatedScripts().back(), "JSL.close();");
     EXPECT_EQ(screen.evaluated(1, "JSL.setKW(\"'); location='http://evil.test/'; ('\");"), 1);
 }
@@ -254,7 +260,7 @@ TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditin
     auto field = screen.bars().findOnPage;
     auto bar = screen.bars().searchToolBar;
     ASSERT_TRUE(bar->isHidden());
-    screen.controller->webPanes().setCurrentPaneNumber(2);
+    screen.panes().setCurrentPaneNumber(2);
     screen.counts["tide"] = "4";
     screen.counts["tid"] = "5";
 
@@ -281,10 +287,10 @@ TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditin
     EXPECT_EQ(screen.counter(), "1/5");
 
     // Clearing searches the empty text and forgets the selection.
-    screen.controller->halo().setSelectedWebText("tid");
+    screen.halo().setSelectedWebText("tid");
     ASSERT_TRUE(field->pressClearButton());
     EXPECT_EQ(screen.evaluated(2, setKW("")), 1);
-    EXPECT_EQ(screen.controller->halo().selectedWebText(), "");
+    EXPECT_EQ(screen.halo().selectedWebText(), "");
 
     // Leaving the field closes the marks and the bar.
     const int closes = screen.evaluated(2, "JSL.close();");

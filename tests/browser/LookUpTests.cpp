@@ -1,15 +1,23 @@
 // Look-ups of the selected web text on the headless web view: which pane opens which
 // address, how the selection is escaped, and what is refused.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "browser/LookUps.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/LumorandeGlobals.h"
+#include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
+#include "speech/ReadAloud.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +27,7 @@ using platform::headless::WebViewDouble;
 namespace {
 
 struct MainScreen {
-    MainScreen() : controller(env.buildController())
+    MainScreen()
     {
         auto& globals = lumorandeGlobals();
         globals.searchEngineSiteURL = "http://www.google.es";
@@ -27,8 +35,8 @@ struct MainScreen {
         globals.dictionarySiteURL = "http://es.thefreedictionary.com";
     }
 
-    LumorandeViewController& c() { return *controller; }
-    PaneState& pane(int n) { return *controller->pane(n); }
+    testsupport::MainScreenUnderTest& c() { return main; }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
 
     std::vector<std::string> requestsOf(int n)
     {
@@ -43,10 +51,10 @@ struct MainScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
-using LookUp = void (LumorandeViewController::*)();
+using LookUp = void (LookUps::*)();
 
 }
 
@@ -65,36 +73,28 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
     };
     const Case cases[] = {
         // British English keeps the default sites, not its table entries.
-        { "google british", &LumorandeViewController::googleContextMenu, "EnglishGb", 1, false, "a/b c", 2,
-            "http://www.google.com/search?q=a%2Fb%20c", "" },
-        { "google current language", &LumorandeViewController::googleContextMenu, "SpanishEs", 3, false, "casa", 2,
-            "http://www.google.es/search?q=casa", "" },
-        { "bing from pane 2", &LumorandeViewController::bingContextMenu, "EnglishUs", 2, false, "x&y=1", 3,
-            "http://www.bing.com/search?q=x%26y%3D1", "" },
-        { "yahoo", &LumorandeViewController::yahooContextMenu, "EnglishUs", 1, false, "#?'", 2,
-            "http://search.yahoo.com/search?p=%23%3F%27", "" },
-        { "wiki british", &LumorandeViewController::wikiContextMenu, "EnglishGb", 1, false, "Tea time", 2,
-            "http://en.wikipedia.org/?search=Tea%20time", "Tea time" },
-        { "wiki current language", &LumorandeViewController::wikiContextMenu, "SpanishEs", 2, false, "sol", 3,
-            "http://es.wikipedia.org/?search=sol", "sol" },
-        { "dictionary", &LumorandeViewController::dictionaryContextMenu, "SpanishEs", 1, false, "árbol", 2,
-            "http://es.thefreedictionary.com/%C3%A1rbol", "árbol" },
+        { "google british", &LookUps::searchEngine, "EnglishGb", 1, false, "a/b c", 2, "http://www.google.com/search?q=a%2Fb%20c", "" },
+        { "google current language", &LookUps::searchEngine, "SpanishEs", 3, false, "casa", 2, "http://www.google.es/search?q=casa", "" },
+        { "bing from pane 2", &LookUps::bing, "EnglishUs", 2, false, "x&y=1", 3, "http://www.bing.com/search?q=x%26y%3D1", "" },
+        { "yahoo", &LookUps::yahoo, "EnglishUs", 1, false, "#?'", 2, "http://search.yahoo.com/search?p=%23%3F%27", "" },
+        { "wiki british", &LookUps::encyclopedia, "EnglishGb", 1, false, "Tea time", 2, "http://en.wikipedia.org/?search=Tea%20time",
+            "Tea time" },
+        { "wiki current language", &LookUps::encyclopedia, "SpanishEs", 2, false, "sol", 3, "http://es.wikipedia.org/?search=sol", "sol" },
+        { "dictionary", &LookUps::dictionary, "SpanishEs", 1, false, "árbol", 2, "http://es.thefreedictionary.com/%C3%A1rbol", "árbol" },
         // While a document is being edited every look-up goes to pane 3.
-        { "editing from pane 2", &LumorandeViewController::googleContextMenu, "EnglishGb", 2, true, "pen", 3,
-            "http://www.google.com/search?q=pen", "" },
-        { "editing from pane 1", &LumorandeViewController::dictionaryContextMenu, "SpanishEs", 1, true, "pluma", 3,
-            "http://es.thefreedictionary.com/pluma", "pluma" },
+        { "editing from pane 2", &LookUps::searchEngine, "EnglishGb", 2, true, "pen", 3, "http://www.google.com/search?q=pen", "" },
+        { "editing from pane 1", &LookUps::dictionary, "SpanishEs", 1, true, "pluma", 3, "http://es.thefreedictionary.com/pluma", "pluma" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
-        screen.c().readAloudFeature().setTTSLang(test.language);
+        screen.c().readAloud().setTTSLang(test.language);
         screen.c().webPanes().setCurrentPaneNumber(test.currentPane);
         screen.c().documentEditor().setEditing(test.editing);
         screen.c().halo().setSelectedWebText(test.selection);
 
-        (screen.c().*test.lookUp)();
+        (screen.c().lookUps().*test.lookUp)();
         screen.env.time.advance(1);
 
         EXPECT_EQ(screen.lastRequestOf(test.expectedPane), test.expectedURL);
@@ -114,10 +114,10 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
         SCOPED_TRACE(language);
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
-        screen.c().readAloudFeature().setTTSLang(language);
+        screen.c().readAloud().setTTSLang(language);
         lumorandeGlobals().dictionarySiteURL = "http://dlc.iec.cat/results.asp?txtEntrada=";
         screen.c().halo().setSelectedWebText("casa gran");
-        screen.c().dictionaryContextMenu();
+        screen.c().lookUps().dictionary();
         screen.env.time.advance(1);
         EXPECT_EQ(screen.lastRequestOf(2), "http://dlc.iec.cat/results.asp?txtEntrada=casa%20gran");
     }
@@ -127,21 +127,21 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
 {
     MainScreen screen;
     screen.c().networkMonitor().setConnected(true);
-    screen.c().readAloudFeature().setTTSLang("EnglishGb");
+    screen.c().readAloud().setTTSLang("EnglishGb");
     screen.c().webPanes().setCurrentPaneNumber(1);
     screen.c().halo().setSelectedWebText("word");
 
-    screen.c().dictionaryContextMenu();
-    screen.c().dictionaryContextMenu();
+    screen.c().lookUps().dictionary();
+    screen.c().lookUps().dictionary();
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://es.thefreedictionary.com/word");
 
     // The first search empties the selection, so the second has nothing to look up and
     // opens the search engine's own site instead of searching for nothing.
-    screen.c().googleContextMenu();
+    screen.c().lookUps().searchEngine();
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
-    screen.c().googleContextMenu();
+    screen.c().lookUps().searchEngine();
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
     EXPECT_EQ(screen.lastRequestOf(3), "http://www.google.es");
@@ -155,22 +155,22 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         const char* opened;
     };
     const Case cases[] = {
-        { "google", &LumorandeViewController::googleContextMenu, "http://www.google.es" },
-        { "bing", &LumorandeViewController::bingContextMenu, "http://www.bing.com" },
-        { "yahoo", &LumorandeViewController::yahooContextMenu, "http://search.yahoo.com" },
-        { "wikipedia", &LumorandeViewController::wikiContextMenu, "http://es.wikipedia.org" },
-        { "dictionary", &LumorandeViewController::dictionaryContextMenu, "http://es.thefreedictionary.com" },
+        { "google", &LookUps::searchEngine, "http://www.google.es" },
+        { "bing", &LookUps::bing, "http://www.bing.com" },
+        { "yahoo", &LookUps::yahoo, "http://search.yahoo.com" },
+        { "wikipedia", &LookUps::encyclopedia, "http://es.wikipedia.org" },
+        { "dictionary", &LookUps::dictionary, "http://es.thefreedictionary.com" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
-        screen.c().readAloudFeature().setTTSLang("EnglishGb");
+        screen.c().readAloud().setTTSLang("EnglishGb");
         screen.c().webPanes().setCurrentPaneNumber(1);
         screen.c().halo().clearSelectedWebText();
         auto before = screen.requestsOf(2);
 
-        (screen.c().*c.lookUp)();
+        (screen.c().lookUps().*c.lookUp)();
         screen.env.time.advance(1);
 
         EXPECT_EQ(screen.requestsOf(2), before);
@@ -185,7 +185,7 @@ TEST(LookUps, OfflineOnlyAlertsAndKeepsTheSelection)
     screen.c().halo().setSelectedWebText("word");
     auto before = screen.requestsOf(2);
 
-    screen.c().googleContextMenu();
+    screen.c().lookUps().searchEngine();
     screen.env.time.advance(1);
 
     EXPECT_EQ(screen.requestsOf(2), before);
@@ -200,13 +200,13 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
         SCOPED_TRACE(site);
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
-        screen.c().readAloudFeature().setTTSLang("SpanishEs");
+        screen.c().readAloud().setTTSLang("SpanishEs");
         screen.c().documentEditor().setEditing(true);
         lumorandeGlobals().dictionarySiteURL = site;
         screen.c().halo().setSelectedWebText("passwd");
         auto before = screen.requestsOf(3);
 
-        screen.c().dictionaryContextMenu();
+        screen.c().lookUps().dictionary();
         screen.env.time.advance(1);
 
         EXPECT_EQ(screen.requestsOf(3), before);

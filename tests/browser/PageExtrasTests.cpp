@@ -3,10 +3,15 @@
 // first pane that has one, and pictures wrapped into figures. A built main screen in the
 // application's window, pages from the scripted web, the virtual clock.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "browser/PageGestures.h"
+#include "browser/WebPanes.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/Launcher.h"
 #include "mainscreen/MyWindow.h"
+#include "mainscreen/NetworkMonitor.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/headless/WebViewDouble.h"
@@ -30,12 +35,12 @@ namespace {
 constexpr const char* kLinkPage = "http://pages.test/links.html";
 
 struct ExtrasScreen {
-    ExtrasScreen() : controller(env.buildController()), window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
+    ExtrasScreen() : window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
     {
-        window->addSubview(controller->view());
+        window->addSubview(main.view());
         c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
-            c().pane(n)->browserView->setHidden(false);
+            c().webPanes().pane(n)->browserView->setHidden(false);
     }
     ~ExtrasScreen()
     {
@@ -43,12 +48,12 @@ struct ExtrasScreen {
             sheet->dismissWithClickedButtonIndex(-1, false);
         DeviceInfo::reset();
     }
-    LumorandeViewController& c() { return *controller; }
-    WebView& web(int n) { return *c().pane(n)->webView; }
+    testsupport::MainScreenUnderTest& c() { return main; }
+    WebView& web(int n) { return *c().webPanes().pane(n)->webView; }
 
     void load(int n, const std::string& url)
     {
-        c().delayedReset(n, net::URLRequest(*net::URL::parse(url)));
+        c().loadInPane(n, url);
         env.time.advance(1.0);
     }
     // The page answers `tags` at every point and `selection` as its selection.
@@ -80,7 +85,7 @@ struct ExtrasScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
     std::shared_ptr<MyWindow> window;
     TouchSynthesizer fingers;
 };
@@ -132,7 +137,7 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
     screen.serve(kLinkPage, "A||http%3A%2F%2Fpages.test%2Fnext||Next::");
     screen.load(1, kLinkPage);
     screen.load(3, kLinkPage);
-    screen.c().showSelectedTab(3);
+    screen.c().webPanes().showSelectedTab(3);
 
     // A click on pane 1 makes it the pane the sheet's commands act on.
     ASSERT_TRUE(screen.web(1).showsOwnMenuAtPoint(screen.middleIn(1)));
@@ -149,7 +154,7 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
     EXPECT_FALSE(screen.c().halo().isContextualSheetVisible()) << "dismissed without a choice";
 
     // While the launcher is up nothing opens and the page's menu comes.
-    screen.c().showLauncher();
+    screen.c().launcher().showLauncher();
     EXPECT_FALSE(screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3)));
     EXPECT_TRUE(ActionSheet::visibleSheets().empty());
 }
@@ -163,7 +168,7 @@ TEST(PageExtras, SelectionOfTheFirstPaneThatHasOne)
     screen.load(1, "http://pages.test/one.html");
     screen.load(2, "http://pages.test/two.html");
     screen.load(3, "http://pages.test/three.html");
-    EXPECT_EQ(screen.c().getWebContentSelection(), "words in two");
+    EXPECT_EQ(screen.c().pageGestures().webContentSelection(), "words in two");
 }
 
 TEST(PageExtras, PicturesAreWrappedIntoFigures)
@@ -174,7 +179,7 @@ TEST(PageExtras, PicturesAreWrappedIntoFigures)
         { "<img src=a.png><br><img src=b.png>", "<figure><img src=a.png><br></figure> <figure><img src=b.png></figure> " },
     };
     for (const auto& [html, expected] : cases)
-        EXPECT_EQ(LumorandeViewController::insertFigureTag(html), expected) << html;
+        EXPECT_EQ(PageGestures::insertFigureTag(html), expected) << html;
 }
 
 // While memory stays short, pane 1 starts afresh on its page every three seconds; once
@@ -185,9 +190,9 @@ TEST(PageExtras, InteractionWaitsForMemoryRenewingPaneOne)
     screen.serve(kLinkPage, "");
     screen.load(1, kLinkPage);
     DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(4000) });
-    auto webView = [&] { return screen.c().pane(1)->webView; };
+    auto webView = [&] { return screen.c().webPanes().pane(1)->webView; };
     auto before = webView();
-    screen.c().activateInteraction();
+    screen.c().pageGestures().activateInteraction();
     EXPECT_NE(webView(), before) << "pane 1 starts afresh on its page";
     EXPECT_TRUE(screen.env.logged("Memory interaction Avalaible 4000"));
     screen.env.time.advance(1.0);
@@ -198,11 +203,11 @@ TEST(PageExtras, InteractionWaitsForMemoryRenewingPaneOne)
     EXPECT_NE(webView(), before) << "memory still short three seconds later";
 
     DeviceInfo::override({ .freeMemoryKiB = std::optional<std::uint64_t>(900000) });
-    screen.c().paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
+    screen.c().panesArea()->setUserInteractionEnabled(false);
     before = webView();
     screen.env.time.advance(3.5);
     EXPECT_EQ(webView(), before);
-    EXPECT_TRUE(screen.c().paneLayout().views().browsersRootView->isUserInteractionEnabled());
+    EXPECT_TRUE(screen.c().panesArea()->isUserInteractionEnabled());
     screen.env.time.advance(3.5);
     EXPECT_EQ(webView(), before) << "no more retries";
 }
@@ -210,8 +215,8 @@ TEST(PageExtras, InteractionWaitsForMemoryRenewingPaneOne)
 TEST(PageExtras, ThreeFingerDragOnThePanesMovesPaneThreesTopEdge)
 {
     ExtrasScreen screen;
-    screen.c().showSelectedTab(3);
-    auto& pane3 = *screen.c().pane(3)->browserView;
+    screen.c().webPanes().showSelectedTab(3);
+    auto& pane3 = *screen.c().webPanes().pane(3)->browserView;
     const double before = pane3.frame().origin.y;
     auto fingers = screen.fingers.touchDown(std::vector<Point> { { 300, 700 }, { 340, 700 }, { 380, 700 } });
     for (int step = 0; step < 4; ++step) {

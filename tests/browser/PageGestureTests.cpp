@@ -1,11 +1,16 @@
 // Holds and taps on the web panes: a built main screen inside the application's window,
 // fingers from the touch synthesiser, pages from the scripted web and the virtual clock.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "browser/PageGestures.h"
+#include "browser/URLBar.h"
+#include "browser/WebPanes.h"
+#include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/MyWindow.h"
+#include "mainscreen/NetworkMonitor.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
@@ -28,19 +33,19 @@ namespace {
 constexpr const char* kPage = "http://pages.test/article.html";
 
 struct GestureScreen {
-    GestureScreen() : controller(env.buildController()), window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
+    GestureScreen() : window(std::make_shared<MyWindow>(Screen::main().bounds())), fingers(window)
     {
-        window->addSubview(controller->view());
+        window->addSubview(main.view());
         c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
-            c().pane(n)->browserView->setHidden(false);
+            c().webPanes().pane(n)->browserView->setHidden(false);
     }
-    LumorandeViewController& c() { return *controller; }
-    WebView& web(int n) { return *c().pane(n)->webView; }
+    testsupport::MainScreenUnderTest& c() { return main; }
+    WebView& web(int n) { return *c().webPanes().pane(n)->webView; }
 
     void load(int n, const std::string& url)
     {
-        c().delayedReset(n, net::URLRequest(*net::URL::parse(url)));
+        c().loadInPane(n, url);
         env.time.advance(1.0);
     }
     // The window point over the middle of pane n's web view.
@@ -61,7 +66,7 @@ struct GestureScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
     std::shared_ptr<MyWindow> window;
     TouchSynthesizer fingers;
 };
@@ -194,7 +199,7 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
 
     // With the about panel open the first touch only closes it.
     screen.c().webPanes().setCurrentPaneNumber(1);
-    screen.c().showAboutScreen();
+    screen.c().halo().showAboutScreen();
     auto about = screen.c().halo().aboutView();
     ASSERT_TRUE(about && about->superview());
     screen.fingers.tap(aim(3));
@@ -219,32 +224,32 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     auto& c = screen.c();
     c.pageGestures().setLocationTapWeb(screen.middleOf(3));
 
-    EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_TRUE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
     EXPECT_EQ(c.halo().selectedWebText(), "picked words");
-    EXPECT_TRUE(c.canPerformAction_withSender("talkContextMenu", nullptr));
-    EXPECT_FALSE(c.canPerformAction_withSender("copy:", nullptr));
+    EXPECT_TRUE(c.pageGestures().canPerformAction("talkContextMenu"));
+    EXPECT_FALSE(c.pageGestures().canPerformAction("copy:"));
 
     ASSERT_TRUE(c.urlBar().addressField());
     c.urlBar().addressField()->becomeFirstResponder();
-    EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_FALSE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
     c.urlBar().addressField()->resignFirstResponder();
     c.halo().setMenuVisible(true);
-    EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_FALSE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
     c.halo().setMenuVisible(false);
 
     // Nothing selected and nothing under the point: no menu, and no stale text kept.
     selection.clear();
-    EXPECT_TRUE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_TRUE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
     EXPECT_EQ(c.halo().selectedWebText(), "::");
     underPoint.clear();
-    EXPECT_FALSE(c.canPerformAction_withSender("lumorandeContextMenu", nullptr));
+    EXPECT_FALSE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
     EXPECT_EQ(c.halo().selectedWebText(), "");
 
     // The menu marks no pane as translated: Stop on pane 3 leaves its page alone.
-    EXPECT_FALSE(c.pane(3)->isTranslated);
+    EXPECT_FALSE(c.isPaneTranslated(3));
     auto& web = dynamic_cast<headless::WebViewDouble&>(screen.web(3));
     const auto loads = web.requestURLs().size();
-    c.stop_webView(3);
+    c.webPanes().stop_webView(3);
     screen.env.time.advance(1);
     EXPECT_EQ(web.requestURLs().size(), loads);
 }

@@ -259,6 +259,11 @@ DbManager& MainScreenUnderTest::library() const
     return *m_controller->dbManager;
 }
 
+CommandSheetActions& MainScreenUnderTest::commandSheetActions() const
+{
+    return m_controller->sheetActions();
+}
+
 PageCommands& MainScreenUnderTest::pageCommands() const
 {
     return m_controller->pageCommands();
@@ -282,6 +287,16 @@ Curtains& MainScreenUnderTest::curtains() const
 FindOnPage& MainScreenUnderTest::findOnPage() const
 {
     return m_controller->findOnPage();
+}
+
+const InPageScripts& MainScreenUnderTest::inPageScripts() const
+{
+    return m_controller->inPageScripts();
+}
+
+LookUps& MainScreenUnderTest::lookUps() const
+{
+    return m_controller->lookUps();
 }
 
 PageGestures& MainScreenUnderTest::pageGestures() const

@@ -15,15 +15,18 @@
 
 class AdBannerSlot;
 class CloudStoreCommands;
+class CommandSheetActions;
 class CommandSheet;
 class Curtains;
 class DbManager;
 class DocumentEditor;
 class FindOnPage;
 class Halo;
+class InPageScripts;
 class Launcher;
 class LibraryRecording;
 class LoadFilter;
+class LookUps;
 class LumorandeAppDelegate;
 class LumorandeViewController;
 class MemoryMonitor;
@@ -131,12 +134,17 @@ public:
     ToolBarSlides& toolBarSlides() const;
     // The documents, bookmarks and copies the screen keeps.
     DbManager& library() const;
+    // The sheets' commands: the handler the screen's sheets are made with, and their run.
+    CommandSheetActions& commandSheetActions() const;
     // The command URLs the panes take and carry out.
     PageCommands& pageCommands() const;
     ReadingList& readingList() const;
     AdBannerSlot& adBannerSlot() const;
     Curtains& curtains() const;
     FindOnPage& findOnPage() const;
+    // The scripts the screen puts into pages.
+    const InPageScripts& inPageScripts() const;
+    LookUps& lookUps() const;
     PageGestures& pageGestures() const;
     PaneLayout& paneLayout() const;
     URLBar& urlBar() const;
