@@ -11,6 +11,7 @@
 #include "browser/BrowserRules.h"
 #include "browser/FeedProbe.h"
 #include "browser/PaneControls.h"
+#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -153,7 +154,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
     auto committed = webView.request();
     if (committed && committed->url().absoluteString() == "about:blank")
         return;
-    if (state->isRSSActivated || (committed && browser::isWebmailPage(committed->url()))) {
+    if (m_host.readingList().isRSSActivated(number) || (committed && browser::isWebmailPage(committed->url()))) {
         _DOMLoaded(webView);
         return;
     }
@@ -175,10 +176,11 @@ void LoadFilter::_WEBLoaded(WebView& webView)
     PaneState* state = m_host.pane(number);
     if (!state)
         return;
-    if (!state->isRSSActivated)
+    const bool isRSSActivated = m_host.readingList().isRSSActivated(number);
+    if (!isRSSActivated)
         detectRSSReader(number);
     detectArticle(number);
-    if (!state->detectedLang && !state->isRSSActivated && !state->isReaderActivated)
+    if (!state->detectedLang && !isRSSActivated && !state->isReaderActivated)
         m_host.detectLang(number);
     m_host.addCurrentURLToHistory(number);
     m_host.updateBrowserBackForwardButtons();
@@ -245,7 +247,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
             browser::setHidden(state->haloBrowserMenuButton, false);
         return;
     }
-    if (state->isRSSActivated) {
+    if (m_host.readingList().isRSSActivated(number)) {
         browser::setHidden(state->webStop, true);
         if (state->activityInd)
             state->activityInd->stopAnimating();
@@ -255,7 +257,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
         if (number != 3)
             browser::setHidden(state->haloBrowserMenuButton, false);
         if (number == 1)
-            platform::log(format("RSS feed:%@", state->RSSfeeds));
+            platform::log(format("RSS feed:%@", m_host.readingList().RSSfeeds(number)));
         return;
     }
     if (!state->title || state->title->text() != "about:blank")
@@ -383,7 +385,7 @@ void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
         platform::log("It's a RSS feed URL!");
         int number = m_host.currentPane();
         if (PaneState* state = m_host.pane(number)) {
-            state->RSSfeeds = state->currentURL;
+            m_host.readingList().setRSSfeeds(number, state->currentURL);
             m_host.readRSS(number);
         }
         return;
@@ -399,9 +401,10 @@ void LoadFilter::detectRSSReader(int number)
     if (!state)
         return;
     state->isRSSable = false;
-    state->RSSfeeds = browser::evaluate(*state, "getRSSfeed()");
-    platform::log(format("RSSfeeds: %@", state->RSSfeeds));
-    if (!state->RSSfeeds.empty() && !text::hasSuffix(state->RSSfeeds, "/")) {
+    const std::string RSSfeeds = browser::evaluate(*state, "getRSSfeed()");
+    m_host.readingList().setRSSfeeds(number, RSSfeeds);
+    platform::log(format("RSSfeeds: %@", RSSfeeds));
+    if (!RSSfeeds.empty() && !text::hasSuffix(RSSfeeds, "/")) {
         state->isRSSable = true;
         browser::setHidden(m_host.feedButton(), false);
     }
@@ -414,7 +417,7 @@ void LoadFilter::detectArticle(int)
     PaneState& third = *m_host.pane(3);
     platform::log("Detecting article");
     third.isReadable = false;
-    if (third.isRSSActivated) {
+    if (m_host.readingList().isRSSActivated(3)) {
         third.detectedArticle = true;
         third.isReadable = true;
         return;

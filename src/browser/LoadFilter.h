@@ -15,6 +15,7 @@
 #include <string_view>
 
 class FeedProbe;
+class ReadingList;
 struct PaneState;
 
 namespace platform {
@@ -63,6 +64,8 @@ public:
     virtual void addCurrentURLToHistory(int pane) = 0;
     virtual void detectLang(int pane) = 0;
     virtual void readRSS(int pane) = 0;
+    // Whose the panes' feed mode and feed addresses are.
+    virtual ReadingList& readingList() = 0;
     virtual void trySearchGoogle() = 0;
     virtual void processURL(const std::string& address) = 0;
     // Whether the pane takes the command URL from where it comes (PageCommandGate.h).

@@ -7,6 +7,7 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
+#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -60,7 +61,7 @@ bool LoadFilter::openNewWindowLink(const Load& load)
     state.isTranslated = true;
     state.currentURL = target;
     state.isReaderActivated = false;
-    state.isRSSActivated = false;
+    m_host.readingList().setRSSActivated(load.number, false);
     state.DOMloaded = false;
     state.lastRequest.reset();
     webView.setDelegate(m_host.webDelegate());
@@ -166,7 +167,8 @@ void LoadFilter::noteNavigation(const Load& load)
     case WebViewNavigationType::FormResubmitted:
     case WebViewNavigationType::Other:
         platform::log(format("Navigation Type: UIWebViewNavigationTypeOther %d", static_cast<int>(load.navigationType)));
-        if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL() && !state.isRSSActivated) {
+        if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL()
+            && !m_host.readingList().isRSSActivated(load.number)) {
             // An offline copy is being opened.
             state.isReaderActivated = true;
             m_isOfflineHTML = true;
@@ -210,7 +212,7 @@ bool LoadFilter::admitPageLoad(const Load& load)
 
     state.lastRequest = load.request;
     browser::setHidden(m_host.readerButton(), true);
-    if (!state.isRSSActivated) {
+    if (!m_host.readingList().isRSSActivated(load.number)) {
         browser::setHidden(m_host.feedButton(), true);
         browser::setHidden(m_host.readAloudButton(), true);
     }

@@ -9,6 +9,7 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/PageCommandGate.h"
+#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Where a command URL that a pane's web view is about to load comes from.
 browser::CommandOrigin navigationOrigin(
-    const PaneState& pane, WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
+    bool isRSSActivated, WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
 {
     browser::CommandOrigin origin;
     origin.route = browser::CommandRoute::Navigation;
@@ -29,7 +30,7 @@ browser::CommandOrigin navigationOrigin(
     origin.linkClicked = navigationType == WebViewNavigationType::LinkClicked;
     // The feed page is an HTML string loaded without a base address.
     auto shown = webView.request();
-    origin.onFeedPage = pane.isRSSActivated && shown && shown->url().absoluteString() == "about:blank";
+    origin.onFeedPage = isRSSActivated && shown && shown->url().absoluteString() == "about:blank";
     return origin;
 }
 
@@ -40,7 +41,7 @@ browser::CommandOrigin navigationOrigin(
 bool LoadFilter::routeCommand(const loadfilter::Load& load)
 {
     if (load.pane
-        && m_host.takesCommand(load.number, load.address, navigationOrigin(*load.pane, load.webView, load.request, load.navigationType)))
+        && m_host.takesCommand(load.number, load.address, navigationOrigin(m_host.readingList().isRSSActivated(load.number), load.webView, load.request, load.navigationType)))
         m_host.processURL(load.address);
     return false;
 }
@@ -77,7 +78,7 @@ loadfilter::Verdict LoadFilter::schemeRules(const loadfilter::Load& load)
         if (!isPersonsPageAct(load))
             return false; // A frame or a script never turns the pane into a feed page.
         m_host.setURLBarText(load.address);
-        load.pane->RSSfeeds = load.address;
+        m_host.readingList().setRSSfeeds(load.number, load.address);
         m_host.readRSS(load.number);
         return false;
     }

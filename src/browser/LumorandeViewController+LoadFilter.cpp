@@ -33,6 +33,7 @@ public:
     void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
     void detectLang(int number) override { c.detectLang(number); }
     void readRSS(int number) override { c.readRSS(number); }
+    ReadingList& readingList() override { return c.readingList(); }
     void trySearchGoogle() override { c.trySearchGoogle(); }
     void processURL(const std::string& address) override { c.processURL(address); }
     bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override

@@ -39,6 +39,7 @@ public:
     Halo& halo() override { return m_c.halo(); }
     Launcher& launcher() override { return m_c.launcher(); }
     ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
+    ReadingList& readingList() override { return m_c.readingList(); }
     void pauseReadAloud() override { m_c.pauseTTS(); }
     bool isEditingMail() const override { return m_c.sharing().isEditingMail(); }
     bool isAboutPanelVisible() const override { return m_c.halo().isAboutScreenShown(); }

@@ -46,6 +46,7 @@ public:
     PaneState* pane(int number) override { return c.pane(number); }
     int currentPane() const override { return c.webPanes().currentPaneNumber(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    ReadingList& readingList() override { return c.readingList(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isLandscape(); }
     double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
@@ -284,7 +285,7 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
         if (webPanes().views().browserBackButton)
             webPanes().views().browserBackButton->setEnabled(true);
         state->isRSSable = false;
-        state->isRSSActivated = false;
+        readingList().setRSSActivated(number, false);
         if (state->webView)
             state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
         state->isLoadingTopPage = true;
@@ -402,7 +403,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         browser::setTitle(*state, browser::evaluate(*state, "document.title"));
         if (field.text().empty() && state->webView && state->webView->request())
             field.setText(state->webView->request()->url().absoluteString());
-        state->isRSSActivated = false;
+        readingList().setRSSActivated(own, false);
         if (own == 1)
             webPanes().setCurrentPaneNumber(1);
     } else if (&field == documentEditor().titleField().get()) {

@@ -18,6 +18,7 @@ public:
     explicit ScreenForPanes(LumorandeViewController& controller) : c(controller) { }
 
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
+    ReadingList& readingList() override { return c.readingList(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {

@@ -272,7 +272,7 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
     browser::setHidden(item.download, true);
     browser::setHidden(m_host.readAloudButton(), true);
     item.isReaderActivated = false;
-    item.isRSSActivated = false;
+    m_host.leaveFeedPage(target);
     browser::setHidden(item.logoGoogle, true);
     item.isTranslated = true;
     browser::setHidden(m_host.feedButton(), true);

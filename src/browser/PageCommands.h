@@ -42,6 +42,8 @@ public:
     // The shared tool bar's read-aloud and feed buttons; null where the interface has none.
     virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
     virtual std::shared_ptr<platform::Button> feedButton() = 0;
+    // The pane stops showing a feed page (an item of the feed opens in it).
+    virtual void leaveFeedPage(int pane) = 0;
 
     // Script messages that are no commands: a batch of page text to translate, the page's
     // document being ready, a link to shorten for a share.

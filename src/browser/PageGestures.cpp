@@ -2,6 +2,7 @@
 
 #include "browser/CommandSheet.h"
 #include "browser/PaneState.h"
+#include "browser/ReadingList.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
@@ -220,8 +221,9 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
         return;
     platform::log("open menu??");
 
-    PaneState* state = m_host->pane(m_host->currentPane());
-    if (!state || !state->webView || state->isRSSActivated)
+    const int current = m_host->currentPane();
+    PaneState* state = m_host->pane(current);
+    if (!state || !state->webView || m_host->readingList().isRSSActivated(current))
         return;
     auto found = probePageElements(*state->webView, pagePointValue);
     if (!found)
@@ -411,7 +413,7 @@ void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, We
     if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isVisible())
         return;
     const int number = m_host->paneNumberOf(webView);
-    if (number == 0 || m_host->pane(number)->isRSSActivated)
+    if (number == 0 || m_host->readingList().isRSSActivated(number))
         return;
     auto found = probePageElements(webView, pagePointValue);
     if (!found || !(found->isTalkable || found->hasImage || found->hasPDF))

@@ -21,6 +21,7 @@ class CommandSheet;
 class Halo;
 class Launcher;
 class ReadAloud;
+class ReadingList;
 struct PaneState;
 
 namespace platform {
@@ -50,6 +51,8 @@ public:
     virtual Halo& halo() = 0;
     virtual Launcher& launcher() = 0;
     virtual ReadAloud& readAloud() = 0;
+    // Whose the panes' feed mode is.
+    virtual ReadingList& readingList() = 0;
     virtual void pauseReadAloud() = 0;
     // A mail composer is up: the screen's touches wait.
     virtual bool isEditingMail() const = 0;

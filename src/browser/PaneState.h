@@ -56,15 +56,12 @@ struct PaneState {
     int historyIdx { 0 };
     platform::Rect previousBrowserFrame;
 
-    std::string RSSHTMLPage;
-    std::string RSSfeeds;
     bool DOMloaded { false };
     // Loads started minus loads finished in the page on show.
     int webViewLoads { 0 };
     // The DOM-ready poller went into the page on show.
     bool testedDOM { false };
     bool isReaderActivated { false };
-    bool isRSSActivated { false };
     bool isTranslated { false };
     // A translation waits for the page's "ready to translate" command.
     bool mustTranslatePage { false };

@@ -172,8 +172,8 @@ void ReadingList::readRSS(int number)
 
     std::size_t index = static_cast<std::size_t>(number - 1);
     m_hostname[index] = browser::evaluate(*state, "location.hostname");
-    if (!state->isGoingBack && !state->isGoingForward && !state->RSSfeeds.empty()) {
-        state->currentURL = state->RSSfeeds;
+    if (!state->isGoingBack && !state->isGoingForward && !m_RSSfeeds[index].empty()) {
+        state->currentURL = m_RSSfeeds[index];
         m_host.addCurrentURLToHistory(number);
     }
     m_RSSitems[index].clear();
@@ -207,7 +207,7 @@ void ReadingList::readRSS(int number)
         };
         m_feedParserDelegate = std::move(delegate);
     }
-    auto parser = FPFeedParser::initWithFeedURL(state->RSSfeeds);
+    auto parser = FPFeedParser::initWithFeedURL(m_RSSfeeds[index]);
     parser->setDelegate(m_feedParserDelegate);
     parser->setFeedParseType(FeedParseType::Full);
     parser->setConnectionType(FeedConnectionType::Asynchronous);
@@ -243,6 +243,28 @@ bool ReadingList::isReadingFeed(int pane) const
 std::size_t ReadingList::feedEntriesSoFar(int pane) const
 {
     return pane >= 1 && pane <= 3 ? m_RSSitems[static_cast<std::size_t>(pane - 1)].size() : 0;
+}
+
+bool ReadingList::isRSSActivated(int pane) const
+{
+    return pane >= 1 && pane <= 3 && m_isRSSActivated[static_cast<std::size_t>(pane - 1)];
+}
+
+void ReadingList::setRSSActivated(int pane, bool activated)
+{
+    if (pane >= 1 && pane <= 3)
+        m_isRSSActivated[static_cast<std::size_t>(pane - 1)] = activated;
+}
+
+std::string ReadingList::RSSfeeds(int pane) const
+{
+    return pane >= 1 && pane <= 3 ? m_RSSfeeds[static_cast<std::size_t>(pane - 1)] : std::string();
+}
+
+void ReadingList::setRSSfeeds(int pane, const std::string& address)
+{
+    if (pane >= 1 && pane <= 3)
+        m_RSSfeeds[static_cast<std::size_t>(pane - 1)] = address;
 }
 
 void ReadingList::feedParserDidStart(FPFeedParser&)
@@ -294,14 +316,14 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
         std::size_t index = static_cast<std::size_t>(number - 1);
         PaneState& state = *m_host.pane(number);
         browser::setHidden(m_host.feedButton(), true);
-        state.RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
-        state.isRSSActivated = true;
+        const std::string RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
+        m_isRSSActivated[index] = true;
         state.isReaderActivated = false;
         // No base URL: the page needs nothing from the bundle (its theme is inline and its
         // links absolute), and the load filter admits file addresses only inside the
         // documents folder.
         if (state.webView)
-            state.webView->loadHTMLString_baseURL(state.RSSHTMLPage, std::nullopt);
+            state.webView->loadHTMLString_baseURL(RSSHTMLPage, std::nullopt);
         // The parser is still on the stack of this call; it keeps itself alive until it returns.
         m_feedParser[index].reset();
         m_RSSitems[index].clear();
@@ -341,11 +363,11 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     m_host.notify(browser::paneNoticeTitle(number), "Cleaning current Web page...", 3.0);
     state->isReaderActivated = true;
     std::string address;
-    if (!state->isRSSActivated) {
+    if (!isRSSActivated(number)) {
         address = browser::evaluate(*state, "location.href");
         m_hostname[static_cast<std::size_t>(number - 1)] = browser::evaluate(*state, "location.hostname");
     } else {
-        address = state->RSSfeeds;
+        address = RSSfeeds(number);
     }
     state->currentURL = address;
     m_host.addCurrentURLToHistory(number);

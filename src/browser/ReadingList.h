@@ -102,6 +102,12 @@ public:
     // While the pane's feed is being read, and the entries it gave so far.
     bool isReadingFeed(int pane) const;
     std::size_t feedEntriesSoFar(int pane) const;
+    // The pane shows its feed's page (feed mode); a page of its own loading ends it.
+    bool isRSSActivated(int pane) const;
+    void setRSSActivated(int pane, bool activated);
+    // The address of the feed the pane's page offers, or of the feed it shows.
+    std::string RSSfeeds(int pane) const;
+    void setRSSfeeds(int pane, const std::string& address);
 
     // Reader mode: clean the pane's page, then translate it (panes 1 and 2) or read it
     // aloud (pane 3); or clean it and keep it.
@@ -141,6 +147,9 @@ private:
     std::array<std::vector<std::shared_ptr<const FPFeedItem>>, 3> m_RSSitems;
     std::array<std::string, 3> m_RSStitle;
     std::array<std::string, 3> m_hostname;
+    // Per pane: feed mode, and the address of its feed.
+    std::array<bool, 3> m_isRSSActivated {};
+    std::array<std::string, 3> m_RSSfeeds;
     // Appended right after the feed page's head; empty adds nothing.
     std::string m_RSSHTMLtheme;
     // This feature's side of the parsers' delegate role.

@@ -115,7 +115,7 @@ void ReadingList::saveReadLaterOffline(int number)
         return;
     for (int n = 1; n <= 3; ++n) {
         PaneState& other = *m_host.pane(n);
-        if (!other.isRSSActivated)
+        if (!isRSSActivated(n))
             m_hostname[static_cast<std::size_t>(n - 1)] = browser::evaluate(other, "location.hostname");
         if (other.title && other.title->text().empty())
             other.title->setText(" ");

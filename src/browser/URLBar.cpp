@@ -2,6 +2,7 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
+#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -78,7 +79,8 @@ void URLBar::hideURLKeyboard()
 
 void URLBar::updateURLTextField()
 {
-    PaneState* state = m_host.pane(m_host.currentPane());
+    const int number = m_host.currentPane();
+    PaneState* state = m_host.pane(number);
     if (!state)
         return;
     platform::log(format("currentURL1: %@", state->currentURL));
@@ -87,8 +89,8 @@ void URLBar::updateURLTextField()
     // finishes meanwhile does not overwrite it.
     if (!bar || bar->isFirstResponder())
         return;
-    if (state->isRSSActivated) {
-        bar->setText(state->RSSfeeds);
+    if (m_host.readingList().isRSSActivated(number)) {
+        bar->setText(m_host.readingList().RSSfeeds(number));
         return;
     }
     auto isLocal = [](const std::string& address) { return text::contains(address, "file:") || text::contains(address, "lumorande:"); };
@@ -115,7 +117,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     browser::showBusy(state);
     state.isReaderActivated = false;
     // A feed viewed before is left behind: the new page is examined for its own feed.
-    state.isRSSActivated = false;
+    m_host.readingList().setRSSActivated(number, false);
     state.detectedLang = false;
     state.detectedRSS = false;
     state.detectedArticle = false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class ReadingList;
 struct PaneState;
 
 namespace platform {
@@ -34,6 +35,8 @@ public:
     virtual PaneState* pane(int number) = 0;
     virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
+    // Whose the panes' feed mode and feed addresses are.
+    virtual ReadingList& readingList() = 0;
     virtual bool isPad() const = 0;
     virtual bool isLandscape() const = 0;
     // The width of the main view, which a wide window makes wider than the phone's.

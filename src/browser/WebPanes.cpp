@@ -14,6 +14,7 @@
 
 #include "browser/InPageScripts.h"
 #include "browser/PaneControls.h"
+#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -355,7 +356,7 @@ void WebPanes::stop_webView(int number)
         return;
     }
 
-    if (!state->isRSSActivated)
+    if (!m_host.readingList().isRSSActivated(number))
         m_host.detectRSSReader(number);
     m_host.detectArticle(number);
     updateBrowserBackForwardButtons();
@@ -394,7 +395,7 @@ void WebPanes::loadBlankPage(int number)
     browser::setHidden(state->download, true);
     browser::showResting(*state, 1);
     state->webViewLoads = 0;
-    state->isRSSActivated = false;
+    m_host.readingList().setRSSActivated(number, false);
     state->isReaderActivated = false;
     if (auto field = m_host.URLBarField())
         field->setText("");

@@ -18,6 +18,7 @@
 #include <vector>
 
 class InPageScripts;
+class ReadingList;
 
 namespace platform {
 class Button;
@@ -64,6 +65,8 @@ public:
     // Looks at the pane's page for a feed and for an article.
     virtual void detectRSSReader(int pane) = 0;
     virtual void detectArticle(int pane) = 0;
+    // Whose the panes' feed mode is.
+    virtual ReadingList& readingList() = 0;
     virtual void updateURLTextField() = 0;
     // The next load finishing is the blank page a pane is cleared to.
     virtual void expectBlankPage() = 0;

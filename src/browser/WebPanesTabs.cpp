@@ -7,6 +7,7 @@
 #include "browser/WebPanes.h"
 
 #include "browser/PaneControls.h"
+#include "browser/ReadingList.h"
 
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
@@ -167,7 +168,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
     // The New Tab page is made afresh, not read from its folder.
     if (isNewTabPageEntry(entry)) {
         state->isReaderActivated = false;
-        state->isRSSActivated = false;
+        m_host.readingList().setRSSActivated(number, false);
         showSelectedTab(number);
         m_host.insertHTMLTopVisits(number);
         return;
@@ -192,7 +193,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
     state->isGoingBack = !forward;
     state->isGoingForward = forward;
     state->isReaderActivated = false;
-    state->isRSSActivated = false;
+    m_host.readingList().setRSSActivated(number, false);
     showSelectedTab(number);
     delayedReset(number, *request);
 }
@@ -264,7 +265,7 @@ void WebPanes::reload_webView(int number)
     }
     browser::showBusy(*state);
     browser::setTitle(*state, "");
-    state->isRSSActivated = false;
+    m_host.readingList().setRSSActivated(number, false);
     state->isTranslated = false;
     if (state->webView)
         state->webView->setDelegate(m_host.webViewDelegate());

@@ -1,6 +1,7 @@
 #include "mainscreen/LibraryRecording.h"
 
 #include "browser/PaneState.h"
+#include "browser/ReadingList.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "library/LibrarySchema.h"
@@ -75,10 +76,10 @@ std::string requestURLText(const PaneState& state)
     return request ? request->url().absoluteString() : std::string();
 }
 
-std::string paneSourceText(const PaneState& state)
+std::string paneSourceText(const PaneState& state, const ReadingList& reading, int number)
 {
-    if (state.isRSSActivated)
-        return state.RSSfeeds;
+    if (reading.isRSSActivated(number))
+        return reading.RSSfeeds(number);
     if (state.isReaderActivated)
         return state.currentURL;
     return requestURLText(state);
@@ -341,7 +342,8 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
         std::optional<std::string>* urls[] = { &item.url1, &item.url2, &item.url3 };
         for (int n = 1; n <= 3; ++n) {
             PaneState* state = m_host.pane(n);
-            *urls[n - 1] = state->isRSSActivated ? state->RSSfeeds : requestURLText(*state);
+            const ReadingList& reading = m_host.readingList();
+            *urls[n - 1] = reading.isRSSActivated(n) ? reading.RSSfeeds(n) : requestURLText(*state);
         }
         return true;
     }
@@ -349,11 +351,12 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
         item.title = m_host.documentTitle();
         return true;
     }
-    PaneState* state = m_host.pane(m_host.currentPane());
+    const int current = m_host.currentPane();
+    PaneState* state = m_host.pane(current);
     if (!state)
         return false;
     item.title = state->title ? state->title->text() : std::string(" ");
-    item.url1 = paneSourceText(*state).empty() ? std::string() : state->currentURL;
+    item.url1 = paneSourceText(*state, m_host.readingList(), current).empty() ? std::string() : state->currentURL;
     if (state->webView)
         faviconHost = state->webView->stringByEvaluatingJavaScriptFromString("location.hostname");
     return true;

@@ -26,6 +26,7 @@ class DbManager;
 class FileHelper;
 class Launcher;
 struct LumoItem;
+class ReadingList;
 struct PaneState;
 
 namespace platform {
@@ -55,6 +56,8 @@ public:
     // The panes.
     virtual PaneState* pane(int number) = 0;
     virtual int currentPane() const = 0;
+    // Whose the panes' feed mode and feed addresses are.
+    virtual ReadingList& readingList() = 0;
     virtual bool isTriViewActivated() const = 0;
     virtual std::array<double, 3> paneOrigins() = 0;
     virtual void setPaneOrigins(const std::array<double, 3>& origins) = 0;

@@ -292,7 +292,6 @@ void LumorandeViewController::viewDidLoad()
     readAloudFeature().reattachDownloadProgress();
 
     for (auto& p : webPanes().panes()) {
-        p.RSSHTMLPage.clear();
         if (p.dragBrowser)
             p.dragBrowser->setUserInteractionEnabled(false);
     }
@@ -310,7 +309,7 @@ void LumorandeViewController::viewDidLoad()
     documentEditor().connectEditor();
     connectCurtainTaps(*this);
     attachBarAndPaneGestures();
-    pane(1)->RSSfeeds.clear();
+    readingList().setRSSfeeds(1, "");
     setUpLauncherBackground();
 
     view()->addSubview(halo().menu()->view());

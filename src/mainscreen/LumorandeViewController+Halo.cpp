@@ -71,8 +71,9 @@ public:
     }
     bool isCurrentPaneInReaderOrFeed() const override
     {
-        const PaneState* pane = m_c.pane(m_c.webPanes().currentPaneNumber());
-        return pane && (pane->isReaderActivated || pane->isRSSActivated);
+        const int current = m_c.webPanes().currentPaneNumber();
+        const PaneState* pane = m_c.pane(current);
+        return pane && (pane->isReaderActivated || m_c.readingList().isRSSActivated(current));
     }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
     void browserBack(int pane) override { m_c.browserBack(pane); }

@@ -47,7 +47,7 @@ void LumorandeViewController::addNewIcon()
         updateLumorandeDB(library::tableName(LibraryTable::ReadLater));
         return;
     }
-    if (state->isRSSActivated) {
+    if (readingList().isRSSActivated(number)) {
         popupToastNotification_desc_displaytime("Tellora Alert", "Current RSS Feed added to your favorites", kNoticeTime);
         updateLumorandeDB(library::tableName(LibraryTable::RSS));
     } else {

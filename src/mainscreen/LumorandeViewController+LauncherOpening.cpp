@@ -145,7 +145,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
         }
         bringPaneIntoSight(number);
         showSelectedTab(number);
-        state->RSSfeeds = address;
+        readingList().setRSSfeeds(number, address);
         readRSS(number);
         return;
     }
@@ -171,7 +171,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     const bool offline = type == kTypeReadLater;
     browser::stopQuietly(*this, *state);
     browser::showBusy(*state);
-    state->isRSSActivated = false;
+    readingList().setRSSActivated(number, false);
     state->isTranslated = false;
     state->isReaderActivated = offline;
     loadFilter().setShowingOfflineCopy(offline);

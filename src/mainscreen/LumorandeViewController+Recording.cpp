@@ -23,6 +23,7 @@ public:
 
     DbManager* libraryStore() override { return c.dbManager.get(); }
     FileHelper* fileHelper() override { return c.fileHelper.get(); }
+    ReadingList& readingList() override { return c.readingList(); }
 
     std::shared_ptr<View> screenView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }

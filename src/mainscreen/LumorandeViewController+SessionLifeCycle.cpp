@@ -89,7 +89,11 @@ public:
         for (int n = 1; n <= 3; ++n) {
             PaneState& state = *m_c.pane(n);
             auto request = state.webView ? state.webView->request() : std::nullopt;
-            contents += (state.isRSSActivated ? state.RSSfeeds : request ? request->url().absoluteString() : std::string()) + "\n";
+            const ReadingList& reading = m_c.readingList();
+            contents += (reading.isRSSActivated(n) ? reading.RSSfeeds(n)
+                                : request          ? request->url().absoluteString()
+                                                   : std::string())
+                + "\n";
         }
         contents += std::to_string(m_c.documentEditor().openDocumentIndex());
         return contents;

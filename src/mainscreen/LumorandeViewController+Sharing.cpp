@@ -144,7 +144,9 @@ std::string LumorandeViewController::paneLink(int number, bool feedModeToo) cons
     const PaneState* state = pane(number);
     if (!state)
         return {};
-    if (state->isReaderActivated || (feedModeToo && state->isRSSActivated))
+    // No reading list yet: no pane has shown a feed.
+    const bool isRSSActivated = m_readingList && m_readingList->isRSSActivated(number);
+    if (state->isReaderActivated || (feedModeToo && isRSSActivated))
         return state->currentURL;
     return paneLoadedAddress(number);
 }

@@ -47,7 +47,7 @@ public:
         }
     }
     bool isShowingOfflineCopy() const override { return c.loadFilter().isShowingOfflineCopy(); }
-    bool isPaneOneInFeedMode() const override { return c.pane(1)->isRSSActivated; }
+    bool isPaneOneInFeedMode() const override { return c.readingList().isRSSActivated(1); }
     bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
     void showFrontalCurtain() override { c.curtains().showFrontalWhiteCortain(); }
     void hideFrontalCurtain() override { c.hideFrontalWhiteCortain(); }

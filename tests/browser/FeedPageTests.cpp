@@ -79,7 +79,7 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
     FeedScreen screen;
     peers::OriginServer server;
     server.route("/news.rss", peers::Answer::text(kHostileFeed, "application/rss+xml"));
-    screen.pane(1).RSSfeeds = server.url("/news.rss");
+    screen.reading().setRSSfeeds(1, server.url("/news.rss"));
 
     screen.reading().readRSS(1);
     EXPECT_TRUE(screen.pane(1).isReadable);
@@ -98,7 +98,7 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
     EXPECT_EQ(page.find("javascript:"), std::string::npos);
     EXPECT_EQ(page.find("onerror"), std::string::npos);
 
-    EXPECT_TRUE(screen.pane(1).isRSSActivated);
+    EXPECT_TRUE(screen.reading().isRSSActivated(1));
     EXPECT_FALSE(screen.pane(1).isReaderActivated);
     EXPECT_FALSE(screen.reading().isReadingFeed(1));
     EXPECT_EQ(screen.reading().feedEntriesSoFar(1), 0u);
@@ -115,14 +115,14 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
     for (const char* path : { "/broken.rss", "/gone.rss" }) {
         SCOPED_TRACE(path);
         PaneState& second = screen.pane(2);
-        second.RSSfeeds = server.url(path);
+        screen.reading().setRSSfeeds(2, server.url(path));
         screen.reading().readRSS(2);
         EXPECT_TRUE(second.activityInd->isAnimating());
         for (int turn = 0; turn < 400 && screen.reading().isReadingFeed(2); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         EXPECT_FALSE(screen.reading().isReadingFeed(2));
         EXPECT_TRUE(screen.env.logged("Finished Parsing With Error:"));
-        EXPECT_FALSE(second.isRSSActivated);
+        EXPECT_FALSE(screen.reading().isRSSActivated(2));
         EXPECT_EQ(screen.web(2)->documentHTML().find("RSSitemDetail"), std::string::npos);
         // The pane does not keep spinning, and the person is told.
         EXPECT_FALSE(second.activityInd->isAnimating());
@@ -135,7 +135,7 @@ TEST(FeedPage, FailuresAndOfflineLeaveThePaneWithoutAFeedPage)
     }
 
     screen.main.setDeviceConnected(false);
-    screen.pane(3).RSSfeeds = server.url("/broken.rss");
+    screen.reading().setRSSfeeds(3, server.url("/broken.rss"));
     screen.reading().readRSS(3);
     EXPECT_FALSE(screen.reading().isReadingFeed(3));
     EXPECT_EQ(server.requestCount(), 2u);

@@ -213,7 +213,7 @@ TEST(PageCommandGate, FeedEntriesOpenOnlyFromTheFeedPage)
     EXPECT_NE(screen.pane(2).currentURL, "http://news.test/item");
 
     // The feed page the application built: the entry opens beside it.
-    screen.pane(1).isRSSActivated = true;
+    screen.main.readingList().setRSSActivated(1, true);
     screen.pane(1).webView->loadHTMLString_baseURL("<html><body><a href='" + entry + "'>Item</a></body></html>", std::nullopt);
     screen.env.time.advance(2);
     screen.web(1)->clickLink(entry);

@@ -194,7 +194,7 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     EXPECT_FALSE(pane.activityInd->isAnimating());
     EXPECT_FALSE(pane.haloBrowserMenuButton->isHidden());
     EXPECT_FALSE(Application::shared().isNetworkActivityIndicatorVisible());
-    EXPECT_EQ(pane.RSSfeeds, "http://example.org/feed.rss");
+    EXPECT_EQ(screen.c().readingList().RSSfeeds(1), "http://example.org/feed.rss");
     EXPECT_TRUE(pane.isRSSable);
     EXPECT_TRUE(pane.detectedRSS);
     // The DOM-ready callback reached the pane and was not loaded as a page.
@@ -462,8 +462,8 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
     screen.type(1, "example.org/framed");
     screen.env.time.advance(2);
     EXPECT_FALSE(screen.c().modalViewController()) << "no composer for a frame";
-    EXPECT_FALSE(screen.pane(1).isRSSActivated);
-    EXPECT_NE(screen.pane(1).RSSfeeds, "http://feeds.example.org/news.rss");
+    EXPECT_FALSE(screen.c().readingList().isRSSActivated(1));
+    EXPECT_NE(screen.c().readingList().RSSfeeds(1), "http://feeds.example.org/news.rss");
     EXPECT_EQ(screen.shownURL(1), "http://example.org/framed");
 
     // A new-window link of the page itself to a file is refused; the page stays.
@@ -484,7 +484,7 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
         screen.web(1)->stringByEvaluatingJavaScriptFromString(script);
         screen.env.time.advance(2);
         EXPECT_FALSE(screen.c().modalViewController()) << script;
-        EXPECT_FALSE(screen.pane(1).isRSSActivated) << script;
+        EXPECT_FALSE(screen.c().readingList().isRSSActivated(1)) << script;
         EXPECT_EQ(screen.shownURL(1), "http://example.org/framed") << script;
         EXPECT_NE(screen.pane(1).currentURL, "http://example.org/scripted") << script;
     }

@@ -66,8 +66,8 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
         ReaderScreen screen;
         ASSERT_FALSE(screen.controller->inPageScripts().readerJS().empty());
         PaneState& state = screen.pane(c.pane);
-        state.isRSSActivated = c.feedShown;
-        state.RSSfeeds = "http://feeds.test/news.rss";
+        screen.controller->readingList().setRSSActivated(c.pane, c.feedShown);
+        screen.controller->readingList().setRSSfeeds(c.pane, "http://feeds.test/news.rss");
 
         if (c.pane == 1)
             screen.controller->readerWebsite1(c.thenRead);

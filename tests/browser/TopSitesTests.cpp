@@ -140,14 +140,14 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     PaneState& third = screen.pane(3);
     auto webView = third.webView;
     third.isRSSable = true;
-    third.isRSSActivated = true;
+    screen.controller->readingList().setRSSActivated(3, true);
 
     screen.controller->insertHTMLTopVisits(3);
 
     EXPECT_EQ(third.webView, webView);
     EXPECT_EQ(third.currentURL, "lumorande://TopSites");
     EXPECT_FALSE(third.isRSSable);
-    EXPECT_FALSE(third.isRSSActivated);
+    EXPECT_FALSE(screen.controller->readingList().isRSSActivated(3));
     EXPECT_TRUE(screen.controller->webPanes().views().browserBackButton->isEnabled());
     EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "lumorande://TopSites");
 

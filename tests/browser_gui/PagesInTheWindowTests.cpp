@@ -302,12 +302,13 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     // The shared tool bar's feed button follows pane 3.
     open(3, "/news.html");
     EXPECT_TRUE(pane(3).isRSSable);
-    EXPECT_EQ(pane(3).RSSfeeds, server.url("/feed.rss"));
+    EXPECT_EQ(c().readingList().RSSfeeds(3), server.url("/feed.rss"));
     EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden());
 
     c().readRSS3();
-    ASSERT_TRUE(
-        waitFor([&] { return pane(3).isRSSActivated && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] {
+        return c().readingList().isRSSActivated(3) && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos;
+    }));
 
     // The person taps the entry: it opens beside the feed.
     evaluate(3, "document.getElementsByTagName('a')[0].click(); ''");
@@ -317,9 +318,9 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
 
 TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
 {
-    pane(1).RSSfeeds = server.url("/web.rss");
+    c().readingList().setRSSfeeds(1, server.url("/web.rss"));
     c().readRSS1();
-    ASSERT_TRUE(waitFor([&] { return pane(1).isRSSActivated && !evaluate(1, "document.body.innerText").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return c().readingList().isRSSActivated(1) && !evaluate(1, "document.body.innerText").empty(); }));
     const std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("Hello bold world"), std::string::npos) << text;
     EXPECT_NE(text.find("Cr\u00e8me\u00a0br\u00fbl\u00e9e"), std::string::npos) << text;

@@ -1,5 +1,6 @@
 #include "DesktopJourney.h"
 
+#include "browser/ReadingList.h"
 #include "browser/WebPanes.h"
 #include "editor/Sketch.h"
 #include "mainscreen/Halo.h"
@@ -67,12 +68,12 @@ std::string Pane::historyReport() const
 
 bool Pane::showsFeed() const
 {
-    return m_screen->webPanes().pane(m_number)->isRSSActivated;
+    return m_screen->readingList().isRSSActivated(m_number);
 }
 
 std::string Pane::offeredFeeds() const
 {
-    return m_screen->webPanes().pane(m_number)->RSSfeeds;
+    return m_screen->readingList().RSSfeeds(m_number);
 }
 
 void DesktopJourney::SetUp()

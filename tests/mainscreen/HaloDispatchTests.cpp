@@ -1,6 +1,7 @@
 #include "StartUpEnvironment.h"
 #include "browser/FindOnPage.h"
 #include "browser/PageGestures.h"
+#include "browser/ReadingList.h"
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "editor/Sketch.h"
@@ -232,7 +233,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "readerKey", {}, toast("Cleaning current Web page...") },
         { "secondLanguageKey", [](C& c) { c.webPanes().pane(1)->isReaderActivated = true; },
             [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishGb"); } },
-        { "RSSKey", [](C& c) { c.webPanes().pane(1)->RSSfeeds = "http://x.test/feed.rss"; }, toast("Loading RSS Feed...") },
+        { "RSSKey", [](C& c) { c.readingList().setRSSfeeds(1, "http://x.test/feed.rss"); }, toast("Loading RSS Feed...") },
         { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 0); } },
         { "goForwardKey", withHistory(0), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 1); } },
         { "reloadKey", [](C& c) { c.webPanes().pane(1)->isReloading = false; },
@@ -358,7 +359,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "secondLanguageKey",
             [](C& c) {
                 c.webPanes().pane(1)->isReaderActivated = false;
-                c.webPanes().pane(1)->isRSSActivated = false;
+                c.readingList().setRSSActivated(1, false);
                 c.halo().setSelectedWebText("Outside reader mode");
             },
             speaks("Outside reader mode") },

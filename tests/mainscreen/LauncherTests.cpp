@@ -1,5 +1,6 @@
 #include "StartUpEnvironment.h"
 #include "browser/LoadFilter.h"
+#include "browser/ReadingList.h"
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Curtains.h"
@@ -640,7 +641,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
             EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { test.loaded });
         } else {
             // The feed is read in pane 1.
-            EXPECT_EQ(c.webPanes().pane(1)->RSSfeeds, "http://127.0.0.1:9/news.rss");
+            EXPECT_EQ(c.readingList().RSSfeeds(1), "http://127.0.0.1:9/news.rss");
         }
     }
     // The copy shows as an offline copy, not the live page.

@@ -2,6 +2,7 @@
 #include "support/MainScreenUnderTest.h"
 
 #include "browser/PaneLayout.h"
+#include "browser/ReadingList.h"
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Launcher.h"
@@ -162,10 +163,10 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
     PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
-    first.RSSfeeds = "http://site.test/tides.rss";
+    screen.readingList().setRSSfeeds(1, "http://site.test/tides.rss");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.table);
-        first.isRSSActivated = test.feed;
+        screen.readingList().setRSSActivated(1, test.feed);
         const int count = db.getLumoRecordsCount(test.table);
         screen.libraryRecording().updateLumorandeDB(test.table);
         ASSERT_EQ(db.getLumoRecordsCount(test.table), count + 1);
