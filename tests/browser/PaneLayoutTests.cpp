@@ -1,8 +1,14 @@
 // Pane layout, tabs and history navigation on a built main screen with the headless web
 // view and the virtual clock.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
+
+#include "browser/PaneLayout.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/ScreenWindow.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -20,14 +26,14 @@ using namespace platform;
 namespace {
 
 struct PaneScreen {
-    explicit PaneScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
+    explicit PaneScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
         c().networkMonitor().setConnected(true);
         for (int n = 1; n <= 3; ++n)
             pane(n).closeTabButton = Button::create(ButtonType::Custom);
     }
-    LumorandeViewController& c() { return *controller; }
-    PaneState& pane(int n) { return *controller->pane(n); }
+    testsupport::MainScreenUnderTest& c() { return main; }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
     std::string shownURL(int n)
     {
         env.time.advance(0.1);
@@ -37,7 +43,7 @@ struct PaneScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 }
@@ -47,14 +53,14 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
     PaneScreen screen;
     for (int n = 1; n <= 3; ++n)
         screen.pane(n).browserView->setHidden(false);
-    screen.c().toggleBrowserView(2);
+    screen.c().paneLayout().toggleBrowserView(2);
     EXPECT_FALSE(screen.pane(2).browserView->isHidden());
     EXPECT_TRUE(screen.pane(2).closeTabButton->isHidden());
     screen.env.time.advance(0.3);
     EXPECT_TRUE(screen.pane(2).browserView->isHidden());
 
-    screen.c().toggleBrowserView(1);
-    screen.c().toggleBrowserView(3);
+    screen.c().paneLayout().toggleBrowserView(1);
+    screen.c().paneLayout().toggleBrowserView(3);
     screen.env.time.advance(0.3);
     for (int n = 1; n <= 3; ++n) {
         EXPECT_TRUE(screen.pane(n).browserView->isHidden());
@@ -64,10 +70,10 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
 
     // Opening pane 1 with the others closed puts it at the top; pane 2 then takes its edge.
     screen.pane(1).browserView->setFrame(Rect(0, 300, 768, 200));
-    screen.c().toggleBrowserView(1);
+    screen.c().paneLayout().toggleBrowserView(1);
     EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, 0);
     EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
-    screen.c().toggleBrowserView(2);
+    screen.c().paneLayout().toggleBrowserView(2);
     EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
     EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
 }
@@ -83,10 +89,10 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
         std::array<Rect, 3> before;
         for (int n = 1; n <= 3; ++n)
             before[n - 1] = screen.pane(n).browserView->frame();
-        screen.c().toggleTriView();
+        screen.c().paneLayout().toggleTriView();
         EXPECT_EQ(screen.pane(2).browserView->frame(), landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
         EXPECT_EQ(screen.pane(1).browserView->frame(), landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-        screen.c().toggleTriView();
+        screen.c().paneLayout().toggleTriView();
         double width = landscape ? 1024 : 768;
         EXPECT_EQ(screen.pane(3).browserView->frame(), Rect(before[2].origin.x, 0, width, before[2].size.height));
         EXPECT_EQ(screen.pane(2).browserView->frame(), Rect(0, before[1].origin.y, width, before[1].size.height));
@@ -94,12 +100,12 @@ TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
 
         // With the document open the arrangement begins below it, and pane 3 comes back there.
         screen.c().documentEditor().documentWindow()->setHidden(false);
-        const double top = screen.c().arrangementTop();
+        const double top = screen.c().paneLayout().arrangementTop();
         EXPECT_GT(top, 0);
-        screen.c().toggleTriView();
+        screen.c().paneLayout().toggleTriView();
         for (int n = 1; n <= 3; ++n)
             EXPECT_GE(screen.pane(n).browserView->frame().minY(), top) << "pane " << n;
-        screen.c().toggleTriView();
+        screen.c().paneLayout().toggleTriView();
         EXPECT_EQ(screen.pane(3).browserView->frame().minY(), top);
     }
 }
@@ -108,17 +114,17 @@ TEST(PaneLayout, DragMovesOnlyPaneThreeAndSplitOpensTheNeighbour)
 {
     PaneScreen screen;
     screen.c().webPanes().setCurrentPaneNumber(3);
-    screen.c().dragBrowsersView(Point { 0, 30 });
+    screen.c().paneLayout().dragBrowsersView(Point { 0, 30 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 0);
-    screen.c().dragBrowsersView(Point { 0, 300 });
+    screen.c().paneLayout().dragBrowsersView(Point { 0, 300 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
     screen.c().webPanes().setCurrentPaneNumber(1);
-    screen.c().dragBrowsersView(Point { 0, 500 });
+    screen.c().paneLayout().dragBrowsersView(Point { 0, 500 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
     EXPECT_TRUE(Animation::areAnimationsEnabled());
 
     screen.pane(2).browserView->setHidden(true);
-    screen.c().contextToolBarAnimation();
+    screen.c().paneLayout().contextToolBarAnimation();
     double H = screen.c().availableHeight();
     EXPECT_FALSE(screen.pane(2).browserView->isHidden());
     EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, (H - 44) * 0.5);
@@ -129,25 +135,25 @@ TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
 {
     PaneScreen screen;
     PaneState& second = screen.pane(2);
-    screen.c().browserForward(2);
+    screen.c().webPanes().browserForward(2);
     EXPECT_EQ(second.historyIdx, 0);
     EXPECT_EQ(screen.shownURL(2), "");
 
     second.history = { "http://one.example/", "http://two.example/" };
     second.historyIdx = 0;
-    screen.c().browserBack(2);
+    screen.c().webPanes().browserBack(2);
     EXPECT_EQ(second.historyIdx, 0);
     EXPECT_TRUE(second.isGoingBack);
     EXPECT_EQ(screen.shownURL(2), "http://one.example/");
-    screen.c().browserForward(2);
-    screen.c().browserForward(2);
+    screen.c().webPanes().browserForward(2);
+    screen.c().webPanes().browserForward(2);
     EXPECT_EQ(second.historyIdx, 1);
     EXPECT_EQ(screen.shownURL(2), "http://two.example/");
     EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
 
     // Offline, nothing moves.
     screen.c().networkMonitor().setConnected(false);
-    screen.c().browserBack(2);
+    screen.c().webPanes().browserBack(2);
     EXPECT_EQ(second.historyIdx, 1);
 }
 
@@ -160,20 +166,20 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
     ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
     ASSERT_TRUE(FileManager::writeData(folder + "/page.html", std::string_view("<html><body>kept</body></html>")).ok());
     const std::string copy = net::URL::fileURL(folder + "/page.html").absoluteString();
-    screen.c().delayedReset(2, net::URLRequest(*net::URL::parse(copy)));
+    screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(copy)));
     screen.env.time.advance(2);
-    screen.c().insertHTMLTopVisits(2);
+    screen.c().openNewTabPage(2);
     screen.env.time.advance(2);
-    screen.c().delayedReset(2, net::URLRequest(*net::URL::parse("http://web.example/")));
+    screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("http://web.example/")));
     screen.env.time.advance(2);
     ASSERT_EQ(second.history.size(), 3u);
 
-    screen.c().browserBack(2);
+    screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
     EXPECT_EQ(second.currentURL, "lumorande://TopSites");
     EXPECT_TRUE(second.webStop->isHidden());
 
-    screen.c().browserBack(2);
+    screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
     EXPECT_EQ(screen.shownURL(2), copy);
     EXPECT_TRUE(second.webStop->isHidden()) << "the pane came to rest";
@@ -182,7 +188,7 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
     // An entry that names nothing loadable leaves the pane at rest.
     second.history = { "not an address" };
     second.historyIdx = 0;
-    screen.c().browserBack(2);
+    screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
     EXPECT_TRUE(second.webStop->isHidden());
 }
@@ -190,12 +196,12 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
 TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)
 {
     PaneScreen screen;
-    screen.c().processURL("lumorande://RSSitemDetail::link::http://news.example/item::browser::2");
+    screen.c().sendPageCommand("lumorande://RSSitemDetail::link::http://news.example/item::browser::2");
     EXPECT_EQ(screen.shownURL(3), "http://news.example/item");
     EXPECT_EQ(screen.pane(3).currentURL, "http://news.example/item");
     // Feed in pane 2: the item shows in pane 3, which becomes the current tab.
     EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
 
-    screen.c().processURL("lumorande://RSSitemDetail::link::file:///etc/passwd::browser::1");
+    screen.c().sendPageCommand("lumorande://RSSitemDetail::link::file:///etc/passwd::browser::1");
     EXPECT_NE(screen.shownURL(2), "file:///etc/passwd");
 }

@@ -1,8 +1,19 @@
 // The web panes on the headless web view and the virtual clock: the URL bar, fresh web
 // views, the load filter's bookkeeping, load events, failures and the page scripts.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
+
+#include "browser/InPageScripts.h"
+#include "browser/LoadFilter.h"
+#include "browser/PaneLayout.h"
+#include "browser/URLBar.h"
+#include "browser/WebPanes.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/ScreenWindow.h"
 
 #include "browser/BrowserRules.h"
 #include "peers/OriginServer.h"
@@ -35,26 +46,26 @@ namespace {
 
 // A built main screen whose panes have every control the browser features show and hide.
 struct MainScreen {
-    explicit MainScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom), controller(env.buildController())
+    explicit MainScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
         for (int n = 1; n <= 3; ++n) {
-            PaneState& state = *controller->pane(n);
+            PaneState& state = pane(n);
             state.URLSearchButton = Button::create(ButtonType::Custom);
             state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
         }
-        controller->webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().RSSButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
     }
 
-    LumorandeViewController& c() { return *controller; }
-    PaneState& pane(int n) { return *controller->pane(n); }
+    testsupport::MainScreenUnderTest& c() { return main; }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
     std::shared_ptr<WebViewDouble> web(int n) { return std::dynamic_pointer_cast<WebViewDouble>(pane(n).webView); }
 
     void type(int paneNumber, const std::string& text)
     {
         c().webPanes().setCurrentPaneNumber(paneNumber);
-        c().showNewURLBar();
+        c().urlBar().showNewURLBar();
         c().urlBar().addressField()->setText(text);
         c().urlBar().addressField()->pressReturn();
         env.time.advance(1);
@@ -75,7 +86,7 @@ struct MainScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 int webViewsIn(const View& container)
@@ -179,9 +190,9 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     page.latency = 0.5;
     page.answer("getRSSfeed()", ScriptReply("http://example.org/feed.rss"));
     // The poller reports the document ready, as a page does after the first 10 ms.
-    screen.env.world->answer(LumorandeViewController::domReadyPoller(), ScriptReply::posting("x-twwebview://dom-loaded"));
+    screen.env.world->answer(LoadFilter::domReadyPoller(), ScriptReply::posting("x-twwebview://dom-loaded"));
 
-    screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/article")));
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/article")));
     screen.env.time.advance(0.1);
     EXPECT_TRUE(screen.web(1)->isLoading());
     screen.pane(1).webStop->setHidden(false);
@@ -204,7 +215,7 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     EXPECT_EQ(pane.lastRequest->url().absoluteString(), "http://example.org/article");
     int pollers = 0;
     for (auto& script : screen.web(1)->evaluatedScripts())
-        pollers += script == LumorandeViewController::domReadyPoller() ? 1 : 0;
+        pollers += script == LoadFilter::domReadyPoller() ? 1 : 0;
     EXPECT_EQ(pollers, 1);
 }
 
@@ -214,7 +225,7 @@ TEST(Panes, OnlyTheViewsOwnPollerReportsTheDocumentReady)
     // The page itself navigates to the report's address; the poller says nothing.
     auto& page = screen.env.world->page("http://example.org/fake");
     page.navigatesWhenLoaded = PageNavigation::to("x-twwebview://dom-loaded");
-    screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/fake")));
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/fake")));
     screen.env.time.advance(2);
     EXPECT_FALSE(screen.pane(1).DOMloaded);
     EXPECT_EQ(screen.shownURL(1), "http://example.org/fake");
@@ -224,7 +235,7 @@ TEST(Panes, AnUntrustedCertificateIsRefusedWithAMessage)
 {
     MainScreen screen;
     screen.env.world->page("https://bad.example.org/").failure = -1202;
-    screen.c().delayedReset2(net::URLRequest(*net::URL::parse("https://bad.example.org/")));
+    screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("https://bad.example.org/")));
     screen.env.time.advance(2);
     EXPECT_EQ(screen.toastTexts(), std::vector<std::string> { "The certificate of this page is not trusted, so the page was not opened." });
     EXPECT_TRUE(screen.shownURL(2).empty() || screen.shownURL(2) != "https://bad.example.org/");
@@ -235,11 +246,11 @@ TEST(Panes, AFailedLoadProbesTheAddressThatFailedForAFeed)
     peers::OriginServer server;
     server.route("/feed.rss", peers::Answer::text("<rss version='2.0'><channel><title>T</title></channel></rss>", "application/rss+xml"));
     MainScreen screen;
-    screen.c().delayedReset1(net::URLRequest(*net::URL::parse("http://example.org/before")));
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/before")));
     screen.env.time.advance(2);
     // The feed cannot be shown in the pane: the load fails as interrupted.
     screen.env.world->page(server.url("/feed.rss")).failure = 102;
-    screen.c().delayedReset1(net::URLRequest(*net::URL::parse(server.url("/feed.rss"))));
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse(server.url("/feed.rss"))));
     screen.env.time.advance(2);
     for (int turn = 0; turn < 400 && server.requestCount() == 0; ++turn) {
         screen.env.time.loop().runOnce();
@@ -253,7 +264,7 @@ TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
 {
     MainScreen screen;
     screen.env.world->answer("getRSSfeed()", ScriptReply("http://example.org/"));
-    screen.c().delayedReset2(net::URLRequest(*net::URL::parse("http://example.org/")));
+    screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("http://example.org/")));
     screen.env.time.advance(1);
     EXPECT_FALSE(screen.pane(2).isRSSable);
     EXPECT_TRUE(screen.pane(2).detectedRSS);
@@ -268,15 +279,15 @@ TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
         "isArticle()", [](const headless::ScriptCall& call) { return ScriptReply(call.defines("function isArticle") ? "true" : ""); });
     screen.env.world->page("http://example.org/plain").answer("isArticle()", ScriptReply("false"));
 
-    screen.c().openURLInNewWindow("http://example.org/story");
+    screen.c().webPanes().openURLInNewWindow("http://example.org/story");
     screen.env.time.advance(1);
     EXPECT_TRUE(screen.pane(3).isReadable);
     EXPECT_TRUE(screen.pane(3).detectedArticle);
 
     // Asked for by pane 1, still pane 3's page is examined.
-    screen.c().openURLInNewWindow("http://example.org/plain");
+    screen.c().webPanes().openURLInNewWindow("http://example.org/plain");
     screen.env.time.advance(1);
-    screen.c().detectArticle(1);
+    screen.c().loadFilter().detectArticle(1);
     EXPECT_FALSE(screen.pane(3).isReadable);
     EXPECT_FALSE(screen.pane(1).isReadable);
 }
@@ -307,7 +318,7 @@ TEST(Panes, NotConnectedBringsEveryPaneToRest)
         screen.pane(n).activityInd->startAnimating();
         screen.pane(n).title->setText("old");
     }
-    screen.c().openURLInNewWindow("http://example.org/");
+    screen.c().webPanes().openURLInNewWindow("http://example.org/");
     screen.env.time.advance(1);
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
@@ -322,9 +333,9 @@ TEST(Panes, TheWhitelistEditionRefusesOrdinarySites)
 {
     MainScreen screen;
     Settings::set("browser.load_filter", "whitelist");
-    screen.c().openURLInNewWindow("http://example.org/");
+    screen.c().webPanes().openURLInNewWindow("http://example.org/");
     screen.env.time.advance(1);
-    screen.c().openURLInNewWindow("http://www.google.com/m/search?q=x");
+    screen.c().webPanes().openURLInNewWindow("http://www.google.com/m/search?q=x");
     screen.env.time.advance(1);
     auto calls = screen.web(3)->delegateCalls();
     ASSERT_GE(calls.size(), 2u);
@@ -337,7 +348,7 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
 {
     MainScreen screen;
     screen.env.world->answer("k_getSubDomain();", ScriptReply("example"));
-    screen.c().openURLInNewWindow("http://www.example.org/start");
+    screen.c().webPanes().openURLInNewWindow("http://www.example.org/start");
     screen.env.time.advance(1);
     auto web = screen.web(3);
 
@@ -367,7 +378,7 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
 TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
 {
     MainScreen screen;
-    screen.c().openURLInNewWindow("http://www.example.org/start");
+    screen.c().webPanes().openURLInNewWindow("http://www.example.org/start");
     screen.env.time.advance(1);
     screen.c().networkMonitor().setConnected(false);
     ASSERT_TRUE(screen.web(3)->clickLink("http://other.example.net/"));
@@ -381,9 +392,9 @@ TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
     MainScreen screen;
     screen.c().screenWindow().startIn(InterfaceOrientation::LandscapeRight);
     auto first = screen.pane(1).webView;
-    screen.c().delayedReset1(std::nullopt);
+    screen.c().webPanes().delayedReset(1, std::nullopt);
     auto second = screen.pane(1).webView;
-    screen.c().delayedReset1(std::nullopt);
+    screen.c().webPanes().delayedReset(1, std::nullopt);
     EXPECT_EQ(webViewsIn(*screen.pane(1).browserView), 1);
     EXPECT_FALSE(first->delegate());
     EXPECT_FALSE(second->delegate());
@@ -391,14 +402,14 @@ TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
     EXPECT_EQ(screen.pane(1).webView->dataDetectorTypes(), DataDetectorTypeNone);
 
     screen.pane(2).browserView->setHidden(true);
-    screen.c().delayedReset2(std::nullopt);
+    screen.c().webPanes().delayedReset(2, std::nullopt);
     EXPECT_EQ(screen.pane(2).webView->frame(), Rect(0, 44, 1024, 660));
     EXPECT_EQ(screen.pane(2).URLSearchInput->text(), "about:blank");
     EXPECT_TRUE(screen.pane(2).title->isHidden());
 
     // Pane 3 keeps its web view; no request changes nothing.
     auto third = screen.pane(3).webView;
-    screen.c().delayedReset3(std::nullopt);
+    screen.c().webPanes().delayedReset(3, std::nullopt);
     screen.env.time.advance(1);
     EXPECT_EQ(screen.pane(3).webView, third);
     EXPECT_FALSE(third->request());
@@ -407,14 +418,14 @@ TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
 TEST(Panes, UserAgentsAreRegisteredForTheProcessOnly)
 {
     MainScreen screen;
-    screen.c().deactivateDesktopAgent();
-    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent());
+    WebPanes::deactivateDesktopAgent();
+    EXPECT_EQ(WebView::userAgent(), WebPanes::deviceUserAgent());
     EXPECT_NE(WebView::userAgent().find("(iPad;"), std::string::npos);
-    screen.c().activateDesktopAgent();
-    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    WebPanes::activateDesktopAgent();
+    EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     // Registered, never stored: a fresh read of the defaults has no agent of ours.
     UserDefaults::resetStandard();
-    EXPECT_NE(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    EXPECT_NE(WebView::userAgent(), WebPanes::desktopUserAgent());
 }
 
 TEST(Panes, DeletingCookiesEmptiesTheJarAndSaysSo)
@@ -424,9 +435,9 @@ TEST(Panes, DeletingCookiesEmptiesTheJarAndSaysSo)
     net::HTTPHeaders headers;
     headers.add("Set-Cookie", "a=1; Path=/");
     ASSERT_EQ(jar.storeResponseCookies(headers, *net::URL::parse("http://example.org/")).size(), 1u);
-    screen.c().delCookies();
+    screen.c().webPanes().delCookies();
     EXPECT_TRUE(jar.cookies().empty());
-    screen.c().delCookies();
+    screen.c().webPanes().delCookies();
     EXPECT_EQ(screen.toastTexts(), (std::vector<std::string> { "Web Browser Cookies deleted", "Web Browser Cookies deleted" }));
 }
 
@@ -438,12 +449,12 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
     MailTransport::install(transport);
     screen.env.world->answer(
         "document.getElementById('ktitle').getAttribute('href')", ScriptReply("http://example.org/<script>x</script>"));
-    screen.c().openURLInNewWindow("http://example.org/reader");
+    screen.c().webPanes().openURLInNewWindow("http://example.org/reader");
     screen.env.time.advance(1);
     ASSERT_TRUE(screen.web(3)->clickLink("mailto:feedback@tellora.app"));
     screen.env.time.advance(1);
 
-    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(screen.c().modalViewController());
+    auto composer = std::dynamic_pointer_cast<MailComposeViewController>(screen.c().presentedScreen());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->message().toRecipients, std::vector<std::string> { "feedback@tellora.app" });
     EXPECT_NE(composer->message().body.find("http://example.org/&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
@@ -461,7 +472,7 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
     framed.frames = { "mailto:someone@example.org", "http://feeds.example.org/news.rss", "newwindow:http://example.org/other" };
     screen.type(1, "example.org/framed");
     screen.env.time.advance(2);
-    EXPECT_FALSE(screen.c().modalViewController()) << "no composer for a frame";
+    EXPECT_FALSE(screen.c().presentedScreen()) << "no composer for a frame";
     EXPECT_FALSE(screen.c().readingList().isRSSActivated(1));
     EXPECT_NE(screen.c().readingList().RSSfeeds(1), "http://feeds.example.org/news.rss");
     EXPECT_EQ(screen.shownURL(1), "http://example.org/framed");
@@ -483,7 +494,7 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
     for (const char* script : { "misbehave(1)", "misbehave(2)", "misbehave(3)", "misbehave(4)" }) {
         screen.web(1)->stringByEvaluatingJavaScriptFromString(script);
         screen.env.time.advance(2);
-        EXPECT_FALSE(screen.c().modalViewController()) << script;
+        EXPECT_FALSE(screen.c().presentedScreen()) << script;
         EXPECT_FALSE(screen.c().readingList().isRSSActivated(1)) << script;
         EXPECT_EQ(screen.shownURL(1), "http://example.org/framed") << script;
         EXPECT_NE(screen.pane(1).currentURL, "http://example.org/scripted") << script;
@@ -503,7 +514,7 @@ TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
     ASSERT_TRUE(launcher.launcherView && launcher.readLaterScrollView && launcher.launcherURLSearchInput);
     auto name = std::make_shared<TextField>();
     launcher.readLaterScrollView->addSubview(name);
-    name->setDelegate(std::static_pointer_cast<TextFieldDelegate>(screen.controller));
+    name->setDelegate(screen.c().textFieldDelegate());
 
     // An icon's name edits above the keyboard; leaving it brings the launcher down again.
     ASSERT_TRUE(name->becomeFirstResponder());

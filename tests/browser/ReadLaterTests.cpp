@@ -2,12 +2,19 @@
 // UTF-16 and the images fetched from a loopback server while the screen goes on working,
 // read back from the files as an offline reader would.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
+#include "browser/LoadFilter.h"
+#include "browser/PaneLayout.h"
 #include "browser/ReadLaterImages.h"
+#include "browser/ReadingList.h"
+#include "browser/WebPanes.h"
 #include "library/DbManager.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/ToastManager.h"
+#include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 
 #include "peers/OriginServer.h"
@@ -54,8 +61,8 @@ std::string fileBytes(const std::string& path)
 TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    controller->networkMonitor().setConnected(true);
+    testsupport::MainScreenUnderTest main;
+    main.networkMonitor().setConnected(true);
 
     auto picture = Image::load(std::string(TELLORA_RESOURCES_DIR) + "/Default.png");
     ASSERT_TRUE(picture);
@@ -77,14 +84,14 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
             return headless::ScriptReply("<p>Hello</p><img src=\"readLaterIMG-0.png\"><img src=\"\"><img src=\"readLaterIMG-2.jpg\">");
         return std::nullopt;
     };
-    PaneState& third = *controller->pane(3);
+    PaneState& third = *main.webPanes().pane(3);
     third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/article")));
     env.time.advance(1);
 
-    int before = controller->dbManager->getLumoRecordsCount("readlater_table");
-    controller->saveReadLaterOffline(3);
-    ASSERT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before + 1);
-    LumoItem record = controller->dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+    int before = main.library().getLumoRecordsCount("readlater_table");
+    main.readingList().saveReadLaterOffline(3);
+    ASSERT_EQ(main.library().getLumoRecordsCount("readlater_table"), before + 1);
+    LumoItem record = main.library().getLumoRecordAt_tableName(before, "readlater_table");
     EXPECT_EQ(record.title, "Tides");
     EXPECT_EQ(record.url1, "http://site.test/article");
     EXPECT_EQ(record.kType, "readLater");
@@ -98,7 +105,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
     EXPECT_TRUE(third.isReaderActivated);
-    EXPECT_TRUE(controller->loadFilter().isShowingOfflineCopy());
+    EXPECT_TRUE(main.loadFilter().isShowingOfflineCopy());
     std::string html = fileBytes(folder + "readLaterHTML.html");
     ASSERT_GE(html.size(), 2u);
     EXPECT_EQ(html.substr(0, 2), "\xFF\xFE");
@@ -132,8 +139,8 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
 TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    controller->networkMonitor().setConnected(true);
+    testsupport::MainScreenUnderTest main;
+    main.networkMonitor().setConnected(true);
     auto picture = Image::load(std::string(TELLORA_RESOURCES_DIR) + "/Default.png");
     ASSERT_TRUE(picture);
     auto png = picture.value()->pngData().value();
@@ -149,13 +156,13 @@ TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn
             return headless::ScriptReply(list);
         return std::nullopt;
     };
-    PaneState& third = *controller->pane(3);
+    PaneState& third = *main.webPanes().pane(3);
     third.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/slow")));
     env.time.advance(1);
-    const int before = controller->dbManager->getLumoRecordsCount("readlater_table");
+    const int before = main.library().getLumoRecordsCount("readlater_table");
 
-    controller->saveReadLaterOffline(3);
-    LumoItem record = controller->dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+    main.readingList().saveReadLaterOffline(3);
+    LumoItem record = main.library().getLumoRecordAt_tableName(before, "readlater_table");
     ASSERT_TRUE(record.kUUID);
     const std::string folder = Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/";
     const std::string copy = net::URL::fileURL(folder + "readLaterHTML.html").absoluteString();
@@ -164,13 +171,13 @@ TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn
     bool turned = false;
     RunLoop::main()->post([&] { turned = true; });
     ASSERT_TRUE(testsupport::runUntil([&] { return turned; }));
-    EXPECT_EQ(controller->readingList().copiesUnderWay(), 1u);
+    EXPECT_EQ(main.readingList().copiesUnderWay(), 1u);
     EXPECT_FALSE(FileManager::fileExists(folder + "readLaterIMG-0.png"));
     env.time.advance(1);
     EXPECT_EQ(startsOf(*env.world, copy), 1);
 
     server.releaseStalls();
-    ASSERT_TRUE(testsupport::runUntil([&] { return controller->readingList().copiesUnderWay() == 0; }));
+    ASSERT_TRUE(testsupport::runUntil([&] { return main.readingList().copiesUnderWay() == 0; }));
     EXPECT_TRUE(FileManager::fileExists(folder + "readLaterIMG-0.png"));
     env.time.advance(1);
     EXPECT_EQ(startsOf(*env.world, copy), 2);
@@ -225,8 +232,8 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
         { "page that cannot be written", "http://site.test/odd", "<p>\xff\xfe</p>", false, "readLaterHTML.html" },
     };
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    controller->networkMonitor().setConnected(true);
+    testsupport::MainScreenUnderTest main;
+    main.networkMonitor().setConnected(true);
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ToastManager::resetSharedManager();
@@ -236,37 +243,37 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
                 return headless::ScriptReply(body);
             return std::nullopt;
         };
-        PaneState& third = *controller->pane(3);
+        PaneState& third = *main.webPanes().pane(3);
         third.webView->loadRequest(net::URLRequest(*net::URL::parse(test.address)));
         env.time.advance(1);
-        const int before = controller->dbManager->getLumoRecordsCount("readlater_table");
+        const int before = main.library().getLumoRecordsCount("readlater_table");
         auto folders = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");
         ASSERT_TRUE(folders.ok());
 
-        controller->saveReadLaterOffline(3);
+        main.readingList().saveReadLaterOffline(3);
         const bool pdf = test.address.ends_with(".pdf");
         if (pdf) {
             // The PDF is fetched without holding up the main thread: nothing is stored yet.
-            EXPECT_EQ(controller->readingList().copiesUnderWay(), 1u);
-            EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before);
+            EXPECT_EQ(main.readingList().copiesUnderWay(), 1u);
+            EXPECT_EQ(main.library().getLumoRecordsCount("readlater_table"), before);
         }
-        for (int turn = 0; turn < 100 && controller->readingList().copiesUnderWay(); ++turn)
+        for (int turn = 0; turn < 100 && main.readingList().copiesUnderWay(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         // A download that stops coming ends with the request's time-out.
-        if (controller->readingList().copiesUnderWay())
+        if (main.readingList().copiesUnderWay())
             env.time.advance(61);
-        EXPECT_EQ(controller->readingList().copiesUnderWay(), 0u);
+        EXPECT_EQ(main.readingList().copiesUnderWay(), 0u);
 
-        EXPECT_EQ(controller->dbManager->getLumoRecordsCount("readlater_table"), before + (test.kept ? 1 : 0));
+        EXPECT_EQ(main.library().getLumoRecordsCount("readlater_table"), before + (test.kept ? 1 : 0));
         auto after = FileManager::contentsOfDirectory(Folders::documents() + "/.lumorande_docs");
         ASSERT_TRUE(after.ok());
         EXPECT_EQ(after.value().size(), folders.value().size() + (test.kept ? 1 : 0));
         bool hasIcon = false;
-        for (auto& child : controller->launcher().views().readLaterScrollView->subviews())
+        for (auto& child : main.launcher().views().readLaterScrollView->subviews())
             hasIcon = hasIcon || child->tag() == before;
         EXPECT_EQ(hasIcon, test.kept);
         if (test.kept) {
-            LumoItem record = controller->dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+            LumoItem record = main.library().getLumoRecordAt_tableName(before, "readlater_table");
             ASSERT_TRUE(record.kUUID);
             auto copy = FileManager::readText(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/" + test.file);
             ASSERT_TRUE(copy.ok());
@@ -284,8 +291,8 @@ TEST(ReadLater, ACopyThatCannotBeCompletedLeavesNoRecordNoIconAndNoFolder)
 TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWhole)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
-    auto& c = *controller;
+    testsupport::MainScreenUnderTest main;
+    auto& c = main;
     const double H = c.availableHeight();
     struct Case {
         int pane;
@@ -303,15 +310,15 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         std::optional<std::array<double, 3>> atCapture;
         env.world->page(address).scriptHandler = [&](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
             if (call.script.starts_with("changeImg("))
-                atCapture = c.paneOrigins();
+                atCapture = c.paneLayout().paneOrigins();
             if (call.script == "document.title")
                 return headless::ScriptReply("Page");
             return std::nullopt;
         };
-        PaneState& state = *c.pane(test.pane);
+        PaneState& state = *c.webPanes().pane(test.pane);
         state.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
         env.time.advance(1);
-        const auto origins = c.paneOrigins();
+        const auto origins = c.paneLayout().paneOrigins();
         std::shared_ptr<Button> save;
         for (auto& child : state.toolBar->subviews()) {
             auto button = std::dynamic_pointer_cast<Button>(child);
@@ -321,28 +328,28 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
                 save = button;
         }
         ASSERT_TRUE(save);
-        const int before = c.dbManager->getLumoRecordsCount("readlater_table");
+        const int before = c.library().getLumoRecordsCount("readlater_table");
 
         // Offline: the notice and no copy.
         ToastManager::resetSharedManager();
         c.networkMonitor().setConnected(false);
         save->sendActionsForControlEvents(ControlEventTouchUpInside);
         env.time.advance(2);
-        EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before);
+        EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before);
         bool told = false;
         for (auto& button : ToastManager::sharedManager().shownButtons())
-            told = told || button->notification()->description() == LumorandeViewController::kNotConnectedText;
+            told = told || button->notification()->description() == "Not connected to the Internet.";
         EXPECT_TRUE(told);
-        EXPECT_EQ(c.paneOrigins(), origins);
+        EXPECT_EQ(c.paneLayout().paneOrigins(), origins);
 
         c.networkMonitor().setConnected(true);
         save->sendActionsForControlEvents(ControlEventTouchUpInside);
         env.time.advance(0.5);
-        EXPECT_EQ(c.paneOrigins(), test.prepared);
+        EXPECT_EQ(c.paneLayout().paneOrigins(), test.prepared);
         EXPECT_TRUE(state.title->isHidden());
-        EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before);
+        EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before);
         env.time.advance(0.6);
-        EXPECT_EQ(c.dbManager->getLumoRecordsCount("readlater_table"), before + 1);
+        EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before + 1);
         EXPECT_EQ(atCapture, std::optional(test.captured));
         // The pane then reads the copy.
         EXPECT_TRUE(state.isReaderActivated);

@@ -1,8 +1,14 @@
 // Reader mode in the panes: which scripts go into the page, what the pane records as its
 // address, and the pane's look afterwards.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
+
+#include "browser/InPageScripts.h"
+#include "browser/ReadingList.h"
+#include "browser/WebPanes.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "speech/ReadAloud.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
@@ -14,16 +20,17 @@
 #include <algorithm>
 
 using namespace platform;
+using ReaderFollowUp = ReadingList::ReaderFollowUp;
 
 namespace {
 
 struct ReaderScreen {
-    ReaderScreen() : controller(env.buildController())
+    ReaderScreen()
     {
-        controller->networkMonitor().setConnected(true);
-        controller->webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
-        controller->webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
-        controller->webPanes().views().readAloudButton->setHidden(true);
+        main.networkMonitor().setConnected(true);
+        main.webPanes().outletsForBinding().readerButton = Button::create(ButtonType::Custom);
+        main.webPanes().outletsForBinding().readAloudButton = Button::create(ButtonType::Custom);
+        main.webPanes().views().readAloudButton->setHidden(true);
         env.world->pagesMatching("http://site.test/*").html = "<html><head><title>A</title></head><body><p>text</p></body></html>";
         for (int n = 1; n <= 3; ++n) {
             pane(n).haloBrowserMenuButton = Button::create(ButtonType::Custom);
@@ -32,7 +39,7 @@ struct ReaderScreen {
         env.time.advance(1);
     }
 
-    PaneState& pane(int n) { return *controller->pane(n); }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
     std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
     int evaluated(int n, const std::string& script)
     {
@@ -41,7 +48,7 @@ struct ReaderScreen {
     }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 }
@@ -64,21 +71,18 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.init) + (c.feedShown ? " feed" : ""));
         ReaderScreen screen;
-        ASSERT_FALSE(screen.controller->inPageScripts().readerJS().empty());
+        ASSERT_FALSE(screen.main.inPageScripts().readerJS().empty());
         PaneState& state = screen.pane(c.pane);
         screen.controller->readingList().setRSSActivated(c.pane, c.feedShown);
         screen.controller->readingList().setRSSfeeds(c.pane, "http://feeds.test/news.rss");
 
-        if (c.pane == 1)
-            screen.controller->readerWebsite1(c.thenRead);
-        else
-            screen.controller->readerWebsite2(c.thenRead);
+        screen.main.readingList().readerWebsite(c.pane, c.thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep);
 
         EXPECT_TRUE(state.isReaderActivated);
-        EXPECT_FALSE(screen.controller->webPanes().views().readAloudButton->isHidden());
-        EXPECT_TRUE(screen.controller->webPanes().views().readerButton->isHidden());
+        EXPECT_FALSE(screen.main.webPanes().views().readAloudButton->isHidden());
+        EXPECT_TRUE(screen.main.webPanes().views().readerButton->isHidden());
         EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
-        EXPECT_EQ(screen.evaluated(c.pane, screen.controller->inPageScripts().readerJS()), 1);
+        EXPECT_EQ(screen.evaluated(c.pane, screen.main.inPageScripts().readerJS()), 1);
         EXPECT_EQ(screen.evaluated(c.pane, c.init), 1);
         if (!c.thenRead) {
             EXPECT_EQ(state.activityInd->isAnimating(), c.busy);
@@ -95,14 +99,14 @@ TEST(ReaderMode, PaneThreeCleansOnceAndThenOnlyReadsAloud)
     ReaderScreen screen;
     PaneState& third = screen.pane(3);
 
-    screen.controller->readerWebsite3(false);
+    screen.main.readingList().readerWebsite(3, ReaderFollowUp::Keep);
     EXPECT_EQ(screen.evaluated(3, "articleReader.init(6)"), 1);
     EXPECT_FALSE(third.isReaderActivated);
     EXPECT_TRUE(third.activityInd->isAnimating());
 
-    screen.controller->readerWebsite3(true);
+    screen.main.readingList().readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
     EXPECT_EQ(screen.evaluated(3, "document.body.innerText"), 0);
-    screen.controller->readerWebsite3(true);
+    screen.main.readingList().readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
     EXPECT_EQ(screen.evaluated(3, "articleReader.init(3)"), 1);
     EXPECT_TRUE(third.isReaderActivated);
     // The second request reads the clean page aloud at once.
@@ -126,7 +130,7 @@ TEST(ReaderMode, CompletionsThatReadAloudReachTheSpeechFeature)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         ReaderScreen screen;
-        screen.controller->processURL(c.command);
+        screen.main.sendPageCommand(c.command);
         for (int n = 1; n <= 3; ++n)
             EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), n == c.readPane ? 1 : 0) << "pane " << n;
         // The notices run their course.
@@ -136,24 +140,24 @@ TEST(ReaderMode, CompletionsThatReadAloudReachTheSpeechFeature)
     // The talk command speaks its text.
     ReaderScreen screen;
     Application::shared().setIdleTimerDisabled(false);
-    screen.controller->processURL("lumorande://ktalk::hello::EnglishGb");
-    EXPECT_EQ(screen.controller->readAloudFeature().TTSLang(), "EnglishUs");
+    screen.main.sendPageCommand("lumorande://ktalk::hello::EnglishGb");
+    EXPECT_EQ(screen.main.readAloud().TTSLang(), "EnglishUs");
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
-    screen.controller->stopTTS();
+    screen.main.readAloud().stopTTS();
     screen.env.time.advance(10);
 }
 
 TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)
 {
     ReaderScreen screen;
-    screen.controller->readerZoomIn2();
-    screen.controller->readerZoomOut2();
+    screen.main.readingList().readerZoom(2, ReadingList::ReaderZoom::In);
+    screen.main.readingList().readerZoom(2, ReadingList::ReaderZoom::Out);
     const auto& scripts = screen.web(2)->evaluatedScripts();
     ASSERT_GE(scripts.size(), 4u);
     std::vector<std::string> tail(scripts.end() - 4, scripts.end());
     EXPECT_EQ(tail,
-        (std::vector<std::string> { screen.controller->inPageScripts().utilsJS(), "increaseFontSize()",
-            screen.controller->inPageScripts().utilsJS(), "decreaseFontSize()" }));
+        (std::vector<std::string> { screen.main.inPageScripts().utilsJS(), "increaseFontSize()",
+            screen.main.inPageScripts().utilsJS(), "decreaseFontSize()" }));
     // A page without the utility functions is left as it was.
     EXPECT_EQ(screen.web(2)->documentHTML().find("font-size"), std::string::npos);
 }

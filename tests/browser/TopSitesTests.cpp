@@ -2,10 +2,12 @@
 // titles shortened and escaped and their links kept to web pages and library files; the
 // pane it goes into keeps its web view and is marked as showing the page.
 
-#include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "support/MainScreenUnderTest.h"
 
 #include "browser/TopSitesPage.h"
+#include "browser/URLBar.h"
+#include "browser/WebPanes.h"
 
 #include "library/DbManager.h"
 #include "library/LumoItem.h"
@@ -44,24 +46,24 @@ std::size_t occurrences(const std::string& text, const std::string& part)
 }
 
 struct TopSitesScreen {
-    TopSitesScreen() : controller(env.buildController())
+    TopSitesScreen()
     {
-        controller->webPanes().outletsForBinding().browserBackButton = Button::create(ButtonType::Custom);
-        controller->webPanes().views().browserBackButton->setEnabled(false);
+        main.webPanes().outletsForBinding().browserBackButton = Button::create(ButtonType::Custom);
+        main.webPanes().views().browserBackButton->setEnabled(false);
         env.time.advance(5);
     }
 
     void save(const LumoItem& record, const char* table = "bookmarks_table")
     {
         LumoItem copy = record;
-        copy.orderIndex = controller->dbManager->getLumoRecordsCount(table);
-        ASSERT_TRUE(controller->dbManager->saveRecordLumorandeDB_parent_tableName(copy, nullptr, table));
+        copy.orderIndex = main.library().getLumoRecordsCount(table);
+        ASSERT_TRUE(main.library().saveRecordLumorandeDB_parent_tableName(copy, nullptr, table));
     }
 
-    PaneState& pane(int n) { return *controller->pane(n); }
+    PaneState& pane(int n) { return *main.webPanes().pane(n); }
 
     mainscreentest::StartUpEnvironment env;
-    std::shared_ptr<LumorandeViewController> controller;
+    testsupport::MainScreenUnderTest main;
 };
 
 }
@@ -136,20 +138,20 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     for (int i = 0; i < 13; ++i)
         screen.save(visited("site " + std::to_string(i), "http://s" + std::to_string(i) + ".test/", 100 - i),
             i % 2 ? "RSS_table" : "bookmarks_table");
-    screen.controller->webPanes().setCurrentPaneNumber(1);
+    screen.main.webPanes().setCurrentPaneNumber(1);
     PaneState& third = screen.pane(3);
     auto webView = third.webView;
     third.isRSSable = true;
-    screen.controller->readingList().setRSSActivated(3, true);
+    screen.main.readingList().setRSSActivated(3, true);
 
-    screen.controller->insertHTMLTopVisits(3);
+    screen.main.openNewTabPage(3);
 
     EXPECT_EQ(third.webView, webView);
     EXPECT_EQ(third.currentURL, "lumorande://TopSites");
     EXPECT_FALSE(third.isRSSable);
-    EXPECT_FALSE(screen.controller->readingList().isRSSActivated(3));
-    EXPECT_TRUE(screen.controller->webPanes().views().browserBackButton->isEnabled());
-    EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "lumorande://TopSites");
+    EXPECT_FALSE(screen.main.readingList().isRSSActivated(3));
+    EXPECT_TRUE(screen.main.webPanes().views().browserBackButton->isEnabled());
+    EXPECT_EQ(screen.main.urlBar().addressField()->text(), "lumorande://TopSites");
 
     auto web = std::dynamic_pointer_cast<headless::WebViewDouble>(webView);
     screen.env.time.advance(5);
@@ -157,7 +159,7 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     const std::string asked = "ask 5 " + net::URL::fileURL(Folders::documents(), true).absoluteString();
     const auto calls = web->delegateCalls();
     EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(asked, 0) == 0; }));
-    const std::string html = browser::topSitesPage(screen.controller->dbManager->getTabTopVisits());
+    const std::string html = browser::topSitesPage(screen.main.library().getTabTopVisits());
     EXPECT_EQ(occurrences(html, "<li class='all'>"), 12u);
     EXPECT_EQ(html.find("s12.test"), std::string::npos);
     for (int i = 0; i + 1 < 12; ++i)
@@ -168,20 +170,20 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
 {
     TopSitesScreen screen;
     for (const char* table : { "bookmarks_table", "RSS_table" }) {
-        for (const LumoItem& record : screen.controller->dbManager->getLumoRecords_filter(table, ""))
-            ASSERT_TRUE(screen.controller->dbManager->deleteLumoRecord_tableName(record, table));
+        for (const LumoItem& record : screen.main.library().getLumoRecords_filter(table, ""))
+            ASSERT_TRUE(screen.main.library().deleteLumoRecord_tableName(record, table));
     }
-    ASSERT_TRUE(screen.controller->dbManager->getTabTopVisits().empty());
+    ASSERT_TRUE(screen.main.library().getTabTopVisits().empty());
     PaneState& first = screen.pane(1);
     first.currentURL = "http://before.test/";
-    screen.controller->urlBar().addressField()->setText("http://before.test/");
+    screen.main.urlBar().addressField()->setText("http://before.test/");
     const auto requests = std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size();
 
-    screen.controller->insertHTMLTopVisits(1);
+    screen.main.openNewTabPage(1);
 
     EXPECT_EQ(first.currentURL, "http://before.test/");
     EXPECT_FALSE(first.isLoadingTopPage);
-    EXPECT_EQ(screen.controller->urlBar().addressField()->text(), "http://before.test/");
-    EXPECT_FALSE(screen.controller->webPanes().views().browserBackButton->isEnabled());
+    EXPECT_EQ(screen.main.urlBar().addressField()->text(), "http://before.test/");
+    EXPECT_FALSE(screen.main.webPanes().views().browserBackButton->isEnabled());
     EXPECT_EQ(std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size(), requests);
 }

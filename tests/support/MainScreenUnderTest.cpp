@@ -294,6 +294,11 @@ const InPageScripts& MainScreenUnderTest::inPageScripts() const
     return m_controller->inPageScripts();
 }
 
+PageTranslator& MainScreenUnderTest::pageTranslator() const
+{
+    return m_controller->pageTranslator();
+}
+
 LookUps& MainScreenUnderTest::lookUps() const
 {
     return m_controller->lookUps();
@@ -357,6 +362,26 @@ void MainScreenUnderTest::setDeviceConnected(bool connected)
 bool MainScreenUnderTest::isDeviceConnected() const
 {
     return m_controller->networkMonitor().isConnected();
+}
+
+void MainScreenUnderTest::postPageMessage(int pane, const std::string& message)
+{
+    m_controller->webView_didReceiveScriptMessage(*m_controller->pane(pane)->webView, message);
+}
+
+bool MainScreenUnderTest::sendPageCommand(const std::string& command)
+{
+    return m_controller->processURL(command);
+}
+
+void MainScreenUnderTest::openNewTabPage(int pane)
+{
+    m_controller->insertHTMLTopVisits(pane);
+}
+
+void MainScreenUnderTest::pressDisabledHaloCommand(const std::string& key)
+{
+    m_controller->haloMenuDidPressDisabledOption(platform::Dictionary { { "title", key } });
 }
 
 void MainScreenUnderTest::mailSelectedText()

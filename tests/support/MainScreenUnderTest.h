@@ -31,6 +31,7 @@ class LumorandeAppDelegate;
 class LumorandeViewController;
 class MemoryMonitor;
 class NetworkMonitor;
+class PageTranslator;
 class PageCommands;
 class PageGestures;
 class PaneLayout;
@@ -144,6 +145,7 @@ public:
     FindOnPage& findOnPage() const;
     // The scripts the screen puts into pages.
     const InPageScripts& inPageScripts() const;
+    PageTranslator& pageTranslator() const;
     LookUps& lookUps() const;
     PageGestures& pageGestures() const;
     PaneLayout& paneLayout() const;
@@ -165,6 +167,14 @@ public:
     void setDeviceConnected(bool connected);
     // Whether the screen takes the device to be online.
     bool isDeviceConnected() const;
+    // A page's script hands the pane's web view a message (a command URL, a batch of text).
+    void postPageMessage(int pane, const std::string& message);
+    // A command URL reaches the screen the way the panes' own links hand them over.
+    bool sendPageCommand(const std::string& command);
+    // The pane shows the New Tab page.
+    void openNewTabPage(int pane);
+    // Chooses a halo menu item that is shown dimmed.
+    void pressDisabledHaloCommand(const std::string& key);
     // Adds the page of the current pane to the library, as the add button does.
     void addCurrentPageToLibrary();
     // Mails the text selected on a page, as the selection menu's mail item does.
