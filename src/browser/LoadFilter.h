@@ -96,6 +96,8 @@ public:
     virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
     // The bundle's utility script.
     virtual const std::string& utilitiesScript() const = 0;
+    // Whether the pane's page is taken as translated (browser/PageTranslator.h).
+    virtual void setPaneTranslated(int pane, bool translated) = 0;
 };
 
 class LoadFilter final : public std::enable_shared_from_this<LoadFilter> {

@@ -58,7 +58,7 @@ bool LoadFilter::openNewWindowLink(const Load& load)
         browser::setHidden(state.title, true);
     browser::setHidden(state.haloBrowserMenuButton, true);
     browser::setHidden(state.logoGoogle, true);
-    state.isTranslated = true;
+    m_host.setPaneTranslated(load.number, true);
     state.currentURL = target;
     state.isReaderActivated = false;
     m_host.readingList().setRSSActivated(load.number, false);
@@ -122,7 +122,7 @@ Verdict LoadFilter::followPageLink(const Load& load)
     platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
     m_isOfflineHTML = false;
     state.isReaderActivated = false;
-    state.isTranslated = false;
+    m_host.setPaneTranslated(load.number, false);
     browser::setHidden(state.logoGoogle, true);
     browser::showBusy(state);
     state.lastRequest.reset();

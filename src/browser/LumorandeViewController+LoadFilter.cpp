@@ -4,6 +4,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/LoadFilter.h"
+#include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
 
 #include "platform/net/URL.h"
@@ -77,6 +78,7 @@ public:
     std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
 private:
     LumorandeViewController& c;

@@ -30,6 +30,7 @@ public:
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
     void leaveFeedPage(int number) override { c.readingList().setRSSActivated(number, false); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
     void translateBatch(int number, const std::string& message) override { c.translateBatch(number, message); }
     void pageDOMLoaded(WebView& webView) override { c._DOMLoaded(webView); }

@@ -10,6 +10,7 @@
 #include "browser/BrowserRules.h"
 #include "browser/FindOnPage.h"
 #include "browser/PageCommandGate.h"
+#include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
 #include "browser/TopSitesPage.h"
 #include "browser/URLBar.h"
@@ -70,6 +71,7 @@ public:
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void reportToScreen(WebView& webView) override { webView.setDelegate(browser::webDelegate(c)); }
     void loadInPane(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
 private:
     LumorandeViewController& c;

@@ -3,6 +3,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
 
 #include "platform/ui/Button.h"
@@ -50,6 +51,8 @@ public:
     void updateURLTextField() override { c.updateURLTextField(); }
     void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
     void historyChanged() override { c.updateHistory(); }
+    bool isPaneTranslated(int number) const override { return c.pageTranslator().isTranslated(number); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 
 private:
     LumorandeViewController& c;

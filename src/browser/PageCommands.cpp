@@ -125,14 +125,9 @@ bool PageCommands::processURL(const std::string& urlText)
         m_host.insertTopSites(m_host.currentPane());
         break;
 
+    // Nothing asks a pane to wait for its page's "ready to translate": translation starts
+    // when the page is clean.
     case PageCommandKind::TranslateWhenReady:
-        for (int n = 1; n <= 3; ++n) {
-            PaneState& state = *m_host.pane(n);
-            if (!state.mustTranslatePage)
-                continue;
-            state.mustTranslatePage = false;
-            m_host.translateAfterClean(n);
-        }
         break;
 
     case PageCommandKind::ReaderFinished: {
@@ -188,7 +183,7 @@ bool PageCommands::processURL(const std::string& urlText)
         int number = command.number > 3 ? command.number - 3 : command.number;
         PaneState& state = *m_host.pane(number);
         browser::setHidden(state.logoGoogle, true);
-        state.isTranslated = true;
+        m_host.setPaneTranslated(number, true);
         stopSpinner(state);
         if (browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
@@ -274,7 +269,7 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
     item.isReaderActivated = false;
     m_host.leaveFeedPage(target);
     browser::setHidden(item.logoGoogle, true);
-    item.isTranslated = true;
+    m_host.setPaneTranslated(target, true);
     browser::setHidden(m_host.feedButton(), true);
     m_host.setCurrentPane(current);
     m_host.contextToolBarAnimation();

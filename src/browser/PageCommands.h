@@ -44,6 +44,8 @@ public:
     virtual std::shared_ptr<platform::Button> feedButton() = 0;
     // The pane stops showing a feed page (an item of the feed opens in it).
     virtual void leaveFeedPage(int pane) = 0;
+    // Marks the pane's page as translated (or not), which withdraws the offer to translate it.
+    virtual void setPaneTranslated(int pane, bool translated) = 0;
 
     // Script messages that are no commands: a batch of page text to translate, the page's
     // document being ready, a link to shorten for a share.

@@ -1,10 +1,24 @@
 #include "browser/PageTranslator.h"
 
 #include "browser/BodyDownload.h"
+#include "browser/InPageScripts.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PageTranslation.h"
+#include "browser/PaneControls.h"
+#include "browser/PaneState.h"
+#include "utilities/FlattenHTML.h"
 
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -15,12 +29,268 @@ namespace {
 
 constexpr std::size_t kMaxBatchAnswerBytes = 1024 * 1024;
 constexpr const char* kBatchTooLongNotice = "This page (or part of it) is too long to translate; that part stays as it is.";
+constexpr const char* kNoScriptNotice = "Translation needs jQuery: install libjs-jquery or set translate.jquery_path in the settings.";
+constexpr const char* kAlertNoticeTitle = "Tellora Alert";
+constexpr double kTranslationNoticeTime = 3.0;
+constexpr double kDocumentTypingDelay = 3.0;
+// A translation page still loading when the document is due gets this many more seconds.
+constexpr int kDocumentLoadWaits = 10;
+// Detection is asked about the start of a page's text.
+constexpr std::size_t kMaxDetectedLength = 600;
+using browser::kNoServiceNotice;
 
 }
 
-PageTranslator::PageTranslator(Screen screen) : m_screen(std::move(screen))
+PageTranslator::PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
 {
 }
+
+PageTranslator::PaneMarks* PageTranslator::marks(int pane)
+{
+    return pane >= 1 && pane <= 3 ? &m_marks[static_cast<std::size_t>(pane - 1)] : nullptr;
+}
+
+const PageTranslator::PaneMarks* PageTranslator::marks(int pane) const
+{
+    return pane >= 1 && pane <= 3 ? &m_marks[static_cast<std::size_t>(pane - 1)] : nullptr;
+}
+
+bool PageTranslator::isTranslated(int pane) const
+{
+    const PaneMarks* shown = marks(pane);
+    return shown && shown->translated;
+}
+
+void PageTranslator::setTranslated(int pane, bool translated)
+{
+    if (PaneMarks* shown = marks(pane))
+        shown->translated = translated;
+}
+
+bool PageTranslator::isTranslatable(int pane) const
+{
+    const PaneMarks* shown = marks(pane);
+    return shown && shown->translatable;
+}
+
+bool PageTranslator::hasScripts() const
+{
+    return !m_scripts.jQuery().empty() && !m_scripts.tr146().empty();
+}
+
+bool PageTranslator::paneShows(int pane, const WebView& page)
+{
+    PaneState* state = m_host.pane(pane);
+    return state && state->webView.get() == &page;
+}
+
+void PageTranslator::notifyPane(int pane, const std::string& notice)
+{
+    m_host.notify(browser::paneNoticeTitle(pane), notice, kTranslationNoticeTime);
+}
+
+// ---- Translating a pane's page ----
+
+void PageTranslator::translateWebsite(int pane)
+{
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
+        return;
+    }
+    std::weak_ptr<PageTranslator> weak = weak_from_this();
+    RunLoop::current()->post([weak, pane] {
+        if (auto self = weak.lock())
+            self->translatePane(pane, pane);
+    });
+}
+
+void PageTranslator::translateAfterClean(int pane)
+{
+    if (pane < 1 || pane > 3)
+        return;
+    translatePane(pane, pane + 3);
+}
+
+void PageTranslator::translatePane(int pane, int command)
+{
+    PaneState* state = m_host.pane(pane);
+    if (!state || !state->webView)
+        return;
+    m_host.endDocumentTyping();
+    if (browser::translationHost().empty() || !hasScripts()) {
+        notifyPane(pane, hasScripts() ? kNoServiceNotice : kNoScriptNotice);
+        // A cleaned page that cannot be translated is still read, as pane 3's is.
+        if (command > 3)
+            m_host.readAloud(pane);
+        return;
+    }
+    notifyPane(pane, format("Translating Web Page to %@", m_host.readAloudLanguage()));
+
+    setTranslated(pane, true);
+    if (state->activityInd)
+        state->activityInd->startAnimating();
+    browser::setNetworkActivity(true);
+    browser::setHidden(state->title, true);
+    browser::setHidden(state->webStop, false);
+    if (state->logoGoogle) {
+        state->logoGoogle->setHidden(false);
+        m_host.animateLogo(*state->logoGoogle);
+    }
+
+    // A translation asked for again replaces the one under way.
+    cancelBatches(pane);
+    m_host.awaitTranslationEnd(pane, command);
+    // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
+    // plug-in extended.
+    browser::evaluate(*state, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
+    browser::evaluate(*state, browser::translateCallInPage(command, m_host.translationLanguage()));
+}
+
+void PageTranslator::translateBatch(int pane, const std::string& message)
+{
+    PaneState* state = m_host.pane(pane);
+    if (!state)
+        return;
+    // Only a page the application is translating asks for translations.
+    if (!m_host.awaitsTranslationEnd(pane))
+        return;
+    sendBatch(pane, state->webView, message);
+}
+
+bool PageTranslator::tellUnreachableTranslation(const std::string& key)
+{
+    auto language = m_host.unreachableTranslationLanguage(key);
+    if (!language)
+        return false;
+    int pane = m_host.currentPane();
+    m_host.notify(pane >= 1 && pane <= 3 ? browser::paneNoticeTitle(pane) : kAlertNoticeTitle,
+        format("The translation service cannot translate into this language (%@).", *language), kTranslationNoticeTime);
+    return true;
+}
+
+// ---- The document, translated in pane 3 ----
+
+void PageTranslator::translateDocument()
+{
+    if (!m_host.isDeviceConnected()) {
+        m_host.noNetworkAlert();
+        return;
+    }
+    auto address = browser::documentTranslationURL(m_host.translationLanguage());
+    if (!address) {
+        m_host.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
+        return;
+    }
+    m_host.setDesktopAgent(true);
+    m_host.openPaneThree();
+    if (browser::isOwnTranslationPage(*address))
+        openOwnTranslationPage(*address);
+    else
+        m_host.loadInPaneThree(address->absoluteString());
+    typeDocumentOnceLoaded(kDocumentTypingDelay, kDocumentLoadWaits);
+}
+
+void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
+{
+    std::weak_ptr<PageTranslator> weak = weak_from_this();
+    RunLoop::current()->performAfter(delay, weak, "copyToGoogleTranslateSourceTextArea", Value(waitsLeft), [weak, waitsLeft] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        PaneState* third = self->m_host.pane(3);
+        if (waitsLeft > 0 && third && third->webView && (third->webView->isLoading() || !third->DOMloaded)) {
+            self->typeDocumentOnceLoaded(1.0, waitsLeft - 1);
+            return;
+        }
+        self->copyToGoogleTranslateSourceTextArea(3);
+    });
+}
+
+void PageTranslator::openOwnTranslationPage(const net::URL& address)
+{
+    PaneState* third = m_host.pane(3);
+    std::string html = browser::ownTranslationPageHTML();
+    if (!third || !third->webView || html.empty()) {
+        m_host.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
+        return;
+    }
+    m_host.setCurrentPane(3);
+    browser::beginLoad(*third);
+    third->webView->loadHTMLString_baseURL(html, address);
+}
+
+void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
+{
+    if (pane == 3) {
+        PaneState* third = m_host.pane(3);
+        std::string document = m_host.documentText();
+        third->isReaderActivated = false;
+        auto shown = third->webView ? third->webView->request() : std::nullopt;
+        if (shown && browser::isOwnTranslationPage(shown->url()) && hasScripts()) {
+            // Our own page translates through the application when its control is pressed.
+            m_host.awaitTranslationEnd(3, 3);
+            browser::evaluate(*third, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
+            browser::evaluate(*third, browser::ownPageSubmitBinding(m_host.translationLanguage()));
+        }
+        browser::evaluate(*third, browser::sourceBoxScript(document));
+        browser::evaluate(*third, "document.getElementById('gt-submit').click();");
+    }
+    m_host.setDesktopAgent(false);
+}
+
+// ---- The language of a page ----
+
+void PageTranslator::detectLang(int pane)
+{
+    PaneState* state = m_host.pane(pane);
+    if (!state || !state->webView)
+        return;
+    state->detectedLang = true;
+    // Each page is examined anew: what was found of the page before does not hold.
+    marks(pane)->translatable = false;
+    // Pages are examined only where a detection service was named for it ("local", the
+    // default, is the application's own): each page's text goes to that service.
+    if (Settings::string("translate.detect_host").empty())
+        return;
+    std::string text = flattenHTML(browser::evaluate(*state, "document.body.innerText"));
+    if (text::utf16Length(text) > kMaxDetectedLength)
+        text = text::prefix(text, kMaxDetectedLength - 1);
+    if (text.empty())
+        return;
+    std::weak_ptr<PageTranslator> weak = weak_from_this();
+    std::weak_ptr<WebView> page = state->webView;
+    // The answer counts only while the pane still shows the page it was asked about.
+    auto stillShown = [weak, page, pane]() -> PageTranslator* {
+        auto self = weak.lock();
+        auto shown = page.lock();
+        return self && shown && self->paneShows(pane, *shown) ? self.get() : nullptr;
+    };
+    detectLanguage(text, [stillShown, pane](const std::string& language) {
+        auto* self = stillShown();
+        if (!self)
+            return;
+        platform::log(format("Lang Detected = %@", language));
+        if (language == "en" || language == "unknown")
+            return;
+        self->canTranslate(language, self->m_host.translationLanguage(), [stillShown, pane, language](std::optional<bool> reachable) {
+            auto* self = stillShown();
+            if (!self)
+                return;
+            if (reachable == false) {
+                self->m_host.notify(browser::paneNoticeTitle(pane),
+                    format("This page seems to be in a language (%@) the translation service cannot translate.", language), 5.0);
+                return;
+            }
+            self->marks(pane)->translatable = true;
+            self->m_host.notify(browser::paneNoticeTitle(pane),
+                "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
+                "translate it",
+                5.0);
+        });
+    });
+}
+
+// ---- Batches, the languages the service reaches, questions to the detection service ----
 
 std::vector<std::shared_ptr<BodyDownload>>* PageTranslator::batches(int pane)
 {
@@ -46,14 +316,14 @@ void PageTranslator::deliver(
     int pane, const std::weak_ptr<WebView>& page, long long id, const std::optional<std::vector<std::string>>& texts)
 {
     auto web = page.lock();
-    if (!web || !m_screen.paneShows(pane, *web))
+    if (!web || !paneShows(pane, *web))
         return;
     if (!texts)
         log("The translation service gave no translation for part of the page.");
     web->stringByEvaluatingJavaScriptFromString(browser::deliveryScript(id, texts));
 }
 
-void PageTranslator::translateBatch(int pane, const std::shared_ptr<WebView>& page, const std::string& message)
+void PageTranslator::sendBatch(int pane, const std::shared_ptr<WebView>& page, const std::string& message)
 {
     if (!batches(pane))
         return;
@@ -65,7 +335,7 @@ void PageTranslator::translateBatch(int pane, const std::shared_ptr<WebView>& pa
         // once, so the page stops waiting for it.
         if (auto id = browser::translationBatchId(message))
             deliver(pane, asking, *id, std::nullopt);
-        m_screen.notify(pane, kBatchTooLongNotice);
+        notifyPane(pane, kBatchTooLongNotice);
         return;
     }
 
@@ -88,7 +358,7 @@ void PageTranslator::translateBatch(int pane, const std::shared_ptr<WebView>& pa
                         running.erase(std::remove(running.begin(), running.end(), done), running.end());
                         if (!body && done) {
                             if (auto reason = browser::serviceErrorMessage(done->refusal()))
-                                self->m_screen.notify(pane, *reason);
+                                self->notifyPane(pane, *reason);
                         }
                         self->deliver(pane, asking, id, body ? browser::translatedTexts(*body, expected) : std::nullopt);
                     });
@@ -96,7 +366,7 @@ void PageTranslator::translateBatch(int pane, const std::shared_ptr<WebView>& pa
             }
             if (!download) {
                 if (!endpoint.ok())
-                    self->m_screen.notify(pane, endpoint.error().localizedDescription());
+                    self->notifyPane(pane, endpoint.error().localizedDescription());
                 self->deliver(pane, asking, batch.id, std::nullopt);
                 return;
             }
@@ -127,7 +397,7 @@ void PageTranslator::refreshTranslationTargets()
                 self->m_askingTargets = false;
                 self->m_targets = std::move(targets);
                 self->m_targetsSource = self->m_targets ? base : std::string();
-                self->m_screen.targetsLearnt();
+                self->m_host.translationTargetsLearnt();
             });
     });
 }

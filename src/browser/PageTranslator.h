@@ -1,12 +1,17 @@
 #pragma once
 
-// The main screen's page translation at work: the batches of page text the translation
-// service is translating for each pane, and the languages the service can translate into.
-// The translation plug-in in a pane's page hands its text over in batches; each goes to
-// the service and its answer back into the page that asked, while the pane still shows
-// it. A translation asked for again replaces the batches under way. The languages are
-// asked for once per service, and the language of a page of its detection service. What it needs of the screen the controller hands it at
-// construction. Main thread only.
+// PageTranslator: the main screen's page translation. The system's jQuery and our
+// translation plug-in (resources/jslibs/tr146.js) go into the pane's page, then the
+// translate call; the plug-in hands the page's text over in batches, which the configured
+// translation service translates, each answer going back into the page that asked while
+// the pane still shows it; the plug-in reports its end with "translationFinished=n", a
+// completion the pane awaits from the moment it asks (browser/PageCommandGate.h). A
+// translation asked for again replaces the batches under way. Document translation types
+// the open document into the translation page in pane 3. It also keeps, per pane, whether
+// the page shows translated and whether its language was found to be one the service
+// translates from, asks the service once per service which languages it reaches, and asks
+// the detection service the language of a page. What it needs of the rest of the screen
+// comes through PageTranslatorHost. Main thread only.
 
 #include <array>
 #include <functional>
@@ -17,32 +22,91 @@
 #include <vector>
 
 class BodyDownload;
+class InPageScripts;
+struct PaneState;
 
 namespace browser {
 struct TranslationEndpoint;
 }
 
 namespace platform {
+class View;
 class WebView;
+namespace net {
+class URL;
 }
+}
+
+class PageTranslatorHost {
+public:
+    virtual ~PageTranslatorHost() = default;
+
+    // Panes are numbered 1 to 3; null for another number.
+    virtual PaneState* pane(int number) = 0;
+    virtual int currentPane() const = 0;
+    virtual void setCurrentPane(int number) = 0;
+    virtual bool isDeviceConnected() const = 0;
+    virtual void noNetworkAlert() = 0;
+    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    // The keyboard of a document being edited goes away before a pane is translated.
+    virtual void endDocumentTyping() = 0;
+    // The open document's text.
+    virtual std::string documentText() const = 0;
+    // The language pages and the document are translated into, and the one read aloud in.
+    virtual std::string translationLanguage() const = 0;
+    virtual std::string readAloudLanguage() const = 0;
+    virtual void readAloud(int pane) = 0;
+    virtual void animateLogo(platform::View& logo) = 0;
+    // Pane 3 comes into sight when it is closed; an address loads there.
+    virtual void openPaneThree() = 0;
+    virtual void loadInPaneThree(const std::string& address) = 0;
+    // The panes present themselves as a desktop browser (for the translation page), or not.
+    virtual void setDesktopAgent(bool desktop) = 0;
+    // The language of a halo translate key that the service cannot reach; nothing for any
+    // other key. Told when the languages the service reaches became known.
+    virtual std::optional<std::string> unreachableTranslationLanguage(const std::string& key) const = 0;
+    virtual void translationTargetsLearnt() = 0;
+    // The pane's gate: the page is to report the end of the translation asked under this
+    // number, and whether it still is to (only then does it get translations).
+    virtual void awaitTranslationEnd(int pane, int number) = 0;
+    virtual bool awaitsTranslationEnd(int pane) const = 0;
+};
 
 class PageTranslator final : public std::enable_shared_from_this<PageTranslator> {
 public:
-    struct Screen {
-        // Whether the pane still shows that page.
-        std::function<bool(int pane, const platform::WebView& page)> paneShows;
-        // A notice about the pane's translation.
-        std::function<void(int pane, const std::string& notice)> notify;
-        // The languages the service reaches became known.
-        std::function<void()> targetsLearnt;
-    };
-
-    explicit PageTranslator(Screen screen);
+    PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts);
+    PageTranslator(const PageTranslator&) = delete;
+    PageTranslator& operator=(const PageTranslator&) = delete;
 
     // Panes are numbered 1 to 3.
+    // Panes 1 and 2 translate in place on the next turn, after the halo has closed; offline
+    // they say so. Pane 3's translation is the document's (translateDocument).
+    void translateWebsite(int pane);
+    // Command n (1-6) into the pane: 1-3 translate the page, 4-6 translate a cleaned page
+    // and then read it aloud.
+    void translatePane(int pane, int command);
+    void translateAfterClean(int pane);
+    // The document translated in pane 3: the translation page opens there, and the
+    // document is typed into it once it has loaded.
+    void translateDocument();
+    // Pane 3 shows the application's own translation page, at the given address.
+    void openOwnTranslationPage(const platform::net::URL& address);
+    void copyToGoogleTranslateSourceTextArea(int pane);
+    // One batch of page text the translation plug-in asks the application to translate;
+    // only a page the application is translating asks.
+    void translateBatch(int pane, const std::string& message);
     void cancelBatches(int pane);
-    void translateBatch(int pane, const std::shared_ptr<platform::WebView>& page, const std::string& message);
     bool hasBatchesUnderWay(int pane) const;
+
+    // Whether the page the pane shows is translated (or is to be taken as such); a new
+    // page in the pane is not.
+    bool isTranslated(int pane) const;
+    void setTranslated(int pane, bool translated);
+    // Whether the page's language was found to be another one the service translates from.
+    bool isTranslatable(int pane) const;
+    // On page load: the pane's text is given to the detection service, and a page in
+    // another language than English offers translation.
+    void detectLang(int pane);
 
     // Asks the service which languages it reaches; asked again only of another service.
     void refreshTranslationTargets();
@@ -51,6 +115,8 @@ public:
     bool isAskingTranslationTargets() const { return m_askingTargets; }
     // The next refresh asks the service again.
     void forgetTranslationTargets();
+    // For a translate key whose language the service cannot reach: says so and is true.
+    bool tellUnreachableTranslation(const std::string& key);
 
     // The detection service's language code for a text, "unknown" when it cannot say.
     void detectLanguage(const std::string& text, std::function<void(const std::string&)> done);
@@ -59,11 +125,28 @@ public:
     void canTranslate(const std::string& from, const std::string& to, std::function<void(std::optional<bool>)> done);
 
 private:
+    struct PaneMarks {
+        bool translated { false };
+        bool translatable { false };
+    };
+    PaneMarks* marks(int pane);
+    const PaneMarks* marks(int pane) const;
     std::vector<std::shared_ptr<BodyDownload>>* batches(int pane);
+    bool hasScripts() const;
+    bool paneShows(int pane, const platform::WebView& page);
+    void notifyPane(int pane, const std::string& notice);
+    void sendBatch(int pane, const std::shared_ptr<platform::WebView>& page, const std::string& message);
     void deliver(
         int pane, const std::weak_ptr<platform::WebView>& page, long long id, const std::optional<std::vector<std::string>>& texts);
+    // The document goes into the translation page after the delay, or once the page has
+    // loaded when it is not ready then (a slow page would otherwise get nothing).
+    void typeDocumentOnceLoaded(double delay, int waitsLeft);
+    void ask(std::function<std::shared_ptr<BodyDownload>(const browser::TranslationEndpoint&)> question, std::function<void()> unanswered);
 
-    Screen m_screen;
+    PageTranslatorHost& m_host;
+    // jQuery and the plug-in it puts into pages.
+    const InPageScripts& m_scripts;
+    std::array<PaneMarks, 3> m_marks;
     std::array<std::vector<std::shared_ptr<BodyDownload>>, 3> m_batches;
     std::optional<std::set<std::string>> m_targets;
     // The service that named the targets.
@@ -72,5 +155,4 @@ private:
     std::shared_ptr<BodyDownload> m_targetsDownload;
     // Detection questions under way; each answer runs only while the translator lives.
     std::vector<std::shared_ptr<BodyDownload>> m_questions;
-    void ask(std::function<std::shared_ptr<BodyDownload>(const browser::TranslationEndpoint&)> question, std::function<void()> unanswered);
 };

@@ -62,9 +62,6 @@ struct PaneState {
     // The DOM-ready poller went into the page on show.
     bool testedDOM { false };
     bool isReaderActivated { false };
-    bool isTranslated { false };
-    // A translation waits for the page's "ready to translate" command.
-    bool mustTranslatePage { false };
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };
@@ -77,5 +74,4 @@ struct PaneState {
     bool detectedLang { false };
     bool isRSSable { false };
     bool isReadable { false };
-    bool isTranslatable { false };
 };

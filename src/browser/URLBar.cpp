@@ -122,7 +122,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     state.detectedRSS = false;
     state.detectedArticle = false;
     m_host.leaveOfflinePage();
-    state.isTranslated = false;
+    m_host.setPaneTranslated(number, false);
     m_host.setCurrentPane(number);
     state.webViewLoads = 0;
     if (number != 1) {

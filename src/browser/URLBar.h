@@ -53,6 +53,8 @@ public:
     // The pane's web view reports its loads to the screen.
     virtual void reportToScreen(platform::WebView& webView) = 0;
     virtual void loadInPane(int pane, const platform::net::URLRequest& request) = 0;
+    // Whether the pane's page is taken as translated (browser/PageTranslator.h).
+    virtual void setPaneTranslated(int pane, bool translated) = 0;
 };
 
 class URLBar final {

@@ -343,7 +343,7 @@ void WebPanes::stop_webView(int number)
     if (!state)
         return;
 
-    if (state->isReaderActivated || state->isTranslated) {
+    if (state->isReaderActivated || m_host.isPaneTranslated(number)) {
         // The page comes back without the reader's or the translation's changes.
         browser::setHidden(state->title, false);
         browser::setHidden(state->webStop, true);

@@ -72,6 +72,9 @@ public:
     virtual void expectBlankPage() = 0;
     // A page was added to a pane's history.
     virtual void historyChanged() = 0;
+    // Whether the pane's page is taken as translated (browser/PageTranslator.h).
+    virtual bool isPaneTranslated(int pane) const = 0;
+    virtual void setPaneTranslated(int pane, bool translated) = 0;
 };
 
 class WebPanes final {

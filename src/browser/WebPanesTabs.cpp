@@ -266,7 +266,7 @@ void WebPanes::reload_webView(int number)
     browser::showBusy(*state);
     browser::setTitle(*state, "");
     m_host.readingList().setRSSActivated(number, false);
-    state->isTranslated = false;
+    m_host.setPaneTranslated(number, false);
     if (state->webView)
         state->webView->setDelegate(m_host.webViewDelegate());
     if (state->webView && state->webView->request()) {

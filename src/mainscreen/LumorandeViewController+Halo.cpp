@@ -67,7 +67,7 @@ public:
             return std::nullopt;
         // The pane's history decides whether it can go back or forward.
         return HaloPaneMenu { pane->webView, pane->historyIdx > 0, pane->historyIdx + 1 < static_cast<int>(pane->history.size()),
-            pane->isReadable, pane->isRSSable, pane->isTranslatable };
+            pane->isReadable, pane->isRSSable, m_c.pageTranslator().isTranslatable(m_c.webPanes().currentPaneNumber()) };
     }
     bool isCurrentPaneInReaderOrFeed() const override
     {

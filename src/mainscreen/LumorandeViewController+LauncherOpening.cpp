@@ -6,6 +6,7 @@
 #include "mainscreen/LumorandeViewController.h"
 #include "mainscreen/ThumbImageView.h"
 
+#include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
@@ -172,7 +173,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     browser::stopQuietly(*this, *state);
     browser::showBusy(*state);
     readingList().setRSSActivated(number, false);
-    state->isTranslated = false;
+    pageTranslator().setTranslated(number, false);
     state->isReaderActivated = offline;
     loadFilter().setShowingOfflineCopy(offline);
     state->detectedLang = false;

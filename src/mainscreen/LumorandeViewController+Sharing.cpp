@@ -3,6 +3,8 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/LinkShortening.h"
+#include "browser/PageCommandGate.h"
 #include "browser/PaneControls.h"
 #include "mainscreen/Sharing.h"
 #include "utilities/HTMLText.h"
@@ -13,6 +15,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -270,4 +274,20 @@ void LumorandeViewController::twitterWebsite(int number)
 void LumorandeViewController::twitterContextMenu()
 {
     m_sharing->twitterSelection();
+}
+
+void LumorandeViewController::shortenLink(int number, const std::string& message)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    auto asked = browser::parseShortenMessage(message);
+    if (!asked || !pageCommands().takeCompletion(number, browser::PageCommandKind::ShortenFinished))
+        return;
+
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    sharing().shortenLink(asked->link, [weak, text = asked->text](const std::string& link) {
+        if (auto self = weak.lock())
+            self->shareShortLink("lumorande://shortenFinished::" + text + "::" + link, text, link);
+    });
 }

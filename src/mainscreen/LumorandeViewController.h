@@ -31,7 +31,7 @@
 //                                fields' editing
 //               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
 //                                and drags (PageGestures), look-ups (LookUps)
-//               +Translation     page and document translation, link shortening
+//               +Translation     page and document translation (PageTranslator)
 //               +FindOnPage      find on page (FindOnPage)
 //               +ReadingList     feed pages, reader mode, read-later copies   (ReadingList)
 //   editor/     +DocumentEditor  forwards to the document editor (DocumentEditor.h: the open
@@ -71,6 +71,7 @@
 #include "browser/LookUps.h"
 #include "browser/PageCommands.h"
 #include "browser/PageGestures.h"
+#include "browser/PageTranslator.h"
 #include "browser/PaneLayout.h"
 #include "browser/ReadingList.h"
 #include "browser/URLBar.h"
@@ -114,6 +115,7 @@ class BodyDownload;
 class CommandSheet;
 class CommandSheetActions;
 class PageTranslator;
+class PageTranslatorHost;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;
@@ -462,10 +464,9 @@ public:
     void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
-    // Page translation (browser/+Translation.cpp): panes 1 and 2 translated in place, a
-    // cleaned page translated and then read aloud, the document translated in pane 3, and the
-    // language of a text. The batches under way and the languages the service reaches are
-    // the translator's (browser/PageTranslator.h).
+    // Page translation (browser/PageTranslator, forwarded by browser/+Translation.cpp):
+    // panes 1 and 2 translated in place, a cleaned page translated and then read aloud, the
+    // document translated in pane 3, and the language of a text.
     PageTranslator& pageTranslator();
     void translateWebsite1();
     void translateWebsite2();
@@ -492,7 +493,7 @@ public:
     bool tellUnreachableTranslation(const std::string& key);
     void translatePane(int pane, int command);
     // The micro-blog share's link: the page's shortening script hands it over, the
-    // shortening service shortens it, and the share page opens with it.
+    // shortening service shortens it, and the share page opens with it (+Sharing.cpp).
     void shortenLink(int pane, const std::string& message);
     using ReaderZoom = ReadingList::ReaderZoom;
     void readerZoom(int pane, ReaderZoom zoom);
@@ -967,6 +968,7 @@ private:
     std::unique_ptr<WebPanes> m_webPanes { makeWebPanes() };
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
+    std::unique_ptr<PageTranslatorHost> m_translationHost;
     std::shared_ptr<PageTranslator> m_pageTranslator;
     std::unique_ptr<LauncherHost> m_launcherHost;
     std::unique_ptr<Launcher> m_launcher;

@@ -3,6 +3,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PageTranslator.h"
 #include "speech/DialogSession.h"
 #include "speech/PushToTalk.h"
 
@@ -209,14 +210,12 @@ void LumorandeViewController::enableDocumentReadAloudButton()
 
 bool LumorandeViewController::isPane3Translated() const
 {
-    const PaneState* pane3 = pane(3);
-    return pane3 && pane3->isTranslated;
+    return m_pageTranslator && m_pageTranslator->isTranslated(3);
 }
 
 void LumorandeViewController::setPane3Translated(bool translated)
 {
-    if (PaneState* pane3 = pane(3))
-        pane3->isTranslated = translated;
+    pageTranslator().setTranslated(3, translated);
 }
 
 std::optional<std::string> LumorandeViewController::paneBodyText(int number)

@@ -2,12 +2,24 @@
 // translation service and back, the completion taken once, translation after cleaning
 // leading to the read-aloud, document translation in pane 3, and language detection.
 
+#include "browser/InPageScripts.h"
 #include "browser/PageTranslation.h"
 #include "browser/PageTranslator.h"
+#include "browser/ReadingList.h"
 #include "browser/TranslationPeer.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/LumorandeGlobals.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
+#include "speech/ReadAloud.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "speechservice/HttpServer.h"
+#include "support/MainScreenUnderTest.h"
 #include "support/TestSupport.h"
 #include "translateservice/TranslationService.h"
 
@@ -41,7 +53,7 @@ std::string lastToast()
 
 struct TranslationScreen {
     // Without jQuery the system has none installed where the setting points.
-    explicit TranslationScreen(bool withJQuery = true) : controller(buildController(withJQuery))
+    explicit TranslationScreen(bool withJQuery = true) : mainScreen(build(withJQuery))
     {
         server.setHandler([](const peers::RecordedRequest& request) {
             if (request.path() == "/translate")
@@ -50,8 +62,8 @@ struct TranslationScreen {
         });
         Settings::set("translate.scheme", "http");
         Settings::set("translate.host", translationtest::hostOf(server));
-        controller->networkMonitor().setConnected(true);
-        controller->sessionLifeCycle().setBooting(false);
+        c().networkMonitor().setConnected(true);
+        c().sessionLifeCycle().setBooting(false);
         auto& page = env.world->pagesMatching("http://site.test/*");
         page.html = "<html><body><p>Good morning</p></body></html>";
         page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
@@ -64,7 +76,8 @@ struct TranslationScreen {
         env.time.advance(1);
     }
 
-    PaneState& pane(int n) { return *controller->pane(n); }
+    testsupport::MainScreenUnderTest& c() { return *mainScreen; }
+    PaneState& pane(int n) { return *c().webPanes().pane(n); }
     std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
     int evaluated(int n, const std::string& script)
     {
@@ -73,37 +86,37 @@ struct TranslationScreen {
     }
     void chooseHaloKey(const std::string& key)
     {
-        controller->halo().setMenuVisible(true);
-        controller->haloMenuDidFinished(Dictionary { { "title", Value(key) } });
+        c().halo().setMenuVisible(true);
+        c().pressHaloCommand(key);
         env.time.advance(0.1);
     }
     // The plug-in hands a batch over; the answer is awaited on the run loop.
     void postBatch(int n, const std::string& message)
     {
-        controller->webView_didReceiveScriptMessage(*pane(n).webView, message);
+        c().postPageMessage(n, message);
         // The request goes out once the service is known, on the next turn.
         RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.01, true);
-        for (int turn = 0; turn < 200 && controller->pageTranslator().hasBatchesUnderWay(n); ++turn)
+        for (int turn = 0; turn < 200 && c().pageTranslator().hasBatchesUnderWay(n); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
     }
     void complete(int n, const std::string& command)
     {
-        controller->webView_didReceiveScriptMessage(*pane(n).webView, command);
+        c().postPageMessage(n, command);
         env.time.advance(0.1);
     }
 
-    std::shared_ptr<LumorandeViewController> buildController(bool withJQuery)
+    std::unique_ptr<testsupport::MainScreenUnderTest> build(bool withJQuery)
     {
         if (!withJQuery)
             Settings::set("translate.jquery_path", Folders::temporary() + "/no-jquery-here.js");
-        auto built = env.buildController();
+        auto built = std::make_unique<testsupport::MainScreenUnderTest>();
         Settings::remove("translate.jquery_path");
         return built;
     }
 
     mainscreentest::StartUpEnvironment env;
     peers::OriginServer server;
-    std::shared_ptr<LumorandeViewController> controller;
+    std::unique_ptr<testsupport::MainScreenUnderTest> mainScreen;
 };
 
 }
@@ -206,7 +219,7 @@ TEST(PageTranslation, DetectionTakesTheLanguageFromAConfidenceOfOneTenth)
 TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCannot)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     peers::OriginServer server;
     server.route("/ajax/services/language/detect",
         peers::Answer::text(R"({"responseData":{"language":"es","confidence":0.4}})", "application/json"));
@@ -214,7 +227,7 @@ TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCanno
     Settings::set("translate.detect_host", translationtest::hostOf(server));
     auto detect = [&](const std::string& text) {
         std::optional<std::string> language;
-        controller->langDetect(text, [&](const std::string& code) { language = code; });
+        screen.pageTranslator().detectLanguage(text, [&](const std::string& code) { language = code; });
         EXPECT_TRUE(testsupport::runUntil([&] { return language.has_value(); }));
         return language.value_or("no answer");
     };
@@ -233,7 +246,7 @@ TEST(PageTranslation, LangDetectAsksTheDetectionHostAndAnswersUnknownWhenItCanno
 TEST(PageTranslation, ASlowDetectionServiceLeavesTheScreenWorkingAndItsAnswerStillArrives)
 {
     mainscreentest::StartUpEnvironment env;
-    auto controller = env.buildController();
+    testsupport::MainScreenUnderTest screen;
     peers::OriginServer server;
     peers::Answer slow = peers::Answer::text(R"({"responseData":{"language":"fr","confidence":0.8}})", "application/json");
     slow.cut = peers::Answer::Cut::Stall;
@@ -243,7 +256,7 @@ TEST(PageTranslation, ASlowDetectionServiceLeavesTheScreenWorkingAndItsAnswerSti
     Settings::set("translate.detect_host", translationtest::hostOf(server));
 
     std::optional<std::string> language;
-    controller->langDetect("Bonjour", [&](const std::string& code) { language = code; });
+    screen.pageTranslator().detectLanguage("Bonjour", [&](const std::string& code) { language = code; });
     ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
     // While the service holds its answer back, other work of the main run loop goes on.
     bool turned = false;
@@ -259,10 +272,10 @@ TEST(PageTranslation, ASlowDetectionServiceLeavesTheScreenWorkingAndItsAnswerSti
 TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompletionOnce)
 {
     TranslationScreen screen;
-    ASSERT_FALSE(screen.controller->inPageScripts().jQuery().empty()) << "the system's jQuery is installed";
-    ASSERT_FALSE(screen.controller->inPageScripts().tr146().empty());
+    ASSERT_FALSE(screen.c().inPageScripts().jQuery().empty()) << "the system's jQuery is installed";
+    ASSERT_FALSE(screen.c().inPageScripts().tr146().empty());
     PaneState& first = screen.pane(1);
-    screen.controller->webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentPaneNumber(1);
 
     // Before any translation the pane asks for nothing.
     screen.postBatch(1, R"({"tr146":1,"target":"de","q":["Good morning"]})");
@@ -270,10 +283,10 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
 
     screen.chooseHaloKey("transDEKey");
     const std::string scripts
-        = browser::onceInPage(screen.controller->inPageScripts().jQuery(), screen.controller->inPageScripts().tr146());
+        = browser::onceInPage(screen.c().inPageScripts().jQuery(), screen.c().inPageScripts().tr146());
     EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
-    EXPECT_TRUE(first.isTranslated);
+    EXPECT_TRUE(screen.c().pageTranslator().isTranslated(1));
     EXPECT_TRUE(first.activityInd->isAnimating());
     EXPECT_FALSE(first.webStop->isHidden());
 
@@ -291,7 +304,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     screen.complete(1, "lumorande://translationFinished=1");
     EXPECT_FALSE(first.activityInd->isAnimating());
     EXPECT_TRUE(first.webStop->isHidden());
-    EXPECT_FALSE(screen.controller->pageCommands().awaitsAnything(1));
+    EXPECT_FALSE(screen.c().pageCommands().awaitsAnything(1));
 
     // The same completion again is not awaited any more: it changes nothing.
     first.activityInd->startAnimating();
@@ -304,18 +317,18 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
 TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
 {
     TranslationScreen screen;
-    screen.controller->webPanes().setCurrentPaneNumber(2);
+    screen.c().webPanes().setCurrentPaneNumber(2);
     Settings::set("translate.host", "");
     screen.chooseHaloKey("transFRKey");
     EXPECT_EQ(lastToast(), "Translation needs a translation service: set translate.host in the settings.");
-    EXPECT_EQ(screen.evaluated(2, screen.controller->inPageScripts().tr146()), 0);
-    EXPECT_FALSE(screen.pane(2).isTranslated);
+    EXPECT_EQ(screen.evaluated(2, screen.c().inPageScripts().tr146()), 0);
+    EXPECT_FALSE(screen.c().pageTranslator().isTranslated(2));
 
     Settings::set("translate.host", translationtest::hostOf(screen.server));
-    screen.controller->networkMonitor().setConnected(false);
+    screen.c().networkMonitor().setConnected(false);
     screen.chooseHaloKey("transFRKey");
-    EXPECT_EQ(screen.evaluated(2, screen.controller->inPageScripts().tr146()), 0);
-    EXPECT_FALSE(screen.pane(2).isTranslated);
+    EXPECT_EQ(screen.evaluated(2, screen.c().inPageScripts().tr146()), 0);
+    EXPECT_FALSE(screen.c().pageTranslator().isTranslated(2));
 }
 
 TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
@@ -326,7 +339,7 @@ TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
         SCOPED_TRACE(n);
         PaneState& state = screen.pane(n);
         state.haloBrowserMenuButton = Button::create(ButtonType::Custom);
-        screen.controller->readerWebsite(n, LumorandeViewController::ReaderFollowUp::TranslateOrReadAloud);
+        screen.c().readingList().readerWebsite(n, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
         screen.complete(n, "lumorande://readerFinished=" + std::to_string(n));
         EXPECT_EQ(screen.evaluated(n, browser::translateCallInPage(n + 3, "it")), 1);
         EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), 0);
@@ -335,7 +348,7 @@ TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
         EXPECT_EQ(screen.evaluated(n, "document.body.innerText"), 1) << "the translated page is read aloud";
     }
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled()) << "the speech request went out";
-    screen.controller->stopTTS();
+    screen.c().readAloud().stopTTS();
     screen.env.time.advance(10);
 }
 
@@ -356,11 +369,11 @@ TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
         Settings::set("translate.host", c.host);
         PaneState& first = screen.pane(1);
         first.haloBrowserMenuButton = Button::create(ButtonType::Custom);
-        screen.controller->readerWebsite(1, LumorandeViewController::ReaderFollowUp::TranslateOrReadAloud);
+        screen.c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
         screen.complete(1, "lumorande://readerFinished=1");
         EXPECT_EQ(lastToast(), c.notice);
         EXPECT_EQ(screen.evaluated(1, "document.body.innerText"), 1) << "the cleaned page is read all the same";
-        screen.controller->stopTTS();
+        screen.c().readAloud().stopTTS();
         screen.env.time.advance(10);
     }
 }
@@ -368,7 +381,7 @@ TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
 TEST(PageTranslation, ABatchTooLargeOrRefusedEndsThePagesWaitAndSaysWhy)
 {
     TranslationScreen screen;
-    screen.controller->webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentPaneNumber(1);
     screen.chooseHaloKey("transDEKey");
 
     // Over 88 KiB: answered at once with no translation, so the plug-in finishes the job.
@@ -457,18 +470,18 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
             return translationtest::translateAnswer(request);
         return peers::Answer::statusOnly(404);
     });
-    auto& controller = *screen.controller;
-    ASSERT_TRUE(controller.halo().menu());
+    auto& main = screen.c();
+    ASSERT_TRUE(main.halo().menu());
     auto openHalo = [&] {
-        controller.halo().setMenuVisible(false);
-        controller.webPanes().setCurrentPaneNumber(1);
-        controller.didPressBrowserToolBar();
-        for (int turn = 0; turn < 200 && controller.pageTranslator().isAskingTranslationTargets(); ++turn)
+        main.halo().setMenuVisible(false);
+        main.webPanes().setCurrentPaneNumber(1);
+        main.halo().didPressBrowserToolBar();
+        for (int turn = 0; turn < 200 && main.pageTranslator().isAskingTranslationTargets(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
-        ASSERT_FALSE(controller.pageTranslator().isAskingTranslationTargets());
+        ASSERT_FALSE(main.pageTranslator().isAskingTranslationTargets());
     };
     openHalo();
-    const auto& flags = controller.halo().menu()->flags();
+    const auto& flags = main.halo().menu()->flags();
     struct Case {
         const char* key;
         bool dimmed;
@@ -489,21 +502,21 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
 
     // Chosen all the same, a dimmed language says why, and a key that reaches the dispatch
     // asks nothing of the service.
-    controller.haloMenuDidPressDisabledOption(Dictionary { { "title", Value("transDEKey") } });
+    main.pressDisabledHaloCommand("transDEKey");
     EXPECT_EQ(lastToast(), "The translation service cannot translate into this language (de).");
     ToastManager::resetSharedManager();
     screen.chooseHaloKey("transJAKey");
     EXPECT_EQ(lastToast(), "The translation service cannot translate into this language (ja).");
-    EXPECT_FALSE(screen.controller->pageCommands().awaitsAnything(1));
+    EXPECT_FALSE(screen.c().pageCommands().awaitsAnything(1));
     EXPECT_EQ(screen.server.requestCount(), 1u) << "only the list was asked for";
 
     // Asked once per service; a service without a list dims nothing.
     openHalo();
     EXPECT_EQ(screen.server.requestCount(), 1u);
     listed = false;
-    controller.pageTranslator().forgetTranslationTargets();
+    main.pageTranslator().forgetTranslationTargets();
     openHalo();
-    EXPECT_TRUE(controller.halo().menu()->flags().unavailableItems.empty());
+    EXPECT_TRUE(main.halo().menu()->flags().unavailableItems.empty());
 }
 
 TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
@@ -517,14 +530,14 @@ TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
 TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIdentity)
 {
     TranslationScreen screen;
-    screen.controller->webPanes().setCurrentPaneNumber(3);
-    screen.controller->documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
+    screen.c().webPanes().setCurrentPaneNumber(3);
+    screen.c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
     Settings::set("translate.page_host", translationtest::hostOf(screen.server));
     screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html
         = "<html><body><textarea id='source'></textarea><button id='gt-submit'>Translate</button></body></html>";
 
     screen.chooseHaloKey("transDEKey");
-    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     screen.env.time.advance(1);
     auto shown = screen.pane(3).webView->request();
     ASSERT_TRUE(shown);
@@ -538,15 +551,15 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
     EXPECT_EQ(screen.evaluated(3, fill), 1);
     EXPECT_EQ(fill.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(screen.evaluated(3, "document.getElementById('gt-submit').click();"), 1);
-    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent()) << "the device identity once the text is in";
+    EXPECT_EQ(WebView::userAgent(), WebPanes::deviceUserAgent()) << "the device identity once the text is in";
 }
 
 TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
 {
     TranslationScreen screen;
-    screen.controller->activateDesktopAgent();
-    screen.controller->copyToGoogleTranslateSourceTextArea(2);
-    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::deviceUserAgent());
+    WebPanes::activateDesktopAgent();
+    screen.c().pageTranslator().copyToGoogleTranslateSourceTextArea(2);
+    EXPECT_EQ(WebView::userAgent(), WebPanes::deviceUserAgent());
     EXPECT_TRUE(std::none_of(screen.web(2)->evaluatedScripts().begin(), screen.web(2)->evaluatedScripts().end(),
         [](const std::string& script) { return script.find("gt-submit") != std::string::npos; }));
 }
@@ -554,8 +567,8 @@ TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
 TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndItsSubmitTranslatesThroughTheService)
 {
     TranslationScreen screen;
-    screen.controller->webPanes().setCurrentPaneNumber(3);
-    screen.controller->documentEditor().textView()->setText("Fair winds");
+    screen.c().webPanes().setCurrentPaneNumber(3);
+    screen.c().documentEditor().textView()->setText("Fair winds");
 
     screen.chooseHaloKey("transDEKey");
     screen.env.time.advance(1);
@@ -572,8 +585,8 @@ TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndIt
     screen.postBatch(3, R"({"tr146":1,"target":"de","q":["Fair winds"]})");
     EXPECT_EQ(screen.server.requestCount(), 1u);
     screen.complete(3, "lumorande://translationFinished=3");
-    EXPECT_TRUE(screen.pane(3).isTranslated);
-    EXPECT_FALSE(screen.controller->pageCommands().awaitsAnything(3));
+    EXPECT_TRUE(screen.c().pageTranslator().isTranslated(3));
+    EXPECT_FALSE(screen.c().pageCommands().awaitsAnything(3));
 }
 
 TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhenNotInEnglish)
@@ -606,7 +619,7 @@ TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhen
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         ASSERT_GE(detector.requestCount(), 1u);
         EXPECT_EQ(detector.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=morning%20Good");
-        EXPECT_EQ(first.isTranslatable, test.offered);
+        EXPECT_EQ(screen.c().pageTranslator().isTranslatable(1), test.offered);
         EXPECT_EQ(lastToast().starts_with("It seems that this page (or part of it) is in another language."), test.offered);
     }
 }

@@ -20,6 +20,7 @@
 
 #include "speech/SpeechTestSupport.h"
 
+#include "browser/PageTranslator.h"
 #include "library/DbManager.h"
 #include "mainscreen/PVPopoverController.h"
 
@@ -481,7 +482,7 @@ TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
     screen.webPanes().setCurrentPaneNumber(3);
     choose("transDEKey");
     // What the translation's completion leaves behind in pane 3.
-    screen.webPanes().pane(3)->isTranslated = true;
+    screen.pageTranslator().setTranslated(3, true);
     screen.halo().setSelectedWebText("Guten Tag");
     choose("talkKey");
     ASSERT_TRUE(spoke("Guten Tag"));

@@ -2,6 +2,7 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PageTranslator.h"
 #include "browser/PaneState.h"
 #include "library/DbManager.h"
 #include "mainscreen/ControllerOutlets.h"
@@ -157,7 +158,7 @@ std::shared_ptr<platform::WebView> MainScreenUnderTest::paneWebView(int pane) co
 
 bool MainScreenUnderTest::isPaneTranslated(int pane) const
 {
-    return m_controller->pane(pane)->isTranslated;
+    return m_controller->pageTranslator().isTranslated(pane);
 }
 
 void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& title, const std::string& fileAddress)
