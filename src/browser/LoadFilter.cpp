@@ -108,7 +108,7 @@ bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
         noteNavigation(load);
     if (loadfilter::isSameHostFragment(load))
         return true;
-    if (load.pane && load.pane->isReaderActivated)
+    if (load.pane && m_host.isReaderActivated(load.number))
         return true;
     m_host.updateBrowserBackForwardButtons();
     if (!load.pane)
@@ -180,7 +180,7 @@ void LoadFilter::_WEBLoaded(WebView& webView)
     if (!isRSSActivated)
         detectRSSReader(number);
     detectArticle(number);
-    if (!state->detectedLang && !isRSSActivated && !state->isReaderActivated)
+    if (!state->detectedLang && !isRSSActivated && !m_host.isReaderActivated(number))
         m_host.detectLang(number);
     m_host.addCurrentURLToHistory(number);
     m_host.updateBrowserBackForwardButtons();
@@ -228,7 +228,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
         return;
 
     bool isPDF = endsWithPDF(webView.request());
-    if (state->isReaderActivated) {
+    if (m_host.isReaderActivated(number)) {
         if (!isPDF)
             browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
         state->detectedLang = false;

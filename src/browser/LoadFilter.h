@@ -98,6 +98,9 @@ public:
     virtual const std::string& utilitiesScript() const = 0;
     // Whether the pane's page is taken as translated (browser/PageTranslator.h).
     virtual void setPaneTranslated(int pane, bool translated) = 0;
+    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
+    virtual bool isReaderActivated(int pane) const = 0;
+    virtual void setReaderActivated(int pane, bool activated) = 0;
 };
 
 class LoadFilter final : public std::enable_shared_from_this<LoadFilter> {

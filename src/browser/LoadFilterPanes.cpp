@@ -60,7 +60,7 @@ bool LoadFilter::openNewWindowLink(const Load& load)
     browser::setHidden(state.logoGoogle, true);
     m_host.setPaneTranslated(load.number, true);
     state.currentURL = target;
-    state.isReaderActivated = false;
+    m_host.setReaderActivated(load.number, false);
     m_host.readingList().setRSSActivated(load.number, false);
     state.DOMloaded = false;
     state.lastRequest.reset();
@@ -89,7 +89,7 @@ Verdict LoadFilter::followPageLink(const Load& load)
     bool anchored = text::contains(S, "#");
     if (sameSite) {
         state.currentURL = S;
-        state.isReaderActivated = false;
+        m_host.setReaderActivated(load.number, false);
         browser::showBusy(state);
         state.lastRequest.reset();
         state.webViewLoads = 0;
@@ -106,8 +106,8 @@ Verdict LoadFilter::followPageLink(const Load& load)
         browser::showResting(state, 1);
         return false;
     }
-    if (load.number == 1 && state.isReaderActivated) {
-        state.isReaderActivated = false;
+    if (load.number == 1 && m_host.isReaderActivated(1)) {
+        m_host.setReaderActivated(1, false);
         m_isOfflineHTML = false;
         browser::showBusy(state);
         m_host.stopQuietly(state);
@@ -121,7 +121,7 @@ Verdict LoadFilter::followPageLink(const Load& load)
     hidePageButtons();
     platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
     m_isOfflineHTML = false;
-    state.isReaderActivated = false;
+    m_host.setReaderActivated(load.number, false);
     m_host.setPaneTranslated(load.number, false);
     browser::setHidden(state.logoGoogle, true);
     browser::showBusy(state);
@@ -170,7 +170,7 @@ void LoadFilter::noteNavigation(const Load& load)
         if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL()
             && !m_host.readingList().isRSSActivated(load.number)) {
             // An offline copy is being opened.
-            state.isReaderActivated = true;
+            m_host.setReaderActivated(load.number, true);
             m_isOfflineHTML = true;
             if (state.activityInd)
                 state.activityInd->stopAnimating();

@@ -79,6 +79,8 @@ public:
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+    bool isReaderActivated(int number) const override { return c.readingList().isReaderActivated(number); }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
 
 private:
     LumorandeViewController& c;

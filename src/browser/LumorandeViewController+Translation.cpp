@@ -68,6 +68,7 @@ public:
     {
         return c.pageCommands().awaits(number, browser::PageCommandKind::TranslationFinished);
     }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
 
 private:
     LumorandeViewController& c;

@@ -72,6 +72,7 @@ public:
     void reportToScreen(WebView& webView) override { webView.setDelegate(browser::webDelegate(c)); }
     void loadInPane(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
 
 private:
     LumorandeViewController& c;

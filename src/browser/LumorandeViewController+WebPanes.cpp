@@ -53,6 +53,8 @@ public:
     void historyChanged() override { c.updateHistory(); }
     bool isPaneTranslated(int number) const override { return c.pageTranslator().isTranslated(number); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+    bool isReaderActivated(int number) const override { return c.readingList().isReaderActivated(number); }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
 
 private:
     LumorandeViewController& c;

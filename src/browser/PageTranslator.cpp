@@ -224,7 +224,7 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
     if (pane == 3) {
         PaneState* third = m_host.pane(3);
         std::string document = m_host.documentText();
-        third->isReaderActivated = false;
+        m_host.setReaderActivated(3, false);
         auto shown = third->webView ? third->webView->request() : std::nullopt;
         if (shown && browser::isOwnTranslationPage(shown->url()) && hasScripts()) {
             // Our own page translates through the application when its control is pressed.

@@ -70,6 +70,8 @@ public:
     // number, and whether it still is to (only then does it get translations).
     virtual void awaitTranslationEnd(int pane, int number) = 0;
     virtual bool awaitsTranslationEnd(int pane) const = 0;
+    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
+    virtual void setReaderActivated(int pane, bool activated) = 0;
 };
 
 class PageTranslator final : public std::enable_shared_from_this<PageTranslator> {

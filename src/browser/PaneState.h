@@ -61,7 +61,6 @@ struct PaneState {
     int webViewLoads { 0 };
     // The DOM-ready poller went into the page on show.
     bool testedDOM { false };
-    bool isReaderActivated { false };
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };

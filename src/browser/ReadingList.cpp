@@ -154,7 +154,7 @@ void ReadingList::readRSS(int number)
         return;
     }
     m_host.endDocumentTyping();
-    state->isReaderActivated = false;
+    setReaderActivated(number, false);
     state->isReadable = true;
     browser::setHidden(m_host.readAloudButton(), false);
     browser::setHidden(state->logoGoogle, true);
@@ -318,7 +318,7 @@ void ReadingList::feedParserDidFinish(FPFeedParser& parser)
         browser::setHidden(m_host.feedButton(), true);
         const std::string RSSHTMLPage = feedPageHTML(number, m_RSStitle[index], m_RSSitems[index], m_RSSHTMLtheme);
         m_isRSSActivated[index] = true;
-        state.isReaderActivated = false;
+        setReaderActivated(number, false);
         // No base URL: the page needs nothing from the bundle (its theme is inline and its
         // links absolute), and the load filter admits file addresses only inside the
         // documents folder.
@@ -346,13 +346,13 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     if (number == 3) {
         browser::evaluate(*state, m_scripts.readerJS());
         if (thenRead) {
-            if (!state->isReaderActivated) {
+            if (!isReaderActivated(3)) {
                 startReader(m_host, number, 3);
             } else {
                 // The page is clean already: read it aloud at once.
                 m_host.readAloudPaneThree();
             }
-            state->isReaderActivated = true;
+            setReaderActivated(3, true);
         } else {
             startReader(m_host, number, 6);
             showBusyWithHalo(*state);
@@ -361,7 +361,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     }
 
     m_host.notify(browser::paneNoticeTitle(number), "Cleaning current Web page...", 3.0);
-    state->isReaderActivated = true;
+    setReaderActivated(number, true);
     std::string address;
     if (!isRSSActivated(number)) {
         address = browser::evaluate(*state, "location.href");
@@ -392,4 +392,15 @@ void ReadingList::readerZoom(int number, ReaderZoom zoom)
     m_host.endDocumentTyping();
     browser::evaluate(*state, m_scripts.utilsJS());
     browser::evaluate(*state, zoom == ReaderZoom::In ? "increaseFontSize()" : "decreaseFontSize()");
+}
+
+bool ReadingList::isReaderActivated(int pane) const
+{
+    return pane >= 1 && pane <= 3 && m_readerActivated[static_cast<std::size_t>(pane - 1)];
+}
+
+void ReadingList::setReaderActivated(int pane, bool activated)
+{
+    if (pane >= 1 && pane <= 3)
+        m_readerActivated[static_cast<std::size_t>(pane - 1)] = activated;
 }

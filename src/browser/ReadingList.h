@@ -128,6 +128,11 @@ public:
     // Copies whose PDF or images are still on their way.
     std::size_t copiesUnderWay() const;
 
+    // Whether the pane shows its page in reader mode, or a read-later copy; a new page in
+    // the pane is not.
+    bool isReaderActivated(int pane) const;
+    void setReaderActivated(int pane, bool activated);
+
 private:
     int paneOfParser(const FPFeedParser& parser) const;
     // The copy's files are complete: its record and icon are stored, and an HTML copy
@@ -157,6 +162,8 @@ private:
     // The PDFs and the images of copies under way.
     std::vector<std::shared_ptr<BodyDownload>> m_readLaterDownloads;
     std::vector<std::shared_ptr<ReadLaterImages>> m_imageFetches;
+    // Per pane: in reader mode.
+    std::array<bool, 3> m_readerActivated {};
     // Where the panes stood before a read-later copy laid them out for its picture.
     std::optional<std::array<double, 3>> m_originsBeforeCapture;
 };

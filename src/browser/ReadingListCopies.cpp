@@ -100,7 +100,7 @@ void ReadingList::downloadImages(const std::vector<std::string>& arguments)
         if (!self)
             return;
         PaneState* pane = self->m_host.pane(number);
-        if (!shown.empty() && pane && pane->isReaderActivated && pane->currentURL == shown)
+        if (!shown.empty() && pane && self->isReaderActivated(number) && pane->currentURL == shown)
             self->m_host.reloadPane(number);
         self->dropFinishedTransfers();
     }));
@@ -246,7 +246,7 @@ void ReadingList::finishReadLaterCopy(LumoItem record, int number, const std::op
         m_host.openLibraryRecordInPane(record, number);
         downloadImages({ *imageList, *record.kUUID, std::to_string(number) });
     } else {
-        state->isReaderActivated = false;
+        setReaderActivated(number, false);
         browser::showResting(*state, number);
     }
     endReadLaterCopy();

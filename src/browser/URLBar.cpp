@@ -115,7 +115,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
         state.URLSearchInput->setText(typed);
     m_host.closePaneFindBar(number);
     browser::showBusy(state);
-    state.isReaderActivated = false;
+    m_host.setReaderActivated(number, false);
     // A feed viewed before is left behind: the new page is examined for its own feed.
     m_host.readingList().setRSSActivated(number, false);
     state.detectedLang = false;

@@ -55,6 +55,8 @@ public:
     virtual void loadInPane(int pane, const platform::net::URLRequest& request) = 0;
     // Whether the pane's page is taken as translated (browser/PageTranslator.h).
     virtual void setPaneTranslated(int pane, bool translated) = 0;
+    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
+    virtual void setReaderActivated(int pane, bool activated) = 0;
 };
 
 class URLBar final {

@@ -343,7 +343,7 @@ void WebPanes::stop_webView(int number)
     if (!state)
         return;
 
-    if (state->isReaderActivated || m_host.isPaneTranslated(number)) {
+    if (m_host.isReaderActivated(number) || m_host.isPaneTranslated(number)) {
         // The page comes back without the reader's or the translation's changes.
         browser::setHidden(state->title, false);
         browser::setHidden(state->webStop, true);
@@ -396,7 +396,7 @@ void WebPanes::loadBlankPage(int number)
     browser::showResting(*state, 1);
     state->webViewLoads = 0;
     m_host.readingList().setRSSActivated(number, false);
-    state->isReaderActivated = false;
+    m_host.setReaderActivated(number, false);
     if (auto field = m_host.URLBarField())
         field->setText("");
     browser::setTitle(*state, "");

@@ -75,6 +75,9 @@ public:
     // Whether the pane's page is taken as translated (browser/PageTranslator.h).
     virtual bool isPaneTranslated(int pane) const = 0;
     virtual void setPaneTranslated(int pane, bool translated) = 0;
+    // Whether the pane shows its page in reader mode (browser/ReadingList.h).
+    virtual bool isReaderActivated(int pane) const = 0;
+    virtual void setReaderActivated(int pane, bool activated) = 0;
 };
 
 class WebPanes final {

@@ -167,7 +167,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
     const std::string entry = history[static_cast<std::size_t>(state->historyIdx)];
     // The New Tab page is made afresh, not read from its folder.
     if (isNewTabPageEntry(entry)) {
-        state->isReaderActivated = false;
+        m_host.setReaderActivated(number, false);
         m_host.readingList().setRSSActivated(number, false);
         showSelectedTab(number);
         m_host.insertHTMLTopVisits(number);
@@ -192,7 +192,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
         state->URLSearchInput->setText(entry);
     state->isGoingBack = !forward;
     state->isGoingForward = forward;
-    state->isReaderActivated = false;
+    m_host.setReaderActivated(number, false);
     m_host.readingList().setRSSActivated(number, false);
     showSelectedTab(number);
     delayedReset(number, *request);
@@ -239,7 +239,7 @@ void WebPanes::reload_webView(int number)
     PaneState* state = pane(number);
     if (!state)
         return;
-    if (state->isReaderActivated) {
+    if (m_host.isReaderActivated(number)) {
         if (state->webView)
             state->webView->reload();
         return;
@@ -406,7 +406,7 @@ void WebPanes::disableBrowsersMainToolBar()
 void WebPanes::updateBrowserBackForwardButtons()
 {
     const PaneState& third = *pane(3);
-    const bool reader = third.isReaderActivated;
+    const bool reader = m_host.isReaderActivated(3);
     const bool showRSS = third.isRSSable && !third.isReadable;
     const bool showReader = third.isReadable && !reader;
     const bool showReadAloud = third.isReadable && (third.isRSSable || !reader);

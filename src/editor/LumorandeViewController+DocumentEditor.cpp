@@ -104,7 +104,7 @@ public:
         if (!state)
             return {};
         std::string address;
-        if (state->isReaderActivated) {
+        if (m_c.readingList().isReaderActivated(m_c.webPanes().currentPaneNumber())) {
             address = state->currentURL;
         } else if (state->webView) {
             auto request = state->webView->request();

@@ -80,7 +80,7 @@ std::string paneSourceText(const PaneState& state, const ReadingList& reading, i
 {
     if (reading.isRSSActivated(number))
         return reading.RSSfeeds(number);
-    if (state.isReaderActivated)
+    if (reading.isReaderActivated(number))
         return state.currentURL;
     return requestURLText(state);
 }

@@ -72,8 +72,7 @@ public:
     bool isCurrentPaneInReaderOrFeed() const override
     {
         const int current = m_c.webPanes().currentPaneNumber();
-        const PaneState* pane = m_c.pane(current);
-        return pane && (pane->isReaderActivated || m_c.readingList().isRSSActivated(current));
+        return m_c.readingList().isReaderActivated(current) || m_c.readingList().isRSSActivated(current);
     }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
     void browserBack(int pane) override { m_c.browserBack(pane); }

@@ -31,13 +31,13 @@ void LumorandeViewController::addNewIcon()
     PaneState* state = pane(number);
     if (!state)
         return;
-    if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !state->isReaderActivated)
+    if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !readingList().isReaderActivated(number))
         return;
 
     afterDelay(
         *this, kToolBarDelay, "disableBrowsersMainToolBar", [](LumorandeViewController& self) { self.disableBrowsersMainToolBar(); });
 
-    if (state->isReaderActivated) {
+    if (readingList().isReaderActivated(number)) {
         if (state->activityInd)
             state->activityInd->startAnimating();
         if (state->title)

@@ -174,7 +174,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     browser::showBusy(*state);
     readingList().setRSSActivated(number, false);
     pageTranslator().setTranslated(number, false);
-    state->isReaderActivated = offline;
+    readingList().setReaderActivated(number, offline);
     loadFilter().setShowingOfflineCopy(offline);
     state->detectedLang = false;
     state->detectedRSS = false;

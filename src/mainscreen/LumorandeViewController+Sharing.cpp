@@ -98,7 +98,7 @@ public:
     bool isReaderShown(int pane) const override
     {
         const PaneState* state = m_c.pane(pane);
-        return state && state->isReaderActivated;
+        return state && m_c.readingList().isReaderActivated(pane);
     }
 
     std::string paneLink(int pane, bool feedModeToo) const override { return m_c.paneLink(pane, feedModeToo); }
@@ -148,9 +148,10 @@ std::string LumorandeViewController::paneLink(int number, bool feedModeToo) cons
     const PaneState* state = pane(number);
     if (!state)
         return {};
-    // No reading list yet: no pane has shown a feed.
+    // No reading list yet: no pane has shown a feed or a page in reader mode.
+    const bool isReaderActivated = m_readingList && m_readingList->isReaderActivated(number);
     const bool isRSSActivated = m_readingList && m_readingList->isRSSActivated(number);
-    if (state->isReaderActivated || (feedModeToo && isRSSActivated))
+    if (isReaderActivated || (feedModeToo && isRSSActivated))
         return state->currentURL;
     return paneLoadedAddress(number);
 }

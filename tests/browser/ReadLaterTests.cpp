@@ -104,7 +104,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     auto shown = third.webView->request();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
-    EXPECT_TRUE(third.isReaderActivated);
+    EXPECT_TRUE(main.readingList().isReaderActivated(3));
     EXPECT_TRUE(main.loadFilter().isShowingOfflineCopy());
     std::string html = fileBytes(folder + "readLaterHTML.html");
     ASSERT_GE(html.size(), 2u);
@@ -352,7 +352,7 @@ TEST(ReadLater, ThePaneBarSaveButtonCopiesThePaneASecondLaterWithThePaneShownWho
         EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), before + 1);
         EXPECT_EQ(atCapture, std::optional(test.captured));
         // The pane then reads the copy.
-        EXPECT_TRUE(state.isReaderActivated);
+        EXPECT_TRUE(c.readingList().isReaderActivated(test.pane));
         env.time.advance(3);
     }
 }

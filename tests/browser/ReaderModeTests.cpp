@@ -78,7 +78,7 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
 
         screen.main.readingList().readerWebsite(c.pane, c.thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep);
 
-        EXPECT_TRUE(state.isReaderActivated);
+        EXPECT_TRUE(screen.main.readingList().isReaderActivated(c.pane));
         EXPECT_FALSE(screen.main.webPanes().views().readAloudButton->isHidden());
         EXPECT_TRUE(screen.main.webPanes().views().readerButton->isHidden());
         EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
@@ -101,14 +101,14 @@ TEST(ReaderMode, PaneThreeCleansOnceAndThenOnlyReadsAloud)
 
     screen.main.readingList().readerWebsite(3, ReaderFollowUp::Keep);
     EXPECT_EQ(screen.evaluated(3, "articleReader.init(6)"), 1);
-    EXPECT_FALSE(third.isReaderActivated);
+    EXPECT_FALSE(screen.main.readingList().isReaderActivated(3));
     EXPECT_TRUE(third.activityInd->isAnimating());
 
     screen.main.readingList().readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
     EXPECT_EQ(screen.evaluated(3, "document.body.innerText"), 0);
     screen.main.readingList().readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
     EXPECT_EQ(screen.evaluated(3, "articleReader.init(3)"), 1);
-    EXPECT_TRUE(third.isReaderActivated);
+    EXPECT_TRUE(screen.main.readingList().isReaderActivated(3));
     // The second request reads the clean page aloud at once.
     EXPECT_EQ(screen.evaluated(3, "document.body.innerText"), 1);
 }

@@ -4,20 +4,30 @@
 // mode, the link probe of a hold, and that neither a page's own script nor a frame can send
 // the application a command.
 
+#include "support/MainScreenUnderTest.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/Halo.h"
+#include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/MainInterface.h"
+#include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 
 #include "analytics/AnalyticsSession.h"
+#include "browser/FindOnPage.h"
 #include "browser/PageCommandGate.h"
+#include "browser/PageGestures.h"
 #include "browser/PageTranslator.h"
+#include "browser/ReadingList.h"
 #include "browser/TranslationPeer.h"
+#include "browser/WebPanes.h"
+#include "editor/DocumentEditor.h"
 #include "cloudstore/CSSession.h"
 #include "library/DbManager.h"
 #include "peers/OriginServer.h"
@@ -217,11 +227,11 @@ protected:
         auto window = Application::shared().keyWindow();
         ASSERT_TRUE(window);
         backend->show(window);
-        controller = delegate.value()->viewController();
-        ASSERT_TRUE(controller);
+        ASSERT_TRUE(delegate.value()->viewController());
+        screen = std::make_unique<testsupport::MainScreenUnderTest>(delegate.value()->viewController());
         c().networkMonitor().setConnected(true);
         if (c().launcher().isVisible())
-            c().hideLauncher();
+            c().launcher().hideLauncher(false);
         c().launcher().setTypingInField(false);
         for (auto* button : { &c().webPanes().outletsForBinding().RSSButton, &c().webPanes().outletsForBinding().readerButton,
                  &c().webPanes().outletsForBinding().readAloudButton }) {
@@ -237,7 +247,7 @@ protected:
     void TearDown() override
     {
         setLogSink({});
-        controller.reset();
+        screen.reset();
         Application::shared().reset();
         backend.reset();
         net::FakeReachabilityMonitor::uninstall();
@@ -246,8 +256,8 @@ protected:
         DeviceInfo::reset();
     }
 
-    LumorandeViewController& c() { return *controller; }
-    PaneState& pane(int n) { return *controller->pane(n); }
+    testsupport::MainScreenUnderTest& c() { return *screen; }
+    PaneState& pane(int n) { return *c().webPanes().pane(n); }
     bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
     std::string evaluate(int n, const std::string& script) { return pane(n).webView->stringByEvaluatingJavaScriptFromString(script); }
 
@@ -258,7 +268,7 @@ protected:
         const std::string address = server.url(path);
         c().webPanes().setCurrentPaneNumber(n);
         pane(n).DOMloaded = false;
-        c().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
+        c().webPanes().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
         ASSERT_TRUE(waitFor([&] {
             auto shown = pane(n).webView->request();
             return pane(n).DOMloaded && shown && shown->url().absoluteString() == address;
@@ -290,7 +300,7 @@ protected:
 
     peers::OriginServer server;
     std::unique_ptr<DesktopBackend> backend;
-    std::shared_ptr<LumorandeViewController> controller;
+    std::unique_ptr<testsupport::MainScreenUnderTest> screen;
     std::mutex logMutex;
     std::vector<std::string> log;
 };
@@ -305,7 +315,7 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     EXPECT_EQ(c().readingList().RSSfeeds(3), server.url("/feed.rss"));
     EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden());
 
-    c().readRSS3();
+    c().readingList().readRSS(3);
     ASSERT_TRUE(waitFor([&] {
         return c().readingList().isRSSActivated(3) && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos;
     }));
@@ -319,7 +329,7 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
 TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
 {
     c().readingList().setRSSfeeds(1, server.url("/web.rss"));
-    c().readRSS1();
+    c().readingList().readRSS(1);
     ASSERT_TRUE(waitFor([&] { return c().readingList().isRSSActivated(1) && !evaluate(1, "document.body.innerText").empty(); }));
     const std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("Hello bold world"), std::string::npos) << text;
@@ -332,23 +342,23 @@ TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
 TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
 {
     open(1, "/tides.html");
-    c().findOnPage1("tide");
+    c().findOnPage().search(1, "tide");
     EXPECT_EQ(c().findOnPage().matchCount(1), "4");
     EXPECT_EQ(c().findOnPage().views().sharedControl->titleForSegment(1), "1/4");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "4");
 
     auto& control = *c().findOnPage().views().sharedControl;
     control.setSelectedSegmentIndex(2);
-    c().nextprevResultsFindOnPage(control);
+    c().findOnPage().step(control);
     EXPECT_EQ(control.titleForSegment(1), "2/4");
     EXPECT_EQ(evaluate(1, "JSL.index"), "1") << "the page's highlight moved along";
     control.setSelectedSegmentIndex(0);
-    c().nextprevResultsFindOnPage(control);
-    c().nextprevResultsFindOnPage(control);
+    c().findOnPage().step(control);
+    c().findOnPage().step(control);
     EXPECT_EQ(control.titleForSegment(1), "4/4");
     EXPECT_EQ(evaluate(1, "JSL.index"), "3");
 
-    c().findOnPage1("harbour");
+    c().findOnPage().search(1, "harbour");
     EXPECT_EQ(control.titleForSegment(1), "0/0");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "0");
 }
@@ -357,10 +367,10 @@ TEST_F(PagesInTheWindow, ZoomStepsKeepGoingBeyondOneStep)
 {
     open(2, "/tides.html");
     for (int step = 0; step < 3; ++step)
-        c().readerZoomIn2();
+        c().readingList().readerZoom(2, ReadingList::ReaderZoom::In);
     EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "130%");
     for (int step = 0; step < 5; ++step)
-        c().readerZoomOut2();
+        c().readingList().readerZoom(2, ReadingList::ReaderZoom::Out);
     EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "80%");
 }
 
@@ -368,11 +378,11 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
 {
     open(1, "/article.html");
     EXPECT_EQ(evaluate(1, "isArticle()"), "true");
-    const int before = c().dbManager->getLumoRecordsCount("readlater_table");
+    const int before = c().library().getLumoRecordsCount("readlater_table");
 
-    c().readerWebsite1(false);
-    ASSERT_TRUE(waitFor([&] { return c().dbManager->getLumoRecordsCount("readlater_table") == before + 1; }));
-    EXPECT_TRUE(pane(1).isReaderActivated);
+    c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep);
+    ASSERT_TRUE(waitFor([&] { return c().library().getLumoRecordsCount("readlater_table") == before + 1; }));
+    EXPECT_TRUE(c().readingList().isReaderActivated(1));
     EXPECT_FALSE(c().pageCommands().awaitsAnything(1));
     // The pane goes on with the kept copy, opened from its files: the cleaned article
     // without the page's navigation.
@@ -381,7 +391,7 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
         return shown && shown->url().isFileURL() && !pane(1).webView->isLoading()
             && evaluate(1, "document.getElementsByTagName('p').length") != "0";
     })) << pane(1).currentURL;
-    EXPECT_TRUE(pane(1).isReaderActivated);
+    EXPECT_TRUE(c().readingList().isReaderActivated(1));
     EXPECT_NE(evaluate(1, "document.body.innerText").find("granite blocks"), std::string::npos);
     EXPECT_EQ(evaluate(1, "document.getElementsByTagName('nav').length"), "0");
 }
@@ -389,11 +399,11 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
 TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 {
     open(3, "/links.html");
-    c().didPressLumorandeContextImageLinkMenu_ptw(Point(40, 40), Point(40, 84));
+    c().pageGestures().openImageLinkMenu(Point(40, 40), Point(40, 84));
     ASSERT_TRUE(c().halo().isMenuVisible()) << c().halo().selectedWebTags();
 
     // A link of pane 3 opens in pane 2.
-    c().haloMenuDidFinished(Dictionary { { "title", Value("newWindowKey") } });
+    c().pressHaloCommand("newWindowKey");
     ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2 && pane(2).webView->request() && !pane(2).webView->isLoading(); }));
     EXPECT_TRUE(requested("/docs/a%20b%2Fc.html?q=%26x")) << server.requests().back().target;
     EXPECT_EQ(pane(2).webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
@@ -402,13 +412,13 @@ TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
 {
     open(1, "/hostile.html");
-    const int before = c().dbManager->getLumoRecordsCount("readlater_table");
+    const int before = c().library().getLumoRecordsCount("readlater_table");
     // The pane even waits for the very completion the page tries to send.
     c().pageCommands().awaitCompletion(1, browser::PageCommandKind::ReaderFinished, 4);
 
     ASSERT_TRUE(waitFor([&] { return logged("Refused a command URL"); }));
-    EXPECT_FALSE(waitFor([&] { return pane(1).isReaderActivated || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
-    EXPECT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before);
+    EXPECT_FALSE(waitFor([&] { return c().readingList().isReaderActivated(1) || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
+    EXPECT_EQ(c().library().getLumoRecordsCount("readlater_table"), before);
     EXPECT_EQ(evaluate(1, "document.title"), "Hostile");
 }
 
@@ -441,7 +451,7 @@ TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
     peers::OriginServer secure(options);
     secure.route("/", peers::Answer::text("<html><body>secret</body></html>", "text/html"));
     c().webPanes().setCurrentPaneNumber(2);
-    c().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
+    c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
     ASSERT_TRUE(waitFor([&] {
         for (auto& button : ToastManager::sharedManager().shownButtons()) {
             if (button->notification()->description() == "The certificate of this page is not trusted, so the page was not opened.")
@@ -456,15 +466,15 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
 {
     // The first start's spoken welcome comes a few seconds in and would count as a read:
     // on a loaded machine the steps below take longer than that.
-    RunLoop::main()->cancelPrevious(controller.get(), "firstTimeLaunchWelcome", Value());
+    c().cancelDelayedCall("firstTimeLaunchWelcome");
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("speech.host", translationtest::hostOf(server));
     open(1, "/greeting.html");
     c().webPanes().setCurrentPaneNumber(1);
-    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
-    ASSERT_TRUE(
-        waitFor([&] { return pane(1).isTranslated && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
+    c().pressHaloCommand("transDEKey");
+    ASSERT_TRUE(waitFor(
+        [&] { return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
     EXPECT_NE(text.find("Fair"), std::string::npos) << "each text node is translated on its own: " << text;
@@ -475,7 +485,7 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
 
     // Reader mode first, then the translation, then the read-aloud.
     open(2, "/article.html");
-    c().readerWebsite2(true);
+    c().readingList().readerWebsite(2, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
     ASSERT_TRUE(waitFor([&] { return Application::shared().isIdleTimerDisabled(); }));
     EXPECT_FALSE(c().pageCommands().awaitsAnything(2));
     EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
@@ -487,9 +497,9 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
     Settings::set("translate.host", translationtest::hostOf(server));
     open(1, "/long.html");
     c().webPanes().setCurrentPaneNumber(1);
-    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
-    ASSERT_TRUE(
-        waitFor([&] { return pane(1).isTranslated && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
+    c().pressHaloCommand("transDEKey");
+    ASSERT_TRUE(waitFor(
+        [&] { return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
     auto shown = ToastManager::sharedManager().shownButtons();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& button) {
         return button->notification()->description() == "This page (or part of it) is too long to translate; that part stays as it is.";
@@ -505,28 +515,28 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     lumorandeGlobals().firstTranslationLanguage = "en";
     open(1, "/house.html");
     c().webPanes().setCurrentPaneNumber(1);
-    auto translated = [&] { return pane(1).isTranslated && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); };
-    c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
+    auto translated = [&] { return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); };
+    c().pressHaloCommand("transESKey");
     ASSERT_TRUE(waitFor(translated, 90));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("La casa es roja."), std::string::npos) << text;
     EXPECT_NE(text.find("Buenos d\u00edas"), std::string::npos) << text;
 
     // Asked again, the page already holds the scripts; the translation still finishes.
-    c().haloMenuDidFinished(Dictionary { { "title", Value("transESKey") } });
+    c().pressHaloCommand("transESKey");
     ASSERT_TRUE(waitFor([&] { return c().pageCommands().awaitsAnything(1); }));
     ASSERT_TRUE(waitFor(translated, 90)) << "the second translation finishes";
     EXPECT_NE(evaluate(1, "document.body.innerText").find("La casa es roja."), std::string::npos);
 
     // The halo then dims the languages the service cannot reach, and says so when one is chosen.
     c().halo().setMenuVisible(false);
-    c().didPressBrowserToolBar();
+    c().halo().didPressBrowserToolBar();
     ASSERT_TRUE(waitFor([&] { return !c().pageTranslator().isAskingTranslationTargets(); }));
     const auto& unavailable = c().halo().menu()->flags().unavailableItems;
     EXPECT_TRUE(unavailable.contains("transJAKey"));
     EXPECT_FALSE(unavailable.contains("transESKey"));
     EXPECT_FALSE(unavailable.contains("transFRKey")) << "French is reached through Spanish";
-    c().haloMenuDidPressDisabledOption(Dictionary { { "title", Value("transJAKey") } });
+    c().pressDisabledHaloCommand("transJAKey");
     EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(),
         "The translation service cannot translate into this language (ja).");
     c().halo().menu()->didPressDismissMenu();
@@ -536,7 +546,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     // A Spanish page is recognised and translation is offered.
     lumorandeGlobals().firstTranslationLanguage = "en";
     open(2, "/casa.html");
-    ASSERT_TRUE(waitFor([&] { return pane(2).isTranslatable; }, 30));
+    ASSERT_TRUE(waitFor([&] { return c().pageTranslator().isTranslatable(2); }, 30));
     EXPECT_TRUE(logged("Lang Detected = es"));
 }
 
@@ -547,23 +557,23 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
     Settings::set("translate.page_host", translationtest::hostOf(server));
     c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
     c().webPanes().setCurrentPaneNumber(3);
-    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
-    EXPECT_EQ(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    c().pressHaloCommand("transDEKey");
+    EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
     EXPECT_TRUE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
     EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "He said \"hi\" and it's\nnext line");
-    EXPECT_NE(WebView::userAgent(), LumorandeViewController::desktopUserAgent());
+    EXPECT_NE(WebView::userAgent(), WebPanes::desktopUserAgent());
 }
 
 TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScripts)
 {
     open(1, "/keep.html");
     ASSERT_TRUE(waitFor([&] { return evaluate(1, "document.documentElement.getAttribute('data-ran')") == "1"; }));
-    const int before = c().dbManager->getLumoRecordsCount("readlater_table");
+    const int before = c().library().getLumoRecordsCount("readlater_table");
 
-    c().saveReadLaterOffline(1);
-    ASSERT_EQ(c().dbManager->getLumoRecordsCount("readlater_table"), before + 1);
-    LumoItem record = c().dbManager->getLumoRecordAt_tableName(before, "readlater_table");
+    c().readingList().saveReadLaterOffline(1);
+    ASSERT_EQ(c().library().getLumoRecordsCount("readlater_table"), before + 1);
+    LumoItem record = c().library().getLumoRecordAt_tableName(before, "readlater_table");
     ASSERT_TRUE(record.kUUID);
     const std::string copy
         = net::URL::fileURL(Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/readLaterHTML.html").absoluteString();
@@ -584,9 +594,9 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
     Settings::set("translate.host", translationtest::hostOf(server));
     c().documentEditor().textView()->setText("Fair \"winds\" today\r\nand calm seas");
     c().webPanes().setCurrentPaneNumber(3);
-    c().haloMenuDidFinished(Dictionary { { "title", Value("transDEKey") } });
+    c().pressHaloCommand("transDEKey");
     ASSERT_TRUE(waitFor([&] {
-        return pane(3).isTranslated && !c().pageCommands().awaitsAnything(3)
+        return c().pageTranslator().isTranslated(3) && !c().pageCommands().awaitsAnything(3)
             && !evaluate(3, "document.getElementById('result').textContent").empty();
     }));
     EXPECT_EQ(evaluate(3, "document.getElementById('source').value"), "Fair \"winds\" today\nand calm seas");

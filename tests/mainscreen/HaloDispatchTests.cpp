@@ -232,7 +232,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
             } },
         { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishUs"); } },
         { "readerKey", {}, toast("Cleaning current Web page...") },
-        { "secondLanguageKey", [](C& c) { c.webPanes().pane(1)->isReaderActivated = true; },
+        { "secondLanguageKey", [](C& c) { c.readingList().setReaderActivated(1, true); },
             [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishGb"); } },
         { "RSSKey", [](C& c) { c.readingList().setRSSfeeds(1, "http://x.test/feed.rss"); }, toast("Loading RSS Feed...") },
         { "goBackKey", withHistory(1), [](C& c) { EXPECT_EQ(c.webPanes().pane(1)->historyIdx, 0); } },
@@ -359,7 +359,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "secondLanguageWordsKey", select("Second words"), speaks("Second words") },
         { "secondLanguageKey",
             [](C& c) {
-                c.webPanes().pane(1)->isReaderActivated = false;
+                c.readingList().setReaderActivated(1, false);
                 c.readingList().setRSSActivated(1, false);
                 c.halo().setSelectedWebText("Outside reader mode");
             },

@@ -646,7 +646,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
     }
     // The copy shows as an offline copy, not the live page.
     EXPECT_TRUE(c.loadFilter().isShowingOfflineCopy());
-    EXPECT_TRUE(c.webPanes().pane(1)->isReaderActivated);
+    EXPECT_TRUE(c.readingList().isReaderActivated(1));
 
     // A copy whose files are gone opens nothing and says so.
     c.launcher().showLauncher();

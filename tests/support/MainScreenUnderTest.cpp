@@ -55,6 +55,10 @@ MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<Lumor
     m_controller->view();
 }
 
+MainScreenUnderTest::MainScreenUnderTest(std::shared_ptr<LumorandeViewController> shown) : m_controller(std::move(shown))
+{
+}
+
 MainScreenUnderTest::MainScreenUnderTest(LumorandeAppDelegate& launched) : m_controller(launched.viewController())
 {
 }
@@ -338,6 +342,11 @@ WebsitesStrip& MainScreenUnderTest::websitesStrip() const
 std::shared_ptr<platform::TextFieldDelegate> MainScreenUnderTest::textFieldDelegate() const
 {
     return m_controller;
+}
+
+void MainScreenUnderTest::cancelDelayedCall(const std::string& name)
+{
+    platform::RunLoop::main()->cancelPrevious(m_controller.get(), name, platform::Value());
 }
 
 void MainScreenUnderTest::pressHaloCommand(const std::string& key)

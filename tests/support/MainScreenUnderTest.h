@@ -64,6 +64,8 @@ namespace testsupport {
 class MainScreenUnderTest {
 public:
     MainScreenUnderTest();
+    // The main screen the application built and shows in its window.
+    explicit MainScreenUnderTest(std::shared_ptr<LumorandeViewController> shown);
     // Built the same way, writing down the construction steps whose order matters as they
     // run: each library row built ("row bookmarks_table while booting") and the session
     // restore ("restore with the library open").
@@ -154,6 +156,8 @@ public:
     WebsitesStrip& websitesStrip() const;
     // What hears the typing in the screen's text fields.
     std::shared_ptr<platform::TextFieldDelegate> textFieldDelegate() const;
+    // Withdraws the screen's delayed call of that name ("firstTimeLaunchWelcome", ...).
+    void cancelDelayedCall(const std::string& name);
     MemoryMonitor& memoryMonitor() const;
 
     // ---- What a person does ----
