@@ -10,10 +10,10 @@
 #include "browser/URLBar.h"
 #include "browser/WebPanes.h"
 #include "mainscreen/Launcher.h"
-#include "mainscreen/ToastNotification.h"
-#include "mainscreen/ToastNotificationButton.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/ScreenWindow.h"
+#include "mainscreen/ToastNotification.h"
+#include "mainscreen/ToastNotificationButton.h"
 
 #include "browser/BrowserRules.h"
 #include "peers/OriginServer.h"

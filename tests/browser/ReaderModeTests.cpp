@@ -156,8 +156,8 @@ TEST(ReaderMode, ZoomStepsRunTheUtilityScriptFirst)
     ASSERT_GE(scripts.size(), 4u);
     std::vector<std::string> tail(scripts.end() - 4, scripts.end());
     EXPECT_EQ(tail,
-        (std::vector<std::string> { screen.main.inPageScripts().utilsJS(), "increaseFontSize()",
-            screen.main.inPageScripts().utilsJS(), "decreaseFontSize()" }));
+        (std::vector<std::string> {
+            screen.main.inPageScripts().utilsJS(), "increaseFontSize()", screen.main.inPageScripts().utilsJS(), "decreaseFontSize()" }));
     // A page without the utility functions is left as it was.
     EXPECT_EQ(screen.web(2)->documentHTML().find("font-size"), std::string::npos);
 }

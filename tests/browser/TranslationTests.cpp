@@ -14,10 +14,10 @@
 #include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/SessionLifeCycle.h"
+#include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "speech/ReadAloud.h"
-#include "mainscreen/StartUpEnvironment.h"
 #include "speechservice/HttpServer.h"
 #include "support/MainScreenUnderTest.h"
 #include "support/TestSupport.h"
@@ -282,8 +282,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_EQ(screen.server.requestCount(), 0u);
 
     screen.chooseHaloKey("transDEKey");
-    const std::string scripts
-        = browser::onceInPage(screen.c().inPageScripts().jQuery(), screen.c().inPageScripts().tr146());
+    const std::string scripts = browser::onceInPage(screen.c().inPageScripts().jQuery(), screen.c().inPageScripts().tr146());
     EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
     EXPECT_TRUE(screen.c().pageTranslator().isTranslated(1));
