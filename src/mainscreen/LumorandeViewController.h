@@ -115,7 +115,6 @@ class BodyDownload;
 class CommandSheet;
 class CommandSheetActions;
 class PageTranslator;
-class PageTranslatorHost;
 class FPFeedParser;
 struct FPFeedInfo;
 struct FPFeedItem;

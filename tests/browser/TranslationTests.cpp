@@ -622,3 +622,30 @@ TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhen
         EXPECT_EQ(lastToast().starts_with("It seems that this page (or part of it) is in another language."), test.offered);
     }
 }
+
+TEST(PageTranslation, TheOfferToTranslateGoesWithThePageThatMadeIt)
+{
+    TranslationScreen screen;
+    peers::OriginServer detector;
+    detector.route("/ajax/services/language/detect",
+        peers::Answer::text(R"({"responseData":{"language":"de","confidence":0.5}})", "application/json"));
+    Settings::set("translate.detect_host", translationtest::hostOf(detector));
+    auto open = [&](const std::string& address) {
+        const std::size_t asked = detector.requestCount();
+        screen.pane(1).detectedLang = false;
+        screen.pane(1).webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
+        screen.env.time.advance(1);
+        ASSERT_TRUE(testsupport::runUntil([&] { return detector.requestCount() > asked; }));
+        for (int turn = 0; turn < 10; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+    };
+
+    open("http://site.test/german");
+    ASSERT_TRUE(testsupport::runUntil([&] { return screen.c().pageTranslator().isTranslatable(1); }));
+
+    // The next page is in English: the pane no longer offers to translate.
+    detector.route("/ajax/services/language/detect",
+        peers::Answer::text(R"({"responseData":{"language":"en","confidence":0.9}})", "application/json"));
+    open("http://site.test/english");
+    EXPECT_FALSE(screen.c().pageTranslator().isTranslatable(1));
+}
