@@ -29,6 +29,7 @@ public:
     void showSelectedTab(int number) override { c.showSelectedTab(number); }
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
     void leaveFeedPage(int number) override { c.readingList().setRSSActivated(number, false); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
 

@@ -138,7 +138,7 @@ bool PageCommands::processURL(const std::string& urlText)
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);
         if (command.number > 3)
-            readingList().setReaderActivated(number, true);
+            m_host.setReaderActivated(number, true);
         stopSpinner(state);
         // Reader mode ready in pane 1 or 2 keeps the page as a read-later item.
         if (command.number == 4 || command.number == 5)
@@ -266,7 +266,7 @@ void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
     m_host.stopQuietly(item);
     browser::setHidden(item.download, true);
     browser::setHidden(m_host.readAloudButton(), true);
-    readingList().setReaderActivated(target, false);
+    m_host.setReaderActivated(target, false);
     m_host.leaveFeedPage(target);
     browser::setHidden(item.logoGoogle, true);
     m_host.setPaneTranslated(target, true);

@@ -42,6 +42,8 @@ public:
     // The shared tool bar's read-aloud and feed buttons; null where the interface has none.
     virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
     virtual std::shared_ptr<platform::Button> feedButton() = 0;
+    // The pane shows its page in reader mode, or not (browser/ReadingList.h).
+    virtual void setReaderActivated(int pane, bool activated) = 0;
     // The pane stops showing a feed page (an item of the feed opens in it).
     virtual void leaveFeedPage(int pane) = 0;
     // Marks the pane's page as translated (or not), which withdraws the offer to translate it.

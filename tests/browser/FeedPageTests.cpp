@@ -99,7 +99,7 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
     EXPECT_EQ(page.find("onerror"), std::string::npos);
 
     EXPECT_TRUE(screen.reading().isRSSActivated(1));
-    EXPECT_FALSE(screen.controller->readingList().isReaderActivated(1));
+    EXPECT_FALSE(screen.reading().isReaderActivated(1));
     EXPECT_FALSE(screen.reading().isReadingFeed(1));
     EXPECT_EQ(screen.reading().feedEntriesSoFar(1), 0u);
     ASSERT_EQ(server.requestCount(), 1u);

@@ -148,7 +148,7 @@ TEST(PageCommandGate, PagesAndFramesCannotSendCommands)
     screen.web(1)->pageNavigates("tellora://readerFinished=5");
     screen.env.time.advance(2);
 
-    EXPECT_FALSE(screen.controller->readingList().isReaderActivated(1));
+    EXPECT_FALSE(screen.main.readingList().isReaderActivated(1));
     EXPECT_EQ(screen.readLaterRecords(), before);
     EXPECT_NE(screen.pane(1).currentURL, "lumorande://TopSites");
     EXPECT_TRUE(screen.env.logged("Refused a command URL"));
@@ -157,7 +157,7 @@ TEST(PageCommandGate, PagesAndFramesCannotSendCommands)
     screen.main.pageCommands().awaitCompletion(1, PageCommandKind::ReaderFinished, 4);
     screen.web(1)->pageNavigates("lumorande://readerFinished=4");
     screen.env.time.advance(2);
-    EXPECT_FALSE(screen.controller->readingList().isReaderActivated(1));
+    EXPECT_FALSE(screen.main.readingList().isReaderActivated(1));
     EXPECT_EQ(screen.readLaterRecords(), before);
     // Still awaited, and nothing else.
     EXPECT_TRUE(screen.main.pageCommands().takeCompletion(1, PageCommandKind::ReaderFinished, 4));
@@ -175,15 +175,15 @@ TEST(PageCommandGate, TheReadersCompletionIsTakenOnceFromThePanesOwnWebView)
 
     auto journal = screen.env.world->journalTexts();
     ASSERT_NE(std::find(journal.begin(), journal.end(), "message lumorande://readerFinished=4"), journal.end());
-    EXPECT_TRUE(screen.controller->readingList().isReaderActivated(1));
+    EXPECT_TRUE(screen.main.readingList().isReaderActivated(1));
     EXPECT_FALSE(screen.main.pageCommands().awaitsAnything(1));
     EXPECT_EQ(screen.readLaterRecords(), before + 1);
 
     // A second report of the same completion finds nobody waiting.
-    screen.controller->readingList().setReaderActivated(1, false);
+    screen.main.readingList().setReaderActivated(1, false);
     screen.web(1)->stringByEvaluatingJavaScriptFromString("articleReader.init(4)");
     screen.env.time.advance(1);
-    EXPECT_FALSE(screen.controller->readingList().isReaderActivated(1));
+    EXPECT_FALSE(screen.main.readingList().isReaderActivated(1));
 
     // A retired web view's report reaches nobody.
     screen.main.readingList().readerWebsite(2, ReaderFollowUp::Keep);
@@ -191,13 +191,13 @@ TEST(PageCommandGate, TheReadersCompletionIsTakenOnceFromThePanesOwnWebView)
     screen.main.loadInPane(2, "http://site.test/next");
     screen.env.time.advance(2);
     EXPECT_NE(retired, screen.web(2));
-    screen.controller->readingList().setReaderActivated(2, false);
+    screen.main.readingList().setReaderActivated(2, false);
     // Even one that still reports to the screen.
     ASSERT_TRUE(screen.web(1)->delegate());
     retired->setDelegate(screen.web(1)->delegate());
     retired->stringByEvaluatingJavaScriptFromString("articleReader.init(5)");
     screen.env.time.advance(1);
-    EXPECT_FALSE(screen.controller->readingList().isReaderActivated(2));
+    EXPECT_FALSE(screen.main.readingList().isReaderActivated(2));
 }
 
 TEST(PageCommandGate, FeedEntriesOpenOnlyFromTheFeedPage)

@@ -7,6 +7,7 @@
 #include "browser/InPageScripts.h"
 #include "browser/LoadFilter.h"
 #include "browser/PaneLayout.h"
+#include "browser/ReadingList.h"
 #include "browser/URLBar.h"
 #include "browser/WebPanes.h"
 #include "mainscreen/Launcher.h"

@@ -73,8 +73,8 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
         ReaderScreen screen;
         ASSERT_FALSE(screen.main.inPageScripts().readerJS().empty());
         PaneState& state = screen.pane(c.pane);
-        screen.controller->readingList().setRSSActivated(c.pane, c.feedShown);
-        screen.controller->readingList().setRSSfeeds(c.pane, "http://feeds.test/news.rss");
+        screen.main.readingList().setRSSActivated(c.pane, c.feedShown);
+        screen.main.readingList().setRSSfeeds(c.pane, "http://feeds.test/news.rss");
 
         screen.main.readingList().readerWebsite(c.pane, c.thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep);
 

@@ -5,6 +5,7 @@
 #include "mainscreen/StartUpEnvironment.h"
 #include "support/MainScreenUnderTest.h"
 
+#include "browser/ReadingList.h"
 #include "browser/TopSitesPage.h"
 #include "browser/URLBar.h"
 #include "browser/WebPanes.h"

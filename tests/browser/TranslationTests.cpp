@@ -3,6 +3,7 @@
 // leading to the read-aloud, document translation in pane 3, and language detection.
 
 #include "browser/InPageScripts.h"
+#include "browser/PageCommands.h"
 #include "browser/PageTranslation.h"
 #include "browser/PageTranslator.h"
 #include "browser/ReadingList.h"

@@ -22,6 +22,7 @@
 #include "analytics/AnalyticsSession.h"
 #include "browser/FindOnPage.h"
 #include "browser/PageCommandGate.h"
+#include "browser/PageCommands.h"
 #include "browser/PageGestures.h"
 #include "browser/PageTranslator.h"
 #include "browser/ReadingList.h"

@@ -170,7 +170,7 @@ void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& titl
     m_controller->webPanes().setCurrentPaneNumber(pane);
     PaneState& shown = *m_controller->pane(pane);
     shown.title->setText(title);
-    shown.isReaderActivated = true;
+    m_controller->readingList().setReaderActivated(pane, true);
     shown.currentURL = fileAddress;
 }
 
