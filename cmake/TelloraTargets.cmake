@@ -7,20 +7,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 # there (classes that own one feature's state). They build as the one `controller` target
 # (CMakeLists.txt), never with their folder's library.
 set(TELLORA_CONTROLLER_FILES
-    src/browser/LumorandeViewController+PageCommands.cpp
-    src/browser/LumorandeViewController+FindOnPage.cpp
-    src/browser/LumorandeViewController+LoadFilter.cpp
-    src/browser/LumorandeViewController+PageGestures.cpp
-    src/browser/LumorandeViewController+PaneLayout.cpp
-    src/browser/LumorandeViewController+ReadingList.cpp
-    src/browser/LumorandeViewController+Translation.cpp
-    src/browser/LumorandeViewController+URLBar.cpp
+    src/browser/LumorandeViewController+PageLoading.cpp
+    src/browser/LumorandeViewController+PageTools.cpp
     src/browser/LumorandeViewController+WebPanes.cpp
     src/cloudstore/LumorandeViewController+CloudStore.cpp
-    src/editor/LumorandeViewController+DocumentEditor.cpp
-    src/editor/LumorandeViewController+Sketch.cpp
-    src/speech/LumorandeViewController+PushToTalk.cpp
-    src/speech/LumorandeViewController+ReadAloud.cpp
+    src/editor/LumorandeViewController+Editor.cpp
+    src/speech/LumorandeViewController+Speech.cpp
     src/cloudstore/CloudStoreCommands.cpp
     src/browser/PageTranslator.cpp
     src/browser/PageCommandGate.cpp

@@ -10,7 +10,7 @@ set(TELLORA_UNITY_SKIP
     src/editor/TSFontStyleSelectTableViewController.cpp
     src/editor/TSTextStylePickerViewController.cpp
     src/http/NetDataDecompressor.cpp
-    src/mainscreen/LumorandeViewController+LauncherAddIcon.cpp
+    src/mainscreen/LumorandeViewController+Launcher.cpp
     src/mainscreen/MainInterfaceBrowser.cpp
     src/mainscreen/MainInterfaceEditor.cpp
     src/mainscreen/MainInterfaceLauncher.cpp
@@ -26,7 +26,7 @@ set(TELLORA_UNITY_SKIP
     src/platform/services/MailComposeViewController.cpp
     src/platform/ui/AlertView.cpp
     src/sharing/SHRTwitter.cpp
-    src/speech/LumorandeViewController+ReadAloud.cpp
+    src/speech/LumorandeViewController+Speech.cpp
     src/speech/ReadAloud+Avatar.cpp
     src/speech/ReadAloud+Export.cpp
     src/speech/ReadAloud.cpp

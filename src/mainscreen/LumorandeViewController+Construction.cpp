@@ -1,12 +1,7 @@
-// Construction of the main screen: the controller's state, the ordered steps
-// of viewDidLoad (first-run defaults, settings read back, library, documents row, speech,
-// avatar, session restore) and the small shell operations.
+// Construction of the main screen and its small shell: the ordered steps of viewDidLoad,
+// the curtains and banner, reachability and free memory.
 
 #include "mainscreen/LumorandeViewController.h"
-
-#include "mainscreen/MainInterface.h"
-#include "mainscreen/MyWindow.h"
-#include "mainscreen/ViewNoise.h"
 
 #include "cloudstore/CSSession.h"
 #include "http/NetHTTPRequest.h"
@@ -14,6 +9,11 @@
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "library/LibrarySchema.h"
+#include "mainscreen/MainInterface.h"
+#include "mainscreen/MemoryMonitor.h"
+#include "mainscreen/MyWindow.h"
+#include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/ViewNoise.h"
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 
@@ -56,6 +56,12 @@
 
 using namespace platform;
 using library::LibraryTable;
+
+// ======================================================================================
+// Construction of the main screen: the controller's state, the ordered steps
+// of viewDidLoad (first-run defaults, settings read back, library, documents row, speech,
+// avatar, session restore) and the small shell operations.
+// ======================================================================================
 
 namespace {
 
@@ -522,4 +528,55 @@ void LumorandeViewController::bannerView_didFailToReceiveAdWithError(AdBanner& b
 void LumorandeViewController::imagePickerControllerDidCancel(ImagePickerController&)
 {
     platform::log("dd");
+}
+
+// ======================================================================================
+// Network and memory: reachability monitoring (mainscreen/NetworkMonitor), which owns the
+// "device is connected" flag, and the free-memory figure (mainscreen/MemoryMonitor).
+// ======================================================================================
+
+namespace {
+
+// The screen as the network monitor changes it. The controller owns the monitor that owns
+// this, so the reference never outlives the controller.
+class NetworkMonitorScreen final : public NetworkMonitorHost {
+public:
+    explicit NetworkMonitorScreen(LumorandeViewController& controller) : m_controller(controller) { }
+
+    void networkWentAway() override { m_controller.updateBrowsersUINoNetwork(); }
+
+private:
+    LumorandeViewController& m_controller;
+};
+
+}
+
+std::shared_ptr<NetworkMonitor> LumorandeViewController::makeNetworkMonitor()
+{
+    return std::make_shared<NetworkMonitor>(std::make_unique<NetworkMonitorScreen>(*this));
+}
+
+void LumorandeViewController::startReachabilityMonitor()
+{
+    networkMonitor().startReachabilityMonitor();
+}
+
+void LumorandeViewController::stopReachabilityMonitor()
+{
+    networkMonitor().stopReachabilityMonitor();
+}
+
+void LumorandeViewController::reachabilityChanged(const platform::Notification& notification)
+{
+    networkMonitor().reachabilityChanged(notification);
+}
+
+void LumorandeViewController::networkMonitorAlert(Reachability& monitor)
+{
+    networkMonitor().networkMonitorAlert(monitor);
+}
+
+unsigned LumorandeViewController::memoryAvailable()
+{
+    return MemoryMonitor::memoryAvailable();
 }

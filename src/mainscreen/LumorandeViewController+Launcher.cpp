@@ -1,22 +1,45 @@
-// The launcher's operations as the controller names them, each handed to the launcher, and
-// the screen the launcher asks of: the editor, the panes' toolbar, the curtain and the
-// touches around the panel.
+// The controller's side of the launcher (Launcher): its operations, opening a library item
+// from its icon, adding the current page to the library, and recording the current state
+// as a library item (LibraryRecording).
 
-#include "mainscreen/Launcher.h"
 #include "mainscreen/LumorandeViewController.h"
 
+#include "browser/PageTranslator.h"
+#include "browser/PaneControls.h"
 #include "library/DbManager.h"
+#include "library/ItemFolders.h"
+#include "library/LibrarySchema.h"
+#include "mainscreen/ControllerDelayedCall.h"
+#include "mainscreen/Launcher.h"
+#include "mainscreen/LibraryRecording.h"
+#include "mainscreen/ThumbImageView.h"
 #include "utilities/FileHelper.h"
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/URL.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
 
 using namespace platform;
+using library::LibraryTable;
+
+// ======================================================================================
+// The launcher's operations as the controller names them, each handed to the launcher, and
+// the screen the launcher asks of: the editor, the panes' toolbar, the curtain and the
+// touches around the panel.
+// ======================================================================================
 
 namespace {
 
@@ -331,4 +354,330 @@ std::optional<bool> LumorandeViewController::textField_shouldChangeCharactersInR
     else
         launcher().searchFieldChanging(field, range, replacement);
     return true;
+}
+
+// ======================================================================================
+// Opening a library item from its icon: a tap counts a visit and opens the record. A
+// document goes into the editor; a bookmark's page, a feed's entries or a read-later copy
+// are shown in a pane. A read-later copy is always opened from its files in the item
+// folder, never from the live page, so it reads the same offline.
+// ======================================================================================
+
+namespace {
+
+constexpr const char* kMissingCopyText = "The offline copy of this page is missing.";
+constexpr const char* kNoAddressText = "This library item has no address to open.";
+
+}
+
+void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
+{
+    if (!networkMonitor().isConnected() && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().isBooting()) {
+        browser::setHidden(pane(3)->browserView, true);
+        noNetworkAlert();
+        return;
+    }
+    if (launcher().isEditingIcons() || type.empty())
+        return;
+    if (launcher().views().launcherURLSearchInput)
+        launcher().views().launcherURLSearchInput->resignFirstResponder();
+    if (launcher().isDeletingIcon()) {
+        platform::log("closing Scribel!!! try again");
+        return;
+    }
+    loadFilter().setShowingOfflineCopy(false);
+    hideFrontalWhiteCortain();
+    if (type == kTypeScribel && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
+        RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
+        saveScribel();
+    }
+    showBrowsersContent_type_browserID(orderIndex, type, 1);
+    if (!sessionLifeCycle().isBooting())
+        hideLauncher(true);
+}
+
+void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int paneNumber)
+{
+    browser::setHidden(launcher().views().searchScrollView, true);
+    if (launcher().isDeletingIcon()) {
+        platform::log("closing Scribel!!! try again");
+        return;
+    }
+    const char* table = tableForRecordType(type);
+    if (!dbManager || !table)
+        return;
+    LumoItem record = dbManager->getLumoRecordAt_tableName(orderIndex, table);
+    // The session record that start-up opens is no visit of the user's.
+    const bool countVisit = !(type == kTypeBookmark && sessionLifeCycle().isBooting());
+    if (countVisit && record.kType)
+        dbManager->updateVisits_tableName(record, table);
+    if (!record.kType)
+        return;
+
+    auto showDocument = [this](const LumoItem& document) {
+        const std::string text = document.scribelContent.value_or(std::string());
+        if (documentEditor().textView())
+            documentEditor().textView()->setText(text);
+        if (documentEditor().titleField())
+            documentEditor().titleField()->setText(document.title.value_or(std::string()));
+        documentEditor().setOpenDocumentIndex(document.orderIndex);
+        if (documentEditor().counterLabel())
+            documentEditor().counterLabel()->setText(counterText(text));
+    };
+
+    if (*record.kType != kTypeScribel && sessionLifeCycle().isBooting()) {
+        // Start-up: the session reopens its document; its pages are not loaded again.
+        LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, library::tableName(LibraryTable::Scribels));
+        documentEditor().setMaximized(document.scribelMaximized != 0);
+        if (document.title) {
+            showDocument(document);
+            resizeTextEditor();
+        }
+        return;
+    }
+
+    if (*record.kType == kTypeScribel) {
+        if (documentEditor().isFullScreen())
+            didPressMinimizeEditorScreenNoAnimation();
+        showDocument(record);
+        showScribelWhenClosed();
+        if (documentEditor().textView())
+            documentEditor().textView()->setContentOffset(Point { 0, 0 }, true);
+        if (documentEditor().documentWindow())
+            Animation::transition(
+                documentEditor().documentWindow(), 0.8, AnimationOptionCurveEaseIn | AnimationOptionTransitionCurlDown, [] {});
+        return;
+    }
+    openLibraryRecordInPane(record, pane(paneNumber) ? paneNumber : 1);
+}
+
+std::optional<net::URL> LumorandeViewController::offlineCopyURL(const LumoItem& record)
+{
+    // The copy is found by the record's own identifier; the stored offlineHTMLURL only
+    // tells which of the two kinds of copy it is.
+    const std::string identifier = record.kUUID.value_or(std::string());
+    const bool pdf = record.offlineHTMLURL && record.offlineHTMLURL->ends_with("/doc.pdf");
+    auto relative = library::offlineCopyPath(identifier, pdf ? library::OfflineCopy::PDF : library::OfflineCopy::HTML);
+    if (!relative)
+        return std::nullopt;
+    auto path = Folders::guardedPath(Folders::documents(), *relative);
+    if (!path.ok() || !FileManager::fileExists(path.value()))
+        return std::nullopt;
+    return net::URL::fileURL(path.value());
+}
+
+void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, int number)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    const std::string type = record.kType.value_or(std::string());
+    const std::string address = record.url1.value_or(std::string());
+
+    if (type == kTypeRSS) {
+        if (address.empty()) {
+            popupToastNotification_desc_displaytime(kTellAlertTitle, kNoAddressText, 5.0);
+            return;
+        }
+        bringPaneIntoSight(number);
+        showSelectedTab(number);
+        readingList().setRSSfeeds(number, address);
+        readRSS(number);
+        return;
+    }
+
+    std::optional<net::URL> target;
+    if (type == kTypeReadLater) {
+        target = offlineCopyURL(record);
+        if (!target) {
+            popupToastNotification_desc_displaytime(kTellAlertTitle, kMissingCopyText, 5.0);
+            return;
+        }
+    } else {
+        target = address.empty() ? std::nullopt : net::URL::parse(address);
+        if (!target || !target->isHTTPFamily()) {
+            popupToastNotification_desc_displaytime(kTellAlertTitle, kNoAddressText, 5.0);
+            return;
+        }
+    }
+
+    // The page opens where it is seen: a folded or closed pane comes up for it.
+    bringPaneIntoSight(number);
+    showSelectedTab(number);
+    const bool offline = type == kTypeReadLater;
+    browser::stopQuietly(*this, *state);
+    browser::showBusy(*state);
+    readingList().setRSSActivated(number, false);
+    pageTranslator().setTranslated(number, false);
+    readingList().setReaderActivated(number, offline);
+    loadFilter().setShowingOfflineCopy(offline);
+    state->detectedLang = false;
+    state->detectedRSS = false;
+    state->detectedArticle = false;
+    state->DOMloaded = false;
+    state->webViewLoads = 0;
+    state->lastRequest.reset();
+    state->currentURL = target->absoluteString();
+    if (state->URLSearchInput)
+        state->URLSearchInput->setText(offline ? address : target->absoluteString());
+    delayedReset(number, browser::pageRequest(*target));
+}
+
+// ======================================================================================
+// Adding the current page to the library: a reader-mode page becomes a read-later copy, a
+// feed a feed record and any other page a bookmark, each announced by a pop-up notice.
+// ======================================================================================
+
+namespace {
+constexpr double kToolBarDelay = 0.2;
+// A bookmark or feed is stored at once; the tool bar takes touches again after this (a
+// read-later copy gives it back itself when the copy is made).
+constexpr double kToolBarBackDelay = 1.5;
+constexpr double kNoticeTime = 8.0;
+}
+
+void LumorandeViewController::addNewIcon()
+{
+    if (launcher().isVisible())
+        return;
+    const int number = webPanes().currentPaneNumber();
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !readingList().isReaderActivated(number))
+        return;
+
+    afterDelay(
+        *this, kToolBarDelay, "disableBrowsersMainToolBar", [](LumorandeViewController& self) { self.disableBrowsersMainToolBar(); });
+
+    if (readingList().isReaderActivated(number)) {
+        if (state->activityInd)
+            state->activityInd->startAnimating();
+        if (state->title)
+            state->title->setHidden(true);
+        popupToastNotification_desc_displaytime(
+            browser::paneNoticeTitle(number), "Current Web Page downloaded and added to your ReadLater Library", kNoticeTime);
+        updateLumorandeDB(library::tableName(LibraryTable::ReadLater));
+        return;
+    }
+    if (readingList().isRSSActivated(number)) {
+        popupToastNotification_desc_displaytime("Tellora Alert", "Current RSS Feed added to your favorites", kNoticeTime);
+        updateLumorandeDB(library::tableName(LibraryTable::RSS));
+    } else {
+        popupToastNotification_desc_displaytime("Tellora Alert", "Current Web Page added to your favorites", kNoticeTime);
+        updateLumorandeDB(library::tableName(LibraryTable::Bookmarks));
+    }
+    afterDelay(
+        *this, kToolBarBackDelay, "enableBrowsersMainToolBar", [](LumorandeViewController& self) { self.enableBrowsersMainToolBar(); });
+}
+
+void LumorandeViewController::addNewIcon1()
+{
+    showSelectedTab(1);
+    addNewIcon();
+}
+
+void LumorandeViewController::addNewIcon2()
+{
+    showSelectedTab(2);
+    addNewIcon();
+}
+
+void LumorandeViewController::addNewIcon3()
+{
+    showSelectedTab(3);
+    addNewIcon();
+}
+
+// ======================================================================================
+// Library recording (mainscreen/LibraryRecording): the controller's operations forward to
+// the feature, and the screen answers what the feature asks of the panes, the editor and
+// read-aloud.
+// ======================================================================================
+
+namespace {
+
+// The screen as the recording sees it. The controller owns the feature and this, so the
+// reference never outlives the controller.
+class ScreenForRecording final : public LibraryRecordingHost {
+public:
+    explicit ScreenForRecording(LumorandeViewController& controller) : c(controller) { }
+
+    DbManager* libraryStore() override { return c.dbManager.get(); }
+    FileHelper* fileHelper() override { return c.fileHelper.get(); }
+    ReadingList& readingList() override { return c.readingList(); }
+
+    std::shared_ptr<View> screenView() override { return c.view(); }
+    std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
+    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
+    void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
+    std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
+    void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
+    void layOutPanesForCapture(int pane) override { c.layOutPanesForCapture(pane); }
+    void resizeWebViews() override { c.resizeWebViews(); }
+    void reattachPageDelegates() override
+    {
+        auto self = c.sharedAs<LumorandeViewController>();
+        for (int n = 1; n <= 3; ++n) {
+            if (c.pane(n)->webView)
+                c.pane(n)->webView->setDelegate(self);
+        }
+    }
+    void saveReadLaterOffline(int pane) override { c.saveReadLaterOffline(pane); }
+
+    std::shared_ptr<View> documentWindow() override { return c.documentEditor().documentWindow(); }
+    long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
+    std::string documentTitle() const override { return c.documentEditor().title(); }
+    std::string documentText() const override { return c.documentEditor().text(); }
+    bool isEditorFullScreen() const override { return c.documentEditor().isFullScreen(); }
+    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    void endDocumentTyping() override
+    {
+        if (c.documentEditor().textView())
+            c.documentEditor().textView()->resignFirstResponder();
+    }
+
+    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
+    void setReadAloudLanguage(const std::string& language) override { c.readAloudFeature().setTTSLang(language); }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+LibraryRecording& LumorandeViewController::recording()
+{
+    if (!m_recording) {
+        m_recordingHost = std::make_unique<ScreenForRecording>(*this);
+        m_recording = std::make_unique<LibraryRecording>(*m_recordingHost, launcher());
+    }
+    return *m_recording;
+}
+
+void LumorandeViewController::updateLumorandeDB(const std::string& table)
+{
+    recording().updateLumorandeDB(table);
+}
+
+std::shared_ptr<Image> LumorandeViewController::getThumbnailImg_faviconURL(
+    View& view, bool isDocument, const std::string& faviconHost, std::function<void(std::shared_ptr<Image>)> withFavicon)
+{
+    return recording().getThumbnailImg_faviconURL(view, isDocument, faviconHost, std::move(withFavicon));
+}
+
+bool LumorandeViewController::saveImageBackup_name(const Image& image, const std::string& relativePath)
+{
+    return LibraryRecording::saveImageBackup_name(image, relativePath);
+}
+
+void LumorandeViewController::showNewRecordIcon(const std::string& table, bool isDocument)
+{
+    recording().showNewRecordIcon(table, isDocument);
 }

@@ -1,20 +1,22 @@
-// The window's operations as the controller names them, each handed to the screen window
-// (ScreenWindow.h), and the screen the window asks of: the panes, the editor, the launcher,
-// the sketch and the avatar it turns, lays out and hands touches to; and the drawn
-// popovers shown over the window (Popovers.h).
+// The controller's side of the window and its bars: rotation, keyboard and touches
+// (ScreenWindow), the drawn popovers (Popovers), the tool bar slides (ToolBarSlides) and the
+// previous and next websites strip (WebsitesStrip).
 
-#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/LumorandeViewController.h"
-#include "mainscreen/ScreenWindow.h"
 
 #include "editor/Sketch.h"
 #include "editor/TextStylePicking.h"
+#include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
+#include "mainscreen/ScreenWindow.h"
+#include "mainscreen/ToolBarSlides.h"
 #include "speech/avatar/MVMorphProject.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AdBanner.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
@@ -23,6 +25,13 @@
 #include "platform/ui/View.h"
 
 using namespace platform;
+
+// ======================================================================================
+// The window's operations as the controller names them, each handed to the screen window
+// (ScreenWindow.h), and the screen the window asks of: the panes, the editor, the launcher,
+// the sketch and the avatar it turns, lays out and hands touches to; and the drawn
+// popovers shown over the window (Popovers.h).
+// ======================================================================================
 
 namespace {
 
@@ -250,4 +259,147 @@ void LumorandeViewController::popoverControllerDidDismissPopover(PVPopoverContro
     if (!textStylePicking().popoverDismissed(popover) && sketch().photoPopover().get() != &popover)
         m_popovers.takeShown();
     hideCortain();
+}
+
+// ======================================================================================
+// The tool bar slides' operations as the controller names them, each handed to
+// ToolBarSlides, and the screen the slides ask of. Main thread only.
+// ======================================================================================
+
+namespace {
+
+class ToolBarSlidesScreen : public ToolBarSlidesHost {
+public:
+    explicit ToolBarSlidesScreen(LumorandeViewController& controller) : m_c(controller) { }
+
+    std::shared_ptr<View> mainView() override { return m_c.view(); }
+    std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
+    std::shared_ptr<View> frontalCurtain() override { return m_c.curtains().frontalCurtain(); }
+    std::shared_ptr<AdBanner> banner() override { return m_c.adBannerSlot().banner(); }
+    void setDocumentsVisible(bool visible) override { m_c.documentEditor().setVisible(visible); }
+    Launcher& launcher() override { return m_c.launcher(); }
+
+private:
+    LumorandeViewController& m_c;
+};
+
+}
+
+std::unique_ptr<ToolBarSlides> LumorandeViewController::makeToolBarSlides()
+{
+    return std::make_unique<ToolBarSlides>(std::make_unique<ToolBarSlidesScreen>(*this));
+}
+
+void LumorandeViewController::slideMainToolBar(int)
+{
+    m_toolBarSlides->slideMainToolBar();
+}
+
+void LumorandeViewController::showLateralToolBar()
+{
+    m_toolBarSlides->showLateralToolBar();
+}
+
+void LumorandeViewController::hideLateralToolBar()
+{
+    m_toolBarSlides->hideLateralToolBar();
+}
+
+void LumorandeViewController::maximizeMinimizeLauncher()
+{
+    m_toolBarSlides->maximizeMinimizeLauncher();
+}
+
+void LumorandeViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration)
+{
+    willRotateToInterfaceOrientation_duration(orientation, duration);
+}
+
+void LumorandeViewController::willRotateToInterfaceOrientation_duration(InterfaceOrientation orientation, double)
+{
+    m_toolBarSlides->willRotateTo(orientation);
+}
+
+// ======================================================================================
+// The previous and next websites strip (mainscreen/WebsitesStrip): the controller's
+// operations forward to it, and the screen answers what the strip asks of it.
+// ======================================================================================
+
+namespace {
+
+template<typename ViewType>
+bool isStripViewShown(const std::shared_ptr<ViewType>& view)
+{
+    return view && !view->isHidden();
+}
+
+// The screen as the strip sees it. The controller owns the strip and this, so the
+// reference never outlives the controller.
+class ScreenForWebsitesStrip final : public WebsitesStripHost {
+public:
+    explicit ScreenForWebsitesStrip(LumorandeViewController& controller) : c(controller) { }
+
+    std::shared_ptr<View> mainView() override { return c.view(); }
+    std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
+    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    DbManager* library() override { return c.dbManager.get(); }
+    void hideDocumentWindow() override
+    {
+        if (isStripViewShown(c.documentEditor().documentWindow()) || isStripViewShown(c.documentEditor().foldedButton()))
+            c.hideScribel();
+    }
+    bool canStep() override
+    {
+        if (!c.networkMonitor().isConnected() && !c.loadFilter().isShowingOfflineCopy()) {
+            c.noNetworkAlert("");
+            return false;
+        }
+        return true;
+    }
+    void closeFindBars() override
+    {
+        for (int number = 1; number <= 3; ++number) {
+            if (isStripViewShown(c.pane(number)->URLSearchToolBar))
+                c.closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
+        }
+    }
+    bool isShowingOfflineCopy() const override { return c.loadFilter().isShowingOfflineCopy(); }
+    bool isPaneOneInFeedMode() const override { return c.readingList().isRSSActivated(1); }
+    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    void showFrontalCurtain() override { c.curtains().showFrontalWhiteCortain(); }
+    void hideFrontalCurtain() override { c.hideFrontalWhiteCortain(); }
+    void openRecordInPaneOne(int orderIndex, const std::string& type) override
+    {
+        c.showBrowsersContent_type_browserID(orderIndex, type, 1);
+    }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+std::unique_ptr<WebsitesStrip> LumorandeViewController::makeWebsitesStrip()
+{
+    return std::make_unique<WebsitesStrip>(std::make_unique<ScreenForWebsitesStrip>(*this));
+}
+
+void LumorandeViewController::previousWebsites()
+{
+    m_websitesStrip->previousWebsites();
+}
+
+void LumorandeViewController::nextWebsites()
+{
+    m_websitesStrip->nextWebsites();
+}
+
+void LumorandeViewController::showIcon_table(int orderIndex, const std::string& table)
+{
+    m_websitesStrip->showIcon(orderIndex, table);
+}
+
+void LumorandeViewController::removeIcon()
+{
+    m_websitesStrip->removeIcon();
 }

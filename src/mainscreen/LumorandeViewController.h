@@ -3,46 +3,40 @@
 // LumorandeViewController: the one controller of the main screen. It holds the screen's
 // features, each a class that owns its state, wires them together at construction, and
 // keeps every operation name of the screen as a forward to the feature that does it. The
-// forwards and the controller's side of each feature's host interface are in one file
-// (LumorandeViewController+<name>.cpp) in the subsystem that owns the feature.
+// forwards and the controller's side of the features' host interfaces are in a few files
+// (LumorandeViewController+<name>.cpp), each in the folder of the features it serves; few
+// files include this header, so a change to it rebuilds little.
 //
-//   mainscreen/ +Construction    construction, globals; forwards to the curtains (Curtains)
-//                                and the banner (AdBannerSlot)
+//   mainscreen/ +Construction    construction, globals; the curtains (Curtains), the banner
+//                                (AdBannerSlot), reachability (NetworkMonitor), free memory
 //               +Outlets         the interface's outlets and actions
 //               +SessionLifeCycle life cycle and session (SessionLifeCycle), URLs
 //                                handed over, memory warnings, pop-up notifications
-//               +Recording       recording the current state as a library item (LibraryRecording)
-//               +Launcher        forwards to the launcher (Launcher.h: its rows, show and
-//                                hide, editing, search) and the screen it asks of
-//               +LauncherOpening opening a library item from its icon
-//               +LauncherAddIcon adding the current page to the library
-//               +WebsitesStrip   the previous and next websites strip (WebsitesStrip)
-//               +Halo            forwards to the halo (Halo.h: its commands, languages,
-//                                triggers, reading settings, the about screen)
-//               +Network         reachability (NetworkMonitor), free memory
-//               +Window          rotation, keyboard, main-view touches (ScreenWindow),
-//                                drawn popovers' look and delegate (Popovers)
-//               +ToolBarSlides   main tool bar slide, side toolbar, launcher size (ToolBarSlides)
-//   browser/    +WebPanes        forwards to the panes (WebPanes.h: web views, history, tabs,
-//                                back/forward/reload/stop, user agent, the shared tool bar)
-//               +LoadFilter      load filter and page-load events             (LoadFilter)
-//               +PageCommands    in-page command URLs and the panes' gates  (PageCommands)
-//               +URLBar          URL bar and web search (URLBar), the New Tab page, text
-//                                fields' editing
-//               +PageGestures    holds, taps, the text-selection menu, the link sheet, swipes
-//                                and drags (PageGestures), look-ups (LookUps)
-//               +Translation     page and document translation (PageTranslator)
-//               +FindOnPage      find on page (FindOnPage)
-//               +ReadingList     feed pages, reader mode, read-later copies   (ReadingList)
-//   editor/     +DocumentEditor  forwards to the document editor (DocumentEditor.h: the open
-//                                document, saving, keys, layouts, window shapes, preview,
-//                                export) and the text style picker (TextStylePicking)
-//               +Sketch          the sketch layer (Sketch)
-//   speech/     +ReadAloud       read-aloud, voices, avatar, MP3 export      ReadAloud (ReadAloud.h)
-//   mainscreen/ +Sharing         mails, the share sheet, share pages (Sharing)
+//               +Launcher        the launcher (Launcher.h: its rows, show and hide, editing,
+//                                search), opening a library item from its icon, adding the
+//                                current page to the library, recording (LibraryRecording)
+//               +Halo            the halo (Halo.h: its commands, languages, triggers, reading
+//                                settings, the about screen), its sheets, sharing (Sharing)
+//                                and link shortening
+//               +Window          rotation, keyboard, main-view touches (ScreenWindow), drawn
+//                                popovers (Popovers), the tool bar slides (ToolBarSlides), the
+//                                previous and next websites strip (WebsitesStrip)
+//   browser/    +WebPanes        the panes (WebPanes.h: web views, history, tabs, back,
+//                                forward, reload, stop, user agent, the shared tool bar), their
+//                                layout (PaneLayout), the URL bar and web search (URLBar), the
+//                                New Tab page, the text fields' editing
+//               +PageLoading     load filter and page-load events (LoadFilter), in-page
+//                                command URLs (PageCommands), page and document translation
+//                                (PageTranslator)
+//               +PageTools       find on page (FindOnPage), holds, taps, the link sheet,
+//                                swipes and drags (PageGestures), look-ups (LookUps), feed
+//                                pages, reader mode, read-later copies (ReadingList)
+//   editor/     +Editor          the document editor (DocumentEditor.h: the open document,
+//                                saving, keys, layouts, window shapes, preview, export), the
+//                                text style picker (TextStylePicking), the sketch (Sketch)
+//   speech/     +Speech          read-aloud, voices, avatar, MP3 export (ReadAloud),
+//                                push-to-talk (PushToTalk)
 //   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
-//   speech/     +PushToTalk      push-to-talk (PushToTalk)
-//   browser/    +PaneLayout      stacked and three-pane layout, dragging (PaneLayout)
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.

@@ -1,15 +1,20 @@
-// The page gestures' and look-ups' operations as the controller names them, each handed to
-// PageGestures or LookUps, and the screen those two ask of. Main thread only.
+// The controller's side of the tools a person uses on a page: find on page (FindOnPage),
+// taps, swipes and look-ups (PageGestures, LookUps), and feeds, reader mode and read-later
+// copies (ReadingList).
 
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/FindOnPage.h"
 #include "browser/LookUps.h"
 #include "browser/PageGestures.h"
 #include "browser/PaneControls.h"
-#include "mainscreen/LumorandeViewController.h"
+#include "library/LibrarySchema.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
@@ -20,6 +25,153 @@
 #include "platform/ui/WebView.h"
 
 using namespace platform;
+
+// ======================================================================================
+// Find on page's place on the main screen: its operations handed to FindOnPage, and what
+// the feature needs of the screen.
+// ======================================================================================
+
+namespace {
+
+class ScreenForFinding final : public FindOnPageHost {
+public:
+    explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    bool isPad() const override { return LumorandeViewController::isPad(); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
+    {
+        c.popupToastNotification_desc_displaytime(title, text, seconds);
+    }
+    const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
+    void endFindTyping() override
+    {
+        c.hideCortain();
+        c.launcher().setTypingInField(false);
+    }
+    void resizeWebViews() override { c.resizeWebViews(); }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+FindOnPage& LumorandeViewController::findOnPage()
+{
+    if (!m_findOnPage) {
+        m_findingHost = std::make_unique<ScreenForFinding>(*this);
+        m_findOnPage = std::make_shared<FindOnPage>(*m_findingHost);
+    }
+    return *m_findOnPage;
+}
+
+void LumorandeViewController::findOnPage_keywords(int number, const std::string& keywords)
+{
+    findOnPage().search(number, keywords);
+}
+
+void LumorandeViewController::nextprevResultsFindOnPage(SegmentedControl& control)
+{
+    findOnPage().step(control);
+}
+
+void LumorandeViewController::closeSearchToolBar(const Button* sender)
+{
+    findOnPage().closePaneBar(sender);
+}
+
+void LumorandeViewController::findOnPageThread(int number)
+{
+    findOnPage().findInPane(number);
+}
+
+void LumorandeViewController::resetFindOnPage()
+{
+    findOnPage().reset();
+}
+
+void LumorandeViewController::searchToolBarDone()
+{
+    findOnPage().done();
+}
+
+// The find bar comes up with the halo's selection in its field.
+void LumorandeViewController::showFindOnPage()
+{
+    const auto& field = findOnPage().views().findOnPage;
+    if (field)
+        field->setText(halo().selectedWebText());
+    launcher().setTypingInField(true);
+    const auto& bar = findOnPage().views().searchToolBar;
+    if (bar)
+        bar->setHidden(false);
+    if (field)
+        field->becomeFirstResponder();
+    bool landscape = screenWindow().isLandscape();
+    // The current pane rises to the top of the room the open document leaves, its page
+    // reaching down to the find bar. Panes stacked above it stay where they are: raised
+    // with it they would cover it. Every pane's place is kept for the search's end.
+    const int current = webPanes().currentPaneNumber();
+    const double pageHeight = landscape ? 266 : 608;
+    // Where the document leaves too little room above the find bar, the page covers it.
+    const double top = pageHeight - arrangementTop() >= 150 ? arrangementTop() : 0;
+    const double webHeight = pageHeight - top;
+    findOnPage().keepPanePlaces();
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(0.3);
+    if (bar) {
+        Rect frame = bar->frame();
+        if (isPad())
+            frame.origin.y = landscape ? 354 : 696;
+        else
+            frame.origin = landscape ? Point { 0, 95 } : Point { 0, 200 };
+        bar->setFrame(frame);
+    }
+    auto moveToTop = [&](int number) {
+        if (auto* p = pane(number); p && p->browserView && number >= current) {
+            Rect frame = p->browserView->frame();
+            frame.origin.y = top;
+            p->browserView->setFrame(frame);
+        }
+    };
+    auto fitWebView = [&](int number) {
+        if (auto* p = pane(number); p && p->webView) {
+            Rect frame = p->webView->frame();
+            frame.size.height = webHeight;
+            p->webView->setFrame(frame);
+        }
+    };
+    switch (current) {
+    case 1:
+        moveToTop(2);
+        moveToTop(3);
+        moveToTop(1);
+        fitWebView(1);
+        break;
+    case 2:
+        moveToTop(1);
+        moveToTop(2);
+        moveToTop(3);
+        resizeWebViews();
+        break;
+    case 3:
+        moveToTop(1);
+        moveToTop(2);
+        moveToTop(3);
+        fitWebView(3);
+        break;
+    default:
+        break;
+    }
+    Animation::commitAnimations();
+}
+
+// ======================================================================================
+// The page gestures' and look-ups' operations as the controller names them, each handed to
+// PageGestures or LookUps, and the screen those two ask of. Main thread only.
+// ======================================================================================
 
 namespace {
 
@@ -338,4 +490,155 @@ void LumorandeViewController::wikiContextMenu()
 void LumorandeViewController::dictionaryContextMenu()
 {
     m_lookUps->dictionary();
+}
+
+// ======================================================================================
+// The reading feature's place on the main screen: the operations of feed pages, reader
+// mode and read-later copies handed to the ReadingList, and what the list needs of the
+// screen.
+// ======================================================================================
+
+namespace {
+
+class ScreenForReading final : public ReadingListHost {
+public:
+    explicit ScreenForReading(LumorandeViewController& controller) : c(controller) { }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
+    void noNetworkAlert() override { c.noNetworkAlert(""); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
+    {
+        c.popupToastNotification_desc_displaytime(title, text, seconds);
+    }
+    void endDocumentTyping() override
+    {
+        if (c.documentEditor().isEditing())
+            c.hideKeyboard();
+    }
+    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
+    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
+
+    std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
+    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
+    void animateButton(Button& button) override { c.showButtonAnimation(button); }
+    void readAloudPaneThree() override { c.readAloud3(); }
+    void awaitReaderCompletion(int number, int completion) override
+    {
+        c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ReaderFinished, completion);
+    }
+
+    void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
+    void reloadPane(int number) override { c.reload_webView(number); }
+    void resizeWebViews() override { c.resizeWebViews(); }
+    double availableHeight() const override { return c.availableHeight(); }
+    std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
+    void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
+    void layOutPanesForCapture(int number) override { c.layOutPanesForCapture(number); }
+    void reattachWebViews() override
+    {
+        for (int n = 1; n <= 3; ++n) {
+            if (c.pane(n)->webView)
+                c.pane(n)->webView->setDelegate(browser::webDelegate(c));
+        }
+    }
+    void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
+    void enableBrowsersMainToolBar() override { c.enableBrowsersMainToolBar(); }
+
+    DbManager* dbManager() override { return c.dbManager.get(); }
+    FileHelper* fileHelper() override { return c.fileHelper.get(); }
+    std::shared_ptr<Image> pagePicture(const std::string& faviconHost, const std::string& identifier) override
+    {
+        return c.paneLayout().views().browsersRootView ? c.recording().recordIconPicture(
+                   *c.paneLayout().views().browsersRootView, faviconHost, identifier, library::tableName(library::LibraryTable::ReadLater))
+                                                       : nullptr;
+    }
+    bool saveImageBackup_name(const Image& image, const std::string& relativePath) override
+    {
+        return c.saveImageBackup_name(image, relativePath);
+    }
+    void showNewRecordIcon(const std::string& table) override { c.showNewRecordIcon(table, false); }
+    void openLibraryRecordInPane(const LumoItem& record, int number) override { c.openLibraryRecordInPane(record, number); }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+ReadingList& LumorandeViewController::readingList()
+{
+    if (!m_readingList) {
+        m_readingHost = std::make_unique<ScreenForReading>(*this);
+        m_readingList = std::make_shared<ReadingList>(*m_readingHost, m_inPageScripts);
+    }
+    return *m_readingList;
+}
+
+void LumorandeViewController::readRSS(int number)
+{
+    readingList().readRSS(number);
+}
+
+void LumorandeViewController::loadRSS()
+{
+    readingList().loadRSS();
+}
+
+void LumorandeViewController::feedParserDidStart(FPFeedParser& parser)
+{
+    readingList().feedParserDidStart(parser);
+}
+
+void LumorandeViewController::feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info)
+{
+    readingList().feedParser_didParseFeedInfo(parser, info);
+}
+
+void LumorandeViewController::feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item)
+{
+    readingList().feedParser_didParseFeedItem(parser, item);
+}
+
+void LumorandeViewController::feedParser_didFailWithError(FPFeedParser& parser, const Error& error)
+{
+    readingList().feedParser_didFailWithError(parser, error);
+}
+
+void LumorandeViewController::feedParserDidFinish(FPFeedParser& parser)
+{
+    readingList().feedParserDidFinish(parser);
+}
+
+void LumorandeViewController::readerWebsite(int number, ReaderFollowUp followUp)
+{
+    readingList().readerWebsite(number, followUp);
+}
+
+void LumorandeViewController::readerZoom(int number, ReaderZoom zoom)
+{
+    readingList().readerZoom(number, zoom);
+}
+
+void LumorandeViewController::saveReadLaterOffline(int number)
+{
+    readingList().saveReadLaterOffline(number);
+}
+
+void LumorandeViewController::downloadReadLater(int number)
+{
+    readingList().downloadReadLater(number);
+}
+
+void LumorandeViewController::saveReadLaterOfflineOperation(int number)
+{
+    readingList().saveReadLaterOfflineOperation(number);
+}
+
+void LumorandeViewController::downloadImages(const std::vector<std::string>& arguments)
+{
+    readingList().downloadImages(arguments);
 }

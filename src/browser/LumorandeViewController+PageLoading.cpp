@@ -1,0 +1,400 @@
+// The controller's side of what goes into and comes out of the panes' pages: the load
+// filter and page-load events (LoadFilter), the in-page command URLs (PageCommands), and
+// page and document translation (PageTranslator).
+
+#include "mainscreen/LumorandeViewController.h"
+
+#include "browser/LoadFilter.h"
+#include "browser/PageCommands.h"
+#include "browser/PageTranslator.h"
+#include "browser/PaneControls.h"
+#include "mainscreen/ControllerDelayedCall.h"
+
+#include "platform/net/URL.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/View.h"
+#include "platform/ui/WebView.h"
+
+using namespace platform;
+
+// ======================================================================================
+// The load filter's place on the main screen: the web views' load questions and page-load
+// events handed to the LoadFilter, and what the filter needs of the screen.
+// ======================================================================================
+
+namespace {
+
+class ScreenForLoadFilter final : public LoadFilterHost {
+public:
+    explicit ScreenForLoadFilter(LumorandeViewController& controller) : c(controller) { }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    std::weak_ptr<WebViewDelegate> webDelegate() override { return browser::webDelegate(c); }
+    void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
+    void delayedReset(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
+    std::optional<std::string> baseurl(WebView& webView) override { return c.baseurl(webView); }
+    void resizeWebViews() override { c.resizeWebViews(); }
+    void updateBrowserBackForwardButtons() override { c.updateBrowserBackForwardButtons(); }
+    void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
+    void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
+    void detectLang(int number) override { c.detectLang(number); }
+    void readRSS(int number) override { c.readRSS(number); }
+    ReadingList& readingList() override { return c.readingList(); }
+    void trySearchGoogle() override { c.trySearchGoogle(); }
+    void processURL(const std::string& address) override { c.processURL(address); }
+    bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override
+    {
+        return c.pageCommands().takesCommand(number, address, origin);
+    }
+
+    bool isHaloMenuVisible() const override { return c.halo().isMenuVisible(); }
+    bool isEditingMail() const override { return c.sharing().isEditingMail(); }
+    bool isTypingInLauncher() const override { return c.launcher().isTypingInField(); }
+    bool isPreviewingDocument() const override { return c.documentEditor().isPreviewing(); }
+    void endDocumentPreview() override { c.documentEditor().endPreviewing(); }
+    void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
+
+    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
+    void noNetworkAlert() override { c.noNetworkAlert(""); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
+    {
+        c.popupToastNotification_desc_displaytime(title, text, seconds);
+    }
+    void presentMailComposer(const std::shared_ptr<MailComposeViewController>& composer) override
+    {
+        composer->setMailComposeDelegate(std::weak_ptr<MailComposeDelegate>(c.sharedAs<LumorandeViewController>()));
+        c.presentModalViewController(composer, true);
+    }
+
+    void setURLBarText(const std::string& text) override
+    {
+        if (c.urlBar().addressField())
+            c.urlBar().addressField()->setText(text);
+    }
+    std::optional<std::string> URLBarHost() override
+    {
+        if (!c.urlBar().addressField())
+            return std::nullopt;
+        auto typed = LumorandeViewController::addressForTypedText(c.urlBar().addressField()->text());
+        return typed ? std::optional<std::string>(typed->host()) : std::nullopt;
+    }
+    std::shared_ptr<Button> addFavoriteButton() override { return c.webPanes().views().browserAddFavoriteButton; }
+    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
+    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
+    const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+    bool isReaderActivated(int number) const override { return c.readingList().isReaderActivated(number); }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+void LumorandeViewController::makeLoadFilter()
+{
+    m_loadFilterHost = std::make_unique<ScreenForLoadFilter>(*this);
+    m_loadFilter = std::make_shared<LoadFilter>(*m_loadFilterHost);
+}
+
+bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(
+    WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
+{
+    return loadFilter().webView_shouldStartLoadWithRequest_navigationType(webView, request, navigationType);
+}
+
+void LumorandeViewController::webViewDidFinishLoad(WebView& webView)
+{
+    loadFilter().webViewDidFinishLoad(webView);
+}
+
+void LumorandeViewController::webView_didFailLoadWithError(WebView& webView, const Error& error)
+{
+    loadFilter().webView_didFailLoadWithError(webView, error);
+}
+
+void LumorandeViewController::pageHostNotFound(int number, const std::string& address)
+{
+    loadFilter().pageHostNotFound(number, address);
+}
+
+void LumorandeViewController::_WEBLoaded(WebView& webView)
+{
+    loadFilter()._WEBLoaded(webView);
+}
+
+void LumorandeViewController::_loadingStatusChanged(WebView& webView)
+{
+    loadFilter()._loadingStatusChanged(webView);
+}
+
+void LumorandeViewController::_finishedLoading(WebView& webView)
+{
+    loadFilter()._finishedLoading(webView);
+}
+
+void LumorandeViewController::_DOMLoaded(WebView& webView)
+{
+    loadFilter()._DOMLoaded(webView);
+}
+
+void LumorandeViewController::connection_didReceiveResponse(const net::URLResponse& response)
+{
+    loadFilter().connection_didReceiveResponse(response);
+}
+
+void LumorandeViewController::detectRSSReader(int number)
+{
+    loadFilter().detectRSSReader(number);
+}
+
+void LumorandeViewController::detectArticle(int number)
+{
+    loadFilter().detectArticle(number);
+}
+
+const char* LumorandeViewController::domReadyPoller()
+{
+    return LoadFilter::domReadyPoller();
+}
+
+// ======================================================================================
+// The in-page commands' place on the main screen: the command operations handed to
+// PageCommands, and what the commands need of the screen.
+// ======================================================================================
+
+namespace {
+
+class ScreenForPageCommands final : public PageCommandsHost {
+public:
+    explicit ScreenForPageCommands(LumorandeViewController& controller) : c(controller) { }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
+    void contextToolBarAnimation() override { c.contextToolBarAnimation(); }
+    void toggleBrowserView(int number) override { c.toggleBrowserView(number); }
+    void showSelectedTab(int number) override { c.showSelectedTab(number); }
+    std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
+    std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+    void leaveFeedPage(int number) override { c.readingList().setRSSActivated(number, false); }
+    void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
+
+    void translateBatch(int number, const std::string& message) override { c.translateBatch(number, message); }
+    void pageDOMLoaded(WebView& webView) override { c._DOMLoaded(webView); }
+    void shortenLink(int number, const std::string& message) override { c.shortenLink(number, message); }
+
+    void insertTopSites(int number) override { c.insertHTMLTopVisits(number); }
+    void translateAfterClean(int number) override { c.translateAfterClean(number); }
+    void addCurrentPageToLibrary() override { c.addNewIcon(); }
+    void readAloud(int number) override { c.readAloud(number); }
+    void startMemoryMonitor() override { c.memoryMonitor().start(); }
+    void setSpeechLanguage(const std::string& language) override { c.readAloudFeature().setTTSLang(language); }
+    void speakRemotely(const std::string& text, const std::string& language) override { c.makeRemoteTTS_lang(text, language); }
+    void speakLocallyAfter(double delay, const std::string& text) override
+    {
+        afterDelay(c, delay, "makeLocalTTSDelayed", Value(text), [text](LumorandeViewController& self) { self.makeLocalTTSDelayed(text); });
+    }
+    bool isAvatarShown() const override
+    {
+        const auto& avatar = c.readAloudFeature().prj();
+        return avatar && !avatar->isAvatarHidden();
+    }
+    void showAvatar() override { c.showAvatar(); }
+    void hideAvatar() override { c.hideAvatar(); }
+    void pauseSpeech() override { c.pauseTTS(); }
+
+    bool isSketching() const override { return c.sketch().isPaintingMode(); }
+    std::string takeSketchLink() override { return c.sharing().takeSketchLink(); }
+    void closeSketch() override { c.toggleSkecthEditor(); }
+    std::string selectedWebText() const override { return c.halo().selectedWebText(); }
+    void clearSelectedWebText() override { c.halo().clearSelectedWebText(); }
+    bool isEditingDocument() const override { return c.documentEditor().isEditing(); }
+    void endDocumentTyping() override
+    {
+        if (c.documentEditor().textView())
+            c.documentEditor().textView()->resignFirstResponder();
+    }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
+{
+    m_pageCommandsHost = std::make_unique<ScreenForPageCommands>(*this);
+    return std::make_unique<PageCommands>(*m_pageCommandsHost);
+}
+
+void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, const std::string& message)
+{
+    pageCommands().receiveScriptMessage(webView, message);
+}
+
+bool LumorandeViewController::processURL(const std::string& urlText)
+{
+    return pageCommands().processURL(urlText);
+}
+
+void LumorandeViewController::shareShortLink(const std::string& urlText, const std::string& text, const std::string& link)
+{
+    pageCommands().shareShortLink(urlText, text, link);
+}
+
+void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedPane)
+{
+    pageCommands().openFeedItem(itemURL, feedPane);
+}
+
+// ======================================================================================
+// The main screen's side of page translation: its operations, forwarded to the translator
+// (browser/PageTranslator.h), and what the translator asks of the screen.
+// ======================================================================================
+
+namespace {
+
+class ScreenForTranslation final : public PageTranslatorHost {
+public:
+    explicit ScreenForTranslation(LumorandeViewController& controller) : c(controller) { }
+
+    PaneState* pane(int number) override { return c.pane(number); }
+    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
+    void noNetworkAlert() override { c.noNetworkAlert(); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
+    {
+        c.popupToastNotification_desc_displaytime(title, text, seconds);
+    }
+    void endDocumentTyping() override
+    {
+        if (c.documentEditor().isEditing())
+            c.hideKeyboard();
+    }
+    std::string documentText() const override { return c.documentEditor().text(); }
+    std::string translationLanguage() const override { return lumorandeGlobals().firstTranslationLanguage; }
+    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
+    void readAloud(int number) override { c.readAloud(number); }
+    void animateLogo(View& logo) override { c.showGoogleLogoAnimation(logo); }
+    void openPaneThree() override
+    {
+        PaneState* third = c.pane(3);
+        if (third->browserView && third->browserView->isHidden())
+            c.toggleBrowserView3();
+    }
+    void loadInPaneThree(const std::string& address) override { c.openURLInWindow(address); }
+    void setDesktopAgent(bool desktop) override
+    {
+        if (desktop)
+            c.activateDesktopAgent();
+        else
+            c.deactivateDesktopAgent();
+    }
+    std::optional<std::string> unreachableTranslationLanguage(const std::string& key) const override
+    {
+        auto language = Halo::translationLanguageOfKey(key);
+        if (!language || !c.halo().unreachableTranslationKeys().contains(key))
+            return std::nullopt;
+        return language;
+    }
+    void translationTargetsLearnt() override
+    {
+        if (c.halo().menu())
+            c.halo().menu()->setUnavailableItems(c.halo().unreachableTranslationKeys());
+    }
+    void awaitTranslationEnd(int number, int command) override
+    {
+        c.pageCommands().awaitCompletion(number, browser::PageCommandKind::TranslationFinished, command);
+    }
+    bool awaitsTranslationEnd(int number) const override
+    {
+        return c.pageCommands().awaits(number, browser::PageCommandKind::TranslationFinished);
+    }
+    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+
+private:
+    LumorandeViewController& c;
+};
+
+}
+
+PageTranslator& LumorandeViewController::pageTranslator()
+{
+    if (!m_pageTranslator) {
+        m_translationHost = std::make_unique<ScreenForTranslation>(*this);
+        m_pageTranslator = std::make_shared<PageTranslator>(*m_translationHost, m_inPageScripts);
+    }
+    return *m_pageTranslator;
+}
+
+void LumorandeViewController::translateWebsite1()
+{
+    pageTranslator().translateWebsite(1);
+}
+
+void LumorandeViewController::translateWebsite2()
+{
+    pageTranslator().translateWebsite(2);
+}
+
+void LumorandeViewController::translateWebsite3()
+{
+    pageTranslator().translateDocument();
+}
+
+void LumorandeViewController::translateAfterClean(int number)
+{
+    pageTranslator().translateAfterClean(number);
+}
+
+void LumorandeViewController::translatePane(int number, int command)
+{
+    pageTranslator().translatePane(number, command);
+}
+
+void LumorandeViewController::translateBatch(int number, const std::string& message)
+{
+    pageTranslator().translateBatch(number, message);
+}
+
+void LumorandeViewController::refreshTranslationTargets()
+{
+    pageTranslator().refreshTranslationTargets();
+}
+
+bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)
+{
+    return pageTranslator().tellUnreachableTranslation(key);
+}
+
+void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
+{
+    pageTranslator().openOwnTranslationPage(address);
+}
+
+void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
+{
+    pageTranslator().copyToGoogleTranslateSourceTextArea(number);
+}
+
+void LumorandeViewController::langDetect(const std::string& text, std::function<void(const std::string&)> done)
+{
+    pageTranslator().detectLanguage(text, std::move(done));
+}
+
+void LumorandeViewController::detectLang(int number)
+{
+    pageTranslator().detectLang(number);
+}
