@@ -31,7 +31,7 @@ ShownApplication::ShownApplication(const std::function<void()>& prepareHome)
     window = platform::Application::shared().keyWindow();
     shown = &backend->show(window);
     screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate);
-    frames = std::make_unique<FrameWatch>(static_cast<GtkWidget*>(shown->nativeWindow()));
+    frames = std::make_unique<FrameWatch>(static_cast<GtkWidget*>(shown->nativeWindow()), [this] { return shown->updateSeconds(); });
     ready = waitFor([&] { return !screen->presentedScreen() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }, 120);
     settle();
 }

@@ -61,17 +61,27 @@ public:
     }
 };
 
-// Each frame GTK paints for one toplevel: when its paint began and ended.
+// Each frame GTK paints for one toplevel: when its paint began and ended. `work`, when
+// given, counts the seconds the window has spent on its own work so far; the part of it
+// done within a frame (the window following the model in the frame clock's update phase)
+// is told apart, so that a frame's cost counts it once.
 class FrameWatch {
 public:
-    explicit FrameWatch(GtkWidget* toplevel) : m_clock(gtk_widget_get_frame_clock(toplevel))
+    explicit FrameWatch(GtkWidget* toplevel, std::function<double()> work = {})
+        : m_clock(gtk_widget_get_frame_clock(toplevel)),
+          m_work(std::move(work))
     {
         g_object_ref(m_clock);
-        m_before = g_signal_connect(m_clock, "before-paint",
-            G_CALLBACK(+[](GdkFrameClock*, gpointer self) { static_cast<FrameWatch*>(self)->m_paintBegan = SteadyClock::now(); }), this);
+        m_before = g_signal_connect(m_clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+            auto& watch = *static_cast<FrameWatch*>(self);
+            watch.m_paintBegan = SteadyClock::now();
+            watch.m_workAtBegin = watch.m_work ? watch.m_work() : 0;
+        }),
+            this);
         m_after = g_signal_connect(m_clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
             auto& watch = *static_cast<FrameWatch*>(self);
             watch.m_lastPaint = std::chrono::duration<double>(SteadyClock::now() - watch.m_paintBegan).count();
+            watch.m_lastWorkInside = watch.m_work ? watch.m_work() - watch.m_workAtBegin : 0;
             ++watch.m_frames;
             if (watch.m_onFrame)
                 watch.m_onFrame();
@@ -90,11 +100,16 @@ public:
     std::uint64_t frames() const { return m_frames; }
     // Seconds GTK spent on the last frame.
     double lastPaint() const { return m_lastPaint; }
+    // Of those, the seconds of the window's own work (see the constructor).
+    double lastWorkInside() const { return m_lastWorkInside; }
     // Called at the end of every frame.
     void onFrame(std::function<void()> observer) { m_onFrame = std::move(observer); }
 
 private:
     GdkFrameClock* m_clock;
+    std::function<double()> m_work;
+    double m_workAtBegin { 0 };
+    double m_lastWorkInside { 0 };
     gulong m_before { 0 };
     gulong m_after { 0 };
     SteadyClock::time_point m_paintBegan;
@@ -139,14 +154,15 @@ public:
 
     // One frame's cost after `change`: what the window spent following the model since,
     // and GTK's paint of the first frame at whose end `reached` holds. Negative when no
-    // such frame came within `patience` seconds.
+    // such frame came within `patience` seconds. An update the frame clock ran within that
+    // frame is part of its paint already.
     double frameAfter(const std::function<void()>& change, const std::function<bool()>& reached, double patience = 5)
     {
         const double updatedBefore = shown->updateSeconds();
         double cost = -1;
         frames->onFrame([&] {
             if (cost < 0 && reached())
-                cost = shown->updateSeconds() - updatedBefore + frames->lastPaint();
+                cost = shown->updateSeconds() - updatedBefore - frames->lastWorkInside() + frames->lastPaint();
         });
         change();
         waitFor([&] { return cost >= 0; }, patience);
