@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -53,6 +54,22 @@ std::pair<std::shared_ptr<const BitmapImage>, bool> cut(const std::uint8_t* rast
         pixels.insert(pixels.end(), row(index), row(index) + rowBytes);
     return { BitmapImage::fromARGB32(tile.width, tile.height, PixelFormat {}, std::move(pixels)), coverage.opaque };
 }
+
+// Whether these tiles (indices into a grid `columns` wide) are at least half of the tiles
+// of the rows and columns they span.
+bool fillsMostOfTheirBand(const std::vector<std::size_t>& indices, int columns)
+{
+    const auto width = std::size_t(columns);
+    std::size_t firstRow = SIZE_MAX, lastRow = 0, firstColumn = SIZE_MAX, lastColumn = 0;
+    for (std::size_t index : indices) {
+        firstRow = std::min(firstRow, index / width);
+        lastRow = std::max(lastRow, index / width);
+        firstColumn = std::min(firstColumn, index % width);
+        lastColumn = std::max(lastColumn, index % width);
+    }
+    const std::size_t band = (lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
+    return indices.size() * 2 >= band;
+}
 }
 
 void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
@@ -79,15 +96,30 @@ void WindowPainter::paintTile(View& root, std::size_t layer, Tile& tile)
     tile.pixels = coverage.clear ? nullptr : std::move(pixels);
 }
 
-void WindowPainter::paintWhole(View& root, std::size_t layer, const std::vector<std::size_t>& indices)
+void WindowPainter::paintTogether(View& root, std::size_t layer, const std::vector<std::size_t>& indices)
 {
     auto& tiles = m_layers[layer];
-    // The tiles are cut straight from the raster: a copy of the whole layer first would cost
-    // as much again in fresh memory.
-    auto whole = BitmapContext::createForImage(root.bounds().size, false, m_scale);
-    if (whole) {
-        auto plan = m_tracker.planFor(layer, root.bounds().offsetBy(-root.bounds().minX(), -root.bounds().minY()), m_scale, &m_pictures);
-        ViewRenderer::renderInContext(root, *whole, plan.get());
+    if (indices.empty())
+        return;
+    // One raster over the rows and columns these tiles span, not the whole layer: a drag
+    // paints again the band its pane crosses, and the pixels outside it would only be
+    // cleared and drawn to be thrown away.
+    int left = m_pixelWidth, top = m_pixelHeight, right = 0, bottom = 0;
+    for (std::size_t index : indices) {
+        const Tile& tile = tiles[index];
+        left = std::min(left, tile.x);
+        top = std::min(top, tile.y);
+        right = std::max(right, tile.x + tile.width);
+        bottom = std::max(bottom, tile.y + tile.height);
+    }
+    const Rect area(left / m_scale, top / m_scale, (right - left) / m_scale, (bottom - top) / m_scale);
+    // The tiles are cut straight from the raster: a copy of it first would cost as much
+    // again in fresh memory.
+    auto band = BitmapContext::createForImage(area.size, false, m_scale);
+    if (band) {
+        band->translate(-area.minX(), -area.minY());
+        auto plan = m_tracker.planFor(layer, area, m_scale, &m_pictures);
+        ViewRenderer::renderInContext(root, *band, plan.get());
     }
     for (std::size_t index : indices) {
         Tile& tile = tiles[index];
@@ -95,8 +127,11 @@ void WindowPainter::paintWhole(View& root, std::size_t layer, const std::vector<
         tile.covered = false;
         tile.opaque = false;
         tile.pixels.reset();
-        if (whole && whole->width() >= tile.x + tile.width && whole->height() >= tile.y + tile.height)
-            std::tie(tile.pixels, tile.opaque) = cut(whole->pixelRows(), whole->rowStride(), tile);
+        Tile inBand = tile;
+        inBand.x -= left;
+        inBand.y -= top;
+        if (band && band->width() >= inBand.x + inBand.width && band->height() >= inBand.y + inBand.height)
+            std::tie(tile.pixels, tile.opaque) = cut(band->pixelRows(), band->rowStride(), inBand);
     }
 }
 
@@ -207,14 +242,14 @@ WindowPainter::Update WindowPainter::update(View& root, double scale, const Repa
         }
         if (update.everything) {
             if (!painting.empty())
-                paintWhole(root, layer, painting);
+                paintTogether(root, layer, painting);
             for (std::size_t index = 0; index < count; ++index)
                 update.repainted[layer].push_back(index);
             continue;
         }
-        // Many tiles at once cost less in one pass over the layer.
-        if (painting.size() * 2 > count) {
-            paintWhole(root, layer, painting);
+        // Tiles that fill most of the band they span cost less in one pass over it.
+        if (painting.size() > 1 && fillsMostOfTheirBand(painting, columns)) {
+            paintTogether(root, layer, painting);
         } else {
             for (std::size_t index : painting)
                 paintTile(root, layer, tiles[index]);

@@ -63,8 +63,8 @@ public:
 
 private:
     void paintTile(View& root, std::size_t layer, Tile& tile);
-    // Paints the layer in one pass and cuts these tiles out of it.
-    void paintWhole(View& root, std::size_t layer, const std::vector<std::size_t>& indices);
+    // Paints the part of the layer these tiles span in one pass and cuts them out of it.
+    void paintTogether(View& root, std::size_t layer, const std::vector<std::size_t>& indices);
     bool coveredAbove(std::size_t layer, std::size_t index) const;
     // What the opaque pictures of subtrees hide of the views painted before them.
     void coverWithOpaquePictures();
