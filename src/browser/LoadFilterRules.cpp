@@ -41,7 +41,8 @@ browser::CommandOrigin navigationOrigin(
 bool LoadFilter::routeCommand(const loadfilter::Load& load)
 {
     if (load.pane
-        && m_host.takesCommand(load.number, load.address, navigationOrigin(m_host.readingList().isRSSActivated(load.number), load.webView, load.request, load.navigationType)))
+        && m_host.takesCommand(load.number, load.address,
+            navigationOrigin(m_host.readingList().isRSSActivated(load.number), load.webView, load.request, load.navigationType)))
         m_host.processURL(load.address);
     return false;
 }

@@ -88,8 +88,7 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     stretchWidth(none);
 
     Rect segments = layout.pad ? Rect(109, 320, W - 218, 30) : Rect(5, 320, W - 10, 30);
-    auto control = tree.outlet(
-        "launcherControl", std::make_shared<SegmentedControl>(Launcher::segmentTitles(), segments), panel);
+    auto control = tree.outlet("launcherControl", std::make_shared<SegmentedControl>(Launcher::segmentTitles(), segments), panel);
     control->setSelectedSegmentIndex(0);
     // The phone's launcher places its segments itself for each orientation.
     if (layout.pad)

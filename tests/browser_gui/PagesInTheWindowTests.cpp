@@ -474,8 +474,9 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     open(1, "/greeting.html");
     c().webPanes().setCurrentPaneNumber(1);
     c().pressHaloCommand("transDEKey");
-    ASSERT_TRUE(waitFor(
-        [&] { return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
+    }));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
     EXPECT_NE(text.find("Fair"), std::string::npos) << "each text node is translated on its own: " << text;
@@ -499,8 +500,9 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
     open(1, "/long.html");
     c().webPanes().setCurrentPaneNumber(1);
     c().pressHaloCommand("transDEKey");
-    ASSERT_TRUE(waitFor(
-        [&] { return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
+    }));
     auto shown = ToastManager::sharedManager().shownButtons();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& button) {
         return button->notification()->description() == "This page (or part of it) is too long to translate; that part stays as it is.";
@@ -516,7 +518,9 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     lumorandeGlobals().firstTranslationLanguage = "en";
     open(1, "/house.html");
     c().webPanes().setCurrentPaneNumber(1);
-    auto translated = [&] { return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating(); };
+    auto translated = [&] {
+        return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
+    };
     c().pressHaloCommand("transESKey");
     ASSERT_TRUE(waitFor(translated, 90));
     std::string text = evaluate(1, "document.body.innerText");
