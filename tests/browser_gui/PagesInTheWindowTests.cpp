@@ -229,7 +229,7 @@ protected:
         ASSERT_TRUE(window);
         backend->show(window);
         ASSERT_TRUE(delegate.value()->viewController());
-        screen = std::make_unique<testsupport::MainScreenUnderTest>(delegate.value()->viewController());
+        screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate.value());
         c().networkMonitor().setConnected(true);
         if (c().launcher().isVisible())
             c().launcher().hideLauncher(false);

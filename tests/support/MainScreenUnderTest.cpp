@@ -55,10 +55,6 @@ MainScreenUnderTest::MainScreenUnderTest() : m_controller(std::make_shared<Lumor
     m_controller->view();
 }
 
-MainScreenUnderTest::MainScreenUnderTest(std::shared_ptr<LumorandeViewController> shown) : m_controller(std::move(shown))
-{
-}
-
 MainScreenUnderTest::MainScreenUnderTest(LumorandeAppDelegate& launched) : m_controller(launched.viewController())
 {
 }

@@ -64,8 +64,6 @@ namespace testsupport {
 class MainScreenUnderTest {
 public:
     MainScreenUnderTest();
-    // The main screen the application built and shows in its window.
-    explicit MainScreenUnderTest(std::shared_ptr<LumorandeViewController> shown);
     // Built the same way, writing down the construction steps whose order matters as they
     // run: each library row built ("row bookmarks_table while booting") and the session
     // restore ("restore with the library open").
@@ -102,8 +100,6 @@ public:
     // takes an outlet of this name (binding nothing to it).
     bool hasAction(const std::string& name) const;
     bool acceptsOutlet(const std::string& name);
-    // The view or control the interface names so ("scribelTitle", "webView3"), null when
-    // it has none.
     // Where the screen's command sheets report the row a person chose.
     std::function<void(const CommandSheet&, int)> sheetCommandHandler() const;
 
