@@ -13,7 +13,8 @@ std::atomic<int> s_live { 0 };
 
 AnimationThread::AnimationThread(std::function<void()> frame, double framesPerSecond)
     : m_frame(std::move(frame)),
-      m_framesPerSecond(framesPerSecond)
+      m_framesPerSecond(framesPerSecond),
+      m_frameDue(platform::Clock::current().now())
 {
     ++s_live;
     m_thread = std::thread([this] { run(); });
@@ -73,9 +74,13 @@ bool AnimationThread::sleepOnePeriod()
         m_wake.wait_for(lock, std::chrono::duration<double>(period), [this] { return m_stopRequested; });
         return !m_stopRequested;
     }
-    // Virtual time moves only when a test advances it; look at it often.
-    const double wakeAt = clock.now() + period;
-    while (!m_stopRequested && platform::Clock::current().now() < wakeAt)
+    // Virtual time moves only when a test advances it; look at it often. The next frame is
+    // due a period after the last one was due, not a period after this thread got round to
+    // reading the clock: held up in between, it would read a clock already moved on and miss
+    // a frame the test has advanced to. A thread more than a period behind starts afresh.
+    const double now = clock.now();
+    m_frameDue = now - m_frameDue < 2 * period ? m_frameDue + period : now + period;
+    while (!m_stopRequested && platform::Clock::current().now() < m_frameDue)
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stopRequested; });
     return !m_stopRequested;
 }

@@ -5,7 +5,8 @@
 // rate anew each time. Stopping wakes it at once; destruction stops it and waits for it,
 // so no frame is handed over once its owner is gone.
 //
-// Under a virtual clock the sleep follows the virtual time that tests advance.
+// Under a virtual clock the sleep follows the virtual time that tests advance, and frames
+// keep to their schedule: each is due one period after the one before was due.
 
 #include <atomic>
 #include <condition_variable>
@@ -38,6 +39,8 @@ private:
 
     std::function<void()> m_frame;
     std::atomic<double> m_framesPerSecond;
+    // Under a virtual clock: when the frame last handed over was due (the thread's own).
+    double m_frameDue { 0 };
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopRequested { false };

@@ -162,6 +162,24 @@ TEST(AvatarViews, CloseButtonTellsOnlyADelegateThatListens)
     screen.project->didPressReplayTTSButton(); // no delegate: nothing happens
 }
 
+// Frames keep to their schedule: a clock moved on by two periods at once brings the two
+// frames due meanwhile, whenever the thread gets round to reading it.
+TEST(AvatarViews, AnimationFramesKeepToTheirSchedule)
+{
+    testsupport::VirtualTime time;
+    int frames = 0;
+    avatar::AnimationThread thread([&frames] { ++frames; }, 6.0);
+    auto waitForFrames = [&frames](int count) {
+        for (int turn = 0; turn < 200 && frames < count; ++turn)
+            RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
+        return frames >= count;
+    };
+    ASSERT_TRUE(waitForFrames(1)); // the first frame comes at once
+
+    time.advance(2.0 / 6);
+    EXPECT_TRUE(waitForFrames(3)) << frames << " frames";
+}
+
 TEST(AvatarViews, AnimationThreadHandsFramesOverAndStopsWithItsAvatar)
 {
     AvatarOnScreen screen;
