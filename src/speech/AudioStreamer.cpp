@@ -536,13 +536,16 @@ void AudioStreamer::playOut()
 
 bool AudioStreamer::startQueue()
 {
+    // Started before the queue is: its thread may report it running, and the sound be heard,
+    // before start() returns here.
+    m_started = true;
     OSStatus status = m_audioQueue->start();
     if (status != noErr) {
         platform::log(statusLine("AudioQueueStart", status));
+        m_started = false;
         m_failed = true;
         return false;
     }
-    m_started = true;
     return true;
 }
 
@@ -597,12 +600,19 @@ void AudioStreamer::stop()
     closeStreamFromAnyThread();
     if (m_finished)
         return;
-    if (m_started) {
-        {
-            std::lock_guard lock(m_mutex2);
+    bool started = false;
+    {
+        // Asked under the lock the queue is started under: a stop that comes while the queue
+        // starts waits for the start and stops the started queue, instead of taking the sound
+        // for one that never started (and reporting a second start).
+        std::lock_guard lock(m_mutex2);
+        started = m_started;
+        if (started) {
             m_finished = true;
             (void)m_audioQueue->stop(true);
         }
+    }
+    if (started) {
         std::lock_guard lock(m_mutex);
         m_cond.notify_all();
         return;
