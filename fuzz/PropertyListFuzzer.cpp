@@ -1,5 +1,6 @@
-// XML property lists from anywhere (bundle lists, user defaults). What reads must write
-// and read back to the same value.
+// XML property lists from anywhere (bundle lists, user defaults). What reads must write,
+// read back and write again to the same text. (The text, not the values, is compared: a
+// real "nan" reads back as NaN, which equals nothing, itself included.)
 
 #include "FuzzInput.h"
 
@@ -21,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written.ok())
         return 0; // a value the format cannot carry back (text with control characters)
     platform::Value again;
-    if (!platform::PropertyList::parse(*written, again).ok() || !(again == root))
+    if (!platform::PropertyList::parse(*written, again).ok())
+        std::abort();
+    auto rewritten = platform::PropertyList::serialize(again);
+    if (!rewritten.ok() || *rewritten != *written)
         std::abort();
     return 0;
 }

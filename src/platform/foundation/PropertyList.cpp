@@ -64,6 +64,9 @@ std::string formatDate(Date date)
     std::tm parts {};
     if (!::gmtime_r(&seconds, &parts))
         return {};
+    // The form has room for four digits of year; anything else could not be read back.
+    if (parts.tm_year < -1900 || parts.tm_year > 9999 - 1900)
+        return {};
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
         parts.tm_min, parts.tm_sec);
@@ -76,6 +79,9 @@ bool parseDate(std::string_view text, Date& out)
     if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != 'Z')
         return false;
     auto number = [&](std::size_t at, std::size_t length, int& value) {
+        // Digits only: no sign.
+        if (text[at] < '0' || text[at] > '9')
+            return false;
         auto [end, error] = std::from_chars(text.data() + at, text.data() + at + length, value);
         return error == std::errc() && end == text.data() + at + length;
     };

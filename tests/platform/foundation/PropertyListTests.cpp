@@ -123,6 +123,7 @@ TEST(PropertyList, ReportsWhatAndWhereForBadInput)
         { "<plist><real>1,5</real></plist>", Status::BadValue, 1 },
         { "<plist><date>2012-05-01 10:20:30</date></plist>", Status::BadValue, 1 },
         { "<plist><date>2012-13-01T10:20:30Z</date></plist>", Status::BadValue, 1 },
+        { "<plist><date>-999-01-01T-1:00:00Z</date></plist>", Status::BadValue, 1 },
         { "<plist><data>@@@@</data></plist>", Status::BadValue, 1 },
         { "<plist><data>QQ==QQ==</data></plist>", Status::BadValue, 1 },
         { "<plist><float>1</float></plist>", Status::UnexpectedElement, 1 },
@@ -173,6 +174,8 @@ TEST(PropertyList, RefusesToWriteWhatCannotBeReadBack)
         Value(std::string("nul \0 inside", 13)),
         Value(std::string("surrogate \xed\xa0\x80")),
         Value(Dictionary { { std::string("key\x01"), Value(1) } }),
+        Value(Date { -62167219201.0 }), // a second before the year 0000
+        Value(Date { 253402300800.0 }), // the year 10000
     };
     for (const Value& value : cases) {
         auto text = PropertyList::serialize(value);
