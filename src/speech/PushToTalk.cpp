@@ -26,6 +26,7 @@ using platform::format;
 namespace {
 
 constexpr const char* kPushToTalkTitle = "Talk";
+constexpr const char* kNoDialogBotNotice = "Only your words are shown: a dialog bot needs the setting speech.dialog_host.";
 constexpr double kBargraphInterval = 0.05;
 constexpr double kLiftDelay = 0.3;
 // The level bar: where it starts, its full width and its height while it shows.
@@ -184,6 +185,31 @@ void PushToTalk::startASR()
         if (auto self = weak.lock())
             self->recordingCompletedWithCode(code);
     });
+    m_canAutoStart = false;
+    m_canAutoStop = m_handsfreeMode;
+    m_autoStopTimer.reset();
+}
+
+void PushToTalk::autoStopTimer(const platform::Timer* timer)
+{
+    // A timer that has been replaced or dropped meanwhile ends nothing.
+    if (!timer || timer != m_autoStopTimer.get())
+        return;
+    if (m_canAutoStop && m_recorder && m_recorder->isRecording())
+        m_recorder->stopRecording();
+    m_autoStopTimer.reset();
+}
+
+void PushToTalk::setAutoStopTimer(double seconds)
+{
+    auto timer = std::make_shared<platform::Timer>();
+    timer->start(seconds, platform::RunLoop::Repeats::No, [weak = weak_from_this(), fired = std::weak_ptr<platform::Timer>(timer)] {
+        auto self = weak.lock();
+        auto firedTimer = fired.lock();
+        if (self && firedTimer)
+            self->autoStopTimer(firedTimer.get());
+    });
+    m_autoStopTimer = std::move(timer);
 }
 
 void PushToTalk::startListening()
@@ -191,10 +217,7 @@ void PushToTalk::startListening()
     makeParts();
     if (m_recorder->isListening() || m_host->isSpeaking())
         return;
-    using namespace platform::audio;
-    OSStatus status = AudioSession::shared().setCategory(kAudioSessionCategory_RecordAudio);
-    if (status != noErr)
-        platform::log(format("Unable to set audio session category: 0x%x", static_cast<long long>(std::uint32_t(status))));
+    (void)m_host->setAudioSessionCategory(platform::audio::kAudioSessionCategory_RecordAudio);
     m_recorder->startListening(m_listener);
 }
 
@@ -218,7 +241,8 @@ void PushToTalk::recordingCompletedWithCode(int code)
     if (audio.empty())
         return finish(std::string("Nothing was recorded."));
     m_ASRinProgress = true;
-    if (m_dialogMode && m_handsfreeMode)
+    // The spoken dialog needs a bot; without one the words are recognised and shown.
+    if (m_dialogMode && m_handsfreeMode && SpeechPlatform::hasDialogBot())
         m_fastDialogSession->startSession_format_delegate(audio, m_host->audioFormat(), m_listener);
     else
         m_asrSession->recognizeAudioData_delegate(audio, m_listener);
@@ -244,11 +268,20 @@ void PushToTalk::listeningStoppedWithCode(int code)
 void PushToTalk::asrSession_recognitionCompletedWithStatus_andText(int status, const std::string& text)
 {
     if (status == 0 && !text.empty()) {
+        m_lastASRResult = text;
         m_host->showNotice(format("You said: %@", text));
         // In dialog mode the words are the question to the bot; the turn ends with its reply.
         if (auto dialog = m_dialogMode ? m_dialogSession : nullptr) {
-            dialog->startDialog_delegate(text, m_listener);
-            return;
+            if (SpeechPlatform::hasDialogBot()) {
+                dialog->startDialog_delegate(text, m_listener);
+                return;
+            }
+            // Without a bot the words were still heard: the turn ends well, and the
+            // missing setting is named once rather than at every turn.
+            if (!m_saidNoDialogBot) {
+                m_saidNoDialogBot = true;
+                m_host->showNotice(kNoDialogBotNotice);
+            }
         }
         endTurn();
         return;
@@ -313,6 +346,10 @@ void PushToTalk::pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, 
     m_host->speakDialogReply(sender, *reply);
 }
 
+void PushToTalk::setStatusString_category(const std::string&, int)
+{
+}
+
 void PushToTalk::vemiAlarmFired(const std::string& alarm)
 {
     platform::log(format("Alarm Fired: %@", alarm));
@@ -327,10 +364,12 @@ void PushToTalk::playbackCompletedWithCode(int code)
 {
     if (code == 0) {
         platform::log("Playback Completed");
+        setStatusString_category("Playback Completed", 0);
         if (auto* avatar = m_host->avatar())
             avatar->recenter(false);
     } else {
         platform::log("Playback Canceled");
+        setStatusString_category("Playback Canceled", 0);
     }
     // Either way nothing is spoken any more.
     m_host->setSpeaking(false);

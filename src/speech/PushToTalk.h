@@ -5,8 +5,10 @@
 // recording stops, is encoded as Speex and goes to the speech platform's recognition,
 // whose text shows as a pop-up. In dialog mode (the mode the screen starts in) that text
 // is then the question to the platform's dialog bot, whose reply shows as a pop-up and is
-// spoken like a read-aloud part. Hands-free dialog takes the spoken dialog instead: one
-// exchange answers the recording with a reply text and a sound, which the player plays.
+// spoken like a read-aloud part; with no dialog bot set (SpeechPlatform::hasDialogBot) the
+// text alone shows, and the first such turn says what the bot needs. Hands-free dialog
+// with a bot takes the spoken dialog instead: one exchange answers the recording with a
+// reply text and a sound, which the player plays.
 // The microphone is closed again as soon as a recording has ended.
 //
 // It owns the recorder, its encoder, the reply's player, the recognition and spoken-dialog
@@ -16,6 +18,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +59,9 @@ public:
     virtual void speakDialogReply(DialogSession* sender, const std::string& reply) = 0;
     // A pop-up notification under the screen's alert title.
     virtual void showNotice(const std::string& text) = 0;
+    // The application's audio session takes `category` (a four-character code); false
+    // when it refused.
+    virtual bool setAudioSessionCategory(std::uint32_t category) = 0;
 };
 
 class PushToTalk : public std::enable_shared_from_this<PushToTalk> {
@@ -79,6 +85,13 @@ public:
     void startButtonLiftedDelayed();
     void startASR();
     void startListening();
+    // The hands-free auto-stop: `timer` fires this; only the current timer stops the
+    // recording, and only when the turn may stop by itself (canAutoStop).
+    void autoStopTimer(const platform::Timer* timer);
+    // Arms the auto-stop timer `seconds` from now, replacing one that runs. Nothing in the
+    // screen arms it yet; a recording that starts drops it.
+    void setAutoStopTimer(double seconds);
+    const platform::Timer* currentAutoStopTimer() const { return m_autoStopTimer.get(); }
 
     // What the recorder, the player and the sessions report.
     void recordingCompletedWithCode(int code);
@@ -88,6 +101,8 @@ public:
     void fastDialogSession_completedWithCode_text_audioData(
         int code, const std::optional<std::string>& text, const platform::Data& audioData);
     void pushToTalkDialogCompletedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& reply);
+    // The recognition screen's status line; this screen shows none.
+    void setStatusString_category(const std::string& status, int category);
     // The dialog bot's own notices; the platform sends them to no client of ours.
     void vemiAlarmFired(const std::string& alarm);
     void vemiReplyPosted(const std::string& reply);
@@ -108,11 +123,29 @@ public:
     // How long the current (or last) recording has run.
     long recordedMilliseconds() const;
     // From the button's release until the recognition or the dialog has answered.
-    bool isRecognizing() const { return m_ASRinProgress; }
+    bool ASRinProgress() const { return m_ASRinProgress; }
+    // The sessions: recognition (made when the button is first held), the spoken dialog
+    // and the text dialog that puts recognised words to the bot.
+    const std::shared_ptr<ASRSession>& asrSession() const { return m_asrSession; }
+    const std::shared_ptr<FastDialogSession>& fastDialogSession() const { return m_fastDialogSession; }
+    const std::shared_ptr<DialogSession>& dialogSession() const { return m_dialogSession; }
+    // Repeats while the button is held, moving the level bar.
+    const platform::Timer* bargraphTimer() const { return m_bargraphTimer.get(); }
+    // The spoken dialog's reply text, kept while its sound is fetched.
+    const std::string& lastDialogResult() const { return m_lastDialogResult; }
+    // A recording starts once the reply that plays has ended.
+    bool startRecordingAfterPlayerStops() const { return m_startRecordingAfterPlayerStops; }
     bool dialogMode() const { return m_dialogMode; }
     void setDialogMode(bool on) { m_dialogMode = on; }
     bool handsfreeMode() const { return m_handsfreeMode; }
     void setHandsfreeMode(bool on) { m_handsfreeMode = on; }
+    // Hands-free flags: whether a turn may start and stop by itself, and whether the
+    // microphone may be opened while a reading plays. All start off.
+    bool canAutoStart() const { return m_canAutoStart; }
+    bool canAutoStop() const { return m_canAutoStop; }
+    bool allowASRWhenPlayingTTS() const { return m_allowASRWhenPlayingTTS; }
+    // The words the last recognition heard.
+    const std::string& lastASRResult() const { return m_lastASRResult; }
 
 private:
     class Listener;
@@ -137,6 +170,13 @@ private:
     bool m_startRecordingAfterPlayerStops { false };
     bool m_handsfreeMode { false };
     bool m_dialogMode { true };
+    bool m_canAutoStart { false };
+    bool m_canAutoStop { false };
+    bool m_allowASRWhenPlayingTTS { false };
+    std::shared_ptr<platform::Timer> m_autoStopTimer;
+    std::string m_lastASRResult;
+    // Dialog mode with no dialog bot has been explained.
+    bool m_saidNoDialogBot { false };
     // The spoken dialog's reply text, kept while its sound is fetched.
     std::string m_lastDialogResult;
 };

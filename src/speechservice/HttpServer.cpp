@@ -1,6 +1,7 @@
 #include "speechservice/HttpServer.h"
 
 #include "speechservice/LoopbackGuard.h"
+#include "speechservice/PeerProcess.h"
 
 #include "platform/foundation/Text.h"
 
@@ -11,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -22,6 +24,11 @@ struct HttpServer::Connection {
     int fd { -1 };
     std::thread thread;
     std::atomic<bool> finished { false };
+    // The peer's socket, when the kernel's table lists it.
+    std::optional<std::uint64_t> inode;
+    bool fromApplication { false };
+    // Another process's connection, once counted against it (0: a process not found).
+    std::optional<pid_t> countedAgainst;
 };
 
 std::string_view reasonPhrase(int status)
@@ -104,7 +111,12 @@ std::optional<const char*> parseRequestHead(std::string_view head, HttpRequest& 
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0)
             return "malformed header field\n";
-        request.headers[platform::text::toLowerASCII(std::string(line.substr(0, colon)))] = std::string(trimmed(line.substr(colon + 1)));
+        std::string name = platform::text::toLowerASCII(std::string(line.substr(0, colon)));
+        // Two Host fields name two servers: which one a guard reads and which one a proxy
+        // or the handler reads could differ, so the request is not judged at all.
+        if (name == "host" && request.headers.contains(name))
+            return "more than one Host field\n";
+        request.headers[std::move(name)] = std::string(trimmed(line.substr(colon + 1)));
     }
     return std::nullopt;
 }
@@ -260,20 +272,54 @@ void HttpServer::acceptLoop()
         const auto sendMs = m_deadlines.send.count();
         timeval sendTimeout { time_t(sendMs / 1000), suseconds_t(sendMs % 1000 * 1000) };
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
-        std::lock_guard lock(m_mutex);
-        if (m_connections.size() >= kMaxConnections) {
-            HttpResponder(fd).send(503, "text/plain", "busy\n");
-            ::close(fd);
-            continue;
-        }
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
+        // Only the application's own files are read here; which other process a
+        // connection is from is found on the connection's thread.
+        connection->inode = PeerProcess::socketInode(fd);
+        connection->fromApplication = connection->inode && PeerProcess::holds(m_applicationProcess, *connection->inode);
+        std::unique_lock lock(m_mutex);
+        const auto others = std::size_t(std::count_if(
+            m_connections.begin(), m_connections.end(), [](const std::shared_ptr<Connection>& open) { return !open->fromApplication; }));
+        const bool room
+            = m_connections.size() < kMaxConnections && (connection->fromApplication || others < kMaxConnections - kReservedForApplication);
+        if (!room) {
+            lock.unlock();
+            refuseAsBusy(fd);
+            continue;
+        }
         m_connections.push_back(connection);
         connection->thread = std::thread([this, connection] {
-            serve(connection);
+            if (connection->fromApplication || admitPeer(*connection))
+                serve(connection);
+            else
+                HttpResponder(connection->fd).send(503, "text/plain", "busy\n");
             connection->finished = true;
         });
     }
+}
+
+void HttpServer::refuseAsBusy(int fd)
+{
+    HttpResponder(fd).send(503, "text/plain", "busy\n");
+    ::close(fd);
+}
+
+bool HttpServer::admitPeer(Connection& connection)
+{
+    std::optional<pid_t> holder = connection.inode ? PeerProcess::holderOf(*connection.inode) : std::nullopt;
+    std::lock_guard lock(m_mutex);
+    if (holder == m_applicationProcess) {
+        connection.fromApplication = true;
+        return true;
+    }
+    const pid_t peer = holder.value_or(0);
+    const auto held = std::count_if(m_connections.begin(), m_connections.end(),
+        [peer](const std::shared_ptr<Connection>& open) { return open->countedAgainst == peer; });
+    if (std::size_t(held) >= kMaxConnectionsPerPeer)
+        return false;
+    connection.countedAgainst = peer;
+    return true;
 }
 
 void HttpServer::serve(const std::shared_ptr<Connection>& connection)
@@ -282,9 +328,9 @@ void HttpServer::serve(const std::shared_ptr<Connection>& connection)
     HttpResponder responder(fd);
     std::string received;
     char buffer[8192];
-    // One deadline for the whole request: a sender that trickles a byte at a time does
-    // not hold its slot any longer than one that sends nothing.
-    const auto deadline = std::chrono::steady_clock::now() + m_deadlines.request;
+    // One deadline for the head and one for the body: a sender that trickles a byte at a
+    // time does not hold its slot any longer than one that sends nothing.
+    auto deadline = std::chrono::steady_clock::now() + m_deadlines.head;
     auto readMore = [&]() -> ReadOutcome {
         ssize_t count;
         do {
@@ -363,6 +409,7 @@ void HttpServer::serve(const std::shared_ptr<Connection>& connection)
         if (::send(fd, interim.data(), interim.size(), MSG_NOSIGNAL) < 0)
             return;
     }
+    deadline = std::chrono::steady_clock::now() + m_deadlines.body;
     while (received.size() - headEnd - 4 < bodyLength) {
         ReadOutcome outcome = readMore();
         if (outcome == ReadOutcome::TimedOut)

@@ -1,6 +1,7 @@
 #include "speechservice/PlatformService.h"
 
 #include "speechservice/LoopbackGuard.h"
+#include "speechservice/SpeexUpload.h"
 
 #include "platform/foundation/Text.h"
 
@@ -61,10 +62,11 @@ std::string queryValue(std::string_view query, std::string_view name)
 
 }
 
-PlatformService::PlatformService(ServiceConfig config, SoundStore& sounds, Synthesizer& synthesizer)
+PlatformService::PlatformService(ServiceConfig config, SoundStore& sounds, Synthesizer& synthesizer, Recognizer& recognizer)
     : m_config(std::move(config)),
       m_sounds(sounds),
-      m_synthesizer(synthesizer)
+      m_synthesizer(synthesizer),
+      m_recognizer(recognizer)
 {
 }
 
@@ -87,7 +89,7 @@ void PlatformService::handle(const HttpRequest& request, HttpResponder& responde
     }
     if (path == "/quendaPlatica/servlet/quendaPlatica" || path == "/quendaServer/servlet/quendaServer"
         || path == "/RecServer/servlet/recservlet") {
-        refuseServlet(request, responder);
+        handleServlet(request, responder);
         return;
     }
     responder.send(404, "text/plain", "not found\n");
@@ -120,10 +122,15 @@ void PlatformService::handleMessage(const HttpRequest& request, HttpResponder& r
     }
     if (code == kSetLanguage) {
         std::size_t bar = payload.find('|');
-        if (bar == std::string_view::npos || !isIssued(payload.substr(0, bar)))
+        if (bar == std::string_view::npos || !isIssued(payload.substr(0, bar))) {
             responder.send(403, "text/plain", "unknown connection id\n");
-        else
-            responder.send(200, "text/plain", "language set");
+            return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_languages[std::string(payload.substr(0, bar))] = std::string(payload.substr(bar + 1, kMaxLanguageLength));
+        }
+        responder.send(200, "text/plain", "language set");
         return;
     }
     if (code == kTextToSpeechFormat0 || code == kTextToSpeechFormat1) {
@@ -133,6 +140,8 @@ void PlatformService::handleMessage(const HttpRequest& request, HttpResponder& r
     if (code == kFastDialogResult || code == kRecognitionResult) {
         if (!payload.starts_with('A') || !isIssued(payload.substr(1)))
             responder.send(403, "text/plain", "unknown connection id\n");
+        else if (code == kRecognitionResult)
+            responder.send(200, "text/plain", takeRecognitionReply(payload.substr(1)));
         else
             responder.send(200, "text/plain", kNotRecognized);
         return;
@@ -270,7 +279,7 @@ void PlatformService::streamSound(const HttpRequest& request, HttpResponder& res
     }
 }
 
-void PlatformService::refuseServlet(const HttpRequest& request, HttpResponder& responder)
+void PlatformService::handleServlet(const HttpRequest& request, HttpResponder& responder)
 {
     if (request.method != "POST") {
         responder.send(405, "text/plain", "POST only\n");
@@ -293,7 +302,7 @@ void PlatformService::refuseServlet(const HttpRequest& request, HttpResponder& r
         return;
     }
     // A recorded sound: "<length>*" then that many bytes (after "<id>&<language>&" for
-    // the spoken dialog). It is taken and forgotten; its result recognises nothing.
+    // the spoken dialog).
     std::string_view upload = request.body;
     if (request.path == "/quendaServer/servlet/quendaServer") {
         std::size_t second = upload.find('&', upload.find('&') + 1);
@@ -309,7 +318,59 @@ void PlatformService::refuseServlet(const HttpRequest& request, HttpResponder& r
         responder.send(400, "text/plain", "malformed sound upload\n");
         return;
     }
+    // The spoken dialog's recording is taken and forgotten: with no dialog bot its
+    // result says nothing was recognised.
+    if (request.path == "/quendaServer/servlet/quendaServer") {
+        responder.send(200, "text/plain", "OK");
+        return;
+    }
+    recognizeUpload(connectionId, upload.substr(star + 1), responder);
+}
+
+void PlatformService::recognizeUpload(const std::string& connectionId, std::string_view speex, HttpResponder& responder)
+{
+    // Whatever happens to this recording, an earlier one's words are not its result.
+    std::string language;
+    {
+        std::lock_guard lock(m_mutex);
+        m_recognised.erase(connectionId);
+        if (auto found = m_languages.find(connectionId); found != m_languages.end())
+            language = found->second;
+    }
+    auto samples = decodeSpeexUpload(speex);
+    if (!samples.ok()) {
+        responder.send(400, "text/plain", samples.error().localizedDescription() + "\n");
+        return;
+    }
+    Recognizer::Answer answer = m_recognizer.recognize(language, samples.value());
+    switch (answer.outcome) {
+    case Recognizer::Outcome::Busy:
+        responder.send(503, "text/plain", "too many recordings at once\n");
+        return;
+    case Recognizer::Outcome::Failed:
+        responder.send(500, "text/plain", "the recognition model could not be loaded\n");
+        return;
+    case Recognizer::Outcome::Recognised: {
+        std::lock_guard lock(m_mutex);
+        if (isIssuedLocked(connectionId))
+            m_recognised[connectionId] = "recognized__" + answer.text + "::" + m_recognizer.languageFor(language);
+        break;
+    }
+    case Recognizer::Outcome::NotRecognised:
+        break;
+    }
     responder.send(200, "text/plain", "OK");
+}
+
+std::string PlatformService::takeRecognitionReply(std::string_view connectionId)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_recognised.find(connectionId);
+    if (found == m_recognised.end())
+        return std::string(kNotRecognized);
+    std::string reply = std::move(found->second);
+    m_recognised.erase(found);
+    return reply;
 }
 
 std::string PlatformService::issueConnectionId()
@@ -322,7 +383,10 @@ std::string PlatformService::issueConnectionId()
     m_issueOrder.push_back(identifier);
     // The oldest ids are forgotten first; an application keeps one for its whole life.
     while (m_issueOrder.size() > kMaxConnectionIds) {
-        m_issued.erase(m_issueOrder.front());
+        const std::string& oldest = m_issueOrder.front();
+        m_languages.erase(oldest);
+        m_recognised.erase(oldest);
+        m_issued.erase(oldest);
         m_issueOrder.pop_front();
     }
     return identifier;
@@ -331,6 +395,11 @@ std::string PlatformService::issueConnectionId()
 bool PlatformService::isIssued(std::string_view connectionId) const
 {
     std::lock_guard lock(m_mutex);
+    return isIssuedLocked(connectionId);
+}
+
+bool PlatformService::isIssuedLocked(std::string_view connectionId) const
+{
     return !connectionId.empty() && m_issued.contains(connectionId);
 }
 

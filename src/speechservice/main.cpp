@@ -1,4 +1,5 @@
-// tellora-speech: the application's own speech platform. The application starts it when
+// tellora-speech: the application's own speech platform: it speaks texts and recognises
+// recorded speech. The application starts it when
 // its speech host setting says "local", writes the configuration on its standard input
 // (see ServiceConfig) and waits for the line "ready <port>" on its standard output. The
 // service listens on 127.0.0.1 only and ends when its standard input ends (the
@@ -8,6 +9,8 @@
 
 #include "speechservice/HttpServer.h"
 #include "speechservice/PlatformService.h"
+#include "speechservice/RecognitionModels.h"
+#include "speechservice/Recognizer.h"
 #include "speechservice/ServiceConfig.h"
 #include "speechservice/ServiceLifetime.h"
 #include "speechservice/SoundStore.h"
@@ -16,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace speechservice;
 
@@ -42,9 +46,13 @@ int main()
     if (auto started = synthesizer.start(); !started.ok())
         return fail(3, "cannot start: " + started.error().localizedDescription());
     SoundStore sounds(config.value().soundsFolder);
-    PlatformService service(config.value(), sounds, synthesizer);
+    // The models are looked for at each start, and loaded only when a recording comes.
+    Recognizer recognizer(findRecognitionModels(std::string(kSystemModelsFolder)));
+    PlatformService service(config.value(), sounds, synthesizer, recognizer);
     HttpServer server([&service](const HttpRequest& request, HttpResponder& responder) { service.handle(request, responder); });
     server.requireSecret(config.value().secret);
+    // The application that started the service is the one it keeps slots for.
+    server.setApplicationProcess(::getppid());
     auto port = server.start();
     if (!port.ok())
         return fail(4, "cannot listen: " + port.error().localizedDescription());

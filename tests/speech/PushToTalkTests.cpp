@@ -106,14 +106,14 @@ TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShow
     EXPECT_EQ(talking.levelMeter()->frame().size.width, 0);
     EXPECT_TRUE(talking.isRecording()) << "the recording goes on for 0.3 seconds";
     platform::RunLoop::main()->advance(0.3);
-    EXPECT_TRUE(talking.isRecognizing());
+    EXPECT_TRUE(talking.ASRinProgress());
     f.microphone->push(tone(800));
 
     ASSERT_TRUE(runUntil([&] { return !f.notices().empty(); }));
     EXPECT_EQ(f.notices().back(), "Hola, amigo");
     EXPECT_TRUE(f.microphone->wasClosed()) << "the microphone is let go once the recording ended";
     EXPECT_EQ(f.title(), "Talk");
-    EXPECT_FALSE(talking.isRecognizing());
+    EXPECT_FALSE(talking.ASRinProgress());
     ASSERT_TRUE(runUntil([&] { return !f.screen.readAloud().isSpeaking(); }));
     EXPECT_GE(f.loudspeaker->samples().size(), 18u * 1152) << "the reply's sound played";
 
@@ -152,7 +152,7 @@ TEST(PushToTalk, WithoutAMicrophoneItSaysSoAndTheButtonComesBack)
     f.lift();
     platform::RunLoop::main()->advance(0.3);
     EXPECT_EQ(f.title(), "Talk");
-    EXPECT_FALSE(f.talking().isRecognizing());
+    EXPECT_FALSE(f.talking().ASRinProgress());
     EXPECT_EQ(f.peer.server.requests().size(), 0u) << "nothing went to the platform";
 }
 
@@ -174,17 +174,18 @@ TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShow
         SCOPED_TRACE(c.name);
         PushToTalkFixture f;
         auto& talking = f.talking();
-        // The modes the main screen starts in.
+        // The modes and flags the main screen starts with.
         EXPECT_TRUE(talking.dialogMode());
-        EXPECT_FALSE(talking.handsfreeMode());
+        EXPECT_FALSE(talking.handsfreeMode() || talking.canAutoStart() || talking.canAutoStop() || talking.allowASRWhenPlayingTTS());
         talking.setDialogMode(c.dialogMode);
 
         f.talk();
-        ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !talking.isRecognizing(); }));
+        ASSERT_TRUE(runUntil([&] { return f.notices().size() == c.notices.size() && !talking.ASRinProgress(); }));
         ASSERT_TRUE(runUntil([&] { return !f.screen.readAloud().isSpeaking() && f.steps().size() >= c.steps.size(); }));
         EXPECT_EQ(f.notices(), c.notices);
         EXPECT_EQ(f.steps(), c.steps);
         EXPECT_EQ(f.title(), "Talk");
+        EXPECT_EQ(talking.lastASRResult(), "hola amigo");
 
         // The recognition upload: named by the connection id, the Speex data after its length.
         std::string upload;
@@ -203,6 +204,34 @@ TEST(PushToTalk, TheWordsAreRecognisedAndInDialogModePutToTheBotWhoseReplyIsShow
             EXPECT_EQ(parseMessage(f.peer.lastBody(kPage))->payload, "c42|Buenos dias") << "the reply is what is spoken";
             EXPECT_GE(f.loudspeaker->samples().size(), 18u * 1152) << "the reply's sound played";
         }
+    }
+}
+
+TEST(PushToTalk, WithNoDialogBotTheWordsAreShownAndTheMissingSettingNamedOnce)
+{
+    const struct {
+        const char* dialogHost;
+        bool handsFree;
+    } cases[] = { { "", false }, { "local", false }, { "local", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("speech.dialog_host = ") + c.dialogHost + (c.handsFree ? ", hands-free" : ""));
+        PushToTalkFixture f;
+        platform::Settings::set("speech.dialog_host", c.dialogHost);
+        ASSERT_TRUE(f.talking().dialogMode());
+        f.talking().setHandsfreeMode(c.handsFree);
+        const std::vector<std::string> first { "You said: hola amigo",
+            "Only your words are shown: a dialog bot needs the setting speech.dialog_host." };
+        f.talk();
+        ASSERT_TRUE(runUntil([&] { return f.notices().size() == 2 && !f.talking().ASRinProgress(); }));
+        EXPECT_EQ(f.notices(), first);
+        EXPECT_EQ(f.title(), "Talk");
+
+        f.talk();
+        ASSERT_TRUE(runUntil([&] { return f.notices().size() == 3 && !f.talking().ASRinProgress(); }));
+        EXPECT_EQ(f.notices().back(), "You said: hola amigo") << "the setting is named once";
+        EXPECT_EQ(f.peer.lastBody(kDialogServlet), "") << "no question went anywhere";
+        EXPECT_EQ(f.peer.lastBody(kServlet), "") << "nor a recording to a spoken dialog";
+        EXPECT_FALSE(f.screen.readAloud().isSpeaking());
     }
 }
 
@@ -227,7 +256,7 @@ TEST(PushToTalk, AFailedRecognitionOrDialogEndsTheTurnWithANotice)
         f.peer.recognitionAnswers(c.upload, c.result, c.dialog);
         f.talk();
         ASSERT_TRUE(runUntil([&] { return !f.notices().empty() && f.notices().back() == c.notice; })) << f.notices().back();
-        EXPECT_FALSE(f.talking().isRecognizing());
+        EXPECT_FALSE(f.talking().ASRinProgress());
         EXPECT_EQ(f.title(), "Talk");
         EXPECT_FALSE(f.screen.readAloud().isSpeaking()) << "nothing is spoken";
     }
@@ -255,6 +284,50 @@ TEST(PushToTalk, WhileTheSpokenReplyPlaysHoldingTheButtonRecordsNothing)
     f.press();
     EXPECT_EQ(f.title(), "Release to stop...") << "once the reply has ended the button records again";
     EXPECT_TRUE(f.talking().isRecording());
+}
+
+TEST(PushToTalk, OnlyTheCurrentAutoStopTimerEndsARecordingAndOnlyInHandsFreeMode)
+{
+    auto recordsOn = [](PushToTalkFixture& f) {
+        const auto before = f.talking().recordedMilliseconds();
+        f.microphone->push(tone(800));
+        return runUntil([&] { return f.talking().recordedMilliseconds() > before; }) && f.talking().isRecording();
+    };
+    {
+        SCOPED_TRACE("outside hands-free mode");
+        PushToTalkFixture f;
+        auto& talking = f.talking();
+        talking.setAutoStopTimer(5);
+        f.press();
+        EXPECT_FALSE(talking.currentAutoStopTimer()) << "a timer left from an earlier turn goes when a recording starts";
+        EXPECT_FALSE(talking.canAutoStop());
+
+        talking.setAutoStopTimer(1);
+        platform::RunLoop::main()->advance(1);
+        EXPECT_TRUE(recordsOn(f)) << "a recording that may not stop by itself goes on";
+        EXPECT_FALSE(talking.currentAutoStopTimer()) << "the timer is dropped all the same";
+    }
+    {
+        SCOPED_TRACE("in hands-free mode");
+        PushToTalkFixture f;
+        auto& talking = f.talking();
+        talking.setHandsfreeMode(true);
+        f.press();
+        EXPECT_TRUE(talking.canAutoStop());
+        talking.setAutoStopTimer(1);
+        const platform::Timer* current = talking.currentAutoStopTimer();
+        platform::Timer replaced;
+        talking.autoStopTimer(&replaced);
+        EXPECT_TRUE(recordsOn(f)) << "a timer that is no longer the current one";
+        EXPECT_EQ(talking.currentAutoStopTimer(), current);
+
+        platform::RunLoop::main()->advance(1);
+        EXPECT_FALSE(talking.currentAutoStopTimer());
+        f.microphone->push(tone(800));
+        ASSERT_TRUE(runUntil([&] { return !talking.isRecording(); }));
+        ASSERT_TRUE(runUntil([&] { return !f.notices().empty(); }));
+        EXPECT_EQ(f.notices().back(), "Hola, amigo") << "the recording went to the spoken dialog";
+    }
 }
 
 TEST(PushToTalk, TheDialogBotsNoticesAreLogged)
