@@ -1,8 +1,10 @@
-// How fast a page is translated: a 30 kB English HTML page through the application and its
-// own translation service (the page's text in the plug-in's batches, sent the way the
-// application sends them, all at once, to the running service), beside Apertium alone
-// translating the same page in its HTML format. The goal: within 1.2 times Apertium
-// alone; the "ratio" counter of PageThroughTheApplication says where it stands.
+// How fast a page is translated: a 30 kB and a 200 kB English HTML page through the
+// application and its own translation service (the page's text in the plug-in's batches,
+// sent the way the application sends them, all at once, to the running service), beside
+// Apertium alone translating the same page in its HTML format. The goal: within 1.2 times
+// Apertium alone at both sizes; the "ratio" counter says where it stands. The service keeps
+// its pipelines between requests, so its first request pays Apertium's start as Apertium
+// alone does every time; "first_seconds" is that first request.
 
 #include "BenchSupport.h"
 
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,7 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string thirtyKilobytePage(std::size_t size)
+std::string englishPage(std::size_t size)
 {
     const std::string paragraph = "<p>The harbour wall was built of <b>granite</b> blocks in the last century, and the sea "
                                   "has worn its face smooth where the waves break at every high tide.</p>\n"
@@ -160,14 +163,18 @@ void PageThroughTheApplication(benchmark::State& state)
         state.SkipWithError("the local translation service did not start");
         return;
     }
-    const std::string page = thirtyKilobytePage(bench::quick() ? 2000 : 30000);
+    const std::string page = englishPage(std::size_t(state.range(0)) * (bench::quick() ? 50 : 1000));
     const auto batches = pluginBatches(page);
     // Apertium alone runs right after each of our runs, so that both see the same load on
     // the machine; the ratio is of the two totals.
     double total = 0;
     double alone = 0;
+    static bool first = true;
     for (auto _ : state) {
         auto seconds = throughTheApplication(environment, batches);
+        if (first && seconds)
+            std::printf("first request to the service (its pipeline starting): %.3f s\n", *seconds);
+        first = false;
         auto reference = apertiumAlone(page, environment.root);
         if (!seconds || !reference) {
             state.SkipWithError(seconds ? "apertium alone did not run" : "the page was not translated");
@@ -185,6 +192,8 @@ void PageThroughTheApplication(benchmark::State& state)
 void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("PageThroughTheApplication", PageThroughTheApplication)
+        ->Arg(30)
+        ->Arg(200)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(bench::quick() ? 1 : 3);
@@ -195,8 +204,10 @@ void registerBenchmarks()
 int main(int argc, char** argv)
 {
     const std::vector<bench::Goal> goals {
-        { "PageThroughTheApplication/iterations:3/manual_time", "ratio", bench::GoalKind::Counter, 1.2,
+        { "PageThroughTheApplication/30/iterations:3/manual_time", "ratio", bench::GoalKind::Counter, 1.2,
             "a 30 kB page within 1.2x Apertium alone on it" },
+        { "PageThroughTheApplication/200/iterations:3/manual_time", "ratio", bench::GoalKind::Counter, 1.2,
+            "a 200 kB page within 1.2x Apertium alone on it" },
     };
     return bench::run(argc, argv, registerBenchmarks, goals);
 }

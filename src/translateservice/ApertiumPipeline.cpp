@@ -1,86 +1,75 @@
 #include "translateservice/ApertiumPipeline.h"
 
-#include "platform/foundation/Format.h"
+#include "translateservice/PairCatalog.h"
+#include "translateservice/ProcessChain.h"
+#include "translateservice/WarmModePipeline.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-
-extern char** environ;
-
-using platform::Error;
-using platform::format;
+#include <cstdlib>
+#include <map>
+#include <mutex>
 
 namespace translateservice {
 
 namespace {
 
-void closeFd(int& fd)
+// The folder of `program`, found on the search path when it names no folder.
+std::string folderOfProgram(const std::string& program)
 {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-// The stages end on their own once their input closes; one that hangs is killed. True
-// when every stage ended well.
-bool endStages(const std::vector<pid_t>& stages, bool kill)
-{
-    bool allWell = true;
-    for (pid_t pid : stages) {
-        if (kill)
-            ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        allWell = allWell && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (program.find('/') != std::string::npos)
+        return program.substr(0, program.rfind('/') + 1);
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path ? path : "/usr/bin:/bin";
+    while (!folders.empty()) {
+        std::size_t end = folders.find(':');
+        std::string folder(folders.substr(0, end));
+        folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
+        if (folder.empty())
+            continue;
+        folder += '/';
+        if (::access((folder + program).c_str(), X_OK) == 0)
+            return folder;
     }
-    return allWell;
-}
-
-// Starts one stage reading `input` and writing `output`, with the signals a shell would
-// give it. The spawn's error number, 0 when it started.
-int spawnStage(const std::string& program, std::vector<std::string> argv, int input, int output, pid_t& pid)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(argv.size() + 1);
-    for (auto& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return spawned;
+    return {};
 }
 
 }
+
+struct ApertiumPipeline::WarmModes {
+    std::string tools;
+    std::string modesFolder;
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<WarmModePipeline>> running;
+
+    std::string modeFile(const std::string& mode) const { return modesFolder + "/" + mode + ".mode"; }
+
+    WarmModePipeline& pipeline(const std::string& mode)
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = running[mode];
+        // "-n": unknown words stay as they are instead of being marked; no tagger option.
+        if (!slot)
+            slot = std::make_unique<WarmModePipeline>(
+                std::vector<std::string> { tools + "apertium-wblank-mode", "-z", modeFile(mode) }, std::vector<std::string> { "-n", "" });
+        return *slot;
+    }
+};
 
 ApertiumPipeline::ApertiumPipeline(std::string program, std::string modesFolder)
     : m_program(program.empty() ? std::string("apertium") : std::move(program)),
       m_modesFolder(std::move(modesFolder))
 {
+    const std::string tools = folderOfProgram(m_program);
+    bool complete = !tools.empty();
+    for (const char* tool : { "apertium-wblank-mode", "apertium-destxt", "apertium-retxt", "apertium-deshtml", "apertium-rehtml" })
+        complete = complete && ::access((tools + tool).c_str(), X_OK) == 0;
+    if (complete) {
+        m_warm = std::make_shared<WarmModes>();
+        m_warm->tools = tools;
+        m_warm->modesFolder = m_modesFolder.empty() ? std::string(PairCatalog::kDefaultModesFolder) : m_modesFolder;
+    }
 }
 
 std::vector<std::string> ApertiumPipeline::arguments(const std::string& mode, ApertiumFormat format) const
@@ -101,97 +90,30 @@ std::vector<std::string> ApertiumPipeline::arguments(const std::string& mode, Ap
 platform::Result<std::string> ApertiumPipeline::run(
     const std::vector<std::string>& modes, ApertiumFormat textFormat, std::string_view input, double seconds) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::vector<pid_t> stages;
-    int toFirst = -1;
-    int fromLast = -1;
-    int previousRead = -1;
-    for (std::size_t i = 0; i < modes.size(); ++i) {
-        int in[2] = { -1, -1 };
-        if (i == 0) {
-            if (::pipe2(in, O_CLOEXEC) != 0)
-                break;
-            toFirst = in[1];
-        } else {
-            in[0] = previousRead;
-        }
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            closeFd(in[0]);
-            break;
-        }
-        pid_t pid = -1;
-        int spawned = spawnStage(m_program, arguments(modes[i], textFormat), in[0], out[1], pid);
-        closeFd(in[0]);
-        ::close(out[1]);
-        if (spawned != 0) {
-            ::close(out[0]);
-            closeFd(toFirst);
-            (void)endStages(stages, true);
-            return Error::withDescription(format("the translation program cannot be run (%@)", std::string(std::strerror(spawned))));
-        }
-        stages.push_back(pid);
-        previousRead = out[0];
+    const Deadline deadline = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    bool warm = m_warm != nullptr;
+    for (const auto& mode : modes)
+        warm = warm && ::access(m_warm->modeFile(mode).c_str(), R_OK) == 0;
+    if (!warm) {
+        std::vector<std::vector<std::string>> chain;
+        chain.reserve(modes.size());
+        for (const auto& mode : modes)
+            chain.push_back(arguments(mode, textFormat));
+        return runProcessChain(chain, input, deadline, seconds, kMaxOutputBytes);
     }
-    if (stages.size() != modes.size()) {
-        closeFd(toFirst);
-        closeFd(previousRead);
-        (void)endStages(stages, true);
-        return Error::withDescription("the translation pipeline cannot be set up");
-    }
-    fromLast = previousRead;
-    ::fcntl(toFirst, F_SETFL, ::fcntl(toFirst, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fromLast, F_SETFL, ::fcntl(fromLast, F_GETFL) | O_NONBLOCK);
 
-    std::string output;
-    std::size_t written = 0;
-    if (input.empty())
-        closeFd(toFirst);
-    bool timedOut = false;
-    bool tooLong = false;
-    while (fromLast >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd fds[2] = { { fromLast, POLLIN, 0 }, { toFirst, POLLOUT, 0 } };
-        int ready = ::poll(fds, toFirst >= 0 ? 2 : 1, int(left));
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready <= 0)
-            continue;
-        if (toFirst >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t sent = ::write(toFirst, input.data() + written, input.size() - written);
-            if (sent > 0)
-                written += std::size_t(sent);
-            if ((sent < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
-                closeFd(toFirst);
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[16384];
-            ssize_t count = ::read(fromLast, buffer, sizeof buffer);
-            if (count > 0) {
-                output.append(buffer, std::size_t(count));
-                if (output.size() > kMaxOutputBytes) {
-                    tooLong = true;
-                    break;
-                }
-            } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
-                closeFd(fromLast);
-            }
-        }
+    const std::string formatName = textFormat == ApertiumFormat::HTML ? "html" : "txt";
+    auto stream = runProcessChain({ { m_warm->tools + "apertium-des" + formatName } }, input, deadline, seconds, kMaxOutputBytes);
+    // A chain's modes pass the stream on as it is; only the last one's is formatted again.
+    for (const auto& mode : modes) {
+        if (!stream.ok())
+            return stream;
+        stream = m_warm->pipeline(mode).translate(stream.value(), deadline, seconds, kMaxOutputBytes);
     }
-    closeFd(toFirst);
-    closeFd(fromLast);
-    bool ended = endStages(stages, timedOut || tooLong);
-    if (timedOut)
-        return Error::withDescription(format("the translation took longer than %d seconds", int(seconds)));
-    if (tooLong)
-        return Error::withDescription("the translation grew too long");
-    if (!ended)
-        return Error::withDescription("the translation program failed");
-    return output;
+    if (!stream.ok())
+        return stream;
+    return runProcessChain({ { m_warm->tools + "apertium-re" + formatName } }, stream.value(), deadline, seconds, kMaxOutputBytes);
 }
 
 }

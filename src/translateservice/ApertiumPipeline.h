@@ -1,13 +1,16 @@
 #pragma once
 
-// ApertiumPipeline: runs the Apertium program over one text, as a chain of processes
-// started with argument vectors (never a shell): one process per mode, each reading what
-// the one before wrote. Each request has its own processes, so requests at once never
-// wait for each other. Input and output are bounded, and a run that takes longer than its
-// time limit is ended.
+// ApertiumPipeline: runs Apertium over one text. When the program's own tools sit beside it,
+// each mode runs warm (see WarmModePipeline): the text is taken out of its format by the
+// format's own small program, goes through the running mode (or modes, for a chain), and is
+// put back into its format; only those two small programs start per request. Otherwise each
+// request runs the program once per mode, as a chain of processes started with argument
+// vectors (never a shell). Input and output are bounded, and a run that takes longer than
+// its time limit is ended.
 
 #include "platform/foundation/Result.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +30,14 @@ public:
         const std::vector<std::string>& modes, ApertiumFormat textFormat, std::string_view input, double seconds) const;
 
 private:
+    struct WarmModes;
+
     std::vector<std::string> arguments(const std::string& mode, ApertiumFormat format) const;
 
     std::string m_program;
     std::string m_modesFolder;
+    // Null when the tools for warm modes are not beside the program.
+    std::shared_ptr<WarmModes> m_warm;
 };
 
 }

@@ -15,6 +15,7 @@
 #include "speechservice/ServiceLifetime.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace translateservice;
 
@@ -45,6 +46,8 @@ int main()
     speechservice::HttpServer server([&service](const speechservice::HttpRequest& request, speechservice::HttpResponder& responder) {
         service.handle(request, responder);
     });
+    // The application that started the service is the one it keeps slots for.
+    server.setApplicationProcess(::getppid());
     auto port = server.start();
     if (!port.ok())
         return fail(4, "cannot listen: " + port.error().localizedDescription());

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sys/stat.h>
 
 using namespace translateservice;
@@ -82,4 +84,44 @@ TEST(ApertiumPipeline, ARunPastItsTimeIsEndedAndAMissingProgramSaysSo)
     auto missing = ApertiumPipeline("/nonexistent/apertium", {}).run({ "eng-spa" }, ApertiumFormat::Text, "hello", 5);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().localizedDescription().find("cannot be run"), std::string::npos);
+}
+
+// Apertium's tools stood in for by small scripts: the formats pass text through, and the
+// mode records each start, hangs on its first and echoes on the others.
+TEST(ApertiumPipeline, AWarmModeIsReusedAndStartedAgainAfterAHangOrACrash)
+{
+    const std::string folder = platform::Folders::temporary() + "/warm-apertium";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/modes");
+    const auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream(path) << text;
+        ::chmod(path.c_str(), 0700);
+    };
+    write(folder + "/apertium", "#!/bin/sh\nexit 1\n");
+    write(folder + "/apertium-wblank-mode", "#!/bin/sh\ncat \"$2\"\n");
+    for (const char* tool : { "apertium-destxt", "apertium-retxt", "apertium-deshtml", "apertium-rehtml" })
+        write(folder + "/" + tool, "#!/bin/sh\nexec cat\n");
+    const std::string starts = folder + "/starts";
+    write(folder + "/modes/xx-yy.mode",
+        "echo $$ >> '" + starts + "'\nif [ $(wc -l < '" + starts + "') -eq 1 ]; then exec sleep 30; fi\nexec cat\n");
+    const auto startedPipelines = [&starts] {
+        std::vector<int> pids;
+        std::ifstream file(starts);
+        for (int pid = 0; file >> pid;)
+            pids.push_back(pid);
+        return pids;
+    };
+
+    ApertiumPipeline pipeline(folder + "/apertium", folder + "/modes");
+    auto hung = pipeline.run({ "xx-yy" }, ApertiumFormat::Text, "hello", 0.5);
+    ASSERT_FALSE(hung.ok());
+    EXPECT_NE(hung.error().localizedDescription().find("longer than"), std::string::npos);
+
+    EXPECT_EQ(pipeline.run({ "xx-yy" }, ApertiumFormat::Text, "hello", 10).valueOr(""), "hello");
+    EXPECT_EQ(pipeline.run({ "xx-yy", "xx-yy" }, ApertiumFormat::HTML, "<p>again</p>", 10).valueOr(""), "<p>again</p>");
+    ASSERT_EQ(startedPipelines().size(), 2u) << "the pipeline started after the hang serves every text since";
+
+    ::kill(startedPipelines().back(), SIGKILL);
+    EXPECT_EQ(pipeline.run({ "xx-yy" }, ApertiumFormat::Text, "after a crash", 10).valueOr(""), "after a crash");
+    EXPECT_EQ(startedPipelines().size(), 3u);
 }

@@ -114,7 +114,7 @@ TEST_F(TranslationServiceOnLoopback, LanguagesListTheInstalledPairsAndTheChainsB
 
 TEST_F(TranslationServiceOnLoopback, PageBatchesAndTextsAreTranslatedAtOnceAndChainsToo)
 {
-    // Two requests at once: each runs its own pipeline.
+    // Two requests at once: they share the warm pipelines, one after the other.
     auto batch = std::async(std::launch::async, [] {
         return translate(
             R"({"q":["The house is red.","Good <b>morning</b> & welcome","caf\u00e9 \ud800 ok"],"source":"auto","target":"es","format":"text"})");
