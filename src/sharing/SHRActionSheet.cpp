@@ -1,6 +1,8 @@
 #include "sharing/SHRActionSheet.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "sharing/SHR.h"
 #include "sharing/SHRCustomShareMenu.h"
@@ -51,6 +53,14 @@ void SHRActionSheet::dismissWithClickedButtonIndex_animated(int index, bool anim
     auto keep = shared_from_this();
     choose(index);
     m_sheet->dismissWithClickedButtonIndex(index, animated);
+}
+
+void SHRActionSheet::willPresentActionSheet(ActionSheet& sheet)
+{
+    auto backdrop = std::make_shared<ImageView>(Image::named("shareWithDarkBkg.png"));
+    backdrop->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    sheet.addSubview(backdrop);
+    sheet.sendSubviewToBack(backdrop);
 }
 
 void SHRActionSheet::actionSheet_clickedButtonAtIndex(ActionSheet&, int index)

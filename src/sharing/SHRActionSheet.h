@@ -4,7 +4,8 @@
 // per favourite sharer of the item's type that exists and can share, then "More..." (the
 // full share menu) and "Cancel". Whatever is chosen, the delegate hears on the next turn
 // of the run loop that the sheet has gone (the main screen lifts its tap curtain then).
-// A shown sheet keeps itself alive until it is dismissed.
+// A shown sheet keeps itself alive until it is dismissed. The sheet is its own delegate:
+// as it is about to show it lays the dark sharing picture under its buttons.
 
 #include "platform/ui/ActionSheet.h"
 
@@ -33,6 +34,7 @@ public:
     std::vector<std::string> sharers;
     std::shared_ptr<SHRItem> item;
 
+    void willPresentActionSheet(platform::ActionSheet& sheet) override;
     void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int index) override;
     void actionSheet_didDismissWithButtonIndex(platform::ActionSheet& sheet, int index) override;
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextMeasure.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -47,6 +48,10 @@ std::shared_ptr<TextField> SHRFormFieldCell::getTextField()
         if (auto form = m_form.lock())
             m_textField->setDelegate(form->sharedAs<SHRFormController>());
         addSubview(m_textField);
+        // A screen reader names the field by the label beside it.
+        Accessibility named;
+        named.labelledBy = m_label;
+        setAccessibility(*m_textField, std::move(named));
         if (m_tmpValue)
             m_textField->setText(*m_tmpValue);
     }

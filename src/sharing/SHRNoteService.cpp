@@ -38,6 +38,9 @@ using apache::thrift::transport::TTransportException;
 
 namespace {
 
+// A note's picture is fetched whole into memory: a larger body is no picture of a page.
+constexpr std::uint64_t kMaxSourcePictureBytes = 16 * 1024 * 1024;
+
 std::shared_ptr<TBinaryProtocol> binaryProtocol(const net::URL& url)
 {
     auto transport = std::make_shared<NoteServiceHTTPTransport>(url);
@@ -322,7 +325,9 @@ void SHRNoteService::downloadSourceResources(noteservice::Note& note)
         auto url = net::URL::parse(source);
         if (!url)
             continue;
-        auto fetched = net::URLConnection::sendSynchronousRequest(net::URLRequest(*url));
+        net::URLRequest request(*url);
+        request.setMaximumBodyLength(kMaxSourcePictureBytes);
+        auto fetched = net::URLConnection::sendSynchronousRequest(request);
         if (fetched.error || !fetched.response || fetched.response->statusCode() >= 400)
             continue;
         auto image = Image::decode(fetched.data);

@@ -121,3 +121,152 @@ TEST_F(HostilePageJourney, ScriptsAndFramesActOnNothingAndAPersonsClickOpensTheL
     EXPECT_FALSE(presentedScreen());
     expectSoundLayout("a person's click on the link");
 }
+
+namespace {
+
+// Where a point of the page's element shows in the window.
+platform::Point centreOf(WebView& web, const std::string& id)
+{
+    const std::string box = web.stringByEvaluatingJavaScriptFromString("(() => { const r = document.getElementById('" + id
+        + "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
+    const auto comma = box.find(',');
+    if (comma == std::string::npos)
+        return {};
+    return web.convertPointToView({ std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)) }, nullptr);
+}
+
+bool servedOn(const peers::OriginServer& server, const std::string& path)
+{
+    auto requests = server.requests();
+    return std::any_of(requests.begin(), requests.end(), [&](const peers::RecordedRequest& r) { return r.target == path; });
+}
+
+}
+
+// A third-party frame that left its own address gives the page the focus back in its click
+// handler and then navigates itself, and the page, to a mail address and a feed: the
+// person's clicks were the frame's, so nothing opens. The page's own mail link, clicked by
+// the person, still opens the composer.
+TEST_F(HostilePageJourney, AFramesClickHandlerCannotLendThePersonsClickToThePage)
+{
+    peers::OriginServer other;
+    const std::string feed = other.url("/frame-feed.rss");
+    other.route("/start", peers::Answer::text("<html><body><script>location.replace('/clicky')</script></body></html>", "text/html"));
+    other.route("/clicky",
+        peers::Answer::text("<html><body style='margin:0; height:100vh; background:#ddd'><script>"
+                            "const steps = [() => location.href = 'mailto:frame@example.org', () => location.href = '"
+                + feed + "', () => window.top.location = '" + feed
+                + "'];"
+                  "let n = 0;"
+                  "document.addEventListener('click', () => { window.top.focus(); const i = n++;"
+                  "  if (i < steps.length) steps[i](); new Image().src = '/did' + i; });"
+                  "new Image().src = '/ready';"
+                  "</script></body></html>",
+            "text/html"));
+    other.route(
+        "/frame-feed.rss", peers::Answer::text("<rss version='2.0'><channel><title>F</title></channel></rss>", "application/rss+xml"));
+    server->route("/framed",
+        peers::Answer::text("<html><body style='margin:0; font: 28px sans-serif'>"
+                            "<a id=mail href='mailto:page@example.org' style='position:absolute; left:20px; top:20px'>write</a>"
+                            "<iframe id=frame src='"
+                + other.url("/start")
+                + "' style='position:absolute; left:20px; top:100px; width:360px; height:160px; border:0'></iframe>"
+                  "</body></html>",
+            "text/html"));
+
+    goOnline();
+    auto pane = loadIntoCurrentPane(server->url("/framed"));
+    auto web = pane.webView();
+    ASSERT_TRUE(waitFor([&] { return servedOn(other, "/ready"); })) << "the frame moved on to its clicking document";
+
+    const auto opened = [&] { return presentedScreen() || !mail->sentMessages().empty() || pane.showsFeed(); };
+    for (int step = 0; step < 3; ++step) {
+        clickAt(centreOf(*web, "frame"));
+        ASSERT_TRUE(waitFor([&] { return servedOn(other, "/did" + std::to_string(step)) || opened(); })) << "click " << step;
+        ASSERT_FALSE(opened()) << "click " << step << " in the frame was taken for the page's";
+    }
+    EXPECT_FALSE(waitFor(opened, 1.0)) << "the frame's navigations took the person's clicks for the page's";
+    EXPECT_FALSE(servedOn(other, "/frame-feed.rss")) << "the frame's feed was fetched";
+    EXPECT_EQ(web->request()->url().absoluteString(), server->url("/framed")) << "the page stays";
+
+    clickAt(centreOf(*web, "mail"));
+    EXPECT_TRUE(waitFor([&] { return presentedScreen() || !mail->sentMessages().empty(); })) << "the page's own mail link opens";
+}
+
+// While a person's click on the page's own link is still loading, a frame of the page is
+// redirected to a feed: the redirect is the frame's, not the person's.
+TEST_F(HostilePageJourney, AFramesRedirectDuringThePersonsLoadIsNotTheirs)
+{
+    peers::Answer slow = peers::Answer::text("<html><body>slow</body></html>", "text/html");
+    slow.cut = peers::Answer::Cut::Stall;
+    server->route("/slow", slow);
+    server->route("/bounce", peers::Answer::redirect(302, "/frame-feed.rss"));
+    server->route("/bouncer",
+        peers::Answer::text(
+            "<html><body><script>setInterval(() => { location.href = '/bounce'; }, 200);</script></body></html>", "text/html"));
+    server->route("/linking",
+        peers::Answer::text("<html><body style='margin:0; font: 28px sans-serif'>"
+                            "<a id=go href='/slow' style='position:absolute; left:20px; top:20px'>onwards</a>"
+                            "<iframe src='/bouncer' style='position:absolute; left:20px; top:100px; width:200px; height:100px'></iframe>"
+                            "</body></html>",
+            "text/html"));
+
+    goOnline();
+    auto pane = loadIntoCurrentPane(server->url("/linking"));
+    auto web = pane.webView();
+    ASSERT_TRUE(waitFor([&] { return served("/bounce"); })) << "the frame bounces";
+    clickAt(centreOf(*web, "go"));
+    const auto bouncesSinceClick = [&] {
+        auto requests = server->requests();
+        auto clicked = std::find_if(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/slow"; });
+        return clicked == requests.end()
+            ? 0
+            : std::count_if(clicked, requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/bounce"; });
+    };
+    const auto tookFeed = [&] { return served("/frame-feed.rss") || pane.showsFeed(); };
+    ASSERT_TRUE(waitFor([&] { return bouncesSinceClick() >= 3 || tookFeed(); })) << "the frame bounced while the person's link loaded";
+    EXPECT_FALSE(tookFeed() || waitFor(tookFeed, 1.0)) << "the frame's redirect was taken as the person's";
+    server->releaseStalls();
+}
+
+// A page whose script keeps its document busy, with forty frames that keep navigating, holds
+// up none of the application's own work: the person opens the launcher and types in the
+// document meanwhile, and each is answered at once.
+TEST_F(HostilePageJourney, ABusyPageWithManyFramesHoldsUpNothingOfTheApplications)
+{
+    std::string frames;
+    for (int i = 0; i < 40; ++i)
+        frames += "<iframe src='/busy-frame?" + std::to_string(i) + "' width=12 height=12></iframe>";
+    server->route("/busy",
+        peers::Answer::text("<html><body>" + frames
+                + "<script>setInterval(() => { const t = Date.now(); while (Date.now() - t < 500) { } }, 20);</script></body></html>",
+            "text/html"));
+    server->route("/busy-frame",
+        peers::Answer::text("<html><body><script>setTimeout(() => location.reload(), 100);</script></body></html>", "text/html"));
+    const auto frameLoads = [&] {
+        auto requests = server->requests();
+        return std::count_if(requests.begin(), requests.end(), [](const peers::RecordedRequest& r) { return r.path() == "/busy-frame"; });
+    };
+
+    goOnline();
+    auto pane = currentPane();
+    pane.webView()->loadRequest(net::URLRequest(*net::URL::parse(server->url("/busy"))));
+    ASSERT_TRUE(waitFor([&] { return frameLoads() >= 20; })) << "the frames keep navigating";
+
+    // Each answered within a short bound while the page stays busy.
+    constexpr double kAnswered = 3;
+    press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
+    EXPECT_TRUE(waitFor([&] { return isLauncherShown(); }, kAnswered)) << "the launcher opens";
+    press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
+    EXPECT_TRUE(waitFor([&] { return !isLauncherShown(); }, kAnswered)) << "and closes";
+
+    auto text = documentTextView();
+    ASSERT_TRUE(text);
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }, kAnswered)) << "a click puts the caret in the document";
+    const auto before = frameLoads();
+    journey::type("busy page");
+    EXPECT_TRUE(waitFor([&] { return text->text().find("busy page") != std::string::npos; }, kAnswered))
+        << "the typing reaches the document";
+    EXPECT_TRUE(waitFor([&] { return frameLoads() > before; })) << "the page was busy all along";
+}

@@ -1,5 +1,6 @@
 #include "support/gui/GuiTestSupport.h"
 
+#include "app/LibraryLock.h"
 #include "peers/OriginServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
@@ -23,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment, int out = -1)
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment, int out = -1, int err = -1)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -45,6 +46,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (out >= 0)
         posix_spawn_file_actions_adddup2(&actions, out, 1);
+    if (err >= 0)
+        posix_spawn_file_actions_adddup2(&actions, err, 2);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
@@ -142,9 +145,9 @@ TEST(SingleInstance, NamesOneInstancePerHome)
     EXPECT_TRUE(g_application_id_is_valid(a.c_str())) << a;
 }
 
-// A second `tellora URL` hands the address to the instance that runs and ends; the first
-// opens it.
-TEST(SingleInstance, ASecondStartHandsItsAddressToTheFirst)
+// A second `tellora URL` hands the address to the instance that runs and ends, even while
+// the first is too busy to answer anything; the first opens it once it can.
+TEST(SingleInstance, ASecondStartHandsItsAddressToTheFirstEvenWhenItIsBusy)
 {
     REQUIRE_DISPLAY();
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0)
@@ -163,9 +166,15 @@ TEST(SingleInstance, ASecondStartHandsItsAddressToTheFirst)
 
     // On a loaded two-processor machine the first instance, a sanitizer build starting the
     // engine's processes, has taken close to a minute to load what it was handed.
+    // The first stops answering: its lock still keeps the library to itself.
+    ::kill(first, SIGSTOP);
     pid_t second = spawn({ TELLORA_BINARY, "--home", home, server.url("/handed") }, environment);
     ASSERT_GT(second, 0);
-    EXPECT_EQ(waitForExit(second, 60), 0) << "the second start hands over and ends";
+    const int secondEnded = waitForExit(second, 60);
+    EXPECT_EQ(secondEnded, 0) << "the second start hands over and ends";
+    if (secondEnded < 0)
+        ::kill(second, SIGKILL);
+    ::kill(first, SIGCONT);
     EXPECT_TRUE(eventually(
         [&] {
             for (const auto& request : server.requests()) {
@@ -182,4 +191,43 @@ TEST(SingleInstance, ASecondStartHandsItsAddressToTheFirst)
         ::kill(first, SIGKILL);
         waitForExit(first, 10);
     }
+}
+
+// Without a window to hand over to, a second start on the same library says that it is in
+// use and ends; a first that was killed leaves the library free for the next start.
+TEST(SingleInstance, ASecondHeadlessStartOnTheSameLibrarySaysItIsInUse)
+{
+    const std::string home = platform::Folders::temporary() + "/headless-instance-home";
+    const std::vector<std::string> environment { "ASAN_OPTIONS=detect_leaks=0" };
+    pid_t first = spawn({ TELLORA_BINARY, "--headless", "--home", home }, environment);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(eventually(
+        [&] {
+            auto probe = app::LibraryLock::take(home + "/Documents", app::LibraryLock::HandOvers::NotHeard);
+            return probe.ok() && !probe.value().isHeld();
+        },
+        90))
+        << "the first start takes the library";
+
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    pid_t second = spawn({ TELLORA_BINARY, "--headless", "--exit-after", "60", "--home", home }, environment, -1, err[1]);
+    ::close(err[1]);
+    ASSERT_GT(second, 0);
+    const int secondEnded = waitForExit(second, 30);
+    if (secondEnded < 0)
+        ::kill(second, SIGKILL);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(got));
+    ::close(err[0]);
+    EXPECT_EQ(secondEnded, 1);
+    EXPECT_NE(said.find("is in use by another running tellora (process " + std::to_string(first) + ")"), std::string::npos) << said;
+
+    ::kill(first, SIGKILL);
+    waitForExit(first, 30);
+    pid_t third = spawn({ TELLORA_BINARY, "--headless", "--exit-after", "0.5", "--home", home }, environment);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(waitForExit(third, 60), 0) << "the library is free again";
 }

@@ -4,9 +4,11 @@
 #include "peers/OriginServer.h"
 #include "peers/PeerForms.h"
 #include "platform/graphics/Image.h"
+#include "platform/net/URLConnection.h"
 #include "sharing/SHRItem.h"
 #include "sharing/SHRNoteService.h"
 #include "sharing/SHRNoteServiceItem.h"
+#include "support/PeakMemory.h"
 
 #include "noteservice/NoteService_types.h"
 
@@ -262,4 +264,32 @@ TEST_F(NoteServiceTest, APreparedNoteKeepsItsPartsAndGetsItsPicturesFromTheirSou
     EXPECT_FALSE(unfilled.resources[0].data.__isset.body);
     EXPECT_FALSE(unfilled.resources[1].data.__isset.body);
     EXPECT_EQ(unfilled.content, content);
+}
+
+TEST(NoteServicePictures, AnEndlessPictureBodyIsCutAtItsLimitAndKeepsNothing)
+{
+    // 256 MB of zeros from a quarter of a megabyte: the fetch stops at its limit instead of
+    // taking it all in.
+    peers::OriginServer pictures;
+    pictures.route("/bomb.jpg", peers::Answer::gzipBomb(256ull << 20).header("Content-Type", "image/jpeg"));
+    pictures.route("/small.jpg", peers::Answer::text("small", "image/jpeg"));
+    // A small answer first: what every load opens once (the network library) is not the bomb's.
+    ASSERT_FALSE(net::URLConnection::sendSynchronousRequest(net::URLRequest(*URL::parse(pictures.url("/small.jpg")))).error);
+    noteservice::Note note;
+    noteservice::Resource resource;
+    resource.__set_mime("image/jpeg");
+    noteservice::ResourceAttributes attributes;
+    attributes.__set_sourceURL(pictures.url("/bomb.jpg"));
+    resource.__set_attributes(attributes);
+    note.__set_resources({ resource });
+
+    ASSERT_TRUE(testsupport::resetPeakMemory());
+    const auto start = testsupport::residentBytes("VmRSS");
+    SHRNoteService::downloadSourceResources(note);
+    const auto peak = testsupport::residentBytes();
+
+    EXPECT_FALSE(note.resources[0].data.__isset.body);
+    ASSERT_TRUE(start && peak);
+    EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(16 << 20))
+        << "grew by " << (testsupport::growthOver(*start, *peak) >> 20) << " MiB";
 }

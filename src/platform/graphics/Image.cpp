@@ -1,6 +1,8 @@
 #include "platform/graphics/Image.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/graphics/CairoSupport.h"
 #include "platform/graphics/ImageCodecs.h"
 
@@ -183,34 +185,53 @@ bool Image::isOpaque() const
     return m_raster->opaque();
 }
 
-Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale)
+std::uint64_t maxPixelsFor(PictureUse use)
 {
+    return use == PictureUse::Icon ? kMaxIconPicturePixels : kMaxPagePicturePixels;
+}
+
+Result<std::shared_ptr<Image>> Image::decode(const Data& bytes, double scale, PictureUse use)
+{
+    const std::uint64_t maxPixels = maxPixelsFor(use);
     Result<codecs::Decoded> decoded = Error::withDescription("Unknown image format");
     if (codecs::looksLikePNG(bytes))
-        decoded = codecs::decodePNG(bytes);
+        decoded = codecs::decodePNG(bytes, maxPixels);
     else if (codecs::looksLikeJPEG(bytes))
-        decoded = codecs::decodeJPEG(bytes);
+        decoded = codecs::decodeJPEG(bytes, maxPixels);
     else if (codecs::looksLikeGIF(bytes))
-        decoded = codecs::decodeGIF(bytes);
+        decoded = codecs::decodeGIF(bytes, maxPixels);
     if (!decoded.ok())
         return decoded.releaseError();
     return std::make_shared<Image>(decoded->bitmap, scale, orientationFromEXIF(decoded->exifOrientation));
 }
 
-Result<std::shared_ptr<Image>> Image::load(const std::string& path)
+Result<std::shared_ptr<Image>> Image::load(const std::string& path, PictureUse use)
 {
     Data bytes = TRY(readFile(path));
-    return decode(bytes, scaleOfFile(path));
+    return decode(bytes, scaleOfFile(path), use);
+}
+
+void Image::decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void> guard, Decoded done)
+{
+    std::shared_ptr<RunLoop> caller = RunLoop::current();
+    Thread::detach("pictureDecode", [bytes = std::move(bytes), use, guard = std::move(guard), done = std::move(done), caller]() mutable {
+        auto decoded = decode(bytes, 1, use);
+        std::shared_ptr<Image> picture = decoded.ok() ? decoded.value() : nullptr;
+        caller->post([picture = std::move(picture), guard = std::move(guard), done = std::move(done)] {
+            if (!guard.expired())
+                done(picture);
+        });
+    });
 }
 
 Result<std::shared_ptr<Image>> Image::decodeWhenDrawn(Data bytes, double scale)
 {
     if (!codecs::looksLikePNG(bytes))
         return decode(bytes, scale);
-    codecs::PNGHeader header = TRY(codecs::readPNGHeader(bytes));
+    codecs::PNGHeader header = TRY(codecs::readPNGHeader(bytes, kMaxPagePicturePixels));
     auto kept = std::make_shared<Data>(std::move(bytes));
     return deferred(header.width, header.height, header.declared, scale, [kept]() -> std::shared_ptr<const BitmapImage> {
-        auto decoded = codecs::decodePNG(*kept);
+        auto decoded = codecs::decodePNG(*kept, kMaxPagePicturePixels);
         return decoded.ok() ? decoded->bitmap : nullptr;
     });
 }

@@ -13,6 +13,7 @@
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,18 +33,31 @@ enum class ImageOrientation {
     RightMirrored = 7,
 };
 
+// What a picture from outside is for, which bounds how many pixels it may have: a page's
+// picture (shown, copied, kept to read later) or a small one (a site's icon, a thumbnail).
+// A larger picture is refused before its raster is allocated.
+enum class PictureUse { Page, Icon };
+inline constexpr std::uint64_t kMaxPagePicturePixels = 64ull << 20;
+inline constexpr std::uint64_t kMaxIconPicturePixels = 1ull << 20;
+std::uint64_t maxPixelsFor(PictureUse use);
+
 // The EXIF orientation tag (1-8) as an image orientation; anything else is Up.
 ImageOrientation orientationFromEXIF(int tag);
 int exifFromOrientation(ImageOrientation orientation);
 
 class Image {
 public:
-    static Result<std::shared_ptr<Image>> decode(const Data& bytes, double scale = 1);
+    static Result<std::shared_ptr<Image>> decode(const Data& bytes, double scale = 1, PictureUse use = PictureUse::Page);
+    // Decodes on a worker thread, so that a large picture holds up nothing, and hands the
+    // picture (null when it cannot be decoded) to `done` on the calling run loop, unless
+    // `guard` has expired by then.
+    using Decoded = std::function<void(std::shared_ptr<Image>)>;
+    static void decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void> guard, Decoded done);
     // As decode, but a PNG is only checked for its size and format now and decoded when its
     // pixels are first needed; pixels that then turn out unreadable stay transparent.
     static Result<std::shared_ptr<Image>> decodeWhenDrawn(Data bytes, double scale = 1);
     // Reads a file; a name ending in "@2x" before the extension gives scale 2.
-    static Result<std::shared_ptr<Image>> load(const std::string& path);
+    static Result<std::shared_ptr<Image>> load(const std::string& path, PictureUse use = PictureUse::Page);
     // A picture of the application bundle by name, with or without ".png"; the "@2x"
     // variant is preferred when present. Null when there is none. Decoded when drawn.
     static std::shared_ptr<Image> named(std::string_view name);

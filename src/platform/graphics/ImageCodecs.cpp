@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <memory>
 #include <png.h>
 #include <utility>
 
@@ -59,6 +60,14 @@ std::vector<std::uint8_t> toRGBA(const BitmapImage& bitmap)
     return rgba;
 }
 
+// The largest side any decoder accepts, whatever the pixel budget.
+constexpr std::uint64_t kMaxSide = 32768;
+
+bool sizeFits(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels)
+{
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= maxPixels;
+}
+
 std::uint16_t read16(const std::uint8_t* p, bool bigEndian)
 {
     return bigEndian ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
@@ -93,7 +102,7 @@ bool looksLikeGIF(const Data& bytes)
 namespace {
 
 // Opens the picture for reading and checks its size; the caller frees `image`.
-Result<PNGHeader> beginPNG(png_image& image, const Data& bytes)
+Result<PNGHeader> beginPNG(png_image& image, const Data& bytes, std::uint64_t maxPixels)
 {
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -101,7 +110,7 @@ Result<PNGHeader> beginPNG(png_image& image, const Data& bytes)
         return decodeError(std::string("Unreadable PNG data: ") + image.message);
     bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     bool colour = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
-    if (image.width == 0 || image.height == 0 || image.width > 32768 || image.height > 32768) {
+    if (!sizeFits(image.width, image.height, maxPixels)) {
         png_image_free(&image);
         return decodeError("PNG size out of range");
     }
@@ -112,19 +121,19 @@ Result<PNGHeader> beginPNG(png_image& image, const Data& bytes)
 
 }
 
-Result<PNGHeader> readPNGHeader(const Data& bytes)
+Result<PNGHeader> readPNGHeader(const Data& bytes, std::uint64_t maxPixels)
 {
     png_image image;
-    auto header = beginPNG(image, bytes);
+    auto header = beginPNG(image, bytes, maxPixels);
     if (header.ok())
         png_image_free(&image);
     return header;
 }
 
-Result<Decoded> decodePNG(const Data& bytes)
+Result<Decoded> decodePNG(const Data& bytes, std::uint64_t maxPixels)
 {
     png_image image;
-    PNGHeader header = TRY(beginPNG(image, bytes));
+    PNGHeader header = TRY(beginPNG(image, bytes, maxPixels));
     image.format = PNG_FORMAT_RGBA;
     std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
@@ -225,7 +234,7 @@ int exifOrientationOf(const std::uint8_t* p, std::size_t length)
     return 1;
 }
 
-Result<Decoded> decodeJPEG(const Data& bytes)
+Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels)
 {
     jpeg_decompress_struct info;
     JPEGErrorManager errors;
@@ -246,6 +255,12 @@ Result<Decoded> decodeJPEG(const Data& bytes)
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&info, TRUE);
+    // Checked before the decompressor starts: a progressive picture's coefficients take
+    // memory in proportion to its declared size.
+    if (!sizeFits(info.image_width, info.image_height, maxPixels)) {
+        jpeg_destroy_decompress(&info);
+        return decodeError("JPEG size out of range");
+    }
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
         if (marker->marker == JPEG_APP0 + 1)
             orientation = exifOrientationOf(marker->data, marker->data_length);
@@ -254,7 +269,7 @@ Result<Decoded> decodeJPEG(const Data& bytes)
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
-    if (info.output_width == 0 || info.output_height == 0 || info.output_width > 32768 || info.output_height > 32768) {
+    if (!sizeFits(info.output_width, info.output_height, maxPixels)) {
         jpeg_destroy_decompress(&info);
         return decodeError("JPEG size out of range");
     }
@@ -355,37 +370,96 @@ int readGIF(GifFileType* gif, GifByteType* buffer, int length)
 {
     auto* reader = static_cast<GIFReader*>(gif->UserData);
     std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), reader->bytes->size() - reader->offset);
-    std::memcpy(buffer, reader->bytes->data() + reader->offset, n);
+    // An empty picture has no bytes to point at; a copy of nothing must not be handed one.
+    if (n > 0)
+        std::memcpy(buffer, reader->bytes->data() + reader->offset, n);
     reader->offset += n;
     return static_cast<int>(n);
 }
 
+struct GIFCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+Error gifError(GifFileType* gif)
+{
+    const char* message = GifErrorString(gif->Error);
+    return decodeError(std::string("Unreadable GIF data: ") + (message ? message : "no image"));
 }
 
-Result<Decoded> decodeGIF(const Data& bytes)
+}
+
+namespace {
+
+// Reads the first frame, record by record, so that no frame's raster is allocated before
+// its size is checked; the graphics control block before it says which colour is
+// transparent.
+Result<std::vector<GifPixelType>> readFirstGIFFrame(GifFileType* gif, GraphicsControlBlock& control, std::uint64_t maxPixels)
+{
+    for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != IMAGE_DESC_RECORD_TYPE;) {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            return gifError(gif);
+        if (type == TERMINATE_RECORD_TYPE)
+            return decodeError("Unreadable GIF data: no image");
+        if (type != EXTENSION_RECORD_TYPE)
+            continue;
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+            return gifError(gif);
+        if (code == GRAPHICS_EXT_FUNC_CODE && block)
+            DGifExtensionToGCB(block[0], block + 1, &control);
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                return gifError(gif);
+        }
+    }
+    if (DGifGetImageDesc(gif) == GIF_ERROR)
+        return gifError(gif);
+    const GifImageDesc desc = gif->Image;
+    if (desc.Width <= 0 || desc.Height <= 0
+        || !sizeFits(static_cast<std::uint64_t>(desc.Width), static_cast<std::uint64_t>(desc.Height), maxPixels))
+        return decodeError("GIF size out of range");
+    std::vector<GifPixelType> indices(static_cast<std::size_t>(desc.Width) * desc.Height);
+    // Interlaced pictures come in four passes over the rows.
+    static constexpr int kPassStart[4] = { 0, 4, 2, 1 };
+    static constexpr int kPassStep[4] = { 8, 8, 4, 2 };
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int first = desc.Interlace ? kPassStart[pass] : 0, step = desc.Interlace ? kPassStep[pass] : 1;
+        for (int y = first; y < desc.Height; y += step) {
+            if (DGifGetLine(gif, indices.data() + static_cast<std::size_t>(y) * desc.Width, desc.Width) == GIF_ERROR)
+                return gifError(gif);
+        }
+    }
+    return indices;
+}
+
+}
+
+Result<Decoded> decodeGIF(const Data& bytes, std::uint64_t maxPixels)
 {
     GIFReader reader { &bytes, 0 };
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, readGIF, &error);
+    std::unique_ptr<GifFileType, GIFCloser> gif(DGifOpen(&reader, readGIF, &error));
     if (!gif)
         return decodeError(std::string("Unreadable GIF data: ") + GifErrorString(error));
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0 || gif->SWidth > 32768
-        || gif->SHeight > 32768) {
-        std::string message = GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "no image";
-        DGifCloseFile(gif, &error);
-        return decodeError("Unreadable GIF data: " + message);
-    }
-    int width = gif->SWidth, height = gif->SHeight;
-    const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    GraphicsControlBlock control;
+    const int width = gif->SWidth, height = gif->SHeight;
+    if (width <= 0 || height <= 0 || !sizeFits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), maxPixels))
+        return decodeError("GIF size out of range");
+    GraphicsControlBlock control {};
     control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, 0, &control);
+    std::vector<GifPixelType> indices = TRY(readFirstGIFFrame(gif.get(), control, maxPixels));
+    const GifImageDesc desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     // The first frame over a transparent screen.
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
     bool transparent = control.TransparentColor != NO_TRANSPARENT_COLOR;
     if (map) {
-        const GifImageDesc& desc = frame.ImageDesc;
         for (int y = 0; y < desc.Height; ++y) {
             int sy = desc.Top + y;
             if (sy < 0 || sy >= height)
@@ -394,7 +468,7 @@ Result<Decoded> decodeGIF(const Data& bytes)
                 int sx = desc.Left + x;
                 if (sx < 0 || sx >= width)
                     continue;
-                int index = frame.RasterBits[static_cast<std::size_t>(y) * desc.Width + x];
+                int index = indices[static_cast<std::size_t>(y) * desc.Width + x];
                 if (index == control.TransparentColor || index >= map->ColorCount)
                     continue;
                 std::uint8_t* out = rgba.data() + (static_cast<std::size_t>(sy) * width + sx) * 4;
@@ -405,7 +479,6 @@ Result<Decoded> decodeGIF(const Data& bytes)
             }
         }
     }
-    DGifCloseFile(gif, &error);
     auto bitmap = fromRGBA(width, height, std::move(rgba), { 8, ColorSpace::RGB, transparent ? AlphaInfo::Last : AlphaInfo::NoneSkipLast });
     if (!bitmap)
         return decodeError("Unreadable GIF data");

@@ -6,6 +6,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/BitmapImage.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace platform::codecs {
@@ -25,11 +26,14 @@ struct PNGHeader {
     int height { 0 };
     PixelFormat declared;
 };
-Result<PNGHeader> readPNGHeader(const Data& bytes);
+Result<PNGHeader> readPNGHeader(const Data& bytes, std::uint64_t maxPixels);
 
-Result<Decoded> decodePNG(const Data& bytes);
-Result<Decoded> decodeJPEG(const Data& bytes);
-Result<Decoded> decodeGIF(const Data& bytes);
+// Each decoder reads the picture's size first and refuses one of more than `maxPixels`
+// pixels before it allocates anything of that size: a small file may declare a huge
+// picture.
+Result<Decoded> decodePNG(const Data& bytes, std::uint64_t maxPixels);
+Result<Decoded> decodeJPEG(const Data& bytes, std::uint64_t maxPixels);
+Result<Decoded> decodeGIF(const Data& bytes, std::uint64_t maxPixels);
 
 Result<Data> encodePNG(const BitmapImage& bitmap);
 // Quality 0-100; an EXIF orientation other than 1 is recorded in an APP1 segment.

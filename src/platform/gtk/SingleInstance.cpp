@@ -69,25 +69,56 @@ bool SingleInstance::isPrimary() const
     return m_impl->primary;
 }
 
-bool SingleInstance::handOver(const std::vector<std::string>& uris)
+SingleInstance::Delivery SingleInstance::handOver(const std::string& id, const std::vector<std::string>& uris)
 {
-    GApplication* application = m_impl->application.get();
-    if (uris.empty()) {
-        g_application_activate(application);
-    } else {
-        std::vector<GFile*> files;
-        files.reserve(uris.size());
-        for (const auto& uri : uris)
-            files.push_back(g_file_new_for_uri(uri.c_str()));
-        g_application_open(application, files.data(), int(files.size()), "");
-        for (GFile* file : files)
-            g_object_unref(file);
-    }
-    GDBusConnection* connection = g_application_get_dbus_connection(application);
-    if (!connection)
-        return false;
+    if (!thisMachine().sessionBus)
+        return Delivery::NobodyListening;
     ErrorHolder error;
-    return g_dbus_connection_flush_sync(connection, nullptr, error.out());
+    auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) {
+        log(std::string("Desktop: no session bus to hand over on: ") + (error.error ? error.error->message : ""));
+        return Delivery::Failed;
+    }
+    // The bus answers this, not the primary one, so a busy primary one holds nothing up.
+    GVariant* owned = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", id.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    gboolean hasOwner = FALSE;
+    if (owned) {
+        g_variant_get(owned, "(b)", &hasOwner);
+        g_variant_unref(owned);
+    }
+    if (!hasOwner)
+        return Delivery::NobodyListening;
+
+    // The application's interface on the bus: its object path is its name with dots as
+    // slashes.
+    std::string path = "/" + id;
+    for (char& c : path) {
+        if (c == '.')
+            c = '/';
+        else if (c == '-')
+            c = '_';
+    }
+    auto message = GObjectPtr<GDBusMessage>::adopt(
+        g_dbus_message_new_method_call(id.c_str(), path.c_str(), "org.gtk.Application", uris.empty() ? "Activate" : "Open"));
+    GVariantBuilder platformData;
+    g_variant_builder_init(&platformData, G_VARIANT_TYPE_VARDICT);
+    if (uris.empty()) {
+        g_dbus_message_set_body(message.get(), g_variant_new("(a{sv})", &platformData));
+    } else {
+        GVariantBuilder list;
+        g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
+        for (const auto& uri : uris)
+            g_variant_builder_add(&list, "s", uri.c_str());
+        g_dbus_message_set_body(message.get(), g_variant_new("(assa{sv})", &list, "", &platformData));
+    }
+    g_dbus_message_set_flags(message.get(), GDBusMessageFlags(G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED | G_DBUS_MESSAGE_FLAGS_NO_AUTO_START));
+    if (!g_dbus_connection_send_message(bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, error.out())
+        || !g_dbus_connection_flush_sync(bus.get(), nullptr, error.out())) {
+        log(std::string("Desktop: could not hand over to the running instance: ") + (error.error ? error.error->message : ""));
+        return Delivery::Failed;
+    }
+    return Delivery::Sent;
 }
 
 void SingleInstance::setOpenHandler(std::function<void(const std::vector<std::string>&)> handler)

@@ -7,6 +7,10 @@
 // link with the application) and is told to show itself when one is started with none. A
 // later process hands its arguments over and ends. Without a session bus every process is
 // a primary one.
+//
+// Which process is the primary one is decided before (app::LibraryLock); a later process
+// does not register at all. It only leaves its message on the bus for the primary one,
+// without waiting for an answer: a primary one too busy to answer takes it once it can.
 
 #include <functional>
 #include <memory>
@@ -24,9 +28,11 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     bool isPrimary() const;
-    // For a later process: hands the URIs to the primary one (or asks it to show itself
-    // when there are none) and waits until they are sent; false when they could not be.
-    bool handOver(const std::vector<std::string>& uris);
+
+    // For a later process: hands the URIs to the primary one of `id` (or asks it to show
+    // itself when there are none) and waits until they are sent, not until they are taken.
+    enum class Delivery { Sent, NobodyListening, Failed };
+    static Delivery handOver(const std::string& id, const std::vector<std::string>& uris);
 
     // The primary one hears handed-over URIs and requests to show itself.
     void setOpenHandler(std::function<void(const std::vector<std::string>& uris)> handler);

@@ -7,6 +7,7 @@
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlSupport.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/WebAddress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -274,6 +275,8 @@ URLConnection::URLConnection(URLRequest request, std::weak_ptr<URLConnectionDele
 URLConnection::~URLConnection()
 {
     stopTimeout();
+    if (auto loop = m_loop.lock(); loop && m_deadlineTimer)
+        loop->removeTimer(m_deadlineTimer);
     if (m_transfer)
         m_transfer->stop();
 }
@@ -285,6 +288,19 @@ void URLConnection::start()
     m_state = State::Loading;
     m_keepAlive = shared_from_this();
     m_loop = RunLoop::current();
+    if (const double overall = m_currentRequest.overallTimeoutInterval(); overall > 0) {
+        m_deadlineTimer = m_loop.lock()->addTimer(
+            overall, RunLoop::Repeats::No,
+            [weak = weak_from_this(), overall] {
+                auto self = weak.lock();
+                if (!self || self->m_state != State::Loading)
+                    return;
+                self->m_deadlineTimer = 0;
+                self->fail(urlError(URLErrorTimedOut, self->m_currentRequest.url().absoluteString(),
+                    "The load did not end within " + std::to_string(static_cast<long long>(overall)) + " seconds."));
+            },
+            m_modes);
+    }
     startHop();
 }
 
@@ -328,9 +344,8 @@ void URLConnection::armTimeout()
 
 void URLConnection::stopTimeout()
 {
-    if (!m_timeoutTimer)
-        return;
-    if (auto loop = m_loop.lock())
+    auto loop = m_loop.lock();
+    if (m_timeoutTimer && loop)
         loop->removeTimer(m_timeoutTimer);
     m_timeoutTimer = 0;
 }
@@ -346,6 +361,9 @@ void URLConnection::end()
 {
     m_state = State::Ended;
     stopTimeout();
+    if (auto loop = m_loop.lock(); loop && m_deadlineTimer)
+        loop->removeTimer(m_deadlineTimer);
+    m_deadlineTimer = 0;
     if (m_transfer) {
         m_transfer->stop();
         m_transfer.reset();
@@ -441,7 +459,8 @@ void URLConnection::followRedirect()
 {
     auto keep = shared_from_this();
     URLResponse redirect = *m_redirectResponse;
-    auto location = URL::parse(*redirect.allHeaderFields().get("Location"), m_currentRequest.url());
+    // Servers write the place as the web writes links: raw UTF-8, spaces, brackets.
+    auto location = parseWebAddress(*redirect.allHeaderFields().get("Location"), m_currentRequest.url());
     if (!location) {
         fail(urlError(URLErrorRedirectToNonExistentLocation, m_currentRequest.url().absoluteString()));
         return;

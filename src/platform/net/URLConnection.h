@@ -7,7 +7,8 @@
 // kMaxRedirects, only to http or https), each offered to the delegate first. The shared
 // cookie jar supplies and keeps cookies unless the request says otherwise. A load that
 // makes no progress for the request's time-out fails with URLErrorTimedOut; the time-out
-// runs on the run loop's clock, so tests move it with a virtual clock. A body longer than
+// runs on the run loop's clock, so tests move it with a virtual clock; so does the
+// request's overall time-out, which ends a load that trickles on for too long. A body longer than
 // the request's maximum fails with URLErrorDataLengthExceedsMaximum as soon as the bytes
 // past it arrive, before they are kept; callers that keep bodies set one.
 //
@@ -121,6 +122,7 @@ private:
     bool m_synchronous { false };
     std::weak_ptr<RunLoop> m_loop;
     std::uint64_t m_timeoutTimer { 0 };
+    std::uint64_t m_deadlineTimer { 0 };
     int m_redirects { 0 };
     std::int64_t m_lastSent { 0 };
     // The redirect answer of the current hop, held until the hop ends. Its body is

@@ -63,6 +63,10 @@ public:
     // Seconds without any progress after which the load fails with a time-out.
     double timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(double seconds) { m_timeoutInterval = seconds; }
+    // Seconds the whole load may take, redirects included, however steadily its bytes
+    // trickle in; it then fails with a time-out. 0: only the time-out without progress.
+    double overallTimeoutInterval() const { return m_overallTimeoutInterval; }
+    void setOverallTimeoutInterval(double seconds) { m_overallTimeoutInterval = seconds; }
 
     const std::optional<URL>& mainDocumentURL() const { return m_mainDocumentURL; }
     void setMainDocumentURL(std::optional<URL> url) { m_mainDocumentURL = std::move(url); }
@@ -85,6 +89,7 @@ private:
     std::shared_ptr<BodyStream> m_bodyStream;
     URLRequestCachePolicy m_cachePolicy { URLRequestCachePolicy::UseProtocolCachePolicy };
     double m_timeoutInterval { kDefaultRequestTimeout };
+    double m_overallTimeoutInterval { 0 };
     std::optional<URL> m_mainDocumentURL;
     bool m_handleCookies { true };
     std::optional<std::uint64_t> m_maximumBodyLength;

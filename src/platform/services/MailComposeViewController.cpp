@@ -41,6 +41,7 @@ void MailComposeViewController::send()
         return;
     }
     m_sending = true;
+    m_handedToMailProgram = transport->handsToMailProgram();
     // The composer may be let go while a hand-off runs; then nobody is told.
     std::weak_ptr<Responder> weak = weak_from_this();
     transport->send(m_message, [weak, this](Result<void> sent) {

@@ -63,6 +63,9 @@ public:
     void cancel();
     bool isFinished() const { return m_finished; }
     std::optional<MailComposeResult> result() const { return m_result; }
+    // Whether the send gave the message to the person's mail program rather than sending
+    // it: a "sent" result then only says the program took it.
+    bool wasHandedToMailProgram() const { return m_handedToMailProgram; }
 
     // Runs for every composer once it has appeared (the desktop backend's).
     static void setPresentationHandler(std::function<void(MailComposeViewController&)> handler);
@@ -80,6 +83,7 @@ private:
     MailMessage m_message;
     bool m_finished { false };
     bool m_sending { false };
+    bool m_handedToMailProgram { false };
     std::optional<MailComposeResult> m_result;
     std::function<void(MailComposeResult, const std::optional<Error>&)> m_finishObserver;
 };

@@ -8,12 +8,18 @@
 #include "platform/foundation/UUID.h"
 #include "platform/services/ProcessLauncher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -48,10 +54,15 @@ std::atomic<bool>& mailProgramUsed()
 }
 
 // An address handed to the mail program as an argument of its own; one that could be read
-// as an option is left out.
+// as an option, or as a whole mail link (whose query could attach the person's files), is
+// left out.
 bool isPassableAddress(const std::string& address)
 {
-    return !address.empty() && address.front() != '-' && address.find_first_of("\r\n") == std::string::npos;
+    constexpr std::string_view kMailLink = "mailto:";
+    const bool mailLink = address.size() >= kMailLink.size()
+        && std::equal(kMailLink.begin(), kMailLink.end(), address.begin(),
+            [](char a, char b) { return a == char(std::tolower(static_cast<unsigned char>(b))); });
+    return !address.empty() && address.front() != '-' && !mailLink && address.find_first_of("\r\n") == std::string::npos;
 }
 
 std::string lowerASCII(std::string text)
@@ -103,7 +114,16 @@ Result<std::string> OutboxMailTransport::writeMessage(const MailMessage& message
     double now = wallClock();
     std::string text = TRY(stamped.rfc5322Text(uuid + "@tellora.invalid", now));
     TRY(FileManager::createDirectory(folder, Intermediates::Create));
+    // Messages are the person's own: the folder and each message are theirs alone, also
+    // a folder an older version made open to all.
+    if (::chmod(folder.c_str(), 0700) != 0)
+        return Error::fromErrno("chmod", errno);
     std::string path = folder + "/" + std::to_string(static_cast<long long>(std::floor(now))) + "-" + uuid + ".eml";
+    // Made empty with its mode first; the atomic write keeps an existing file's mode.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Error::fromErrno("open", errno);
+    ::close(fd);
     TRY(FileManager::writeData(path, std::string_view(text)));
     return path;
 }
@@ -116,6 +136,11 @@ void OutboxMailTransport::setUsesMailProgram(bool uses)
 bool OutboxMailTransport::usesMailProgram()
 {
     return mailProgramUsed();
+}
+
+bool OutboxMailTransport::handsToMailProgram() const
+{
+    return splitCommand(Settings::string("mail.handoff")).empty() && usesMailProgram();
 }
 
 std::string OutboxMailTransport::plainBody(const MailMessage& message)
@@ -241,7 +266,7 @@ void OutboxMailTransport::send(const MailMessage& message, std::function<void(Re
         return;
     }
     auto command = splitCommand(Settings::string("mail.handoff"));
-    if (command.empty() && usesMailProgram()) {
+    if (handsToMailProgram()) {
         const std::string kept = *written;
         auto noProgram = [kept](const std::string& why) {
             return Error::withDescription("No mail program could take the message (" + why + "). It was kept in the outbox: " + kept);

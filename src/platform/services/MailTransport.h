@@ -36,6 +36,9 @@ public:
     // it ends.
     virtual void send(const MailMessage& message, std::function<void(Result<void>)> done) = 0;
     virtual Result<void> saveDraft(const MailMessage& message) = 0;
+    // Whether a send only hands the message to the person's mail program, where they send
+    // it themselves: its success then means "handed over", not "sent".
+    virtual bool handsToMailProgram() const { return false; }
 
     // The transport composers use; the outbox unless one was installed.
     static std::shared_ptr<MailTransport> current();
@@ -48,6 +51,7 @@ public:
     bool canSend() const override;
     void send(const MailMessage& message, std::function<void(Result<void>)> done) override;
     Result<void> saveDraft(const MailMessage& message) override;
+    bool handsToMailProgram() const override;
 
     static std::string outboxFolder();
     static std::string draftsFolder();

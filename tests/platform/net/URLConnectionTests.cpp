@@ -239,6 +239,35 @@ TEST(URLConnection, FollowsRedirectsOnlyWithinHTTP)
     EXPECT_EQ(stopped->events, (std::vector<std::string> { "redirect 302 " + server.url("/b"), "response 302", "finished" }));
 }
 
+// Servers write the place as the web writes links: it is escaped as browsers escape it.
+TEST(URLConnection, FollowsRedirectsToPlacesWrittenAsTheWebWritesThem)
+{
+    OriginServer server;
+    struct Case {
+        const char* location;
+        const char* target;
+    };
+    const Case cases[] = {
+        { "/wiki/Caf\u00e9", "/wiki/Caf%C3%A9" },
+        { "/my file.html", "/my%20file.html" },
+        { "/list?tag[]=a|b&off=50%", "/list?tag%5B%5D=a%7Cb&off=50%25" },
+        { "\\\\127.0.0.1:PORT\\back", "/back" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        std::string location = c.location;
+        if (auto port = location.find("PORT"); port != std::string::npos)
+            location.replace(port, 4, std::to_string(server.port()));
+        server.route("/from", Answer::redirect(302, location));
+        const std::string arrived = std::string(c.target).substr(0, std::string(c.target).find('?'));
+        server.route(arrived, Answer::text("arrived"));
+        auto loaded = load(requestFor(server.url("/from")));
+        ASSERT_FALSE(loaded->error) << loaded->error->localizedDescription();
+        EXPECT_EQ(loaded->body, "arrived");
+        EXPECT_EQ(server.requests().back().target, c.target);
+    }
+}
+
 TEST(URLConnection, CountsDecodedBytesAgainstTheLimitAsTheyArrive)
 {
     // 16 MB of zeros compress to a few kilobytes.

@@ -152,6 +152,10 @@ TEST_F(MailCompose, SendWritesAMessageThatParsesBackWithItsAttachment)
     auto files = outboxFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".eml");
+    // The person's mail is theirs alone, whatever the umask lets others read.
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(OutboxMailTransport::outboxFolder()).permissions() & perms::all, perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(files[0]).permissions() & perms::all, perms::owner_read | perms::owner_write);
     auto text = FileManager::readText(files[0]);
     ASSERT_TRUE(text.ok());
     for (std::size_t pos = 0, next; (next = text->find("\r\n", pos)) != std::string::npos; pos = next + 2)
@@ -288,7 +292,7 @@ TEST_F(MailCompose, TheMailProgramGetsTheMessageAsAComposition)
     OutboxMailTransport::setUsesMailProgram(true);
 
     auto mail = composer();
-    mail->setToRecipients({ "reader@example.com", "--help" });
+    mail->setToRecipients({ "reader@example.com", "--help", "MAILTO:x@example.com?attach=/etc/passwd" });
     mail->setCcRecipients({ "copy@example.com" });
     mail->setSubject("Notes");
     mail->setMessageBody(" <br/><br/> Sent from <b>Tellora</b> &amp; more", true);
@@ -296,6 +300,7 @@ TEST_F(MailCompose, TheMailProgramGetsTheMessageAsAComposition)
     mail->send();
     ASSERT_TRUE(runUntil([&] { return !delegate->finishes.empty(); }));
     EXPECT_EQ(delegate->finishes[0].result, MailComposeResult::Sent);
+    EXPECT_TRUE(mail->wasHandedToMailProgram()) << "sent only as far as the mail program";
     auto written = FileManager::readText(argumentsFile);
     ASSERT_TRUE(written.ok());
     std::vector<std::string> arguments;
@@ -314,7 +319,7 @@ TEST_F(MailCompose, TheMailProgramGetsTheMessageAsAComposition)
         std::filesystem::path(outboxCopy).replace_extension().string() + "-attachments")
         << "the attachment stays in its folder beside the outbox copy";
     EXPECT_EQ(*FileManager::readText(arguments[8]), "abc");
-    EXPECT_EQ(arguments[9], "reader@example.com") << "an address that reads as an option is left out";
+    EXPECT_EQ(arguments[9], "reader@example.com") << "an address that reads as an option or a mail link is left out";
 
     // No mail program at all, or one that fails: the error says where the copy is.
     for (const char* program : { "/nonexistent/mailer", "false" }) {

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the picture targets share: one decoder on the input, with a pixel bound small enough
+// that a declared size near it costs little, and the decoded picture written again as the
+// read-later copies write it, which must decode to the same size.
+
+#include "FuzzInput.h"
+
+#include "platform/graphics/ImageCodecs.h"
+
+#include <cstdlib>
+
+namespace fuzz {
+
+inline constexpr std::uint64_t kPictureFuzzPixels = 1 << 22;
+
+inline void decodeAndWriteAgain(const platform::Result<platform::codecs::Decoded>& decoded)
+{
+    if (!decoded.ok())
+        return;
+    const auto& bitmap = *decoded->bitmap;
+    if (bitmap.width() <= 0 || bitmap.height() <= 0
+        || static_cast<std::uint64_t>(bitmap.width()) * static_cast<std::uint64_t>(bitmap.height()) > kPictureFuzzPixels)
+        std::abort();
+    auto png = platform::codecs::encodePNG(bitmap);
+    if (!png.ok())
+        std::abort();
+    auto again = platform::codecs::decodePNG(*png, kPictureFuzzPixels);
+    if (!again.ok() || again->bitmap->width() != bitmap.width() || again->bitmap->height() != bitmap.height())
+        std::abort();
+}
+
+}
