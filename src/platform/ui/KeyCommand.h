@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class View;
 class Window;
 
 enum KeyModifier : unsigned {
@@ -26,11 +27,20 @@ struct KeyCommand {
     std::string key;
     unsigned modifiers { KeyModifierNone };
     std::function<void()> action;
+    // While this answers false the key is not the command's and goes on to the page or the
+    // input with the keyboard (Escape with nothing to close); none means always.
+    std::function<bool()> when;
 };
 
 void setKeyCommands(const std::shared_ptr<Window>& window, std::vector<KeyCommand> commands);
 const std::vector<KeyCommand>& keyCommands(const Window& window);
 // Runs the window's command for the key; answers whether there was one.
 bool performKeyCommand(const Window& window, const std::string& key, unsigned modifiers);
+
+// The keys that do what a control does, as a person reads them ("Ctrl+R or F5"): kept
+// beside the view tree as tooltips are, for the window's screen-reader tree to describe
+// the control with. Empty when the control has none.
+void setKeyShortcut(const View& view, std::string shortcut);
+std::string keyShortcutOf(const View& view);
 
 }

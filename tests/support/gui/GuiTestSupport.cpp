@@ -4,6 +4,7 @@
 #include "platform/gtk/DesktopBackend.h"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +30,11 @@ namespace {
 
 pid_t serverPid = -1;
 std::string problem;
+bool accessible = false;
+bool displayOpened = false;
+std::vector<pid_t> busPids;
+
+std::string findProgram(const std::string& name);
 
 void stopServer()
 {
@@ -38,6 +44,108 @@ void stopServer()
         ::waitpid(serverPid, &status, 0);
         serverPid = -1;
     }
+}
+
+void stopBuses()
+{
+    // The accessibility bus first: it ends its own bus daemon, and then the session bus.
+    for (auto it = busPids.rbegin(); it != busPids.rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        int status = 0;
+        ::waitpid(*it, &status, 0);
+    }
+    busPids.clear();
+}
+
+// Starts a program with its output to `outputFd` (or nowhere); its pid, or -1.
+pid_t spawn(const std::vector<std::string>& command, int outputFd)
+{
+    std::vector<std::string> arguments = command;
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, arguments.front().c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Waits (ten seconds at most) until the launcher answers on the session bus where the
+// accessibility bus is: GTK asks as it starts, and an answer from a launcher the bus
+// started for that question would be a second bus.
+bool accessibilityBusAnnounced()
+{
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION), nullptr,
+        nullptr, nullptr);
+    if (!bus)
+        return false;
+    bool owned = false;
+    for (int waited = 0; !owned && waited < 200; ++waited) {
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", "org.a11y.Bus"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+        if (reply) {
+            gboolean has = FALSE;
+            g_variant_get(reply, "(b)", &has);
+            g_variant_unref(reply);
+            owned = has;
+        }
+        if (!owned)
+            ::usleep(50000);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return owned;
+}
+
+// A session bus of our own: the daemon prints its address on our pipe.
+bool startSessionBus()
+{
+    const std::string program = findProgram("dbus-daemon");
+    if (program.empty()) {
+        problem = "dbus-daemon is not installed";
+        return false;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        problem = "no pipe";
+        return false;
+    }
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const pid_t pid = spawn({ program, "--session", "--nofork", "--print-address=1" }, fds[1]);
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        problem = "dbus-daemon could not be started";
+        return false;
+    }
+    busPids.push_back(pid);
+    std::string address;
+    pollfd waiting { fds[0], POLLIN, 0 };
+    while (address.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0) {
+        char buffer[256];
+        ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        address.append(buffer, std::size_t(got));
+    }
+    ::close(fds[0]);
+    address = address.substr(0, address.find('\n'));
+    if (address.empty()) {
+        problem = "dbus-daemon did not report its address";
+        return false;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return true;
 }
 
 std::string findProgram(const std::string& name)
@@ -124,8 +232,14 @@ bool ensureDisplay()
         // Software drawing everywhere: the X server has no GPU behind it.
         ::setenv("GSK_RENDERER", "cairo", 1);
         ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        ::setenv("GTK_A11Y", "none", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
+        if (accessible) {
+            ::setenv("GTK_A11Y", "atspi", 1);
+            ::setenv("GSETTINGS_BACKEND", "memory", 1);
+        } else {
+            ::setenv("GTK_A11Y", "none", 1);
+            ::setenv("NO_AT_BRIDGE", "1", 1);
+        }
+        displayOpened = true;
         // The engine's helper processes cannot build their sandbox inside a container
         // where the tests run as root; this switch is for the tests only.
         ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
@@ -145,6 +259,47 @@ bool ensureDisplay()
 const std::string& displayProblem()
 {
     return problem;
+}
+
+bool useAccessibilityBus()
+{
+    static const bool ready = [] {
+        if (displayOpened) {
+            problem = "GTK started without the accessibility bus (run this suite in a process of its own)";
+            return false;
+        }
+        const std::string launcher = "/usr/libexec/at-spi-bus-launcher";
+        if (::access(launcher.c_str(), X_OK) != 0) {
+            problem = "at-spi2-core is not installed";
+            return false;
+        }
+        // The accessibility bus's socket goes in the runtime folder: one of our own, so that
+        // a bus of another test (or of the desktop) is never taken for ours, nor ours for it.
+        std::string runtime = platform::Folders::temporary() + "/tellora-a11y-XXXXXX";
+        if (!::mkdtemp(runtime.data())) {
+            problem = "no runtime folder for the accessibility bus";
+            return false;
+        }
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::atexit(stopBuses);
+        if (!startSessionBus())
+            return false;
+        // The launcher starts the accessibility bus and answers where it is on the session
+        // bus; GTK asks it as it starts (and the session bus would start it on that call).
+        const pid_t pid = spawn({ launcher, "--launch-immediately" }, -1);
+        if (pid < 0) {
+            problem = "the accessibility bus could not be started";
+            return false;
+        }
+        busPids.push_back(pid);
+        if (!accessibilityBusAnnounced()) {
+            problem = "the accessibility bus was not announced on the session bus";
+            return false;
+        }
+        accessible = true;
+        return true;
+    }();
+    return ready && ensureDisplay();
 }
 
 }

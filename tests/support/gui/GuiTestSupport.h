@@ -13,6 +13,12 @@ bool ensureDisplay();
 // Why no display could be opened, for the skip message.
 const std::string& displayProblem();
 
+// Before the first display: the desktop's accessibility stays on, announced on a session
+// bus and an accessibility bus of the test's own (they end with the test process), where a
+// screen reader (or the test) reads the window. False, with displayProblem() saying why,
+// when they cannot be started or GTK already started without them.
+bool useAccessibilityBus();
+
 }
 
 #define REQUIRE_DISPLAY()                                                                         \

@@ -106,7 +106,12 @@ void pressKeys(const std::vector<std::string>& keysymNames)
 
 void focusKeyboard(const platform::gtk::WindowGtk& window)
 {
-    XSetInputFocus(display(), window.x11Window(), RevertToParent, CurrentTime);
+    focusKeyboard(window.x11Window());
+}
+
+void focusKeyboard(unsigned long x11Window)
+{
+    XSetInputFocus(display(), x11Window, RevertToParent, CurrentTime);
     XFlush(display());
 }
 

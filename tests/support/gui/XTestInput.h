@@ -31,6 +31,8 @@ void pressKey(const std::string& keysymName);
 // Presses the keys in order and releases them in reverse ({"Control_L", "c"}).
 void pressKeys(const std::vector<std::string>& keysymNames);
 void focusKeyboard(const platform::gtk::WindowGtk& window);
+// Gives the keyboard to another window of the program (a dialog), by its X window.
+void focusKeyboard(unsigned long x11Window);
 
 // What the X server shows of the whole window, its own margins included: its size in
 // pixels and the colour (0xRRGGBB) of one pixel of it.

@@ -1,0 +1,81 @@
+#include "mainscreen/InterfaceAccessibleNames.h"
+
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/View.h"
+
+#include <map>
+
+using namespace platform;
+
+namespace mainscreen {
+
+namespace {
+
+// A pane's views carry its number at the end of their names ("URLSearchInput2").
+std::string paneNumberOf(const std::string& outlet, std::string& base)
+{
+    if (!outlet.empty() && outlet.back() >= '1' && outlet.back() <= '3') {
+        base = outlet.substr(0, outlet.size() - 1);
+        return outlet.substr(outlet.size() - 1);
+    }
+    base = outlet;
+    return {};
+}
+
+const std::map<std::string, std::string>& namesByOutlet()
+{
+    static const std::map<std::string, std::string> table {
+        { "URLToolBarTextField", "Address" },
+        { "URLToolBarGoogleSearchBar", "Search the web" },
+        { "findOnPage", "Find on page" },
+        { "scribelTitle", "Document title" },
+        { "launcherURLSearchInput", "Launcher search" },
+    };
+    return table;
+}
+
+// The same for each pane, with its number.
+const std::map<std::string, std::string>& namesByPaneOutlet()
+{
+    static const std::map<std::string, std::string> table {
+        { "URLSearchInput", "Address, pane " },
+        { "findOnPage", "Find on page, pane " },
+        { "webView", "Pane " },
+    };
+    return table;
+}
+
+}
+
+void nameForScreenReader(const std::string& outlet, const View& view, const std::function<std::shared_ptr<View>(const std::string&)>& named)
+{
+    if (auto found = namesByOutlet().find(outlet); found != namesByOutlet().end()) {
+        setAccessibleName(view, found->second);
+        return;
+    }
+    std::string base;
+    const std::string number = paneNumberOf(outlet, base);
+    if (auto found = namesByPaneOutlet().find(base); found != namesByPaneOutlet().end() && !number.empty()) {
+        setAccessibleName(view, found->second + number);
+        return;
+    }
+    // The halo button of each pane's bar ("haloBrowserMenu2Button").
+    if (outlet.rfind("haloBrowserMenu", 0) == 0 && outlet.size() == std::string("haloBrowserMenu1Button").size()) {
+        setAccessibleName(view, "Page commands (halo), pane " + outlet.substr(std::string("haloBrowserMenu").size(), 1));
+        return;
+    }
+    if (base == "findOnPageControl") {
+        Accessibility steps;
+        steps.segmentNames = { "Previous match", "Matches found", "Next match" };
+        setAccessibility(view, std::move(steps));
+        return;
+    }
+    if (outlet == "scribelContentTextView") {
+        Accessibility document;
+        document.name = "Document";
+        document.labelledBy = named("scribelTitle");
+        setAccessibility(view, std::move(document));
+    }
+}
+
+}

@@ -1,0 +1,856 @@
+#include "platform/gtk/AccessibleTreeGtk.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Text.h"
+#include "platform/gtk/AccessibleNodes.h"
+#include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/WebViewWebKit.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextEditing.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+// The proxy: a widget that draws nothing but its focus ring and takes no pointer events.
+// Its two actions are the ones a screen reader lists: a tap, and a hold where one opens a
+// menu.
+struct TelloraAccessibleProxy {
+    GtkWidget parent_instance;
+    std::function<void(bool hold)>* perform;
+};
+
+struct TelloraAccessibleProxyClass {
+    GtkWidgetClass parent_class;
+};
+
+G_DEFINE_TYPE(TelloraAccessibleProxy, tellora_accessible_proxy, GTK_TYPE_WIDGET)
+
+static void tellora_accessible_proxy_perform(GtkWidget* widget, const char* action, GVariant*)
+{
+    auto* proxy = reinterpret_cast<TelloraAccessibleProxy*>(widget);
+    if (proxy->perform && *proxy->perform)
+        (*proxy->perform)(std::strcmp(action, "proxy.menu") == 0);
+}
+
+static void tellora_accessible_proxy_finalize(GObject* object)
+{
+    delete reinterpret_cast<TelloraAccessibleProxy*>(object)->perform;
+    G_OBJECT_CLASS(tellora_accessible_proxy_parent_class)->finalize(object);
+}
+
+static void tellora_accessible_proxy_class_init(TelloraAccessibleProxyClass* proxyClass)
+{
+    auto* widgetClass = GTK_WIDGET_CLASS(proxyClass);
+    G_OBJECT_CLASS(proxyClass)->finalize = tellora_accessible_proxy_finalize;
+    gtk_widget_class_set_css_name(widgetClass, "tellora-proxy");
+    gtk_widget_class_install_action(widgetClass, "proxy.activate", nullptr, tellora_accessible_proxy_perform);
+    gtk_widget_class_install_action(widgetClass, "proxy.menu", nullptr, tellora_accessible_proxy_perform);
+    for (guint key : { GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_ISO_Enter, GDK_KEY_space, GDK_KEY_KP_Space })
+        gtk_widget_class_add_binding_action(widgetClass, key, GdkModifierType(0), "proxy.activate", nullptr);
+}
+
+static void tellora_accessible_proxy_init(TelloraAccessibleProxy* proxy)
+{
+    proxy->perform = new std::function<void(bool)>;
+    gtk_widget_set_can_target(GTK_WIDGET(proxy), FALSE);
+    gtk_widget_set_focusable(GTK_WIDGET(proxy), TRUE);
+}
+
+namespace platform::gtk {
+
+namespace {
+
+// Longer than any hold a view waits for before it opens its menu.
+constexpr guint kHoldMilliseconds = 800;
+
+// The focus ring, over whatever the layers show; the text mirrors show nothing else.
+void useProxyStyle()
+{
+    [[maybe_unused]] static const bool styled = [] {
+        auto style = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(style.get(),
+            "tellora-proxy { background: none; }"
+            "tellora-proxy:focus-visible, textview.tellora-mirror:focus-visible"
+            " { outline: 3px solid #1c71d8; outline-offset: -3px; border-radius: 4px; }"
+            "textview.tellora-mirror, textview.tellora-mirror > text"
+            " { background: none; color: transparent; caret-color: transparent; }"
+            "textview.tellora-mirror > text > selection { background: none; color: transparent; }",
+            -1);
+        gtk_style_context_add_provider_for_display(
+            gdk_display_get_default(), GTK_STYLE_PROVIDER(style.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return true;
+    }();
+}
+
+GtkAccessibleRole roleOf(NodeRole role)
+{
+    switch (role) {
+    case NodeRole::Button:
+    // A toggle is a button with its pressed state (GTK 4.8 has no role of its own for it).
+    case NodeRole::ToggleButton:
+        return GTK_ACCESSIBLE_ROLE_BUTTON;
+    case NodeRole::MenuItem:
+        return GTK_ACCESSIBLE_ROLE_MENU_ITEM;
+    case NodeRole::Tab:
+        return GTK_ACCESSIBLE_ROLE_TAB;
+    case NodeRole::Switch:
+        return GTK_ACCESSIBLE_ROLE_SWITCH;
+    case NodeRole::TextField:
+    case NodeRole::TextView:
+        return GTK_ACCESSIBLE_ROLE_TEXT_BOX;
+    case NodeRole::SearchField:
+        return GTK_ACCESSIBLE_ROLE_SEARCH_BOX;
+    case NodeRole::Label:
+        return GTK_ACCESSIBLE_ROLE_LABEL;
+    case NodeRole::Alert:
+        return GTK_ACCESSIBLE_ROLE_ALERT;
+    case NodeRole::WebPane:
+        break;
+    }
+    return GTK_ACCESSIBLE_ROLE_GENERIC;
+}
+
+bool isText(NodeRole role)
+{
+    return role == NodeRole::TextField || role == NodeRole::SearchField || role == NodeRole::TextView;
+}
+
+// Offsets: GTK counts characters, the model UTF-16 units.
+std::size_t charactersToUnits(const std::string& text, int characters)
+{
+    const char* start = text.c_str();
+    const long length = g_utf8_strlen(start, long(text.size()));
+    const char* at = g_utf8_offset_to_pointer(start, std::clamp<long>(characters, 0, length));
+    return text::utf16Offset(text, std::size_t(at - start));
+}
+
+int unitsToCharacters(const std::string& text, std::size_t units)
+{
+    const std::size_t bytes = std::min(text::utf8Offset(text, units), text.size());
+    return int(g_utf8_strlen(text.c_str(), long(bytes)));
+}
+
+// What a text view or field holds, and its selection, as the mirror shows them.
+struct TextState {
+    std::string text;
+    TextRange selection;
+    bool editable { true };
+};
+
+std::optional<TextState> textStateOf(View& view)
+{
+    if (auto* field = dynamic_cast<TextField*>(&view))
+        return TextState { field->isSecureTextEntry() ? field->displayText() : field->text(), field->selectedRange(), field->isEnabled() };
+    if (auto* textView = dynamic_cast<TextView*>(&view))
+        return TextState { textView->text(), textView->selectedRange(), textView->isEditable() };
+    if (auto* search = dynamic_cast<SearchBar*>(&view))
+        return TextState { search->text(), { text::utf16Length(search->text()), 0 }, true };
+    return std::nullopt;
+}
+
+bool replaceText(View& view, TextRange range, const std::string& replacement)
+{
+    if (auto* field = dynamic_cast<TextField*>(&view))
+        return !field->isSecureTextEntry() && field->replaceRange(range, replacement);
+    if (auto* textView = dynamic_cast<TextView*>(&view))
+        return textView->replaceRange(range, replacement);
+    if (auto* search = dynamic_cast<SearchBar*>(&view)) {
+        search->setText(textediting::replace(search->text(), textediting::clamp(search->text(), range), replacement));
+        return true;
+    }
+    return false;
+}
+
+void selectText(View& view, TextRange range)
+{
+    if (auto* field = dynamic_cast<TextField*>(&view))
+        field->setSelectedRange(range);
+    else if (auto* textView = dynamic_cast<TextView*>(&view))
+        textView->setSelectedRange(range);
+}
+
+// The keys as a person reads them ("Ctrl+R or F5") in the form the property takes
+// ("Control+R F5").
+std::string keyShortcutsProperty(const std::string& shortcut)
+{
+    std::string keys;
+    std::size_t at = 0;
+    while (at <= shortcut.size()) {
+        std::size_t end = shortcut.find(" or ", at);
+        if (end == std::string::npos)
+            end = shortcut.size();
+        std::string one = shortcut.substr(at, end - at);
+        if (one.rfind("Ctrl+", 0) == 0)
+            one = "Control" + one.substr(4);
+        keys += (keys.empty() ? "" : " ") + one;
+        at = end + 4;
+    }
+    return keys;
+}
+
+bool isTabKey(guint keyval)
+{
+    return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
+}
+
+bool isActivationKey(guint keyval)
+{
+    return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter || keyval == GDK_KEY_space
+        || keyval == GDK_KEY_KP_Space;
+}
+
+// One node's widget and what GTK was last told of it, so that only changes are told.
+struct Proxy {
+    NodeRole role { NodeRole::Button };
+    std::weak_ptr<View> view;
+    std::weak_ptr<BarButtonItem> item;
+    GObjectPtr<GtkWidget> widget;
+    std::vector<SignalConnection> signals;
+    AccessibleNode told;
+    bool toldOnce { false };
+    Rect placed;
+    // A text mirror: the text and selection it shows, and whether it is being set from the
+    // model (its own edits are then not the person's).
+    TextState mirrored;
+    bool syncing { false };
+};
+
+// A web view's engine widget, named after its pane and page.
+struct Page {
+    std::weak_ptr<View> view;
+    GObjectPtr<GtkWidget> widget;
+    std::string label;
+    SignalConnection titleChanged;
+};
+
+}
+
+struct AccessibleTreeGtk::Impl {
+    GtkWindow* window;
+    GtkWidget* stage;
+    std::shared_ptr<Window> model;
+    Hooks hooks;
+    std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>> proxies;
+    std::map<const View*, Page> pages;
+    // The focus order: focusable proxies and the pages' widgets, in tree order.
+    std::vector<GtkWidget*> order;
+    std::weak_ptr<Responder> lastResponder;
+    SignalConnection focusWatch;
+    SignalConnection focusShownWatch;
+    // A Tab pressed while a page had the focus: if the focus then leaves the page, it comes
+    // to the page's neighbour in the order.
+    GtkWidget* tabbedFromPage { nullptr };
+    bool tabbedBackwards { false };
+    SourceHandle pendingMove;
+    // The proxy that last had the focus (compared only, never used once it left the order).
+    GtkWidget* lastFocused { nullptr };
+    // The last input was a key: focus moves then show their ring.
+    bool keyboardLast { false };
+    std::vector<std::pair<std::shared_ptr<Touch>, SourceHandle>> holds;
+
+    Impl(GtkWindow* gtkWindow, GtkWidget* stageWidget, std::shared_ptr<Window> viewTree, Hooks treeHooks)
+        : window(gtkWindow),
+          stage(stageWidget),
+          model(std::move(viewTree)),
+          hooks(std::move(treeHooks))
+    {
+        useProxyStyle();
+        focusWatch = connectSignal(
+            gtkWindow, "notify::focus-widget", std::function<void(GObject*, GParamSpec*)>([this](GObject*, GParamSpec*) { focusMoved(); }));
+        // GTK hides the ring on its own occasions (a page taking or giving up the focus);
+        // for a person on the keyboard it stays until the pointer is used.
+        focusShownWatch
+            = connectSignal(gtkWindow, "notify::focus-visible", std::function<void(GObject*, GParamSpec*)>([this](GObject*, GParamSpec*) {
+                  if (keyboardLast && !gtk_window_get_focus_visible(window))
+                      gtk_window_set_focus_visible(window, TRUE);
+              }));
+    }
+
+    ~Impl()
+    {
+        focusWatch.disconnect();
+        focusShownWatch.disconnect();
+        for (auto& [key, proxy] : proxies)
+            gtk_fixed_remove(GTK_FIXED(stage), proxy->widget.get());
+    }
+
+    Proxy* proxyOf(GtkWidget* widget) const
+    {
+        if (!widget)
+            return nullptr;
+        for (const auto& [key, proxy] : proxies) {
+            if (proxy->widget.get() == widget)
+                return proxy.get();
+        }
+        return nullptr;
+    }
+
+    // The page's widget holding `widget`, or null.
+    GtkWidget* pageHolding(GtkWidget* widget) const
+    {
+        for (const auto& [key, page] : pages) {
+            if (widget && (widget == page.widget.get() || gtk_widget_is_ancestor(widget, page.widget.get())))
+                return page.widget.get();
+        }
+        return nullptr;
+    }
+
+    // The touch path a finger takes: down at the point, and up at once or after a hold.
+    void touch(Point point, bool hold)
+    {
+        const double now = Clock::current().now();
+        auto finger = std::make_shared<Touch>(model, point, 1, now);
+        finger->update(TouchPhase::Began, point, now);
+        model->sendEvent(Event(TouchSet { finger }, now));
+        if (!hold) {
+            lift(finger);
+        } else {
+            // Raw `this`: the sources go with the Impl.
+            holds.emplace_back(finger, addTimeout(kHoldMilliseconds, [this, finger] {
+                lift(finger);
+                // The source ends as this answers false; its handle only goes.
+                for (auto& held : holds) {
+                    if (held.first == finger)
+                        held.second.forget();
+                }
+                std::erase_if(holds, [&](const auto& held) { return held.first == finger; });
+                return false;
+            }));
+        }
+        hooks.changed();
+    }
+
+    void lift(const std::shared_ptr<Touch>& finger)
+    {
+        const double now = Clock::current().now();
+        finger->update(TouchPhase::Ended, finger->locationInWindow(), now);
+        model->sendEvent(Event(TouchSet { finger }, now));
+        hooks.changed();
+    }
+
+    void perform(Proxy& proxy, bool hold)
+    {
+        const Rect frame = proxy.told.frame;
+        if (frame.isEmpty())
+            return;
+        touch({ frame.midX(), frame.midY() }, hold);
+    }
+
+    std::unique_ptr<Proxy> makeProxy(const AccessibleNode& node)
+    {
+        auto proxy = std::make_unique<Proxy>();
+        proxy->role = node.role;
+        proxy->view = node.view;
+        proxy->item = node.item;
+        const GtkAccessibleRole role = roleOf(node.role);
+        if (isText(node.role)) {
+            GtkWidget* mirror = GTK_WIDGET(g_object_new(GTK_TYPE_TEXT_VIEW, "accessible-role", role, nullptr));
+            proxy->widget = GObjectPtr<GtkWidget>::retain(mirror);
+            gtk_widget_add_css_class(mirror, "tellora-mirror");
+            gtk_widget_set_can_target(mirror, FALSE);
+            gtk_widget_set_focusable(mirror, TRUE);
+            gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(mirror), GTK_WRAP_WORD_CHAR);
+            gtk_accessible_update_property(GTK_ACCESSIBLE(mirror), GTK_ACCESSIBLE_PROPERTY_MULTI_LINE, node.role == NodeRole::TextView, -1);
+            watchMirror(*proxy);
+        } else {
+            GtkWidget* widget = GTK_WIDGET(g_object_new(tellora_accessible_proxy_get_type(), "accessible-role", role, nullptr));
+            proxy->widget = GObjectPtr<GtkWidget>::retain(widget);
+            Proxy* raw = proxy.get();
+            *reinterpret_cast<TelloraAccessibleProxy*>(widget)->perform = [this, raw](bool hold) { perform(*raw, hold); };
+            gtk_widget_action_set_enabled(widget, "proxy.menu", FALSE);
+        }
+        gtk_fixed_put(GTK_FIXED(stage), proxy->widget.get(), 0, 0);
+        return proxy;
+    }
+
+    // The mirror's edits (a screen reader's) go to the model, which the mirror then follows.
+    void watchMirror(Proxy& proxy)
+    {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(proxy.widget.get()));
+        Proxy* raw = &proxy;
+        proxy.signals.push_back(connectSignal(buffer, "insert-text",
+            std::function<void(GtkTextBuffer*, GtkTextIter*, const char*, int)>(
+                [this, raw](GtkTextBuffer* edited, GtkTextIter* at, const char* inserted, int length) {
+                    if (raw->syncing)
+                        return;
+                    g_signal_stop_emission_by_name(edited, "insert-text");
+                    const std::size_t from = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(at));
+                    edit(*raw, { from, 0 }, std::string(inserted, length < 0 ? std::strlen(inserted) : std::size_t(length)));
+                })));
+        proxy.signals.push_back(connectSignal(buffer, "delete-range",
+            std::function<void(GtkTextBuffer*, GtkTextIter*, GtkTextIter*)>(
+                [this, raw](GtkTextBuffer* edited, GtkTextIter* start, GtkTextIter* end) {
+                    if (raw->syncing)
+                        return;
+                    g_signal_stop_emission_by_name(edited, "delete-range");
+                    const std::size_t from = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(start));
+                    const std::size_t to = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(end));
+                    edit(*raw, { std::min(from, to), std::max(from, to) - std::min(from, to) }, {});
+                })));
+        proxy.signals.push_back(connectSignal(buffer, "mark-set",
+            std::function<void(GtkTextBuffer*, GtkTextIter*, GtkTextMark*)>(
+                [this, raw](GtkTextBuffer* moved, GtkTextIter*, GtkTextMark* mark) {
+                    if (raw->syncing || (mark != gtk_text_buffer_get_insert(moved) && mark != gtk_text_buffer_get_selection_bound(moved)))
+                        return;
+                    GtkTextIter start, end;
+                    gtk_text_buffer_get_selection_bounds(moved, &start, &end);
+                    const std::size_t from = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(&start));
+                    const std::size_t to = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(&end));
+                    const TextRange range { from, to - from };
+                    auto view = raw->view.lock();
+                    if (!view || (range.location == raw->mirrored.selection.location && range.length == raw->mirrored.selection.length))
+                        return;
+                    raw->mirrored.selection = range;
+                    selectText(*view, range);
+                    hooks.changed();
+                })));
+    }
+
+    void edit(Proxy& proxy, TextRange range, const std::string& replacement)
+    {
+        auto view = proxy.view.lock();
+        if (!view || !proxy.mirrored.editable)
+            return;
+        if (!view->isFirstResponder())
+            view->becomeFirstResponder();
+        if (replaceText(*view, range, replacement))
+            hooks.changed();
+    }
+
+    // The model's text and selection into the mirror, changing only what changed, so that a
+    // screen reader hears the typed character rather than the whole text again.
+    void followText(Proxy& proxy, View& view)
+    {
+        auto state = textStateOf(view);
+        if (!state)
+            return;
+        GtkTextView* mirror = GTK_TEXT_VIEW(proxy.widget.get());
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(mirror);
+        proxy.syncing = true;
+        if (state->text != proxy.mirrored.text) {
+            const std::string& before = proxy.mirrored.text;
+            const std::string& after = state->text;
+            // Whole characters in common at both ends.
+            std::size_t head = 0;
+            while (head < before.size() && head < after.size() && before[head] == after[head])
+                ++head;
+            while (head > 0 && (static_cast<unsigned char>(after[head]) & 0xC0) == 0x80)
+                --head;
+            std::size_t tail = 0;
+            while (tail < before.size() - head && tail < after.size() - head
+                && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+                ++tail;
+            while (tail > 0 && (static_cast<unsigned char>(after[after.size() - tail]) & 0xC0) == 0x80)
+                --tail;
+            const int headCharacters = int(g_utf8_strlen(before.c_str(), long(head)));
+            const int goneCharacters = int(g_utf8_strlen(before.c_str() + head, long(before.size() - head - tail)));
+            GtkTextIter start, end;
+            gtk_text_buffer_get_iter_at_offset(buffer, &start, headCharacters);
+            gtk_text_buffer_get_iter_at_offset(buffer, &end, headCharacters + goneCharacters);
+            if (goneCharacters > 0)
+                gtk_text_buffer_delete(buffer, &start, &end);
+            if (after.size() - head - tail > 0)
+                gtk_text_buffer_insert(buffer, &start, after.c_str() + head, int(after.size() - head - tail));
+            proxy.mirrored.text = after;
+        }
+        if (state->selection.location != proxy.mirrored.selection.location || state->selection.length != proxy.mirrored.selection.length
+            || !proxy.toldOnce) {
+            GtkTextIter start, end;
+            gtk_text_buffer_get_iter_at_offset(buffer, &start, unitsToCharacters(state->text, state->selection.location));
+            gtk_text_buffer_get_iter_at_offset(buffer, &end, unitsToCharacters(state->text, state->selection.end()));
+            gtk_text_buffer_select_range(buffer, &end, &start);
+            proxy.mirrored.selection = state->selection;
+        }
+        if (state->editable != proxy.mirrored.editable || !proxy.toldOnce) {
+            gtk_text_view_set_editable(mirror, state->editable);
+            proxy.mirrored.editable = state->editable;
+        }
+        proxy.syncing = false;
+    }
+
+    void tell(Proxy& proxy, const AccessibleNode& node)
+    {
+        GtkWidget* widget = proxy.widget.get();
+        auto* accessible = GTK_ACCESSIBLE(widget);
+        const AccessibleNode& told = proxy.told;
+        const bool first = !proxy.toldOnce;
+        if (first || told.name != node.name)
+            gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, node.name.c_str(), -1);
+        if (first || told.description != node.description) {
+            if (node.description.empty())
+                gtk_accessible_reset_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+            else
+                gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, node.description.c_str(), -1);
+        }
+        if ((first || told.keyShortcut != node.keyShortcut) && !node.keyShortcut.empty())
+            gtk_accessible_update_property(
+                accessible, GTK_ACCESSIBLE_PROPERTY_KEY_SHORTCUTS, keyShortcutsProperty(node.keyShortcut).c_str(), -1);
+        if (first || told.enabled != node.enabled) {
+            gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_DISABLED, !node.enabled, -1);
+            gtk_widget_set_sensitive(widget, node.enabled);
+        }
+        if (first || told.focusable != node.focusable || told.enabled != node.enabled) {
+            gtk_widget_set_focusable(widget, node.focusable && node.enabled);
+            // Words to read (a label, an alert) are not pressed.
+            if (!isText(node.role))
+                gtk_widget_action_set_enabled(widget, "proxy.activate", node.focusable);
+        }
+        if (node.role == NodeRole::Tab && (first || told.selected != node.selected))
+            gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_SELECTED, node.selected, -1);
+        if (node.role == NodeRole::ToggleButton && (first || told.selected != node.selected))
+            gtk_accessible_update_state(
+                accessible, GTK_ACCESSIBLE_STATE_PRESSED, node.selected ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
+        if (node.role == NodeRole::Switch && (first || told.checked != node.checked))
+            gtk_accessible_update_state(
+                accessible, GTK_ACCESSIBLE_STATE_CHECKED, node.checked ? GTK_ACCESSIBLE_TRISTATE_TRUE : GTK_ACCESSIBLE_TRISTATE_FALSE, -1);
+        if (!isText(node.role) && (first || told.holdOpensMenu != node.holdOpensMenu)) {
+            gtk_widget_action_set_enabled(widget, "proxy.menu", node.holdOpensMenu);
+            gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, node.holdOpensMenu, -1);
+        }
+        if (node.role == NodeRole::TextField && first) {
+            if (auto view = node.view.lock()) {
+                if (auto* field = dynamic_cast<TextField*>(view.get()); field && !field->placeholder().empty())
+                    gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_PLACEHOLDER, field->placeholder().c_str(), -1);
+            }
+        }
+        proxy.told = node;
+        proxy.toldOnce = true;
+    }
+
+    void place(Proxy& proxy, const Rect& frame)
+    {
+        const Rect onStage = hooks.toStage(frame);
+        const Rect rounded(std::round(onStage.minX()), std::round(onStage.minY()), std::max(1.0, std::round(onStage.width())),
+            std::max(1.0, std::round(onStage.height())));
+        if (proxy.toldOnce && rounded == proxy.placed)
+            return;
+        proxy.placed = rounded;
+        gtk_fixed_move(GTK_FIXED(stage), proxy.widget.get(), rounded.minX(), rounded.minY());
+        gtk_widget_set_size_request(proxy.widget.get(), int(rounded.width()), int(rounded.height()));
+    }
+
+    void namePage(const AccessibleNode& node, int number)
+    {
+        auto view = node.view.lock();
+        auto* web = view ? dynamic_cast<WebViewWebKit*>(view.get()) : nullptr;
+        if (!web)
+            return;
+        auto* widget = static_cast<GtkWidget*>(web->nativeWidget());
+        Page& page = pages[view.get()];
+        if (page.view.lock() != view || page.widget.get() != widget) {
+            page = Page {};
+            page.view = view;
+            page.widget = GObjectPtr<GtkWidget>::retain(widget);
+            page.titleChanged = connectSignal(
+                widget, "notify::title", std::function<void(GObject*, GParamSpec*)>([this](GObject*, GParamSpec*) { hooks.changed(); }));
+        }
+        const char* title = WEBKIT_IS_WEB_VIEW(widget) ? webkit_web_view_get_title(WEBKIT_WEB_VIEW(widget)) : nullptr;
+        std::string label = node.name.empty() ? "Pane " + std::to_string(number) : node.name;
+        if (title && *title)
+            label += std::string(": ") + title;
+        if (label != page.label) {
+            gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+            page.label = label;
+        }
+    }
+
+    void update()
+    {
+        auto nodes = accessibleNodes(*model);
+        std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>> kept;
+        std::vector<GtkWidget*> stacked;
+        std::vector<GtkWidget*> newOrder;
+        std::map<const View*, Page> keptPages;
+        int pageNumber = 0;
+        for (const auto& node : nodes) {
+            if (node.role == NodeRole::WebPane) {
+                namePage(node, ++pageNumber);
+                if (auto view = node.view.lock(); view && pages.count(view.get())) {
+                    newOrder.push_back(pages[view.get()].widget.get());
+                    keptPages[view.get()] = std::move(pages[view.get()]);
+                    pages.erase(view.get());
+                }
+                continue;
+            }
+            const auto key = node.identity();
+            if (kept.count(key))
+                continue;
+            std::unique_ptr<Proxy> proxy;
+            if (auto found = proxies.find(key); found != proxies.end() && found->second->role == node.role
+                && found->second->view.lock() == node.view.lock() && found->second->item.lock() == node.item.lock()) {
+                proxy = std::move(found->second);
+                proxies.erase(found);
+            } else {
+                proxy = makeProxy(node);
+            }
+            place(*proxy, node.frame);
+            if (isText(node.role)) {
+                if (auto view = node.view.lock())
+                    followText(*proxy, *view);
+            }
+            tell(*proxy, node);
+            stacked.push_back(proxy->widget.get());
+            if (node.focusable && node.enabled)
+                newOrder.push_back(proxy->widget.get());
+            kept.emplace(key, std::move(proxy));
+        }
+        pages = std::move(keptPages);
+        dropGone(newOrder);
+        proxies = std::move(kept);
+        order = std::move(newOrder);
+        stack(stacked);
+        followResponder();
+    }
+
+    // Proxies whose views left: a focused one hands the focus to what now stands in its
+    // place in the order, so that the keyboard never loses it.
+    void dropGone(const std::vector<GtkWidget*>& newOrder)
+    {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        for (auto& [key, proxy] : proxies) {
+            GtkWidget* widget = proxy->widget.get();
+            if (widget == focused) {
+                const auto at = std::find(order.begin(), order.end(), widget) - order.begin();
+                GtkWidget* next = newOrder.empty() ? stage : newOrder[std::min<std::size_t>(std::size_t(at), newOrder.size() - 1)];
+                gtk_widget_grab_focus(next);
+            }
+            gtk_fixed_remove(GTK_FIXED(stage), widget);
+        }
+        proxies.clear();
+    }
+
+    // After the layers and web views, in tree order.
+    void stack(const std::vector<GtkWidget*>& stacked)
+    {
+        GtkWidget* previous = nullptr;
+        for (GtkWidget* child = gtk_widget_get_first_child(stage); child; child = gtk_widget_get_next_sibling(child)) {
+            if (std::find(stacked.begin(), stacked.end(), child) == stacked.end())
+                previous = child;
+        }
+        for (GtkWidget* widget : stacked) {
+            if (gtk_widget_get_prev_sibling(widget) != previous)
+                gtk_widget_insert_after(widget, stage, previous);
+            previous = widget;
+        }
+    }
+
+    // A new first responder takes the keyboard focus to its proxy, when the focus is the
+    // tree's.
+    void followResponder()
+    {
+        auto responder = Responder::firstResponder();
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        // The same responder, unless the window took the focus back to the stage (as after
+        // a key command), which would leave the keyboard's place without its ring. A person
+        // on the pointer keeps the focus where the pointer put it: taking it from the stage
+        // during a press would cancel the press.
+        if (responder == lastResponder.lock() && (focused != stage || !keyboardLast))
+            return;
+        lastResponder = responder;
+        auto* view = dynamic_cast<View*>(responder.get());
+        if (!view || !findTextProxy(*view)) {
+            // No control of its own: the keyboard stays on the control it was on, if that
+            // is still there.
+            if (keyboardLast && focused == stage && lastFocused && std::find(order.begin(), order.end(), lastFocused) != order.end())
+                gtk_widget_grab_focus(lastFocused);
+            return;
+        }
+        if (focused && focused != stage && !proxyOf(focused))
+            return;
+        for (const auto& [key, proxy] : proxies) {
+            if (isText(proxy->role) && proxy->view.lock().get() == view) {
+                if (focused != proxy->widget.get())
+                    gtk_widget_grab_focus(proxy->widget.get());
+                return;
+            }
+        }
+    }
+
+    Proxy* findTextProxy(const View& view) const
+    {
+        for (const auto& [key, proxy] : proxies) {
+            if (isText(proxy->role) && proxy->view.lock().get() == &view)
+                return proxy.get();
+        }
+        return nullptr;
+    }
+
+    void focusMoved()
+    {
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        if (proxyOf(focused))
+            lastFocused = focused;
+        if (keyboardLast && !gtk_window_get_focus_visible(window))
+            gtk_window_set_focus_visible(window, TRUE);
+        if (Proxy* proxy = proxyOf(focused); proxy && isText(proxy->role)) {
+            auto view = proxy->view.lock();
+            if (view && !view->isFirstResponder() && view->becomeFirstResponder()) {
+                lastResponder = Responder::firstResponder();
+                hooks.changed();
+            }
+        }
+        if (tabbedFromPage && pageHolding(focused) != tabbedFromPage) {
+            GtkWidget* from = std::exchange(tabbedFromPage, nullptr);
+            const bool backwards = tabbedBackwards;
+            // Not while GTK is still moving the focus.
+            pendingMove = SourceHandle(g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer data) -> gboolean {
+                    auto* move = static_cast<std::function<void()>*>(data);
+                    (*move)();
+                    return G_SOURCE_REMOVE;
+                },
+                new std::function<void()>([this, from, backwards] {
+                    pendingMove.forget();
+                    moveFocus(from, backwards);
+                }),
+                [](gpointer data) { delete static_cast<std::function<void()>*>(data); }));
+        }
+    }
+
+    // To the widget after (or before) `from` in the order, round and round.
+    void moveFocus(GtkWidget* from, bool backwards)
+    {
+        if (order.empty())
+            return;
+        const auto found = std::find(order.begin(), order.end(), from);
+        std::size_t next = 0;
+        if (found == order.end())
+            next = backwards ? order.size() - 1 : 0;
+        else if (backwards)
+            next = (std::size_t(found - order.begin()) + order.size() - 1) % order.size();
+        else
+            next = (std::size_t(found - order.begin()) + 1) % order.size();
+        gtk_window_set_focus_visible(window, TRUE);
+        // One that cannot take the focus now (a page under the launcher) is passed over, so
+        // that the focus never stays where it was.
+        for (std::size_t tried = 0; tried < order.size(); ++tried) {
+            GtkWidget* target = order[next];
+            if (pageHolding(target)) {
+                if (gtk_widget_child_focus(target, backwards ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD) || gtk_widget_grab_focus(target))
+                    return;
+            } else if (gtk_widget_grab_focus(target)) {
+                return;
+            }
+            next = backwards ? (next + order.size() - 1) % order.size() : (next + 1) % order.size();
+        }
+    }
+
+    // Where the keyboard is in the order now: the focused proxy or page, or the first
+    // responder's proxy while the stage has the focus.
+    GtkWidget* currentInOrder(GtkWidget* focused) const
+    {
+        if (GtkWidget* page = pageHolding(focused))
+            return page;
+        if (focused != stage)
+            return focused;
+        auto* view = dynamic_cast<View*>(Responder::firstResponder().get());
+        for (const auto& [key, proxy] : proxies) {
+            if (view && proxy->view.lock().get() == view && isText(proxy->role))
+                return proxy->widget.get();
+        }
+        return nullptr;
+    }
+
+    bool typesIntoTextView(GtkWidget* focused) const
+    {
+        if (Proxy* proxy = proxyOf(focused))
+            return proxy->role == NodeRole::TextView;
+        if (focused != stage)
+            return false;
+        auto* textView = dynamic_cast<TextView*>(Responder::firstResponder().get());
+        return textView && textView->window() == model;
+    }
+
+    bool keyPressed(GdkEvent* event)
+    {
+        const guint keyval = gdk_key_event_get_keyval(event);
+        const auto state = GdkModifierType(gdk_event_get_modifier_state(event));
+        if (!isTabKey(keyval)) {
+            tabbedFromPage = nullptr;
+            return false;
+        }
+        const bool backwards = (state & GDK_SHIFT_MASK) || keyval == GDK_KEY_ISO_Left_Tab;
+        const bool leaving = state & GDK_CONTROL_MASK;
+        GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
+        if (GtkWidget* page = pageHolding(focused); page && !leaving) {
+            // The page moves through its own elements, and hands the focus on at its end.
+            tabbedFromPage = page;
+            tabbedBackwards = backwards;
+            return false;
+        }
+        // Tab types a tab into the document; Control+Tab leaves it.
+        if (!leaving && typesIntoTextView(focused))
+            return false;
+        // Dialogs and popovers over the window move their own focus.
+        if (focused && focused != stage && !gtk_widget_is_ancestor(focused, stage))
+            return false;
+        tabbedFromPage = nullptr;
+        moveFocus(currentInOrder(focused), backwards);
+        return true;
+    }
+
+    bool typesLikeStage(GtkWidget* focused, guint keyval) const
+    {
+        Proxy* proxy = proxyOf(focused);
+        if (!proxy)
+            return false;
+        // A control's own keys press it; the rest is typing for the first responder.
+        return isText(proxy->role) || !(isActivationKey(keyval) || isTabKey(keyval));
+    }
+};
+
+AccessibleTreeGtk::AccessibleTreeGtk(GtkWindow* window, GtkWidget* stage, std::shared_ptr<Window> model, Hooks hooks)
+    : m_impl(std::make_unique<Impl>(window, stage, std::move(model), std::move(hooks)))
+{
+}
+
+AccessibleTreeGtk::~AccessibleTreeGtk() = default;
+
+void AccessibleTreeGtk::update()
+{
+    m_impl->update();
+}
+
+bool AccessibleTreeGtk::typesLikeStage(GtkWidget* focused, GdkEvent* event) const
+{
+    return m_impl->typesLikeStage(focused, gdk_key_event_get_keyval(event));
+}
+
+bool AccessibleTreeGtk::isTextMirror(GtkWidget* focused) const
+{
+    Proxy* proxy = m_impl->proxyOf(focused);
+    return proxy && isText(proxy->role);
+}
+
+bool AccessibleTreeGtk::keyPressed(GdkEvent* event)
+{
+    return m_impl->keyPressed(event);
+}
+
+void AccessibleTreeGtk::pointerPressed()
+{
+    m_impl->tabbedFromPage = nullptr;
+    m_impl->keyboardLast = false;
+    gtk_window_set_focus_visible(m_impl->window, FALSE);
+}
+
+void AccessibleTreeGtk::keyboardUsed()
+{
+    m_impl->keyboardLast = true;
+    if (!gtk_window_get_focus_visible(m_impl->window))
+        gtk_window_set_focus_visible(m_impl->window, TRUE);
+}
+
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// Private to the desktop backend: the tree a screen reader reads, kept in step with the
+// window's view tree. GTK 4.8 lets no outside code implement an accessible object, so each
+// node (see AccessibleNodes) is an invisible widget of the stage, a proxy, placed over its
+// view and stacked after the layers in tree order. Proxies take no pointer events: the
+// window's own capture keeps them. Each has the node's role, name, description and states;
+// a disabled one takes no focus.
+//
+// - Activation: Enter, space and the accessible "activate" action tap the view's centre
+//   through the window's touch path, as a finger would; a view whose hold opens a menu has a
+//   second action, "menu", a still finger there.
+// - Text: a text field or search bar is mirrored by a transparent GtkText, an editable text
+//   view by a transparent GtkTextView; both follow the model's text, caret and selection,
+//   and an insert or delete made through them (by a screen reader) goes to the view's
+//   replaceRange, so it is typed text as far as the model and its undo go. Typing from the
+//   keyboard goes on going through the window's keyboard input.
+// - Focus: Tab and Shift+Tab (and Control+Tab, which also leaves a text view) move through
+//   the proxies and the web views in tree order, round and round; when the focus leaves a
+//   page by Tab it comes to the next one in that order. A text proxy taking the focus makes
+//   its view the first responder, and a new first responder takes the focus to its proxy.
+//   The focused proxy shows a ring.
+// - Web views: each engine widget is named after its pane and the page's title.
+
+#include "platform/graphics/Geometry.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Window;
+}
+
+namespace platform::gtk {
+
+class AccessibleTreeGtk {
+public:
+    struct Hooks {
+        // A rectangle in window points, in the stage's units.
+        std::function<Rect(const Rect&)> toStage;
+        // Something the person did through the tree changed the model.
+        std::function<void()> changed;
+    };
+
+    AccessibleTreeGtk(GtkWindow* window, GtkWidget* stage, std::shared_ptr<Window> model, Hooks hooks);
+    ~AccessibleTreeGtk();
+    AccessibleTreeGtk(const AccessibleTreeGtk&) = delete;
+    AccessibleTreeGtk& operator=(const AccessibleTreeGtk&) = delete;
+
+    // Follows the view tree: call after the window stacked its layers.
+    void update();
+
+    // Whether a key pressed while `focused` has the focus goes to the window's keyboard
+    // input as if the stage had it: every key on a text mirror, and on another proxy every
+    // key but those that press it or move the focus.
+    bool typesLikeStage(GtkWidget* focused, GdkEvent* event) const;
+    // Whether `focused` is a text mirror (which takes no key of its own).
+    bool isTextMirror(GtkWidget* focused) const;
+    // A key press the tree uses (Tab and Shift+Tab); answers whether it did.
+    bool keyPressed(GdkEvent* event);
+    // A pointer press: the focus ring goes until a key is pressed again.
+    void pointerPressed();
+    // Any key press, before anything handles it: the focus ring shows from now on, wherever
+    // the key takes the focus.
+    void keyboardUsed();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}

@@ -1,0 +1,352 @@
+// The window as a screen reader meets it: accessibility on, on a session bus and an
+// accessibility bus of the test's own, the tree read through the bus by a reader script
+// (pyatspi) while the window goes on answering. For each screen state, a table of the
+// controls that must be exposed with their role and name, and whether they take the focus
+// and are sensitive; the document's text and caret read, and an insert made, through the bus.
+
+#include "DesktopJourney.h"
+
+#include "browser/URLBar.h"
+
+#include "platform/foundation/DeviceInfo.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/UndoManager.h"
+
+#include <gio/gio.h>
+
+#include <sstream>
+
+using namespace platform;
+
+namespace journey {
+
+namespace {
+
+struct BusNode {
+    std::string role;
+    std::string name;
+    std::string description;
+    std::string states;
+    std::string actions;
+
+    bool focusable() const { return states.find('f') != std::string::npos; }
+    bool sensitive() const { return states.find('s') != std::string::npos; }
+};
+
+struct BusText {
+    std::string role;
+    std::string name;
+    std::string text;
+    int caret { -1 };
+};
+
+struct BusTree {
+    std::string application;
+    std::vector<BusNode> nodes;
+    std::vector<BusText> texts;
+    std::string problem;
+
+    const BusNode* find(const std::string& role, const std::string& name) const
+    {
+        for (const auto& node : nodes) {
+            if (node.role == role && node.name == name)
+                return &node;
+        }
+        return nullptr;
+    }
+    const BusText* text(const std::string& name) const
+    {
+        for (const auto& text : texts) {
+            if (text.name == name)
+                return &text;
+        }
+        return nullptr;
+    }
+    std::string listing() const
+    {
+        std::string out;
+        for (const auto& node : nodes)
+            out += "  " + node.role + " '" + node.name + "' [" + node.states + "]\n";
+        return out;
+    }
+};
+
+std::vector<std::string> split(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, separator))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == separator)
+        fields.emplace_back();
+    return fields;
+}
+
+std::string readerScript()
+{
+    const std::string source = __FILE__;
+    return source.substr(0, source.rfind('/')) + "/read_accessible_tree.py";
+}
+
+// One row of a state's table: a control that must be exposed so.
+struct Exposed {
+    std::string role;
+    std::string name;
+    bool focusable;
+    bool sensitive;
+};
+
+}
+
+class AccessibilityJourney : public DesktopJourney {
+protected:
+    void SetUp() override
+    {
+        if (!guitest::useAccessibilityBus())
+            GTEST_SKIP() << "no accessibility bus: " << guitest::displayProblem();
+        DesktopJourney::SetUp();
+    }
+
+    // Runs the reader with these arguments while the window goes on answering the bus;
+    // the lines it printed.
+    std::vector<std::string> runReader(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command { "/usr/bin/python3", readerScript() };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<const char*> argv;
+        argv.reserve(command.size() + 1);
+        for (const auto& argument : command)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        GError* error = nullptr;
+        GSubprocess* reader = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
+        if (!reader) {
+            ADD_FAILURE() << "the reader starts: " << (error ? error->message : "");
+            g_clear_error(&error);
+            return {};
+        }
+        struct Outcome {
+            bool done { false };
+            std::string out;
+        };
+        auto* outcome = new std::shared_ptr<Outcome>(std::make_shared<Outcome>());
+        std::shared_ptr<Outcome> kept = *outcome;
+        g_subprocess_communicate_utf8_async(
+            reader, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* shared = static_cast<std::shared_ptr<Outcome>*>(data);
+                char* out = nullptr;
+                g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr);
+                if (out)
+                    (*shared)->out = out;
+                g_free(out);
+                (*shared)->done = true;
+                delete shared;
+            },
+            outcome);
+        const bool finished = waitFor([&] { return kept->done; }, 120);
+        if (!finished)
+            g_subprocess_force_exit(reader);
+        g_object_unref(reader);
+        EXPECT_TRUE(finished) << "the reader finishes";
+        return split(kept->out, '\n');
+    }
+
+    BusTree readTree()
+    {
+        BusTree tree;
+        for (const auto& line : runReader({ "tree", std::to_string(::getpid()) })) {
+            const auto fields = split(line, '\t');
+            if (fields.empty())
+                continue;
+            if (fields[0] == "application" && fields.size() > 1)
+                tree.application = fields[1];
+            else if (fields[0] == "node" && fields.size() >= 6)
+                tree.nodes.push_back({ fields[1], fields[2], fields[3], fields[4], fields[5] });
+            else if (fields[0] == "text" && fields.size() >= 5)
+                tree.texts.push_back({ fields[1], fields[2], fields[3], std::stoi(fields[4]) });
+            else if (fields[0] == "error")
+                tree.problem = line;
+        }
+        return tree;
+    }
+
+    // After the step has settled: every row of the table is on the bus as shown, and every
+    // control the window shows has a name.
+    BusTree expectExposed(const std::string& state, const std::vector<Exposed>& table)
+    {
+        expectSoundLayout(state);
+        BusTree tree = readTree();
+        EXPECT_TRUE(tree.problem.empty()) << state << ": " << tree.problem;
+        for (const auto& row : table) {
+            const BusNode* node = tree.find(row.role, row.name);
+            if (!node) {
+                ADD_FAILURE() << state << ": no " << row.role << " named '" << row.name << "' on the bus; it has:\n" << tree.listing();
+                continue;
+            }
+            EXPECT_EQ(node->focusable(), row.focusable) << state << ": " << row.role << " '" << row.name << "' takes the focus";
+            EXPECT_EQ(node->sensitive(), row.sensitive) << state << ": " << row.role << " '" << row.name << "' is sensitive";
+        }
+        return tree;
+    }
+
+    std::string act(const std::string& role, const std::string& name, const std::string& action)
+    {
+        const auto lines = runReader({ "act", std::to_string(::getpid()), role, name, action });
+        return lines.empty() ? std::string() : lines.front();
+    }
+};
+
+TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
+{
+    const BusTree start = expectExposed("the start",
+        {
+            { "push button", "Show the library", true, true },
+            { "push button", "Type an address", true, true },
+            { "push button", "Page commands (halo)", true, true },
+            { "push button", "Page commands (halo), pane 3", true, true },
+            { "push button", "Close pane 3", true, true },
+            { "text", "Address, pane 3", true, true },
+            { "text", "Document title", true, true },
+            { "text", "Document: How to use Tellora", true, true },
+            { "filler", "Pane 3", false, true },
+        });
+    EXPECT_EQ(start.application, "tellora") << "the program is named on the bus";
+    if (const BusNode* reload = start.find("push button", "Reload the page"))
+        EXPECT_EQ(reload->description, "Ctrl+R or F5") << "a button's key, from the window's key list, is its description";
+    else
+        ADD_FAILURE() << "the reload button is on the bus:\n" << start.listing();
+    std::size_t panes = 0;
+    for (const auto& node : start.nodes)
+        panes += node.name.rfind("Pane ", 0) == 0;
+    EXPECT_GE(panes, 1u) << "each shown page is named after its pane:\n" << start.listing();
+
+    // The halo: its items are menu items, named by their tooltips.
+    openHaloFrom(*pane(3).haloButton());
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen() && haloItems().size() > 2 && haloItems().front()->alpha() > 0.9; }));
+    const BusTree halo = expectExposed("the halo open", {});
+    std::size_t menuItems = 0;
+    for (const auto& node : halo.nodes)
+        menuItems += node.role == "menu item" && !node.name.empty() && node.focusable();
+    EXPECT_GE(menuItems, haloItems().size() - 1) << "every halo item is a named menu item:\n" << halo.listing();
+    EXPECT_EQ(act("push button", "Close the halo", "proxy.activate"), "acted\t1");
+    ASSERT_TRUE(waitFor([&] { return !isHaloOpen(); })) << "the halo's middle button closes it";
+
+    // The launcher, opened through the bus as a screen reader's "activate" does.
+    EXPECT_EQ(act("push button", "Show the library", "proxy.activate"), "acted\t1");
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the activate action opens the launcher";
+    expectExposed("the launcher open",
+        {
+            { "text", "Launcher search", true, true },
+            { "push button", "Close the library", true, true },
+        });
+    toggleLauncher();
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); }));
+
+    // The URL bar.
+    openURLBar(3);
+    expectExposed("the URL bar",
+        {
+            { "text", "Address", true, true },
+            { "entry", "Search the web", true, true },
+            { "push button", "Cancel", true, true },
+        });
+    EXPECT_EQ(act("push button", "Cancel", "proxy.activate"), "acted\t1");
+    ASSERT_TRUE(waitFor([&] {
+        return AnimationClock::settled() && !LayoutCheck(*screen, *window).showsInWindow(*screen->urlBar().addressBar());
+    })) << "the URL bar's Cancel, activated through the bus, puts it away";
+
+    // The find bar.
+    guitest::pressKeys({ "Control_L", "f" });
+    ASSERT_TRUE(waitFor([&] {
+        auto field = named<TextField>("findOnPage");
+        return field && field->isFirstResponder();
+    })) << "the find bar opens";
+    expectExposed("the find bar",
+        {
+            { "text", "Find on page", true, true },
+            { "push button", "Previous match", true, true },
+            { "push button", "Next match", true, true },
+            { "push button", "Done", true, true },
+        });
+
+    // A pop-up notification is an alert for as long as it shows, its message its description.
+    showNotice("Saved", "The page is kept in the library", 30);
+    const BusTree notice = expectExposed("a pop-up notification", { { "push button", "Close the message", true, true } });
+    const BusNode* announced = nullptr;
+    for (const auto& node : notice.nodes) {
+        if (node.name == "Saved" && node.description == "The page is kept in the library")
+            announced = &node;
+    }
+    ASSERT_TRUE(announced) << "the notification is on the bus:\n" << notice.listing();
+    EXPECT_TRUE(announced->role == "alert" || announced->role == "notification") << announced->role;
+
+    // An alert's window is an alert dialog.
+    auto alert = AlertView::create("Delete the document?", "It cannot be brought back.", {}, std::string("Cancel"), { "Delete" });
+    alert->show();
+    ASSERT_TRUE(waitFor([&] { return !shown->shownPanels().empty(); })) << "the alert shows";
+    const BusTree alerted = readTree();
+    const BusNode* dialog = nullptr;
+    for (const auto& node : alerted.nodes) {
+        if (node.name == "Delete the document?" && node.role != "label")
+            dialog = &node;
+    }
+    ASSERT_TRUE(dialog) << "the alert is on the bus:\n" << alerted.listing();
+    // GTK 4.8 says an alert dialog is a dialog on the bus (a plain window is a frame).
+    EXPECT_EQ(dialog->role, "dialog") << "the alert's window is an alert dialog";
+    EXPECT_EQ(dialog->description, "It cannot be brought back.");
+    EXPECT_TRUE(alerted.find("push button", "Cancel")) << alerted.listing();
+    alert->tapButton(alert->cancelButtonIndex());
+    EXPECT_TRUE(waitFor([&] { return shown->shownPanels().empty(); })) << "the alert goes";
+}
+
+TEST_F(AccessibilityJourney, ThePhoneIsExposedWithRolesAndNames)
+{
+    TearDown();
+    DeviceInfo::setIdiom(DeviceIdiom::Phone);
+    SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+        DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+        return;
+    }
+    expectExposed("the phone's start",
+        {
+            { "push button", "Show the library", true, true },
+            { "push button", "Type an address", true, true },
+            { "push button", "Page commands (halo)", true, true },
+        });
+    DeviceInfo::setIdiom(DeviceIdiom::Tablet);
+}
+
+TEST_F(AccessibilityJourney, TheDocumentIsReadAndEditedThroughTheBus)
+{
+    guitest::pressKeys({ "Control_L", "n" });
+    ASSERT_TRUE(waitFor([&] { return documentTextView() && documentText().empty() && AnimationClock::settled(); })) << "a new document";
+    clickOn(*documentTextView());
+    ASSERT_TRUE(waitFor([&] { return documentTextView()->isFirstResponder(); })) << "the document takes the typing";
+    type("Hello");
+    ASSERT_TRUE(waitFor([&] { return documentText() == "Hello"; }));
+    const std::string name = "Document: " + documentTitle();
+    const BusTree tree = readTree();
+    const BusText* text = tree.text(name);
+    ASSERT_TRUE(text) << "the document is a text node named '" << name << "':\n" << tree.listing();
+    EXPECT_EQ(text->text, "Hello");
+    EXPECT_EQ(text->caret, 5);
+
+    // Away from the caret: its own step for undo.
+    const auto inserted = runReader({ "insert", std::to_string(::getpid()), name, "0", "Oh, " });
+    ASSERT_FALSE(inserted.empty());
+    EXPECT_EQ(inserted.front(), "inserted\t1");
+    ASSERT_TRUE(waitFor([&] { return documentText() == "Oh, Hello"; })) << "the insert reaches the document: " << documentText();
+    const BusTree afterInsert = readTree();
+    const BusText* after = afterInsert.text(name);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->text, "Oh, Hello") << "the mirror follows the document";
+
+    documentTextView()->undoManager().undo();
+    EXPECT_TRUE(waitFor([&] { return documentText() == "Hello"; })) << "undo takes the insert back: " << documentText();
+}
+
+}
