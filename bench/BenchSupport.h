@@ -137,8 +137,6 @@ public:
 
     void printGoals(const std::vector<Goal>& goals) const
     {
-        if (goals.empty())
-            return;
         const std::map<std::string, Measured> measured = medians();
         std::printf("\n%-44s %-34s %12s  %s\n", "goal", "measured against", "value", "");
         for (const Goal& goal : goals) {
@@ -192,6 +190,11 @@ private:
 // stopped with an error, never on a goal.
 inline int run(int argc, char** argv, void (*registerBenchmarks)(), const std::vector<Goal>& goals)
 {
+    // A benchmark without a goal judges nothing: every program states what it must meet.
+    if (goals.empty()) {
+        std::fprintf(stderr, "%s: no goal is set for these benchmarks\n", argv[0]);
+        return 1;
+    }
     std::vector<char*> arguments;
     static char minTime[] = "--benchmark_min_time=0";
     for (int i = 0; i < argc; ++i) {

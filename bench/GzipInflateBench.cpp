@@ -1,6 +1,7 @@
-// Inflating a gzip response body of 50 MB with the HTTP client's decompressor, beside
-// zlib's own inflate loop on the same bytes: as one block (a body read whole) and in the
-// 16 kB pieces a response arrives in.
+// Inflating a gzip response body of 50 MB with the HTTP client's decompressor, beside zlib
+// on the same bytes: a body read whole against zlib's one-shot inflate into an output of
+// the right size (the floor: one call, no copy), and the 16 kB pieces a response arrives in
+// against zlib's own streaming loop over the same pieces.
 
 #include "BenchSupport.h"
 
@@ -98,14 +99,22 @@ void WholeBodyDecompressor(benchmark::State& state)
     setThroughput(state);
 }
 
-void WholeBodyZlib(benchmark::State& state)
+// The whole stream in one inflate call, its output written straight into a buffer that
+// the gzip trailer's length sized (ISIZE: the last four bytes, little-endian).
+void WholeBodyZlibOneShot(benchmark::State& state)
 {
     const platform::Data& data = compressed();
+    const std::size_t size = std::size_t(data[data.size() - 4]) | std::size_t(data[data.size() - 3]) << 8
+        | std::size_t(data[data.size() - 2]) << 16 | std::size_t(data[data.size() - 1]) << 24;
     for (auto _ : state) {
         z_stream z {};
-        inflateInit2(&z, 47);
-        std::vector<std::uint8_t> out;
-        if (!zlibInflate(data.data(), data.size(), z, out) || out.size() != body().size())
+        inflateInit2(&z, 31);
+        std::vector<std::uint8_t> out(size);
+        z.next_in = const_cast<Bytef*>(data.data());
+        z.avail_in = uInt(data.size());
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.total_out != body().size())
             state.SkipWithError("inflating failed");
         inflateEnd(&z);
         benchmark::DoNotOptimize(out);
@@ -160,14 +169,15 @@ void PiecesZlib(benchmark::State& state)
 void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("WholeBody/decompressor", WholeBodyDecompressor)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WholeBody/zlib", WholeBodyZlib)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WholeBody/zlibOneShot", WholeBodyZlibOneShot)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Pieces/decompressor", PiecesDecompressor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Pieces/zlib", PiecesZlib)->Unit(benchmark::kMillisecond);
 }
 
 const std::vector<bench::Goal> kGoals {
-    { "WholeBody/decompressor", "WholeBody/zlib", bench::GoalKind::TimeRatio, 1 / 0.95, "50 MB body: at least 0.95x zlib" },
-    { "Pieces/decompressor", "Pieces/zlib", bench::GoalKind::TimeRatio, 1 / 0.95, "50 MB in 16 kB pieces: at least 0.95x zlib" },
+    { "WholeBody/decompressor", "WholeBody/zlibOneShot", bench::GoalKind::TimeRatio, 1 / 0.95,
+        "50 MB body: at least 0.95x zlib's one-shot inflate" },
+    { "Pieces/decompressor", "Pieces/zlib", bench::GoalKind::TimeRatio, 1 / 0.95, "50 MB in 16 kB pieces: at least 0.95x zlib's loop" },
 };
 
 }

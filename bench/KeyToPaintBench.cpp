@@ -1,10 +1,12 @@
 // Typing in the document, as a person feels it: the time from a key press (given to the X
-// server through XTest) to the end of the frame that shows its character, over a few
-// hundred keys, beside a plain GtkTextView of the document's size and font in a window of
-// the same process. The two are measured in alternating rounds, each window raised and
-// focused in its turn, with a short pause between keys so that no key waits on the frame
-// of the one before. Goal: median and 95th percentile at most 1.5x the GtkTextView's.
-
+// server through XTest) to the end of the frame that shows its character, beside a plain
+// GtkTextView of the document's size and font in a window of the same process, for
+// documents of 10 kB, 1 MB and 10 MB. The two are measured in alternating rounds, each
+// window raised and focused in its turn, with a short pause between keys so that no key
+// waits on the frame of the one before. Opening is the time from setting a document's
+// text to the end of the first frame that shows it.
+// Goals: a key's median and 95th percentile at most 1.5x the GtkTextView's at 10 kB and
+// 1 MB and 2x at 10 MB; opening at most 2x at 1 MB.
 #include "WindowBenchSupport.h"
 
 #include "support/gui/XTestInput.h"
@@ -70,6 +72,7 @@ public:
         gtk_text_buffer_place_cursor(m_buffer, &end);
     }
     int changes() const { return m_changes; }
+    void setText(const std::string& text) { gtk_text_buffer_set_text(m_buffer, text.c_str(), -1); }
 
     std::unique_ptr<bench::FrameWatch> frames;
 
@@ -113,7 +116,7 @@ std::vector<double> typeAndTime(bench::ShownApplication& app, bench::FrameWatch&
         shown = false;
         pressed = SteadyClock::now();
         guitest::pressKey(std::string(1, kKeys[i % 12]));
-        if (!app.waitFor([&] { return shown; }, 5))
+        if (!app.waitFor([&] { return shown; }, 60))
             break;
         // The frame clock keeps at most sixty frames a second: the next key comes well
         // after this frame, so that it never waits on the clock.
@@ -124,6 +127,39 @@ std::vector<double> typeAndTime(bench::ShownApplication& app, bench::FrameWatch&
         latencies.clear();
     return latencies;
 }
+
+// A document of about `bytes` of prose, in paragraphs of one to six sentences; `seed`
+// makes each round's text its own, so that nothing laid out for one serves the next.
+std::string proseDocument(std::size_t bytes, unsigned seed)
+{
+    static const char* const words[] = { "the", "river", "ran", "past", "old", "mills", "and", "quiet", "gardens", "where", "notes", "were",
+        "written", "by", "hand", "a", "long", "evening", "light", "fell", "across", "Caf\xc3\xa9", "pages", "of", "weather" };
+    std::string out = "Draft " + std::to_string(seed) + "\n";
+    out.reserve(bytes + 256);
+    unsigned x = seed * 2654435761u + 1;
+    auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return x >> 16;
+    };
+    while (out.size() < bytes) {
+        const unsigned sentences = 1 + next() % 6;
+        for (unsigned s = 0; s < sentences; ++s) {
+            const unsigned length = 6 + next() % 14;
+            for (unsigned w = 0; w < length; ++w) {
+                out += words[next() % 25];
+                out += w + 1 == length ? ". " : " ";
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+struct SizeCase {
+    const char* name;
+    std::size_t bytes;
+    int keysPerRound;
+};
 
 void KeyToPaint(benchmark::State& state)
 {
@@ -137,7 +173,7 @@ void KeyToPaint(benchmark::State& state)
         state.SkipWithError("the window did not show the document");
         return;
     }
-    // Our document: a click puts the caret in it, then to its end.
+    // Our document: a click puts the caret in it.
     const platform::Rect frame = document->convertRectToView(document->bounds(), nullptr);
     guitest::moveMouse(*app.shown, { frame.midX(), frame.midY() });
     guitest::click();
@@ -145,11 +181,10 @@ void KeyToPaint(benchmark::State& state)
         state.SkipWithError("a click did not put the caret in the document");
         return;
     }
-    guitest::pressKeys({ "Control_L", "End" });
     app.settle();
 
-    // A change of ours has reached the picture once the text grew and the window has
-    // followed the model since: its turn observer runs before this one.
+    // A change of ours has reached the picture once the text's length changed and the
+    // window has followed the model since: its turn observer runs before this one.
     int ourChanges = 0;
     std::size_t lastLength = document->text().size();
     const auto observer = app.backend->runLoop().addTurnObserver([&] {
@@ -163,40 +198,83 @@ void KeyToPaint(benchmark::State& state)
         document->font().pointSize() * fit, document->text());
     app.waitFor([&] { return reference.xid() != 0 && reference.frames->frames() > 0; }, 10);
 
-    const int rounds = bench::quick() ? 1 : 4;
-    const int keysPerRound = bench::quick() ? 5 : 75;
-    std::vector<double> ours, theirs;
+    std::vector<SizeCase> sizes { { "10kB", 10u << 10, 75 } };
+    if (!bench::quick()) {
+        sizes.push_back({ "1MB", 1u << 20, 40 });
+        sizes.push_back({ "10MB", 10u << 20, 15 });
+    }
+    const int rounds = bench::quick() ? 1 : 3;
+    bool lost = false;
     for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            raiseAndFocus(app.shown->x11Window());
-            app.settle(0.1);
-            auto measured = typeAndTime(
-                app, *app.frames, keysPerRound, [&] { return ourChanges; }, [&](int before) { return ourChanges > before; });
-            ours.insert(ours.end(), measured.begin(), measured.end());
+        for (const SizeCase& size : sizes) {
+            std::vector<double> ours, theirs, ourOpens, theirOpens;
+            for (int round = 0; round < rounds && !lost; ++round) {
+                const std::string text = proseDocument(size.bytes, unsigned(round + 1));
+                const std::string theirText = proseDocument(size.bytes, unsigned(round + 101));
 
-            raiseAndFocus(reference.xid());
-            reference.focusAtEnd();
-            app.settle(0.1);
-            measured = typeAndTime(
-                app, *reference.frames, keysPerRound, [&] { return reference.changes(); },
-                [&](int before) { return reference.changes() > before; });
-            theirs.insert(theirs.end(), measured.begin(), measured.end());
+                // Opening: the text set, up to the end of the frame that shows it.
+                raiseAndFocus(app.shown->x11Window());
+                app.settle(0.1);
+                int before = ourChanges;
+                bool opened = false;
+                auto start = SteadyClock::now();
+                app.frames->onFrame([&] {
+                    if (!opened && ourChanges > before) {
+                        ourOpens.push_back(bench::secondsSince(start));
+                        opened = true;
+                    }
+                });
+                start = SteadyClock::now();
+                document->setText(text);
+                lost |= !app.waitFor([&] { return opened; }, 120);
+                app.frames->onFrame({});
+                document->scrollRangeToVisible(document->selectedRange());
+                app.settle(0.1);
+                auto measured = typeAndTime(
+                    app, *app.frames, size.keysPerRound, [&] { return ourChanges; }, [&](int before) { return ourChanges > before; });
+                ours.insert(ours.end(), measured.begin(), measured.end());
+
+                raiseAndFocus(reference.xid());
+                app.settle(0.1);
+                before = reference.changes();
+                opened = false;
+                reference.frames->onFrame([&] {
+                    if (!opened && reference.changes() > before) {
+                        theirOpens.push_back(bench::secondsSince(start));
+                        opened = true;
+                    }
+                });
+                start = SteadyClock::now();
+                reference.setText(theirText);
+                lost |= !app.waitFor([&] { return opened; }, 120);
+                reference.frames->onFrame({});
+                reference.focusAtEnd();
+                app.settle(0.1);
+                measured = typeAndTime(
+                    app, *reference.frames, size.keysPerRound, [&] { return reference.changes(); },
+                    [&](int before) { return reference.changes() > before; });
+                theirs.insert(theirs.end(), measured.begin(), measured.end());
+                lost |= ours.empty() || theirs.empty();
+            }
+            if (lost)
+                break;
+            const std::string suffix = std::string("_") + size.name;
+            const double ourMedian = bench::percentile(ours, 0.5), ourP95 = bench::percentile(ours, 0.95);
+            const double theirMedian = bench::percentile(theirs, 0.5), theirP95 = bench::percentile(theirs, 0.95);
+            state.counters["ours_median_ms" + suffix] = ourMedian * 1000;
+            state.counters["ours_p95_ms" + suffix] = ourP95 * 1000;
+            state.counters["textview_median_ms" + suffix] = theirMedian * 1000;
+            state.counters["textview_p95_ms" + suffix] = theirP95 * 1000;
+            state.counters["median_ratio" + suffix] = ourMedian / theirMedian;
+            state.counters["p95_ratio" + suffix] = ourP95 / theirP95;
+            state.counters["ours_open_ms" + suffix] = bench::percentile(ourOpens, 0.5) * 1000;
+            state.counters["textview_open_ms" + suffix] = bench::percentile(theirOpens, 0.5) * 1000;
+            state.counters["open_ratio" + suffix] = bench::percentile(ourOpens, 0.5) / bench::percentile(theirOpens, 0.5);
         }
     }
     app.backend->runLoop().removeTurnObserver(observer);
-    if (ours.empty() || theirs.empty()) {
-        state.SkipWithError("a key press never reached the screen");
-        return;
-    }
-    const double ourMedian = bench::percentile(ours, 0.5), ourP95 = bench::percentile(ours, 0.95);
-    const double theirMedian = bench::percentile(theirs, 0.5), theirP95 = bench::percentile(theirs, 0.95);
-    state.counters["keys"] = double(ours.size());
-    state.counters["ours_median_ms"] = ourMedian * 1000;
-    state.counters["ours_p95_ms"] = ourP95 * 1000;
-    state.counters["textview_median_ms"] = theirMedian * 1000;
-    state.counters["textview_p95_ms"] = theirP95 * 1000;
-    state.counters["median_ratio"] = ourMedian / theirMedian;
-    state.counters["p95_ratio"] = ourP95 / theirP95;
+    if (lost)
+        state.SkipWithError("a key press or an opening never reached the screen");
 }
 
 void registerBenchmarks()
@@ -205,9 +283,15 @@ void registerBenchmarks()
 }
 
 const std::vector<bench::Goal> kGoals {
-    { "KeyToPaint/iterations:1", "median_ratio", bench::GoalKind::Counter, 1.5,
-        "key to painted character, median: at most 1.5x GtkTextView" },
-    { "KeyToPaint/iterations:1", "p95_ratio", bench::GoalKind::Counter, 1.5, "key to painted character, p95: at most 1.5x GtkTextView" },
+    { "KeyToPaint/iterations:1", "median_ratio_10kB", bench::GoalKind::Counter, 1.5,
+        "10 kB: key to painted character, median <= 1.5x GtkTextView" },
+    { "KeyToPaint/iterations:1", "p95_ratio_10kB", bench::GoalKind::Counter, 1.5,
+        "10 kB: key to painted character, p95 <= 1.5x GtkTextView" },
+    { "KeyToPaint/iterations:1", "median_ratio_1MB", bench::GoalKind::Counter, 1.5, "1 MB: key, median <= 1.5x GtkTextView" },
+    { "KeyToPaint/iterations:1", "p95_ratio_1MB", bench::GoalKind::Counter, 1.5, "1 MB: key, p95 <= 1.5x GtkTextView" },
+    { "KeyToPaint/iterations:1", "open_ratio_1MB", bench::GoalKind::Counter, 2, "1 MB: opening <= 2x GtkTextView" },
+    { "KeyToPaint/iterations:1", "median_ratio_10MB", bench::GoalKind::Counter, 2, "10 MB: key, median <= 2x GtkTextView" },
+    { "KeyToPaint/iterations:1", "p95_ratio_10MB", bench::GoalKind::Counter, 2, "10 MB: key, p95 <= 2x GtkTextView" },
 };
 
 }

@@ -1,6 +1,7 @@
 // The document preview of a 1 MB Markdown document (the whole page the preview loads, its
 // HTML written to the preview file on the way) beside discount alone turning the same text
-// into HTML.
+// into HTML (the call the preview wraps) and beside cmark-gfm with its table, strikethrough
+// and autolink extensions (what a user would reach for instead), when it is installed.
 
 #include "BenchSupport.h"
 
@@ -10,11 +11,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" {
 #include <mkdio.h>
 }
+
+#ifdef TELLORA_HAVE_CMARK_GFM
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#endif
 
 namespace {
 
@@ -73,6 +80,31 @@ void DiscountAlone(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
 }
 
+#ifdef TELLORA_HAVE_CMARK_GFM
+void CmarkGfm(benchmark::State& state)
+{
+    const std::string& text = document();
+    cmark_gfm_core_extensions_ensure_registered();
+    for (auto _ : state) {
+        cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+        for (const char* name : { "table", "strikethrough", "autolink" }) {
+            if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+                cmark_parser_attach_syntax_extension(parser, extension);
+        }
+        cmark_parser_feed(parser, text.data(), text.size());
+        cmark_node* root = cmark_parser_finish(parser);
+        char* html = cmark_render_html(root, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
+        if (!html || std::strlen(html) < text.size() / 2)
+            state.SkipWithError("cmark-gfm's page is too short");
+        benchmark::DoNotOptimize(html);
+        std::free(html);
+        cmark_node_free(root);
+        cmark_parser_free(parser);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
+}
+#endif
+
 void registerBenchmarks()
 {
     char pattern[] = "/tmp/tellora-bench-markdown-XXXXXX";
@@ -81,10 +113,15 @@ void registerBenchmarks()
     std::atexit([] { (void)platform::FileManager::removeItem(root); });
     benchmark::RegisterBenchmark("MarkdownPreview/page", PreviewPage)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("MarkdownPreview/discount", DiscountAlone)->Unit(benchmark::kMillisecond);
+#ifdef TELLORA_HAVE_CMARK_GFM
+    benchmark::RegisterBenchmark("MarkdownPreview/cmark-gfm", CmarkGfm)->Unit(benchmark::kMillisecond);
+#endif
 }
 
 const std::vector<bench::Goal> kGoals {
     { "MarkdownPreview/page", "MarkdownPreview/discount", bench::GoalKind::TimeRatio, 1.1, "1 MB document: at most 1.1x discount's time" },
+    { "MarkdownPreview/page", "MarkdownPreview/cmark-gfm", bench::GoalKind::TimeRatio, 1.5,
+        "1 MB document: at most 1.5x cmark-gfm's time" },
 };
 
 }

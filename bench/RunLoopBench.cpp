@@ -52,9 +52,17 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("DelayedCallsScheduledAndCancelled", DelayedCallsScheduledAndCancelled)->Arg(100)->Arg(1000);
 }
 
+// Budgets: a timer or a cancelled-and-rescheduled call is a small part of a 60 Hz frame
+// even when thousands of them wait.
+const std::vector<bench::Goal> kGoals {
+    { "TimersFiredInOrder/10000", "", bench::GoalKind::Seconds, 10000 * 1e-6, "10,000 timers: at most 1 us each" },
+    { "DelayedCallsScheduledAndCancelled/1000", "", bench::GoalKind::Seconds, 1000 * 2e-6,
+        "1,000 keys' cancel and reschedule: at most 2 us each" },
+};
+
 }
 
 int main(int argc, char** argv)
 {
-    return bench::run(argc, argv, registerBenchmarks, {});
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
 }

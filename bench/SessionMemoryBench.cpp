@@ -209,10 +209,15 @@ void registerBenchmarks()
     benchmark::RegisterBenchmark("SessionMemory", SessionMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
+// Three pages, a reading and the launcher add less than our whole start again; the pages'
+// own memory is the web engine's.
+const std::vector<bench::Goal> kGoals {
+    { "SessionMemory/iterations:1", "ours_peak_over_start", bench::GoalKind::Counter, 2, "our peak at most 2x our start" },
+};
+
 }
 
 int main(int argc, char** argv)
 {
-    // No goal is set for the memory: the figures are printed for the record.
-    return bench::run(argc, argv, registerBenchmarks, {});
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
 }

@@ -82,6 +82,7 @@ public:
             auto& watch = *static_cast<FrameWatch*>(self);
             watch.m_lastPaint = std::chrono::duration<double>(SteadyClock::now() - watch.m_paintBegan).count();
             watch.m_lastWorkInside = watch.m_work ? watch.m_work() - watch.m_workAtBegin : 0;
+            watch.m_lastFrameAt = SteadyClock::now();
             ++watch.m_frames;
             if (watch.m_onFrame)
                 watch.m_onFrame();
@@ -98,6 +99,8 @@ public:
     FrameWatch& operator=(const FrameWatch&) = delete;
 
     std::uint64_t frames() const { return m_frames; }
+    // When the last frame ended.
+    SteadyClock::time_point lastFrameAt() const { return m_lastFrameAt; }
     // Seconds GTK spent on the last frame.
     double lastPaint() const { return m_lastPaint; }
     // Of those, the seconds of the window's own work (see the constructor).
@@ -114,6 +117,7 @@ private:
     gulong m_after { 0 };
     SteadyClock::time_point m_paintBegan;
     double m_lastPaint { 0 };
+    SteadyClock::time_point m_lastFrameAt;
     std::uint64_t m_frames { 0 };
     std::function<void()> m_onFrame;
 };

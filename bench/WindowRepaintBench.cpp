@@ -219,8 +219,13 @@ void registerNothingMore()
 {
 }
 
+const std::vector<bench::Goal> kGoals {
+    { "BM_RepaintShares/iterations:3", "label_share", bench::GoalKind::Counter, 0.2,
+        "one label's repaint: at most 0.2 of a whole-window repaint" },
+};
+
 int main(int argc, char** argv)
 {
-    // The benchmarks above register themselves; no goal is set for them.
-    return bench::run(argc, argv, registerNothingMore, {});
+    // The benchmarks above register themselves.
+    return bench::run(argc, argv, registerNothingMore, kGoals);
 }

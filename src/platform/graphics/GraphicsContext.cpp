@@ -881,19 +881,12 @@ void GraphicsContext::fillRectWithPattern(const Rect& rect, const Image& tile)
 
 // Text ----------------------------------------------------------------------------------
 
-Size GraphicsContext::drawText(
-    std::string_view text, const Rect& rect, const Font& font, LineBreak lineBreak, TextAlignment alignment, int numberOfLines)
+namespace {
+
+// Draws the lines of `laid` with the fill colour, the layout's top left at the rect's
+// (its bottom left in a flipped context); a clipped line break cuts at the rect's width.
+void showLines(GraphicsContext::Impl& impl, const textengine::Laidout& laid, const Rect& r, bool clipLines)
 {
-    auto& impl = *m_impl;
-    Rect r = rect.standardized();
-    TextLayoutOptions options;
-    options.width = r.width();
-    options.height = r.height();
-    options.numberOfLines = numberOfLines;
-    options.lineBreak = lineBreak;
-    options.alignment = alignment;
-    const auto shared = textengine::layOutShared(text, font, options, r.width());
-    const auto& laid = *shared;
     cairo_t* cr = impl.cr.get();
     cairo_save(cr);
     cairo_path_t* saved = cairo_copy_path(cr);
@@ -910,7 +903,6 @@ Size GraphicsContext::drawText(
     } else {
         cairo_translate(cr, r.minX(), r.minY());
     }
-    bool clipLines = lineBreak == LineBreak::Clip && r.width() > 0;
     paint(impl, [&](cairo_t* c) {
         setSource(c, impl.state.fill, impl.state.alpha);
         if (clipLines) {
@@ -939,7 +931,28 @@ Size GraphicsContext::drawText(
     cairo_new_path(cr);
     cairo_append_path(cr, saved);
     cairo_path_destroy(saved);
-    return laid.result.size;
+}
+
+}
+
+Size GraphicsContext::drawText(
+    std::string_view text, const Rect& rect, const Font& font, LineBreak lineBreak, TextAlignment alignment, int numberOfLines)
+{
+    Rect r = rect.standardized();
+    TextLayoutOptions options;
+    options.width = r.width();
+    options.height = r.height();
+    options.numberOfLines = numberOfLines;
+    options.lineBreak = lineBreak;
+    options.alignment = alignment;
+    const auto shared = textengine::layOutShared(text, font, options, r.width());
+    showLines(*m_impl, *shared, r, lineBreak == LineBreak::Clip && r.width() > 0);
+    return shared->result.size;
+}
+
+void GraphicsContext::drawTextLines(const textengine::Laidout& laid, Point origin)
+{
+    showLines(*m_impl, laid, Rect(origin.x, origin.y, 0, laid.result.size.height), false);
 }
 
 Size GraphicsContext::drawText(std::string_view text, Point point, const Font& font)
@@ -983,9 +996,11 @@ void GraphicsContext::endTransparencyLayer()
     cairo_t* cr = impl.cr.get();
     cairo_path_t* saved = cairo_copy_path(cr);
     cairo_new_path(cr);
+    // A named copy: the fuzzers' clang cannot capture a structured binding.
+    const double alpha = outer.alpha;
     paint(impl, [&](cairo_t* c) {
         cairo_set_source(c, group.get());
-        cairo_paint_with_alpha(c, outer.alpha);
+        cairo_paint_with_alpha(c, alpha);
     });
     cairo_append_path(cr, saved);
     cairo_path_destroy(saved);

@@ -79,6 +79,10 @@ enum class BaseOrientation { YUp, YDown };
 // Which side of a linear gradient keeps its end colours beyond the end points.
 enum class GradientExtend { None, BeforeStart, AfterEnd, Both };
 
+namespace textengine {
+struct Laidout;
+}
+
 class GraphicsContext {
 public:
     virtual ~GraphicsContext();
@@ -178,6 +182,9 @@ public:
         TextAlignment alignment = TextAlignment::Left, int numberOfLines = 0);
     // One line with its top left at `point`.
     Size drawText(std::string_view text, Point point, const Font& font);
+    // Lines laid out already (the shown paragraphs of a long text), their layout's origin
+    // at `origin`.
+    void drawTextLines(const textengine::Laidout& laid, Point origin);
 
     // Transparency layers: what is drawn between begin and end is composited as one
     // picture with the alpha, blend mode and shadow in force at begin (a view's alpha

@@ -34,6 +34,20 @@ struct Laidout {
     std::vector<std::size_t> lineBases;
 };
 
+// A pango layout of the text under the options; pango lays it out when it is first read.
+std::shared_ptr<PangoLayout> makeLayout(std::string_view text, const Font& font, const TextLayoutOptions& options);
+
+// Adds a layout's lines to `out`, as if its text began `base` bytes into the whole text
+// and its top lay `top` pango units down; stops at the options' limits of lines and
+// height. Answers the bottom of its last line, in pango units.
+int addLines(const std::shared_ptr<PangoLayout>& layout, std::size_t base, int top, const TextLayoutOptions& options, double alignWidth,
+    Laidout& out, double& widest);
+
+// Positions in laid-out lines whose starts count bytes of `text` (see TextMeasure.h).
+Rect caretRectIn(const Laidout& laid, std::string_view text, const Font& font, std::size_t byteOffset);
+void addSelectionRects(const Laidout& laid, const Font& font, std::size_t startByte, std::size_t endByte, std::vector<Rect>& rects);
+std::size_t byteOffsetIn(const Laidout& laid, std::string_view text, Point point);
+
 // `alignWidth` is the width the alignment works in (the rect's width when drawing).
 Laidout layOut(std::string_view text, const Font& font, const TextLayoutOptions& options, double alignWidth);
 

@@ -72,9 +72,6 @@ double units(int value)
 
 }
 
-namespace {
-
-// A pango layout of the text under the options; pango lays it out when it is first read.
 std::shared_ptr<PangoLayout> makeLayout(std::string_view text, const Font& font, const TextLayoutOptions& options)
 {
     std::shared_ptr<PangoLayout> made(pango_layout_new(sharedContext()), LayoutDeleter {});
@@ -108,9 +105,6 @@ std::shared_ptr<PangoLayout> makeLayout(std::string_view text, const Font& font,
     return made;
 }
 
-// Adds a layout's lines to `out`, as if its text began `base` bytes into the whole text
-// and its top lay `top` pango units down; stops at the options' limits of lines and
-// height. Answers the bottom of its last line, in pango units.
 int addLines(const std::shared_ptr<PangoLayout>& layout, std::size_t base, int top, const TextLayoutOptions& options, double alignWidth,
     Laidout& out, double& widest)
 {
@@ -155,6 +149,8 @@ int addLines(const std::shared_ptr<PangoLayout>& layout, std::size_t base, int t
     pango_layout_iter_free(iter);
     return bottom;
 }
+
+namespace {
 
 // Ceil with a little tolerance so that 20.0000001 does not become 21.
 Size roundedUp(double width, double height)
@@ -434,10 +430,10 @@ std::size_t lineHolding(const TextLayoutResult& result, std::size_t byteOffset)
 
 }
 
-Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t byteOffset)
+namespace textengine {
+
+Rect caretRectIn(const Laidout& laid, std::string_view text, const Font& font, std::size_t byteOffset)
 {
-    const auto shared = textengine::layOutShared(text, font, options, options.width);
-    const auto& laid = *shared;
     byteOffset = std::min(byteOffset, text.size());
     if (laid.result.lines.empty())
         return Rect(0, 0, 1, font.pointSize() * 1.2);
@@ -449,14 +445,10 @@ Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOp
     return Rect(laid.lineOffsets[index] + pangoUnits(x), line.frame.minY(), 1, line.frame.height());
 }
 
-std::vector<Rect> selectionRectsInText(
-    std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t startByte, std::size_t endByte)
+void addSelectionRects(const Laidout& laid, const Font& font, std::size_t startByte, std::size_t endByte, std::vector<Rect>& rects)
 {
-    std::vector<Rect> rects;
     if (endByte <= startByte)
-        return rects;
-    const auto shared = textengine::layOutShared(text, font, options, options.width);
-    const auto& laid = *shared;
+        return;
     for (std::size_t i = 0; i < laid.result.lines.size(); ++i) {
         const TextLine& line = laid.result.lines[i];
         const std::size_t from = std::max(startByte, line.start);
@@ -490,13 +482,10 @@ std::vector<Rect> selectionRectsInText(
             right += font.pointSize() / 3;
         rects.emplace_back(laid.lineOffsets[i] + left, line.frame.minY(), std::max(1.0, right - left), line.frame.height());
     }
-    return rects;
 }
 
-std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const TextLayoutOptions& options, Point point)
+std::size_t byteOffsetIn(const Laidout& laid, std::string_view text, Point point)
 {
-    const auto shared = textengine::layOutShared(text, font, options, options.width);
-    const auto& laid = *shared;
     if (laid.result.lines.empty())
         return 0;
     std::size_t index = laid.result.lines.size() - 1;
@@ -523,6 +512,28 @@ std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const Tex
     if (offset == lineEnd && offset > line.start && offset <= text.size() && text[offset - 1] == '\n')
         --offset;
     return std::min(offset, text.size());
+}
+
+}
+
+Rect caretRectInText(std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t byteOffset)
+{
+    return textengine::caretRectIn(*textengine::layOutShared(text, font, options, options.width), text, font, byteOffset);
+}
+
+std::vector<Rect> selectionRectsInText(
+    std::string_view text, const Font& font, const TextLayoutOptions& options, std::size_t startByte, std::size_t endByte)
+{
+    std::vector<Rect> rects;
+    if (endByte <= startByte)
+        return rects;
+    textengine::addSelectionRects(*textengine::layOutShared(text, font, options, options.width), font, startByte, endByte, rects);
+    return rects;
+}
+
+std::size_t byteOffsetAtPoint(std::string_view text, const Font& font, const TextLayoutOptions& options, Point point)
+{
+    return textengine::byteOffsetIn(*textengine::layOutShared(text, font, options, options.width), text, point);
 }
 
 }

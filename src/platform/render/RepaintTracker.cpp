@@ -258,7 +258,7 @@ std::uint64_t textPrintOf(const View& view)
     if (!textView || view.hasCustomDrawing())
         return 0;
     Fingerprint print;
-    print.add(std::string_view(textView->text()));
+    print.add(textView->textRevision());
     print.add(textView->selectedRange());
     // Never zero: zero stands for "no text of its own".
     return print.value() | 1;
@@ -270,35 +270,15 @@ Rect linesBetween(const RepaintTracker::Record& record, double top, double botto
     return Rect(record.box.minX(), top, record.box.width(), bottom - top).intersection(record.box);
 }
 
-// The height in the new layout where the lines after an edit are again those of the old
-// one, at the same heights (every later line then is too); null when none is (the text
-// below moved). `changedFrom` and `sameFrom` bound the edit in the new text.
-std::optional<double> realignedBelow(const std::vector<TextLine>& before, const std::vector<TextLine>& now, std::size_t changedFrom,
-    std::size_t sameFrom, std::ptrdiff_t shift)
-{
-    for (const TextLine& line : now) {
-        if (line.start < sameFrom || line.start <= changedFrom)
-            continue;
-        const auto oldStart = std::ptrdiff_t(line.start) - shift;
-        auto old = std::lower_bound(before.begin(), before.end(), oldStart,
-            [](const TextLine& entry, std::ptrdiff_t start) { return std::ptrdiff_t(entry.start) < start; });
-        if (old != before.end() && std::ptrdiff_t(old->start) == oldStart && old->frame.minY() == line.frame.minY())
-            return line.frame.minY();
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-// Where an edit of a text view changed its picture, in the window: from the line before
-// the first changed byte (a shorter word may re-wrap onto it) down to where the old lines
-// come back at their old heights (or the view's bottom), and the lines of the selection
-// before and after. Null when it cannot be told.
+// Where an edit of a text view changed its picture, in the window: the span of its lines
+// that the view says its text and selection changed since the snapshot (down to the view's
+// bottom when the text below moved). Null when it cannot be told.
 std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::Record& record, const RepaintTracker::TextSnapshot& before)
 {
     auto placement = textinput::placementFor(view);
-    if (!placement)
+    auto span = view.textChangedSince(before.revision);
+    if (!placement || !span)
         return std::nullopt;
-    const std::string& now = view.text();
     const double line = view.font().lineHeight();
     const Rect probe = view.convertRectToView(Rect(0, 0, 1, 1), nullptr);
     if (probe.width() != 1 || probe.height() != 1)
@@ -306,32 +286,9 @@ std::optional<Rect> changedTextArea(const TextView& view, const RepaintTracker::
     // Content coordinates to the window's, by the view's own conversion (its scroll offset
     // and place).
     auto windowY = [&](double contentY) { return view.convertPointToView({ 0, contentY + placement->origin.y }, nullptr).y; };
-    double top = 1e300, bottom = -1e300;
-    auto addLines = [&](const std::string& text, std::size_t fromByte, std::size_t toByte) {
-        const Rect first = caretRectInText(text, placement->font, placement->options, fromByte);
-        const Rect last = caretRectInText(text, placement->font, placement->options, toByte);
-        top = std::min(top, first.minY());
-        bottom = std::max(bottom, last.maxY());
-    };
-    auto addSelection = [&](const std::string& text, TextRange selection) {
-        addLines(text, text::utf8Offset(text, selection.location), text::utf8Offset(text, selection.end()));
-    };
-    addSelection(before.text, before.selection);
-    addSelection(now, view.selectedRange());
-    if (before.text != now) {
-        const auto prefix = std::size_t(std::mismatch(before.text.begin(), before.text.end(), now.begin(), now.end()).second - now.begin());
-        std::size_t suffix = 0;
-        while (suffix < now.size() - prefix && suffix < before.text.size() - prefix
-            && now[now.size() - 1 - suffix] == before.text[before.text.size() - 1 - suffix])
-            ++suffix;
-        const Rect changed = caretRectInText(now, placement->font, placement->options, prefix);
-        top = std::min(top, changed.minY() - line);
-        const auto oldLines = layoutText(before.text, placement->font, placement->options).lines;
-        const auto newLines = layoutText(now, placement->font, placement->options).lines;
-        const auto shift = std::ptrdiff_t(now.size()) - std::ptrdiff_t(before.text.size());
-        const auto realigned = realignedBelow(oldLines, newLines, prefix, now.size() - suffix, shift);
-        bottom = realigned ? std::max(bottom, *realigned) : 1e300;
-    }
+    // A shorter word may re-wrap onto the line before.
+    const double top = span->first - line;
+    const double bottom = span->second;
     // Glyphs and the caret stand a little out of their lines.
     const double margin = line / 2 + kEdgeAllowance;
     const double windowTop = windowY(top) - margin;
@@ -666,9 +623,9 @@ RepaintTracker::Changes RepaintTracker::update(View& root, const NativePredicate
         auto kept = m_texts.find(view);
         const auto& textView = static_cast<const TextView&>(*view);
         if (before != m_records.end() && before->second.textPrint == record.textPrint && kept != m_texts.end())
-            texts.emplace(view, std::move(kept->second));
+            texts.emplace(view, kept->second);
         else
-            texts.emplace(view, TextSnapshot { textView.text(), textView.selectedRange() });
+            texts.emplace(view, TextSnapshot { textView.textRevision(), textView.selectedRange() });
     }
     m_texts = std::move(texts);
     // Asked-for redisplays are served by this look.

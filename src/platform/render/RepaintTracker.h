@@ -114,7 +114,7 @@ public:
 
     // A text view's text and selection at the last look.
     struct TextSnapshot {
-        std::string text;
+        std::uint64_t revision { 0 };
         TextRange selection;
     };
 

@@ -63,8 +63,8 @@ std::optional<Placement> placementFor(const View& view)
         return placement;
     }
     if (auto* textView = dynamic_cast<const TextView*>(&view)) {
+        // Its text stays with it: the view answers for its laid-out lines.
         Placement placement;
-        placement.text = textView->text();
         placement.font = textView->font();
         placement.options.width = std::max(0.0, textView->bounds().width() - 2 * TextView::kTextInset);
         placement.options.alignment = textView->textAlignment();
@@ -80,6 +80,8 @@ Rect caretRect(const View& view)
     if (!placement)
         return {};
     const std::size_t byte = toDisplayBytes(view, selectionOf(view).location);
+    if (auto* textView = dynamic_cast<const TextView*>(&view))
+        return textView->caretRectForByte(byte).offsetBy(placement->origin.x, placement->origin.y);
     return caretRectInText(placement->text, placement->font, placement->options, byte).offsetBy(placement->origin.x, placement->origin.y);
 }
 
@@ -89,8 +91,10 @@ std::vector<Rect> selectionRects(const View& view)
     if (!placement)
         return {};
     const TextRange selection = selectionOf(view);
-    auto rects = selectionRectsInText(placement->text, placement->font, placement->options, toDisplayBytes(view, selection.location),
-        toDisplayBytes(view, selection.end()));
+    const std::size_t from = toDisplayBytes(view, selection.location), to = toDisplayBytes(view, selection.end());
+    auto* textView = dynamic_cast<const TextView*>(&view);
+    auto rects = textView ? textView->selectionRectsForBytes(from, to)
+                          : selectionRectsInText(placement->text, placement->font, placement->options, from, to);
     for (Rect& rect : rects)
         rect = rect.offsetBy(placement->origin.x, placement->origin.y);
     return rects;
@@ -102,6 +106,8 @@ std::optional<std::size_t> offsetAtPoint(const View& view, Point point)
     if (!placement)
         return std::nullopt;
     const Point inText { point.x - placement->origin.x, point.y - placement->origin.y };
+    if (auto* textView = dynamic_cast<const TextView*>(&view))
+        return fromDisplayBytes(view, textView->byteOffsetAtTextPoint(inText));
     return fromDisplayBytes(view, byteOffsetAtPoint(placement->text, placement->font, placement->options, inText));
 }
 

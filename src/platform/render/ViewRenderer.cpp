@@ -155,10 +155,12 @@ void drawTextView(TextView& view, GraphicsContext& context, const Rect&)
         return;
     context.saveState();
     context.setFillColor(view.textColor());
-    double inset = TextView::kTextInset;
-    double width = std::max(0.0, view.bounds().width() - 2 * inset);
-    // Laid out in content coordinates; the bounds origin is the scroll offset.
-    context.drawText(view.text(), Rect(inset, inset, width, 0), view.font(), LineBreak::WordWrap, view.textAlignment(), 0);
+    const double inset = TextView::kTextInset;
+    // Laid out in content coordinates; the bounds origin is the scroll offset. Only the
+    // lines the clip reaches are laid out and drawn.
+    const Rect clip = context.clipBoundingBox();
+    const double line = view.font().lineHeight();
+    view.drawTextLines(context, { inset, inset }, clip.minY() - inset - line, clip.maxY() - inset + line);
     context.restoreState();
 }
 

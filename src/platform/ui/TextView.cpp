@@ -6,27 +6,63 @@
 #include "platform/ui/TextEditing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
 namespace {
 
-// The options the text is drawn with: measuring and scrolling share its layout, so that a
-// key typed lays the text out once, not once for each question asked of it.
-TextLayoutOptions drawnLayout(const TextView& view)
-{
-    TextLayoutOptions options;
-    options.width = std::max(0.0, view.bounds().width() - 2 * TextView::kTextInset);
-    options.alignment = view.textAlignment();
-    return options;
-}
+// Changes remembered for the question what changed since a count.
+constexpr std::size_t kChangesRemembered = 64;
 
 }
 
-TextView::TextView(Rect frame) : ScrollView(frame), m_undoManager(std::make_shared<UndoManager>())
+TextView::TextView(Rect frame)
+    : ScrollView(frame),
+      m_undoManager(std::make_shared<UndoManager>()),
+      m_layout(std::make_unique<ParagraphLayout>())
 {
     setShowsHorizontalScrollIndicator(false);
     updateContentSize();
+}
+
+ParagraphLayout& TextView::layout() const
+{
+    // The width the lines wrap at follows the view's; the layout lays out again only when
+    // it changed.
+    m_layout->setStyle(m_font, std::max(0.0, bounds().width() - 2 * kTextInset), m_alignment);
+    return *m_layout;
+}
+
+void TextView::markTextChanged(double top, double bottom)
+{
+    ++m_revision;
+    m_changes.push_back({ m_revision, top, bottom });
+    if (m_changes.size() > kChangesRemembered)
+        m_changes.pop_front();
+}
+
+void TextView::markSelectionLines(TextRange selection)
+{
+    const std::size_t from = text::utf8Offset(m_text, selection.location);
+    const std::size_t to = selection.length == 0 ? from : text::utf8Offset(m_text, selection.end());
+    markTextChanged(caretRectForByte(from).minY(), caretRectForByte(to).maxY());
+}
+
+std::optional<std::pair<double, double>> TextView::textChangedSince(std::uint64_t revision) const
+{
+    if (revision == m_revision)
+        return std::pair { 0.0, 0.0 };
+    if (m_changes.empty() || m_changes.front().revision > revision + 1)
+        return std::nullopt;
+    double top = kBelowEverything, bottom = -kBelowEverything;
+    for (const ChangedSpan& change : m_changes) {
+        if (change.revision <= revision)
+            continue;
+        top = std::min(top, change.top);
+        bottom = std::max(bottom, change.bottom);
+    }
+    return std::pair { top, bottom };
 }
 
 void TextView::setText(std::string text)
@@ -34,6 +70,8 @@ void TextView::setText(std::string text)
     closeTypingGroup();
     m_text = std::move(text);
     m_selection = { length(), 0 };
+    m_layout->setText(m_text);
+    markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
 }
@@ -41,6 +79,7 @@ void TextView::setText(std::string text)
 void TextView::setFont(Font font)
 {
     m_font = std::move(font);
+    markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
 }
@@ -58,8 +97,11 @@ void TextView::setSelectedRange(TextRange range)
     if (m_typingCaret && (clamped.length != 0 || clamped.location != *m_typingCaret))
         closeTypingGroup();
     bool changed = !(clamped == m_selection);
+    if (changed)
+        markSelectionLines(m_selection);
     m_selection = clamped;
     if (changed) {
+        markSelectionLines(m_selection);
         if (auto d = delegate())
             d->textViewDidChangeSelection(*this);
     }
@@ -68,11 +110,36 @@ void TextView::setSelectedRange(TextRange range)
 Size TextView::contentSizeForText() const
 {
     double width = bounds().width();
-    Size measured = m_text.empty() ? Size { 0, m_font.lineHeight() } : layoutText(m_text, m_font, drawnLayout(*this)).size;
+    double height = m_text.empty() ? m_font.lineHeight() : std::ceil(layout().height() - 1e-6);
     // A text that ends with a line break shows an empty line after it for the caret.
     if (!m_text.empty() && m_text.back() == '\n')
-        measured.height += m_font.lineHeight();
-    return { width, measured.height + 2 * kTextInset };
+        height += m_font.lineHeight();
+    return { width, height + 2 * kTextInset };
+}
+
+Rect TextView::caretRectForByte(std::size_t byteOffset) const
+{
+    if (m_text.empty())
+        return Rect(0, 0, 1, m_font.lineHeight());
+    return layout().caretRect(m_text, byteOffset);
+}
+
+std::vector<Rect> TextView::selectionRectsForBytes(std::size_t startByte, std::size_t endByte) const
+{
+    const double shown = bounds().height();
+    const double top = bounds().minY() - kTextInset;
+    return layout().selectionRects(m_text, startByte, endByte, top - shown, top + 2 * shown);
+}
+
+std::size_t TextView::byteOffsetAtTextPoint(Point point) const
+{
+    return m_text.empty() ? 0 : layout().byteOffsetAtPoint(m_text, point);
+}
+
+void TextView::drawTextLines(GraphicsContext& context, Point origin, double top, double bottom) const
+{
+    if (!m_text.empty())
+        layout().draw(context, m_text, origin, top, bottom);
 }
 
 void TextView::updateContentSize()
@@ -82,8 +149,25 @@ void TextView::updateContentSize()
 
 void TextView::setFrame(const Rect& frame)
 {
+    const double width = bounds().width();
     ScrollView::setFrame(frame);
+    if (bounds().width() != width)
+        markTextChanged(0, kBelowEverything);
     updateContentSize();
+}
+
+void TextView::contentOffsetDidChange()
+{
+    ScrollView::contentOffsetDidChange();
+    if (m_text.empty())
+        return;
+    // What scrolls into view is shaped now, so that the height scrolling runs against
+    // holds the lines shown rather than their estimate.
+    const double top = bounds().minY() - kTextInset;
+    layout().shapeBetween(m_text, top, top + bounds().height());
+    const Size size = contentSizeForText();
+    if (size.height != contentSize().height)
+        setContentSize(size);
 }
 
 void TextView::scrollRangeToVisible(TextRange range)
@@ -92,9 +176,8 @@ void TextView::scrollRangeToVisible(TextRange range)
         return;
     TextRange r = textediting::clamp(m_text, range);
     // From the top of the range's first line to the bottom of its last.
-    const TextLayoutOptions options = drawnLayout(*this);
-    const double top = r.location == 0 ? 0 : caretRectInText(m_text, m_font, options, text::utf8Offset(m_text, r.location)).minY();
-    double bottom = r.end() == 0 ? m_font.lineHeight() : caretRectInText(m_text, m_font, options, text::utf8Offset(m_text, r.end())).maxY();
+    const double top = r.location == 0 ? 0 : caretRectForByte(text::utf8Offset(m_text, r.location)).minY();
+    double bottom = r.end() == 0 ? m_font.lineHeight() : caretRectForByte(text::utf8Offset(m_text, r.end())).maxY();
     bottom = std::max(bottom, top + m_font.lineHeight());
     // The line with the inset on both sides, so the first and last lines show whole.
     scrollRectToVisible(Rect(0, top, bounds().width(), bottom - top + 2 * kTextInset), false);
@@ -141,8 +224,17 @@ void TextView::applyEdit(TextRange range, const std::string& replacement, bool t
                 self->restore(text, selection);
         });
     }
+    // The lines of the selection before, and those the edit touched down to where the
+    // text below stands as it stood (or everything below, when the height changed).
+    markSelectionLines(m_selection);
+    const std::size_t from = text::utf8Offset(m_text, range.location);
+    const std::size_t removed = text::utf8Offset(m_text, range.end()) - from;
+    const double heightBefore = layout().height();
     m_text = textediting::replace(m_text, range, replacement);
+    const auto [top, bottom] = layout().replace(m_text, from, removed, replacement.size());
+    markTextChanged(top, layout().height() == heightBefore ? bottom : kBelowEverything);
     m_selection = { range.location + text::utf16Length(replacement), 0 };
+    markSelectionLines(m_selection);
     if (typing)
         m_typingCaret = m_selection.location;
     updateContentSize();
@@ -160,6 +252,8 @@ void TextView::restore(std::string text, TextRange selection)
     m_typingCaret.reset();
     m_text = std::move(text);
     m_selection = textediting::clamp(m_text, selection);
+    m_layout->setText(m_text);
+    markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
     if (auto d = delegate())

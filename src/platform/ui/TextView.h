@@ -8,19 +8,27 @@
 // should-change question, registers one undo group per run of typing (a run ends when
 // the caret moves elsewhere, the text is set, editing ends or an undo runs) and tells the
 // delegate of the change. Setting the text directly registers nothing.
+//
+// The text is laid out a paragraph at a time and each paragraph's layout is kept: a key
+// lays out again the paragraph it changed, and only what is shown is shaped (see
+// ParagraphLayout), whatever the length of the text.
 
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextMeasureParagraphs.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
 
+class GraphicsContext;
 class TextView;
 class UndoManager;
 
@@ -62,6 +70,7 @@ public:
     void setTextAlignment(TextAlignment alignment)
     {
         m_alignment = alignment;
+        markTextChanged(0, kBelowEverything);
         setNeedsDisplay();
     }
     bool isEditable() const { return m_editable; }
@@ -77,6 +86,23 @@ public:
     static constexpr double kTextInset = 8;
     Size contentSizeForText() const;
     void scrollRangeToVisible(TextRange range);
+
+    // The laid-out text, in its own coordinates (origin at the text's top left, inside the
+    // inset); offsets are bytes of text(). The selection's rectangles cover the lines shown
+    // and a screen around them.
+    Rect caretRectForByte(std::size_t byteOffset) const;
+    std::vector<Rect> selectionRectsForBytes(std::size_t startByte, std::size_t endByte) const;
+    std::size_t byteOffsetAtTextPoint(Point point) const;
+    // Draws the lines between the text's heights `top` and `bottom`, its origin at `origin`.
+    void drawTextLines(GraphicsContext& context, Point origin, double top, double bottom) const;
+    const ParagraphLayout& paragraphLayout() const { return layout(); }
+
+    // Counts the changes of the text, its selection and its look; with the span of the
+    // text's heights that changed since a count (bottom kBelowEverything: everything below
+    // moved), or nothing when that is no longer known.
+    static constexpr double kBelowEverything = 1e300;
+    std::uint64_t textRevision() const { return m_revision; }
+    std::optional<std::pair<double, double>> textChangedSince(std::uint64_t revision) const;
 
     // Typing, as the keyboard does it. Each answers whether the text changed.
     bool insertText(const std::string& string);
@@ -100,6 +126,7 @@ public:
     bool performAction(const std::string& action, Responder* sender) override;
 
     void setFrame(const Rect& frame) override;
+    void contentOffsetDidChange() override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
 
 private:
@@ -107,6 +134,9 @@ private:
     void restore(std::string text, TextRange selection);
     void closeTypingGroup();
     void updateContentSize();
+    ParagraphLayout& layout() const;
+    void markTextChanged(double top, double bottom);
+    void markSelectionLines(TextRange selection);
 
     std::string m_text;
     Font m_font { Font::systemFont(17) };
@@ -118,6 +148,13 @@ private:
     std::weak_ptr<TextViewDelegate> m_textDelegate;
     // The caret position at which the open typing group continues, when one is open.
     std::optional<std::size_t> m_typingCaret;
+    std::unique_ptr<ParagraphLayout> m_layout;
+    std::uint64_t m_revision { 0 };
+    struct ChangedSpan {
+        std::uint64_t revision;
+        double top, bottom;
+    };
+    std::deque<ChangedSpan> m_changes;
 };
 
 }

@@ -1,0 +1,80 @@
+// How long the run loop goes unserved while a busy page with forty frames keeps navigating:
+// the page's script keeps its document busy for 500 ms of every 520, and each frame reloads
+// itself. A timer asks for a turn every 10 ms; "longest_gap_ms" is the longest time between
+// two turns over five seconds. The goal: under 100 ms, whatever the page does.
+
+#include "BenchSupport.h"
+
+#include "peers/OriginServer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gtk/DesktopBackend.h"
+#include "platform/ui/WebView.h"
+#include "support/gui/GuiTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void RunLoopGapsBesideABusyPage(benchmark::State& state)
+{
+    if (!guitest::ensureDisplay()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    platform::gtk::DesktopBackend backend;
+    peers::OriginServer server;
+    std::string frames;
+    for (int i = 0; i < 40; ++i)
+        frames += "<iframe src='/frame?" + std::to_string(i) + "' width=12 height=12></iframe>";
+    server.route("/busy",
+        peers::Answer::text("<html><body>" + frames
+                + "<script>setInterval(() => { const t = Date.now(); while (Date.now() - t < 500) { } }, 20);</script></body></html>",
+            "text/html"));
+    server.route(
+        "/frame", peers::Answer::text("<html><body><script>setTimeout(() => location.reload(), 50);</script></body></html>", "text/html"));
+
+    for (auto _ : state) {
+        auto view = platform::WebView::create(platform::Rect(0, 0, 400, 300));
+        view->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(server.url("/busy"))));
+        backend.runLoop().runUntil([&] { return server.requestCount() > 40; }, 30);
+
+        double longest = 0;
+        auto last = Clock::now();
+        platform::Timer ticks;
+        ticks.start(
+            0.01, platform::RunLoop::Repeats::Yes,
+            [&] {
+                const auto now = Clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+            },
+            platform::RunLoop::main());
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        backend.runLoop().runUntil([&] { return Clock::now() > end; }, 10);
+        ticks.stop();
+        state.counters["longest_gap_ms"] = longest;
+        state.counters["frame_loads"] = double(server.requestCount());
+    }
+}
+
+void registerBenchmarks()
+{
+    benchmark::RegisterBenchmark("BusyPage", RunLoopGapsBesideABusyPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+const std::vector<bench::Goal> kGoals {
+    { "BusyPage/iterations:1", "longest_gap_ms", bench::GoalKind::Counter, 100, "beside a busy page: no turn waits over 100 ms" },
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
+}

@@ -1,0 +1,241 @@
+// A large library in the real window, as a person meets it:
+//  - start: the time from starting the application (its library already holding 100,
+//    10,000 or 100,000 records spread over the four tables) to the last frame of a settled
+//    window, beside the same start with an empty library;
+//  - search as you type in the launcher: the time from a key press (XTest) to the end of
+//    the frame that shows the field's new text and its results row, over a few words.
+// Goals at 100,000 records: start at most 1.2x the empty library's; a key at most 16 ms
+// (median) and 33 ms (95th percentile).
+
+#include "WindowBenchSupport.h"
+
+#include "library/DbManager.h"
+#include "library/LibrarySchema.h"
+#include "support/gui/XTestInput.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/ui/TextField.h"
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace {
+
+using bench::SteadyClock;
+
+// The tablet's library file, as the application opens it.
+constexpr const char* kLibraryFile = ".lumorande.sqlite";
+
+std::string titleFor(int n)
+{
+    static const char* const words[] = { "river", "guide", "notes", "weather", "city", "garden", "market", "history", "music", "travel",
+        "recipes", "science", "news", "photo", "letters", "maps" };
+    unsigned x = static_cast<unsigned>(n) * 2654435761u;
+    std::string title;
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            title += ' ';
+        title += words[(x >> (i * 5)) % 16];
+    }
+    return title + " " + std::to_string(n);
+}
+
+LumoItem recordFor(int n, int orderIndex)
+{
+    static const char* const types[] = { "bookmark", "RSS", "readLater", "scribel" };
+    LumoItem item;
+    item.title = titleFor(n);
+    item.url1 = "https://example.org/page/" + std::to_string(n);
+    item.url2 = std::string();
+    item.url3 = std::string();
+    item.kUUID = "bench-" + std::to_string(n);
+    item.GPSLocation = "Unused";
+    item.tags = "Unused";
+    item.kType = types[n % 4];
+    item.orderIndex = orderIndex;
+    item.isEditable = true;
+    item.offlineHTMLURL = std::string();
+    item.language = "EnglishUs";
+    item.scribelContent = n % 4 == 3 ? std::string(400, 'x') : std::string();
+    item.date = platform::Date { 1700000000.0 + n };
+    item.visits = n % 37;
+    return item;
+}
+
+// A library file of `records` rows, written once per size into a folder of its own and
+// copied into each fresh home.
+const std::string& libraryOf(int records)
+{
+    static std::map<int, std::string> made;
+    auto found = made.find(records);
+    if (found != made.end())
+        return found->second;
+    char pattern[] = "/tmp/tellora-bench-library-XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    platform::Folders::setRoot(root);
+    const std::string path = platform::Folders::documents() + "/" + kLibraryFile;
+    (void)library::writeLibraryFile(path, {});
+    {
+        DbManager store;
+        store.initDb(kLibraryFile);
+        store.beginTransaction();
+        for (int n = 0; n < records; ++n) {
+            library::LibraryTable table = library::kLibraryTables[static_cast<std::size_t>(n % 4)];
+            store.saveRecordLumorandeDB_parent_tableName(recordFor(n, n / 4), nullptr, library::tableName(table));
+        }
+        store.commitTransaction();
+    }
+    platform::Folders::setRoot({});
+    return made.emplace(records, path).first->second;
+}
+
+std::function<void()> homeWithLibrary(int records)
+{
+    const std::string& library = libraryOf(records);
+    return [library] {
+        const std::string target = platform::Folders::documents() + "/" + kLibraryFile;
+        const std::string copy = "cp '" + library + "' '" + target + "'";
+        [[maybe_unused]] const int copied = std::system(copy.c_str());
+    };
+}
+
+// Starts the application until its window settles; the seconds to its last frame.
+void LibraryStart(benchmark::State& state)
+{
+    if (!bench::BenchDisplay::open()) {
+        state.SkipWithError("no X server could be started");
+        return;
+    }
+    const int records = static_cast<int>(state.range(0));
+    const std::function<void()> prepare = homeWithLibrary(records);
+    for (auto _ : state) {
+        const auto start = SteadyClock::now();
+        double copying = 0;
+        bench::ShownApplication app([&] {
+            const auto copyStart = SteadyClock::now();
+            prepare();
+            copying = bench::secondsSince(copyStart);
+        });
+        if (!app.ready) {
+            state.SkipWithError("the window never showed");
+            return;
+        }
+        // The constructor ends after a quiet spell with no frame: the start ended at the
+        // last frame before it. Copying the library into the home is the bench's own work.
+        const double quietSpell = bench::secondsSince(app.frames->lastFrameAt());
+        state.SetIterationTime(std::max(0.0, bench::secondsSince(start) - quietSpell - copying));
+    }
+    state.counters["records"] = records;
+}
+
+// Presses `typed` one key at a time into the focused search field and answers each key's
+// time from its press to the end of the frame that shows its results; empty when a key
+// was lost.
+std::vector<double> typeAndTime(bench::ShownApplication& app, platform::TextField& field, const std::string& typed)
+{
+    std::vector<double> latencies;
+    std::optional<SteadyClock::time_point> pressed;
+    std::size_t expected = field.text().size();
+    bool shown = false;
+    app.frames->onFrame([&] {
+        if (pressed && !shown && field.text().size() == expected) {
+            latencies.push_back(bench::secondsSince(*pressed));
+            shown = true;
+        }
+    });
+    for (char c : typed) {
+        ++expected;
+        shown = false;
+        pressed = SteadyClock::now();
+        guitest::pressKey(c == ' ' ? std::string("space") : std::string(1, c));
+        if (!app.waitFor([&] { return shown; }, 5))
+            break;
+        // The next key comes well after this frame, so that it never waits on the clock.
+        app.pause(0.03);
+    }
+    app.frames->onFrame({});
+    if (latencies.size() != typed.size())
+        latencies.clear();
+    return latencies;
+}
+
+void SearchAsYouType(benchmark::State& state)
+{
+    if (!bench::BenchDisplay::open()) {
+        state.SkipWithError("no X server could be started");
+        return;
+    }
+    const int records = static_cast<int>(state.range(0));
+    bench::ShownApplication app(homeWithLibrary(records));
+    auto field = app.screen ? app.named<platform::TextField>("launcherURLSearchInput") : nullptr;
+    if (!app.ready || !field) {
+        state.SkipWithError("the window did not show the launcher's search field");
+        return;
+    }
+    app.showLauncher();
+    app.settle();
+    guitest::focusKeyboard(*app.shown);
+    const platform::Rect frame = field->convertRectToView(field->bounds(), nullptr);
+    guitest::moveMouse(*app.shown, { frame.midX(), frame.midY() });
+    guitest::click();
+    if (!app.waitFor([&] { return field->isFirstResponder(); }, 10)) {
+        state.SkipWithError("a click did not put the caret in the search field");
+        return;
+    }
+    app.settle();
+
+    const std::vector<std::string> words = bench::quick() ? std::vector<std::string> { "river" }
+                                                          : std::vector<std::string> { "river guide", "notes", "weather", "city maps" };
+    std::vector<double> keys;
+    for (auto _ : state) {
+        for (const std::string& word : words) {
+            auto measured = typeAndTime(app, *field, word);
+            if (measured.empty()) {
+                state.SkipWithError("a key press never reached the screen");
+                return;
+            }
+            keys.insert(keys.end(), measured.begin(), measured.end());
+            guitest::pressKeys({ "Control_L", "a" });
+            guitest::pressKey("BackSpace");
+            app.waitFor([&] { return field->text().empty(); }, 5);
+            app.settle(0.1);
+        }
+    }
+    state.counters["keys"] = double(keys.size());
+    state.counters["median_ms"] = bench::percentile(keys, 0.5) * 1000;
+    state.counters["p95_ms"] = bench::percentile(keys, 0.95) * 1000;
+}
+
+void registerBenchmarks()
+{
+    const std::vector<int> sizes = bench::quick() ? std::vector<int> { 0, 100 } : std::vector<int> { 0, 100, 10000, 100000 };
+    for (int size : sizes)
+        benchmark::RegisterBenchmark("LibraryStart", LibraryStart)
+            ->Arg(size)
+            ->Iterations(bench::quick() ? 1 : 3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    for (int size : sizes) {
+        if (size > 0)
+            benchmark::RegisterBenchmark("LibrarySearch", SearchAsYouType)->Arg(size)->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
+}
+
+const std::vector<bench::Goal> kGoals {
+    { "LibraryStart/100000/iterations:3/manual_time", "LibraryStart/0/iterations:3/manual_time", bench::GoalKind::TimeRatio, 1.2,
+        "start with 100,000 records: at most 1.2x the empty library's" },
+    { "LibrarySearch/100000/iterations:1", "median_ms", bench::GoalKind::Counter, 16,
+        "search, a key at 100,000 records, median: at most 16 ms" },
+    { "LibrarySearch/100000/iterations:1", "p95_ms", bench::GoalKind::Counter, 33, "search, a key at 100,000 records, p95: at most 33 ms" },
+    { "LibraryStart/100/iterations:1/manual_time", "LibraryStart/0/iterations:1/manual_time", bench::GoalKind::TimeRatio, 1.2,
+        "quick run: start with 100 records beside the empty library's" },
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    return bench::run(argc, argv, registerBenchmarks, kGoals);
+}
