@@ -12,6 +12,8 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(PSL REQUIRED IMPORTED_TARGET libpsl)
+# International host names in the web's addresses (IDNA, UTS #46).
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 # The HTTP engine (opened on first use, below).
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 # The desktop's proxy settings (GSettings) and the proxy script interpreter.
@@ -27,9 +29,21 @@ pkg_check_modules(THRIFT REQUIRED IMPORTED_TARGET thrift)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(SPEEX REQUIRED IMPORTED_TARGET speex)
-# The local speech platform: speech synthesis and MP3 encoding.
+# The local speech platform: speech synthesis and MP3 encoding; speech recognition, with
+# the recordings resampled to the recogniser's rate.
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+pkg_check_modules(SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+# PocketSphinx's pkg-config file names an include folder Debian does not ship: its
+# headers and libraries are found here instead.
+find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)
+find_path(SPHINXBASE_INCLUDE_DIR sphinxbase/err.h PATH_SUFFIXES ${CMAKE_LIBRARY_ARCHITECTURE} REQUIRED)
+find_library(POCKETSPHINX_LIBRARY pocketsphinx REQUIRED)
+find_library(SPHINXBASE_LIBRARY sphinxbase REQUIRED)
+add_library(Tellora::PocketSphinx INTERFACE IMPORTED)
+target_include_directories(Tellora::PocketSphinx SYSTEM INTERFACE ${POCKETSPHINX_INCLUDE_DIR} ${SPHINXBASE_INCLUDE_DIR}
+    ${SPHINXBASE_INCLUDE_DIR}/sphinxbase)
+target_link_libraries(Tellora::PocketSphinx INTERFACE ${POCKETSPHINX_LIBRARY} ${SPHINXBASE_LIBRARY})
 # The desktop backend: GTK 4 on X11 (XTest lets its tests press keys and buttons), its print
 # dialog, and WebKit.
 pkg_check_modules(GTK4 REQUIRED IMPORTED_TARGET gtk4 gtk4-x11 gtk4-unix-print x11 xtst)

@@ -1,32 +1,22 @@
 include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/UnitySkip.cmake)
 
-# The controller's files: every file of the main screen's folder (the controller, its
-# interface definition, views and features) and, listed by name, the controller's files in
-# the other folders (LumorandeViewController+<feature>.cpp) and the features that live
-# there (classes that own one feature's state). They build as the one `controller` target
+# The controller's files: every file of the main screen's folder (the controller with all its
+# LumorandeViewController+<part>.cpp files, its interface definition, views and screen-wide
+# features) and, listed by name, the features in the other folders that still build with it
+# (classes that own one feature's state). They build as the one `controller` target
 # (CMakeLists.txt), never with their folder's library.
 set(TELLORA_CONTROLLER_FILES
-    src/browser/LumorandeViewController+PageLoading.cpp
-    src/browser/LumorandeViewController+PageTools.cpp
-    src/browser/LumorandeViewController+WebPanes.cpp
-    src/cloudstore/LumorandeViewController+CloudStore.cpp
-    src/editor/LumorandeViewController+Editor.cpp
-    src/speech/LumorandeViewController+Speech.cpp
     src/cloudstore/CloudStoreCommands.cpp
     src/browser/PageTranslator.cpp
     src/browser/PageCommandGate.cpp
     src/browser/PaneControls.cpp
     src/editor/TSTextStylePickerViewController.cpp
-    src/mainscreen/NetworkMonitor.cpp
     src/speech/PushToTalk.cpp
     src/editor/Sketch.cpp
-    src/mainscreen/Sharing.cpp
     src/editor/TextStylePicking.cpp
-    src/mainscreen/Popovers.cpp
     src/browser/ReadingList.cpp
     src/browser/ReadingListCopies.cpp
-    src/mainscreen/Halo.cpp
     src/speech/ReadAloud.cpp
     src/speech/ReadAloud+Avatar.cpp
     src/speech/ReadAloud+Export.cpp
@@ -37,17 +27,10 @@ set(TELLORA_CONTROLLER_FILES
     src/browser/LoadFilter.cpp
     src/browser/LoadFilterRules.cpp
     src/browser/LoadFilterPanes.cpp
-    src/browser/PageGestures.cpp
-    src/browser/PageGesturesBars.cpp
     src/browser/LookUps.cpp
-    src/mainscreen/ScreenWindow.cpp
-    src/mainscreen/SessionLifeCycle.cpp
     src/browser/FindOnPage.cpp
     src/browser/URLBar.cpp
     src/browser/PaneLayout.cpp
-    src/mainscreen/HaloCommands.cpp
-    src/mainscreen/HaloLanguages.cpp
-    src/mainscreen/HaloTriggers.cpp
     src/browser/CommandSheetActions.cpp
     src/browser/WebPanes.cpp
     src/browser/WebPanesTabs.cpp

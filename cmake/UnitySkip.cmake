@@ -26,7 +26,7 @@ set(TELLORA_UNITY_SKIP
     src/platform/services/MailComposeViewController.cpp
     src/platform/ui/AlertView.cpp
     src/sharing/SHRTwitter.cpp
-    src/speech/LumorandeViewController+Speech.cpp
+    src/mainscreen/LumorandeViewController+Speech.cpp
     src/speech/ReadAloud+Avatar.cpp
     src/speech/ReadAloud+Export.cpp
     src/speech/ReadAloud.cpp
@@ -36,6 +36,7 @@ set(TELLORA_UNITY_SKIP
     tests/browser/PaneTests.cpp
     tests/cloudstore/CloudStoreCommandsTests.cpp
     tests/cloudstore/GOAuthAPITests.cpp
+    tests/desktop/KeyboardJourneyTests.cpp
     tests/desktop/SharingJourneyTests.cpp
     tests/http/NetHTTPResponseTests.cpp
     tests/mainscreen/InterfaceActionsTests.cpp

@@ -65,8 +65,11 @@ void Halo::didFinish(const std::optional<Dictionary>& item)
     m_selectedWebTags.clear();
     if (!tags.text.empty())
         m_selectedWebText = tags.text;
-    if (!item)
+    if (!item) {
+        m_didPressedBrowsertHaloMenu = false;
+        m_didPressedScribelHaloMenu = false;
         return;
+    }
 
     HaloCommandContext context;
     if (auto title = item->find("title"); title != item->end())
@@ -81,6 +84,8 @@ void Halo::didFinish(const std::optional<Dictionary>& item)
         command->action(context);
     if (context.skipClosingStep)
         return;
+    m_didPressedBrowsertHaloMenu = false;
+    m_didPressedScribelHaloMenu = false;
     // The voice label shows the language, voice and speed a choice may have changed.
     m_host->readAloud().refreshCurrentVoice();
     m_menuVisible = false;
@@ -91,6 +96,24 @@ void Halo::didPressDisabledOption(const Dictionary& item)
     auto title = item.find("title");
     if (title != item.end() && title->second.isString())
         m_host->tellUnreachableTranslation(title->second.asString());
+}
+
+void Halo::didPressLookUpContextMenu()
+{
+    if (m_menuVisible || !m_menu || m_selectedWebText.empty())
+        return;
+    // The document's text has the keyboard while its selection is looked up; another
+    // field's keyboard means the selection menu was not the page's.
+    const bool document = m_host->isEditingDocument();
+    if (!document && m_host->isTypingInLauncherField())
+        return;
+    m_menuVisible = true;
+    if (auto screen = m_host->mainView())
+        screen->addSubview(m_menu->view());
+    if (document)
+        m_menu->displayScribelContextTextMenu_isEditingScribel(m_host->locationTap(), true);
+    else
+        m_menu->displayLumorandeContextTextMenu_isEditingScribel(m_host->locationTap(), false);
 }
 
 void Halo::forCurrentPane(const std::function<void(int)>& operation)

@@ -211,9 +211,9 @@ public:
 
     // ---- The about screen ----
     void showAboutScreen();
-    bool isAboutScreenShown() const { return m_aboutShown; }
+    bool isAboutLumorandeViewVisible() const { return m_aboutShown; }
     // The about picture while it is up.
-    const std::shared_ptr<platform::ImageView>& aboutView() const { return m_aboutView; }
+    const std::shared_ptr<platform::ImageView>& aboutLumorandeView() const { return m_aboutView; }
     // Takes the about picture off the screen.
     void closeAboutScreen();
 
@@ -221,14 +221,24 @@ public:
     void didPressHaloMenuButton(platform::Button& sender);
     void didPressBrowserToolBar();
     void didPressLumorandeContextTextMenu();
+    // The selection menu's "LOOK UP": the text halo (look-ups, reading, mails, sharing of
+    // the selection) opens at the touch, the document's while a document is edited.
+    void didPressLookUpContextMenu();
     // Where the halo button and the other senders open their halo.
     platform::Point haloCentre() const;
 
-    const std::shared_ptr<HaloMenuViewController>& menu() const { return m_menu; }
+    const std::shared_ptr<HaloMenuViewController>& haloMenuVC() const { return m_menu; }
     void setMenu(std::shared_ptr<HaloMenuViewController> menu) { m_menu = std::move(menu); }
     // Only one halo is up at a time: the triggers do nothing while one is.
     bool isMenuVisible() const { return m_menuVisible; }
     void setMenuVisible(bool visible) { m_menuVisible = visible; }
+    // Where the halo that is up came from: the browser's halo button, the search button or
+    // another sender of didPressHaloMenuButton; the document's flag is never set. The next
+    // trigger and the closing step after a choice clear them.
+    bool didPressedBrowsertHaloMenu() const { return m_didPressedBrowsertHaloMenu; }
+    bool didPressedScribelHaloMenu() const { return m_didPressedScribelHaloMenu; }
+    // The commands the halo's choices run, in the order they are matched.
+    const std::vector<HaloCommand>& haloCommandTable() const { return m_commands; }
     bool isContextualSheetVisible() const { return m_contextualSheetVisible; }
     void setContextualSheetVisible(bool visible) { m_contextualSheetVisible = visible; }
 
@@ -237,13 +247,13 @@ public:
     void setSelectedWebText(std::string text) { m_selectedWebText = std::move(text); }
     void clearSelectedWebText() { m_selectedWebText.clear(); }
     // The page elements under the last hold, as the page described them.
-    const std::string& selectedWebTags() const { return m_selectedWebTags; }
-    void setSelectedWebTags(std::string tags) { m_selectedWebTags = std::move(tags); }
+    const std::string& selectedWebTagsString() const { return m_selectedWebTags; }
+    void setSelectedWebTagsString(std::string tags) { m_selectedWebTags = std::move(tags); }
 
     // The last touch-down lay on the document's toolbar: the halo button then opens the
     // document halo.
-    bool isDocumentToolbarTouched() const { return m_documentToolbarTouched; }
-    void setDocumentToolbarTouched(bool touched) { m_documentToolbarTouched = touched; }
+    bool scribelToolBarTapped() const { return m_documentToolbarTouched; }
+    void setScribelToolBarTapped(bool touched) { m_documentToolbarTouched = touched; }
 
     // Holds a picture fetch a command started until it ends; the fetches end with the halo.
     void keepPictureFetch(std::shared_ptr<BodyDownload> fetch);
@@ -262,6 +272,8 @@ private:
     std::shared_ptr<HaloMenuViewController> m_menu;
     bool m_menuVisible { false };
     bool m_contextualSheetVisible { false };
+    bool m_didPressedBrowsertHaloMenu { false };
+    bool m_didPressedScribelHaloMenu { false };
     std::string m_selectedWebText;
     std::string m_selectedWebTags;
     bool m_documentToolbarTouched { false };

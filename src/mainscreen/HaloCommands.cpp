@@ -173,20 +173,15 @@ std::vector<HaloCommand> Halo::featureCommands()
                     host.openLinkInAnotherPane(context.href);
             } },
         { "saveImageKey",
-            [this, notify](Context& context) {
-                withHeldPicture(context, [notify](const std::shared_ptr<Image>& image) {
-                    if (image) {
-                        log(format("Saving picture in Photo %fx%f", image->size().width, image->size().height));
-                        PhotoLibrary::saveImage(*image);
-                    }
-                    notify("Image saved in your Photos Library");
-                });
+            [this, &host](Context& context) {
+                // The notice says what happened: saved, or why not.
+                withHeldPicture(context,
+                    [&host](const std::shared_ptr<Image>& image) { host.tell(browser::saveFetchedPicture(image), kHaloNotificationTime); });
             } },
         { "copyImageKey",
-            [this, notify](Context& context) {
-                withHeldPicture(context, [notify, address = context.imgSrc](const std::shared_ptr<Image>& image) {
-                    browser::copyPagePicture(image, address);
-                    notify("Image copied to Pasteboard. You can paste it in other Apps");
+            [this, &host](Context& context) {
+                withHeldPicture(context, [&host, address = context.imgSrc](const std::shared_ptr<Image>& image) {
+                    host.tell(browser::copyFetchedPicture(image, address), kHaloNotificationTime);
                 });
             } },
         { "copyLinkKey",

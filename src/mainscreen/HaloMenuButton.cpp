@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ToolTip.h"
@@ -67,6 +68,9 @@ void HaloMenuButton::setMenuItem(const Dictionary& item)
         image = bundleImage(icon);
     setImage(image, ControlStateNormal);
     setToolTip(*this, mainscreen::haloItemToolTip(item.count("title") ? item.at("title").toString() : std::string()));
+    Accessibility menuItem;
+    menuItem.role = AccessibleRole::MenuItem;
+    setAccessibility(*this, std::move(menuItem));
 }
 
 void HaloMenuButton::layoutSubviews()

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -145,6 +146,7 @@ void HaloMenuViewController::viewDidLoad()
     m_menuStack.clear();
     m_currentMenuButtons.clear();
     m_backButton = makeButton();
+    setToolTip(*m_backButton, "Close the halo");
     view()->addSubview(m_backButton);
     ViewController::viewDidLoad();
 }
@@ -291,6 +293,7 @@ void HaloMenuViewController::showMenu(const HaloMenu& menu)
     const HaloMenu& shown = m_menuStack.front();
 
     m_backButton->setImage(HaloMenuButton::bundleImage(m_menuStack.size() == 1 ? "cancel_72" : "backH_72"), ControlStateNormal);
+    setToolTip(*m_backButton, m_menuStack.size() == 1 ? "Close the halo" : "Back to the previous ring");
     m_backButton->setCenter(m_centerPoint);
     m_backButton->setAlpha(0);
     menuView->bringSubviewToFront(m_backButton);

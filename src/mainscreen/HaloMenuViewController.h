@@ -99,6 +99,8 @@ public:
     const std::shared_ptr<platform::Button>& bgButton() const { return m_bgButton; }
     void setBgButton(std::shared_ptr<platform::Button> button) { m_bgButton = std::move(button); }
     bool isMenuVisible() const { return m_isMenuVisible; }
+    // The halo is open, its ring spreading or shown, until a choice or a dismissal.
+    bool isShowing() const { return m_isShowing; }
     const Flags& flags() const { return m_flags; }
     // Rings shown from now on dim these items.
     void setUnavailableItems(std::set<std::string> titles) { m_flags.unavailableItems = std::move(titles); }

@@ -34,13 +34,16 @@ void Halo::didPressHaloMenuButton(Button& sender)
 {
     if (m_menuVisible)
         return;
+    m_didPressedScribelHaloMenu = false;
+    m_didPressedBrowsertHaloMenu = false;
     auto& avatar = m_host->readAloud().prj();
     if (avatar && !avatar->isAvatarHidden())
         avatar->recenter(true);
 
     switch (m_host->senderKind(sender)) {
     case HaloSender::DocumentReadAloud:
-        if (!m_host->isDeviceConnected()) {
+        // The read needs the speech service, not the network: the local one answers offline.
+        if (!m_host->readAloud().reachesSpeechService()) {
             m_host->noNetworkAlert();
             return;
         }
@@ -49,6 +52,7 @@ void Halo::didPressHaloMenuButton(Button& sender)
         return;
     case HaloSender::Search:
         m_menuVisible = true;
+        m_didPressedBrowsertHaloMenu = true;
         if (m_menu) {
             if (auto screen = m_host->mainView())
                 screen->addSubview(m_menu->view());
@@ -59,7 +63,9 @@ void Halo::didPressHaloMenuButton(Button& sender)
         m_host->endDocumentTyping();
         return;
     case HaloSender::PageReadAloud:
-        if (!m_host->isDeviceConnected()) {
+        // The page is already shown (an offline read-later copy too); only the speech
+        // service is asked.
+        if (!m_host->readAloud().reachesSpeechService()) {
             m_host->noNetworkAlert();
             return;
         }
@@ -68,12 +74,14 @@ void Halo::didPressHaloMenuButton(Button& sender)
         m_host->endDocumentTyping();
         return;
     case HaloSender::PaneHalo:
+        m_didPressedBrowsertHaloMenu = true;
         m_host->setLocationTap(haloCentre());
         if (int current = m_host->currentPane(); current >= 1 && current <= 3)
             didPressBrowserToolBar();
         break;
     case HaloSender::Extensions:
     case HaloSender::Other:
+        m_didPressedBrowsertHaloMenu = true;
         m_host->setLocationTap(haloCentre());
         m_host->showSelectedTab(1);
         // The extensions button opens no halo; on the desktop it says what it did.

@@ -42,10 +42,10 @@ const std::map<std::string, std::string>& byOutlet()
 const std::map<std::string, std::string>& byAction()
 {
     static const std::map<std::string, std::string> table {
-        { "showBrowser3", "Half and half: the document beside pane 3" },
-        { "toggleTriView", "Three panes side by side" },
+        { "showBrowser3", "Half and half: pane 3 above pane 2 (again: back)" },
+        { "toggleTriView", "Three panes: 3 and 2 side by side, 1 under them (again: back)" },
         { "showScribels", "The document alone, the panes put aside" },
-        { "toggleBrowsersView", "Back to the panes" },
+        { "toggleBrowsersView", "Back to the panes and the document" },
         { "stop_webView", "Stop loading" },
         { "didPressHaloMenuButton", "Page commands (halo)" },
         { "previousWebsites", "Previous websites" },
@@ -53,6 +53,7 @@ const std::map<std::string, std::string>& byAction()
         { "addNewTab", "New tab" },
         { "toggleLauncher", "Show the library" },
         { "maximizeMinimizeLauncher", "Bigger or smaller library" },
+        { "showSavedDocuments", "Your documents" },
         { "readerZoomIn", "Larger text" },
         { "readerZoomOut", "Smaller text" },
         { "addNewIcon", "Keep the page in the library" },
@@ -67,10 +68,18 @@ const std::map<std::string, std::string>& byAction()
         { "didPressFullEditorScreen", "Full-screen editor" },
         { "didPressMinimizeEditorScreen", "Leave the full-screen editor" },
         { "maximizeScribelToolbar", "Show the document" },
+        { "scribelHash_key", "Type a hash sign (#)" },
+        { "scribelPuntoComa_key", "Type a semicolon (;)" },
+        { "scribelDosPuntos_key", "Type a colon (:)" },
+        { "scribelAsterisco_key", "Type an asterisk (*)" },
+        { "scribelMenos_key", "Type a dash (-)" },
+        { "scribelTilde_key", "Type an apostrophe (')" },
+        { "scribelComillas_key", "Type a quotation mark (\")" },
         { "scribelWordBackCursor", "Back one word" },
         { "scribelCursorBack", "Back one letter" },
         { "scribelCursorForward", "Forward one letter" },
         { "scribelWordForwardCursor", "Forward one word" },
+        { "previewHTMLScribelKey", "Preview the document as a web page" },
         { "hideSpeechToolbar", "Close the speech bar" },
         { "replayTTS", "Read again" },
         { "pauseTTS", "Pause reading" },
@@ -115,7 +124,8 @@ std::string toolTipFor(const std::string& outlet, const std::string& action)
             return "Open pane " + number;
         if (outlet.rfind("closeTab", 0) == 0)
             return "Close pane " + number;
-        return "Fold pane " + number;
+        // Folded or not, the button closes the pane to its tab on the main tool bar.
+        return "Close pane " + number + " to its tab";
     }
     if (auto found = byAction().find(base); found != byAction().end())
         return number.empty() || base == "stop_webView" ? found->second : found->second + " (pane " + number + ")";

@@ -1,5 +1,6 @@
 #include "mainscreen/InterfaceTree.h"
 
+#include "mainscreen/InterfaceAccessibleNames.h"
 #include "mainscreen/InterfaceToolTips.h"
 
 #include "platform/graphics/Font.h"
@@ -98,6 +99,9 @@ Result<void> InterfaceTree::finish()
         if (toolTipOf(*control).empty())
             setToolTip(*control, toolTipFor(named->second, connection.action));
     }
+    const auto outletView = [this](const std::string& name) { return m_builder.object(name).as<View>(); };
+    for (const auto& [view, name] : m_names)
+        nameForScreenReader(name, *view, outletView);
     return {};
 }
 

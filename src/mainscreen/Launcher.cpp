@@ -34,7 +34,13 @@
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/Toolbar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
 
 using namespace platform;
 using library::LibraryTable;
@@ -117,6 +123,15 @@ std::shared_ptr<Image> Launcher::iconPicture(const LumoItem& record)
     return picture ? picture : launcherPlaceholderThumbnail();
 }
 
+// A row holds icon views only for the places it shows and a screenful either side: a
+// library of many thousand records would otherwise build (and every frame walk) views for
+// all of them. The views are built as the row scrolls and leave once far out of sight.
+struct Launcher::RowIcons {
+    std::string table;
+    // The records with icons, in their places' order (the saved session has none).
+    std::vector<LumoItem> records;
+};
+
 Launcher::Launcher(LauncherHost& host) : m_host(host), m_lifetime(std::make_shared<char>())
 {
 }
@@ -178,15 +193,30 @@ std::shared_ptr<ScrollView> Launcher::rowForTable(const std::string& table) cons
 
 std::shared_ptr<Image> Launcher::takeImageBackup(const std::string& relativePath)
 {
-    auto image = Image::load(path::appendingPathComponent(Folders::documents(), relativePath));
+    auto image = Image::load(path::appendingPathComponent(Folders::documents(), relativePath), PictureUse::Icon);
     if (!image.ok())
         return nullptr;
     return image.value();
 }
 
+namespace {
+
+// Every icon takes the place of the library's picture size with its margins.
+constexpr double kIconPlaceWidth = 230 + kIconExtraWidth;
+
+class LauncherRowScrolling final : public ScrollViewDelegate {
+public:
+    explicit LauncherRowScrolling(std::function<void(ScrollView&)> scrolled) : m_scrolled(std::move(scrolled)) { }
+    void scrollViewDidScroll(ScrollView& row) override { m_scrolled(row); }
+
+private:
+    std::function<void(ScrollView&)> m_scrolled;
+};
+
+}
+
 void Launcher::addIconsToScrollView(const std::string& table)
 {
-    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
     std::shared_ptr<ScrollView> row = rowForTable(table);
     DbManager* store = libraryStore();
     if (!row || !store)
@@ -204,72 +234,157 @@ void Launcher::addIconsToScrollView(const std::string& table)
     for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
         icon->removeFromSuperview();
 
-    auto delegate = iconDelegate();
-    double x = 0;
-    const DateFormatter dates = documentDateFormatter();
-    for (const LumoItem& record : records) {
-        if (isSessionRecord(record))
-            continue;
-        const std::string identifier = record.kUUID.value_or(std::string());
-        std::shared_ptr<Image> picture;
-        if (auto thumbnail = library::thumbnailPath(identifier))
-            picture = takeImageBackup(*thumbnail);
-        if (!picture) {
-            platform::log(format("Missing icon picture for %@: showing a placeholder", record.title.value_or(std::string())));
-            picture = launcherPlaceholderThumbnail();
-            if (!picture)
-                continue;
-        }
-        const Size size = picture->size();
-        const Rect frame(x, 0, size.width + kIconExtraWidth, size.height + kIconExtraHeight);
-        auto icon = std::make_shared<ThumbImageView>(frame);
-        icon->setUserInteractionEnabled(true);
-        icon->setHome(frame);
-
-        auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
-        image->setImage(picture);
-        icon->addSubview(image);
-
-        auto deleteButton = Button::create(ButtonType::Custom, Rect(0, 0, 40, 40));
-        deleteButton->setImage(Image::named("iconClose.png"), ControlStateNormal);
-        deleteButton->setHidden(true);
-        deleteButton->setAlpha(0);
-        deleteButton->setTag(record.orderIndex);
-        std::weak_ptr<char> alive = m_lifetime;
-        deleteButton->addTarget(
-            alive, "didPressDeleteIconButton",
-            [this, alive](Control& sender) {
-                if (alive.lock())
-                    didPressDeleteIconButton(sender.sharedAs<Button>());
-            },
-            ControlEventTouchDown);
-        icon->addSubview(deleteButton);
-
-        const bool isDocument = libraryTable == LibraryTable::Scribels;
-        icon->addSubview(makeIconNameField(m_host.launcherNameFieldDelegate(), record.title.value_or(std::string()),
-            record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
-
-        if (isDocument)
-            addDocumentDetails(*icon, record, 60, kPreviewCut, dates);
-
-        if (table == "topvisits_table")
-            icon->setType(record.kType.value_or(std::string()));
-        else if (libraryTable == LibraryTable::Bookmarks)
-            icon->setType(kTypeBookmark);
-        else if (isDocument)
-            icon->setType(kTypeScribel);
-        else if (libraryTable == LibraryTable::RSS)
-            icon->setType(kTypeRSS);
-        else if (libraryTable == LibraryTable::ReadLater)
-            icon->setType(kTypeReadLater);
-        icon->setIsEditable(record.isEditable);
-        icon->setImageName(identifier);
-        icon->setTag(record.orderIndex);
-        icon->setDelegate(delegate);
-        row->addSubview(icon);
-        x += frame.width();
+    if (!m_rowScrolling) {
+        // The launcher keeps the rows' delegate; the rows hold it weakly.
+        m_rowScrolling = std::make_shared<LauncherRowScrolling>([this](ScrollView& scrolled) { fillRow(scrolled); });
     }
-    row->setContentSize(Size { x, kRowHeight });
+    row->setDelegate(m_rowScrolling);
+    RowIcons& icons = m_rowIcons[row.get()];
+    icons.table = table;
+    std::erase_if(records, isSessionRecord);
+    icons.records = std::move(records);
+    row->setContentSize(Size { kIconPlaceWidth * static_cast<double>(icons.records.size()), kRowHeight });
+    fillRow(*row);
+}
+
+void Launcher::setRowRecords(const std::shared_ptr<ScrollView>& row, std::vector<LumoItem> records)
+{
+    if (!row)
+        return;
+    auto found = m_rowIcons.find(row.get());
+    if (found == m_rowIcons.end())
+        return;
+    std::erase_if(records, isSessionRecord);
+    found->second.records = std::move(records);
+    fillRow(*row);
+}
+
+void Launcher::fillRow(ScrollView& row)
+{
+    auto found = m_rowIcons.find(&row);
+    if (found == m_rowIcons.end())
+        return;
+    const RowIcons& icons = found->second;
+    const Rect shown = row.bounds();
+    const double screenful = shown.width() > 0 ? shown.width() : 1024;
+    const auto places = static_cast<long>(icons.records.size());
+    const long first = std::clamp(static_cast<long>(std::floor((shown.minX() - screenful) / kIconPlaceWidth)), 0L, places);
+    const long end = std::clamp(static_cast<long>(std::ceil((shown.maxX() + screenful) / kIconPlaceWidth)), first, places);
+
+    // While an icon is dragged the row keeps every icon it has: the drag renumbers them
+    // all when it ends.
+    bool dragging = m_dragged;
+    std::vector<std::shared_ptr<ThumbImageView>> present;
+    for (auto& child : row.subviews()) {
+        if (auto icon = std::dynamic_pointer_cast<ThumbImageView>(child)) {
+            dragging = dragging || icon->isDragging();
+            present.push_back(icon);
+        }
+    }
+    std::set<long> built;
+    for (auto& icon : present) {
+        const auto place = static_cast<long>(std::floor(icon->home().origin.x / kIconPlaceWidth));
+        if (!dragging && (place < first || place >= end))
+            icon->removeFromSuperview();
+        else
+            built.insert(icon->tag());
+    }
+    std::optional<DateFormatter> dates;
+    for (long place = first; place < end; ++place) {
+        const LumoItem& record = icons.records[static_cast<std::size_t>(place)];
+        if (built.contains(record.orderIndex))
+            continue;
+        if (!dates)
+            dates = documentDateFormatter();
+        row.addSubview(makeRowIcon(record, icons.table, kIconPlaceWidth * static_cast<double>(place), *dates));
+    }
+}
+
+std::shared_ptr<ThumbImageView> Launcher::iconForOrderIndex(const std::string& table, long orderIndex)
+{
+    std::shared_ptr<ScrollView> row = rowForTable(table);
+    auto found = row ? m_rowIcons.find(row.get()) : m_rowIcons.end();
+    if (found == m_rowIcons.end())
+        return nullptr;
+    for (auto& child : row->subviews()) {
+        auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+        if (icon && icon->tag() == orderIndex)
+            return icon;
+    }
+    const std::vector<LumoItem>& records = found->second.records;
+    for (std::size_t place = 0; place < records.size(); ++place) {
+        if (records[place].orderIndex != orderIndex)
+            continue;
+        auto icon = makeRowIcon(records[place], table, kIconPlaceWidth * static_cast<double>(place), documentDateFormatter());
+        row->addSubview(icon);
+        return icon;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(
+    const LumoItem& record, const std::string& table, double x, const DateFormatter& dates)
+{
+    const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
+    const std::string identifier = record.kUUID.value_or(std::string());
+    std::shared_ptr<Image> picture;
+    if (auto thumbnail = library::thumbnailPath(identifier))
+        picture = takeImageBackup(*thumbnail);
+    if (!picture) {
+        platform::log(format("Missing icon picture for %@: showing a placeholder", record.title.value_or(std::string())));
+        picture = launcherPlaceholderThumbnail();
+    }
+    const Size size = picture ? picture->size() : Size { 230, 240 };
+    const Rect frame(x, 0, size.width + kIconExtraWidth, size.height + kIconExtraHeight);
+    auto icon = std::make_shared<ThumbImageView>(frame);
+    icon->setUserInteractionEnabled(true);
+    icon->setHome(frame);
+
+    auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
+    image->setImage(picture);
+    icon->addSubview(image);
+
+    // An icon built while the rows are edited shows its delete button like the others.
+    const bool editable = libraryTable && m_editingIcons && record.isEditable;
+    auto deleteButton = Button::create(ButtonType::Custom, Rect(0, 0, 40, 40));
+    deleteButton->setImage(Image::named("iconClose.png"), ControlStateNormal);
+    setToolTip(*deleteButton, "Delete " + record.title.value_or(std::string("the item")));
+    deleteButton->setHidden(!editable);
+    deleteButton->setAlpha(editable ? 1 : 0);
+    deleteButton->setTag(record.orderIndex);
+    std::weak_ptr<char> alive = m_lifetime;
+    deleteButton->addTarget(
+        alive, "didPressDeleteIconButton",
+        [this, alive](Control& sender) {
+            if (alive.lock())
+                didPressDeleteIconButton(sender.sharedAs<Button>());
+        },
+        ControlEventTouchDown);
+    icon->addSubview(deleteButton);
+
+    const bool isDocument = libraryTable == LibraryTable::Scribels;
+    icon->addSubview(makeIconNameField(m_host.launcherNameFieldDelegate(), record.title.value_or(std::string()),
+        record.kType == std::optional<std::string>(kTypeScribel), record.orderIndex, "Verdana-Bold"));
+
+    if (isDocument)
+        addDocumentDetails(*icon, record, 60, kPreviewCut, dates);
+
+    if (table == "topvisits_table")
+        icon->setType(record.kType.value_or(std::string()));
+    else if (libraryTable == LibraryTable::Bookmarks)
+        icon->setType(kTypeBookmark);
+    else if (isDocument)
+        icon->setType(kTypeScribel);
+    else if (libraryTable == LibraryTable::RSS)
+        icon->setType(kTypeRSS);
+    else if (libraryTable == LibraryTable::ReadLater)
+        icon->setType(kTypeReadLater);
+    icon->setIsEditable(record.isEditable);
+    icon->setImageName(identifier);
+    icon->setTag(record.orderIndex);
+    icon->setDelegate(iconDelegate());
+    icon->nameForScreenReader(record.title.value_or(std::string()));
+    return icon;
 }
 
 std::shared_ptr<ThumbImageViewDelegate> Launcher::iconDelegate()
@@ -667,4 +782,5 @@ void Launcher::removeSessionIcon(int deletedIndex)
     }
     for (auto& icon : removed)
         icon->removeFromSuperview();
+    setRowRecords(row, m_records);
 }

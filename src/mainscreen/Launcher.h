@@ -14,6 +14,7 @@
 
 #include "platform/ui/TextField.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +28,12 @@ namespace platform {
 class ActionSheet;
 class ActionSheetDelegate;
 class Button;
+class DateFormatter;
 class Image;
 class ImageView;
 class Label;
 class ScrollView;
+class ScrollViewDelegate;
 class SegmentedControl;
 class Timer;
 class Toolbar;
@@ -112,20 +115,26 @@ public:
     const Views& views() const { return m_views; }
 
     // ---- What a person sees ----
-    bool isVisible() const { return m_visible; }
+    bool isLauncherVisible() const { return m_visible; }
     // Edit mode: the icons show their delete buttons.
-    bool isEditingIcons() const { return m_editingIcons; }
+    bool isEditingLauncher() const { return m_editingIcons; }
     // A deletion is under way; icons take no taps until it settles.
-    bool isDeletingIcon() const { return m_deletingIcon; }
-    bool isMaximized() const { return m_maximized; }
-    void setMaximized(bool maximized) { m_maximized = maximized; }
-    bool isSearching() const { return m_searching; }
-    void setSearching(bool searching) { m_searching = searching; }
+    bool closingIcon() const { return m_deletingIcon; }
+    bool isLauncherMaximized() const { return m_maximized; }
+    void setLauncherMaximized(bool maximized) { m_maximized = maximized; }
+    bool isLauncherSearching() const { return m_searching; }
+    void setLauncherSearching(bool searching) { m_searching = searching; }
     // A text field of the screen is being typed into (the keyboard is up).
     bool isTypingInField() const { return m_typingInField; }
     void setTypingInField(bool typing) { m_typingInField = typing; }
     // An icon changed places during the current drag.
     bool isDraggingIcon() const { return m_dragged; }
+    // The row the current icon operation works on and its table's records, and the
+    // automatic scrolling of a dragged icon near the row's edge.
+    const std::shared_ptr<platform::ScrollView>& iconScrollView() const { return m_iconScrollView; }
+    const std::vector<LumoItem>& lumoRecords() const { return m_records; }
+    float autoscrollDistance() const { return m_autoscrollDistance; }
+    const std::shared_ptr<platform::Timer>& autoscrollTimer() const { return m_autoscrollTimer; }
 
     // ---- Rows and segments ----
     // The segmented control's titles, in segment order: bookmarks, read later, feeds, most
@@ -141,7 +150,11 @@ public:
     std::shared_ptr<platform::ScrollView> rowForIconType(const std::string& type) const;
     // The row of a library table ("bookmarks_table", ...); null for any other name.
     std::shared_ptr<platform::ScrollView> rowForTable(const std::string& table) const;
+    // Rebuilds the row of a table from its records; the row builds icon views only for
+    // the places it shows (and a screenful either side), and more as it scrolls.
     void addIconsToScrollView(const std::string& table);
+    // The icon of a table's record, built even where its row does not show it.
+    std::shared_ptr<ThumbImageView> iconForOrderIndex(const std::string& table, long orderIndex);
     void updateScribelsScrollView();
     void launcherControlAction();
     void showBookmarksIcons();
@@ -183,7 +196,7 @@ public:
     void didPressDeleteIconButton(const std::shared_ptr<platform::Button>& button);
     void didPressDeleteIconButton2(const std::shared_ptr<platform::Button>& button);
     // The delete button whose confirmation is up.
-    std::shared_ptr<platform::Button> pendingDeleteButton() const { return m_pendingDeleteButton; }
+    std::shared_ptr<platform::Button> currentDeleteConfirmationButton() const { return m_pendingDeleteButton; }
     void canDeleteIconsAgain() { m_deletingIcon = false; }
     // The Return key in an icon's name field; false when the field is no icon's.
     bool renameIconFromField(platform::TextField& field);
@@ -197,6 +210,14 @@ public:
 private:
     struct DeleteStep;
     class DeleteConfirmation;
+    struct RowIcons;
+
+    // Builds the icons of the places the row shows now and drops those far out of sight.
+    void fillRow(platform::ScrollView& row);
+    // The row's records changed (renumbered, one deleted) while its icons stay.
+    void setRowRecords(const std::shared_ptr<platform::ScrollView>& row, std::vector<LumoItem> records);
+    std::shared_ptr<ThumbImageView> makeRowIcon(
+        const LumoItem& record, const std::string& table, double x, const platform::DateFormatter& dates);
 
     DbManager* libraryStore() const;
     std::shared_ptr<ThumbImageViewDelegate> iconDelegate();
@@ -229,6 +250,8 @@ private:
     std::shared_ptr<platform::ScrollView> m_iconScrollView;
     std::vector<LumoItem> m_records;
     std::shared_ptr<ThumbImageViewDelegate> m_iconDelegate;
+    std::map<const platform::ScrollView*, RowIcons> m_rowIcons;
+    std::shared_ptr<platform::ScrollViewDelegate> m_rowScrolling;
     bool m_dragged { false };
     float m_autoscrollDistance { 0 };
     std::shared_ptr<platform::Timer> m_autoscrollTimer;

@@ -351,10 +351,18 @@ void Launcher::reIndexIconsRecords(const std::string& table)
         std::shared_ptr<ThumbImageView> icon;
         long index;
     };
+    // The row holds icons for a run of places only; the first of them takes the smallest
+    // index held.
+    long firstPlace = 0;
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const double width = icons[i]->frame().width();
+        const long place = width > 0 ? static_cast<long>(icons[i]->frame().origin.x / width) : 0;
+        firstPlace = i == 0 ? place : std::min(firstPlace, place);
+    }
     std::vector<Move> moves;
     for (auto& icon : icons) {
         const double width = icon->frame().width();
-        long place = width > 0 ? static_cast<long>(icon->frame().origin.x / width) : 0;
+        long place = (width > 0 ? static_cast<long>(icon->frame().origin.x / width) : 0) - firstPlace;
         if (place >= places) {
             place = places - 1;
             platform::log("ERROR indexs");
@@ -390,6 +398,7 @@ void Launcher::reIndexIconsRecords(const std::string& table)
         }
         retag(*move.icon, move.index);
     }
+    setRowRecords(m_iconScrollView, store->getLumoRecords_filter(table, ""));
 }
 
 void Launcher::reIndexIconsCheck(const std::string& table)
@@ -463,10 +472,15 @@ void Launcher::didPressDeleteIconButton2(const std::shared_ptr<Button>& button)
         step.deleted = deleteIconRecord(step);
         m_records = store->getLumoRecords_filter(step.table, "");
     }
-    if (step.deleted)
+    if (step.deleted) {
         closeDeletedGap(step);
-    if (step.row)
-        step.row->setContentSize(Size { 250.0 * static_cast<double>(iconsOf(step.row).size()), step.row->frame().height() });
+        setRowRecords(step.row, m_records);
+    }
+    if (step.row) {
+        const auto shown
+            = std::count_if(m_records.begin(), m_records.end(), [](const LumoItem& record) { return !isSessionRecord(record); });
+        step.row->setContentSize(Size { 250.0 * static_cast<double>(shown), step.row->frame().height() });
+    }
 
     if (step.isDocuments() && m_records.empty()) {
         m_host.launcherDocumentsEmptied();

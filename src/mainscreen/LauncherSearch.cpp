@@ -68,6 +68,7 @@ bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std:
         icon->setImageName(record.kUUID.value_or(std::string()));
         icon->setTag(record.orderIndex);
         icon->setHome(frame);
+        icon->nameForScreenReader(record.title.value_or(std::string()));
 
         const bool isDocument = record.kType == std::optional<std::string>(kTypeScribel);
         auto name = std::make_shared<TextField>(Rect(42, 213, 190, 25));

@@ -196,15 +196,14 @@ void LibraryRecording::fetchFavicon(const std::string& host, std::function<void(
     // The fetch belongs to this feature: it is cancelled, and its completion never runs,
     // once the feature is gone.
     auto fetch = BodyDownload::fetch(*request, kMaxFaviconBytes, [this, arrived](BodyDownload::Answer& answer) {
-        std::shared_ptr<Image> favicon;
         const bool answered = !answer.error && answer.response && answer.response->statusCode() / 100 == 2;
         if (answered && !answer.body.empty()) {
-            auto image = Image::decode(answer.body);
-            if (image.ok())
-                favicon = image.value();
+            // Decoded on a worker, within an icon's size.
+            Image::decodeElsewhere(std::move(answer.body), PictureUse::Icon, m_lifetime, [arrived](std::shared_ptr<Image> favicon) {
+                if (favicon)
+                    arrived(favicon);
+            });
         }
-        if (favicon)
-            arrived(favicon);
         dropFinishedFetches();
     });
     if (fetch)
@@ -280,7 +279,8 @@ void LibraryRecording::revealNewestIcon(const std::string& table)
     if (!row || !store || !screen)
         return;
     const int count = store->getLumoRecordsCount(table) - 1;
-    std::shared_ptr<ThumbImageView> icon = rowIconWhere(*row, [count](ThumbImageView& thumb) { return thumb.tag() == count; });
+    // The row builds icons for what it shows: the new one is built where it is.
+    std::shared_ptr<ThumbImageView> icon = m_launcher.iconForOrderIndex(table, count);
     if (!icon || count < 0)
         return;
     // The row scrolls so the new icon shows at its end. Its place is where its home is,

@@ -137,4 +137,6 @@ private:
     Launcher& m_launcher;
     // The site icons being fetched; dropping one cancels it.
     std::vector<std::shared_ptr<BodyDownload>> m_faviconFetches;
+    // Lives as long as this feature: a site icon decoded on a worker is dropped once it is gone.
+    std::shared_ptr<const int> m_lifetime { std::make_shared<const int>(0) };
 };

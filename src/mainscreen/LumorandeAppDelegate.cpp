@@ -1,14 +1,16 @@
 #include "mainscreen/LumorandeAppDelegate.h"
 
-#include "mainscreen/DesktopKeyCommands.h"
+#include "mainscreen/DesktopKeyActions.h"
 #include "mainscreen/LumorandeViewController.h"
 
 #include "analytics/AnalyticsSession.h"
 
+#include "platform/audio/AudioSession.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowActivity.h"
 
 using namespace platform;
 
@@ -20,38 +22,6 @@ std::weak_ptr<LumorandeAppDelegate>& currentDelegate()
 {
     static std::weak_ptr<LumorandeAppDelegate> delegate;
     return delegate;
-}
-
-// The window's keys act on the screen while it exists; the shared tool bar's keys press
-// its buttons, as a tap would.
-mainscreen::DesktopKeyActions keyActionsOf(const std::shared_ptr<LumorandeViewController>& screen)
-{
-    using Controller = LumorandeViewController;
-    std::weak_ptr<Controller> weak = screen;
-    auto send = [weak](void (*run)(Controller&)) {
-        return [weak, run] {
-            if (auto self = weak.lock())
-                run(*self);
-        };
-    };
-    auto press = [weak](std::shared_ptr<Button> WebPanes::Views::*button) {
-        return [weak, button] {
-            auto self = weak.lock();
-            if (self && self->webPanes().views().*button)
-                self->browserActions(*(self->webPanes().views().*button));
-        };
-    };
-    return {
-        .newAddress = press(&WebPanes::Views::browserNewURLButton),
-        .reload = press(&WebPanes::Views::browserReloadButton),
-        .addBookmark = press(&WebPanes::Views::browserAddFavoriteButton),
-        .back = press(&WebPanes::Views::browserBackButton),
-        .forward = press(&WebPanes::Views::browserForwardButton),
-        .findOnPage = send([](Controller& c) { c.showFindOnPage(); }),
-        .newDocument = send([](Controller& c) { c.createNewScribel(); }),
-        .saveDocument = send([](Controller& c) { c.saveScribel(); }),
-        .printDocument = send([](Controller& c) { c.printScribel(); }),
-    };
 }
 
 }
@@ -111,6 +81,16 @@ bool LumorandeAppDelegate::application_didFinishLaunchingWithOptions(Application
     // The queue file is opened and the session started beside the rest of the launch.
     auto& analytics = AnalyticsSession::startSharedSessionInBackground(Settings::string(kAnalyticsKeySetting));
     analytics.setBackgroundSessionTimeout(kBackgroundSessionTimeout);
+    std::weak_ptr<LumorandeAppDelegate> weak = sharedAs<LumorandeAppDelegate>();
+    auto& center = NotificationCenter::defaultCenter();
+    m_windowAwayObserver = center.addObserver(kWindowDidEnterBackgroundNotification, [weak](const Notification&) {
+        if (auto self = weak.lock())
+            self->windowWentAway();
+    });
+    m_windowBackObserver = center.addObserver(kWindowWillEnterForegroundNotification, [weak](const Notification&) {
+        if (auto self = weak.lock())
+            self->windowCameBack();
+    });
 
     if (m_splashScreen && m_viewController) {
         m_splashScreen->setDelegate(sharedAs<LumorandeAppDelegate>());
@@ -121,7 +101,7 @@ bool LumorandeAppDelegate::application_didFinishLaunchingWithOptions(Application
 
     if (m_window) {
         if (m_viewController)
-            setKeyCommands(m_window, mainscreen::desktopKeyCommands(keyActionsOf(m_viewController)));
+            mainscreen::installDesktopKeys(m_window, m_viewController);
         m_window->makeKeyAndVisible();
     }
     return true;
@@ -164,6 +144,25 @@ void LumorandeAppDelegate::applicationDidEnterBackground(Application&)
     analytics.upload();
 }
 
+void LumorandeAppDelegate::windowWentAway()
+{
+    // The application's own background has closed the session already.
+    if (Application::shared().applicationState() == ApplicationState::Background)
+        return;
+    auto& analytics = AnalyticsSession::sharedAnalyticsSession();
+    analytics.close();
+    analytics.upload();
+}
+
+void LumorandeAppDelegate::windowCameBack()
+{
+    if (Application::shared().applicationState() == ApplicationState::Background)
+        return;
+    auto& analytics = AnalyticsSession::sharedAnalyticsSession();
+    analytics.resume();
+    analytics.upload();
+}
+
 void LumorandeAppDelegate::applicationWillTerminate(Application&)
 {
     if (m_viewController)
@@ -176,4 +175,29 @@ void LumorandeAppDelegate::applicationWillTerminate(Application&)
 void LumorandeAppDelegate::applicationDidReceiveMemoryWarning(Application&)
 {
     platform::log("Application memory warning");
+}
+
+bool LumorandeAppDelegate::setAudioSessionCategory(platform::audio::FourCharCode category)
+{
+    const platform::audio::OSStatus status = platform::audio::AudioSession::shared().setCategory(category);
+    if (status != platform::audio::noErr) {
+        platform::log(platform::format("Unable to set audio session category: 0x%x", static_cast<long long>(std::uint32_t(status))));
+        return false;
+    }
+    return true;
+}
+
+bool LumorandeAppDelegate::initAudioSession()
+{
+    using namespace platform::audio;
+    auto& session = AudioSession::shared();
+    const OSStatus status = session.initialize(
+        [](InterruptionState state) { LumorandeViewController::audioSessionInterruptionListener(state == InterruptionState::Begin); });
+    if (status != noErr) {
+        platform::log(platform::format("Unable to initialize the audio session: 0x%x", static_cast<long long>(std::uint32_t(status))));
+        return false;
+    }
+    if (const OSStatus rate = session.setPreferredHardwareSampleRate(44100.0); rate != noErr)
+        platform::log(platform::format("Unable to set prefferred sample rate: 0x%x", static_cast<long long>(std::uint32_t(rate))));
+    return true;
 }

@@ -11,6 +11,8 @@
 
 #include "mainscreen/SPSplashScreen.h"
 
+#include "platform/audio/AudioTypes.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InterfaceBuilder.h"
 
@@ -51,11 +53,26 @@ public:
     void applicationWillTerminate(platform::Application& application) override;
     void applicationDidReceiveMemoryWarning(platform::Application& application) override;
 
+    // The application's audio session helpers. setAudioSessionCategory logs a failure and
+    // answers whether the category was taken (push-to-talk records through it).
+    // initAudioSession initialises the session with the screen's interruption listener
+    // and asks for 44.1 kHz; nothing sends it, as start-up initialises the session itself.
+    static bool setAudioSessionCategory(platform::audio::FourCharCode category);
+    bool initAudioSession();
+
     bool setOutlet(const std::string& name, const platform::InterfaceObject& object) override;
     Action actionNamed(const std::string& name) override;
 
 private:
+    // A desktop window out of sight (hidden or minimised) is the desktop's background for
+    // the usage session: it closes, and continues when the window is back within the
+    // background time-out. The rest of the program runs on.
+    void windowWentAway();
+    void windowCameBack();
+
     std::shared_ptr<platform::Window> m_window;
     std::shared_ptr<LumorandeViewController> m_viewController;
     std::shared_ptr<SPSplashScreen> m_splashScreen;
+    platform::ObserverToken m_windowAwayObserver;
+    platform::ObserverToken m_windowBackObserver;
 };

@@ -13,9 +13,9 @@
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NetworkMonitor.h"
-#include "mainscreen/ViewNoise.h"
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
+#include "views/ViewNoise.h"
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Bundle.h"
@@ -46,6 +46,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/UndoManager.h"
 #include "platform/ui/WebView.h"
@@ -232,14 +233,14 @@ void LumorandeViewController::viewDidLoad()
 
     findOnPage().forgetKeywords();
     halo().clearSelectedWebText();
-    documentEditor().setMaximized(false);
+    documentEditor().setScribelMaximized(false);
 
     for (auto& p : webPanes().panes()) {
         p.history.clear();
         p.historyIdx = 0;
     }
 
-    webPanes().setCurrentPaneNumber(1);
+    webPanes().setCurrentLumorandeViewId(1);
 
     bool allPanesShown = true;
     for (auto& p : webPanes().panes())
@@ -261,7 +262,7 @@ void LumorandeViewController::viewDidLoad()
         // The screen's width in the orientation the interface was made for.
         Rect screen = Screen::main().bounds();
         Rect frame = mark->frame();
-        frame.origin.x = (screenWindow().isLandscape() ? screen.height() : screen.width()) - 60;
+        frame.origin.x = (screenWindow().isOrientationLandscape() ? screen.height() : screen.width()) - 60;
         mark->setFrame(frame);
     }
 
@@ -277,7 +278,7 @@ void LumorandeViewController::viewDidLoad()
     if (launcher().views().noResultsLabel)
         launcher().views().noResultsLabel->setText("No results found");
 
-    sessionLifeCycle().setBooting(true);
+    sessionLifeCycle().setBootingLumorande(true);
 
     // The ambient audio session with the interruption listener, which only logs; neither
     // result is checked.
@@ -300,15 +301,22 @@ void LumorandeViewController::viewDidLoad()
     for (auto& p : webPanes().panes()) {
         if (p.dragBrowser)
             p.dragBrowser->setUserInteractionEnabled(false);
+        // The search mark looks like a button: where the pointer rests on it, it says how to
+        // search. A touch on it still goes on to the bar, as one beside it does.
+        if (p.logoGoogle) {
+            p.logoGoogle->setUserInteractionEnabled(true);
+            setToolTip(*p.logoGoogle, "Empty pane: the search button beside types an address or words");
+        }
     }
 
     registerObservers();
 
-    webPanes().setCurrentPaneNumber(1);
-    documentEditor().setVisible(false);
+    webPanes().setCurrentLumorandeViewId(1);
+    documentEditor().setScribelsVisible(false);
     readAloudFeature().setTTSLang(kReaderLanguage);
 
-    MenuController::shared().setMenuItems({ MenuItem { "SAY", "lumorandeContextMenu" } });
+    // Reading the selection aloud, and the text halo with its look-ups.
+    MenuController::shared().setMenuItems({ MenuItem { "SAY", "lumorandeContextMenu" }, MenuItem { "LOOK UP", "lookUpContextMenu" } });
 
     readInPageScripts();
     connectWebPanes();
@@ -318,8 +326,8 @@ void LumorandeViewController::viewDidLoad()
     readingList().setRSSfeeds(1, "");
     setUpLauncherBackground();
 
-    view()->addSubview(halo().menu()->view());
-    webPanes().setCurrentPaneNumber(3);
+    view()->addSubview(halo().haloMenuVC()->view());
+    webPanes().setCurrentLumorandeViewId(3);
 
     auto firstRunLanguage = defaults.string("TTSLang");
     if (!firstRunLanguage || firstRunLanguage->empty())
@@ -489,7 +497,7 @@ void LumorandeViewController::lumorandeContextMenu()
 {
     if (documentEditor().isEditing())
         didPressScribelContextTextMenu();
-    else if (!sessionLifeCycle().isBooting())
+    else if (!sessionLifeCycle().bootingLumorande())
         didPressLumorandeContextTextMenu();
 }
 
@@ -497,6 +505,11 @@ bool LumorandeViewController::performAction(const std::string& action, Responder
 {
     if (action == "lumorandeContextMenu") {
         lumorandeContextMenu();
+        return true;
+    }
+    if (action == "lookUpContextMenu") {
+        if (!sessionLifeCycle().bootingLumorande())
+            halo().didPressLookUpContextMenu();
         return true;
     }
     return ViewController::performAction(action, sender);

@@ -45,9 +45,9 @@ public:
     // ---- The screen ----
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
-    bool isBooting() const override { return m_c.sessionLifeCycle().isBooting(); }
+    bool isBooting() const override { return m_c.sessionLifeCycle().bootingLumorande(); }
     void showCortain() override { m_c.showCortain(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(); }
     void tell(const std::string& text, double seconds) override
@@ -76,19 +76,19 @@ public:
     bool isTypingInLauncherField() const override { return m_c.launcher().isTypingInField(); }
 
     // ---- The panes ----
-    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     std::optional<HaloPaneMenu> currentPaneMenu() const override
     {
-        const PaneState* pane = m_c.pane(m_c.webPanes().currentPaneNumber());
+        const PaneState* pane = m_c.pane(m_c.webPanes().currentLumorandeViewId());
         if (!pane)
             return std::nullopt;
         // The pane's history decides whether it can go back or forward.
         return HaloPaneMenu { pane->webView, pane->historyIdx > 0, pane->historyIdx + 1 < static_cast<int>(pane->history.size()),
-            pane->isReadable, pane->isRSSable, m_c.pageTranslator().isTranslatable(m_c.webPanes().currentPaneNumber()) };
+            pane->isReadable, pane->isRSSable, m_c.pageTranslator().isTranslatable(m_c.webPanes().currentLumorandeViewId()) };
     }
     bool isCurrentPaneInReaderOrFeed() const override
     {
-        const int current = m_c.webPanes().currentPaneNumber();
+        const int current = m_c.webPanes().currentLumorandeViewId();
         return m_c.readingList().isReaderActivated(current) || m_c.readingList().isRSSActivated(current);
     }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
@@ -223,7 +223,7 @@ public:
     void hideCortain() override { m_c.hideCortain(); }
     SheetPressedElements pressedElements() const override
     {
-        auto tags = Halo::parseWebTags(m_c.halo().selectedWebTags());
+        auto tags = Halo::parseWebTags(m_c.halo().selectedWebTagsString());
         return { std::move(tags.href), std::move(tags.text), std::move(tags.imgSrc) };
     }
     void sheetClosed() override { m_c.halo().setContextualSheetVisible(false); }
@@ -232,14 +232,14 @@ public:
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
     }
 
-    void deletePendingDocument() override { m_c.didPressDeleteIconButton2(m_c.launcher().pendingDeleteButton()); }
+    void deletePendingDocument() override { m_c.didPressDeleteIconButton2(m_c.launcher().currentDeleteConfirmationButton()); }
     void setLauncherBackground(const std::shared_ptr<Image>& picture) override
     {
         if (m_c.launcher().views().launcherBackground)
             m_c.launcher().views().launcherBackground->setImage(picture);
     }
 
-    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     PaneState* pane(int number) override { return m_c.pane(number); }
     void awaitShortenedLink(int number) override { m_c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ShortenFinished); }
     const InPageScripts& inPageScripts() const override { return m_c.inPageScripts(); }
@@ -255,10 +255,9 @@ public:
         m_c.emailLinkContextMenu_textLink(link, text);
     }
 
-    bool hasSelectedWebText() const override { return !m_c.halo().selectedWebText().empty(); }
     bool hasDocumentTextView() const override { return m_c.documentEditor().textView() != nullptr; }
     std::string documentText() const override { return m_c.documentEditor().text(); }
-    bool isDocumentMaximized() const override { return m_c.documentEditor().isMaximized(); }
+    bool isDocumentMaximized() const override { return m_c.documentEditor().isscribelMaximized(); }
     void makeRemoteTTS_lang(const std::string& text, const std::string& language) override { m_c.makeRemoteTTS_lang(text, language); }
     void emailScribel() override { m_c.emailScribel(); }
     void previewHTMLScribel() override { m_c.previewHTMLScribel(); }
@@ -367,7 +366,7 @@ public:
     void hideCurtain() override { m_c.hideCortain(); }
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
-    bool isDocumentMaximized() const override { return m_c.documentEditor().isMaximized(); }
+    bool isDocumentMaximized() const override { return m_c.documentEditor().isscribelMaximized(); }
     void toggleDocumentMaximized() override { m_c.maximizeMinimizeScribel(); }
     std::string documentTitle() const override { return m_c.documentEditor().title(); }
 
@@ -391,8 +390,8 @@ public:
     std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
     void setSelectedWebText(const std::string& text) override { m_c.halo().setSelectedWebText(text); }
 
-    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentPaneNumber(pane); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     bool isPane(int pane) const override { return m_c.pane(pane) != nullptr; }
 
     std::string paneTitle(int pane) const override

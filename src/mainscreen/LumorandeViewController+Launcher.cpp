@@ -22,6 +22,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
@@ -50,7 +51,7 @@ public:
     View* launcherScreenView() override { return m_c.view().get(); }
     DbManager* launcherLibrary() override { return m_c.dbManager.get(); }
     bool launcherAppIsFinishing() const override { return m_c.sessionLifeCycle().isAppFinishing(); }
-    bool launcherIsLandscape() const override { return m_c.screenWindow().isLandscape(); }
+    bool launcherIsLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
     std::shared_ptr<TextFieldDelegate> launcherNameFieldDelegate() override { return m_c.sharedAs<LumorandeViewController>(); }
 
     void launcherSaveOpenDocument() override
@@ -105,8 +106,6 @@ public:
     void launcherDocumentsEmptied() override
     {
         clearDocumentFields();
-        if (m_c.documentEditor().counterLabel())
-            m_c.documentEditor().counterLabel()->setText(m_c.counterText(""));
         m_c.createNewScribel();
     }
     void launcherDeleteItemFolder(const std::string& folder) override
@@ -121,12 +120,16 @@ private:
         if (m_c.webPanes().views().browsersMainToolbar)
             m_c.webPanes().views().browsersMainToolbar->setHidden(hidden);
     }
+    // The emptied editor counts its empty text: the deleted document's counts must not
+    // stay beside it.
     void clearDocumentFields()
     {
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->setText("");
         if (m_c.documentEditor().titleField())
             m_c.documentEditor().titleField()->setText("New Document Title");
+        if (m_c.documentEditor().counterLabel())
+            m_c.documentEditor().counterLabel()->setText(m_c.counterText(""));
     }
 
     LumorandeViewController& m_c;
@@ -372,34 +375,34 @@ constexpr const char* kNoAddressText = "This library item has no address to open
 
 void LumorandeViewController::didPressIconButton_type(int orderIndex, const std::string& type)
 {
-    if (!networkMonitor().isConnected() && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().isBooting()) {
+    if (!networkMonitor().isConnected() && type != kTypeReadLater && type != kTypeScribel && !sessionLifeCycle().bootingLumorande()) {
         browser::setHidden(pane(3)->browserView, true);
         noNetworkAlert();
         return;
     }
-    if (launcher().isEditingIcons() || type.empty())
+    if (launcher().isEditingLauncher() || type.empty())
         return;
     if (launcher().views().launcherURLSearchInput)
         launcher().views().launcherURLSearchInput->resignFirstResponder();
-    if (launcher().isDeletingIcon()) {
+    if (launcher().closingIcon()) {
         platform::log("closing Scribel!!! try again");
         return;
     }
-    loadFilter().setShowingOfflineCopy(false);
+    loadFilter().setOfflineHTML(false);
     hideFrontalWhiteCortain();
     if (type == kTypeScribel && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
         saveScribel();
     }
     showBrowsersContent_type_browserID(orderIndex, type, 1);
-    if (!sessionLifeCycle().isBooting())
+    if (!sessionLifeCycle().bootingLumorande())
         hideLauncher(true);
 }
 
 void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int paneNumber)
 {
     browser::setHidden(launcher().views().searchScrollView, true);
-    if (launcher().isDeletingIcon()) {
+    if (launcher().closingIcon()) {
         platform::log("closing Scribel!!! try again");
         return;
     }
@@ -408,7 +411,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         return;
     LumoItem record = dbManager->getLumoRecordAt_tableName(orderIndex, table);
     // The session record that start-up opens is no visit of the user's.
-    const bool countVisit = !(type == kTypeBookmark && sessionLifeCycle().isBooting());
+    const bool countVisit = !(type == kTypeBookmark && sessionLifeCycle().bootingLumorande());
     if (countVisit && record.kType)
         dbManager->updateVisits_tableName(record, table);
     if (!record.kType)
@@ -425,10 +428,10 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
             documentEditor().counterLabel()->setText(counterText(text));
     };
 
-    if (*record.kType != kTypeScribel && sessionLifeCycle().isBooting()) {
+    if (*record.kType != kTypeScribel && sessionLifeCycle().bootingLumorande()) {
         // Start-up: the session reopens its document; its pages are not loaded again.
         LumoItem document = dbManager->getLumoRecordAt_tableName(record.scribelIDLastSession, library::tableName(LibraryTable::Scribels));
-        documentEditor().setMaximized(document.scribelMaximized != 0);
+        documentEditor().setScribelMaximized(document.scribelMaximized != 0);
         if (document.title) {
             showDocument(document);
             resizeTextEditor();
@@ -494,7 +497,8 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
             return;
         }
     } else {
-        target = address.empty() ? std::nullopt : net::URL::parse(address);
+        // A record keeps the address as it was given, as the web writes it.
+        target = address.empty() ? std::nullopt : net::parseWebAddress(address);
         if (!target || !target->isHTTPFamily()) {
             popupToastNotification_desc_displaytime(kTellAlertTitle, kNoAddressText, 5.0);
             return;
@@ -510,7 +514,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     readingList().setRSSActivated(number, false);
     pageTranslator().setTranslated(number, false);
     readingList().setReaderActivated(number, offline);
-    loadFilter().setShowingOfflineCopy(offline);
+    loadFilter().setOfflineHTML(offline);
     state->detectedLang = false;
     state->detectedRSS = false;
     state->detectedArticle = false;
@@ -538,9 +542,9 @@ constexpr double kNoticeTime = 8.0;
 
 void LumorandeViewController::addNewIcon()
 {
-    if (launcher().isVisible())
+    if (launcher().isLauncherVisible())
         return;
-    const int number = webPanes().currentPaneNumber();
+    const int number = webPanes().currentLumorandeViewId();
     PaneState* state = pane(number);
     if (!state)
         return;
@@ -610,12 +614,12 @@ public:
     std::shared_ptr<View> screenView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     bool isSavingSession() const override { return c.sessionLifeCycle().isAppFinishing(); }
     void hideCurtain() override { c.curtains().hideFrontalWhiteCortain(); }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     bool isTriViewActivated() const override { return c.paneLayout().isTriViewActive(); }
     std::array<double, 3> paneOrigins() override { return c.paneOrigins(); }
     void setPaneOrigins(const std::array<double, 3>& origins) override { c.setPaneOrigins(origins); }
@@ -636,7 +640,7 @@ public:
     std::string documentTitle() const override { return c.documentEditor().title(); }
     std::string documentText() const override { return c.documentEditor().text(); }
     bool isEditorFullScreen() const override { return c.documentEditor().isFullScreen(); }
-    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    bool isDocumentMaximized() const override { return c.documentEditor().isscribelMaximized(); }
     void endDocumentTyping() override
     {
         if (c.documentEditor().textView())

@@ -306,6 +306,13 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "lumorandeContextMenu", plain<&Controller::lumorandeContextMenu> },
         // The halo buttons: the sender decides which halo opens.
         { "didPressHaloMenuButton", withSender<Button, &Controller::didPressHaloMenuButton> },
+        // The document's title lies on its tool bar: a touch on it counts as one on the bar, so
+        // the halo button then opens the document's halo, while the title still takes the
+        // typing.
+        { "documentTitleTouched",
+            [](const std::weak_ptr<Controller>& w) {
+                return call(w, [](Controller& c, const InterfaceObject&) { c.halo().setScribelToolBarTapped(true); });
+            } },
         // The shared browser tool bar and its page actions.
         { "browserActions", withSender<const Button, &Controller::browserActions> },
         { "readerButton",
@@ -355,6 +362,7 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "launcherControlAction", plain<&Controller::launcherControlAction> },
         { "editLauncherIcons", plain<&Controller::editLauncherIcons> },
         { "toggleLauncher", plain<&Controller::toggleLauncher> },
+        { "showSavedDocuments", plain<&Controller::showSavedDocuments> },
         { "maximizeMinimizeLauncher", plain<&Controller::maximizeMinimizeLauncher> },
         // The side toolbar's text zoom of each pane.
         { "readerZoomIn1", plain<&Controller::readerZoomIn1> },
@@ -384,6 +392,7 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "scribelCursorForward", plain<&Controller::scribelCursorForward> },
         { "scribelWordBackCursor", plain<&Controller::scribelWordBackCursor> },
         { "scribelWordForwardCursor", plain<&Controller::scribelWordForwardCursor> },
+        { "previewHTMLScribelKey", plain<&Controller::previewHTMLScribelKey> },
         { "undoTextView", plain<&Controller::undoTextView> },
         { "redoTextView", plain<&Controller::redoTextView> },
         { "didPressFullEditorScreen", plain<&Controller::didPressFullEditorScreen> },

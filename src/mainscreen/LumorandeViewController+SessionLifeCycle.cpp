@@ -20,6 +20,7 @@
 #include "sharing/SHRActivityIndicator.h"
 #include "speech/avatar/MVMorphProject.h"
 #include "utilities/FileHelper.h"
+#include "utilities/HandedOverFile.h"
 #include "utilities/Reachability.h"
 
 #include "platform/foundation/Encoding.h"
@@ -30,6 +31,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -49,6 +51,8 @@ namespace {
 constexpr const char* kRegisteredScheme = "tellora4s";
 constexpr const char* kRegisteredPrefix = "tellora4s://";
 constexpr std::array<const char*, 6> kTextFileExtensions = { "txt", "text", "html", "htm", "md", "markdown" };
+// Seconds between tries to save a document that a handed-over file waits for.
+constexpr double kImportSaveRetry = 10.0;
 
 bool isTextFileExtension(const std::string& extension)
 {
@@ -76,7 +80,7 @@ public:
     }
     void sessionHideLauncher() override
     {
-        if (m_c.launcher().isVisible())
+        if (m_c.launcher().isLauncherVisible())
             m_c.hideLauncher();
     }
     void sessionRemoveSessionIcon(int orderIndex) override { m_c.launcher().removeSessionIcon(orderIndex); }
@@ -215,10 +219,15 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
 
 void LumorandeViewController::firstTimeLaunchWelcome()
 {
-    afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) {
-        if (self.readAloudFeature().prj())
-            self.readAloudFeature().prj()->hideAvatar(true);
-    });
+    // A reading the person started in the first seconds is theirs: the welcome would cut it
+    // off and take its speech bar, and its late hiding would take the avatar they opened.
+    if (m_readAloud->isSpeaking() || m_readAloud->isTTSPaused()) {
+        updateURLTextField();
+        return;
+    }
+    // Through the read-aloud's own hiding, which also ends the avatar's loop and gives the
+    // read-aloud buttons back.
+    afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) { self.hideAvatar(); });
     makeRemoteTTS_lang(
         "Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!", std::string("EnglishUs"));
     updateURLTextField();
@@ -244,16 +253,19 @@ void LumorandeViewController::noNetworkAlert(const std::string&)
 bool LumorandeViewController::handleOpenURL(const std::string& url)
 {
     if (auto session = CSSession::sharedSession(); session && session->handleOpenURL(url)) {
-        // Only the completion of the link this application started uploads.
-        if (session->takeCompletedLink()) {
+        // Only the completion of a link the person started to upload the document uploads.
+        if (auto completed = session->takeCompletedLink()) {
             platform::log("App linked successfully!");
-            SHRActivityIndicator::currentIndicator().displayActivity("Saving to CloudStore");
-            uploadCurrentDocToCloudStore();
+            if (*completed == CSSession::AfterLink::UploadDocument) {
+                SHRActivityIndicator::currentIndicator().displayActivity("Saving to CloudStore");
+                uploadCurrentDocToCloudStore();
+            }
         }
         return true;
     }
 
-    auto parsed = net::URL::parse(url);
+    // Other programs hand over addresses as the web writes them.
+    auto parsed = net::parseWebAddress(url);
     if (!parsed) {
         platform::log("Ignoring a handed-over URL that is not a URL.");
         return true;
@@ -265,7 +277,6 @@ bool LumorandeViewController::handleOpenURL(const std::string& url)
     // Only local files are read; a web address that merely ends like a text file is a page.
     if (parsed->isFileURL() && isTextFileExtension(parsed->pathExtension())) {
         importHandedOverTextFile(*parsed);
-        resizeTextEditor();
         return true;
     }
     if (!parsed->isHTTPFamily()) {
@@ -285,7 +296,7 @@ void LumorandeViewController::openRegisteredSchemeURL(const net::URL& url)
     }
     const std::string& rest = pieces[1];
     std::string address = text::hasPrefix(rest, "http://") || text::hasPrefix(rest, "https://") ? rest : format("http://%@", rest);
-    auto target = net::URL::parse(address);
+    auto target = net::parseWebAddress(address);
     if (!target || !target->isHTTPFamily()) {
         platform::log("Ignoring a tellora4s URL whose address is not a web address.");
         return;
@@ -295,28 +306,54 @@ void LumorandeViewController::openRegisteredSchemeURL(const net::URL& url)
 
 void LumorandeViewController::importHandedOverTextFile(const net::URL& url)
 {
-    std::string filePath = url.path();
-    auto size = FileManager::fileSize(filePath);
-    if (size.ok() && size.value() > kMaxHandedOverFileBytes) {
-        platform::log("Error: the handed-over file is too large to open as a document.");
-        popupToastNotification_desc_displaytime(kTellAlertTitle, "The file is too large to open as a document.", 5.0);
+    // Read on a worker, so a file that is no plain file, or a slow disk, never holds up the
+    // screen; what is refused is said.
+    const std::string title = path::deletingPathExtension(url.lastPathComponent());
+    std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+    HandedOverFile::read(url.path(), kMaxHandedOverFileBytes, kHandedOverFileTimeLimit, weak, [weak, title](Result<Data> bytes) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (!bytes.ok()) {
+            platform::log(format("Error: %@", bytes.error()));
+            if (bytes.error().domain() == HandedOverFile::kErrorDomain)
+                self->popupToastNotification_desc_displaytime(kTellAlertTitle, bytes.error().localizedDescription(), 5.0);
+            return;
+        }
+        auto contents = encoding::decodeDetectingEncoding(std::span<const std::uint8_t>(bytes.value().data(), bytes.value().size()));
+        if (!contents.ok()) {
+            platform::log(format("Error: %@", contents.error()));
+            return;
+        }
+        self->importOnceTheOpenDocumentIsSaved(contents.value().first, title, false);
+    });
+}
+
+void LumorandeViewController::importOnceTheOpenDocumentIsSaved(const std::string& documentText, const std::string& title, bool toldToWait)
+{
+    // The import takes the editor's place: a document whose last edit could not be saved
+    // (a full disk) would lose that edit. The file waits, and is tried again, until the
+    // document is saved.
+    saveScribel();
+    if (documentEditor().lastEditUnsaved()) {
+        if (!toldToWait)
+            popupToastNotification_desc_displaytime(
+                kTellAlertTitle, title + " opens as soon as your document can be saved in the library.", 5.0);
+        std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
+        RunLoop::main()->performAfter(kImportSaveRetry, weak, "importOnceTheOpenDocumentIsSaved", Value(), [weak, documentText, title] {
+            if (auto self = weak.lock())
+                self->importOnceTheOpenDocumentIsSaved(documentText, title, true);
+        });
         return;
     }
-    auto bytes = FileManager::readData(filePath);
-    Result<std::pair<std::string, StringEncoding>> contents = bytes.ok()
-        ? encoding::decodeDetectingEncoding(std::span<const std::uint8_t>(bytes.value().data(), bytes.value().size()))
-        : Result<std::pair<std::string, StringEncoding>>(bytes.error());
-    if (!contents.ok()) {
-        platform::log(format("Error: %@", contents.error()));
-        return;
-    }
-    if (!importDocument(contents.value().first, path::deletingPathExtension(url.lastPathComponent())))
+    if (!importDocument(documentText, title))
         platform::log("Error: the handed-over file could not be written to the library.");
+    resizeTextEditor();
 }
 
 bool LumorandeViewController::importDocument(const std::string& documentText, const std::string& title)
 {
-    m_sessionLifeCycle->setBooting(false);
+    m_sessionLifeCycle->setBootingLumorande(false);
     // The new document and its text reach the library together, now: a run that ends
     // before its exit keeps the import, and never an empty document.
     const bool inTransaction = dbManager && dbManager->beginTransaction();
@@ -354,7 +391,7 @@ void LumorandeViewController::didReceiveMemoryWarning()
         paneLayout().views().browsersRootView->setUserInteractionEnabled(false);
 
     unsigned available = memoryAvailable();
-    if (memoryMonitor().isEnabled())
+    if (memoryMonitor().memoryMonitorEnabled())
         popupToastNotification_desc_displaytime("Memory Warning", format("%d ", available), 5.0);
 
     if (available < 2000u) {

@@ -8,11 +8,11 @@
 #include "editor/TextStylePicking.h"
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/ScreenWindow.h"
 #include "mainscreen/ToolBarSlides.h"
 #include "speech/avatar/MVMorphProject.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AdBanner.h"
@@ -62,7 +62,7 @@ public:
     {
         if (m_c.documentEditor().isFullScreen())
             m_c.didPressMinimizeEditorScreen();
-        if (m_c.launcher().isVisible())
+        if (m_c.launcher().isLauncherVisible())
             m_c.hideLauncher(true);
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
@@ -74,14 +74,14 @@ public:
     }
     void windowClosePopoverAndCurtain() override
     {
-        if (const auto& shown = m_c.popovers().shown())
+        if (const auto& shown = m_c.popovers().popoverController())
             shown->dismissPopoverAnimated(true);
         m_c.hideCortain();
     }
     void windowTurnHaloMenu(bool landscape) override
     {
-        if (m_c.halo().menu())
-            m_c.halo().menu()->orientationDidChange(landscape);
+        if (m_c.halo().haloMenuVC())
+            m_c.halo().haloMenuVC()->orientationDidChange(landscape);
     }
     void windowRecentreAvatar() override
     {
@@ -98,7 +98,7 @@ public:
     void windowSetTypingInField(bool typing) override { m_c.launcher().setTypingInField(typing); }
     void windowHideLauncherIfVisible() override
     {
-        if (m_c.launcher().isVisible())
+        if (m_c.launcher().isLauncherVisible())
             m_c.hideLauncher(true);
     }
     void windowKeyboardHidden() override
@@ -127,7 +127,7 @@ public:
     }
     bool windowCurtainTouched() override
     {
-        if (m_c.launcher().isVisible()) {
+        if (m_c.launcher().isLauncherVisible()) {
             if (m_c.launcher().views().launcherURLSearchInput)
                 m_c.launcher().views().launcherURLSearchInput->resignFirstResponder();
             m_c.hideLauncher(true);
@@ -143,9 +143,9 @@ public:
         }
         return !m_c.launcher().isTypingInField();
     }
-    bool windowTouchesTakenElsewhere() const override { return m_c.sharing().isEditingMail() || m_c.launcher().isVisible(); }
+    bool windowTouchesTakenElsewhere() const override { return m_c.sharing().isEditingMail() || m_c.launcher().isLauncherVisible(); }
     void windowNoteTouchDown(Point location) override { m_c.pageGestures().setLocationTap(location); }
-    void windowNoteDocumentToolbarTouched(bool touched) override { m_c.halo().setDocumentToolbarTouched(touched); }
+    void windowNoteDocumentToolbarTouched(bool touched) override { m_c.halo().setScribelToolBarTapped(touched); }
     void windowDispatchFirstTouch(Point location) override { m_c.dispatchFirstTouchAtPoint(location); }
     void windowShowSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
     void windowTwoTapsSoon() override
@@ -207,6 +207,11 @@ bool LumorandeViewController::shouldAutorotateToInterfaceOrientation(InterfaceOr
 void LumorandeViewController::didRotateFromInterfaceOrientation(InterfaceOrientation)
 {
     m_screenWindow->didRotate();
+}
+
+void LumorandeViewController::didResizeScreen()
+{
+    m_screenWindow->screenResized();
 }
 
 void LumorandeViewController::keyboardWillShow(const Notification&)
@@ -276,7 +281,7 @@ public:
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
     std::shared_ptr<View> frontalCurtain() override { return m_c.curtains().frontalCurtain(); }
     std::shared_ptr<AdBanner> banner() override { return m_c.adBannerSlot().banner(); }
-    void setDocumentsVisible(bool visible) override { m_c.documentEditor().setVisible(visible); }
+    void setDocumentsVisible(bool visible) override { m_c.documentEditor().setScribelsVisible(visible); }
     Launcher& launcher() override { return m_c.launcher(); }
 
 private:
@@ -341,7 +346,7 @@ public:
 
     std::shared_ptr<View> mainView() override { return c.view(); }
     std::shared_ptr<View> panesView() override { return c.paneLayout().views().browsersRootView; }
-    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     DbManager* library() override { return c.dbManager.get(); }
     void hideDocumentWindow() override
     {
@@ -350,7 +355,7 @@ public:
     }
     bool canStep() override
     {
-        if (!c.networkMonitor().isConnected() && !c.loadFilter().isShowingOfflineCopy()) {
+        if (!c.networkMonitor().isConnected() && !c.loadFilter().isOfflineHTML()) {
             c.noNetworkAlert("");
             return false;
         }
@@ -363,9 +368,9 @@ public:
                 c.closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
         }
     }
-    bool isShowingOfflineCopy() const override { return c.loadFilter().isShowingOfflineCopy(); }
+    bool isShowingOfflineCopy() const override { return c.loadFilter().isOfflineHTML(); }
     bool isPaneOneInFeedMode() const override { return c.readingList().isRSSActivated(1); }
-    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    bool isDocumentMaximized() const override { return c.documentEditor().isscribelMaximized(); }
     void showFrontalCurtain() override { c.curtains().showFrontalWhiteCortain(); }
     void hideFrontalCurtain() override { c.hideFrontalWhiteCortain(); }
     void openRecordInPaneOne(int orderIndex, const std::string& type) override

@@ -50,7 +50,6 @@
 #include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/NetworkMonitor.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/ScreenWindow.h"
 #include "mainscreen/SessionLifeCycle.h"
@@ -58,13 +57,13 @@
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToolBarSlides.h"
 #include "mainscreen/WebsitesStrip.h"
+#include "views/PVPopoverController.h"
 
 #include "browser/FindOnPage.h"
 #include "browser/InPageScripts.h"
 #include "browser/LoadFilter.h"
 #include "browser/LookUps.h"
 #include "browser/PageCommands.h"
-#include "browser/PageGestures.h"
 #include "browser/PageTranslator.h"
 #include "browser/PaneLayout.h"
 #include "browser/ReadingList.h"
@@ -75,6 +74,7 @@
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TextStylePicking.h"
 #include "http/NetHTTPRequestDelegate.h"
+#include "mainscreen/PageGestures.h"
 #include "speech/PVPopoverContentViewController.h"
 #include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
@@ -260,6 +260,8 @@ public:
     bool handleOpenURL(const std::string& url);
     void openRegisteredSchemeURL(const platform::net::URL& url);
     void importHandedOverTextFile(const platform::net::URL& url);
+    // Imports the text as a new document once the open one is saved (at once when it is).
+    void importOnceTheOpenDocumentIsSaved(const std::string& documentText, const std::string& title, bool toldToWait);
     // A new document with this text and title, stored in the library in one transaction;
     // false when it could not be stored.
     bool importDocument(const std::string& documentText, const std::string& title);
@@ -267,8 +269,10 @@ public:
     void setView(std::shared_ptr<platform::View> view) override;
     void viewDidUnload() override;
     void releaseSubviews();
-    // Handed-over files larger than this do not become documents.
+    // Handed-over files larger than this, or not read within the time limit (seconds), do
+    // not become documents.
     static constexpr std::uint64_t kMaxHandedOverFileBytes = 10 * 1024 * 1024;
+    static constexpr double kHandedOverFileTimeLimit = 10;
 
     // ---- Pop-up notifications (+SessionLifeCycle.cpp) ----
     void popupToastNotification_desc_displaytime(const std::string& title, const std::string& description, double displaytime);
@@ -657,6 +661,9 @@ public:
     void hideScribels();
     // ---- Markdown preview (editor/+DocumentEditor.cpp) ----
     void previewHTMLScribel();
+    // The keyboard bar's preview key: the preview, read aloud in the reading language with
+    // the voice "Susan".
+    void previewHTMLScribelKey();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
     // ---- Document export (editor/+DocumentEditor.cpp) ----
     void emailScribel();
@@ -860,6 +867,7 @@ public:
     const ScreenWindow& screenWindow() const { return *m_screenWindow; }
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    void didResizeScreen() override;
     void keyboardWillShow(const platform::Notification& notification);
     void keyboardWillHide(const platform::Notification& notification);
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event) override;

@@ -8,6 +8,7 @@
 #include "mainscreen/SPSplashScreen.h"
 #include "mainscreen/StartupPreparation.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/AdBanner.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -46,7 +47,7 @@ Result<void> defineController(InterfaceBuilder& builder)
     root->setBackgroundColor(Color::white());
     root->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 
-    defineDocument(tree, root);
+    auto document = defineDocument(tree, root);
     BrowserArea browsers = definePanes(tree, root);
     defineSketch(tree, browsers);
 
@@ -60,7 +61,7 @@ Result<void> defineController(InterfaceBuilder& builder)
 
     defineLauncher(tree, root);
     defineAddressBars(tree, root);
-    defineKeyboardBar(tree, root);
+    defineKeyboardBar(tree, document);
     defineFoldedDocumentButton(tree, root);
     defineSpeech(tree, root, browsers);
 
@@ -80,6 +81,10 @@ Result<void> defineHaloMenu(InterfaceBuilder& builder)
     view->setOpaque(false);
     auto background = Button::create(ButtonType::Custom, Rect(0, 0, area.width(), area.height()));
     background->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    // A tap anywhere around the ring closes it; a screen reader closes it by its middle button.
+    Accessibility curtain;
+    curtain.role = AccessibleRole::Hidden;
+    setAccessibility(*background, std::move(curtain));
     view->addSubview(background);
     builder.add("view", InterfaceObject { view, nullptr });
     builder.add("bgButton", InterfaceObject { background, nullptr });

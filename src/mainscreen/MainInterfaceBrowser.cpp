@@ -8,7 +8,9 @@
 
 #include "mainscreen/MainInterfaceAreas.h"
 
-#include "mainscreen/PassThroughView.h"
+#include "views/PassThroughView.h"
+
+#include "browser/PaneLayout.h"
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/IconTheme.h"
@@ -42,8 +44,8 @@ std::shared_ptr<Label> smallLabel(Rect frame, double size, const Color& colour)
     return label;
 }
 
-// Each pane's top edge at the first start: pane 3 where it opens (above the folded bars on
-// the phone's short landscape screen), panes 2 and 1 folded to their bars below it.
+// Each pane's top edge at the first start: pane 3 where it rests under the document (above
+// the folded bars), panes 2 and 1 folded to their bars below it.
 double firstTop(const InterfaceLayout& layout, int pane)
 {
     const double bottom = layout.rootHeight();
@@ -51,7 +53,7 @@ double firstTop(const InterfaceLayout& layout, int pane)
         return bottom - kBar;
     if (pane == 2)
         return bottom - 2 * kBar;
-    return std::min(layout.pad ? 400.0 : 220.0, bottom - 3 * kBar);
+    return std::min(PaneLayout::restingTopOfPane3(layout.pad, layout.landscape, bottom), bottom - 3 * kBar);
 }
 
 // Where a pane's title and address sit in its bar, between its left and right buttons.
@@ -276,7 +278,9 @@ void definePane(InterfaceTree& tree, int n, const std::shared_ptr<View>& parent,
 
     // The page, under the bar; a folded pane's page waits hidden. Web views come from the
     // installed backend.
-    if (auto web = WebView::create(Rect(0, kBar, W, std::max(0.0, height - kBar)))) {
+    // Pane 3's page ends above the bars of panes 2 and 1 folded below it.
+    const double pageHeight = height - kBar - (n == 3 ? 2 * kBar : 0);
+    if (auto web = WebView::create(Rect(0, kBar, W, std::max(0.0, pageHeight)))) {
         web->setScalesPageToFit(true);
         web->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         tree.outlet("webView" + number, web, pane, n == 3 ? Visibility::Shown : Visibility::Hidden);

@@ -5,7 +5,7 @@
 
 #include "mainscreen/MainInterfaceAreas.h"
 
-#include "mainscreen/PassThroughView.h"
+#include "views/PassThroughView.h"
 
 #include "editor/DocumentEditor.h"
 #include "editor/EditorBottomGradient.h"
@@ -32,7 +32,7 @@ constexpr double kParkedY = 1005;
 
 }
 
-void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
+std::shared_ptr<View> defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
 {
     const auto& layout = tree.layout();
     const double W = layout.width;
@@ -111,6 +111,7 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     title->setReturnKeyType(ReturnKeyType::Done);
     // The tablet's title stays in the middle of a wider bar; the phone's fills it.
     layout.pad ? keepCentred(title) : stretchWidth(title);
+    tree.connect(title, "documentTitleTouched", ControlEventTouchDown);
     auto counter = tree.outlet("scribelCharsWordsCounter", Label::create(counterFrame), bar);
     counter->setBackgroundColor(Color::clear());
     counter->setOpaque(false);
@@ -145,6 +146,7 @@ void defineDocument(InterfaceTree& tree, const std::shared_ptr<View>& root)
     paper->setBackgroundColor(palette::paper());
     paper->layer().setCornerRadius(8);
     document->sendSubviewToBack(paper);
+    return document;
 }
 
 void defineFoldedDocumentButton(InterfaceTree& tree, const std::shared_ptr<View>& root)
@@ -158,14 +160,14 @@ void defineFoldedDocumentButton(InterfaceTree& tree, const std::shared_ptr<View>
     tree.connect(button, "maximizeScribelToolbar");
 }
 
-void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<View>& root)
+void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<View>& document)
 {
     const auto& layout = tree.layout();
     if (!layout.pad)
         return;
     const double W = layout.width;
     const Color tint = palette::onLight();
-    auto bar = tree.outlet("scribelKeyboardToolBar", Toolbar::create(Rect(0, kParkedY, W, kBar)), root);
+    auto bar = tree.outlet("scribelKeyboardToolBar", Toolbar::create(Rect(0, kParkedY, W, kBar)), document);
     bar->setAutoresizingMask(AutoresizingFlexibleWidth);
 
     struct Key {
@@ -185,6 +187,7 @@ void defineKeyboardBar(InterfaceTree& tree, const std::shared_ptr<View>& root)
         { "<", "go-previous", "scribelCursorBack" },
         { ">", "go-next", "scribelCursorForward" },
         { ">>", "go-last", "scribelWordForwardCursor" },
+        { "Preview", "document-print-preview", "previewHTMLScribelKey" },
     };
     const double width = 52;
     double x = 8;

@@ -58,10 +58,18 @@ void defineLauncher(InterfaceTree& tree, const std::shared_ptr<View>& root)
     tree.connect(edit, "editLauncherIcons");
     auto done = tree.outlet("editingIconsDone", tree.titleButton(Rect(6, 7, 60, 30), "Done", tint), bar, Visibility::Hidden);
     tree.connect(done, "editLauncherIcons");
-    auto search = tree.outlet("launcherURLSearchInput", TextField::create(Rect(74, 7, W - 74 - 92, 30)), bar);
+    // The documents row has no segment: its own button shows it, as the saved documents do.
+    const double documentsWidth = layout.pad ? 100 : 40;
+    auto search = tree.outlet("launcherURLSearchInput", TextField::create(Rect(74, 7, W - 74 - 96 - documentsWidth, 30)), bar);
     search->setBorderStyle(TextBorderStyle::RoundedRect);
     search->setAutocorrectionType(AutocorrectionType::No);
     search->setAutoresizingMask(AutoresizingFlexibleWidth);
+    const Rect documentsFrame(W - 90 - documentsWidth, layout.pad ? 7 : 0, documentsWidth, layout.pad ? 30 : kBar);
+    auto documents = tree.plain(layout.pad ? tree.titleButton(documentsFrame, "Documents", tint)
+                                           : tree.iconButton(documentsFrame, "folder-documents", "Docs", tint),
+        bar);
+    documents->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
+    tree.connect(documents, "showSavedDocuments");
     auto resize = tree.outlet("resizeLauncherButton", tree.iconButton(Rect(W - 86, 0, 40, kBar), "view-fullscreen", "[]", tint), bar);
     resize->setAutoresizingMask(AutoresizingFlexibleLeftMargin);
     tree.connect(resize, "maximizeMinimizeLauncher");

@@ -2,6 +2,10 @@
 // while a text is read aloud (close, the spinner while the sound is made, replay, pause and
 // play, say the selection, push-to-talk, the talking face), and the MP3 export's bar, which takes the
 // place of the browser buttons in the main tool bar while an export runs.
+//
+// The speech bar stays until its close button is pressed, so it leaves the main tool bar's
+// way around uncovered: back and forward (on the tablet also reload, keep, library and
+// address) at its left and the halo button at its right stay in reach while it shows.
 
 #include "mainscreen/MainInterfaceAreas.h"
 
@@ -18,20 +22,24 @@ namespace mainscreen {
 void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const BrowserArea& area)
 {
     const auto& layout = tree.layout();
-    const double W = layout.width;
     const double bar = InterfaceLayout::kBarHeight;
-    const double b = layout.pad ? 48 : 36;
+    const double b = layout.pad ? 48 : 30;
     const Color tint = palette::onDark();
 
-    auto toolbar = tree.outlet("speechToolbar", Toolbar::create(Rect(0, -60, W, bar)), root);
+    // From the end of the kept browser buttons to the halo button.
+    const double mainButton = layout.buttonWidth();
+    const double left = 2 + (layout.pad ? 6 : 2) * mainButton;
+    const double right = layout.pad ? layout.width - 52 : layout.width - 40;
+    const double width = right - left;
+    auto toolbar = tree.outlet("speechToolbar", Toolbar::create(Rect(left, -60, width, bar)), root);
     toolbar->setBarStyle(BarStyle::Black);
     toolbar->setAutoresizingMask(AutoresizingFlexibleWidth);
     auto close = tree.plain(tree.iconButton(Rect(4, 0, b, bar), "window-close", "x", tint), toolbar);
     tree.connect(close, "hideSpeechToolbar");
-    tree.outlet(
-        "generatingTTSAudio", std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(4 + b + 10, 12, 20, 20)), toolbar);
+    tree.outlet("generatingTTSAudio",
+        std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(4 + b + (layout.pad ? 10 : 4), 12, 20, 20)), toolbar);
 
-    const double middle = std::round(W / 2);
+    const double middle = std::round(width / 2);
     auto replay
         = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
     tree.connect(replay, "replayTTS");
@@ -48,14 +56,14 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
         "saySpeech", tree.iconButton(Rect(middle + 0.5 * b, 0, b, bar), "audio-volume-medium", "Say", tint), toolbar, Visibility::Hidden);
     tree.connect(say, "talkContextMenu");
     keepCentred(say);
-    auto face = tree.outlet("toggleAvatar", tree.iconButton(Rect(W - 4 - b, 0, b, bar), "avatar-default", "Face", tint), toolbar);
+    auto face = tree.outlet("toggleAvatar", tree.iconButton(Rect(width - 4 - b, 0, b, bar), "avatar-default", "Face", tint), toolbar);
     keepAtRight(face);
     tree.connect(face, "toggleAvatar");
     // Push-to-talk records while it is held.
-    const double talkWidth = layout.pad ? 150 : b;
+    const double talkWidth = layout.pad ? 100 : b;
     auto talk = tree.outlet("ASRbutton",
-        layout.pad ? tree.titleButton(Rect(W - 12 - b - talkWidth, 0, talkWidth, bar), "Talk", tint)
-                   : tree.iconButton(Rect(W - 8 - 2 * b, 0, b, bar), "audio-input-microphone", "Talk", tint),
+        layout.pad ? tree.titleButton(Rect(width - 12 - b - talkWidth, 0, talkWidth, bar), "Talk", tint)
+                   : tree.iconButton(Rect(width - 8 - 2 * b, 0, b, bar), "audio-input-microphone", "Talk", tint),
         toolbar);
     keepAtRight(talk);
     tree.connect(talk, "startASRButtonPressed", ControlEventTouchDown);

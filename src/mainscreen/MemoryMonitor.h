@@ -25,7 +25,7 @@ public:
     // The in-page command: the label shows, and its refresh starts unless it runs already.
     void start();
     // A page has turned the monitor on.
-    bool isEnabled() const { return m_enabled; }
+    bool memoryMonitorEnabled() const { return m_enabled; }
     bool isLabelShown() const;
 
     // The free memory in KiB, 0 when the system does not tell; kept in 32 bits, as the

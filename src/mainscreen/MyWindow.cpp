@@ -56,3 +56,34 @@ void MyWindow::touchScreen()
 {
     postWithTapLocation(kTouchScreenCoordsNotification);
 }
+
+void MyWindow::triViewAction()
+{
+    m_contextualMenuTimer.stop();
+    NotificationCenter::defaultCenter().post(kTriViewNotification);
+}
+
+void MyWindow::twoFingerBrowserDrag()
+{
+    postWithTapLocation(kTwoFingerBrowserDragNotification);
+}
+
+void MyWindow::threeFingerDragActionBegan()
+{
+    postWithTapLocation(kThreeFingerDragBeganNotification);
+}
+
+void MyWindow::threeFingerDragActionEnded()
+{
+    postWithTapLocation(kThreeFingerDragEndedNotification);
+}
+
+void MyWindow::twoSwipeLeft()
+{
+    NotificationCenter::defaultCenter().post(kTwoSwipeLeftNotification);
+}
+
+void MyWindow::twoSwipeRight()
+{
+    NotificationCenter::defaultCenter().post(kTwoSwipeRightNotification);
+}

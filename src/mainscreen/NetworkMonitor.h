@@ -52,6 +52,10 @@ public:
 
     // The monitors running now: none, or the host's, the internet's and the Wi-Fi's.
     std::vector<std::shared_ptr<Reachability>> runningMonitors() const;
+    // Each of them while it runs: the settings' host, the internet, the local Wi-Fi.
+    const std::shared_ptr<Reachability>& hostReach() const { return m_hostReach; }
+    const std::shared_ptr<Reachability>& internetReach() const { return m_internetReach; }
+    const std::shared_ptr<Reachability>& wifiReach() const { return m_wifiReach; }
 
 private:
     std::unique_ptr<NetworkMonitorHost> m_host;

@@ -1,6 +1,6 @@
 #include "mainscreen/Popovers.h"
 
-#include "mainscreen/PVPopoverContainerViewProperties.h"
+#include "views/PVPopoverContainerViewProperties.h"
 
 std::shared_ptr<PVPopoverContainerViewProperties> Popovers::look()
 {

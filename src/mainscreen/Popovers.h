@@ -16,8 +16,8 @@ public:
     static std::shared_ptr<PVPopoverContainerViewProperties> look();
 
     // The popover shown now; nothing when none is.
-    const std::shared_ptr<PVPopoverController>& shown() const { return m_shown; }
-    void setShown(std::shared_ptr<PVPopoverController> popover) { m_shown = std::move(popover); }
+    const std::shared_ptr<PVPopoverController>& popoverController() const { return m_shown; }
+    void setPopoverController(std::shared_ptr<PVPopoverController> popover) { m_shown = std::move(popover); }
     // The popover shown now, which is then forgotten.
     std::shared_ptr<PVPopoverController> takeShown() { return std::move(m_shown); }
 

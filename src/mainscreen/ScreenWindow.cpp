@@ -1,5 +1,7 @@
 #include "mainscreen/ScreenWindow.h"
 
+#include "browser/PaneLayout.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -97,6 +100,10 @@ bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
     m_host->windowPrepareForTurn();
 
     const auto& pane3 = turned.paneSheets[2];
+    // Pane 3 left at its resting place under the document rests at the turned screen's.
+    m_pane3RestingBeforeTurn = pane3 && !pane3->isHidden() && turned.browsersRoot
+        && std::abs(pane3->frame().origin.y - PaneLayout::restingTopOfPane3(pad, m_landscape, turned.browsersRoot->bounds().size.height))
+            < 1;
     if (platform::isLandscape(orientation)) {
         m_landscapeLeft = orientation == InterfaceOrientation::LandscapeLeft;
         m_upsideDown = false;
@@ -153,24 +160,42 @@ bool ScreenWindow::shouldAutorotateTo(InterfaceOrientation orientation)
 // The folded panes 1 and 2 are strips stacked at the bottom. Turning the screen resizes
 // their sheets but keeps their tops, which in landscape lie below the screen; they are put
 // back at the same distance from the new bottom once the screen has turned.
+void ScreenWindow::fitPhoneViewsToScreenWidth(const ScreenWindowHost::TurnedViews& turned)
+{
+    auto mainView = m_host->windowMainView();
+    if (m_host->windowIsPad() || !mainView)
+        return;
+    const double width = mainView->bounds().size.width;
+    setViewWidth(turned.browsersRoot, width);
+    setViewWidth(turned.documentScreen, width);
+    // Pane 3, moved up for the short screen, reaches down to the bottom again: the
+    // turn shrank it with the screen, below the height of its own bar.
+    if (const auto& sheet = turned.paneSheets[2]; sheet && sheet->superview()) {
+        Rect frame = sheet->frame();
+        frame.size.width = width;
+        frame.size.height = std::max(frame.size.height, sheet->superview()->bounds().size.height - frame.origin.y);
+        sheet->setFrame(frame);
+    }
+}
+
+void ScreenWindow::screenResized()
+{
+    fitPhoneViewsToScreenWidth(m_host->windowTurnedViews());
+    m_host->windowRecentreAvatar();
+    // The full-screen editor stays full screen, laid out by its own sizing; the panes'
+    // layout is the one under it.
+    if (m_host->windowIsEditorFullScreen())
+        return;
+    m_host->windowResizeTextEditor();
+    m_host->windowResizeWebViews();
+}
+
 void ScreenWindow::didRotate()
 {
     const auto turned = m_host->windowTurnedViews();
     // The phone's turn gave its views the turned screen's width before the main view
     // turned, and the main view's turn widened them again: they take the screen's width.
-    if (auto mainView = m_host->windowMainView(); !m_host->windowIsPad() && mainView) {
-        const double width = mainView->bounds().size.width;
-        setViewWidth(turned.browsersRoot, width);
-        setViewWidth(turned.documentScreen, width);
-        // Pane 3, moved up for the short screen, reaches down to the bottom again: the
-        // turn shrank it with the screen, below the height of its own bar.
-        if (const auto& sheet = turned.paneSheets[2]; sheet && sheet->superview()) {
-            Rect frame = sheet->frame();
-            frame.size.width = width;
-            frame.size.height = std::max(frame.size.height, sheet->superview()->bounds().size.height - frame.origin.y);
-            sheet->setFrame(frame);
-        }
-    }
+    fitPhoneViewsToScreenWidth(turned);
     for (std::size_t i = 0; i < 2; ++i) {
         const double fromBottom = std::exchange(m_bottomStripsBeforeTurn[i], 0.0);
         const auto& sheet = turned.paneSheets[i];
@@ -180,6 +205,16 @@ void ScreenWindow::didRotate()
         frame.origin.y = sheet->superview()->bounds().size.height - fromBottom;
         frame.size.height = fromBottom;
         sheet->setFrame(frame);
+    }
+    if (std::exchange(m_pane3RestingBeforeTurn, false) && turned.paneSheets[2] && turned.browsersRoot) {
+        const auto& sheet = turned.paneSheets[2];
+        const double area = turned.browsersRoot->bounds().size.height;
+        Rect frame = sheet->frame();
+        frame.origin.y = PaneLayout::restingTopOfPane3(m_host->windowIsPad(), m_landscape, area);
+        frame.size.height = std::max(0.0, area - frame.origin.y);
+        sheet->setFrame(frame);
+        m_host->windowResizeTextEditor();
+        m_host->windowResizeWebViews();
     }
 }
 
@@ -198,7 +233,7 @@ void ScreenWindow::keyboardWillShow()
     if (m_host->windowIsPad() && m_views.scribelKeyboardToolBar) {
         Animation::beginAnimations("scribelKeyboardToolBar");
         Animation::setAnimationDuration(0.3);
-        moveViewTo(m_views.scribelKeyboardToolBar, std::nullopt, m_landscape ? 330 : 673);
+        placeKeyboardBarUnder(*textView, m_landscape ? 330 : 673);
         Animation::commitAnimations();
     }
     if (m_host->windowIsEditorFullScreen()) {
@@ -209,6 +244,21 @@ void ScreenWindow::keyboardWillShow()
         m_host->windowResizeWebViews();
         m_host->windowResizeTextEditor();
     }
+}
+
+// The key buttons belong to the document's window, under the panes: they lie across it at
+// their place above the keyboard, or over the end of the text where the window's text ends
+// sooner, and so never over a pane's page.
+void ScreenWindow::placeKeyboardBarUnder(const TextView& textView, double y)
+{
+    auto& bar = m_views.scribelKeyboardToolBar;
+    auto document = textView.superview();
+    if (!document || bar->superview() != document) {
+        moveViewTo(bar, std::nullopt, y);
+        return;
+    }
+    const double height = bar->frame().height();
+    bar->setFrame(Rect(0, std::min(y, textView.frame().maxY() - height), document->bounds().width(), height));
 }
 
 void ScreenWindow::keyboardWillHide()

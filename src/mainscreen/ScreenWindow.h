@@ -113,15 +113,18 @@ public:
 
     // The orientation the screen starts in.
     void startIn(platform::InterfaceOrientation orientation);
-    bool isLandscape() const { return m_landscape; }
-    bool isLandscapeLeft() const { return m_landscapeLeft; }
-    bool isUpsideDown() const { return m_upsideDown; }
+    bool isOrientationLandscape() const { return m_landscape; }
+    bool isOrientationLandscapeLeft() const { return m_landscapeLeft; }
+    bool isOrientationUpDown() const { return m_upsideDown; }
     // Set once the screen was upside down; upright portrait does not clear it.
-    bool wasPortraitUpsideDown() const { return m_portraitUpsideDownSeen; }
-    bool isSoftKeyboardShown() const { return m_softKeyboard; }
+    bool isOrientationPortraitUpDown() const { return m_portraitUpsideDownSeen; }
+    bool isSoftKeyboardActived() const { return m_softKeyboard; }
 
     bool shouldAutorotateTo(platform::InterfaceOrientation orientation);
     void didRotate();
+    // The screen changed its width but not its orientation (a desktop window): what a turn
+    // lays out is laid out again, and nothing a turn leaves or ends.
+    void screenResized();
 
     void keyboardWillShow();
     void keyboardWillHide();
@@ -131,12 +134,17 @@ public:
     void touchesEnded(const platform::TouchSet& touches);
 
 private:
+    // The phone's panes and document take the screen's width.
+    void fitPhoneViewsToScreenWidth(const ScreenWindowHost::TurnedViews& turned);
+    void placeKeyboardBarUnder(const platform::TextView& textView, double y);
     bool isOnPaneBar(const platform::View* touched);
 
     std::unique_ptr<ScreenWindowHost> m_host;
     Views m_views;
     bool m_landscape { false };
     bool m_landscapeLeft { false };
+    // Pane 3 lay at its resting place when the screen began to turn.
+    bool m_pane3RestingBeforeTurn { false };
     bool m_upsideDown { false };
     bool m_portraitUpsideDownSeen { false };
     bool m_softKeyboard { false };

@@ -77,26 +77,36 @@ void SessionLifeCycle::checkpointSession()
 }
 
 // Replaces the "Last Session" record (and its icon and folder) by one of the screen now.
+// The old record goes and the new one comes in one transaction: a crash or a failed write
+// in between leaves the old record, never none.
 void SessionLifeCycle::writeLastSession()
 {
-    if (DbManager* library = m_host->sessionLibrary()) {
-        LumoItem session = library->getLumoRecordWithTitle_tableName(kLastSessionTitle, kSessionTable);
-        if (session.title) {
-            const int deletedIndex = session.orderIndex;
-            // The records after the old session move up one place in the same transaction
-            // as the delete, whether or not their icons are on screen, so the table's order
-            // indexes stay dense.
-            library->deleteLumoRecordClosingGap_tableName(session, kSessionTable);
-            FileHelper* files = m_host->sessionFiles();
-            if (auto folder = library::itemFolderPath(session.kUUID.value_or(std::string())); folder && files)
-                files->deleteFile(*folder);
-            m_host->sessionRemoveSessionIcon(deletedIndex);
-        }
+    DbManager* library = m_host->sessionLibrary();
+    if (!library || !library->beginTransaction()) {
+        m_host->sessionRecordScreen();
+        return;
     }
-
+    const LumoItem old = library->getLumoRecordWithTitle_tableName(kLastSessionTitle, kSessionTable);
+    // The records after the old session move up one place with the delete, whether or not
+    // their icons are on screen, so the table's order indexes stay dense.
+    const bool oldRemoved = !old.title || library->deleteLumoRecordClosingGap_tableName(old, kSessionTable);
     // With the finishing flag set the recording writes the "Last Session" record, last
     // in the bookmarks table; it also stops any page still loading in the panes.
-    m_host->sessionRecordScreen();
+    if (oldRemoved)
+        m_host->sessionRecordScreen();
+    const LumoItem written = oldRemoved ? library->getLumoRecordWithTitle_tableName(kLastSessionTitle, kSessionTable) : LumoItem {};
+    const bool replaced = written.title && written.kUUID != old.kUUID;
+    if (!replaced || !library->commitTransaction()) {
+        library->rollbackTransaction();
+        platform::log("The session could not be kept; the previous one stays");
+        return;
+    }
+    if (!old.title)
+        return;
+    FileHelper* files = m_host->sessionFiles();
+    if (auto folder = library::itemFolderPath(old.kUUID.value_or(std::string())); folder && files)
+        files->deleteFile(*folder);
+    m_host->sessionRemoveSessionIcon(old.orderIndex);
 }
 
 // Taking the record stops loads and ends typing: it waits for a quiet moment.

@@ -54,8 +54,8 @@ public:
     ~SessionLifeCycle();
 
     // From construction until the last session is reopened the screen is booting.
-    bool isBooting() const { return m_booting; }
-    void setBooting(bool booting) { m_booting = booting; }
+    bool bootingLumorande() const { return m_booting; }
+    void setBootingLumorande(bool booting) { m_booting = booting; }
     // Set while the session is written on leaving the foreground, cleared on return.
     bool isAppFinishing() const { return m_appFinishing; }
     // Whether the avatar's loop is still wanted.

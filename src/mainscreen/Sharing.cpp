@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/ui/View.h"
 
@@ -60,7 +61,8 @@ void Sharing::mailFinished(MailComposeViewController& composer, MailComposeResul
         text = "email saved.";
         break;
     case MailComposeResult::Sent:
-        text = "email sent.";
+        // A mail program that took the message has not sent it yet: the person sends it there.
+        text = composer.wasHandedToMailProgram() ? "email handed to your mail program." : "email sent.";
         break;
     case MailComposeResult::Failed:
         text = "email failed.";
@@ -170,7 +172,7 @@ void Sharing::shareWebsite(int pane)
     m_host->showCurtain();
     std::string title = m_host->paneTitle(pane);
     std::shared_ptr<SHRItem> item;
-    if (auto url = net::URL::parse(sharepages::webLink(m_host->paneLink(pane, true))))
+    if (auto url = net::parseWebAddress(sharepages::webLink(m_host->paneLink(pane, true))))
         item = SHRItem::URL_title(*url, title);
     else
         // A page that is no web page (an offline copy, a blank page) has only its title.
@@ -190,7 +192,7 @@ void Sharing::shareSelectedText()
         m_host->endDocumentEditing();
         item = SHRItem::text(selected);
         item->title = m_host->documentTitle();
-    } else if (auto url = net::URL::parse(sharepages::webLink(m_host->paneLoadedAddress(selectionPane)))) {
+    } else if (auto url = net::parseWebAddress(sharepages::webLink(m_host->paneLoadedAddress(selectionPane)))) {
         item = SHRItem::URL_title(*url, selected);
     } else {
         // A page that is no web page (an offline copy, a blank page) has no link to give.

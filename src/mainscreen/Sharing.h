@@ -102,6 +102,7 @@ public:
     void mailFinished(platform::MailComposeViewController& composer, platform::MailComposeResult result);
     // The link of the last uploaded sketch, for a micro-blog post; taking it clears it.
     std::string takeSketchLink();
+    const std::string& yFrogSketchURL() const { return m_yFrogSketchURL; }
 
     // Mails.
     void sendFeedbackEmail();
@@ -110,6 +111,9 @@ public:
     void emailWebsite(int pane);
     // Mails a selection given as markup, and forgets the selected web text.
     void emailSelectionMarkup(const std::string& selectionHTML);
+    // Where no mail can be sent the mails above do nothing; handing the person over to a
+    // mail program of the desktop would go here. Nothing sends it.
+    void launchMailAppOnDevice() { }
 
     // The share sheet.
     void shareDocumentText();

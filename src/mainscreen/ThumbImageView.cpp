@@ -1,5 +1,6 @@
 #include "mainscreen/ThumbImageView.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Touch.h"
@@ -13,6 +14,15 @@ ThumbImageView::ThumbImageView(Rect frame) : ImageView(frame)
     // Kept as a picture: its name and details are drawn once, not again on each frame the
     // launcher slides or its row is drawn anew around it.
     layer().setShouldRasterize(true);
+}
+
+void ThumbImageView::nameForScreenReader(const std::string& title)
+{
+    Accessibility icon;
+    icon.name = title;
+    icon.role = AccessibleRole::Button;
+    icon.holdOpensMenu = true;
+    setAccessibility(*this, std::move(icon));
 }
 
 std::shared_ptr<ThumbImageView> ThumbImageView::initWithImage(std::shared_ptr<const Image> image)

@@ -51,6 +51,9 @@ public:
     bool isDragging() const { return m_dragging; }
     bool holdTimerPending() const { return m_contextualMenuTimer.isActive(); }
 
+    // What a screen reader says of the icon: the record's title; a hold opens its menu.
+    void nameForScreenReader(const std::string& title);
+
     void moveByOffset(platform::Point offset);
     void goHome();
     void tapAndHoldAction();

@@ -3,6 +3,7 @@
 #include "mainscreen/ToastNotification.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -159,6 +160,12 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
     if (auto description = std::dynamic_pointer_cast<Label>(button->viewWithTag(ToastNotificationButton::DescriptionTag)))
         description->setText(notification->description());
     button->setNotification(notification);
+    // Announced as it comes, for as long as it shows.
+    Accessibility announced;
+    announced.name = notification->title();
+    announced.description = notification->description();
+    announced.role = AccessibleRole::Alert;
+    setAccessibility(*button, std::move(announced));
 
     updateMaximum();
     int slot = 0;
@@ -178,7 +185,8 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
         x = area.width() - 5 - w + m_offset.x;
         y = area.height() - 310 + m_offset.y + (slot + 1) * (h + 1);
     }
-    button->setFrame(Rect(x, y, w, h));
+    // A longer text makes the box taller, in its slot, rather than being cut.
+    button->setFrame(Rect(x, y, w, button->fitDescription()));
     button->setPositionIndex(slot);
     button->setAlpha(0);
     if (view)

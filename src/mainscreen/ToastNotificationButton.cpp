@@ -3,8 +3,12 @@
 #include "mainscreen/ToastNotification.h"
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ToolTip.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -83,7 +87,22 @@ void ToastNotificationButton::buildContents()
                 self->tappedCloseButton();
         },
         ControlEventTouchUpInside);
+    setToolTip(*m_closeButton, "Close the message");
     addSubview(m_closeButton);
+}
+
+double ToastNotificationButton::fitDescription()
+{
+    constexpr double kDescriptionHeight = 76;
+    auto description = std::dynamic_pointer_cast<Label>(viewWithTag(DescriptionTag));
+    if (!description)
+        return kHeight;
+    Rect frame = description->frame();
+    const double needed = measureText(description->text(), description->font(), frame.width()).height;
+    frame.size.height = std::max(kDescriptionHeight, needed);
+    description->setFrame(frame);
+    description->setNumberOfLines(0);
+    return kHeight + (frame.height() - kDescriptionHeight);
 }
 
 void ToastNotificationButton::tappedCloseButton()

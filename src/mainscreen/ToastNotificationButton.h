@@ -32,6 +32,10 @@ public:
         platform::Rect frame, std::shared_ptr<ToastNotification> notification);
     ~ToastNotificationButton() override;
 
+    // Makes the description's label as tall as its text needs, never shorter than the
+    // box's own; returns the height the box needs for it.
+    double fitDescription();
+
     const std::shared_ptr<ToastNotification>& notification() const { return m_notification; }
     void setNotification(std::shared_ptr<ToastNotification> notification) { m_notification = std::move(notification); }
     std::optional<int> positionIndex() const { return m_positionIndex; }

@@ -92,12 +92,13 @@ void ToolBarSlides::maximizeMinimizeLauncher()
     Launcher& launcher = m_host->launcher();
     const auto& panel = launcher.views().launcherView;
     auto screen = m_host->mainView();
-    if (!panel || !screen || !launcher.isVisible())
+    if (!panel || !screen || !launcher.isLauncherVisible())
         return;
-    if (!launcher.isMaximized())
+    if (!launcher.isLauncherMaximized())
         m_launcherRestingY = panel->frame().origin.y;
-    launcher.setMaximized(!launcher.isMaximized());
-    const double y = launcher.isMaximized() ? std::max(0.0, screen->bounds().size.height - panel->frame().size.height) : m_launcherRestingY;
+    launcher.setLauncherMaximized(!launcher.isLauncherMaximized());
+    const double y
+        = launcher.isLauncherMaximized() ? std::max(0.0, screen->bounds().size.height - panel->frame().size.height) : m_launcherRestingY;
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [panel, y] { placeSlidViewAtY(panel, y); });
 }
 

@@ -42,7 +42,11 @@ public:
     // The launcher's maximized layout shows the whole panel, its bottom on the screen's
     // bottom; the second press brings it back to where it stood.
     void maximizeMinimizeLauncher();
+    // The same switch under its second name (nothing sends it).
+    void maximizeMinimizeLauncher2() { maximizeMinimizeLauncher(); }
     void willRotateTo(platform::InterfaceOrientation orientation);
+    // Negative while the next slide uncovers the documents.
+    int slideDirection() const { return m_slideDirection; }
 
     // The side toolbar, parked off the left edge while it is not in.
     const std::shared_ptr<platform::View>& lateralToolbar() const { return m_lateralToolbar; }

@@ -116,18 +116,30 @@ void WebsitesStrip::openNeighbour(Direction direction)
     }
     DbManager* store = m_host->library();
     const int count = store ? store->getLumoRecordsCount(table) : 0;
+    // The saved session is a bookmark that no row shows: the strip steps over it as if it
+    // were not there, and never opens its stale addresses.
+    const bool holdsSession = count > 0 && table == std::string(library::tableName(LibraryTable::Bookmarks))
+        && store->getLumoRecordWithTitle_tableName(kLastSessionTitle, table).title;
+    auto isSession = [&](int position) {
+        return holdsSession && store->getLumoRecordAt_tableName(position, table).title == std::optional<std::string>(kLastSessionTitle);
+    };
     if (direction == Direction::Previous) {
         if (m_position < 0)
             m_position = count - 1;
         if (m_position < 0)
             m_position = 0;
     } else {
-        if (count == 1)
+        if (count - (holdsSession ? 1 : 0) == 1)
             return;
         if (m_position > count - 1)
             m_position = 0;
     }
     if (count == 0)
+        return;
+    const int stride = direction == Direction::Previous ? -1 : 1;
+    for (int tries = 0; tries < count && isSession(m_position); ++tries)
+        m_position = ((m_position + stride) % count + count) % count;
+    if (isSession(m_position))
         return;
     showIcon(m_position, table);
     m_host->openRecordInPaneOne(m_position, type);

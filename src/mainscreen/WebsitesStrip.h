@@ -51,13 +51,13 @@ public:
     void previousWebsites();
     void nextWebsites();
     // The place in its table of the record the last step opened.
-    int position() const { return m_position; }
+    int previousNextWebsitesIdx() const { return m_position; }
 
     // The record's icon rising from the bottom edge, gone after a few seconds or with the
     // next one.
     void showIcon(int orderIndex, const std::string& table);
     void removeIcon();
-    bool isIconShown() const { return m_previewIcon != nullptr; }
+    const std::shared_ptr<platform::View>& previewIconView() const { return m_previewIcon; }
 
 private:
     enum class Direction { Previous, Next };

@@ -6,9 +6,9 @@
 
 #include "browser/FindOnPage.h"
 #include "browser/LookUps.h"
-#include "browser/PageGestures.h"
 #include "browser/PaneControls.h"
 #include "library/LibrarySchema.h"
+#include "mainscreen/PageGestures.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -16,6 +16,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
@@ -38,7 +39,7 @@ public:
     explicit ScreenForFinding(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -109,11 +110,13 @@ void LumorandeViewController::showFindOnPage()
         bar->setHidden(false);
     if (field)
         field->becomeFirstResponder();
-    bool landscape = screenWindow().isLandscape();
+    if (!KeyboardNotifications::takesScreenRoom() && findOnPage().placeBarUnderPage(webPanes().currentLumorandeViewId()))
+        return;
+    bool landscape = screenWindow().isOrientationLandscape();
     // The current pane rises to the top of the room the open document leaves, its page
     // reaching down to the find bar. Panes stacked above it stay where they are: raised
     // with it they would cover it. Every pane's place is kept for the search's end.
-    const int current = webPanes().currentPaneNumber();
+    const int current = webPanes().currentLumorandeViewId();
     const double pageHeight = landscape ? 266 : 608;
     // Where the document leaves too little room above the find bar, the page covers it.
     const double top = pageHeight - arrangementTop() >= 150 ? arrangementTop() : 0;
@@ -184,9 +187,9 @@ public:
     std::shared_ptr<View> mainToolBar() override { return m_c.toolBarSlides().mainToolBar(); }
     std::shared_ptr<View> panesToolBar() override { return m_c.webPanes().views().browsersMainToolbar; }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
-    bool isLandscapeLeft() const override { return m_c.screenWindow().isLandscapeLeft(); }
-    bool isUpsideDown() const override { return m_c.screenWindow().isUpsideDown(); }
+    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
+    bool isLandscapeLeft() const override { return m_c.screenWindow().isOrientationLandscapeLeft(); }
+    bool isUpsideDown() const override { return m_c.screenWindow().isOrientationUpDown(); }
 
     Halo& halo() override { return m_c.halo(); }
     Launcher& launcher() override { return m_c.launcher(); }
@@ -194,7 +197,7 @@ public:
     ReadingList& readingList() override { return m_c.readingList(); }
     void pauseReadAloud() override { m_c.pauseTTS(); }
     bool isEditingMail() const override { return m_c.sharing().isEditingMail(); }
-    bool isAboutPanelVisible() const override { return m_c.halo().isAboutScreenShown(); }
+    bool isAboutPanelVisible() const override { return m_c.halo().isAboutLumorandeViewVisible(); }
     void closeAboutPanel() override
     {
         m_c.halo().closeAboutScreen();
@@ -214,8 +217,8 @@ public:
             m_c.urlBar().addressField()->resignFirstResponder();
     }
 
-    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentPaneNumber(pane); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     PaneState* pane(int number) override { return m_c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return m_c.paneNumberOf(webView); }
     void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
@@ -236,9 +239,7 @@ public:
     {
         if (!m_c.documentEditor().counterLabel() || !m_c.documentEditor().textView())
             return;
-        std::string text = m_c.documentEditor().textView()->text();
-        m_c.documentEditor().counterLabel()->setText(format("chars: %d words: %d lines: %d", static_cast<int>(text::utf16Length(text)),
-            static_cast<int>(LumorandeViewController::wordCountForString(text)), m_c.linesCountForString(text)));
+        m_c.documentEditor().counterLabel()->setText(m_c.counterText(m_c.documentEditor().textView()->text()));
     }
     void showSelectionCounts(const std::string& selection) override
     {
@@ -276,8 +277,8 @@ public:
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
     }
-    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentPaneNumber(pane); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
     void showPaneIfHidden(int number) override
     {
         PaneState& target = *m_c.pane(number);
@@ -289,6 +290,7 @@ public:
     {
         PaneState& pane = *m_c.pane(number);
         browser::setHidden(pane.webStop, false);
+        m_c.webPanes().hideBrowserButtons(number);
         if (pane.activityInd)
             pane.activityInd->startAnimating();
         browser::setNetworkActivity(true);
@@ -505,7 +507,7 @@ public:
     explicit ScreenForReading(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(""); }
     void notify(const std::string& title, const std::string& text, double seconds) override
@@ -517,7 +519,7 @@ public:
         if (c.documentEditor().isEditing())
             c.hideKeyboard();
     }
-    bool isDocumentMaximized() const override { return c.documentEditor().isMaximized(); }
+    bool isDocumentMaximized() const override { return c.documentEditor().isscribelMaximized(); }
     long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }
     std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
 

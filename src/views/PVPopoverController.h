@@ -9,8 +9,8 @@
 // (not visible, view still there) -> hidden. A new presentation first takes the shown
 // popover away without animation. Main thread only.
 
-#include "mainscreen/PVPopoverContainerView.h"
-#include "mainscreen/PVTouchableView.h"
+#include "views/PVPopoverContainerView.h"
+#include "views/PVTouchableView.h"
 
 #include "platform/graphics/Geometry.h"
 

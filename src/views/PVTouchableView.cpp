@@ -1,4 +1,4 @@
-#include "mainscreen/PVTouchableView.h"
+#include "views/PVTouchableView.h"
 
 using namespace platform;
 

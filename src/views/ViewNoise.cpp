@@ -1,6 +1,6 @@
-#include "mainscreen/ViewNoise.h"
+#include "views/ViewNoise.h"
 
-#include "mainscreen/NoiseLayer.h"
+#include "views/NoiseLayer.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"

@@ -53,7 +53,7 @@ public:
     {
         c.popupToastNotification_desc_displaytime(title, text, seconds);
     }
-    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     unsigned memoryAvailable() const override { return LumorandeViewController::memoryAvailable(); }
     std::weak_ptr<WebViewDelegate> webViewDelegate() override { return browser::webDelegate(c); }
 
@@ -299,10 +299,10 @@ public:
     explicit ControllerLayoutHost(LumorandeViewController& controller) : m_c(controller) { }
 
     PaneState* pane(int number) override { return m_c.pane(number); }
-    int currentPane() const override { return m_c.webPanes().currentPaneNumber(); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
 
     std::shared_ptr<View> documentWindow() override { return m_c.documentEditor().documentWindow(); }
     bool isDocumentEditing() const override { return m_c.documentEditor().isEditing(); }
@@ -426,16 +426,16 @@ public:
     explicit ScreenForURLBar(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     ReadingList& readingList() override { return c.readingList(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return c.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
     void beginAddressTyping() override
     {
         c.launcher().setTypingInField(true);
-        if (c.launcher().isVisible())
+        if (c.launcher().isLauncherVisible())
             c.hideLauncher(true);
         c.showCortain();
     }
@@ -444,7 +444,7 @@ public:
         c.hideCortain();
         c.launcher().setTypingInField(false);
     }
-    void leaveOfflinePage() override { c.loadFilter().setShowingOfflineCopy(false); }
+    void leaveOfflinePage() override { c.loadFilter().setOfflineHTML(false); }
     void closePaneFindBar(int number) override
     {
         c.closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
@@ -534,7 +534,7 @@ static void restoreScreenAfterTyping(LumorandeViewController& c)
 static void beginLauncherSearch(LumorandeViewController& c)
 {
     c.launcher().setTypingInField(false);
-    c.launcher().setSearching(true);
+    c.launcher().setLauncherSearching(true);
     c.moveUpLauncherSearchResults();
     for (auto* row : { &c.launcher().views().bookmarksScrollView, &c.launcher().views().readLaterScrollView,
              &c.launcher().views().RSSScrollView, &c.launcher().views().scribelsScrollView, &c.launcher().views().topScrollView })
@@ -547,7 +547,7 @@ static void beginLauncherSearch(LumorandeViewController& c)
 std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
 {
     launcher().setTypingInField(false);
-    loadFilter().setShowingOfflineCopy(false);
+    loadFilter().setOfflineHTML(false);
     urlBar().noteReturnKey();
 
     std::string typed = text::trimWhitespaceAndNewlines(field.text());
@@ -570,8 +570,8 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     if (isLauncherSearch)
         return true;
     if (findOnPage().isSharedField(field)) {
-        findOnPage().cancelTyped(webPanes().currentPaneNumber(), field.text());
-        findOnPage_keywords(webPanes().currentPaneNumber(), field.text());
+        findOnPage().cancelTyped(webPanes().currentLumorandeViewId(), field.text());
+        findOnPage_keywords(webPanes().currentLumorandeViewId(), field.text());
         return true;
     }
     if (findOnPage().paneOfField(field)) {
@@ -580,7 +580,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     }
 
     const bool isURLBar = urlBar().addressField().get() == &field;
-    const int number = webPanes().currentPaneNumber();
+    const int number = webPanes().currentLumorandeViewId();
     if (isURLBar && field.isFirstResponder() && pane(number)) {
         if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
             return true;
@@ -713,7 +713,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
         if (isIn(field, launcher().views().topScrollView))
             return;
         const bool bigRow = isIn(field, launcher().views().bookmarksScrollView) || isIn(field, launcher().views().scribelsScrollView);
-        if (!bigRow || !launcher().isMaximized())
+        if (!bigRow || !launcher().isLauncherMaximized())
             moveUpLauncherWithKeyboard();
         return;
     }
@@ -789,7 +789,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
             field.setText(state->webView->request()->url().absoluteString());
         readingList().setRSSActivated(own, false);
         if (own == 1)
-            webPanes().setCurrentPaneNumber(1);
+            webPanes().setCurrentLumorandeViewId(1);
     } else if (&field == documentEditor().titleField().get()) {
         field.resignFirstResponder();
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
@@ -804,7 +804,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
 {
     if (findOnPage().isSharedField(field)) {
-        findOnPage_keywords(webPanes().currentPaneNumber(), "");
+        findOnPage_keywords(webPanes().currentLumorandeViewId(), "");
         halo().clearSelectedWebText();
         return true;
     }

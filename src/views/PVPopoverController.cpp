@@ -1,6 +1,6 @@
-#include "mainscreen/PVPopoverController.h"
+#include "views/PVPopoverController.h"
 
-#include "mainscreen/PVPopoverBarButtonItem.h"
+#include "views/PVPopoverBarButtonItem.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"

@@ -1,4 +1,4 @@
-#include "browser/PageGestures.h"
+#include "mainscreen/PageGestures.h"
 
 #include "browser/CommandSheet.h"
 #include "browser/PaneState.h"
@@ -168,7 +168,7 @@ std::optional<PageGestures::ElementsFound> PageGestures::probePageElements(WebVi
         tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X + dx, Y + dy));
         platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(i + 2), tags));
     }
-    m_host->halo().setSelectedWebTags(tags);
+    m_host->halo().setSelectedWebTagsString(tags);
 
     // An answer of "::" holds no entry: the menu opens with no link and no image.
     if (tags != "::") {
@@ -215,7 +215,7 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
 {
     Halo& halo = m_host->halo();
     Launcher& launcher = m_host->launcher();
-    if (halo.isMenuVisible() || launcher.isTypingInField() || launcher.isVisible())
+    if (halo.isMenuVisible() || launcher.isTypingInField() || launcher.isLauncherVisible())
         return;
     if (isAvatarDragged())
         return;
@@ -231,11 +231,11 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
 
     halo.setContextualSheetVisible(true);
     halo.setMenuVisible(true);
-    if (!halo.menu())
+    if (!halo.haloMenuVC())
         return;
     auto screen = m_host->mainView();
     if (screen)
-        screen->addSubview(halo.menu()->view());
+        screen->addSubview(halo.haloMenuVC()->view());
     Point at = panePoint;
     if (!m_host->isPad() && screen) {
         Size size = screen->frame().size;
@@ -243,7 +243,8 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
                                               : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
         at = m_locationTap;
     }
-    halo.menu()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, found->hasImage, found->hasPDF, found->isTalkable);
+    halo.haloMenuVC()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(
+        at, found->hasImage, found->hasPDF, found->isTalkable);
 }
 
 void PageGestures::touchDownAt(const Notification& notification)
@@ -255,7 +256,7 @@ void PageGestures::touchDownAt(const Notification& notification)
         m_host->closeAboutPanel();
         return;
     }
-    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isVisible())
+    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isLauncherVisible())
         return;
     auto point = touchPointFrom(notification);
     auto screen = m_host->mainView();
@@ -297,11 +298,11 @@ void PageGestures::selectionMenuRequested()
 bool PageGestures::canPerformAction(const std::string& action)
 {
     Halo& halo = m_host->halo();
-    if (m_host->launcher().isVisible() || halo.isMenuVisible())
+    if (m_host->launcher().isLauncherVisible() || halo.isMenuVisible())
         return false;
     if (m_host->isTypingInScreenField())
         return false;
-    if (action != "talkContextMenu" && action != "lumorandeContextMenu")
+    if (action != "talkContextMenu" && action != "lumorandeContextMenu" && action != "lookUpContextMenu")
         return false;
 
     if (m_host->isEditingDocument()) {
@@ -339,7 +340,7 @@ void PageGestures::twoTaps()
     platform::log("Double tap");
     if (isAvatarDragged())
         return;
-    if (m_host->halo().isDocumentToolbarTouched()) {
+    if (m_host->halo().scribelToolBarTapped()) {
         m_host->showSavedDocuments();
         return;
     }
@@ -351,7 +352,7 @@ void PageGestures::twoTaps()
 void PageGestures::oneTap()
 {
     platform::log("Single tap");
-    if (m_host->launcher().isVisible() || m_host->halo().isMenuVisible() || m_host->launcher().isTypingInField())
+    if (m_host->launcher().isLauncherVisible() || m_host->halo().isMenuVisible() || m_host->launcher().isTypingInField())
         return;
     if (m_host->isTapCurtainShown())
         m_host->hideAddressBar();
@@ -360,7 +361,7 @@ void PageGestures::oneTap()
 void PageGestures::goTopBottom()
 {
     if (isAvatarDragged()) {
-        if (m_host->readAloud().isSpeaking() || m_host->readAloud().isPaused())
+        if (m_host->readAloud().isSpeaking() || m_host->readAloud().isTTSPaused())
             m_host->pauseReadAloud();
         return;
     }
@@ -410,7 +411,7 @@ bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
 void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, WebView& webView)
 {
     Halo& halo = m_host->halo();
-    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isVisible())
+    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isLauncherVisible())
         return;
     const int number = m_host->paneNumberOf(webView);
     if (number == 0 || m_host->readingList().isRSSActivated(number))

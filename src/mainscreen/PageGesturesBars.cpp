@@ -1,7 +1,7 @@
 // PageGestures' swipes and drags on the bars and the panes, the pane bars' animations,
 // the panes' touches waiting for free memory, and what it reads of pages.
 
-#include "browser/PageGestures.h"
+#include "mainscreen/PageGestures.h"
 
 #include "browser/PaneState.h"
 

@@ -10,7 +10,7 @@
 // Only the content rectangle takes touches; the background's margins and the arrow take
 // none, so a touch there falls to whatever lies behind.
 
-#include "mainscreen/PVPopoverContainerViewProperties.h"
+#include "views/PVPopoverContainerViewProperties.h"
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/View.h"

@@ -1,4 +1,4 @@
-#include "mainscreen/PVPopoverBarButtonItem.h"
+#include "views/PVPopoverBarButtonItem.h"
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Toolbar.h"

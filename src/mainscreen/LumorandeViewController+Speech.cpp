@@ -5,6 +5,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PageTranslator.h"
+#include "mainscreen/LumorandeAppDelegate.h"
 #include "speech/DialogSession.h"
 #include "speech/PushToTalk.h"
 
@@ -328,7 +329,7 @@ bool LumorandeViewController::presentVoiceList(const std::shared_ptr<PVPopoverCo
     auto popover = PVPopoverController::initWithContentViewController(list);
     popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(sharedAs<LumorandeViewController>()));
     popover->setContainerViewProperties(improvedContainerViewProperties());
-    popovers().setShown(popover);
+    popovers().setPopoverController(popover);
     popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(anchor, view(), PVPopoverArrowDirectionUp, true);
     if (!popover->view()) {
         // Nothing to choose from (no window to show it in): the curtain must not stay.
@@ -381,6 +382,7 @@ public:
     {
         m_controller.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, kPushToTalkNoticeTime);
     }
+    bool setAudioSessionCategory(std::uint32_t category) override { return LumorandeAppDelegate::setAudioSessionCategory(category); }
 
 private:
     LumorandeViewController& m_controller;

@@ -1,4 +1,4 @@
-#include "mainscreen/PassThroughView.h"
+#include "views/PassThroughView.h"
 
 namespace mainscreen {
 

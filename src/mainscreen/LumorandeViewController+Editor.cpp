@@ -11,6 +11,7 @@
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Sharing.h"
+#include "speech/ReadAloud.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -45,8 +46,8 @@ public:
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
-    bool isLandscape() const override { return m_c.screenWindow().isLandscape(); }
-    bool isSoftKeyboardActive() const override { return m_c.screenWindow().isSoftKeyboardShown(); }
+    bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
+    bool isSoftKeyboardActive() const override { return m_c.screenWindow().isSoftKeyboardActived(); }
     void showNotice(const std::string& text, double seconds) override
     {
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
@@ -61,7 +62,7 @@ public:
     }
     void cancelDelayed(const std::string& selector) override { RunLoop::main()->cancelPrevious(&m_c, selector, Value()); }
 
-    bool maySaveDocument() const override { return !m_c.sessionLifeCycle().isBooting() && !m_c.launcher().isVisible(); }
+    bool maySaveDocument() const override { return !m_c.sessionLifeCycle().bootingLumorande() && !m_c.launcher().isLauncherVisible(); }
     DbManager* documentLibrary() override { return m_c.dbManager.get(); }
     void recordNewDocument() override { m_c.updateLumorandeDB(library::tableName(LibraryTable::Scribels)); }
     void fillPaneFields(LumoItem& record) override
@@ -107,16 +108,16 @@ public:
     std::shared_ptr<View> printAnchor() override { return m_c.webPanes().views().haloBrowserMenu; }
     std::string currentPageTitle() override
     {
-        const PaneState* state = m_c.pane(m_c.webPanes().currentPaneNumber());
+        const PaneState* state = m_c.pane(m_c.webPanes().currentLumorandeViewId());
         return state && state->title ? state->title->text() : std::string();
     }
     std::string currentPageAddress() override
     {
-        const PaneState* state = m_c.pane(m_c.webPanes().currentPaneNumber());
+        const PaneState* state = m_c.pane(m_c.webPanes().currentLumorandeViewId());
         if (!state)
             return {};
         std::string address;
-        if (m_c.readingList().isReaderActivated(m_c.webPanes().currentPaneNumber())) {
+        if (m_c.readingList().isReaderActivated(m_c.webPanes().currentLumorandeViewId())) {
             address = state->currentURL;
         } else if (state->webView) {
             auto request = state->webView->request();
@@ -299,6 +300,12 @@ void LumorandeViewController::previewHTMLScribel()
 {
     m_documentEditor->previewHTMLScribel();
 }
+void LumorandeViewController::previewHTMLScribelKey()
+{
+    auto& readAloud = readAloudFeature();
+    readAloud.setTranslationVoice(readAloud.TTSLang(), "Susan");
+    m_documentEditor->previewHTMLScribel();
+}
 void LumorandeViewController::previewMarkDownHTML_webView(const std::string& text, WebView& webView)
 {
     DocumentEditor::previewMarkDownHTML_webView(text, webView);
@@ -476,11 +483,11 @@ public:
     void showSketchHalo(Point centre) override
     {
         auto& c = m_controller;
-        if (c.halo().isMenuVisible() || !c.halo().menu() || !c.view())
+        if (c.halo().isMenuVisible() || !c.halo().haloMenuVC() || !c.view())
             return;
         c.halo().setMenuVisible(true);
-        c.view()->addSubview(c.halo().menu()->view());
-        c.halo().menu()->displayLumorandeSketchMenu(centre);
+        c.view()->addSubview(c.halo().haloMenuVC()->view());
+        c.halo().haloMenuVC()->displayLumorandeSketchMenu(centre);
     }
 
     std::shared_ptr<Image> sketchPicture(Picture use) override
@@ -506,7 +513,7 @@ public:
         popover.setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(m_controller.sharedAs<LumorandeViewController>()));
     }
 
-    bool isLandscape() const override { return m_controller.screenWindow().isLandscape(); }
+    bool isLandscape() const override { return m_controller.screenWindow().isOrientationLandscape(); }
 
 private:
     LumorandeViewController& m_controller;
@@ -585,7 +592,7 @@ std::shared_ptr<Image> LumorandeViewController::sketchImage(SketchImageUse use)
     auto& rendered = use == SketchImageUse::SaveInPhotos ? root : panes;
     Size rootSize = root->frame().size;
     Size size;
-    if (screenWindow().isLandscape())
+    if (screenWindow().isOrientationLandscape())
         size = isPad() ? Size { rootSize.width, rootSize.height - 236 } : Size { 480, rootSize.height };
     else if (!isPad())
         size = Size { 320, 480 };

@@ -1,4 +1,4 @@
-#include "mainscreen/NoiseLayer.h"
+#include "views/NoiseLayer.h"
 
 #include "platform/foundation/Random.h"
 #include "platform/graphics/BitmapContext.h"

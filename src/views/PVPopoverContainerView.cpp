@@ -1,4 +1,4 @@
-#include "mainscreen/PVPopoverContainerView.h"
+#include "views/PVPopoverContainerView.h"
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Image.h"

@@ -32,8 +32,8 @@ public:
 
     PaneState* pane(int number) override { return c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     std::weak_ptr<WebViewDelegate> webDelegate() override { return browser::webDelegate(c); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void delayedReset(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
@@ -55,7 +55,7 @@ public:
     bool isHaloMenuVisible() const override { return c.halo().isMenuVisible(); }
     bool isEditingMail() const override { return c.sharing().isEditingMail(); }
     bool isTypingInLauncher() const override { return c.launcher().isTypingInField(); }
-    bool isPreviewingDocument() const override { return c.documentEditor().isPreviewing(); }
+    bool isPreviewingDocument() const override { return c.documentEditor().isPreviewingScribel(); }
     void endDocumentPreview() override { c.documentEditor().endPreviewing(); }
     void hideFrontalWhiteCortain() override { c.hideFrontalWhiteCortain(); }
 
@@ -178,8 +178,8 @@ public:
 
     PaneState* pane(int number) override { return c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void contextToolBarAnimation() override { c.contextToolBarAnimation(); }
     void toggleBrowserView(int number) override { c.toggleBrowserView(number); }
@@ -196,6 +196,11 @@ public:
 
     void insertTopSites(int number) override { c.insertHTMLTopVisits(number); }
     void translateAfterClean(int number) override { c.translateAfterClean(number); }
+    void translationFinished(int number) override { c.pageTranslator().tellTranslationFinished(number); }
+    void notify(const std::string& title, const std::string& text, double seconds) override
+    {
+        c.popupToastNotification_desc_displaytime(title, text, seconds);
+    }
     void addCurrentPageToLibrary() override { c.addNewIcon(); }
     void readAloud(int number) override { c.readAloud(number); }
     void startMemoryMonitor() override { c.memoryMonitor().start(); }
@@ -270,8 +275,8 @@ public:
     explicit ScreenForTranslation(LumorandeViewController& controller) : c(controller) { }
 
     PaneState* pane(int number) override { return c.pane(number); }
-    int currentPane() const override { return c.webPanes().currentPaneNumber(); }
-    void setCurrentPane(int number) override { c.webPanes().setCurrentPaneNumber(number); }
+    int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
     bool isDeviceConnected() const override { return c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { c.noNetworkAlert(); }
     void notify(const std::string& title, const std::string& text, double seconds) override
@@ -285,7 +290,6 @@ public:
     }
     std::string documentText() const override { return c.documentEditor().text(); }
     std::string translationLanguage() const override { return lumorandeGlobals().firstTranslationLanguage; }
-    std::string readAloudLanguage() const override { return c.readAloudFeature().TTSLang(); }
     void readAloud(int number) override { c.readAloud(number); }
     void animateLogo(View& logo) override { c.showGoogleLogoAnimation(logo); }
     void openPaneThree() override
@@ -311,8 +315,8 @@ public:
     }
     void translationTargetsLearnt() override
     {
-        if (c.halo().menu())
-            c.halo().menu()->setUnavailableItems(c.halo().unreachableTranslationKeys());
+        if (c.halo().haloMenuVC())
+            c.halo().haloMenuVC()->setUnavailableItems(c.halo().unreachableTranslationKeys());
     }
     void awaitTranslationEnd(int number, int command) override
     {
