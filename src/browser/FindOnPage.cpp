@@ -161,6 +161,39 @@ void FindOnPage::keepPanePlaces()
     }
 }
 
+bool FindOnPage::placeBarUnderPage(int number)
+{
+    PaneState* state = m_host.pane(number);
+    const auto& bar = m_views.searchToolBar;
+    auto screen = bar ? bar->superview() : nullptr;
+    if (!state || !state->webView || !screen || state->webView->isHidden() || (state->browserView && state->browserView->isHidden()))
+        return false;
+    const double height = bar->frame().height();
+    const Rect page = state->webView->convertRectToView(state->webView->bounds(), screen.get()).intersection(screen->bounds());
+    if (page.isEmpty() || page.height() < 2 * height)
+        return false;
+    keepPanePlaces();
+    Rect web = state->webView->frame();
+    web.size.height -= height;
+    state->webView->setFrame(web);
+    auto field = m_views.findOnPage;
+    auto steps = m_views.sharedControl;
+    // Done keeps its place at the right end; the steps end before it.
+    const double stepsMargin = steps ? bar->bounds().width() - steps->frame().maxX() : 0;
+    bar->setFrame(Rect(page.minX(), page.maxY() - height, page.width(), height));
+    // The field keeps its share of the bar; the steps take what is left before Done.
+    if (field && steps) {
+        Rect fieldFrame = field->frame();
+        fieldFrame.size.width = std::round(page.width() * 0.42);
+        field->setFrame(fieldFrame);
+        Rect stepsFrame = steps->frame();
+        stepsFrame.origin.x = fieldFrame.maxX() + 8;
+        stepsFrame.size.width = std::max(0.0, page.width() - stepsMargin - stepsFrame.minX());
+        steps->setFrame(stepsFrame);
+    }
+    return true;
+}
+
 void FindOnPage::findInPane(int number)
 {
     PaneState* state = m_host.pane(number);
@@ -210,6 +243,12 @@ void FindOnPage::hideSearchKeyboard()
         Animation::animate(kFindBarAnimation, [bar, frame] { bar->setFrame(frame); });
     }
     m_previousKeywords.clear();
+}
+
+bool FindOnPage::isOpen() const
+{
+    const auto& bar = m_views.searchToolBar;
+    return bar && !bar->isHidden() && bar->frame().origin.y < kFindBarParkedY;
 }
 
 void FindOnPage::done()

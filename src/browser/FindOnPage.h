@@ -76,6 +76,10 @@ public:
     // Each pane's place (its view's and its page's frames) is kept for the search's end;
     // a place kept already stays.
     void keepPanePlaces();
+    // Without an on-screen keyboard nothing needs to rise: the bar takes the foot of the
+    // pane's page, which gives it that room, and the rest of the screen stays as it is.
+    // False when the pane's page does not show, to place the bar as for a keyboard.
+    bool placeBarUnderPage(int pane);
     // Marks the shared field's text in the pane.
     void findInPane(int pane);
     void reset();
@@ -86,7 +90,11 @@ public:
     void done();
     // The shared bar slides away and the last keywords are forgotten.
     void hideSearchKeyboard();
+    // The shared bar is up over the panes (not parked below the screen).
+    bool isOpen() const;
     void forgetKeywords();
+    // The words searched for last, which the next search in the same words continues.
+    const std::string& previousKeywords() const { return m_previousKeywords; }
 
     // The fields' delegate, which routes their editing back here.
     void connectFields(const std::weak_ptr<platform::TextFieldDelegate>& delegate);

@@ -78,6 +78,30 @@ double PaneLayout::availableHeight() const
     return main->frame().size.height;
 }
 
+double PaneLayout::restingTopOfPane3(bool pad, bool landscape, double areaHeight)
+{
+    if (pad && !landscape)
+        return 400;
+    // Half the area and two bars for the page, under pane 3's own bar and above the bars
+    // of panes 1 and 2 folded at the bottom.
+    double top = std::min(pad ? 400.0 : 220.0, areaHeight / 2 - 4 * kLayoutBarHeight);
+    // Not across the document's own bar: under it, or over the whole document.
+    if (top < kLayoutBarHeight)
+        top = top >= kLayoutBarHeight / 2 ? kLayoutBarHeight : 0;
+    return top;
+}
+
+double PaneLayout::areaHeight() const
+{
+    const auto& root = m_views.browsersRootView;
+    return root ? root->bounds().size.height : std::max(0.0, availableHeight() - kLayoutBarHeight);
+}
+
+double PaneLayout::restingTop() const
+{
+    return restingTopOfPane3(m_host.isPad(), m_host.isLandscape(), areaHeight());
+}
+
 double PaneLayout::arrangementTop() const
 {
     // The document lies under the panes; it shows above pane 3's resting top edge, which
@@ -86,9 +110,8 @@ double PaneLayout::arrangementTop() const
     const auto& root = m_views.browsersRootView;
     if (!document || !root || document->isHidden() || m_host.isDocumentFullScreen())
         return 0;
-    const double restingTop = m_host.isPad() ? 400 : 220;
     const double documentBottom = document->convertRectToView(document->bounds(), root.get()).maxY();
-    return std::clamp(documentBottom, 0.0, restingTop);
+    return std::clamp(documentBottom, 0.0, restingTop());
 }
 
 // The screen's width: the device's, or more in a wide window.
@@ -127,6 +150,7 @@ void PaneLayout::bringPaneIntoSight(int number)
         if (page)
             page->setFrame(Rect(0, kLayoutBarHeight, frame.size.width, std::max(0.0, rootHeight - target - kLayoutBarHeight)));
     });
+    fitPages();
     m_host.resizeTextEditor();
 }
 
@@ -214,7 +238,7 @@ void PaneLayout::openPane(int number)
         showPaneView(state.minimizeBrowserView);
         hidePaneView(state.maximizeBrowserView);
         auto sheet = state.browserView;
-        double top = m_host.isPad() ? 400 : 220;
+        double top = restingTop();
         Animation::animate(0.5, 0, AnimationOptionCurveEaseInOut, [sheet, top] { browser::setY(sheet, top); });
         showPaneView(state.webView);
         showPaneView(state.barbkg);
@@ -226,6 +250,7 @@ void PaneLayout::openPane(int number)
     if (number != 3 && state.isLoadingTopPage)
         m_host.insertHTMLTopVisits(number);
     resizeWebViews();
+    fitPages();
 }
 
 void PaneLayout::hideBrowserView(const std::string& argument)
@@ -267,6 +292,7 @@ void PaneLayout::hideBrowserView(const std::string& argument)
             hidePaneView(m_host.pane(n)->addTabButton);
         }
     }
+    fitPages();
     m_host.resizeTextEditor();
 }
 
@@ -309,11 +335,11 @@ void PaneLayout::startTriView(bool landscape)
     showPaneView(third.titleBkgTriView);
     showPaneView(second.titleBkgTriView);
 
-    // The arrangement fills the panes' area below the open document: its frames are
-    // pressed into the room between the document and pane 1's lower edge.
-    const double top = arrangementTop();
+    // The arrangement takes the whole panes' area, over the document (its way back gives
+    // the document back): its frames are stretched to the area's height.
+    const double top = 0;
     const double bottom = landscape ? 701 : 958;
-    const double scale = (bottom - top) / bottom;
+    const double scale = std::max(0.5, areaHeight() / bottom);
     // The arrangement's frames are the device's; a wider screen spreads them across.
     const double across = screenWidth(landscape) / (landscape ? 1024.0 : 768.0);
     auto below = [top, scale, across](Rect frame) {
@@ -323,15 +349,14 @@ void PaneLayout::startTriView(bool landscape)
         if (view)
             view->setFrame(below(frame));
     };
-    const auto& root = m_views.browsersRootView;
+    // The panes' area keeps its height: taller than the screen, it would carry pane 1's
+    // page below the window's edge.
     Animation::animate(kLayoutTriViewDuration, [&] {
-        if (landscape && root) {
-            Rect frame = root->frame();
-            frame.size.height = 1024;
-            root->setFrame(frame);
-        }
-        setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
-        setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        // Panes 3 and 2 meet in the middle and reach the top: with their titles on their
+        // bars, no strip or gap is left where the document would show through.
+        const double half = landscape ? 512 : 384;
+        setFrame(third.browserView, landscape ? Rect(0, 0, half, 450) : Rect(0, 0, half, 551));
+        setFrame(second.browserView, landscape ? Rect(half, 0, half, 450) : Rect(half, 0, half, 551));
         setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
         if (first.webView) {
             Rect frame = first.webView->frame();
@@ -342,8 +367,8 @@ void PaneLayout::startTriView(bool landscape)
         for (PaneState* state : { &second, &third }) {
             if (!state->webView)
                 continue;
-            double x = landscape ? 0 : state->webView->frame().origin.x;
-            double width = (landscape ? 506 : 380) * across;
+            double x = 0;
+            double width = (landscape ? 512 : 384) * across;
             double height = (landscape ? 380 : 480) * scale;
             state->webView->setFrame(Rect(x, 44, width, height));
         }
@@ -354,19 +379,41 @@ void PaneLayout::startTriView(bool landscape)
         Rect frame = title->frame();
         title->setFrame(Rect(x * across, y, width * across, frame.size.height));
     };
-    // The narrow panes' addresses stay inside them, under their titles.
+    // The narrow panes' titles and addresses stay on their bars, between its buttons: a
+    // title above its pane would float over what lies behind.
     for (PaneState* state : { &second, &third })
-        placeNarrowPaneAddress(*state, (landscape ? 50 : 20) * across, (landscape ? 380 : 360) * across);
-    if (landscape) {
-        placeTitle(third.title, 50, -33, 380);
-        placeTitle(second.title, 50, -33, 380);
-    } else {
-        placeTitle(third.title, 20, -33, 360);
-        placeTitle(second.title, 20, -33, 360);
-        if (first.title) {
-            Rect frame = first.title->frame();
-            placeTitle(first.title, 244, frame.origin.y, 280);
-        }
+        placeNarrowPaneTitle(*state);
+    if (!landscape && first.title) {
+        Rect frame = first.title->frame();
+        placeTitle(first.title, 244, frame.origin.y, 280);
+    }
+    fitPages();
+}
+
+void PaneLayout::placeNarrowPaneTitle(PaneState& state)
+{
+    if (!state.toolBar || !state.browserView)
+        return;
+    const double width = state.browserView->frame().size.width;
+    double left = 0, right = width;
+    for (const auto& view : state.toolBar->subviews()) {
+        if (!dynamic_cast<Button*>(view.get()) || view->isHidden())
+            continue;
+        const Rect frame = view->frame();
+        if (frame.midX() < width / 2)
+            left = std::max(left, frame.maxX());
+        else
+            right = std::min(right, frame.minX());
+    }
+    const double x = left + 4, room = std::max(0.0, right - left - 8);
+    if (state.title) {
+        Rect frame = state.title->frame();
+        state.title->setFrame(Rect(x, 1, room, frame.size.height));
+    }
+    placeNarrowPaneAddress(state, x, room);
+    if (state.titleBkgTriView) {
+        Rect frame = state.titleBkgTriView->frame();
+        state.titleBkgTriView->setFrame(Rect(std::max(0.0, x - 4), frame.origin.y, std::min(room + 8, width), frame.size.height));
     }
 }
 
@@ -404,8 +451,8 @@ void PaneLayout::endTriView(bool landscape)
     };
     Animation::animate(kLayoutTriViewDuration, [&] {
         widen(m_views.browsersRootView, std::nullopt, std::nullopt);
-        // Pane 3 goes back to the top of the room the open document leaves.
-        widen(third.browserView, std::nullopt, arrangementTop());
+        // Pane 3 goes back where it was, under the document it left in sight.
+        widen(third.browserView, std::nullopt, third.previousBrowserFrame.origin.y);
         widen(second.browserView, 0.0, std::nullopt);
         widen(first.browserView, std::nullopt, std::nullopt);
         widen(second.webView, 0.0, std::nullopt);
@@ -423,6 +470,14 @@ void PaneLayout::endTriView(bool landscape)
         if (n >= 2)
             placeNarrowPaneAddress(*m_host.pane(n), x, titleWidth);
     }
+    for (PaneState* state : { &second, &third }) {
+        if (state->titleBkgTriView && state->title) {
+            const Rect title = state->title->frame();
+            Rect frame = state->titleBkgTriView->frame();
+            state->titleBkgTriView->setFrame(Rect(title.minX() - 6, frame.origin.y, title.width() + 12, frame.size.height));
+        }
+    }
+    fitPages();
 }
 
 void PaneLayout::contextToolBarAnimation()
@@ -480,27 +535,60 @@ void PaneLayout::contextToolBarAnimation()
             showPaneView(first.barbkg);
     }
     Animation::commitAnimations();
+    fitPages();
 
     m_host.runAfterDelay(kLayoutResizeAfterSplit, "resizeWebViews", Value(), [this] { resizeWebViews(); });
 }
 
 void PaneLayout::showBrowser3()
 {
-    const double H = availableHeight();
-    const bool landscape = m_host.isLandscape();
-    const double firstTop = landscape ? 704 : H - kLayoutBarHeight;
-    // Pane 3 begins below the open document; pane 2 halves the room left under it.
-    const double top = arrangementTop();
-    double secondTop = top > 0 ? top + (firstTop - top) * 0.5 : (H - kLayoutBarHeight) * 0.5;
+    // Pressed again while the panes lie in halves: they go back where they were.
+    if (m_topsBeforeHalves) {
+        const auto now = paneOrigins();
+        bool unchanged = true;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            unchanged = unchanged && std::abs(now[i] - m_halvesTops[i]) < 1;
+        const auto before = *m_topsBeforeHalves;
+        m_topsBeforeHalves.reset();
+        if (unchanged && !m_triViewActive) {
+            Animation::beginAnimations();
+            Animation::setAnimationDuration(kLayoutSplitDuration);
+            Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+            setPaneOrigins(before);
+            Animation::commitAnimations();
+            fitPages();
+            m_host.resizeTextEditor();
+            return;
+        }
+    }
+    // From the three panes, the panes first take their full width again.
+    if (m_triViewActive)
+        toggleTriView();
+    const std::array<double, 3> before = paneOrigins();
+    // Our panes' area begins under the main tool bar: its bottom is pane 1's bar's.
+    const double bottom = areaHeight();
+    const double firstTop = bottom - kLayoutBarHeight;
+    double secondTop = firstTop * 0.5;
     if (m_host.isDocumentEditing())
-        secondTop = landscape ? 660 : H - 2 * kLayoutBarHeight;
+        secondTop = bottom - 2 * kLayoutBarHeight;
     Animation::beginAnimations();
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);
-    browser::setY(m_host.pane(3)->browserView, top);
+    browser::setY(m_host.pane(3)->browserView, 0);
     browser::setY(m_host.pane(2)->browserView, secondTop);
     browser::setY(m_host.pane(1)->browserView, firstTop);
     Animation::commitAnimations();
+    // Pane 2's half shows its page, folded until now.
+    for (int n : { 3, 2 }) {
+        if (PaneState& state = *m_host.pane(n); isSheetOpen(state)) {
+            showPaneView(state.webView);
+            showPaneView(state.barbkg);
+        }
+    }
+    fitPages();
+    m_host.resizeTextEditor();
+    m_halvesTops = paneOrigins();
+    m_topsBeforeHalves = before;
 }
 
 void PaneLayout::showBrowsers()
@@ -531,14 +619,19 @@ void PaneLayout::dragBrowsersView(Point point)
             if (y + kLayoutBarHeight >= limit)
                 browser::setY(third.browserView, limit - kLayoutBarHeight);
         }
+        fitPages();
     }
     Animation::setAnimationsEnabled(true);
 }
 
 void PaneLayout::resizeWebViews()
 {
-    if (m_host.isDocumentEditing() || m_host.isDocumentFullScreen())
+    if (m_host.isDocumentFullScreen())
         return;
+    if (m_host.isDocumentEditing()) {
+        fitPages();
+        return;
+    }
     PaneState& third = *m_host.pane(3);
     if (!third.webView)
         return;
@@ -547,6 +640,7 @@ void PaneLayout::resizeWebViews()
     if (m_host.isPad() || !m_host.isTypingInField()) {
         frame.size.height = availableHeight() - kLayoutBarHeight - top;
         third.webView->setFrame(frame);
+        fitPages();
         return;
     }
     auto main = m_host.mainView();
@@ -559,6 +653,41 @@ void PaneLayout::resizeWebViews()
     // The frame is in turned coordinates (see availableHeight).
     frame.size.height = mainFrame.size.height - (m_host.isLandscape() ? 494 : 406) - top;
     third.webView->setFrame(frame);
+}
+
+void PaneLayout::fitPages()
+{
+    const double bottom = areaHeight();
+    if (bottom <= 0)
+        return;
+    for (int n = 1; n <= 3; ++n) {
+        PaneState& state = *m_host.pane(n);
+        if (!isSheetOpen(state))
+            continue;
+        Rect sheet = state.browserView->frame();
+        // A stacked sheet reaches the area's bottom, wherever its top edge went.
+        if (!m_triViewActive && sheet.minY() < bottom) {
+            sheet.size.height = bottom - sheet.minY();
+            state.browserView->setFrame(sheet);
+        }
+        // The panes above this one (pane 1 lies over pane 2, which lies over pane 3) cover
+        // its sheet from their top edges down.
+        double end = std::min(bottom, sheet.maxY());
+        for (int above = 1; above < n; ++above) {
+            PaneState& other = *m_host.pane(above);
+            if (!isSheetOpen(other))
+                continue;
+            const Rect cover = other.browserView->frame();
+            const bool across = cover.minX() < sheet.maxX() - 1 && cover.maxX() > sheet.minX() + 1;
+            if (across && cover.minY() > sheet.minY())
+                end = std::min(end, cover.minY());
+        }
+        if (!state.webView)
+            continue;
+        Rect page = state.webView->frame();
+        page.size.height = std::max(0.0, end - sheet.minY() - page.minY());
+        state.webView->setFrame(page);
+    }
 }
 
 std::array<double, 3> PaneLayout::paneOrigins()

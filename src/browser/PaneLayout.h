@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct PaneState;
@@ -80,11 +81,19 @@ public:
     // ---- What a person sees ----
     // The three panes lie side by side (tablet).
     bool isTriViewActive() const { return m_triViewActive; }
+    // The panes keep fixed places while the tri-view is on.
+    bool fixedBrowsersViewMode() const { return m_triViewActive; }
+    // Panes 2 and 3's web views were put into their panes by the first tri-view.
+    bool w1w2Visible() const { return m_webViewsInSheets; }
     // The height the panes may take: the main view's frame height.
     double availableHeight() const;
     // Where an arrangement of the panes may begin (in the panes' area) so that the open
     // document above them stays in sight: 0 when no document shows.
     double arrangementTop() const;
+    // Where pane 3 rests under the document in an area `areaHeight` high. The tablet's
+    // upright screen keeps its place at 400; a landscape screen and the phone are too short
+    // for that, and the pane rests higher, so that its page takes half the screen.
+    static double restingTopOfPane3(bool pad, bool landscape, double areaHeight);
 
     // ---- Showing, hiding and arranging ----
     // Opens a closed pane with its bar, or closes an open one: the controls go at once,
@@ -95,7 +104,8 @@ public:
     void toggleTriView();
     // The split that opens the current pane's neighbour before a result loads there.
     void contextToolBarAnimation();
-    // Pane 3 below the open document, pane 2 halving the room under it, pane 1 at the bottom.
+    // Pane 3 at the top, pane 2 halving the area with it, pane 1 folded to its bar at the
+    // bottom; pressed again while they lie so, the panes go back where they were.
     void showBrowser3();
     void showBrowsers();
     // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
@@ -103,7 +113,9 @@ public:
     void bringPaneIntoSight(int pane);
     // Pane 3's top edge follows a drag of its bar to `point`.
     void dragBrowsersView(platform::Point point);
-    // Pane 3's web view fills its pane down to the bottom of the area.
+    // Pane 3's web view fills its pane down to the bottom of the area; every page then
+    // ends where the next pane's bar lies over its sheet, so that its last line can be
+    // scrolled into sight.
     void resizeWebViews();
 
     // ---- The layout for a picture of one pane ----
@@ -120,10 +132,21 @@ private:
     void endTriView(bool landscape);
     void openPane(int number);
     void closePane(int number);
+    double areaHeight() const;
+    double restingTop() const;
+    // Each open pane's page down to the top of the pane lying over its sheet (or the
+    // area's bottom); the stacked sheets reach the area's bottom.
+    void fitPages();
+    // A narrow pane's title and address between the buttons of its bar.
+    void placeNarrowPaneTitle(PaneState& state);
 
     PaneLayoutHost& m_host;
     Views m_views;
     bool m_triViewActive { false };
     // Panes 2 and 3's web views were put back into their sheets for the first tri-view.
     bool m_webViewsInSheets { false };
+    // The panes' tops before the half-and-half arrangement, and the tops it gave them, so
+    // that pressing it again gives the panes back.
+    std::optional<std::array<double, 3>> m_topsBeforeHalves;
+    std::array<double, 3> m_halvesTops {};
 };

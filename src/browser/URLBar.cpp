@@ -77,6 +77,12 @@ void URLBar::hideURLKeyboard()
     Animation::animate(kURLBarAnimation, [bar, frame] { bar->setFrame(frame); });
 }
 
+bool URLBar::isOpen() const
+{
+    const auto& bar = m_views.URLToolBar;
+    return bar && !bar->isHidden() && bar->frame().origin.y < kURLBarParkedY;
+}
+
 void URLBar::updateURLTextField()
 {
     const int number = m_host.currentPane();
@@ -110,6 +116,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     if (!current)
         return TypedText::Loaded;
     PaneState& state = *current;
+    m_editingURLField = false;
     hideURLKeyboard();
     if (state.URLSearchInput)
         state.URLSearchInput->setText(typed);

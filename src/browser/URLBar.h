@@ -79,6 +79,8 @@ public:
     // The bar slides up over the current pane's address, all of it selected, and away.
     void showNewURLBar();
     void hideURLKeyboard();
+    // The bar is up over the panes (not parked below the screen).
+    bool isOpen() const;
     // The address field shows the current pane's address, unless it is being typed into.
     void updateURLTextField();
     // Return in the address field: the typed text loads in the current pane, or is
@@ -97,9 +99,15 @@ public:
     // forgets it.
     void noteReturnKey() { m_returnKeyPressed = true; }
     bool takeReturnKeyPressed();
+    bool returnKeyPressed() const { return m_returnKeyPressed; }
+    // A search in the URL bar began: the bar is being edited until a load starts from it.
+    // Nothing sends it yet.
+    void main_newURL_Search_Begin() { m_editingURLField = true; }
+    bool editingURLField() const { return m_editingURLField; }
 
 private:
     URLBarHost& m_host;
     Views m_views;
     bool m_returnKeyPressed { false };
+    bool m_editingURLField { false };
 };

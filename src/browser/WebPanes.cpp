@@ -21,6 +21,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/CookieJar.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -171,6 +173,7 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
     web->setUserInteractionEnabled(true);
     web->setDelegate(m_host.webViewDelegate());
     web->setDocumentScripts(pageScripts());
+    setAccessibleName(*web, "Pane " + std::to_string(number));
     state->webView = web;
 
     prepareUIWebViews();
@@ -237,13 +240,13 @@ const char* WebPanes::desktopUserAgent()
            "Safari/533.20.27";
 }
 
+// The identity of the device the panes run on. Here that is the desktop itself, whose
+// identity is the platform's own agent, the one the panes send from the start: going back
+// to it after the translation page keeps the session on one agent, where an old tablet's
+// would have sites serve their old mobile pages for the rest of the session.
 std::string WebPanes::deviceUserAgent()
 {
-    const char* device = isPadIdiom()
-        ? "Mozilla/5.0 (iPad; U; CPU OS 3_2 like Mac OS X; en-us) AppleWebKit/531.21.10 (KHTML, like Gecko) Version/4.0.4 Mobile/7B334b "
-          "Safari/531.21.10"
-        : "Mozilla/5.0 (iPhone; U; CPU like Mac OS X; en) AppleWebKit/420+ (KHTML, like Gecko) Version/3.0 Mobile/1C25 Safari/419.3";
-    return format("%@ Safari/525.20", device);
+    return WebView::defaultUserAgent();
 }
 
 void WebPanes::activateDesktopAgent()
@@ -280,7 +283,7 @@ void WebPanes::openURLInWindow(const std::string& url)
         m_host.noNetworkAlert();
         return;
     }
-    auto address = net::URL::parse(url);
+    auto address = net::parseWebAddress(url);
     PaneState& third = *pane(3);
     if (!address || !third.webView)
         return;
@@ -294,7 +297,7 @@ void WebPanes::openURLInNewWindow(const std::string& url)
         m_host.noNetworkAlert();
         return;
     }
-    auto address = net::URL::parse(url);
+    auto address = net::parseWebAddress(url);
     if (!address)
         return;
     PaneState& third = *pane(3);
@@ -319,7 +322,7 @@ void WebPanes::openLinkInAnotherPane(const std::string& url)
         m_host.noNetworkAlert();
         return;
     }
-    auto address = net::URL::parse(url);
+    auto address = net::parseWebAddress(url);
     if (!address)
         return;
     PaneState& second = *pane(2);

@@ -12,6 +12,7 @@
 #include "browser/PaneState.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,8 +115,8 @@ public:
     const PaneState* pane(int number) const;
     std::array<PaneState, 3>& panes() { return m_panes; }
     // The pane the shared tool bar acts on.
-    int currentPaneNumber() const { return m_currentPane; }
-    void setCurrentPaneNumber(int number) { m_currentPane = number; }
+    int currentLumorandeViewId() const { return m_currentPane; }
+    void setCurrentLumorandeViewId(int number) { m_currentPane = number; }
     // The pane whose current web view this is; 0 for any other (a retired one).
     int paneNumberOf(const platform::WebView& webView) const;
     // Writes the current pane's number on the tool bar.
@@ -130,7 +131,9 @@ public:
     // The scripts every page of a pane starts with: the bundle's utility script.
     std::vector<std::string> pageScripts() const;
 
-    // User agents and cookies.
+    // User agents and cookies. The panes send one agent for the session, the device's
+    // own; only the page that document translation opens is asked for with the desktop
+    // browser's (activate before it loads, deactivate once it is filled).
     static const char* desktopUserAgent();
     static std::string deviceUserAgent();
     static void activateDesktopAgent();
@@ -162,6 +165,16 @@ public:
     void enableBrowsersMainToolBar();
     void disableBrowsersMainToolBar();
     void updateBrowserBackForwardButtons();
+    // Hooks the panes' tool bars once had: each bar's buttons are shown and updated by the
+    // operations above, the tabs by showSelectedTab, the find bar by FindOnPage, and the
+    // reader runs on the main thread. They stay as the places for that work; nothing sends
+    // them but the look-ups, which hide the target pane's buttons.
+    void showBrowserButtons(int) { }
+    void hideBrowserButtons(int) { }
+    void updateButtons() { }
+    void updateTabs() { }
+    void showSearchToolbar() { }
+    void readerWebsite1_Thread() { }
 
     // The shared tool bar's buttons by role; null where the interface has none.
     enum class ToolBarButton {
@@ -180,8 +193,16 @@ public:
     };
     const std::shared_ptr<platform::Button>& button(ToolBarButton which) const;
 
+    // Whether the pane keeps the page at this place of its history as the answer to a form.
+    bool keepsFormAnswer(int pane, int historyIndex) const;
+
 private:
     void goThroughHistory(int pane, bool forward);
+    // Going back or forward onto a form's answer shows the page kept of it: the form is not
+    // sent again, and never without its contents.
+    // `from` is the place the pane stands at before the step.
+    bool showKeptFormAnswer(int pane, const std::string& entry, int from);
+    void keepFormAnswer(int pane, std::size_t historyIndex, const std::string& entry);
     // Stops the pane's web view without the screen hearing of it.
     void stopQuietly(PaneState& pane);
 
@@ -190,4 +211,10 @@ private:
     Views m_views;
     std::array<PaneState, 3> m_panes;
     int m_currentPane { 0 };
+    // Per pane, the pages that answered a form, by their place in the pane's history.
+    struct FormAnswer {
+        std::string entry;
+        std::string html;
+    };
+    std::array<std::map<std::size_t, FormAnswer>, 3> m_formAnswers;
 };

@@ -153,6 +153,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
     }
     auto& history = state->history;
     const int count = static_cast<int>(history.size());
+    const int from = state->historyIdx;
     if (forward) {
         ++state->historyIdx;
         if (count == 0)
@@ -165,6 +166,8 @@ void WebPanes::goThroughHistory(int number, bool forward)
     if (state->historyIdx >= count)
         return;
     const std::string entry = history[static_cast<std::size_t>(state->historyIdx)];
+    if (showKeptFormAnswer(number, entry, from))
+        return;
     // The New Tab page is made afresh, not read from its folder.
     if (isNewTabPageEntry(entry)) {
         m_host.setReaderActivated(number, false);
@@ -231,7 +234,88 @@ void WebPanes::addCurrentURLToHistory(int number)
         history.resize(static_cast<std::size_t>(state->historyIdx) + 1);
     history.push_back(entry);
     state->historyIdx = static_cast<int>(history.size()) - 1;
+    keepFormAnswer(number, history.size() - 1, entry);
     m_host.historyChanged();
+}
+
+// ---- The answers to forms ----
+
+namespace {
+
+// More than this is no page worth holding in memory for a step back.
+constexpr std::size_t kMostKeptAnswerBytes = 4 * 1024 * 1024;
+constexpr const char* kDoctypeScript = "document.doctype ? '<!DOCTYPE ' + document.doctype.name + '>' : ''";
+constexpr const char* kMarkupScript = "document.documentElement.outerHTML";
+constexpr const char* kKeptAnswerNotice = "This page answered a form. It is shown as it was; the form was not sent again.";
+constexpr const char* kUnkeptAnswerNotice
+    = "This page answered a form and was not kept, so it is not shown again: sending the form again is up to you.";
+
+bool isFormPost(const std::optional<net::URLRequest>& request, const std::string& entry)
+{
+    return request && text::toUpper(request->httpMethod()) == "POST" && request->url().absoluteString() == entry;
+}
+
+}
+
+void WebPanes::keepFormAnswer(int number, std::size_t historyIndex, const std::string& entry)
+{
+    PaneState* state = pane(number);
+    if (!state)
+        return;
+    auto& answers = m_formAnswers[static_cast<std::size_t>(number - 1)];
+    // Whatever was kept at or beyond this place belonged to pages no longer in the history.
+    answers.erase(answers.lower_bound(historyIndex), answers.end());
+    if (!isFormPost(state->lastRequest, entry))
+        return;
+    std::string html;
+    if (state->webView) {
+        html = state->webView->stringByEvaluatingJavaScriptFromString(kMarkupScript);
+        if (!html.empty())
+            html.insert(0, state->webView->stringByEvaluatingJavaScriptFromString(kDoctypeScript));
+    }
+    // An answer too large to keep is remembered as one, without its page.
+    if (html.size() > kMostKeptAnswerBytes)
+        html.clear();
+    answers[historyIndex] = FormAnswer { entry, std::move(html) };
+}
+
+bool WebPanes::keepsFormAnswer(int number, int historyIndex) const
+{
+    if (!pane(number) || historyIndex < 0)
+        return false;
+    const auto& answers = m_formAnswers[static_cast<std::size_t>(number - 1)];
+    auto kept = answers.find(static_cast<std::size_t>(historyIndex));
+    return kept != answers.end() && !kept->second.html.empty();
+}
+
+bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from)
+{
+    PaneState& state = *pane(number);
+    const auto& answers = m_formAnswers[static_cast<std::size_t>(number - 1)];
+    auto kept = answers.find(static_cast<std::size_t>(state.historyIdx));
+    if (kept == answers.end() || kept->second.entry != entry)
+        return false;
+    if (kept->second.html.empty() || !state.webView) {
+        // The pane stays on the page it shows.
+        state.historyIdx = from;
+        m_host.notify(browser::paneNoticeTitle(number), kUnkeptAnswerNotice, 5.0);
+        updateBrowserBackForwardButtons();
+        return true;
+    }
+    platform::log(format(" KEPT FORM ANSWER: %@", entry));
+    state.currentURL = entry;
+    if (state.URLSearchInput)
+        state.URLSearchInput->setText(entry);
+    state.isGoingBack = false;
+    state.isGoingForward = false;
+    m_host.setReaderActivated(number, false);
+    m_host.readingList().setRSSActivated(number, false);
+    showSelectedTab(number);
+    browser::beginLoad(state);
+    state.lastRequest.reset();
+    state.webView->loadHTMLString_baseURL(kept->second.html, net::URL::parse(entry));
+    m_host.notify(browser::paneNoticeTitle(number), kKeptAnswerNotice, 5.0);
+    return true;
 }
 
 void WebPanes::reload_webView(int number)
@@ -421,6 +505,8 @@ void WebPanes::delHistory()
         state.history.clear();
         state.historyIdx = 0;
     }
+    for (auto& answers : m_formAnswers)
+        answers.clear();
     updateBrowserBackForwardButtons();
     m_host.notify("Tellora Alert", "Web Browser History deleted", 5.0);
 }

@@ -48,7 +48,7 @@ struct FindScreen {
             pane(n).webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/page" + std::to_string(n))));
         }
         env.time.advance(5);
-        panes().setCurrentPaneNumber(1);
+        panes().setCurrentLumorandeViewId(1);
     }
 
     WebPanes& panes() const { return main.webPanes(); }
@@ -139,7 +139,7 @@ TEST(FindOnPage, SteppingWrapsWithinTheCount)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         FindScreen screen;
-        screen.panes().setCurrentPaneNumber(2);
+        screen.panes().setCurrentLumorandeViewId(2);
         screen.counts["word"] = c.count;
         screen.finding().search(2, "word");
         std::vector<std::string> shown;
@@ -218,7 +218,7 @@ TEST(FindOnPage, ReturnInTheSharedFieldSearchesTheCurrentPane)
 {
     FindScreen screen;
     auto field = screen.bars().findOnPage;
-    screen.panes().setCurrentPaneNumber(3);
+    screen.panes().setCurrentLumorandeViewId(3);
     screen.counts["needle"] = "5";
     field->setText("  needle ");
     EXPECT_EQ(field->delegate()->textFieldShouldReturn(*field), true);
@@ -260,7 +260,7 @@ TEST(FindOnPage, TheFindBarStartsOnEditingSearchesAfterTypingAndClosesWhenEditin
     auto field = screen.bars().findOnPage;
     auto bar = screen.bars().searchToolBar;
     ASSERT_TRUE(bar->isHidden());
-    screen.panes().setCurrentPaneNumber(2);
+    screen.panes().setCurrentLumorandeViewId(2);
     screen.counts["tide"] = "4";
     screen.counts["tid"] = "5";
 

@@ -72,53 +72,60 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
     screen.pane(1).browserView->setFrame(Rect(0, 300, 768, 200));
     screen.c().paneLayout().toggleBrowserView(1);
     EXPECT_EQ(screen.pane(1).browserView->frame().origin.y, 0);
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 1);
     screen.c().paneLayout().toggleBrowserView(2);
     EXPECT_EQ(screen.pane(2).browserView->frame().origin.y, 0);
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 2);
 }
 
-TEST(PaneLayout, TriViewRestoresTheFramesThenWidensThem)
+TEST(PaneLayout, TriViewTakesTheWholeAreaAndItsEndGivesThePanesBack)
 {
     for (bool landscape : { false, true }) {
         SCOPED_TRACE(landscape);
         PaneScreen screen;
         screen.c().screenWindow().startIn(landscape ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait);
-        // With the document put away the panes take the whole area.
-        screen.c().documentEditor().documentWindow()->setHidden(true);
-        std::array<Rect, 3> before;
-        for (int n = 1; n <= 3; ++n)
-            before[n - 1] = screen.pane(n).browserView->frame();
-        screen.c().paneLayout().toggleTriView();
-        EXPECT_EQ(screen.pane(2).browserView->frame(), landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
-        EXPECT_EQ(screen.pane(1).browserView->frame(), landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
-        screen.c().paneLayout().toggleTriView();
-        double width = landscape ? 1024 : 768;
-        EXPECT_EQ(screen.pane(3).browserView->frame(), Rect(before[2].origin.x, 0, width, before[2].size.height));
-        EXPECT_EQ(screen.pane(2).browserView->frame(), Rect(0, before[1].origin.y, width, before[1].size.height));
-        EXPECT_FALSE(screen.c().paneLayout().isTriViewActive());
-
-        // With the document open the arrangement begins below it, and pane 3 comes back there.
-        screen.c().documentEditor().documentWindow()->setHidden(false);
-        const double top = screen.c().paneLayout().arrangementTop();
-        EXPECT_GT(top, 0);
-        screen.c().paneLayout().toggleTriView();
-        for (int n = 1; n <= 3; ++n)
-            EXPECT_GE(screen.pane(n).browserView->frame().minY(), top) << "pane " << n;
-        screen.c().paneLayout().toggleTriView();
-        EXPECT_EQ(screen.pane(3).browserView->frame().minY(), top);
+        for (bool documentShown : { false, true }) {
+            SCOPED_TRACE(documentShown);
+            // With the document open or put away, the three panes take the whole area.
+            screen.c().documentEditor().documentWindow()->setHidden(!documentShown);
+            std::array<Rect, 3> before;
+            for (int n = 1; n <= 3; ++n)
+                before[n - 1] = screen.pane(n).browserView->frame();
+            const double width = landscape ? 1024 : 768;
+            screen.c().paneLayout().toggleTriView();
+            const Rect third = screen.pane(3).browserView->frame(), second = screen.pane(2).browserView->frame();
+            const Rect first = screen.pane(1).browserView->frame();
+            EXPECT_EQ(third.minY(), 0);
+            EXPECT_EQ(second.minY(), 0);
+            EXPECT_EQ(third.maxX(), second.minX()) << "panes 3 and 2 meet with no gap";
+            EXPECT_EQ(second.maxX(), width);
+            EXPECT_NEAR(first.minY(), third.maxY(), 0.01) << "pane 1 lies under them";
+            EXPECT_EQ(first.width(), width);
+            // Each page ends where its sheet does.
+            for (int n = 1; n <= 3; ++n) {
+                const Rect sheet = screen.pane(n).browserView->frame();
+                EXPECT_LE(screen.pane(n).webView->frame().maxY(), sheet.height() + 0.5) << "pane " << n;
+            }
+            screen.c().paneLayout().toggleTriView();
+            EXPECT_FALSE(screen.c().paneLayout().isTriViewActive());
+            for (int n = 1; n <= 3; ++n) {
+                const Rect after = screen.pane(n).browserView->frame();
+                EXPECT_EQ(after.minY(), before[n - 1].minY()) << "pane " << n << " goes back";
+                EXPECT_EQ(after.width(), width) << "pane " << n;
+            }
+        }
     }
 }
 
 TEST(PaneLayout, DragMovesOnlyPaneThreeAndSplitOpensTheNeighbour)
 {
     PaneScreen screen;
-    screen.c().webPanes().setCurrentPaneNumber(3);
+    screen.c().webPanes().setCurrentLumorandeViewId(3);
     screen.c().paneLayout().dragBrowsersView(Point { 0, 30 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 0);
     screen.c().paneLayout().dragBrowsersView(Point { 0, 300 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
-    screen.c().webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentLumorandeViewId(1);
     screen.c().paneLayout().dragBrowsersView(Point { 0, 500 });
     EXPECT_EQ(screen.pane(3).browserView->frame().origin.y, 256);
     EXPECT_TRUE(Animation::areAnimationsEnabled());
@@ -149,7 +156,7 @@ TEST(PaneNavigation, BackAndForwardKeepTheIndexInsideTheHistory)
     screen.c().webPanes().browserForward(2);
     EXPECT_EQ(second.historyIdx, 1);
     EXPECT_EQ(screen.shownURL(2), "http://two.example/");
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 2);
 
     // Offline, nothing moves.
     screen.c().networkMonitor().setConnected(false);
@@ -200,7 +207,7 @@ TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)
     EXPECT_EQ(screen.shownURL(3), "http://news.example/item");
     EXPECT_EQ(screen.pane(3).currentURL, "http://news.example/item");
     // Feed in pane 2: the item shows in pane 3, which becomes the current tab.
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
 
     screen.c().sendPageCommand("lumorande://RSSitemDetail::link::file:///etc/passwd::browser::1");
     EXPECT_NE(screen.shownURL(2), "file:///etc/passwd");

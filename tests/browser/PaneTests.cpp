@@ -65,7 +65,7 @@ struct MainScreen {
 
     void type(int paneNumber, const std::string& text)
     {
-        c().webPanes().setCurrentPaneNumber(paneNumber);
+        c().webPanes().setCurrentLumorandeViewId(paneNumber);
         c().urlBar().showNewURLBar();
         c().urlBar().addressField()->setText(text);
         c().urlBar().addressField()->pressReturn();
@@ -138,7 +138,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
             c.search ? net::URLRequestCachePolicy::UseProtocolCachePolicy : net::URLRequestCachePolicy::ReturnCacheDataElseLoad);
         EXPECT_EQ(screen.pane(c.pane).currentURL, c.loaded);
         EXPECT_EQ(screen.shownURL(c.pane), c.loaded);
-        EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), c.pane);
+        EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), c.pane);
         EXPECT_TRUE(screen.c().paneLayout().views().browsersRootView->isUserInteractionEnabled());
     }
 }
@@ -176,7 +176,7 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
     EXPECT_EQ(asked, (std::vector<std::string> { "ask 5 lumorande://TopSites no", newTabPage }));
     EXPECT_EQ(screen.web(2)->delegateCalls(), std::vector<std::string> { "ask 5 lumorande://TopSites no" });
     // The page loads there.
-    auto shownIn = screen.web(screen.c().webPanes().currentPaneNumber())->delegateCalls();
+    auto shownIn = screen.web(screen.c().webPanes().currentLumorandeViewId())->delegateCalls();
     ASSERT_FALSE(shownIn.empty());
     EXPECT_EQ(shownIn.front(), newTabPage);
     EXPECT_TRUE(shownIn.back().starts_with("finish ")) << shownIn.back();
@@ -300,7 +300,7 @@ TEST(Panes, HostNotFoundSearchesTheTypedTextButAFramesFailureDoesNot)
     screen.type(1, "nosuchhost");
     screen.env.time.advance(1);
     EXPECT_EQ(screen.shownURL(1), "http://www.google.com/m/search?q=nosuchhost");
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 1);
 
     auto& framed = screen.env.world->page("http://example.org/framed");
     framed.frames = { "http://ads.nosuchhost/banner" };
@@ -376,6 +376,65 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
     EXPECT_EQ(screen.shownURL(3), "http://news.example.org/story");
 }
 
+TEST(Panes, TheAddressLineNamesThePageShownAfterALinkOrAForm)
+{
+    MainScreen screen;
+    screen.env.world->page("http://example.org/start").html = "<html><head><title>Start</title></head></html>";
+    screen.env.world->page("http://other.test/next").html = "<html><head><title>Next</title></head></html>";
+    screen.env.world->page("http://other.test/answer").html = "<html><head><title>Answer</title></head></html>";
+    screen.type(3, "http://example.org/start");
+    auto line = screen.pane(3).URLSearchInput;
+    ASSERT_EQ(line->text(), "http://example.org/start");
+
+    ASSERT_TRUE(screen.web(3)->clickLink("http://other.test/next"));
+    screen.env.time.advance(1);
+    EXPECT_EQ(screen.shownURL(3), "http://other.test/next");
+    EXPECT_EQ(line->text(), "http://other.test/next") << "a followed link";
+
+    ASSERT_TRUE(screen.web(3)->submitForm("/answer", "q=1"));
+    screen.env.time.advance(1);
+    EXPECT_EQ(line->text(), "http://other.test/answer") << "a form's answer";
+
+    // What the person is typing into the line stays theirs.
+    line->becomeFirstResponder();
+    line->setText("half typ");
+    ASSERT_TRUE(screen.web(3)->clickLink("http://other.test/next"));
+    screen.env.time.advance(1);
+    EXPECT_EQ(line->text(), "half typ");
+}
+
+TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheFormAgain)
+{
+    MainScreen screen;
+    auto& world = *screen.env.world;
+    world.page("http://example.org/form").html = "<html><head><title>Form</title></head></html>";
+    world.page("http://example.org/answer").html = "<html><head><title>Thanks for 1</title></head><body>Order 1</body></html>";
+    world.page("http://example.org/later").html = "<html><head><title>Later</title></head></html>";
+    screen.type(1, "http://example.org/form");
+    ASSERT_TRUE(screen.web(1)->submitForm("/answer", "q=1"));
+    screen.env.time.advance(1);
+    ASSERT_EQ(screen.pane(1).title->text(), "Thanks for 1");
+    screen.type(1, "http://example.org/later");
+    ASSERT_EQ(screen.pane(1).history.size(), 3u);
+    EXPECT_TRUE(screen.c().webPanes().keepsFormAnswer(1, 1));
+    EXPECT_FALSE(screen.c().webPanes().keepsFormAnswer(1, 0)) << "a page asked for by its address can be asked for again";
+
+    // Asked for again without the form, the address would answer something else.
+    world.page("http://example.org/answer").html = "<html><head><title>No order</title></head></html>";
+    for (auto step : { &WebPanes::browserBack, &WebPanes::browserBack, &WebPanes::browserForward }) {
+        (screen.c().webPanes().*step)(1);
+        screen.env.time.advance(1);
+    }
+    EXPECT_EQ(screen.shownURL(1), "http://example.org/answer");
+    EXPECT_EQ(screen.pane(1).title->text(), "Thanks for 1") << "the kept page, not a new request";
+    EXPECT_EQ(screen.pane(1).URLSearchInput->text(), "http://example.org/answer");
+    const auto toasts = screen.toastTexts();
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), "This page answered a form. It is shown as it was; the form was not sent again."),
+        toasts.end());
+    EXPECT_EQ(screen.pane(1).history.size(), 3u) << "the kept page takes its own place again";
+    EXPECT_EQ(screen.pane(1).historyIdx, 1);
+}
+
 TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
 {
     MainScreen screen;
@@ -419,9 +478,15 @@ TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
 TEST(Panes, UserAgentsAreRegisteredForTheProcessOnly)
 {
     MainScreen screen;
+    // The panes start with the device's own agent and come back to it, not to an old
+    // tablet's, once the translation page had the desktop browser's.
+    const std::string sessionAgent = WebView::userAgent();
+    EXPECT_EQ(sessionAgent, WebPanes::deviceUserAgent());
+    WebPanes::activateDesktopAgent();
+    EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     WebPanes::deactivateDesktopAgent();
-    EXPECT_EQ(WebView::userAgent(), WebPanes::deviceUserAgent());
-    EXPECT_NE(WebView::userAgent().find("(iPad;"), std::string::npos);
+    EXPECT_EQ(WebView::userAgent(), sessionAgent);
+    EXPECT_EQ(WebView::userAgent().find("iPad"), std::string::npos);
     WebPanes::activateDesktopAgent();
     EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     // Registered, never stored: a fresh read of the defaults has no agent of ours.
@@ -528,7 +593,7 @@ TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
     // The search field makes room for its results row.
     ASSERT_TRUE(launcher.launcherURLSearchInput->becomeFirstResponder());
     screen.env.time.advance(1);
-    EXPECT_TRUE(screen.c().launcher().isSearching());
+    EXPECT_TRUE(screen.c().launcher().isLauncherSearching());
     EXPECT_EQ(launcher.launcherView->frame().origin.y, 350);
     EXPECT_FALSE(launcher.searchScrollView->isHidden());
     EXPECT_TRUE(launcher.bookmarksScrollView->isHidden());

@@ -4,6 +4,7 @@
 // mode, the link probe of a hold, and that neither a page's own script nor a frame can send
 // the application a command.
 
+#include "support/LayoutCheck.h"
 #include "support/MainScreenUnderTest.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
@@ -23,7 +24,6 @@
 #include "browser/FindOnPage.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PageCommands.h"
-#include "browser/PageGestures.h"
 #include "browser/PageTranslator.h"
 #include "browser/ReadingList.h"
 #include "browser/TranslationPeer.h"
@@ -31,6 +31,7 @@
 #include "cloudstore/CSSession.h"
 #include "editor/DocumentEditor.h"
 #include "library/DbManager.h"
+#include "mainscreen/PageGestures.h"
 #include "peers/OriginServer.h"
 #include "sharing/SHRActivityIndicator.h"
 
@@ -44,6 +45,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/WebViewWebKit.h"
+#include "platform/gtk/WindowGtk.h"
 #include "platform/net/FakeReachabilityMonitor.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
@@ -60,6 +62,7 @@
 #include <mutex>
 
 using namespace platform;
+using journey::AnimationClock;
 using platform::gtk::DesktopBackend;
 
 namespace {
@@ -227,11 +230,12 @@ protected:
         Application::shared().launch();
         auto window = Application::shared().keyWindow();
         ASSERT_TRUE(window);
-        backend->show(window);
+        AnimationClock::install();
+        shown = &backend->show(window);
         ASSERT_TRUE(delegate.value()->viewController());
         screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate.value());
         c().networkMonitor().setConnected(true);
-        if (c().launcher().isVisible())
+        if (c().launcher().isLauncherVisible())
             c().launcher().hideLauncher(false);
         c().launcher().setTypingInField(false);
         for (auto* button : { &c().webPanes().outletsForBinding().RSSButton, &c().webPanes().outletsForBinding().readerButton,
@@ -247,7 +251,10 @@ protected:
 
     void TearDown() override
     {
+        if (shown && screen && !IsSkipped())
+            expectSoundLayout("the last step");
         setLogSink({});
+        AnimationClock::uninstall();
         screen.reset();
         Application::shared().reset();
         backend.reset();
@@ -267,13 +274,23 @@ protected:
     void open(int n, const std::string& path)
     {
         const std::string address = server.url(path);
-        c().webPanes().setCurrentPaneNumber(n);
+        c().webPanes().setCurrentLumorandeViewId(n);
         pane(n).DOMloaded = false;
         c().webPanes().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
         ASSERT_TRUE(waitFor([&] {
             auto shown = pane(n).webView->request();
             return pane(n).DOMloaded && shown && shown->url().absoluteString() == address;
         })) << path;
+        expectSoundLayout(path + " in pane " + std::to_string(n));
+    }
+
+    // Once the step's animations have run out, the window shows a sound layout.
+    void expectSoundLayout(const std::string& step)
+    {
+        EXPECT_TRUE(waitFor([] { return AnimationClock::settled(); })) << step << ": the animations end";
+        shown->update();
+        for (const auto& fault : journey::LayoutCheck(c(), *Application::shared().keyWindow(), shown).faults())
+            ADD_FAILURE() << "after " << step << ": " << fault;
     }
 
     bool logged(const std::string& fragment)
@@ -301,6 +318,7 @@ protected:
 
     peers::OriginServer server;
     std::unique_ptr<DesktopBackend> backend;
+    gtk::WindowGtk* shown { nullptr };
     std::unique_ptr<testsupport::MainScreenUnderTest> screen;
     std::mutex logMutex;
     std::vector<std::string> log;
@@ -359,6 +377,8 @@ TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
     EXPECT_EQ(control.titleForSegment(1), "4/4");
     EXPECT_EQ(evaluate(1, "JSL.index"), "3");
 
+    expectSoundLayout("stepping through the matches");
+
     c().findOnPage().search(1, "harbour");
     EXPECT_EQ(control.titleForSegment(1), "0/0");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "0");
@@ -395,13 +415,15 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
     EXPECT_TRUE(c().readingList().isReaderActivated(1));
     EXPECT_NE(evaluate(1, "document.body.innerText").find("granite blocks"), std::string::npos);
     EXPECT_EQ(evaluate(1, "document.getElementsByTagName('nav').length"), "0");
+    // The launcher that came up with the kept copy's icon goes down again.
+    EXPECT_TRUE(waitFor([&] { return !c().launcher().isLauncherVisible(); }));
 }
 
 TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 {
     open(3, "/links.html");
     c().pageGestures().openImageLinkMenu(Point(40, 40), Point(40, 84));
-    ASSERT_TRUE(c().halo().isMenuVisible()) << c().halo().selectedWebTags();
+    ASSERT_TRUE(c().halo().isMenuVisible()) << c().halo().selectedWebTagsString();
 
     // A link of pane 3 opens in pane 2.
     c().pressHaloCommand("newWindowKey");
@@ -451,7 +473,7 @@ TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
     options.tls = peers::TestCertificates::shared().selfSigned();
     peers::OriginServer secure(options);
     secure.route("/", peers::Answer::text("<html><body>secret</body></html>", "text/html"));
-    c().webPanes().setCurrentPaneNumber(2);
+    c().webPanes().setCurrentLumorandeViewId(2);
     c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
     ASSERT_TRUE(waitFor([&] {
         for (auto& button : ToastManager::sharedManager().shownButtons()) {
@@ -472,7 +494,7 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("speech.host", translationtest::hostOf(server));
     open(1, "/greeting.html");
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     c().pressHaloCommand("transDEKey");
     ASSERT_TRUE(waitFor([&] {
         return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
@@ -498,7 +520,7 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     open(1, "/long.html");
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     c().pressHaloCommand("transDEKey");
     ASSERT_TRUE(waitFor([&] {
         return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
@@ -517,7 +539,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     Settings::set("translate.detect_host", "local");
     lumorandeGlobals().firstTranslationLanguage = "en";
     open(1, "/house.html");
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     auto translated = [&] {
         return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
     };
@@ -537,14 +559,19 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     c().halo().setMenuVisible(false);
     c().halo().didPressBrowserToolBar();
     ASSERT_TRUE(waitFor([&] { return !c().pageTranslator().isAskingTranslationTargets(); }));
-    const auto& unavailable = c().halo().menu()->flags().unavailableItems;
+    const auto& unavailable = c().halo().haloMenuVC()->flags().unavailableItems;
     EXPECT_TRUE(unavailable.contains("transJAKey"));
     EXPECT_FALSE(unavailable.contains("transESKey"));
     EXPECT_FALSE(unavailable.contains("transFRKey")) << "French is reached through Spanish";
     c().pressDisabledHaloCommand("transJAKey");
-    EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(),
-        "The translation service cannot translate into this language (ja).");
-    c().halo().menu()->didPressDismissMenu();
+    // Shown once the notices before it (the translations' ends among them) leave room.
+    EXPECT_TRUE(waitFor([&] {
+        auto shown = ToastManager::sharedManager().shownButtons();
+        return std::any_of(shown.begin(), shown.end(), [](const auto& button) {
+            return button->notification()->description() == "The translation service cannot translate into this language (ja).";
+        });
+    }));
+    c().halo().haloMenuVC()->didPressDismissMenu();
     // No page loads while a halo is up: the next page waits for it to fold away.
     ASSERT_TRUE(waitFor([&] { return !c().halo().isMenuVisible(); })) << "the halo folds away";
 
@@ -561,7 +588,7 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("translate.page_host", translationtest::hostOf(server));
     c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
-    c().webPanes().setCurrentPaneNumber(3);
+    c().webPanes().setCurrentLumorandeViewId(3);
     c().pressHaloCommand("transDEKey");
     EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
@@ -591,6 +618,8 @@ TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScri
     EXPECT_EQ(evaluate(1, "document.title"), "Keep & read");
     EXPECT_EQ(evaluate(1, "document.body.innerText.indexOf('Kept words.') >= 0"), "true");
     EXPECT_FALSE(waitFor([&] { return !evaluate(1, "document.documentElement.getAttribute('data-ran')").empty(); }, 1.5));
+    // The launcher that came up with the kept copy's icon goes down again.
+    EXPECT_TRUE(waitFor([&] { return !c().launcher().isLauncherVisible(); }));
 }
 
 TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentThroughTheService)
@@ -598,7 +627,7 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     c().documentEditor().textView()->setText("Fair \"winds\" today\r\nand calm seas");
-    c().webPanes().setCurrentPaneNumber(3);
+    c().webPanes().setCurrentLumorandeViewId(3);
     c().pressHaloCommand("transDEKey");
     ASSERT_TRUE(waitFor([&] {
         return c().pageTranslator().isTranslated(3) && !c().pageCommands().awaitsAnything(3)

@@ -27,7 +27,7 @@ namespace journey {
 
 bool isStarting(const testsupport::MainScreenUnderTest& screen)
 {
-    return screen.sessionLifeCycle().isBooting();
+    return screen.sessionLifeCycle().bootingLumorande();
 }
 
 bool Pane::hasPageReport() const
@@ -157,11 +157,18 @@ void DesktopJourney::expectSoundLayout(const std::string& step)
     platform::Animation::afterDuration(0, [turned] { platform::Animation::afterDuration(0, [turned] { *turned = true; }); });
     EXPECT_TRUE(waitFor([&] { return *turned && AnimationClock::settled(); })) << step << ": the animations end";
     shown->update();
-    const auto faults = LayoutCheck(*screen, *window).faults();
+    const auto faults = LayoutCheck(*screen, *window, shown).faults();
     for (const auto& fault : faults)
         ADD_FAILURE() << "after " << step << ": " << fault;
     if (!faults.empty())
         keepWindowPicture("." + step);
+    expectNamedControls(step);
+}
+
+void DesktopJourney::expectNamedControls(const std::string& step)
+{
+    for (const auto& fault : unnamedControls(*screen, *window))
+        ADD_FAILURE() << "after " << step << ": " << fault;
 }
 
 void DesktopJourney::chooseHaloItem(const std::string& name)
@@ -182,12 +189,12 @@ void DesktopJourney::chooseHaloItem(const std::string& name)
 
 Pane DesktopJourney::currentPane()
 {
-    return pane(screen->webPanes().currentPaneNumber());
+    return pane(screen->webPanes().currentLumorandeViewId());
 }
 
 Pane DesktopJourney::loadIntoCurrentPane(const std::string& url)
 {
-    const int current = screen->webPanes().currentPaneNumber();
+    const int current = screen->webPanes().currentLumorandeViewId();
     return loadIntoPane(screen->webPanes().pane(current) ? current : 1, url);
 }
 
@@ -208,12 +215,12 @@ std::string DesktopJourney::documentTitle()
 
 bool DesktopJourney::isLauncherShown()
 {
-    return screen->launcher().isVisible();
+    return screen->launcher().isLauncherVisible();
 }
 
 bool DesktopJourney::isEditingLauncherIcons()
 {
-    return screen->launcher().isEditingIcons();
+    return screen->launcher().isEditingLauncher();
 }
 
 bool DesktopJourney::isDraggingLauncherIcon()
@@ -243,19 +250,19 @@ bool DesktopJourney::isHaloOpen()
 
 std::vector<std::shared_ptr<HaloMenuButton>> DesktopJourney::haloItems()
 {
-    const auto& menu = screen->halo().menu();
+    const auto& menu = screen->halo().haloMenuVC();
     return menu ? menu->currentMenuButtons() : std::vector<std::shared_ptr<HaloMenuButton>> {};
 }
 
 std::shared_ptr<HaloMenuButton> DesktopJourney::haloBackButton()
 {
-    const auto& menu = screen->halo().menu();
+    const auto& menu = screen->halo().haloMenuVC();
     return menu ? menu->backButton() : nullptr;
 }
 
 bool DesktopJourney::touchedDocumentToolbar()
 {
-    return screen->halo().isDocumentToolbarTouched();
+    return screen->halo().scribelToolBarTapped();
 }
 
 bool DesktopJourney::isContextualSheetShown()
@@ -286,7 +293,7 @@ bool DesktopJourney::isSpeaking()
 
 bool DesktopJourney::isSpeechPaused()
 {
-    return screen->readAloud().isPaused();
+    return screen->readAloud().isTTSPaused();
 }
 
 bool DesktopJourney::isExportingSound()
@@ -311,7 +318,7 @@ void DesktopJourney::toggleSketch()
 
 std::shared_ptr<PVPopoverController> DesktopJourney::shownPopover()
 {
-    return screen->popovers().shown();
+    return screen->popovers().popoverController();
 }
 
 std::shared_ptr<platform::ViewController> DesktopJourney::presentedScreen()
@@ -326,7 +333,7 @@ std::shared_ptr<platform::View> DesktopJourney::mainView()
 
 bool DesktopJourney::isLandscape()
 {
-    return screen->screenWindow().isLandscape();
+    return screen->screenWindow().isOrientationLandscape();
 }
 
 void DesktopJourney::openURLBar(int pane)

@@ -8,7 +8,8 @@
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/XTestInput.h"
 
-#include "LayoutCheck.h"
+#include "AccessibleNameCheck.h"
+#include "support/LayoutCheck.h"
 
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/LumorandeAppDelegate.h"
@@ -187,6 +188,8 @@ protected:
     // After a step: once its animations have run out, the window shows every control whole
     // and nothing lies over the open document or the focused pane's bar but a pop-up.
     void expectSoundLayout(const std::string& step);
+    // After a step: every control the window shows has a name a screen reader says.
+    void expectNamedControls(const std::string& step);
 
     void clickAt(platform::Point point)
     {

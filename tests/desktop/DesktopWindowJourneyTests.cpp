@@ -99,6 +99,21 @@ TEST_F(DesktopWindowJourney, IconButtonsAndHaloItemsHaveTooltips)
     for (const auto& button : buttons)
         EXPECT_NE(toolTipOf(*button), "") << "a picture-only button at " << centreInWindow(*button).x << "," << centreInWindow(*button).y;
 
+    // The large search mark of an empty pane, and the button of a folded pane, which puts
+    // the pane away to its tab.
+    for (int n = 1; n <= 3; ++n) {
+        auto mark = named("logoGoogle" + std::to_string(n));
+        ASSERT_TRUE(mark);
+        if (mark->isHidden() || !window->bounds().contains(centreInWindow(*mark)))
+            continue;
+        auto markTip = gtk::toolTipAt(*window, centreInWindow(*mark));
+        EXPECT_TRUE(markTip && markTip->text.find("search button") != std::string::npos) << "pane " << n << "'s search mark";
+    }
+    ASSERT_TRUE(pane(1).webView()->isHidden()) << "pane 1 starts folded";
+    auto folded = gtk::toolTipAt(*window, centreInWindow(*pane(1).minimizeButton()));
+    ASSERT_TRUE(folded);
+    EXPECT_EQ(folded->text, "Close pane 1 to its tab");
+
     auto ext = named<Button>("haloExtensionsMenu");
     ASSERT_TRUE(ext);
     auto tip = gtk::toolTipAt(*window, centreInWindow(*ext));

@@ -6,17 +6,20 @@
 
 #include "speech/SpeechTestSupport.h"
 
+#include "editor/DocumentEditor.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/ThumbImageView.h"
 #include "speech/PVPopoverContentViewController.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
+#include <cctype>
 
 using namespace platform;
 using journey::centreInWindow;
@@ -140,7 +144,8 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
         }
         return icon != nullptr;
     })) << "the saved documents show the open document's icon";
-    pause(1.0); // the launcher is still sliding in: a click now would land beside the icon
+    // The launcher slides in: a press before it rests would land beside the icon.
+    ASSERT_TRUE(waitFor([] { return journey::AnimationClock::settled(); }));
     clickOn(*icon);
     ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
     expectSoundLayout("the note back from the library");
@@ -222,4 +227,140 @@ TEST_F(DocumentJourney, TheDocumentIsExportedAsMP3AndAStoppedExportLeavesNoParti
     auto after = FileManager::readData(file);
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value(), exported.value()) << "the earlier export is untouched";
+}
+
+// A click on the document's title counts as a touch on the document's bar: the halo button
+// then opens the document's halo, as after a click beside the title. The launcher's own
+// documents button shows the documents row with the open document's icon.
+TEST_F(DocumentJourney, TheTitleLeadsToTheDocumentHaloAndTheLauncherToTheDocuments)
+{
+    clickOn(*documentTitleField());
+    ASSERT_TRUE(waitFor([&] { return touchedDocumentToolbar(); })) << "the click on the title counts for the document's bar";
+    clickOn(*named("haloBrowserMenu"));
+    ASSERT_TRUE(waitFor([&] { return isHaloOpen(); })) << "the halo opens";
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& button : haloItems()) {
+            if (button->menuItem() && holds(*button->menuItem(), "title", "htmlPreviewKey"))
+                return true;
+        }
+        return false;
+    })) << "it is the document's halo";
+    expectSoundLayout("the document halo from the title");
+    auto back = haloBackButton();
+    ASSERT_TRUE(back && waitFor([&] { return back->alpha() > 0.9 && journey::AnimationClock::settled(); }));
+    clickOn(*back);
+    ASSERT_TRUE(waitFor([&] { return !isHaloOpen(); })) << "the middle button closes the halo";
+
+    auto& window = *named("scribelsView");
+    clickOn(*named("browserShowLauncher"));
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher comes up";
+    pause(0.6); // it is still sliding in
+    press("showSavedDocuments", named("launcherToolbar"));
+    std::shared_ptr<View> icon;
+    ASSERT_TRUE(waitFor([&] {
+        auto row = named("scribelsScrollView");
+        if (!row || row->isHidden())
+            return false;
+        for (auto& view : row->subviews()) {
+            if (std::dynamic_pointer_cast<ThumbImageView>(view) && view->tag() == window.tag())
+                icon = view;
+        }
+        return icon != nullptr;
+    })) << "the documents row shows the open document";
+    expectSoundLayout("the launcher's documents");
+}
+
+// The counters keep each name beside its number wherever their label wraps; deleting the
+// open document from the library leaves the emptied editor counting nothing.
+TEST_F(DocumentJourney, TheCountersWrapBetweenCountsAndFollowTheDeletedDocument)
+{
+    auto counter = named<Label>("scribelCharsWordsCounter");
+    ASSERT_TRUE(counter);
+    ASSERT_TRUE(waitFor([&] { return counter->text().find("chars:") == 0; }));
+    TextLayoutOptions options;
+    options.width = counter->bounds().width();
+    options.numberOfLines = counter->numberOfLines();
+    const std::string counts = counter->text();
+    for (const auto& line : layoutText(counts, counter->font(), options).lines) {
+        std::string text = counts.substr(line.start, line.length);
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+            text.pop_back();
+        EXPECT_FALSE(!text.empty() && text.back() == ':') << "a line ends in a name without its number: " << text;
+    }
+
+    // A second document, typed into, is the one deleted; the help document stays.
+    guitest::pressKeys({ "Control_L", "n" });
+    ASSERT_TRUE(waitFor([&] { return documentText().empty() && documentTitleField()->isFirstResponder(); })) << "a new document";
+    auto text = documentTextView();
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
+    journey::type("Notes to delete");
+    ASSERT_TRUE(waitFor([&] { return counter->text().find("chars:\u00A015 words:\u00A03") == 0; })) << counter->text();
+
+    auto& window = *named("scribelsView");
+    toggleLauncher();
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); }));
+    press("showSavedDocuments", named("launcherToolbar"));
+    std::shared_ptr<ThumbImageView> icon;
+    ASSERT_TRUE(waitFor([&] {
+        auto row = named("scribelsScrollView");
+        for (auto& view : row ? row->subviews() : std::vector<std::shared_ptr<View>> {}) {
+            if (auto thumb = std::dynamic_pointer_cast<ThumbImageView>(view); thumb && view->tag() == window.tag())
+                icon = thumb;
+        }
+        return icon != nullptr && !row->isHidden();
+    }));
+    // The launcher slides in: a press before it rests would land beside the icon.
+    ASSERT_TRUE(waitFor([] { return journey::AnimationClock::settled(); }));
+    // A held press starts editing the icons, which offers their delete buttons.
+    guitest::moveMouse(*shown, centreInWindow(*icon));
+    guitest::mouseButton(true);
+    const bool editing = waitFor([&] { return isEditingLauncherIcons(); }, 10);
+    guitest::mouseButton(false);
+    ASSERT_TRUE(editing) << "the held press starts editing the icons";
+    std::shared_ptr<Button> remove;
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& view : icon->subviews()) {
+            auto button = std::dynamic_pointer_cast<Button>(view);
+            if (button && !button->isHidden() && button->alpha() > 0.9)
+                remove = button;
+        }
+        return remove != nullptr;
+    })) << "the icon shows its delete button";
+    clickOn(*remove);
+    ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the delete is to be confirmed";
+    expectSoundLayout("the delete confirmation");
+    auto sheet = ActionSheet::visibleSheets().back();
+    sheet->tapButton(sheet->destructiveButtonIndex());
+    ASSERT_TRUE(waitFor([&] { return documentText().empty() && window.tag() == DocumentEditor::kNoOpenDocumentTag; }))
+        << "the open document went: its tag " << window.tag() << ", " << documentText().size() << " characters left";
+    EXPECT_TRUE(waitFor([&] { return counter->text().find("chars:\u00A00 words:\u00A00 lines:\u00A00") == 0; }))
+        << "the counters still read " << counter->text();
+    expectSoundLayout("the open document deleted");
+}
+
+// While the document has the keyboard, its key buttons lie across the document's window,
+// where a click reaches them, and not over a pane's page.
+TEST_F(DocumentJourney, TheKeyButtonsStayWithTheDocument)
+{
+    auto text = documentTextView();
+    clickOn(*text);
+    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }));
+    auto keys = named("scribelKeyboardToolBar");
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(waitFor([&] {
+        return keys->convertRectToView(keys->bounds(), nullptr).maxY() < window->bounds().height() && journey::AnimationClock::settled();
+    })) << "the key buttons rise";
+    auto document = named("scribelsView");
+    const Rect bar = keys->convertRectToView(keys->bounds(), nullptr);
+    EXPECT_EQ(document->convertRectToView(document->bounds(), nullptr).intersection(bar), bar) << "inside the document's window";
+    for (int n = 1; n <= 3; ++n) {
+        auto page = pane(n).webView();
+        if (!page || page->isHidden() || !page->window())
+            continue;
+        EXPECT_TRUE(page->convertRectToView(page->bounds(), nullptr).intersection(bar).isEmpty()) << "over pane " << n << "'s page";
+    }
+    auto hash = keys->subviews().front();
+    EXPECT_EQ(window->hitTest(centreInWindow(*hash), nullptr), hash) << "a click reaches the first key";
+    expectSoundLayout("the key buttons up");
 }

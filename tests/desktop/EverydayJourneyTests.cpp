@@ -26,7 +26,9 @@
 #include "platform/ui/Toolbar.h"
 #include "speech/avatar/MVMorphProject.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -230,9 +232,25 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 {
     auto record = std::make_shared<audio::RecordingSink::Record>();
     audio::setOutputSinkFactory([record] { return std::make_unique<audio::RecordingSink>(record); });
+    // The recording sink takes sound as fast as it comes, which could end the reading within
+    // seconds; its gate lets the sound through at a loudspeaker's pace instead.
+    record->maxWaitSeconds = 60;
+    record->holdWrites();
+    const auto soundClock = std::chrono::steady_clock::now();
+    auto paceTheSound = [&] {
+        const double rate = double(record->sampleRate()) * std::max(1u, record->channels());
+        const double played = rate > 0 ? double(record->samples().size()) / rate : 0;
+        if (played < std::chrono::duration<double>(std::chrono::steady_clock::now() - soundClock).count())
+            record->allowWrites(1);
+    };
+    struct ReleaseTheSound {
+        std::shared_ptr<audio::RecordingSink::Record> record;
+        ~ReleaseTheSound() { record->releaseAll(); }
+    } releaseTheSound { record };
     auto project = avatar();
     ASSERT_TRUE(project);
-    // The first start's greeting is over and its avatar gone.
+    // The first start's greeting is over (or not yet due: it leaves a reading under way
+    // alone) and its avatar gone.
     ASSERT_TRUE(waitFor([&] { return project->isAvatarHidden() && !isSpeaking(); }));
     const std::size_t before = record->samples().size();
 
@@ -246,8 +264,24 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 
     auto face = named("toggleAvatar");
     ASSERT_TRUE(waitFor([&] { return face->convertRectToView(face->bounds(), nullptr).minY() >= 0; })) << "the speech bar comes down";
+    // The main tool bar's way around stays in reach beside the speech bar.
+    auto expectMainButtonsReachable = [&](const std::string& when) {
+        for (const char* name : { "browserBackButton", "browserForwardButton", "haloBrowserMenu" }) {
+            auto button = named(name);
+            ASSERT_TRUE(button) << name;
+            EXPECT_EQ(window->hitTest(centreInWindow(*button), nullptr), button) << name << " is covered " << when;
+        }
+    };
+    ASSERT_TRUE(waitFor([&] { return journey::AnimationClock::settled(); }));
+    expectMainButtonsReachable("while reading");
     clickOn(*face);
     ASSERT_TRUE(waitFor([&] { return !project->isAvatarHidden(); })) << "the avatar shows";
+    ASSERT_TRUE(waitFor([&] { return journey::AnimationClock::settled(); }));
+    // The face leaves the document's first lines, the ones read first, to be seen.
+    const Rect firstLines = text->convertRectToView(Rect(0, 0, text->bounds().width(), 3 * text->font().lineHeight()), nullptr);
+    const Rect faceArea = project->avatarMainView->convertRectToView(project->avatarMainView->bounds(), nullptr);
+    EXPECT_TRUE(faceArea.intersection(firstLines).isEmpty())
+        << "the face at " << faceArea.minX() << "," << faceArea.minY() << " covers the first lines down to " << firstLines.maxY();
 
     // Each frame of the face is a new picture; the mouth's part of it changes as it speaks.
     std::set<std::size_t> mouths;
@@ -263,6 +297,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
             }
             mouths.insert(std::hash<std::string> {}(mouth));
         }
+        paceTheSound();
         return mouths.size() >= 3 && record->samples().size() > before;
     })) << "the sound plays ("
         << record->samples().size() - before << " samples) and the mouth moves (" << mouths.size() << " shapes)";
@@ -270,6 +305,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
     clickOn(*named("pauseSpeech"));
     EXPECT_TRUE(waitFor([&] { return !isSpeaking() && isSpeechPaused(); })) << "the pause button stops it";
     expectSoundLayout("the reading paused with the avatar showing");
+    expectMainButtonsReachable("with the reading paused");
 }
 
 namespace {

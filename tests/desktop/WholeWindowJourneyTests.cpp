@@ -124,25 +124,32 @@ TEST_F(WholeWindowJourney, FindOnPageCountsAndDoneGivesThePanesBack)
     EXPECT_EQ(pane.browserView()->frame(), before) << "the pane is back where it was";
 }
 
-// The main tool bar's three-pane and half-and-half buttons arrange the panes around the
-// document, which stays in sight.
-TEST_F(WholeWindowJourney, TheArrangementButtonsKeepTheDocumentInSight)
+// The main tool bar's three-pane and half-and-half buttons arrange the panes over the
+// upright screen; pressed again, each gives the document back in sight.
+TEST_F(WholeWindowJourney, TheArrangementButtonsGiveTheDocumentBack)
 {
-    auto document = named("scribelsView");
     ASSERT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document shows at the first start";
+    auto bar = named("mainToolBar");
+    auto third = pane(3).browserView();
 
-    press("toggleTriView", named("mainToolBar"));
+    press("toggleTriView", bar);
+    ASSERT_TRUE(waitFor([&] { return third->frame().width() < window->bounds().size.width / 2 + 1; })) << "pane 3 narrows";
     expectSoundLayout("the three panes");
-    EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document still shows";
-    press("toggleTriView", named("mainToolBar"));
+    press("toggleTriView", bar);
+    ASSERT_TRUE(waitFor([&] { return third->frame().width() == window->bounds().size.width && AnimationClock::settled(); }));
     expectSoundLayout("the three panes undone");
+    EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document shows again";
 
-    press("showBrowser3", named("mainToolBar"));
+    const double rest = third->frame().minY();
+    press("showBrowser3", bar);
+    ASSERT_TRUE(waitFor([&] { return third->frame().minY() == 0; })) << "pane 3 goes to the top";
     expectSoundLayout("half and half");
-    const double third = pane(3).browserView()->frame().minY(), second = pane(2).browserView()->frame().minY();
-    EXPECT_TRUE(third < second && second < pane(1).browserView()->frame().minY())
-        << "the panes lie one under the other from " << third << ", " << second;
-    EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document still shows";
+    const double second = pane(2).browserView()->frame().minY();
+    EXPECT_TRUE(0 < second && second < pane(1).browserView()->frame().minY()) << "the panes lie one under the other from " << second;
+    press("showBrowser3", bar);
+    ASSERT_TRUE(waitFor([&] { return third->frame().minY() == rest; })) << "pressed again, pane 3 goes back";
+    expectSoundLayout("half and half undone");
+    EXPECT_TRUE(LayoutCheck(*screen, *window).shownDocument()) << "the document shows again";
 }
 
 // NEW DOC makes one document and shows it at once; a document opened again from the

@@ -4,13 +4,18 @@
 
 #include "DesktopJourney.h"
 
+#include "browser/FindOnPage.h"
 #include "peers/OriginServer.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 
+#include <array>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 using namespace platform;
@@ -35,6 +40,13 @@ protected:
         server->route("/words",
             peers::Answer::text("<html><head><title>Words</title></head><body style='background:#fff'>"
                                 "<p>Some words on a page.</p></body></html>",
+                "text/html"));
+        std::string lines;
+        for (int i = 1; i <= 120; ++i)
+            lines += "<p>Line " + std::to_string(i) + " of a long page.</p>";
+        server->route("/long",
+            peers::Answer::text("<html><head><title>Long</title></head><body style='background:#fff'>" + lines
+                    + "<p id='last'>The last line.</p></body></html>",
                 "text/html"));
     }
 
@@ -110,6 +122,35 @@ protected:
         expectSoundLayout(step);
     }
 
+    // The page's height a person sees, in the window's pixels.
+    double pageHeightInPixels(int number)
+    {
+        return journey::LayoutCheck(*screen, *window, shown).shownPageHeight(number) * shown->contentScale();
+    }
+
+    // Scrolled to its end, the page shows its last line above its pane's lower edge, where
+    // no other pane's bar lies (the layout check sees to that).
+    void expectLastLineInSight(int number, const std::string& step)
+    {
+        auto web = pane(number).webView();
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return web->stringByEvaluatingJavaScriptFromString(
+                           "window.scrollTo(0, document.documentElement.scrollHeight);"
+                           "var r = document.getElementById('last').getBoundingClientRect();"
+                           "(r.bottom <= window.innerHeight + 1 && r.top >= 0) ? 'seen' : r.bottom + ' of ' + window.innerHeight")
+                    == "seen";
+            },
+            10))
+            << step << ": the page's last line scrolls into sight";
+    }
+
+    // The panes' top edges, for a way back to compare with.
+    std::array<double, 3> paneTops()
+    {
+        return { pane(1).browserView()->frame().minY(), pane(2).browserView()->frame().minY(), pane(3).browserView()->frame().minY() };
+    }
+
     std::unique_ptr<peers::OriginServer> server;
 };
 
@@ -164,4 +205,155 @@ TEST_F(WideWindowJourney, ThePhoneShowsEveryControlWholeInItsWindowAndAWideOne)
     expectSoundLayout("the phone at 1280 x 800");
     openPageInPaneThree("a page on the phone at 1280 x 800");
     openLauncher("the launcher on the phone at 1280 x 800");
+}
+
+// The arrangement buttons of the main tool bar, pressed with a long page in pane 3 in a wide
+// window: each lays the panes out as its tooltip says, no pane's bar lies over another's
+// page, every page's last line can be scrolled into sight, and each way back gives the
+// screen it came from, the document in sight again.
+TEST_F(WideWindowJourney, EachArrangementIsWholeAndItsWayBackGivesTheScreenBack)
+{
+    resizeTo(1920, 1080);
+    auto web = loadIntoPane(3, server->url("/long")).webView();
+    expectSoundLayout("a long page in pane 3");
+    expectLastLineInSight(3, "the first arrangement");
+    const auto first = paneTops();
+    auto documentShows = [&] { return journey::LayoutCheck(*screen, *window).shownDocument() != nullptr; };
+    ASSERT_TRUE(documentShows()) << "the document shows above the panes";
+    auto bar = named("mainToolBar");
+
+    // Half and half: pane 3 above pane 2, pane 1 folded to its bar at the bottom.
+    press("showBrowser3", bar);
+    ASSERT_TRUE(waitFor([&] { return paneTops()[2] == 0; })) << "pane 3 goes to the top";
+    expectSoundLayout("half and half");
+    auto tops = paneTops();
+    EXPECT_TRUE(tops[2] < tops[1] && tops[1] < tops[0])
+        << "pane 3 above pane 2 above pane 1: " << tops[2] << ", " << tops[1] << ", " << tops[0];
+    journey::LayoutCheck check(*screen, *window, shown);
+    EXPECT_NEAR(check.visiblePart(*pane(1).toolBar()).height(), 44, 1) << "pane 1's bar shows whole";
+    EXPECT_NEAR(check.shownPageHeight(3), check.shownPageHeight(2) + 0.0, 12) << "panes 3 and 2 share the room";
+    expectLastLineInSight(3, "half and half");
+    press("showBrowser3", bar);
+    ASSERT_TRUE(waitFor([&] { return paneTops() == first; })) << "pressed again, the panes go back where they were";
+    expectSoundLayout("half and half again");
+    EXPECT_EQ(paneTops(), first) << "pressed again, the panes go back where they were";
+    EXPECT_TRUE(documentShows()) << "the document shows again after half and half";
+
+    // The three panes: 3 and 2 side by side, 1 under them.
+    press("toggleTriView", bar);
+    ASSERT_TRUE(waitFor([&] { return pane(3).browserView()->frame().width() < window->bounds().size.width / 2 + 1; })) << "pane 3 narrows";
+    expectSoundLayout("the three panes");
+    const Rect third = pane(3).browserView()->frame(), second = pane(2).browserView()->frame(), one = pane(1).browserView()->frame();
+    EXPECT_TRUE(std::abs(third.minY() - second.minY()) < 1 && third.maxX() <= second.minX() + 1 && one.minY() >= third.maxY() - 1)
+        << "panes 3 and 2 side by side, pane 1 under them: " << third.minX() << ", " << third.minY() << ", " << third.width() << " x "
+        << third.height() << "; " << second.minX() << ", " << second.minY() << "; pane 1 from " << one.minY();
+    expectLastLineInSight(3, "the three panes");
+    press("toggleTriView", bar);
+    ASSERT_TRUE(waitFor([&] { return paneTops() == first && AnimationClock::settled(); })) << "the way back gives the panes back";
+    expectSoundLayout("the three panes undone");
+    EXPECT_EQ(paneTops(), first) << "the way back gives the panes back";
+    EXPECT_TRUE(documentShows()) << "the document shows again after the three panes";
+
+    // The document alone, and its way back.
+    press("showScribels", bar);
+    ASSERT_TRUE(waitFor([&] { return bar->frame().minX() > 0 && AnimationClock::settled(); })) << "the panes go aside";
+    expectSoundLayout("the document alone");
+    press("toggleBrowsersView", mainView());
+    ASSERT_TRUE(waitFor([&] { return AnimationClock::settled() && named("mainToolBar")->frame().minX() == 0; }));
+    expectSoundLayout("back from the document alone");
+    EXPECT_TRUE(documentShows()) << "the way back from the document alone shows the document where it was";
+    EXPECT_EQ(paneTops(), first);
+    expectLastLineInSight(3, "back from the document alone");
+
+    // The wheel turned past the page's end moves the page only, never the whole screen.
+    guitest::moveMouse(*shown, journey::centreInWindow(*web));
+    guitest::scrollWheel(150);
+    pause(0.5);
+    EXPECT_EQ(shown->stageShift(), Point(0, 0)) << "the screen stays in its place";
+    expectSoundLayout("the wheel past the page's end");
+    guitest::scrollWheel(-5);
+    pause(0.3);
+    EXPECT_EQ(shown->stageShift(), Point(0, 0));
+}
+
+// Pages get room in every window: at least half the window's height in wide ones, a useful
+// share at 800 x 600 and on the phone.
+TEST_F(WideWindowJourney, APageTakesHalfTheHeightOfAWideWindow)
+{
+    struct Size {
+        int width, height;
+        double share;
+    };
+    for (const Size& size : { Size { 1280, 800, 0.5 }, Size { 1920, 1080, 0.5 }, Size { 800, 600, 0.45 } }) {
+        resizeTo(size.width, size.height);
+        const std::string step = std::to_string(size.width) + " x " + std::to_string(size.height);
+        loadIntoPane(3, server->url("/long"));
+        expectSoundLayout("a page at " + step);
+        const double height = pageHeightInPixels(3);
+        std::cout << "[ MEASURED ] pane 3's page at " << step << ": " << height << " px\n";
+        EXPECT_GE(height, size.share * size.height) << "the page's height at " << step;
+        expectLastLineInSight(3, step);
+    }
+}
+
+TEST_F(WideWindowJourney, APageTakesAUsefulShareOfThePhonesScreen)
+{
+    TearDown();
+    startAs(DeviceIdiom::Phone);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    loadIntoPane(3, server->url("/long"));
+    expectSoundLayout("a page on the phone");
+    const double height = pageHeightInPixels(3);
+    const double windowHeight = guitest::windowSize(*shown).height;
+    std::cout << "[ MEASURED ] pane 3's page on the phone: " << height << " px of " << windowHeight << "\n";
+    EXPECT_GE(height, 0.45 * windowHeight);
+    expectLastLineInSight(3, "the phone");
+}
+
+// Find on page in a wide window, from Ctrl+F: no on-screen keyboard takes room, so the find
+// bar takes the foot of the page it searches; the panes stay where they were, the document
+// and the bars below stay in sight, and the page's last line can still be reached. Done
+// gives the page its room back.
+TEST_F(WideWindowJourney, TheFindBarTakesTheFootOfThePageAndCoversNothingElse)
+{
+    resizeTo(1280, 800);
+    journey::Pane state = loadIntoPane(3, server->url("/long"));
+    expectSoundLayout("a long page in pane 3");
+    const auto tops = paneTops();
+    const double pageHeight = journey::LayoutCheck(*screen, *window, shown).shownPageHeight(3);
+    const Rect page = state.webView()->convertRectToView(state.webView()->bounds(), nullptr);
+
+    clickAt({ page.midX(), page.minY() + 40 });
+    guitest::pressKeys({ "Control_L", "f" });
+    auto field = named<TextField>("findOnPage");
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); })) << "Ctrl+F: the find field takes the typing";
+    journey::type("Line");
+    guitest::pressKey("Return");
+    auto bar = named("searchToolBar");
+    ASSERT_TRUE(waitFor([&] {
+        return named<SegmentedControl>("findOnPageControl")->titleForSegment(1) == "+100" && AnimationClock::settled();
+    })) << "the page's lines are found";
+    expectSoundLayout("find on page at 1280 x 800");
+
+    const Rect barFrame = bar->convertRectToView(bar->bounds(), nullptr);
+    EXPECT_NEAR(barFrame.maxY(), page.maxY(), 1) << "the bar lies at the foot of the page";
+    EXPECT_NEAR(barFrame.minX(), page.minX(), 1);
+    EXPECT_NEAR(barFrame.width(), page.width(), 1);
+    EXPECT_EQ(paneTops(), tops) << "the panes stay where they were";
+    journey::LayoutCheck check(*screen, *window, shown);
+    EXPECT_TRUE(check.shownDocument()) << "the document stays in sight";
+    EXPECT_NEAR(check.shownPageHeight(3), pageHeight - barFrame.height(), 2) << "the page keeps its room less the bar's";
+    // Below the bar lie the other panes' bars, drawn, not a blank sheet.
+    const Rect below(0, barFrame.maxY(), window->bounds().width(), window->bounds().height() - barFrame.maxY());
+    std::shared_ptr<Image> picture;
+    ASSERT_TRUE(waitFor([&] { return bool(picture = shown->capture()); }));
+    EXPECT_GT(shareNotOf(*picture, below, 0xFFFFFFFFu), 0.8) << "what lies below the find bar shows";
+    expectLastLineInSight(3, "with the find bar open");
+
+    press("searchToolBarDone", bar);
+    ASSERT_TRUE(waitFor([&] { return !screen->findOnPage().isOpen() && AnimationClock::settled(); })) << "Done closes the find bar";
+    expectSoundLayout("find on page done");
+    EXPECT_EQ(paneTops(), tops);
+    EXPECT_NEAR(journey::LayoutCheck(*screen, *window, shown).shownPageHeight(3), pageHeight, 1) << "the page has its room back";
 }

@@ -2,8 +2,6 @@
 
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/PVPopoverContainerView.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "peers/OriginServer.h"
@@ -16,6 +14,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
+#include "views/PVPopoverContainerView.h"
+#include "views/PVPopoverController.h"
 
 #include <gtk/gtk.h>
 

@@ -45,6 +45,33 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
             [completion = std::move(completion), completed, error] { completion(PrintInteractionController::shared(), completed, error); });
     }
 
+    // Printing to a file offers the documents folder and the job's name: left alone, the
+    // file printer would write into the folder the program happened to start in.
+    static void offerDocumentsFolder(GtkPrintUnixDialog* dialog, const std::string& jobName)
+    {
+        const auto file = Folders::guardedPath(Folders::documents(), printFileName(jobName));
+        char* uri = file.ok() ? g_filename_to_uri(file.value().c_str(), nullptr, nullptr) : nullptr;
+        if (!uri)
+            return;
+        GtkPrintSettings* settings = gtk_print_settings_new();
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_unix_dialog_set_settings(dialog, settings);
+        g_object_unref(settings);
+        g_free(uri);
+    }
+
+    // The job's name as a file name: path separators and leading dots would leave the
+    // folder or hide the file.
+    static std::string printFileName(const std::string& jobName)
+    {
+        std::string name;
+        for (char ch : jobName)
+            name += ch == '/' || ch == '\\' || ch == '\0' ? '-' : ch;
+        name.erase(0, name.find_first_not_of(". "));
+        return (name.empty() ? std::string("Tellora") : name) + ".pdf";
+    }
+
     bool presentPrint(PrintInteractionController& controller, PrintInteractionController::Completion completion)
     {
         if (shownDialog)
@@ -54,6 +81,7 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
         // The pages go to the printer as PDF; printers that cannot take it are not offered.
         gtk_print_unix_dialog_set_manual_capabilities(GTK_PRINT_UNIX_DIALOG(dialog), GTK_PRINT_CAPABILITY_GENERATE_PDF);
+        offerDocumentsFolder(GTK_PRINT_UNIX_DIALOG(dialog), controller.printInfo().jobName);
         shownDialog = G_OBJECT(dialog);
         auto* responded = new std::function<void(int)>([dialog, completion](int response) {
             shownDialog = nullptr;

@@ -87,7 +87,10 @@ struct ModalPanels::Impl {
     {
         auto entry = std::make_unique<Shown>();
         entry->alert = alert;
-        GtkWidget* dialog = gtk_window_new();
+        // A screen reader reads an alert dialog out as it comes.
+        GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT_DIALOG, nullptr));
+        if (!alert->message().empty())
+            gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, alert->message().c_str(), -1);
         gtk_window_set_title(GTK_WINDOW(dialog), alert->title().c_str());
         gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -122,9 +125,30 @@ struct ModalPanels::Impl {
                 }
                 return TRUE;
             })));
+        // Escape closes the dialog as its window's close does: its cancel button.
+        GtkEventController* keys = gtk_shortcut_controller_new();
+        gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
+            gtk_shortcut_new(gtk_keyval_trigger_new(GDK_KEY_Escape, GdkModifierType(0)), gtk_named_action_new("window.close")));
+        gtk_widget_add_controller(dialog, keys);
         entry->panel = dialog;
         shown.push_back(std::move(entry));
         gtk_window_present(GTK_WINDOW(dialog));
+    }
+
+    // A popover above its place is centred on it: near the stage's left or right edge it
+    // would reach past the window, so it opens beside its place, toward the middle.
+    void openInsideTheStage(GtkPopover* popover, GtkWidget* content, const Rect& anchor) const
+    {
+        // The popover's frame and arrow around its content.
+        constexpr int kFrame = 24;
+        int natural = 0;
+        gtk_widget_measure(content, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural, nullptr, nullptr);
+        const double half = natural / 2.0 + kFrame;
+        const double stageWidth = gtk_widget_get_width(stage);
+        if (anchor.midX() - half < 0)
+            gtk_popover_set_position(popover, GTK_POS_RIGHT);
+        else if (stageWidth > 0 && anchor.midX() + half > stageWidth)
+            gtk_popover_set_position(popover, GTK_POS_LEFT);
     }
 
     void showSheet(const std::shared_ptr<ActionSheet>& sheet)
@@ -158,6 +182,7 @@ struct ModalPanels::Impl {
         GdkRectangle pointing { int(anchor.minX()), int(anchor.minY()), std::max(1, int(anchor.width())),
             std::max(1, int(anchor.height())) };
         gtk_popover_set_pointing_to(GTK_POPOVER(popover), &pointing);
+        openInsideTheStage(GTK_POPOVER(popover), content, anchor);
         Shown& shownEntry = *entry;
         // Closed by a click elsewhere (not by one of its buttons): the tap outside.
         entry->signals.push_back(connectSignal(popover, "closed", std::function<void(GtkPopover*)>([this, &shownEntry, weak](GtkPopover*) {

@@ -134,6 +134,7 @@ static void tellora_tile_layer_class_init(TelloraTileLayerClass* layerClass)
 {
     GTK_WIDGET_CLASS(layerClass)->snapshot = tellora_tile_layer_snapshot;
     G_OBJECT_CLASS(layerClass)->finalize = tellora_tile_layer_finalize;
+    gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(layerClass), GTK_ACCESSIBLE_ROLE_PRESENTATION);
 }
 
 static void tellora_tile_layer_init(TelloraTileLayer* layer)

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
+#include "platform/gtk/AccessibleTreeGtk.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/KeyCommandInput.h"
 #include "platform/gtk/KeyboardInput.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/KeyCommand.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -29,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -45,17 +48,34 @@ constexpr int kPhoneWindowFactor = 2;
 // window not shown yet, or its clock held while it is hidden).
 constexpr guint kUpdateWithoutFrameMilliseconds = 100;
 
+// Asked of every visible view each frame: the web view's class is final, so comparing the
+// exact type answers what a cast would at a fraction of its cost.
 bool isNativeView(const View& view)
 {
-    return dynamic_cast<const WebViewWebKit*>(&view) != nullptr;
+    return typeid(view) == typeid(WebViewWebKit);
 }
 
-void collectWebViews(View& view, std::vector<std::shared_ptr<WebViewWebKit>>& out)
+bool isWithin(const View& view, const View& root)
 {
-    if (auto* web = dynamic_cast<WebViewWebKit*>(&view))
-        out.push_back(std::static_pointer_cast<WebViewWebKit>(web->shared_from_this()));
-    for (const auto& subview : view.subviews())
-        collectWebViews(*subview, out);
+    for (auto above = view.superview(); above; above = above->superview()) {
+        if (above.get() == &root)
+            return true;
+    }
+    return false;
+}
+
+// The web views in the window's tree, found among the live ones (a few) rather than by
+// walking the tree (every view of it, each frame).
+std::vector<std::shared_ptr<WebViewWebKit>> webViewsWithin(const View& root)
+{
+    std::vector<std::shared_ptr<WebViewWebKit>> found;
+    for (WebViewWebKit* web : WebViewWebKit::liveViews()) {
+        if (!isWithin(*web, root))
+            continue;
+        if (auto owned = std::static_pointer_cast<WebViewWebKit>(web->weak_from_this().lock()))
+            found.push_back(std::move(owned));
+    }
+    return found;
 }
 
 // The window's own background is the dark backdrop around the screen: one fill of a colour
@@ -92,6 +112,10 @@ struct WindowGtk::Impl {
     GtkWidget* stage { nullptr };
     GObjectPtr<GtkEventController> events;
     GObjectPtr<GtkEventController> focus;
+    // The scroller around the stage, which must never scroll, and what stops the wheel
+    // turns the pages leave before they reach it.
+    GtkWidget* scroller { nullptr };
+    GObjectPtr<GtkEventController> wheelStop;
     std::unique_ptr<SelectionMenuGtk> selectionMenu;
     std::vector<SignalConnection> signals;
     SourceHandle pendingUpdate;
@@ -125,6 +149,8 @@ struct WindowGtk::Impl {
     PointerInput pointer;
     std::unique_ptr<KeyboardInput> keyboard;
     std::unique_ptr<ModalPanels> panels;
+    // What a screen reader sees of the tree, and the keyboard's way through it.
+    std::unique_ptr<AccessibleTreeGtk> accessibles;
     // The window's size when the application refused its screen, until it changes again.
     std::optional<Size> refusedArea;
     bool updating { false };
@@ -239,10 +265,13 @@ struct WindowGtk::Impl {
         // The screen reports its bounds upright.
         Screen::main().setBounds(wantLandscape ? Rect(0, 0, target.height, target.width) : Rect(0, 0, target.width, target.height));
         setWindowFrame(Rect(0, 0, target.width, target.height));
-        // A screen that only widens goes through the same turn, to the orientation it has.
-        const InterfaceOrientation orientation = wantLandscape == landscapeNow
-            ? Device::current().orientation()
-            : (wantLandscape ? InterfaceOrientation::LandscapeLeft : InterfaceOrientation::Portrait);
+        // Only a change of orientation turns the interface: a screen that only changes its
+        // width keeps the editor, the launcher and the keyboard as they are.
+        if (wantLandscape == landscapeNow) {
+            Application::shared().resizeScreen();
+            return;
+        }
+        const InterfaceOrientation orientation = wantLandscape ? InterfaceOrientation::LandscapeLeft : InterfaceOrientation::Portrait;
         if (!Application::shared().rotateTo(orientation)) {
             Screen::main().setBounds(screenBefore);
             setWindowFrame(windowBefore);
@@ -278,6 +307,8 @@ struct WindowGtk::Impl {
         showLayers(painted);
         placeWebViews();
         stackWidgets();
+        if (accessibles)
+            accessibles->update();
         // Alerts and action sheets belong to the application's window.
         if (auto key = Application::shared().keyWindow(); !key || key == model)
             panels->update();
@@ -311,8 +342,7 @@ struct WindowGtk::Impl {
 
     void placeWebViews()
     {
-        std::vector<std::shared_ptr<WebViewWebKit>> present;
-        collectWebViews(*model, present);
+        const std::vector<std::shared_ptr<WebViewWebKit>> present = webViewsWithin(*model);
         std::map<const WebViewWebKit*, Holder> kept;
         for (const auto& view : present) {
             // A holder found under the address of a web view that has gone away (and a new
@@ -440,9 +470,14 @@ struct WindowGtk::Impl {
         if (!performKeyCommand(*model, press->key, press->modifiers))
             return false;
         // A command that gave one of the tree's inputs the typing (the address bar) takes
-        // the keyboard from the page.
-        if (auto responder = std::dynamic_pointer_cast<View>(Responder::firstResponder()); responder && responder->window() == model)
-            gtk_widget_grab_focus(stage);
+        // the keyboard from the page; one that moved the keyboard to a page gives it that
+        // page's engine view.
+        if (auto responder = std::dynamic_pointer_cast<View>(Responder::firstResponder()); responder && responder->window() == model) {
+            if (auto* page = dynamic_cast<WebViewWebKit*>(responder.get()))
+                gtk_widget_grab_focus(static_cast<GtkWidget*>(page->nativeWidget()));
+            else
+                gtk_widget_grab_focus(stage);
+        }
         driver.notifyTurn();
         return true;
     }
@@ -451,14 +486,20 @@ struct WindowGtk::Impl {
     bool event(GdkEvent* event)
     {
         const GdkEventType type = gdk_event_get_event_type(event);
+        if (type == GDK_KEY_PRESS)
+            accessibles->keyboardUsed();
         if (type == GDK_KEY_PRESS && keyCommand(event))
             return true;
+        if (type == GDK_KEY_PRESS && !panels->blocksWindow() && accessibles->keyPressed(event))
+            return true;
         if (type == GDK_KEY_PRESS || type == GDK_KEY_RELEASE) {
-            // The engine has the keyboard while one of its widgets holds the focus.
+            // The engine has the keyboard while one of its widgets holds the focus; a proxy
+            // of the accessible tree types for the stage.
             GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
-            if (focused && focused != stage)
+            if (focused && focused != stage && !accessibles->typesLikeStage(focused, event))
                 return false;
-            return keyboard->keyEvent(event);
+            const bool used = keyboard->keyEvent(event);
+            return used || accessibles->isTextMirror(focused);
         }
         if (type == GDK_GRAB_BROKEN) {
             pointer.cancel();
@@ -488,6 +529,7 @@ struct WindowGtk::Impl {
         const Point unclamped { (stageX - offset.x) / fit, (stageY - offset.y) / fit };
         switch (type) {
         case GDK_BUTTON_PRESS:
+            accessibles->pointerPressed();
             // A secondary click on the tree raises the text-selection menu; on a page the
             // engine's own context menu comes.
             if (point && gdk_button_event_get_button(event) == GDK_BUTTON_SECONDARY && !pointer.isOverWebView(*point)) {
@@ -539,12 +581,15 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
     const Size content = impl.model->bounds().size;
     const int factor = Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Phone ? kPhoneWindowFactor : 1;
     gtk_window_set_default_size(impl.window, int(std::lround(content.width)) * factor, int(std::lround(content.height)) * factor);
+    // Typing comes from the desktop's keyboard: none rises over the screen.
+    KeyboardNotifications::setTakesScreenRoom(false);
 
     // The backdrop fills the window (and decides its size, which nothing else holds up); it
     // draws nothing of its own over the window's dark background. The stage lies over it
     // and keeps the screen centred in it.
     GtkWidget* overlay = gtk_overlay_new();
-    impl.backdrop = gtk_drawing_area_new();
+    // The backdrop and the layers are pictures a screen reader has nothing to say of.
+    impl.backdrop = GTK_WIDGET(g_object_new(GTK_TYPE_DRAWING_AREA, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr));
     gtk_widget_set_hexpand(impl.backdrop, TRUE);
     gtk_widget_set_vexpand(impl.backdrop, TRUE);
     useBackdropColour(impl.window);
@@ -562,6 +607,22 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
     gtk_widget_set_halign(scroller, GTK_ALIGN_FILL);
     gtk_widget_set_valign(scroller, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), scroller);
+    impl.scroller = scroller;
+    // A wheel turn that a page under the pointer leaves unused (at its end) stops at the
+    // stage instead of reaching the scroller, which would shift the whole screen.
+    impl.wheelStop = GObjectPtr<GtkEventController>::retain(gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES));
+    gtk_widget_add_controller(impl.stage, impl.wheelStop.get());
+    impl.signals.push_back(connectSignal(impl.wheelStop.get(), "scroll",
+        std::function<gboolean(GtkEventControllerScroll*, double, double)>(
+            [](GtkEventControllerScroll*, double, double) -> gboolean { return TRUE; })));
+    // Nothing else moves it either (a focused child brought into view, a size change).
+    for (GtkAdjustment* adjustment : { gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scroller)),
+             gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller)) }) {
+        impl.signals.push_back(connectSignal(adjustment, "value-changed", std::function<void(GtkAdjustment*)>([](GtkAdjustment* moved) {
+            if (gtk_adjustment_get_value(moved) != gtk_adjustment_get_lower(moved))
+                gtk_adjustment_set_value(moved, gtk_adjustment_get_lower(moved));
+        })));
+    }
     gtk_window_set_child(impl.window, overlay);
 
     // Impl outlives every callback below: the window, its controllers and these
@@ -576,6 +637,9 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
     impl.keyboard = std::make_unique<KeyboardInput>(
         impl.stage, driver, [&impl](const View& view, const Rect& rect) { return impl.toStage(view, rect); });
     impl.pointer.setFocusHandler([&impl] { gtk_widget_grab_focus(impl.stage); });
+    impl.accessibles = std::make_unique<AccessibleTreeGtk>(impl.window, impl.stage, impl.model,
+        AccessibleTreeGtk::Hooks {
+            [&impl](const Rect& rect) { return impl.toStage(*impl.model, rect); }, [&impl] { impl.driver.notifyTurn(); } });
     impl.panels = std::make_unique<ModalPanels>(impl.window, impl.stage, driver, [&impl](const Rect& rect) {
         return Rect(impl.offset.x + rect.minX() * impl.fit, impl.offset.y + rect.minY() * impl.fit, rect.width() * impl.fit,
             rect.height() * impl.fit);
@@ -621,6 +685,7 @@ WindowGtk::~WindowGtk()
     if (impl.frameTick != 0)
         gtk_widget_remove_tick_callback(impl.stage, impl.frameTick);
     impl.signals.clear();
+    impl.accessibles.reset();
     impl.selectionMenu.reset();
     // The engine widgets belong to their web views, which may outlive this window.
     for (auto& [key, holder] : impl.holders) {
@@ -633,6 +698,7 @@ WindowGtk::~WindowGtk()
     impl.keyboard.reset();
     gtk_window_destroy(impl.window);
     Screen::main().setBounds(impl.deviceScreen);
+    KeyboardNotifications::setTakesScreenRoom(true);
 }
 
 const std::shared_ptr<Window>& WindowGtk::window() const
@@ -745,6 +811,13 @@ Point WindowGtk::contentOrigin() const
 double WindowGtk::contentScale() const
 {
     return m_impl->fit;
+}
+
+Point WindowGtk::stageShift() const
+{
+    auto* scroller = GTK_SCROLLED_WINDOW(m_impl->scroller);
+    return { gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(scroller)),
+        gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scroller)) };
 }
 
 std::vector<void*> WindowGtk::shownPanels() const

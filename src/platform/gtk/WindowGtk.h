@@ -80,6 +80,8 @@ public:
     unsigned long x11Window() const;
     Point contentOrigin() const;
     double contentScale() const;
+    // How far the screen is shifted inside the window by its scroller: always (0, 0).
+    Point stageShift() const;
     // The GTK window (a GtkWindow), for dialogs placed over it.
     void* nativeWindow() const;
     // The alerts' dialogs and action sheets' popovers shown now (GtkWidgets).

@@ -252,7 +252,9 @@ class TurningController : public ViewController {
 public:
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation) override { return true; }
     void didRotateFromInterfaceOrientation(InterfaceOrientation) override { ++turns; }
+    void didResizeScreen() override { ++resizes; }
     int turns { 0 };
+    int resizes { 0 };
 };
 
 }
@@ -337,6 +339,14 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
             return picture && std::abs(picture->pixelWidth() - 1200) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
         },
         kWait));
+
+    // Only wider, the screen widens without a turn.
+    const int resizesBefore = controller->resizes;
+    shown.resize(1500, 800);
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return window->bounds().size == Size { 1440, 768 }; }, kWait));
+    EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 1440, 768));
+    EXPECT_EQ(controller->turns, 1) << "a wider window is no turn";
+    EXPECT_GT(controller->resizes, resizesBefore);
 
     shown.resize(600, 900);
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return isPortrait(Device::current().orientation()); }, kWait));

@@ -1,4 +1,4 @@
-#include "LayoutCheck.h"
+#include "support/LayoutCheck.h"
 
 #include "support/MainScreenUnderTest.h"
 
@@ -8,12 +8,13 @@
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/PVPopoverContainerView.h"
-#include "mainscreen/PVTouchableView.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
+#include "views/PVPopoverContainerView.h"
+#include "views/PVTouchableView.h"
 
+#include "platform/gtk/WindowGtk.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -52,7 +53,10 @@ std::shared_ptr<platform::View> outletView(const testsupport::MainScreenUnderTes
 
 }
 
-LayoutCheck::LayoutCheck(const testsupport::MainScreenUnderTest& screen, platform::Window& window) : m_screen(screen), m_window(window)
+LayoutCheck::LayoutCheck(const testsupport::MainScreenUnderTest& screen, platform::Window& window, const platform::gtk::WindowGtk* shown)
+    : m_screen(screen),
+      m_window(window),
+      m_shown(shown)
 {
     for (const auto& name : mainscreen::controllerOutletNames()) {
         if (auto view = outletView(screen, name))
@@ -66,13 +70,117 @@ std::vector<std::string> LayoutCheck::faults()
     for (const auto& view : m_window.subviews())
         visit(*view, screen());
     checkUncovered();
+    checkPages();
+    checkNoBlankWhereTheDocumentWas();
+    if (m_shown) {
+        const platform::Point shift = m_shown->stageShift();
+        if (shift.x != 0 || shift.y != 0) {
+            m_faults.push_back(
+                "the screen is shifted inside the window by (" + std::to_string(int(shift.x)) + ", " + std::to_string(int(shift.y)) + ")");
+        }
+    }
     return m_faults;
+}
+
+LayoutCheck::PageRows LayoutCheck::pageRows(int number)
+{
+    PageRows rows;
+    const std::string n = std::to_string(number);
+    auto web = outletView(m_screen, "webView" + n);
+    auto sheet = outletView(m_screen, "browserView" + n);
+    if (!web || !sheet || !showsInWindow(*web) || !showsInWindow(*sheet))
+        return rows;
+    const platform::Rect part = visiblePart(*web);
+    constexpr double step = 4;
+    for (double y = part.minY() + 1; y < part.maxY() - 1; y += step) {
+        for (double x : { part.minX() + part.width() / 4, part.midX(), part.maxX() - part.width() / 4 }) {
+            auto hit = m_window.hitTest({ x, y }, nullptr);
+            if (!hit || hit == web || hit->isDescendantOfView(web.get()) || isPopUp(*hit)) {
+                rows.shown += x == part.midX() ? step : 0;
+                continue;
+            }
+            bool onPane = false;
+            for (int other = 1; other <= 3; ++other) {
+                auto cover = outletView(m_screen, "browserView" + std::to_string(other));
+                if (!cover || !(hit == cover || hit->isDescendantOfView(cover.get())))
+                    continue;
+                onPane = true;
+                if (other != number && rows.coveredBy.empty()) {
+                    rows.coveredBy = nameOf(*hit);
+                    rows.coveredAt = { x, y };
+                }
+            }
+            // The library, a key bar, the document: put over the page for a while.
+            rows.underOther = rows.underOther || !onPane;
+        }
+    }
+    return rows;
+}
+
+double LayoutCheck::shownPageHeight(int number)
+{
+    return pageRows(number).shown;
+}
+
+double LayoutCheck::usefulPageHeight() const
+{
+    return std::max(120.0, screen().height() / 6);
+}
+
+void LayoutCheck::checkPages()
+{
+    for (int number = 1; number <= 3; ++number) {
+        const PageRows rows = pageRows(number);
+        if (rows.shown <= 4)
+            continue;
+        const std::string page = "pane " + std::to_string(number) + "'s page";
+        if (!rows.coveredBy.empty()) {
+            m_faults.push_back(rows.coveredBy + " lies over " + page + " at (" + std::to_string(int(rows.coveredAt.x)) + ", "
+                + std::to_string(int(rows.coveredAt.y)) + "): what it covers cannot be scrolled into sight");
+        }
+        if (rows.shown < usefulPageHeight() && !rows.underOther) {
+            m_faults.push_back(page + " shows only " + std::to_string(int(rows.shown)) + " points high, less than the useful "
+                + std::to_string(int(usefulPageHeight())));
+        }
+    }
+}
+
+void LayoutCheck::checkNoBlankWhereTheDocumentWas()
+{
+    auto document = outletView(m_screen, "scribelsView");
+    // Closed, or showing: nothing to look for.
+    if (!document || document->isHidden() || shownDocument())
+        return;
+    const auto main = m_screen.view();
+    const platform::Rect area = screen();
+    const double stepX = std::max(8.0, area.width() / 9), stepY = std::max(8.0, area.height() / 9);
+    for (double y = area.minY() + 3; y < area.maxY() - 2; y += stepY) {
+        for (double x = area.minX() + 3; x < area.maxX() - 2; x += stepX) {
+            auto hit = m_window.hitTest({ x, y }, nullptr);
+            if (!hit || hit == main) {
+                m_faults.push_back("the document is neither shown nor put away: nothing shows at (" + std::to_string(int(x)) + ", "
+                    + std::to_string(int(y)) + ")");
+                return;
+            }
+        }
+    }
 }
 
 std::shared_ptr<platform::View> LayoutCheck::shownDocument() const
 {
     auto document = outletView(m_screen, "scribelsView");
-    return document && showsInWindow(*document) ? document : nullptr;
+    if (!document || !showsInWindow(*document))
+        return nullptr;
+    // An arrangement of the panes over the whole document puts it away.
+    const platform::Rect part = visiblePart(*document);
+    for (double y = part.minY() + 3; y < part.maxY() - 2; y += std::max(8.0, part.height() / 9)) {
+        for (double x = part.minX() + 3; x < part.maxX() - 2; x += std::max(8.0, part.width() / 9)) {
+            auto hit = m_window.hitTest({ x, y }, nullptr);
+            if (hit && (hit == document || hit->isDescendantOfView(document.get())))
+                return document;
+        }
+    }
+    return nullptr;
 }
 
 bool LayoutCheck::showsInWindow(const platform::View& view) const
@@ -149,7 +257,7 @@ void LayoutCheck::visit(const platform::View& view, const platform::Rect& room)
 
 bool LayoutCheck::isPopUp(const platform::View& view) const
 {
-    const auto* halo = m_screen.halo().menu() ? m_screen.halo().menu()->view().get() : nullptr;
+    const auto* halo = m_screen.halo().haloMenuVC() ? m_screen.halo().haloMenuVC()->view().get() : nullptr;
     // The tap-blocking curtain lies over everything under the launcher or the address
     // bar while one of them is up, so that a tap anywhere else puts it away.
     const auto curtain = outletView(m_screen, "transparentCortain");
@@ -200,7 +308,7 @@ void LayoutCheck::checkUncovered()
                 expectReached(visiblePart(*part), { document.get() }, "the open document");
         }
     }
-    const int current = m_screen.webPanes().currentPaneNumber();
+    const int current = m_screen.webPanes().currentLumorandeViewId();
     if (current >= 1 && current <= 3) {
         const std::string number = std::to_string(current);
         auto browserView = outletView(m_screen, "browserView" + number);
