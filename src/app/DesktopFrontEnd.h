@@ -23,12 +23,14 @@ class DesktopFrontEnd {
 public:
     virtual ~DesktopFrontEnd() = default;
 
-    // Registers as the running instance for this data folder ("" is the default folder);
-    // false when another process already runs for it.
+    // Registers as the running instance for this data folder ("" is the default folder),
+    // for the process that holds its library's lock; false when another process already
+    // has the name.
     virtual bool becomePrimaryInstance(const std::string& home) = 0;
     // For a later process: hands the URIs to the running one (or asks it to show itself when
-    // there are none); false when they could not be sent.
-    virtual bool handOver(const std::vector<std::string>& uris) = 0;
+    // there are none) without waiting for it to take them.
+    enum class HandOver { Sent, NobodyListening, Failed };
+    virtual HandOver handOver(const std::string& home, const std::vector<std::string>& uris) = 0;
     // The running instance hears what later starts hand over and their requests to show it.
     virtual void setOpenHandler(std::function<void(const std::vector<std::string>& uris)> handler) = 0;
     virtual void setActivateHandler(std::function<void()> handler) = 0;

@@ -18,7 +18,19 @@ public:
         return m_instance->isPrimary();
     }
 
-    bool handOver(const std::vector<std::string>& uris) override { return m_instance && m_instance->handOver(uris); }
+    HandOver handOver(const std::string& home, const std::vector<std::string>& uris) override
+    {
+        using Delivery = platform::gtk::SingleInstance::Delivery;
+        switch (platform::gtk::SingleInstance::handOver(platform::gtk::SingleInstance::idForHome(home), uris)) {
+        case Delivery::Sent:
+            return HandOver::Sent;
+        case Delivery::NobodyListening:
+            return HandOver::NobodyListening;
+        case Delivery::Failed:
+            break;
+        }
+        return HandOver::Failed;
+    }
 
     void setOpenHandler(std::function<void(const std::vector<std::string>&)> handler) override
     {

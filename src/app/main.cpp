@@ -3,13 +3,15 @@
 // control to the main run loop until a signal or --exit-after ends it; the application
 // then resigns, goes to the background and terminates as it would on the device.
 //
-// With a window there is one running instance per data folder: a later start hands its
-// addresses and files to it and ends. Addresses and files, given on the command line or
+// There is one running process per library (LibraryLock): a later start hands its
+// addresses and files to it and ends, or says that the library is in use when the one
+// that runs has no window to take them. Addresses and files, given on the command line or
 // handed over by the desktop, reach the application delegate's URL hand-over.
 
 #include "app/CommandLine.h"
 #include "app/DesktopEntry.h"
 #include "app/DesktopModule.h"
+#include "app/LibraryLock.h"
 
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "mainscreen/MainInterface.h"
@@ -23,11 +25,14 @@
 #include "platform/headless/WebViewWorld.h"
 #include "platform/ui/Application.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +46,57 @@ int blockTerminationSignals()
     sigaddset(&signals, SIGTERM);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+int sayTheLibraryIsInUse(const std::string& folder, pid_t holder)
+{
+    std::string who = holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
+    std::fprintf(stderr,
+        "tellora: the library in %s is in use by another running tellora%s; end that one first, or start with another --home.\n",
+        folder.c_str(), who.c_str());
+    return 1;
+}
+
+// Takes the library for this process, or hands this start's addresses and files to the
+// process that has it. Answers the exit status when this process is to end instead of
+// running. Only a holder that is still starting (its lock taken, its name on the bus not
+// yet) is waited for, and not for long; a holder that runs but is busy takes the hand-over
+// from the bus once it can.
+std::optional<int> takeTheLibrary(std::optional<app::LibraryLock>& lock, app::DesktopFrontEnd* desktop, const std::string& home,
+    const std::vector<std::string>& handedOver)
+{
+    using HandOvers = app::LibraryLock::HandOvers;
+    const std::string folder = platform::Folders::documents();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        auto taken = app::LibraryLock::take(folder, desktop ? HandOvers::Heard : HandOvers::NotHeard);
+        if (!taken.ok()) {
+            // Where no lock file can be made, nothing could tell a second start either.
+            platform::log("The library's lock could not be taken: " + taken.error().localizedDescription());
+            return std::nullopt;
+        }
+        if (taken.value().isHeld()) {
+            lock.emplace(std::move(taken).value());
+            return std::nullopt;
+        }
+        const app::LibraryLock::Holder holder = *taken.value().otherHolder();
+        if (desktop && holder.handOvers == HandOvers::Heard) {
+            switch (desktop->handOver(home, handedOver)) {
+            case app::DesktopFrontEnd::HandOver::Sent:
+                return 0;
+            case app::DesktopFrontEnd::HandOver::Failed:
+                std::fprintf(stderr, "tellora: the running instance could not be reached\n");
+                return 1;
+            case app::DesktopFrontEnd::HandOver::NobodyListening:
+                break;
+            }
+        } else if (holder.pid > 0 || !desktop) {
+            return sayTheLibraryIsInUse(folder, holder.pid);
+        }
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return sayTheLibraryIsInUse(folder, holder.pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 }
@@ -88,15 +144,12 @@ int main(int argc, char** argv)
     const bool hasDisplay = (x11 && *x11) || (wayland && *wayland);
     if (!line.headless && hasDisplay)
         desktop = app::loadDesktopFrontEnd();
+    std::optional<app::LibraryLock> libraryLock;
+    if (auto exitStatus = takeTheLibrary(libraryLock, desktop.get(), line.home, handedOver))
+        return *exitStatus;
     if (desktop) {
-        if (!desktop->becomePrimaryInstance(line.home)) {
-            // The instance that runs takes what this start was given.
-            if (!desktop->handOver(handedOver)) {
-                std::fprintf(stderr, "tellora: the running instance could not be reached\n");
-                return 1;
-            }
-            return 0;
-        }
+        if (!desktop->becomePrimaryInstance(line.home))
+            platform::log("Another process has this library's name on the desktop bus; what is handed over goes to it.");
         desktop->start();
         // The window's first frame shows the launch picture.
         mainscreen::prepareInBackground(mainscreen::LaunchPicture::Prepare);

@@ -145,7 +145,6 @@ public:
     virtual void emailLinkContextMenu_textLink(const std::string& link, const std::string& text) = 0;
 
     // ---- The open document ----
-    virtual bool hasSelectedWebText() const = 0;
     virtual bool hasDocumentTextView() const = 0;
     virtual std::string documentText() const = 0;
     virtual bool isDocumentMaximized() const = 0;

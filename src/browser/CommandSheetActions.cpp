@@ -32,6 +32,7 @@ namespace {
 
 constexpr const char* kSheetPlainTextType = "public.utf8-plain-text";
 constexpr int kWallpaperSize = 768;
+constexpr double kPictureNoticeTime = 5.0;
 
 void copySheetText(const std::string& text)
 {
@@ -95,7 +96,7 @@ void CommandSheetActions::setWallpaper(const std::shared_ptr<Image>& picture)
     }
     if (!background) {
         // The old background stays; the user learns why nothing changed.
-        m_host->tell("The picture could not be downloaded.", 5.0);
+        m_host->tell(browser::kPictureNotDownloadedNotice, 5.0);
         return;
     }
     m_host->setLauncherBackground(background);
@@ -139,7 +140,9 @@ void CommandSheetActions::postLinkToMicroblog(const SheetPressedElements& presse
 
 void CommandSheetActions::readDocument(const char* language)
 {
-    if (m_host->hasSelectedWebText() && m_host->hasDocumentTextView())
+    // The document is read whatever was selected on a page before; an empty one is
+    // answered with the read's own notice that there is no text.
+    if (m_host->hasDocumentTextView())
         m_host->makeRemoteTTS_lang(m_host->documentText(), language);
 }
 
@@ -151,15 +154,13 @@ void CommandSheetActions::run(const CommandSheet& sheet, int index)
     static constexpr Action kSheetActions[] {
         // The web link and picture sheet.
         { SheetCommand::SavePicture, true, true, [](Actions& a, const Pressed& pressed) {
-            a.withPicture(pressed, [](Actions&, const Pressed&, const std::shared_ptr<Image>& image) {
-                if (image)
-                    PhotoLibrary::saveImage(*image);
+            a.withPicture(pressed, [](Actions& self, const Pressed&, const std::shared_ptr<Image>& image) {
+                self.m_host->tell(browser::saveFetchedPicture(image), kPictureNoticeTime);
             });
         } },
         { SheetCommand::CopyPicture, true, true, [](Actions& a, const Pressed& pressed) {
-            a.withPicture(pressed, [](Actions&, const Pressed& held, const std::shared_ptr<Image>& image) {
-                if (image)
-                    browser::copyPagePicture(image, held.imgSrc);
+            a.withPicture(pressed, [](Actions& self, const Pressed& held, const std::shared_ptr<Image>& image) {
+                self.m_host->tell(browser::copyFetchedPicture(image, held.imgSrc), kPictureNoticeTime);
             });
         } },
         { SheetCommand::LauncherWallpaper, true, false, [](Actions& a, const Pressed& pressed) {

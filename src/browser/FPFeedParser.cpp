@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -22,6 +23,7 @@
 #include <initializer_list>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -86,23 +88,91 @@ std::optional<std::string> decodedBase64Text(std::string_view encoded)
 
 // A link as the feed gives it, made absolute against the base in effect where it stands.
 // A link that cannot be resolved is kept as written.
+// Feeds write links as the web does (raw UTF-8, spaces, brackets): they are escaped as a
+// browser escapes them.
 std::string resolvedLink(const std::string& link, const std::string& base)
 {
     std::string trimmed = text::trimWhitespaceAndNewlines(link);
     if (net::URL::parse(trimmed))
         return trimmed;
     auto baseURL = net::URL::parse(base);
-    if (!baseURL)
-        return link;
-    if (auto resolved = net::URL::parse(trimmed, *baseURL))
-        return resolved->absoluteString();
-    return link;
+    auto resolved = baseURL ? net::parseWebAddress(trimmed, *baseURL) : net::parseWebAddress(trimmed);
+    return resolved ? resolved->absoluteString() : link;
 }
 
 bool startsWithByteOrderMark(const Data& data)
 {
     auto at = [&](std::size_t i) { return data.size() > i ? data[i] : 0; };
     return (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) || (at(0) == 0xFE && at(1) == 0xFF) || (at(0) == 0xFF && at(1) == 0xFE);
+}
+
+bool startsWithUTF8Mark(const Data& data)
+{
+    return data.size() >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+}
+
+// The encoding the XML declaration at the start of the bytes names, in lower case; nothing
+// when there is no declaration or it names none.
+std::optional<std::string> declaredEncoding(std::string_view bytes)
+{
+    if (!bytes.starts_with("<?xml"))
+        return std::nullopt;
+    std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return text::toLowerASCII(declaration.substr(at + 1, end - at - 1));
+}
+
+// The bytes the XML parser reads and how it must take their encoding. A byte-order mark
+// says how the bytes are encoded; a declaration that says otherwise was written by hand
+// or by a tool that re-encoded the file and left it as it was. A UTF-8 mark in front of
+// bytes that are no UTF-8 is the mistake instead (a tool added it to a file it never
+// re-encoded): the mark goes, and the declaration tells the encoding, or, where it names
+// none or UTF-8 itself, ISO Latin-1 does, as for CDATA.
+struct FeedBytes {
+    Data bytes;
+    bool ignoreDeclaration { false };
+};
+
+FeedBytes feedBytes(const Data& data)
+{
+    if (!startsWithUTF8Mark(data))
+        return { data, startsWithByteOrderMark(data) };
+    std::string_view rest(reinterpret_cast<const char*>(data.data()) + 3, data.size() - 3);
+    if (text::isValidUTF8(rest))
+        return { data, true };
+    const auto declared = declaredEncoding(rest);
+    if (declared && *declared != "utf-8" && *declared != "utf8")
+        return { Data(data.begin() + 3, data.end()), false };
+    auto latin = encoding::decode(rest, StringEncoding::ISOLatin1);
+    if (!latin.ok())
+        return { Data(data.begin() + 3, data.end()), false };
+    return { Data(latin.value().begin(), latin.value().end()), true };
+}
+
+// Atom 1.0 carries a content of any other media type than text and XML as base64.
+bool isBase64MediaType(const std::string& type)
+{
+    const std::string lower = text::toLowerASCII(type);
+    if (lower.find('/') == std::string::npos || lower.starts_with("text/"))
+        return false;
+    return !lower.ends_with("/xml") && !lower.ends_with("+xml") && lower.find("/xml-") == std::string::npos;
+}
+
+// The elements of XHTML that begin a line of their own.
+bool isXHTMLBlock(std::string_view name)
+{
+    static const std::set<std::string, std::less<>> blocks { "address", "article", "aside", "blockquote", "dd", "div", "dl", "dt",
+        "figcaption", "figure", "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "ol", "p", "pre", "section", "table",
+        "tr", "ul" };
+    return blocks.contains(name);
 }
 }
 
@@ -132,6 +202,8 @@ struct FPFeedParser::Private {
         xmlEntity inAttribute {};
     };
     std::map<std::string, HTMLEntity> htmlEntities;
+    // What every parameter entity reference stands for: an external one that is never read.
+    xmlEntity unreadParameterEntity {};
     std::optional<FPFeedItem> item;
     std::optional<FPFeedInfo> info;
     bool aborted { false };
@@ -150,6 +222,7 @@ struct FPFeedParser::Private {
         const xmlChar** namespaces, int attributeCount, int defaulted, const xmlChar** attributes);
     static void endElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri);
     static xmlEntityPtr getEntity(void* context, const xmlChar* name);
+    static xmlEntityPtr getParameterEntity(void* context, const xmlChar* name);
     static void entityDecl(
         void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId, xmlChar* content);
     static void structuredError(void* context, xmlErrorPtr error);
@@ -160,6 +233,11 @@ struct FPFeedParser::Private {
     std::optional<std::string> elementText(const OpenElement& element) const;
     std::string attributeValue(std::string_view raw) const;
     bool insideContainer() const;
+    // XHTML content is read as text whose paragraphs, list items and line breaks begin
+    // lines of their own.
+    void breakXHTMLLine(const std::string& localName);
+    // Set at the end of an XHTML block: the next text begins a new line.
+    bool lineBreakDue { false };
     void abortParsing();
 };
 
@@ -193,7 +271,7 @@ void FPFeedParser::dropConnection()
 
 std::optional<net::URLRequest> FPFeedParser::feedRequest() const
 {
-    auto address = net::URL::parse(m_url);
+    auto address = net::parseWebAddress(m_url);
     if (!address)
         return std::nullopt;
     net::URLRequest request(*address, net::URLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData, kRequestTimeout);
@@ -285,10 +363,14 @@ void FPFeedParser::runDocument(const Data& data)
     sax.startElementNs = &Private::startElement;
     sax.endElementNs = &Private::endElement;
     sax.getEntity = &Private::getEntity;
+    sax.getParameterEntity = &Private::getParameterEntity;
     sax.entityDecl = &Private::entityDecl;
     sax.serror = &Private::structuredError;
     // No entity declarations are kept, no external subset or entity is resolved: the
-    // document's own entities stay undefined, and nothing is loaded from anywhere.
+    // document's own entities stay undefined, and nothing is loaded from anywhere. A
+    // parameter entity the document type refers to (an entity set such as HTML's Latin-1
+    // characters) stands for nothing; the document is read with HTML's character entities
+    // as any other.
 
     Private* state = m_state.get();
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&sax, state, nullptr, 0, nullptr);
@@ -296,26 +378,26 @@ void FPFeedParser::runDocument(const Data& data)
         failWithCode(FPFeedParserErrorFeedParsingError, "The XML parser could not be made");
         return;
     }
-    // A byte-order mark says how the bytes are encoded; a declaration that says otherwise
-    // was written by hand or by a tool that re-encoded the file and left it as it was.
+    const FeedBytes feed = feedBytes(data);
     int options = XML_PARSE_NONET | XML_PARSE_NOWARNING;
-    if (startsWithByteOrderMark(data))
+    if (feed.ignoreDeclaration)
         options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(context, options);
     state->xml = context;
     m_parsing = true;
-    const char* bytes = data.empty() ? "" : reinterpret_cast<const char*>(data.data());
+    const Data& read = feed.bytes;
+    const char* bytes = read.empty() ? "" : reinterpret_cast<const char*>(read.data());
     // Fed in pieces so that an abort from a callback ends the run early.
     constexpr std::size_t kPiece = 64 * 1024;
     std::size_t offset = 0;
     do {
-        std::size_t length = std::min(kPiece, data.size() - offset);
-        bool last = offset + length >= data.size();
+        std::size_t length = std::min(kPiece, read.size() - offset);
+        bool last = offset + length >= read.size();
         int result = xmlParseChunk(context, bytes + offset, static_cast<int>(length), last ? 1 : 0);
         offset += length;
         if (result != 0 || state->aborted || state->parsingComplete || context->disableSAX)
             break;
-    } while (offset < data.size());
+    } while (offset < read.size());
     m_parsing = false;
     // The delegate may have stopped and restarted this parser from a callback.
     state->xml = nullptr;
@@ -386,7 +468,11 @@ void FPFeedParser::Private::endDocument(void* context)
 void FPFeedParser::Private::characters(void* context, const xmlChar* text, int length)
 {
     auto* state = static_cast<Private*>(context);
-    state->currentText.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    std::string_view chunk(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    // Text after the end of an XHTML block begins a line of its own.
+    if (state->lineBreakDue && chunk.find_first_not_of(" \t\r\n") != std::string_view::npos)
+        state->breakXHTMLLine({});
+    state->currentText.append(chunk);
 }
 
 void FPFeedParser::Private::cdataBlock(void* context, const xmlChar* text, int length)
@@ -419,6 +505,7 @@ void FPFeedParser::Private::startElement(void* context, const xmlChar* localname
     if (auto base = element.attributes.find("xml:base"); base != element.attributes.end() && base->second.isString())
         element.base = resolvedLink(base->second.asString(), element.base);
     state->openElements.push_back(std::move(element));
+    state->breakXHTMLLine(std::string(reinterpret_cast<const char*>(localname)));
 
     if (state->feedType == FeedType::Unknown) {
         if (name == "rss")
@@ -453,6 +540,7 @@ void FPFeedParser::Private::endElement(void* context, const xmlChar* localname, 
     auto* state = static_cast<Private*>(context);
     if (state->openElements.empty())
         return;
+    state->lineBreakDue = isXHTMLBlock(reinterpret_cast<const char*>(localname));
     state->elementEnded(qualifiedName(localname, prefix));
     // The element's text stays in currentText as part of the text of the element around it,
     // unless that one is a container whose text is never read.
@@ -460,6 +548,38 @@ void FPFeedParser::Private::endElement(void* context, const xmlChar* localname, 
     state->openElements.pop_back();
     if (state->openElements.empty() || state->insideContainer())
         state->currentText.resize(textStart);
+}
+
+void FPFeedParser::Private::breakXHTMLLine(const std::string& localName)
+{
+    const bool due = std::exchange(lineBreakDue, false);
+    if (feedType != FeedType::Atom || openElements.size() < 2)
+        return;
+    // The element whose type says its content is XHTML, around this one.
+    const OpenElement* root = nullptr;
+    for (std::size_t i = openElements.size() - 1; i-- > 0;) {
+        auto type = openElements[i].attributes.find("type");
+        if (type != openElements[i].attributes.end() && type->second.isString() && type->second.asString() == "xhtml") {
+            root = &openElements[i];
+            break;
+        }
+    }
+    if (!root)
+        return;
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (localName == "br") {
+        while (currentText.size() > root->textStart && (currentText.back() == ' ' || currentText.back() == '\t'))
+            currentText.pop_back();
+        currentText += '\n';
+        return;
+    }
+    if (!isXHTMLBlock(localName) && !due)
+        return;
+    // The markup's own indentation between blocks is no text.
+    while (currentText.size() > root->textStart && isSpace(currentText.back()))
+        currentText.pop_back();
+    if (currentText.size() > root->textStart)
+        currentText += '\n';
 }
 
 bool FPFeedParser::Private::insideContainer() const
@@ -475,8 +595,12 @@ std::optional<std::string> FPFeedParser::Private::elementText(const OpenElement&
         text = currentText.substr(element.textStart);
     if (!text || feedType != FeedType::Atom)
         return text;
+    // Atom 0.3 says so with its mode; Atom 1.0 with a media type that is neither text nor XML.
     auto mode = element.attributes.find("mode");
-    if (mode != element.attributes.end() && mode->second.isString() && mode->second.asString() == "base64") {
+    auto type = element.attributes.find("type");
+    const bool base64 = (mode != element.attributes.end() && mode->second.isString() && mode->second.asString() == "base64")
+        || (type != element.attributes.end() && type->second.isString() && isBase64MediaType(type->second.asString()));
+    if (base64) {
         if (auto decoded = decodedBase64Text(*text))
             return decoded->empty() ? std::nullopt : decoded;
     }
@@ -605,6 +729,18 @@ xmlEntityPtr FPFeedParser::Private::getEntity(void* context, const xmlChar* name
     return inAttribute ? &known->second.inAttribute : &known->second.inText;
 }
 
+xmlEntityPtr FPFeedParser::Private::getParameterEntity(void* context, const xmlChar* name)
+{
+    auto* state = static_cast<Private*>(context);
+    // Neither fetched nor expanded, whatever the document declares: the parser does not
+    // load an external parameter entity it is not validating against.
+    xmlEntity& entity = state->unreadParameterEntity;
+    entity.type = XML_ENTITY_DECL;
+    entity.etype = XML_EXTERNAL_PARAMETER_ENTITY;
+    entity.name = name;
+    return &entity;
+}
+
 std::string FPFeedParser::Private::attributeValue(std::string_view raw) const
 {
     // Without entity substitution the XML parser writes an ampersand in an attribute value
@@ -635,9 +771,12 @@ std::string FPFeedParser::Private::attributeValue(std::string_view raw) const
     return value;
 }
 
-void FPFeedParser::Private::entityDecl(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*)
+void FPFeedParser::Private::entityDecl(void* context, const xmlChar* name, int type, const xmlChar*, const xmlChar*, xmlChar*)
 {
-    // Remembered only so that such a name is never read as an HTML character.
+    // Remembered only so that such a name is never read as an HTML character; parameter
+    // entities have names of their own.
+    if (type == XML_INTERNAL_PARAMETER_ENTITY || type == XML_EXTERNAL_PARAMETER_ENTITY)
+        return;
     static_cast<Private*>(context)->declaredEntities.insert(reinterpret_cast<const char*>(name));
 }
 

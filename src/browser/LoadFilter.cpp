@@ -25,6 +25,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 
 using namespace platform;
@@ -152,6 +153,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
 
     browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
     auto committed = webView.request();
+    showPageAddress(number, *state, committed);
     if (committed && committed->url().absoluteString() == "about:blank")
         return;
     if (m_host.readingList().isRSSActivated(number) || (committed && browser::isWebmailPage(committed->url()))) {
@@ -167,6 +169,28 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
         state->isGoingForward = false;
         webView.stringByEvaluatingJavaScriptFromString(domReadyPoller());
     }
+}
+
+// The pane's address line names the page the pane shows, whichever way it got there (a
+// link, a form, a feed's entry); a feed page names its feed. Offline copies and the
+// application's own pages keep their local or command address out of sight, and what the
+// person is typing into the line stays theirs.
+void LoadFilter::showPageAddress(int number, PaneState& state, const std::optional<net::URLRequest>& committed)
+{
+    auto& line = state.URLSearchInput;
+    if (!line || line->isFirstResponder())
+        return;
+    if (m_host.readingList().isRSSActivated(number)) {
+        if (!m_host.readingList().RSSfeeds(number).empty())
+            line->setText(m_host.readingList().RSSfeeds(number));
+        return;
+    }
+    if (!committed)
+        return;
+    const net::URL& shown = committed->url();
+    if (shown.absoluteString() == "about:blank" || !shown.isHTTPFamily())
+        return;
+    line->setText(shown.absoluteString());
 }
 
 void LoadFilter::_WEBLoaded(WebView& webView)

@@ -135,8 +135,12 @@ public:
     // The application is about to load the blank page into a pane; it passes once.
     void expectBlankPage();
     // The panes show an offline copy of a read-later page rather than a live one.
-    bool isShowingOfflineCopy() const { return m_isOfflineHTML; }
-    void setShowingOfflineCopy(bool offline) { m_isOfflineHTML = offline; }
+    bool isOfflineHTML() const { return m_isOfflineHTML; }
+    void setOfflineHTML(bool offline) { m_isOfflineHTML = offline; }
+    // Link clicks get their own handling (armed by the first request that passes), and
+    // the blank page the application loads is expected.
+    bool linkClickArmed() const { return m_linkClickArmed; }
+    bool isLoadingBlank() const { return m_isLoadingBlank; }
 
 private:
     // Command routing and the scheme and host rules (LoadFilterRules.cpp).
@@ -152,6 +156,8 @@ private:
     bool admitPageLoad(const loadfilter::Load& load);
     void hidePageButtons();
 
+    // The pane's address line follows the page it shows.
+    void showPageAddress(int number, PaneState& state, const std::optional<platform::net::URLRequest>& committed);
     // The pane's controls come to rest a moment after its page stops loading or fails.
     void checkLoadingStatusSoon(platform::WebView& webView);
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/WebAddress.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -40,9 +41,9 @@ bool LoadFilter::openNewWindowLink(const Load& load)
     std::string target = unescape(load.url.resourceSpecifier()).value_or(std::string());
     std::optional<net::URL> resolved;
     if (auto base = m_host.baseurl(webView); base && net::URL::parse(*base))
-        resolved = net::URL::parse(target, *net::URL::parse(*base));
+        resolved = net::parseWebAddress(target, *net::URL::parse(*base));
     else
-        resolved = net::URL::parse(target);
+        resolved = net::parseWebAddress(target);
     if (resolved && !resolved->isHTTPFamily()) {
         platform::log(format("Refused a new window for %@", resolved->scheme()));
         return false;

@@ -92,7 +92,11 @@ bool isSameHostFragment(const Load& load)
 {
     if (!load.url.fragment() || !load.pane)
         return false;
-    std::string pageHost = load.webView.stringByEvaluatingJavaScriptFromString("location.hostname");
+    // The page's address as the view committed it: asking the page would wait on its scripts.
+    auto shown = load.webView.request();
+    if (!shown)
+        return false;
+    const std::string pageHost = shown->url().host();
     return !pageHost.empty() && text::toLowerASCII(load.url.host()) == text::toLowerASCII(pageHost);
 }
 

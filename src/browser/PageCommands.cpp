@@ -9,6 +9,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -114,8 +115,16 @@ bool PageCommands::processURL(const std::string& urlText)
 {
     PageCommand command = browser::parsePageCommand(urlText);
     bool answer = browser::pageCommandAnswer(command.kind);
-    if (!command.valid)
+    if (!command.valid) {
+        // A feed's entry without a web address to open (an Atom entry's link that names no
+        // relation counts as none) says so, where a tap on it would otherwise do nothing.
+        if (command.kind == PageCommandKind::FeedItemDetail) {
+            const int current = m_host.currentPane();
+            m_host.notify(current >= 1 && current <= 3 ? browser::paneNoticeTitle(current) : std::string("Tellora Alert"),
+                "This feed entry gives no web address to open.", 5.0);
+        }
         return answer;
+    }
 
     switch (command.kind) {
     case PageCommandKind::None:
@@ -188,6 +197,7 @@ bool PageCommands::processURL(const std::string& urlText)
         if (browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);
+        m_host.translationFinished(number);
         if (command.number > 3)
             m_host.readAloud(number);
         break;
@@ -249,7 +259,7 @@ void PageCommands::shareShortLink(const std::string& urlText, const std::string&
         m_host.contextToolBarAnimation();
     prepareForLoad(state, address);
     // An empty message gives no address and so nothing to load.
-    if (auto url = net::URL::parse(address); url && state.webView)
+    if (auto url = net::parseWebAddress(address); url && state.webView)
         state.webView->loadRequest(browser::pageRequest(*url));
     m_host.clearSelectedWebText();
 }
@@ -257,7 +267,7 @@ void PageCommands::shareShortLink(const std::string& urlText, const std::string&
 void PageCommands::openFeedItem(const std::string& itemURL, int feedPane)
 {
     platform::log(format("Process URL components: %@ URLString %@ ", itemURL, std::to_string(feedPane)));
-    auto url = net::URL::parse(itemURL);
+    auto url = net::parseWebAddress(itemURL);
     if (!url || feedPane < 1 || feedPane > 3)
         return;
     int target = feedPane == 2 ? 3 : 2;

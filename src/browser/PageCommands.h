@@ -58,6 +58,9 @@ public:
     // What the commands do elsewhere on the screen.
     virtual void insertTopSites(int pane) = 0;
     virtual void translateAfterClean(int pane) = 0;
+    // The page's translation has ended: the person is told.
+    virtual void translationFinished(int pane) = 0;
+    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
     // Keeps the current page as a read-later item.
     virtual void addCurrentPageToLibrary() = 0;
     virtual void readAloud(int pane) = 0;

@@ -2,9 +2,12 @@
 
 #include "browser/BodyDownload.h"
 
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/PhotoLibrary.h"
 
 namespace browser {
 
@@ -23,18 +26,41 @@ std::shared_ptr<BodyDownload> fetchPagePicture(const std::string& address, Pictu
     if (url && (url->scheme() == "http" || url->scheme() == "https")) {
         net::URLRequest request(*url);
         request.setTimeoutInterval(kPictureTimeout);
-        fetch = BodyDownload::start(request, kMaxPictureBytes, [arrived](std::optional<Data> body) {
-            std::shared_ptr<Image> picture;
-            if (body) {
-                if (auto image = Image::decode(*body); image.ok())
-                    picture = image.value();
+        // The picture is decoded on a worker; it reaches `arrived` only while the caller
+        // still holds the fetch, as a cancelled fetch's completion never runs either.
+        auto held = std::make_shared<std::weak_ptr<BodyDownload>>();
+        fetch = BodyDownload::start(request, kMaxPictureBytes, [arrived, held](std::optional<Data> body) {
+            if (!body) {
+                arrived(nullptr);
+                return;
             }
-            arrived(std::move(picture));
+            Image::decodeElsewhere(std::move(*body), PictureUse::Page, *held, arrived);
         });
+        *held = fetch;
     }
     if (!fetch)
         arrived(nullptr);
     return fetch;
+}
+
+std::string saveFetchedPicture(const std::shared_ptr<platform::Image>& picture)
+{
+    using namespace platform;
+    if (!picture)
+        return kPictureNotDownloadedNotice;
+    log(format("Saving picture in Photo %fx%f", picture->size().width, picture->size().height));
+    auto written = PhotoLibrary::writeImage(*picture);
+    if (!written.ok()) {
+        log("The picture could not be saved: " + written.error().localizedDescription());
+        return kPictureNotSavedNotice;
+    }
+    return kPictureSavedNotice;
+}
+
+std::string copyFetchedPicture(const std::shared_ptr<platform::Image>& picture, const std::string& address)
+{
+    copyPagePicture(picture, address);
+    return picture ? kPictureCopiedNotice : kPictureAddressCopiedNotice;
 }
 
 void copyPagePicture(const std::shared_ptr<platform::Image>& picture, const std::string& address)

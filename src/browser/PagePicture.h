@@ -16,7 +16,8 @@ namespace browser {
 
 using PictureArrived = std::function<void(std::shared_ptr<platform::Image>)>;
 
-// Starts the fetch; `arrived` runs once on this run loop with the picture or with nothing.
+// Starts the fetch; `arrived` runs once on this run loop with the picture or with nothing
+// (a picture of more than 64 megapixels is none).
 // For an address that cannot be fetched it runs before this returns, which then gives
 // nothing. Dropping the returned fetch cancels it, and `arrived` never runs.
 std::shared_ptr<BodyDownload> fetchPagePicture(const std::string& address, PictureArrived arrived);
@@ -24,5 +25,15 @@ std::shared_ptr<BodyDownload> fetchPagePicture(const std::string& address, Pictu
 // Puts the picture and its address as text on the general pasteboard, as one item so that
 // the text does not replace the picture; the address alone without a picture.
 void copyPagePicture(const std::shared_ptr<platform::Image>& picture, const std::string& address);
+
+// The picture commands of the hold menus, finished with the fetched picture (or nothing):
+// each does its work and answers the notice that says truly how it went.
+inline constexpr const char* kPictureSavedNotice = "Image saved in your Photos Library";
+inline constexpr const char* kPictureCopiedNotice = "Image copied to Pasteboard. You can paste it in other Apps";
+inline constexpr const char* kPictureNotDownloadedNotice = "The picture could not be downloaded.";
+inline constexpr const char* kPictureAddressCopiedNotice = "The picture could not be downloaded; its address was copied.";
+inline constexpr const char* kPictureNotSavedNotice = "The picture could not be saved in your Photos Library.";
+std::string saveFetchedPicture(const std::shared_ptr<platform::Image>& picture);
+std::string copyFetchedPicture(const std::shared_ptr<platform::Image>& picture, const std::string& address);
 
 }

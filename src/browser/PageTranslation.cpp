@@ -14,6 +14,9 @@
 
 #include <cstdlib>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 using namespace platform;
 
 namespace browser {
@@ -157,6 +160,18 @@ std::optional<std::string> serviceErrorMessage(const Data& answer)
     if (!object || !(*object)["error"].isString())
         return std::nullopt;
     return (*object)["error"].asString();
+}
+
+std::string languageName(const std::string& code)
+{
+    if (code.empty())
+        return code;
+    icu::UnicodeString name;
+    icu::Locale::createFromName(code.c_str()).getDisplayLanguage(icu::Locale("en", "US"), name);
+    std::string text;
+    name.toUTF8String(text);
+    // A code the library knows no name for comes back as it went in.
+    return text.empty() ? code : text;
 }
 
 std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch, const TranslationEndpoint& endpoint)

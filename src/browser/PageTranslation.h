@@ -63,6 +63,10 @@ void whenTranslationServiceReady(TranslationRole role, std::function<void(const 
 std::optional<TranslationEndpoint> currentTranslationEndpoint(TranslationRole role);
 inline constexpr const char* kNoServiceNotice = "Translation needs a translation service: set translate.host in the settings.";
 
+// A language code's name in English ("es" is "Spanish"); the code itself where it names
+// no language.
+std::string languageName(const std::string& code);
+
 // POST /translate with the texts, source "auto" and the target.
 std::optional<platform::net::URLRequest> translationRequest(const TranslationBatch& batch, const TranslationEndpoint& endpoint);
 // The message of a service's error answer ({"error": text}), when it gives one.

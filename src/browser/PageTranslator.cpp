@@ -2,6 +2,7 @@
 
 #include "browser/BodyDownload.h"
 #include "browser/InPageScripts.h"
+#include "browser/LocalTranslationService.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PageTranslation.h"
 #include "browser/PaneControls.h"
@@ -78,6 +79,11 @@ bool PageTranslator::hasScripts() const
     return !m_scripts.jQuery().empty() && !m_scripts.tr146().empty();
 }
 
+bool PageTranslator::reachesTranslationService() const
+{
+    return m_host.isDeviceConnected() || browser::translationHost() == browser::LocalTranslationService::kHostSettingValue;
+}
+
 bool PageTranslator::paneShows(int pane, const WebView& page)
 {
     PaneState* state = m_host.pane(pane);
@@ -93,7 +99,8 @@ void PageTranslator::notifyPane(int pane, const std::string& notice)
 
 void PageTranslator::translateWebsite(int pane)
 {
-    if (!m_host.isDeviceConnected()) {
+    // The page is already shown (an offline read-later copy too); only the service is asked.
+    if (!reachesTranslationService()) {
         m_host.noNetworkAlert();
         return;
     }
@@ -124,7 +131,10 @@ void PageTranslator::translatePane(int pane, int command)
             m_host.readAloud(pane);
         return;
     }
-    notifyPane(pane, format("Translating Web Page to %@", m_host.readAloudLanguage()));
+    // The notice names the language the page goes into, which the translate command chose.
+    const std::string target = m_host.translationLanguage();
+    marks(pane)->target = target;
+    notifyPane(pane, format("Translating Web Page to %@", browser::languageName(target)));
 
     setTranslated(pane, true);
     if (state->activityInd)
@@ -144,6 +154,18 @@ void PageTranslator::translatePane(int pane, int command)
     // plug-in extended.
     browser::evaluate(*state, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
     browser::evaluate(*state, browser::translateCallInPage(command, m_host.translationLanguage()));
+}
+
+void PageTranslator::tellTranslationFinished(int pane)
+{
+    const PaneMarks* shown = marks(pane);
+    if (!shown || shown->target.empty())
+        return;
+    const std::string into = browser::languageName(shown->target);
+    if (!shown->detectedLanguage.empty() && shown->detectedLanguage != shown->target)
+        notifyPane(pane, format("Web page translated from %@ to %@.", browser::languageName(shown->detectedLanguage), into));
+    else
+        notifyPane(pane, format("Web page translated to %@.", into));
 }
 
 void PageTranslator::translateBatch(int pane, const std::string& message)
@@ -172,7 +194,10 @@ bool PageTranslator::tellUnreachableTranslation(const std::string& key)
 
 void PageTranslator::translateDocument()
 {
-    if (!m_host.isDeviceConnected()) {
+    // A translation page from a host needs the network; the application's own page needs
+    // only the service.
+    const bool remotePage = !Settings::string("translate.page_host").empty();
+    if (remotePage ? !m_host.isDeviceConnected() : !reachesTranslationService()) {
         m_host.noNetworkAlert();
         return;
     }
@@ -248,6 +273,7 @@ void PageTranslator::detectLang(int pane)
     state->detectedLang = true;
     // Each page is examined anew: what was found of the page before does not hold.
     marks(pane)->translatable = false;
+    marks(pane)->detectedLanguage.clear();
     // Pages are examined only where a detection service was named for it ("local", the
     // default, is the application's own): each page's text goes to that service.
     if (Settings::string("translate.detect_host").empty())
@@ -282,9 +308,12 @@ void PageTranslator::detectLang(int pane)
                 return;
             }
             self->marks(pane)->translatable = true;
+            self->marks(pane)->detectedLanguage = language;
+            // The language found is named after the notice's own two lines.
             self->m_host.notify(browser::paneNoticeTitle(pane),
-                "It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
-                "translate it",
+                format("It seems that this page (or part of it) is in another language.\nYou may use Extend->Translate Extension to "
+                       "translate it\nPage language: %@",
+                    browser::languageName(language)),
                 5.0);
         });
     });

@@ -52,9 +52,8 @@ public:
     virtual void endDocumentTyping() = 0;
     // The open document's text.
     virtual std::string documentText() const = 0;
-    // The language pages and the document are translated into, and the one read aloud in.
+    // The language code pages and the document are translated into.
     virtual std::string translationLanguage() const = 0;
-    virtual std::string readAloudLanguage() const = 0;
     virtual void readAloud(int pane) = 0;
     virtual void animateLogo(platform::View& logo) = 0;
     // Pane 3 comes into sight when it is closed; an address loads there.
@@ -88,6 +87,9 @@ public:
     // and then read it aloud.
     void translatePane(int pane, int command);
     void translateAfterClean(int pane);
+    // The pane's page reported the end of its translation: a notice names the language it
+    // went into (and the one it came from, when detection found it).
+    void tellTranslationFinished(int pane);
     // The document translated in pane 3: the translation page opens there, and the
     // document is typed into it once it has loaded.
     void translateDocument();
@@ -130,11 +132,17 @@ private:
     struct PaneMarks {
         bool translated { false };
         bool translatable { false };
+        // The language detection found the page in, and the one it is being translated into.
+        std::string detectedLanguage;
+        std::string target;
     };
     PaneMarks* marks(int pane);
     const PaneMarks* marks(int pane) const;
     std::vector<std::shared_ptr<BodyDownload>>* batches(int pane);
     bool hasScripts() const;
+    // Whether the service a translation would use can be reached now: the application's
+    // own service needs no network, a configured host does.
+    bool reachesTranslationService() const;
     bool paneShows(int pane, const platform::WebView& page);
     void notifyPane(int pane, const std::string& notice);
     void sendBatch(int pane, const std::shared_ptr<platform::WebView>& page, const std::string& message);

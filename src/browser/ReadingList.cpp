@@ -32,6 +32,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/net/WebAddress.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -51,7 +52,7 @@ std::optional<std::string> entryLink(const std::optional<std::string>& link)
 {
     if (!link)
         return std::nullopt;
-    auto url = net::URL::parse(text::trimWhitespaceAndNewlines(*link));
+    auto url = net::parseWebAddress(*link);
     if (!url || !url->isHTTPFamily())
         return std::nullopt;
     std::string out;
@@ -243,6 +244,23 @@ bool ReadingList::isReadingFeed(int pane) const
 std::size_t ReadingList::feedEntriesSoFar(int pane) const
 {
     return pane >= 1 && pane <= 3 ? m_RSSitems[static_cast<std::size_t>(pane - 1)].size() : 0;
+}
+
+const FPFeedParser* ReadingList::feedParser(int pane) const
+{
+    return pane >= 1 && pane <= 3 ? m_feedParser[static_cast<std::size_t>(pane - 1)].get() : nullptr;
+}
+
+const std::vector<std::shared_ptr<const FPFeedItem>>& ReadingList::RSSitems(int pane) const
+{
+    static const std::vector<std::shared_ptr<const FPFeedItem>> none;
+    return pane >= 1 && pane <= 3 ? m_RSSitems[static_cast<std::size_t>(pane - 1)] : none;
+}
+
+const std::string& ReadingList::RSStitle(int pane) const
+{
+    static const std::string none;
+    return pane >= 1 && pane <= 3 ? m_RSStitle[static_cast<std::size_t>(pane - 1)] : none;
 }
 
 bool ReadingList::isRSSActivated(int pane) const

@@ -102,6 +102,12 @@ public:
     // While the pane's feed is being read, and the entries it gave so far.
     bool isReadingFeed(int pane) const;
     std::size_t feedEntriesSoFar(int pane) const;
+    // The pane's feed parser while it reads, the entries it gave and the feed's title
+    // (nothing for a number that is no pane), and the theme the feed pages carry.
+    const FPFeedParser* feedParser(int pane) const;
+    const std::vector<std::shared_ptr<const FPFeedItem>>& RSSitems(int pane) const;
+    const std::string& RSStitle(int pane) const;
+    const std::string& RSSHTMLtheme() const { return m_RSSHTMLtheme; }
     // The pane shows its feed's page (feed mode); a page of its own loading ends it.
     bool isRSSActivated(int pane) const;
     void setRSSActivated(int pane, bool activated);

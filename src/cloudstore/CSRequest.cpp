@@ -42,9 +42,37 @@ Error withUserInfo(const Error& error, const Dictionary& userInfo)
 
 }
 
+namespace {
+
+std::weak_ptr<CSNetworkRequestDelegate>& networkRequestDelegate()
+{
+    static std::weak_ptr<CSNetworkRequestDelegate> delegate;
+    return delegate;
+}
+
+}
+
+void CSRequest::setNetworkRequestDelegate(std::weak_ptr<CSNetworkRequestDelegate> delegate)
+{
+    networkRequestDelegate() = std::move(delegate);
+}
+
+void CSRequest::networkRequestStopped()
+{
+    if (!m_networkActivityReported)
+        return;
+    m_networkActivityReported = false;
+    if (auto delegate = networkRequestDelegate().lock())
+        delegate->networkRequestStopped();
+}
+
 std::shared_ptr<CSRequest> CSRequest::initWithURLRequest_andInformTarget_selector(URLRequest request, Completion completion)
 {
     std::shared_ptr<CSRequest> made(new CSRequest(std::move(request), std::move(completion)));
+    if (auto delegate = networkRequestDelegate().lock()) {
+        made->m_networkActivityReported = true;
+        delegate->networkRequestStarted();
+    }
     made->start();
     return made;
 }
@@ -57,6 +85,7 @@ CSRequest::~CSRequest()
 {
     if (m_connection)
         m_connection->cancel();
+    networkRequestStopped();
     closeFile();
     if (m_tempFilename)
         (void)FileManager::removeItem(*m_tempFilename);
@@ -142,6 +171,7 @@ void CSRequest::cancel()
     m_ended = true;
     m_completion = nullptr;
     m_failure = nullptr;
+    networkRequestStopped();
     closeFile();
     removeTemporaryFile("CSRequest#cancel Error removing temp file: %@");
 }
@@ -280,6 +310,7 @@ void CSRequest::complete()
     m_ended = true;
     // Keep this request alive through the completion, which usually drops the owner's hold.
     auto self = shared_from_this();
+    networkRequestStopped();
     Completion call = m_error && m_failure ? std::move(m_failure) : std::move(m_completion);
     m_completion = nullptr;
     m_failure = nullptr;

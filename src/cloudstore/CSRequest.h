@@ -26,6 +26,14 @@
 #include <optional>
 #include <string>
 
+// Told when cloud store requests start and stop, e.g. to show network activity.
+class CSNetworkRequestDelegate {
+public:
+    virtual ~CSNetworkRequestDelegate() = default;
+    virtual void networkRequestStarted() = 0;
+    virtual void networkRequestStopped() = 0;
+};
+
 class CSRequest final : public platform::net::URLConnectionDelegate, public std::enable_shared_from_this<CSRequest> {
 public:
     using Completion = std::function<void(CSRequest&)>;
@@ -37,6 +45,11 @@ public:
     // Starts loading at once; `completion` is the "selector" every outcome goes to.
     static std::shared_ptr<CSRequest> initWithURLRequest_andInformTarget_selector(platform::net::URLRequest request, Completion completion);
     ~CSRequest() override;
+
+    // The process-wide network-activity delegate (main thread): each request reports its
+    // start when it is made and its stop once, when it finishes, fails or is cancelled.
+    // Nothing in the application sets one yet.
+    static void setNetworkRequestDelegate(std::weak_ptr<CSNetworkRequestDelegate> delegate);
 
     const platform::net::URLRequest& request() const { return m_request; }
     const platform::Dictionary& userInfo() const { return m_userInfo; }
@@ -86,6 +99,7 @@ private:
     void complete();
     void closeFile();
     void removeTemporaryFile(const char* context);
+    void networkRequestStopped();
     bool writesToFile() const { return m_resultFilename && statusCode() == 200; }
 
     platform::net::URLRequest m_request;
@@ -105,4 +119,6 @@ private:
     platform::Data m_resultData;
     std::optional<platform::Error> m_error;
     bool m_ended { false };
+    // Whether the activity delegate was told of this request's start and not yet of its stop.
+    bool m_networkActivityReported { false };
 };

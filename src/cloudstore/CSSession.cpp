@@ -4,8 +4,10 @@
 #include "cloudstore/CSLog.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Random.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -289,35 +291,25 @@ bool CSSession::appConformsToScheme() const
 
 void CSSession::loadPendingLink()
 {
-    auto saved = UserDefaults::standard().dictionary(kCSCloudStorePendingLink);
-    if (!saved)
-        return;
-    // A link waiting for another key's return can never complete.
-    if (auto key = saved->find("appKey"); key == saved->end() || !key->second.isString() || key->second.asString() != m_appKey) {
+    // A link waits in this process alone: one an earlier run left behind could be
+    // completed by anyone who opens the return scheme.
+    if (UserDefaults::standard().dictionary(kCSCloudStorePendingLink)) {
         UserDefaults::standard().remove(kCSCloudStorePendingLink);
-        return;
+        UserDefaults::standard().synchronize();
     }
-    PendingLink pending;
-    if (auto user = saved->find("userId"); user != saved->end() && user->second.isString())
-        pending.userId = user->second.asString();
-    m_pendingLink = pending;
 }
 
 void CSSession::savePendingLink()
 {
-    auto& defaults = UserDefaults::standard();
-    if (m_pendingLink) {
-        Dictionary saved { { "appKey", Value(m_appKey) } };
-        if (m_pendingLink->userId)
-            saved.insert_or_assign("userId", Value(*m_pendingLink->userId));
-        defaults.set(kCSCloudStorePendingLink, Value(std::move(saved)));
-    } else {
-        defaults.remove(kCSCloudStorePendingLink);
+    // The waiting link is kept in memory only (see loadPendingLink); this clears what an
+    // earlier version kept.
+    if (UserDefaults::standard().dictionary(kCSCloudStorePendingLink)) {
+        UserDefaults::standard().remove(kCSCloudStorePendingLink);
+        UserDefaults::standard().synchronize();
     }
-    defaults.synchronize();
 }
 
-std::optional<std::string> CSSession::linkUserId(const std::optional<std::string>& userId)
+std::optional<std::string> CSSession::linkUserId(const std::optional<std::string>& userId, AfterLink after)
 {
     if (!appConformsToScheme()) {
         CloudStoreSdkLogError("CloudStoreSDK: unable to link; app isn't registered for correct URL scheme (%@)", appScheme());
@@ -340,7 +332,16 @@ std::optional<std::string> CSSession::linkUserId(const std::optional<std::string
     std::string key = escapeComponent(m_appKey);
     std::string hashText = format("%x", shortHash);
 
-    m_pendingLink = PendingLink { userId && *userId != kCSLegacyUserId ? userId : std::nullopt };
+    auto nonce = secureRandomBytes(16);
+    if (!nonce.ok())
+        return std::string("CloudStore cannot be linked: no random state for the link could be made.");
+    std::string state;
+    for (std::uint8_t byte : nonce.value()) {
+        state += "0123456789abcdef"[byte >> 4];
+        state += "0123456789abcdef"[byte & 15];
+    }
+    userSuffix += "&state=" + state;
+    m_pendingLink = PendingLink { userId && *userId != kCSLegacyUserId ? userId : std::nullopt, state, Clock::current().now(), after };
     savePendingLink();
 
     // The service's own application, when the desktop hands its scheme to one; the opener
@@ -359,7 +360,7 @@ std::optional<std::string> CSSession::linkUserId(const std::optional<std::string
 
 bool CSSession::handleOpenURL(const std::string& url)
 {
-    m_linkJustCompleted = false;
+    m_completedLink.reset();
     std::string prefix = format("%@://%@/", appScheme(), kCSProtocolVersion);
     if (m_appKey.empty() || !text::hasPrefix(url, prefix))
         return false;
@@ -378,7 +379,16 @@ bool CSSession::handleOpenURL(const std::string& url)
             CloudStoreSdkLogWarning("CloudStoreSDK: ignoring a link return that no link of this application started");
             return true;
         }
+        if (Clock::current().now() - m_pendingLink->startedAt > kPendingLinkLifetime) {
+            CloudStoreSdkLogWarning("CloudStoreSDK: ignoring a link return that came after its link expired");
+            m_pendingLink.reset();
+            return true;
+        }
         auto params = parseURLParams(parsed->query().value_or(std::string()));
+        if (params["state"] != m_pendingLink->state) {
+            CloudStoreSdkLogWarning("CloudStoreSDK: ignoring a link return without the state of the link this application started");
+            return true;
+        }
         std::string token = params["oauth_token"];
         std::string secret = params["oauth_token_secret"];
         std::string userId = params["uid"];
@@ -390,10 +400,11 @@ bool CSSession::handleOpenURL(const std::string& url)
             CloudStoreSdkLogWarning("CloudStoreSDK: ignoring a link return for another account than the one asked for");
             return true;
         }
+        const AfterLink after = m_pendingLink->after;
         m_pendingLink.reset();
         savePendingLink();
         updateAccessToken_accessTokenSecret_forUserId(token, secret, userId);
-        m_linkJustCompleted = true;
+        m_completedLink = after;
     } else if (command == "cancelled") {
         if (m_pendingLink) {
             m_pendingLink.reset();

@@ -15,13 +15,15 @@
 // token is ever logged.
 //
 // Accepting a return: a "connect" return is honoured only while a link that this
-// application started is waiting, and only once; when the link was started for one user,
-// the return must be for that user. Every other return on the scheme is taken (so it goes
-// nowhere else) and ignored. The service's return carries no state of ours to compare, so
-// the waiting link is the check. The waiting link is kept in the user defaults
-// ("kCSCloudStorePendingLink"), so that a return reaching the application after a restart,
-// or reaching another of its processes, still completes it; it ends when it completes or
-// is cancelled.
+// application started is waiting, within kPendingLinkLifetime of its start, and only once;
+// it must carry the link's own state (a fresh random nonce the connect page is given and
+// hands back), and when the link was started for one user, it must be for that user.
+// Every other return on the scheme is taken (so it goes nowhere else) and ignored: any
+// process or page can open the scheme, and only the nonce tells the service's return
+// from theirs. A waiting link lives in this process alone; one an earlier version left in
+// the user defaults ("kCSCloudStorePendingLink") is dropped at start-up. What the person
+// asked for with the link (an upload of the document) is told with its completion, so
+// that a completion does nothing the person did not ask for.
 //
 // Main thread only.
 
@@ -84,17 +86,22 @@ public:
     void unlinkUserId(const std::string& userId);
     void unlinkAll();
 
+    // What follows a completed link: nothing, or the upload the person asked for.
+    enum class AfterLink { Nothing, UploadDocument };
+    // A waiting link's return is refused after this many seconds (on the run loop's clock).
+    static constexpr double kPendingLinkLifetime = 600;
+
     // Start linking; nothing when the browser shows the service's connect page, else what
     // went wrong, in words for the person.
-    [[nodiscard]] std::optional<std::string> link() { return linkUserId(std::nullopt); }
-    [[nodiscard]] std::optional<std::string> linkUserId(const std::optional<std::string>& userId);
+    [[nodiscard]] std::optional<std::string> link(AfterLink after = AfterLink::Nothing) { return linkUserId(std::nullopt, after); }
+    [[nodiscard]] std::optional<std::string> linkUserId(const std::optional<std::string>& userId, AfterLink after = AfterLink::Nothing);
     bool isLinkPending() const { return m_pendingLink.has_value(); }
 
     // YES for any URL under "cs-<key>://1/", handling it; NO for every other URL.
     bool handleOpenURL(const std::string& url);
-    // Whether the last handled URL completed a link this application started (once: the
-    // answer is reset by asking).
-    bool takeCompletedLink() { return std::exchange(m_linkJustCompleted, false); }
+    // When the last handled URL completed a link this application started, what the
+    // person asked to follow it (once: the answer is reset by asking).
+    std::optional<AfterLink> takeCompletedLink() { return std::exchange(m_completedLink, std::nullopt); }
 
     std::string appScheme() const { return "cs-" + m_appKey; }
     bool appConformsToScheme() const;
@@ -122,6 +129,9 @@ private:
 
     struct PendingLink {
         std::optional<std::string> userId;
+        std::string state;
+        double startedAt { 0 };
+        AfterLink after { AfterLink::Nothing };
     };
 
     std::string m_appKey;
@@ -131,5 +141,5 @@ private:
     std::map<std::string, std::shared_ptr<GOAuthCredentialConcreteStore>> m_credentialStores;
     std::weak_ptr<CSSessionDelegate> m_delegate;
     std::optional<PendingLink> m_pendingLink;
-    bool m_linkJustCompleted { false };
+    std::optional<AfterLink> m_completedLink;
 };

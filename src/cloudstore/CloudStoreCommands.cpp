@@ -41,7 +41,7 @@ void CloudStoreCommands::toCloudStore()
         return;
     }
     // The browser takes the user to the service; the upload follows its return.
-    if (auto failure = session->link())
+    if (auto failure = session->link(CSSession::AfterLink::UploadDocument))
         AlertView::create(localizedCloudText("Error"), *failure, {}, localizedCloudText("Close"))->show();
 }
 

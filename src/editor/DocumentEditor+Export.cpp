@@ -54,6 +54,50 @@ constexpr const char* kPreviewFileName = "scribelpreview.html";
 // pseudo-protocols.
 constexpr int kMarkdownFlags = MKD_NOHTML | MKD_SAFELINK | MKD_NO_EXT;
 
+// Whether a picture's address is a web or a relative one. The safe-link flag covers links
+// only: a picture may name any scheme (script, data, file). An entity before the first
+// slash could hide a colon, so it counts as a scheme too.
+bool isWebOrRelativePicture(std::string_view address)
+{
+    for (std::string_view web : { "http://", "https://" }) {
+        if (address.size() >= web.size() && text::toLowerASCII(std::string(address.substr(0, web.size()))) == web)
+            return true;
+    }
+    const std::size_t firstPart = address.find_first_of("/?#");
+    return address.substr(0, firstPart).find_first_of(":&") == std::string_view::npos;
+}
+
+// The renderer's own picture elements (raw HTML is escaped, so every element is its own)
+// with any other address become their alternative text.
+std::string withoutUnsafePictures(const std::string& html)
+{
+    static constexpr std::string_view kOpen = "<img src=\"";
+    std::string kept;
+    std::size_t from = 0;
+    for (std::size_t at; (at = html.find(kOpen, from)) != std::string::npos;) {
+        const std::size_t valueEnd = html.find('"', at + kOpen.size());
+        const std::size_t tagEnd = html.find('>', at);
+        if (valueEnd == std::string::npos || tagEnd == std::string::npos || valueEnd > tagEnd)
+            break;
+        kept.append(html, from, at - from);
+        const std::string_view address(html.data() + at + kOpen.size(), valueEnd - at - kOpen.size());
+        if (isWebOrRelativePicture(address)) {
+            kept.append(html, at, tagEnd + 1 - at);
+        } else {
+            const std::string_view tag(html.data() + at, tagEnd - at);
+            static constexpr std::string_view kAlt = " alt=\"";
+            if (const std::size_t alt = tag.find(kAlt); alt != std::string_view::npos) {
+                const std::size_t altEnd = tag.find('"', alt + kAlt.size());
+                kept.append(
+                    tag.substr(alt + kAlt.size(), altEnd == std::string_view::npos ? std::string_view::npos : altEnd - alt - kAlt.size()));
+            }
+        }
+        from = tagEnd + 1;
+    }
+    kept.append(html, from);
+    return kept;
+}
+
 }
 
 void DocumentEditor::presentDocumentMail(
@@ -211,7 +255,7 @@ std::string DocumentEditor::markdownHTML(const std::string& text)
     std::fclose(out);
     std::string html = buffer ? std::string(buffer, size) : std::string();
     std::free(buffer);
-    return html;
+    return withoutUnsafePictures(html);
 }
 
 void DocumentEditor::previewMarkDownHTML_webView(const std::string& text, WebView& webView)

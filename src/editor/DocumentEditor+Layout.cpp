@@ -107,6 +107,8 @@ void DocumentEditor::resizeTextEditor()
         }
         frame.size.height = 160;
     }
+    // Pane 3 may rest over the whole text (a short screen): none of it shows then.
+    frame.size.height = std::max(0.0, frame.size.height);
     textView->setFrame(frame);
 }
 
@@ -257,6 +259,8 @@ void DocumentEditor::placeEditorBottomGradient()
 
 void DocumentEditor::showScribels()
 {
+    if (m_views.scribelsRootView && !m_visible)
+        m_documentScreenXBeforeAlone = m_views.scribelsRootView->frame().origin.x;
     Animation::animate(kScreenSlideDuration, [this] {
         moveToX(m_host.panesRootView(), offScreenX(m_host.mainView()));
         moveToX(m_host.mainToolBar(), offScreenX(m_host.mainView()));
@@ -271,8 +275,11 @@ void DocumentEditor::hideScribels()
         root->setHidden(false);
     if (auto bar = m_host.mainToolBar())
         bar->setHidden(false);
-    Animation::animate(kScreenSlideDuration, [this] {
-        moveToX(m_views.scribelsRootView, -offScreenX(m_host.mainView()));
+    // Back to the screen it came from: the document under the panes where it lay there.
+    const double documentX = m_documentScreenXBeforeAlone.value_or(-offScreenX(m_host.mainView()));
+    m_documentScreenXBeforeAlone.reset();
+    Animation::animate(kScreenSlideDuration, [this, documentX] {
+        moveToX(m_views.scribelsRootView, documentX);
         moveToX(m_host.panesRootView(), 0);
         moveToX(m_host.mainToolBar(), 0);
     });

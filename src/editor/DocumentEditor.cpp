@@ -43,7 +43,9 @@ constexpr const char* kRecordMissingText = "Your document was no longer in the l
 constexpr const char* kNotSavedText = "Your document could not be saved in the library.";
 constexpr double kNoticeTime = 5.0;
 constexpr const char* kUpdateCountersSelector = "updateCharCounters";
-constexpr const char* kCounterFormat = "chars: %d words: %d lines: %d";
+// Each name is held to its number by a no-break space: the narrow label wraps between the
+// counts, never between "words:" and its count.
+constexpr const char* kCounterFormat = "chars:\u00A0%d words:\u00A0%d lines:\u00A0%d";
 
 }
 
@@ -128,8 +130,10 @@ void DocumentEditor::saveScribel()
         return;
     if (m_views.scribelsView->tag() == kNoOpenDocumentTag)
         createNewScribelNoUser();
-    if (m_views.scribelsView->tag() == kNoOpenDocumentTag)
+    if (m_views.scribelsView->tag() == kNoOpenDocumentTag) {
+        m_lastSaveFailed = true;
         return;
+    }
 
     LumoItem record = library->getLumoRecordAt_tableName(static_cast<int>(m_views.scribelsView->tag()), kScribelsTable);
     if (!record.kType) {
@@ -138,8 +142,10 @@ void DocumentEditor::saveScribel()
         m_host.showNotice(kRecordMissingText, kNoticeTime);
         m_host.recordNewDocument();
         record = library->getLumoRecordAt_tableName(static_cast<int>(m_views.scribelsView->tag()), kScribelsTable);
-        if (!record.kType)
+        if (!record.kType) {
+            m_lastSaveFailed = true;
             return;
+        }
     }
     std::string title = m_views.scribelTitle ? m_views.scribelTitle->text() : record.title.value_or(std::string());
     record.scribelContent = m_views.scribelContentTextView->text();
@@ -149,7 +155,8 @@ void DocumentEditor::saveScribel()
     record.scribelOriginX = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.x);
     record.scribelOriginY = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.y);
     record.scribelMaximized = m_maximized ? 1 : 0;
-    if (!library->updateScribelRecord(record))
+    m_lastSaveFailed = !library->updateScribelRecord(record);
+    if (m_lastSaveFailed)
         m_host.showNotice(kNotSavedText, kNoticeTime);
 
     auto copy = documentFilePath(title, "txt");
@@ -200,8 +207,9 @@ void DocumentEditor::createNewScribel()
     }
     m_host.recordNewDocument();
     refreshCounters();
-    if (m_views.scribelTitle)
-        m_views.scribelTitle->becomeFirstResponder();
+    // The title is all selected, so what is typed names the new document.
+    if (auto& title = m_views.scribelTitle; title && title->becomeFirstResponder())
+        title->setSelectedRange({ 0, text::utf16Length(title->text()) });
 }
 
 unsigned DocumentEditor::wordCountForString(const std::string& text)

@@ -143,17 +143,17 @@ public:
     const std::shared_ptr<platform::View>& bottomGradient() const { return m_views.editorBottomGradient; }
     const std::shared_ptr<platform::View>& stickyNotePaper() const { return m_views.stickyNoteBkg; }
     const std::shared_ptr<platform::Button>& foldedButton() const { return m_views.minimizedScribelToolbar; }
-    const std::shared_ptr<platform::UndoManager>& undoManager() const { return m_undoManager; }
+    const std::shared_ptr<platform::UndoManager>& kUndoManager() const { return m_undoManager; }
 
     // ---- What a person sees ----
     // The document screen is slid in over the panes.
-    bool isVisible() const { return m_visible; }
+    bool scribelsVisible() const { return m_visible; }
     bool isFullScreen() const { return m_fullScreen; }
     // The text view has the keyboard.
     bool isEditing() const { return m_editing; }
     // The window was made a full pane from a note (the flag the record keeps).
-    bool isMaximized() const { return m_maximized; }
-    bool isPreviewing() const { return m_previewing; }
+    bool isscribelMaximized() const { return m_maximized; }
+    bool isPreviewingScribel() const { return m_previewing; }
     bool isLaidOutAsStickyNote() const;
     std::string text() const;
     std::string title() const;
@@ -163,13 +163,15 @@ public:
     // The origin the note comes back at.
     platform::Point noteOrigin() const { return { static_cast<double>(m_noteOriginX), static_cast<double>(m_noteOriginY) }; }
     void setNoteOrigin(platform::Point origin);
+    int preScribelOriginX() const { return m_noteOriginX; }
+    int preScribelOriginY() const { return m_noteOriginY; }
     // The text size the settings gave the editor.
     float fontSize() const { return m_fontSize; }
 
     // ---- Flags the screen around sets ----
     void setEditing(bool editing) { m_editing = editing; }
-    void setMaximized(bool maximized) { m_maximized = maximized; }
-    void setVisible(bool visible) { m_visible = visible; }
+    void setScribelMaximized(bool maximized) { m_maximized = maximized; }
+    void setScribelsVisible(bool visible) { m_visible = visible; }
     void setFullScreen(bool fullScreen) { m_fullScreen = fullScreen; }
     // The preview page finished loading (or another page came): the preview is over.
     void endPreviewing() { m_previewing = false; }
@@ -181,6 +183,9 @@ public:
     // Makes the editor the text view's delegate; the screen's construction runs it once.
     void connectEditor();
     void saveScribel();
+    // Whether the last save could not write the editor's text to the library (a full disk):
+    // until one succeeds, what the editor holds is nowhere else.
+    bool lastEditUnsaved() const { return m_lastSaveFailed; }
     void createNewScribel();
     void createNewScribelNoUser();
     void createNewScribelDelayed();
@@ -221,7 +226,8 @@ public:
     bool textViewShouldBeginEditing();
     void textViewDidEndEditing();
     // The document screen slides in over the panes, pushing them and the main tool bar off
-    // to the right, and out again to the left.
+    // to the right; the way back gives the screen it came from (the document under the
+    // panes where it showed there), or slides it out to the left.
     void showScribels();
     void hideScribels();
     // Puts the fade on the text view's lower edge while the editor fills the screen.
@@ -240,6 +246,10 @@ public:
     // Brings a closed or folded window back as a sticky note (a document being opened).
     void showScribelWhenClosed();
     void scribelToolbarOptions(platform::Button& sender);
+    // Actions the interface may connect that have nothing to do: the document window is
+    // shown by showScribelWhenClosed and dragged by its tool bar.
+    void showScribel() { }
+    void dragScribelButton() { }
     platform::Rect stickyNoteFrame();
     void rememberFullPaneFrames();
     void layOutStickyNoteParts();
@@ -287,6 +297,9 @@ private:
     bool m_maximized { false };
     bool m_previewing { false };
     bool m_visible { false };
+    bool m_lastSaveFailed { false };
+    // Where the document screen lay before it came in alone, for its way back.
+    std::optional<double> m_documentScreenXBeforeAlone;
     float m_fontSize { 0 };
     // The line counter's size: 20 on the tablet, 14 on the phone, whatever the style.
     float m_lineHeightSize { 0 };

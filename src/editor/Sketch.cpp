@@ -4,7 +4,7 @@
 
 #include "editor/Sketch.h"
 
-#include "mainscreen/PVPopoverController.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -47,11 +47,11 @@ void Sketch::drawIntoSketch(Stroke stroke)
         context->drawImage(*image, Rect(0, 0, size.width, size.height));
     context->setLineCap(LineCap::Round);
     context->setLineJoin(LineJoin::Round);
-    context->setLineWidth(m_pen.lineWidth);
-    if (m_pen.alpha == 0)
+    context->setLineWidth(m_pen.paintingLineWidth);
+    if (m_pen.paintingAlpha == 0)
         context->setBlendMode(BlendMode::Clear);
     else
-        context->setStrokeColor(Color::rgb(m_pen.red, m_pen.green, m_pen.blue, m_pen.alpha));
+        context->setStrokeColor(Color::rgb(m_pen.paintingRed, m_pen.paintingGreen, m_pen.paintingBlue, m_pen.paintingAlpha));
     stroke(*context);
     sketchView->setImage(context->makeUIImage());
 }

@@ -68,11 +68,11 @@ public:
     };
     // The pen strokes are drawn with; alpha 0 erases.
     struct Pen {
-        float red { 1 };
-        float green { 0 };
-        float blue { 0 };
-        float alpha { 1 };
-        int lineWidth { 10 };
+        float paintingRed { 1 };
+        float paintingGreen { 0 };
+        float paintingBlue { 0 };
+        float paintingAlpha { 1 };
+        int paintingLineWidth { 10 };
         bool operator==(const Pen&) const = default;
     };
 
@@ -86,6 +86,10 @@ public:
     // The sketch editor is shown and strokes draw.
     bool isPaintingMode() const { return m_isPaintingMode; }
     const Pen& pen() const { return m_pen; }
+    // The stroke being drawn: whether the touch moved, and its last two points.
+    bool paintMouseSwiped() const { return m_paintMouseSwiped; }
+    platform::Point lastPaintPoint() const { return m_lastPaintPoint; }
+    platform::Point lastPaintPoint2() const { return m_lastPaintPoint2; }
     const std::shared_ptr<platform::ImageView>& sketchView() const { return m_views.sketchView; }
     // The popover the photo picker is shown in, made on the first load and kept for the
     // next; nothing before.

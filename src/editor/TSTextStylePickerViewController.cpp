@@ -2,7 +2,7 @@
 
 #include "editor/TSColourBlockView.h"
 #include "editor/TSUpDownControl.h"
-#include "mainscreen/ViewNoise.h"
+#include "views/ViewNoise.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"

@@ -1,7 +1,7 @@
 #include "editor/TextStylePicking.h"
 
 #include "editor/TSTextStylePickerViewController.h"
-#include "mainscreen/PVPopoverController.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UserDefaults.h"

@@ -12,6 +12,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UUID.h"
 #include "platform/net/CookieJar.h"
+#include "platform/net/WebAddress.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -250,7 +251,8 @@ bool NetHTTPRequest::willRedirect()
         return false;
     requestRedirected();
 
-    std::optional<URL> target = m_url ? URL::parse(*location, *m_url) : std::nullopt;
+    // Servers write the place as the web writes links: raw UTF-8, spaces, brackets.
+    std::optional<URL> target = m_url ? platform::net::parseWebAddress(*location, *m_url) : std::nullopt;
     bool keepsMethod = status == 307 || ((status == 301 || status == 302) && m_shouldUseRFC2616RedirectBehaviour);
     if (keepsMethod) {
         applyCookieHeader();

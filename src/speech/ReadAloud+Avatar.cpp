@@ -6,8 +6,12 @@
 
 #include "speech/AudioStreamer.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/TextView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -23,7 +27,7 @@ int randomFrom(int low, int span)
 
 }
 
-std::optional<VisemeStep> visemeForLevel(double level)
+std::optional<VisemeStep> visemeLevelMap(double level)
 {
     if (level < 0.05)
         return std::nullopt;
@@ -68,6 +72,31 @@ void ReadAloud::showAvatar()
     m_host.setNotDone(true);
     syncVisemeTimer();
     m_prj->showAvatar();
+    placeAvatarClearOfDocumentStart();
+}
+
+void ReadAloud::placeAvatarClearOfDocumentStart()
+{
+    // Where the face comes in by default it hides the first lines of the document, which
+    // are the ones read first: it moves to the text's right edge, below its first lines.
+    auto face = m_prj ? m_prj->avatarMainView : nullptr;
+    auto text = m_host.documentTextView();
+    auto screen = face ? face->superview() : nullptr;
+    if (!screen || !text || !text->window() || text->window() != face->window())
+        return;
+    for (auto at = std::static_pointer_cast<platform::View>(text); at; at = at->superview()) {
+        if (at->isHidden() || at->alpha() < 0.02)
+            return;
+    }
+    constexpr int kClearLines = 5;
+    constexpr double kMargin = 12;
+    const platform::Rect textArea = text->convertRectToView(text->bounds(), screen.get());
+    const platform::Size size = face->frame().size;
+    const double firstLines = kClearLines * text->font().lineHeight();
+    const double x = std::max(textArea.minX(), textArea.maxX() - size.width - kMargin);
+    double y = textArea.minY() + firstLines;
+    y = std::max(0.0, std::min(y, screen->bounds().height() - size.height));
+    m_prj->moveAvatar_y(static_cast<int>(x), static_cast<int>(y));
 }
 
 void ReadAloud::hideAvatar()
@@ -143,8 +172,67 @@ void ReadAloud::updateViseme()
     if (!m_speaking || !m_prj)
         return;
     const double level = m_playback.streamer ? m_playback.streamer->getAudioLevel() : 0.0;
-    if (auto step = visemeForLevel(level))
+    if (auto step = visemeLevelMap(level))
         m_prj->PlayVisemes_with(step->viseme, step->strength);
+}
+
+void ReadAloud::beginSpeak_FaceAnim()
+{
+    if (m_prj)
+        m_prj->recenter(true);
+}
+
+void ReadAloud::silenceON()
+{
+    platform::log("setspeaking FALSE");
+    if (m_prj)
+        m_prj->setPlayViseme(false);
+}
+
+void ReadAloud::silenceOFF()
+{
+    platform::log("setspeaking TRUE");
+    if (m_prj)
+        m_prj->setPlayViseme(true);
+}
+
+void ReadAloud::processBookmark(std::string_view bookmark)
+{
+    if (!m_prj)
+        return;
+    auto& avatar = *m_prj;
+    if (bookmark == "turn_down1") {
+        avatar.playAU2_c_d_s("turn_down2", 50, 1, 100);
+    } else if (bookmark == "turn_down2") {
+        avatar.playAU2_c_d_s("turn_down2", 30, 1, 100);
+    } else if (bookmark == "Raise_Brows") {
+        avatar.playAU2_c_d_s("Raise_Brows", 110, 10, 100);
+    } else if (bookmark == "happiness_1" || bookmark == "happiness_2" || bookmark == "happiness_3") {
+        avatar.playAU(std::string(bookmark));
+    } else if (bookmark == "semiclose_eyes") {
+        avatar.playAU2_with_and("semiclose_eyes", 100, 300);
+    } else if (bookmark == "lookat_down") {
+        avatar.setlookingAT(true);
+        avatar.playAU2_c_d_s("turn_down2", 50, 100, 125);
+        avatar.eyesLookAt_with_and("", 4, 3);
+    } else if (bookmark == "lookat_center") {
+        avatar.eyesLookAt_with_and("", 0, 0);
+    } else if (bookmark == "blinking_ON" || bookmark == "blinking_OFF") {
+        avatar.blinkingSet(bookmark == "blinking_ON");
+    } else if (bookmark == "blinking_normal") {
+        avatar.blinkingSpeed(0);
+    } else if (bookmark == "blinking_slow") {
+        avatar.blinkingSpeed(1);
+    } else if (bookmark == "blinking_fast") {
+        avatar.blinkingSpeed(2);
+    } else if (bookmark == "kiss") {
+        avatar.playAU2_c_d_s("Pucker_Lips", 70, 1, 120);
+    }
+}
+
+void ReadAloud::welcomeTTS()
+{
+    makeRemoteTTS_lang("Welcome to Tellora.", std::nullopt);
 }
 
 bool ReadAloud::avatarDelegateImplements(MVMorphProjectDelegate::Message message) const

@@ -191,12 +191,16 @@ void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emai
     }
     if (emailAfterwards) {
         // The worker read the sound it kept: the mail takes those bytes.
-        if (prepareMP3Mail())
+        if (prepareMP3Mail()) {
             composeMP3Mail(destination, std::move(sound));
+            return;
+        }
+        // No mail here: the person still learns where the sound went.
+        m_host.tellUser(format("Audio file exported successfully to %@, but mail cannot be sent on this system.", destination));
         return;
     }
     // Names the file that was written: there is no device folder here to point at.
-    m_host.tellUser(format("Audio file exported succesfully to %@", destination));
+    m_host.tellUser(format("Audio file exported successfully to %@", destination));
 }
 
 void ReadAloud::requestFailed(NetHTTPRequest&)
@@ -237,8 +241,10 @@ bool ReadAloud::prepareMP3Mail()
 
 void ReadAloud::emailMP3()
 {
-    if (!prepareMP3Mail())
+    if (!prepareMP3Mail()) {
+        m_host.tellUser(kNoMailNotice);
         return;
+    }
     // A long reading makes a large file: it is read off the main thread, and the mail is
     // composed when it is in.
     std::weak_ptr<ReadAloud> weak = weak_from_this();

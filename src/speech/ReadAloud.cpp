@@ -157,6 +157,13 @@ bool ReadAloud::isConvertingText() const
 
 void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language)
 {
+    if (m_isGeneratingMP3) {
+        // The export waits for its sound on the same session: a read now would replace its
+        // request and be exported instead of spoken. The export goes on; its bar can stop it.
+        m_host.enableReadAloudButtons();
+        m_host.tellUser(kExportUnderWayNotice);
+        return;
+    }
     platform::Application::shared().setIdleTimerDisabled(true);
     if (text.empty()) {
         m_host.enableReadAloudButtons();
@@ -202,6 +209,7 @@ void ReadAloud::splitTTSText_lang(const std::string& text, const std::optional<s
     // Only the length: the text itself is the user's and is not logged.
     platform::log(format("Text to read: %d characters", static_cast<long long>(platform::text::utf16Length(text))));
     ReadAloudText::Split split = ReadAloudText::split(text);
+    m_pagesInTTSQueue = 0;
     m_secondPartTTSText = std::move(split.secondPart);
     makeRemoteTTSSplitted_lang(split.firstPart, language);
 }
@@ -233,6 +241,17 @@ void ReadAloud::makeRemoteTTSSplitted_lang(const std::string& part, const std::o
     dialogSession_completedWithCode_reply(0, message.text);
     if (auto status = platform::audio::AudioSession::shared().setActive(true); status != 0)
         platform::log(format("audio session error: %d", static_cast<long long>(status)));
+}
+
+void ReadAloud::makeRemoteTTS(const std::string& text)
+{
+    m_lastTTStext = text;
+    if (m_isTTSoff)
+        return;
+    if (m_isTTSPaused || m_speaking)
+        m_isTTSPaused = false;
+    markSpeaking(true);
+    dialogSession_completedWithCode_reply(0, text);
 }
 
 void ReadAloud::dialogSession_completedWithCode_reply(int code, const std::optional<std::string>& text)
@@ -394,6 +413,23 @@ void ReadAloud::startPlaying()
     }
 }
 
+void ReadAloud::streamerStartDelayed()
+{
+    if (m_playback.streamer)
+        m_playback.streamer->start();
+}
+
+void ReadAloud::delayedStopSpeakingAvatar2()
+{
+    setAudioSessionActive(false);
+    if (m_prj) {
+        m_prj->recenter(false);
+        m_prj->setSpeaking(false);
+    }
+    m_speaking = false;
+    platform::log("paso");
+}
+
 void ReadAloud::streamerDidStopPlaying(const AudioStreamer* streamer)
 {
     if (m_playback.streamer.get() == streamer) {
@@ -530,6 +566,7 @@ void ReadAloud::stopTTS()
     dropStreamer();
     m_host.stopSpokenReply();
     m_isTTSPaused = false;
+    m_initializingTTSSession = false;
     m_speaking = false;
     if (m_prj)
         m_prj->setSpeaking(false);
@@ -655,10 +692,15 @@ void ReadAloud::readAloud(int paneNumber)
     makeRemoteTTS_lang(text, paneNumber == 3 ? std::optional<std::string>(m_AVATAR_VOICE1_TRANS) : std::nullopt);
 }
 
-void ReadAloud::readAloudScribel()
+bool ReadAloud::reachesSpeechService() const
 {
     // The application's own speech service answers without a network.
-    if (!m_host.isDeviceConnected() && !SpeechPlatform::isLocal("speech.host")) {
+    return m_host.isDeviceConnected() || SpeechPlatform::isLocal("speech.host");
+}
+
+void ReadAloud::readAloudScribel()
+{
+    if (!reachesSpeechService()) {
         m_host.tellNotConnected();
         return;
     }

@@ -127,23 +127,40 @@ public:
     // The voice label: "language:voice:speed label".
     const std::string& currentVoice() const { return m_currentVoice; }
     void refreshCurrentVoice();
+    int currentVoiceIndex() const { return m_currentVoiceIndex; }
     void setCurrentVoiceIndex(int index) { m_currentVoiceIndex = index; }
 
     // ---- Sessions and the road to a sound ----
     void initSpeex();
     bool sessionsCreated() const { return m_ttsSession != nullptr; }
+    const std::shared_ptr<TTSSession>& ttsSession() const { return m_ttsSession; }
+    // Cleared when speech stops; nothing sets it on this desktop, where the session is
+    // made once at start-up.
+    bool initializingTTSSession() const { return m_initializingTTSSession; }
+    // Reset to 0 by every split; the platform queues no pages here.
+    int pagesInTTSQueue() const { return m_pagesInTTSQueue; }
     int audioFormat() const { return m_audioFormat; }
     bool isConvertingText() const;
     void makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language);
     void splitTTSText_lang(const std::string& text, const std::optional<std::string>& language);
     void makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>& language);
+    // The older one-part entry: the whole text goes to the speak dispatcher as it stands,
+    // unsplit and without the voice header. Nothing in the screen sends it.
+    void makeRemoteTTS(const std::string& text);
+    const std::string& lastTTStext() const { return m_lastTTStext; }
+    // Speech switched off: makeRemoteTTS only keeps its text. Nothing switches it on.
+    bool isTTSoff() const { return m_isTTSoff; }
     // A text to speak: a part of a read, or the dialog bot's reply.
     void dialogSession_completedWithCode_reply(int code, const std::optional<std::string>& text);
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
 
     // ---- Playback ----
     bool isSpeaking() const { return m_speaking; }
-    bool isPaused() const { return m_isTTSPaused; }
+    bool isTTSPaused() const { return m_isTTSPaused; }
+    // The current playback replays the last read.
+    bool isReplayingTTS() const { return m_isReplayingTTS; }
+    // What is left after the first part; empty when the read has one part.
+    const std::string& secondPartTTSText() const { return m_secondPartTTSText; }
     // Another feature speaks through the avatar (push-to-talk's spoken reply).
     void markSpeaking(bool speaking);
     // The counter of parts played and arrived, the second part's state and the parts'
@@ -161,6 +178,11 @@ public:
     void streamerDidStopPlaying(const AudioStreamer* streamer);
     void visemeTimerStop();
     void startPlaying2Part();
+    // Starts the current part's streamer (the target of a delayed start nothing schedules).
+    void streamerStartDelayed();
+    // The speech has ended without a part's end being reported: the audio session is let
+    // go and the avatar stops talking.
+    void delayedStopSpeakingAvatar2();
 
     // ---- Controls and entries ----
     void replayTTS() override;
@@ -171,6 +193,9 @@ public:
     void readAloud(int paneNumber);
     void readAloudScribel();
     void talkContextMenu();
+    // Whether the speech service can be reached now: the application's own service needs
+    // no network.
+    bool reachesSpeechService() const;
     void readFirstLanguageContextMenu();
     void readSecondLanguageContextMenu();
     void showActionSheetVoice();
@@ -178,6 +203,8 @@ public:
 
     // ---- The avatar ----
     const std::shared_ptr<MVMorphProject>& prj() const { return m_prj; }
+    // The expression the next touch on the avatar plays (0..3).
+    int nexpression() const { return m_nexpression; }
     // Takes the loaded avatar, becomes its delegate and starts its loop.
     void startAvatar(std::shared_ptr<MVMorphProject> project);
     void showAvatar();
@@ -188,6 +215,20 @@ public:
     // A touch on the avatar at `touch` plays the next of its expressions.
     void playAvatarRandomEmotion(platform::Point touch);
     void updateViseme();
+    // The avatar's face as speech begins, and its mouth switched off and on over silences.
+    void beginSpeak_FaceAnim();
+    void silenceON();
+    void silenceOFF();
+    // A bookmark met in the spoken text moves the avatar by its name (a turn of the head,
+    // an expression, its gaze or its blinking); unknown names do nothing.
+    void processBookmark(std::string_view bookmark);
+    // Speaks a short welcome through the read-aloud road (nothing sends it).
+    void welcomeTTS();
+    // Hooks of the speech engine's life that have nothing to do here: the silences'
+    // timers are set up, playback starts, the engine's voices change.
+    void initfireSilences() { }
+    void startPlayback() { }
+    void voicePresentsChanged() { }
     bool avatarDelegateImplements(MVMorphProjectDelegate::Message message) const override;
 
     // ---- MP3 export ----
@@ -197,7 +238,10 @@ public:
     // An export runs, from the conversion to the file being written.
     bool isExportingMP3() const { return m_isGeneratingMP3 || m_downloadMP3Request || m_keepingSound; }
     bool isDownloadingMP3() const { return m_downloadMP3Request != nullptr; }
-    bool sendsMP3ViaEmail() const { return m_sendMP3ViaEmail; }
+    const std::shared_ptr<NetHTTPRequest>& downloadMP3Request() const { return m_downloadMP3Request; }
+    // Creeps the export's progress on while the sound is made.
+    const std::shared_ptr<platform::Timer>& generatingProgressTimer() const { return m_generatingProgressTimer; }
+    bool sendMP3ViaEmail() const { return m_sendMP3ViaEmail; }
     // Where the running export's download lands before it is checked.
     const std::string& mp3DownloadPath() const { return m_mp3DownloadPath; }
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
@@ -215,6 +259,8 @@ private:
     static constexpr const char* kNoTextNotice = "There's no text to convert. Please write some text before converting to speech";
     static constexpr const char* kLimitNotice = "Text to Speech limit exceeded: Your text has been cut to the first 30000 characters";
     static constexpr const char* kExportCancelledNotice = "Speech Audio Export processs cancelled";
+    static constexpr const char* kNoMailNotice = "Mail cannot be sent on this system.";
+    static constexpr const char* kExportUnderWayNotice = "An audio export is being made: stop it to read aloud now.";
 
     // A conversion that ended without a sound (`reason` empty: it was cancelled).
     void conversionFailed(const std::optional<std::string>& reason);
@@ -225,6 +271,8 @@ private:
     void makeStreamer(const platform::net::URL& url);
     void dropStreamer();
     void syncVisemeTimer();
+    // The shown face moves clear of the open document's first lines.
+    void placeAvatarClearOfDocumentStart();
     // `sound` is what was kept, handed on when it is to be mailed.
     void exportEnded(bool kept, const std::string& destination, bool emailAfterwards, std::shared_ptr<const platform::Data> sound);
     // Before a mail of the sound: the document is saved; false when no mail can be sent.
@@ -251,6 +299,10 @@ private:
     bool m_isTTSPaused { false };
     bool m_isCancelled { false };
     bool m_isReplayingTTS { false };
+    bool m_isTTSoff { false };
+    bool m_initializingTTSSession { false };
+    int m_pagesInTTSQueue { 0 };
+    std::string m_lastTTStext;
     std::string m_secondPartTTSText;
     bool m_existSecondTTSPart { false };
     std::optional<platform::net::URL> m_urlFirstTTSPart;

@@ -35,6 +35,11 @@ bool isLocal(std::string_view hostKey)
     return Settings::string(hostKey) == LocalSpeechService::kHostSettingValue;
 }
 
+bool hasDialogBot()
+{
+    return !Settings::string("speech.dialog_host").empty() && !isLocal("speech.dialog_host");
+}
+
 // The host[:port] a host setting names; the local service's address while it runs.
 static std::string resolvedHost(std::string_view hostKey)
 {

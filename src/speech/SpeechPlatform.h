@@ -36,6 +36,10 @@ inline constexpr std::size_t kMaxSoundBytes = 16 * 1024 * 1024;
 // says "local": the application's own service answers there.
 bool isLocal(std::string_view hostKey);
 
+// Whether a dialog bot answers: the dialog host setting names a platform elsewhere. The
+// application's own service holds none, and an empty setting names nothing.
+bool hasDialogBot();
+
 // The message body for one operation: "_", code, "_", payload, "_", trailer, "_".
 // Nothing in the payload is escaped.
 std::string message(std::string_view operationCode, std::string_view payload);

@@ -37,4 +37,4 @@ struct VisemeStep {
     int viseme;
     float strength;
 };
-std::optional<VisemeStep> visemeForLevel(double level);
+std::optional<VisemeStep> visemeLevelMap(double level);

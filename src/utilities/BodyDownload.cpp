@@ -2,7 +2,14 @@
 
 #include "platform/net/NetErrors.h"
 
+#include <algorithm>
+
 using namespace platform;
+
+double BodyDownload::overallTimeoutFor(const net::URLRequest& request)
+{
+    return std::max(kMinOverallTimeout, kOverallTimeoutFactor * request.timeoutInterval());
+}
 
 std::shared_ptr<BodyDownload> BodyDownload::start(const net::URLRequest& request, std::size_t maxBytes, Completion completion)
 {
@@ -18,6 +25,9 @@ std::shared_ptr<BodyDownload> BodyDownload::begin(std::shared_ptr<BodyDownload> 
 {
     net::URLRequest bounded = request;
     bounded.setMaximumBodyLength(download->m_maxBytes);
+    // A body that trickles in keeps the time-out without progress from ever firing.
+    if (bounded.overallTimeoutInterval() <= 0)
+        bounded.setOverallTimeoutInterval(overallTimeoutFor(bounded));
     download->m_connection = net::URLConnection::create(bounded, download);
     if (!download->m_connection)
         return nullptr;

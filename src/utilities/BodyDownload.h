@@ -3,7 +3,8 @@
 // BodyDownload: loads one http or https address into memory without blocking the run
 // loop that starts it. The completion runs once on that run loop with the body of a 2xx
 // answer, or with nothing when the load failed, timed out (the request's time-out), was
-// answered with another status, came back empty or grew past the size limit. Destroying
+// answered with another status, came back empty or grew past the size limit, or did
+// not end within its overall time-out (the request's own, or overallTimeoutFor). Destroying
 // or cancelling the download stops it; the completion then never runs.
 //
 // `fetch` is the same load for callers that read more of its ending: the answer's
@@ -32,6 +33,12 @@ public:
     static std::shared_ptr<BodyDownload> start(const platform::net::URLRequest& request, std::size_t maxBytes, Completion completion);
     static std::shared_ptr<BodyDownload> fetch(const platform::net::URLRequest& request, std::size_t maxBytes, AnswerCompletion completion);
     ~BodyDownload() override;
+
+    // The whole load's time-out for a request that sets none: a few times its time-out
+    // without progress, and never less than two minutes.
+    static constexpr double kMinOverallTimeout = 120;
+    static constexpr double kOverallTimeoutFactor = 3;
+    static double overallTimeoutFor(const platform::net::URLRequest& request);
 
     void cancel();
     // Until the completion has run (or the download was cancelled).

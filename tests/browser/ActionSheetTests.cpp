@@ -7,6 +7,7 @@
 #include "browser/CommandSheet.h"
 
 #include "browser/InPageScripts.h"
+#include "browser/PagePicture.h"
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "editor/Sketch.h"
@@ -24,10 +25,12 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/PathString.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/graphics/BitmapContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/PhotoLibrary.h"
 #include "platform/services/URLOpener.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImageView.h"
@@ -111,7 +114,7 @@ TEST(ActionSheets, LinkEntriesGiveTheLinkAndItsTextToTheLinkRows)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         MainScreen screen;
-        screen.c().halo().setSelectedWebTags(test.tags);
+        screen.c().halo().setSelectedWebTagsString(test.tags);
         screen.choose("Copy Link");
         EXPECT_EQ(screen.pasteboardText(), test.copied);
         EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
@@ -121,8 +124,8 @@ TEST(ActionSheets, LinkEntriesGiveTheLinkAndItsTextToTheLinkRows)
 TEST(ActionSheets, TitlesReachTheirCommands)
 {
     MainScreen screen;
-    screen.c().halo().setSelectedWebTags("A||http://open.test/page||Open");
-    screen.c().webPanes().setCurrentPaneNumber(1);
+    screen.c().halo().setSelectedWebTagsString("A||http://open.test/page||Open");
+    screen.c().webPanes().setCurrentLumorandeViewId(1);
     screen.choose("Open in New Window");
     EXPECT_EQ(screen.requestsOf(3).back(), "http://open.test/page");
 
@@ -134,7 +137,7 @@ TEST(ActionSheets, TitlesReachTheirCommands)
     screen.choose("Open in Safari");
     // A feed entry's command link is not a page of its own; without its article field it
     // opens nothing.
-    screen.c().halo().setSelectedWebTags("A||lumorande://RSSitemDetail");
+    screen.c().halo().setSelectedWebTagsString("A||lumorande://RSSitemDetail");
     screen.choose("Open in Safari");
     EXPECT_EQ(opened, std::vector<std::string> { "http://open.test/page" });
 
@@ -163,7 +166,7 @@ TEST(ActionSheets, OfflineRowsAlertAndLeaveTheSheetFlag)
 TEST(ActionSheets, NoChoiceAndTheSketchEditorRunNothing)
 {
     MainScreen screen;
-    screen.c().halo().setSelectedWebTags("A||http://a.test/");
+    screen.c().halo().setSelectedWebTagsString("A||http://a.test/");
     Pasteboard::general().setString("before");
 
     auto sheet = CommandSheet::create({ sheetrows::kLink[5] }, screen.c().commandSheetActions().handler());
@@ -190,7 +193,7 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
 
     MainScreen screen;
     screen.c().launcher().outletsForBinding().launcherBackground = std::make_shared<ImageView>();
-    screen.c().halo().setSelectedWebTags("IMG||" + server.url("/p.png"));
+    screen.c().halo().setSelectedWebTagsString("IMG||" + server.url("/p.png"));
     screen.choose("Lumorande Wallpaper");
 
     ASSERT_TRUE(testsupport::runUntil([&] { return screen.c().launcher().views().launcherBackground->image() != nullptr; }));
@@ -205,7 +208,7 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
     // and says so.
     auto before = FileManager::readData(written);
     ASSERT_TRUE(before.ok());
-    screen.c().halo().setSelectedWebTags("IMG||" + server.url("/missing.png"));
+    screen.c().halo().setSelectedWebTagsString("IMG||" + server.url("/missing.png"));
     screen.choose("Lumorande Wallpaper");
     auto told = [] {
         const auto& shown = ToastManager::sharedManager().shownButtons();
@@ -217,6 +220,81 @@ TEST(ActionSheets, WallpaperIsASquareWrittenToTheDocumentsFolder)
     auto after = FileManager::readData(written);
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(after.value(), before.value());
+}
+
+// The picture commands of the sheet and of the halo say what became of the picture: saved
+// or copied only when it came and the album took it.
+TEST(ActionSheets, PictureCommandsSayWhatBecameOfThePicture)
+{
+    peers::OriginServer server;
+    peers::Answer picture;
+    picture.headers.push_back({ "Content-Type", "image/png" });
+    picture.body = pngBytes();
+    server.route("/p.png", picture);
+
+    MainScreen screen;
+    const std::string album = path::appendingPathComponent(Folders::documents(), "album");
+    // A file where the album's folder should be: the album refuses the picture.
+    const std::string refusing = path::appendingPathComponent(Folders::documents(), "not-a-folder");
+    ASSERT_TRUE(FileManager::writeText(refusing, "x").ok());
+
+    enum class Via { Sheet, Halo };
+    struct Case {
+        const char* name;
+        Via via;
+        const char* command;
+        const char* path;
+        bool albumRefuses;
+        const char* notice;
+        bool saved;
+        const char* copied;
+    };
+    const Case cases[] = {
+        { "sheet save", Via::Sheet, "Save Picture in Photos", "/p.png", false, browser::kPictureSavedNotice, true, nullptr },
+        { "sheet save, nothing fetched", Via::Sheet, "Save Picture in Photos", "/missing.png", false, browser::kPictureNotDownloadedNotice,
+            false, nullptr },
+        { "sheet save, album refuses", Via::Sheet, "Save Picture in Photos", "/p.png", true, browser::kPictureNotSavedNotice, false,
+            nullptr },
+        { "sheet copy", Via::Sheet, "Copy Picture", "/p.png", false, browser::kPictureCopiedNotice, false, "/p.png" },
+        { "sheet copy, nothing fetched", Via::Sheet, "Copy Picture", "/missing.png", false, browser::kPictureAddressCopiedNotice, false,
+            "/missing.png" },
+        { "halo save", Via::Halo, "saveImageKey", "/p.png", false, browser::kPictureSavedNotice, true, nullptr },
+        { "halo save, nothing fetched", Via::Halo, "saveImageKey", "/missing.png", false, browser::kPictureNotDownloadedNotice, false,
+            nullptr },
+        { "halo save, album refuses", Via::Halo, "saveImageKey", "/p.png", true, browser::kPictureNotSavedNotice, false, nullptr },
+        { "halo copy", Via::Halo, "copyImageKey", "/p.png", false, browser::kPictureCopiedNotice, false, "/p.png" },
+        { "halo copy, nothing fetched", Via::Halo, "copyImageKey", "/missing.png", false, browser::kPictureAddressCopiedNotice, false,
+            "/missing.png" },
+    };
+    auto timesShown = [](const std::string& notice) {
+        const auto& shown = ToastManager::sharedManager().shownButtons();
+        return std::count_if(
+            shown.begin(), shown.end(), [&](const auto& button) { return button->notification()->description() == notice; });
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Settings::set("photos.folder", album);
+        const auto photos = PhotoLibrary::imagePaths().size();
+        Settings::set("photos.folder", test.albumRefuses ? refusing : album);
+        Pasteboard::general().setString("before");
+        const auto before = timesShown(test.notice);
+        screen.c().halo().setSelectedWebTagsString("IMG||" + server.url(test.path));
+        if (test.via == Via::Sheet) {
+            screen.c().halo().setContextualSheetVisible(true);
+            screen.choose(test.command);
+        } else {
+            screen.c().halo().setMenuVisible(true);
+            screen.c().pressHaloCommand(test.command);
+        }
+        EXPECT_TRUE(testsupport::runUntil([&] { return timesShown(test.notice) > before; }));
+        Settings::set("photos.folder", album);
+        EXPECT_EQ(PhotoLibrary::imagePaths().size(), photos + (test.saved ? 1 : 0));
+        EXPECT_EQ(screen.pasteboardText(), test.copied ? server.url(test.copied) : std::string("before"));
+        // One notice shows at a time: this one fades before the next case.
+        screen.env.time.advance(6);
+        testsupport::runUntil([] { return ToastManager::sharedManager().shownButtons().empty(); }, 1);
+    }
+    Settings::remove("photos.folder");
 }
 
 TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
@@ -238,8 +316,8 @@ TEST(ActionSheets, AMicroblogPostSharesTheLinkTheShorteningServiceGives)
         Settings::set("shorten.scheme", "http");
         Settings::set("shorten.host", test.service ? "127.0.0.1:" + std::to_string(server.port()) : "");
         Settings::set("shorten.key", "s3cret");
-        screen.c().webPanes().setCurrentPaneNumber(1);
-        screen.c().halo().setSelectedWebTags("A||http://long.test/story?id=1||It's \"long\"");
+        screen.c().webPanes().setCurrentLumorandeViewId(1);
+        screen.c().halo().setSelectedWebTagsString("A||http://long.test/story?id=1||It's \"long\"");
         screen.choose("Post Link to Twitter");
         auto first = std::dynamic_pointer_cast<WebViewDouble>(screen.c().webPanes().pane(1)->webView);
         const auto& scripts = first->evaluatedScripts();
@@ -282,7 +360,7 @@ TEST(ActionSheets, PicturesLoadWhileTheRunLoopTurns)
 
     MainScreen screen;
     Pasteboard::general().setString("before");
-    screen.c().halo().setSelectedWebTags("IMG||" + server.url("/slow.png"));
+    screen.c().halo().setSelectedWebTagsString("IMG||" + server.url("/slow.png"));
     screen.choose("Copy Picture");
     ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
 

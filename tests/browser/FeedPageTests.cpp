@@ -98,6 +98,14 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
     EXPECT_EQ(page.find("javascript:"), std::string::npos);
     EXPECT_EQ(page.find("onerror"), std::string::npos);
 
+    // A tap on the entry without a web address says why nothing opens.
+    screen.main.webPanes().setCurrentLumorandeViewId(1);
+    ASSERT_TRUE(screen.web(1)->clickLink("lumorande://RSSitemDetail"));
+    screen.env.time.advance(1);
+    auto shown = ToastManager::sharedManager().shownButtons();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+        [](const auto& button) { return button->notification()->description() == "This feed entry gives no web address to open."; }));
+
     EXPECT_TRUE(screen.reading().isRSSActivated(1));
     EXPECT_FALSE(screen.reading().isReaderActivated(1));
     EXPECT_FALSE(screen.reading().isReadingFeed(1));

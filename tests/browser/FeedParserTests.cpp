@@ -243,10 +243,15 @@ TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
         { "inline markup in titles",
             atom + "<title>Example <b>Atom</b></title><entry><title>Hello <b>bold</b> world</title></entry></feed>",
             { { "info.title", "Example Atom" }, { "item0.title", "Hello bold world" } } },
-        { "xhtml content keeps every paragraph",
+        { "xhtml content keeps every paragraph, each on a line",
             atom + "<entry><title type='xhtml'>" + xhtml + "A <x:i>b</x:i> c</div></title><content type='xhtml'>" + xhtml
                 + "<p>One <em>1</em></p> <p>Two</p></div></content></entry></feed>",
-            { { "item0.title", "A b c" }, { "item0.summary", "One 1 Two" } } },
+            { { "item0.title", "A b c" }, { "item0.summary", "One 1\nTwo" } } },
+        { "xhtml paragraphs, list items and line breaks",
+            atom + "<entry><summary type='xhtml'>" + xhtml
+                + "\n  <p>A <a href='x'>link</a>.</p><p>Para two.</p>\n  <ul><li>i</li><li>ii</li></ul>"
+                + "l1<br/>l2</div></summary></entry></feed>",
+            { { "item0.summary", "A link.\nPara two.\ni\nii\nl1\nl2" } } },
         { "the next field starts afresh",
             "<rss><channel><item><description>x <b>y</b></description><title>T</title></item></channel></rss>",
             { { "item0.summary", "x y" }, { "item0.title", "T" } } },
@@ -260,6 +265,11 @@ TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
             { { "info.link", "http://example.test/" }, { "item0.link", "http://example.test/a/b/p?q=1" } } },
         { "RSS links against the feed's address", "<rss><channel><link>/</link><item><link>\n /relative/uri </link></item></channel></rss>",
             { { "info.link", "http://127.0.0.1/" }, { "item0.link", "http://127.0.0.1/relative/uri" } } },
+        { "links as the web writes them are escaped as browsers escape them",
+            "<rss><channel><link>http://m\u00fcnchen.example/Caf\u00e9</link><item><link>/my file.html?tag[]=a|b&amp;off=50%</link>"
+            "</item></channel></rss>",
+            { { "info.link", "http://xn--mnchen-3ya.example/Caf%C3%A9" },
+                { "item0.link", "http://127.0.0.1/my%20file.html?tag%5B%5D=a%7Cb&off=50%25" } } },
         { "absolute links stay as written", "<rss><channel><item><link>https://other.test/x%20y</link></item></channel></rss>",
             { { "item0.link", "https://other.test/x%20y" } } },
         // HTML's character entities are read; a declared or unknown entity still fails the feed.
@@ -269,11 +279,17 @@ TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
         { "a declared entity is not read as HTML",
             R"(<!DOCTYPE rss [<!ENTITY eacute "E">]><rss><channel><item/><item><title>&eacute;</title></item></channel></rss>)", {},
             { "start", "info", "item", "fail 3" } },
+        // An entity set the document type pulls in is never fetched; HTML's entities read.
+        { "external entity set in the document type",
+            R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY % HTMLlat1 PUBLIC "-//W3C//ENTITIES Latin 1 for XHTML//EN" )"
+            R"("http://127.0.0.1:1/xhtml-lat1.ent"> %HTMLlat1; ]><rss><channel><title>Caf&eacute;</title>)"
+            R"(<item><title>&copy; &amp; &hellip;</title></item></channel></rss>)",
+            { { "info.title", "Caf\u00e9" }, { "item0.title", "\u00a9 & \u2026" } } },
         { "an unknown entity fails after the entries before it", "<rss><channel><item/><item><title>&bogus;</title></item></channel></rss>",
             {}, { "start", "info", "item", "fail 3" } },
         { "references in a link's address",
             atom + R"(<entry><link rel="alternate" href="http://x.test/?a=1&amp;b=2&#38;c=caf&eacute;"/></entry></feed>)",
-            { { "item0.link", "http://x.test/?a=1&b=2&c=caf\u00e9" } } },
+            { { "item0.link", "http://x.test/?a=1&b=2&c=caf%C3%A9" } } },
         // A byte-order mark decides the encoding.
         { "UTF-8 mark over a Latin-1 declaration",
             "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\u00e9 "
@@ -282,6 +298,15 @@ TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
         { "UTF-16 mark over a Latin-1 declaration",
             littleEndianUTF16(
                 u"\uFEFF<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\u00e9</title></item></channel></rss>"),
+            { { "item0.title", "Caf\u00e9" } } },
+        { "UTF-8 mark over Latin-1 bytes: the declaration decides",
+            "\xEF\xBB\xBF<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\xE9</title></item></channel></rss>",
+            { { "item0.title", "Caf\u00e9" } } },
+        { "UTF-8 mark over Latin-1 bytes without a declaration: Latin-1",
+            "\xEF\xBB\xBF<rss><channel><item><title>Caf\xE9 \xA9</title></item></channel></rss>",
+            { { "item0.title", "Caf\u00e9 \u00a9" } } },
+        { "UTF-8 mark over Latin-1 bytes declared UTF-8: Latin-1",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><item><title>Caf\xE9</title></item></channel></rss>",
             { { "item0.title", "Caf\u00e9" } } },
         { "a Latin-1 declaration without a mark",
             "<?xml version='1.0' encoding='ISO-8859-1'?><rss><channel><item><title>Caf\xE9</title></item></channel></rss>",
@@ -292,6 +317,10 @@ TEST(FeedParser, FeedsAsTheyAreFoundOnTheWeb)
                 + "<title mode='base64'>\n  SGVs\n  bG8=\n</title><entry><content mode='base64' type='text/html'> PGI+Q2Fmw6k8L2I+ "
                   "</content></entry></feed>",
             { { "info.title", "Hello" }, { "item0.summary", "<b>Caf\u00e9</b>" } } },
+        { "Atom 1.0 base64 by media type",
+            atom + "<title type='application/octet-stream'>SGVs\nbG8=</title><entry><title type='image/x-title'>Q2Fmw6k=</title>"
+                + "<content type='text/plain'>U0dWcw==</content></entry></feed>",
+            { { "info.title", "Hello" }, { "item0.title", "Caf\u00e9" }, { "item0.summary", "U0dWcw==" } } },
         { "text that is not base64 is kept", atom + "<entry><title mode='base64'>not base64!</title></entry></feed>",
             { { "item0.title", "not base64!" } } },
     };

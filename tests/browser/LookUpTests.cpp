@@ -90,7 +90,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang(test.language);
-        screen.c().webPanes().setCurrentPaneNumber(test.currentPane);
+        screen.c().webPanes().setCurrentLumorandeViewId(test.currentPane);
         screen.c().documentEditor().setEditing(test.editing);
         screen.c().halo().setSelectedWebText(test.selection);
 
@@ -101,7 +101,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         EXPECT_EQ(screen.pane(test.expectedPane).currentURL, test.expectedURL);
         EXPECT_EQ(screen.c().halo().selectedWebText(), test.selectionAfter);
         if (test.editing) {
-            EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
+            EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
         }
         auto& shownView = screen.pane(test.expectedPane).browserView;
         EXPECT_FALSE(shownView && shownView->isHidden());
@@ -128,7 +128,7 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
     MainScreen screen;
     screen.c().networkMonitor().setConnected(true);
     screen.c().readAloud().setTTSLang("EnglishGb");
-    screen.c().webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentLumorandeViewId(1);
     screen.c().halo().setSelectedWebText("word");
 
     screen.c().lookUps().dictionary();
@@ -144,7 +144,7 @@ TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
     screen.c().lookUps().searchEngine();
     screen.env.time.advance(1);
     EXPECT_EQ(screen.lastRequestOf(2), "http://www.google.com/search?q=word");
-    EXPECT_EQ(screen.lastRequestOf(3), "http://www.google.es");
+    EXPECT_EQ(screen.lastRequestOf(3), "http://www.google.es/");
 }
 
 TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
@@ -155,18 +155,18 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
         const char* opened;
     };
     const Case cases[] = {
-        { "google", &LookUps::searchEngine, "http://www.google.es" },
-        { "bing", &LookUps::bing, "http://www.bing.com" },
-        { "yahoo", &LookUps::yahoo, "http://search.yahoo.com" },
-        { "wikipedia", &LookUps::encyclopedia, "http://es.wikipedia.org" },
-        { "dictionary", &LookUps::dictionary, "http://es.thefreedictionary.com" },
+        { "google", &LookUps::searchEngine, "http://www.google.es/" },
+        { "bing", &LookUps::bing, "http://www.bing.com/" },
+        { "yahoo", &LookUps::yahoo, "http://search.yahoo.com/" },
+        { "wikipedia", &LookUps::encyclopedia, "http://es.wikipedia.org/" },
+        { "dictionary", &LookUps::dictionary, "http://es.thefreedictionary.com/" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang("EnglishGb");
-        screen.c().webPanes().setCurrentPaneNumber(1);
+        screen.c().webPanes().setCurrentLumorandeViewId(1);
         screen.c().halo().clearSelectedWebText();
         auto before = screen.requestsOf(2);
 

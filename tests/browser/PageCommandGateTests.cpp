@@ -114,7 +114,7 @@ struct CommandScreen {
             env.world->answer(init, ScriptReply::posting("lumorande://readerFinished=" + std::to_string(n)));
         }
         env.world->pagesMatching("http://site.test/*").html = "<html><head><title>Site</title></head><body><p>text</p></body></html>";
-        main.webPanes().setCurrentPaneNumber(1);
+        main.webPanes().setCurrentLumorandeViewId(1);
     }
 
     PaneState& pane(int n) { return *main.webPanes().pane(n); }

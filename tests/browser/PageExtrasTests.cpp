@@ -6,12 +6,12 @@
 #include "mainscreen/StartUpEnvironment.h"
 #include "support/MainScreenUnderTest.h"
 
-#include "browser/PageGestures.h"
 #include "browser/WebPanes.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/PageGestures.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/headless/WebViewDouble.h"
@@ -141,7 +141,7 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
 
     // A click on pane 1 makes it the pane the sheet's commands act on.
     ASSERT_TRUE(screen.web(1).showsOwnMenuAtPoint(screen.middleIn(1)));
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 1);
     auto sheet = ActionSheet::visibleSheets().back();
     sheet->tapButton(static_cast<int>(std::find(kLinkRows.begin(), kLinkRows.end(), "Copy Link") - kLinkRows.begin()));
     screen.env.time.advance(0.5);

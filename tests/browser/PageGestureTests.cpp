@@ -4,13 +4,13 @@
 #include "mainscreen/StartUpEnvironment.h"
 #include "support/MainScreenUnderTest.h"
 
-#include "browser/PageGestures.h"
 #include "browser/URLBar.h"
 #include "browser/WebPanes.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/PageGestures.h"
 
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
@@ -111,11 +111,11 @@ TEST(PageGestures, HoldOverAPageOpensTheLinkOrImageHaloAtThePanePoint)
         std::string tags = test.tags;
         screen.env.world->page(test.url).scriptHandler = elementsAt([tags](int, int) { return tags; }, test.selection);
         screen.load(3, test.url);
-        ASSERT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
+        ASSERT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
 
         screen.fingers.hold(screen.middleOf(3), 0.7);
         screen.env.time.advance(0.5);
-        auto& halo = *screen.c().halo().menu();
+        auto& halo = *screen.c().halo().haloMenuVC();
         EXPECT_EQ(screen.c().halo().isMenuVisible(), test.opens);
         EXPECT_EQ(screen.c().halo().isContextualSheetVisible(), test.opens);
         EXPECT_EQ(halo.isMenuVisible(), test.opens);
@@ -150,7 +150,7 @@ TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
         "kGetElementsAt(" + std::to_string(x) + "," + std::to_string(fingerY - 5) + ");",
     };
     EXPECT_EQ(probes, expected);
-    EXPECT_EQ(screen.c().halo().selectedWebTags(), "A||http://pages.test/up||Up");
+    EXPECT_EQ(screen.c().halo().selectedWebTagsString(), "A||http://pages.test/up||Up");
 
     // With nothing anywhere the thirteen probes all run, and no halo opens.
     GestureScreen empty;
@@ -188,24 +188,24 @@ TEST(PageGestures, TouchOnPaneThreeMakesItCurrentOthersDoNot)
         p.y -= 52;
         return p;
     };
-    screen.c().webPanes().setCurrentPaneNumber(2);
+    screen.c().webPanes().setCurrentLumorandeViewId(2);
     screen.fingers.tap(aim(1));
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 2);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 2);
     screen.fingers.tap(aim(3));
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 3);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
     EXPECT_TRUE(screen.env.logged("browser touched #3"));
     Point middle = screen.middleOf(3);
     EXPECT_EQ(screen.c().pageGestures().locationTapWeb(), (Point { middle.x, middle.y - 32 }));
 
     // With the about panel open the first touch only closes it.
-    screen.c().webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentLumorandeViewId(1);
     screen.c().halo().showAboutScreen();
-    auto about = screen.c().halo().aboutView();
+    auto about = screen.c().halo().aboutLumorandeView();
     ASSERT_TRUE(about && about->superview());
     screen.fingers.tap(aim(3));
-    EXPECT_FALSE(screen.c().halo().isAboutScreenShown());
+    EXPECT_FALSE(screen.c().halo().isAboutLumorandeViewVisible());
     EXPECT_EQ(about->superview(), nullptr);
-    EXPECT_EQ(screen.c().webPanes().currentPaneNumber(), 1);
+    EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 1);
 }
 
 TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdited)

@@ -105,7 +105,7 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->url().absoluteString(), net::URL::fileURL(folder + "readLaterHTML.html").absoluteString());
     EXPECT_TRUE(main.readingList().isReaderActivated(3));
-    EXPECT_TRUE(main.loadFilter().isShowingOfflineCopy());
+    EXPECT_TRUE(main.loadFilter().isOfflineHTML());
     std::string html = fileBytes(folder + "readLaterHTML.html");
     ASSERT_GE(html.size(), 2u);
     EXPECT_EQ(html.substr(0, 2), "\xFF\xFE");

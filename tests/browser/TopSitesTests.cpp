@@ -139,7 +139,7 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     for (int i = 0; i < 13; ++i)
         screen.save(visited("site " + std::to_string(i), "http://s" + std::to_string(i) + ".test/", 100 - i),
             i % 2 ? "RSS_table" : "bookmarks_table");
-    screen.main.webPanes().setCurrentPaneNumber(1);
+    screen.main.webPanes().setCurrentLumorandeViewId(1);
     PaneState& third = screen.pane(3);
     auto webView = third.webView;
     third.isRSSable = true;

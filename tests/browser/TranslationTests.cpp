@@ -64,7 +64,7 @@ struct TranslationScreen {
         Settings::set("translate.scheme", "http");
         Settings::set("translate.host", translationtest::hostOf(server));
         c().networkMonitor().setConnected(true);
-        c().sessionLifeCycle().setBooting(false);
+        c().sessionLifeCycle().setBootingLumorande(false);
         auto& page = env.world->pagesMatching("http://site.test/*");
         page.html = "<html><body><p>Good morning</p></body></html>";
         page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
@@ -276,13 +276,15 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     ASSERT_FALSE(screen.c().inPageScripts().jQuery().empty()) << "the system's jQuery is installed";
     ASSERT_FALSE(screen.c().inPageScripts().tr146().empty());
     PaneState& first = screen.pane(1);
-    screen.c().webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentLumorandeViewId(1);
 
     // Before any translation the pane asks for nothing.
     screen.postBatch(1, R"({"tr146":1,"target":"de","q":["Good morning"]})");
     EXPECT_EQ(screen.server.requestCount(), 0u);
 
     screen.chooseHaloKey("transDEKey");
+    // The notice names the language the page goes into, not the one read aloud in.
+    EXPECT_EQ(lastToast(), "Translating Web Page to German");
     const std::string scripts = browser::onceInPage(screen.c().inPageScripts().jQuery(), screen.c().inPageScripts().tr146());
     EXPECT_EQ(screen.evaluated(1, scripts), 1);
     EXPECT_EQ(screen.evaluated(1, browser::translateCallInPage(1, "de")), 1);
@@ -305,6 +307,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
     EXPECT_FALSE(first.activityInd->isAnimating());
     EXPECT_TRUE(first.webStop->isHidden());
     EXPECT_FALSE(screen.c().pageCommands().awaitsAnything(1));
+    EXPECT_EQ(lastToast(), "Web page translated to German.") << "the end is told";
 
     // The same completion again is not awaited any more: it changes nothing.
     first.activityInd->startAnimating();
@@ -317,7 +320,7 @@ TEST(PageTranslation, AHaloKeyTranslatesThePaneThroughTheServiceAndTakesTheCompl
 TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
 {
     TranslationScreen screen;
-    screen.c().webPanes().setCurrentPaneNumber(2);
+    screen.c().webPanes().setCurrentLumorandeViewId(2);
     Settings::set("translate.host", "");
     screen.chooseHaloKey("transFRKey");
     EXPECT_EQ(lastToast(), "Translation needs a translation service: set translate.host in the settings.");
@@ -329,6 +332,18 @@ TEST(PageTranslation, WithoutAServiceOrOfflineNothingGoesIntoThePage)
     screen.chooseHaloKey("transFRKey");
     EXPECT_EQ(screen.evaluated(2, screen.c().inPageScripts().tr146()), 0);
     EXPECT_FALSE(screen.c().pageTranslator().isTranslated(2));
+}
+
+TEST(PageTranslation, OfflineTheApplicationsOwnServiceStillTranslates)
+{
+    TranslationScreen screen;
+    screen.c().webPanes().setCurrentLumorandeViewId(2);
+    Settings::set("translate.host", "local");
+    screen.c().networkMonitor().setConnected(false);
+    screen.chooseHaloKey("transFRKey");
+    EXPECT_NE(lastToast(), "Not connected to the Internet.");
+    EXPECT_EQ(screen.evaluated(2, browser::translateCallInPage(2, "fr")), 1);
+    EXPECT_TRUE(screen.c().pageTranslator().isTranslated(2));
 }
 
 TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
@@ -381,7 +396,7 @@ TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
 TEST(PageTranslation, ABatchTooLargeOrRefusedEndsThePagesWaitAndSaysWhy)
 {
     TranslationScreen screen;
-    screen.c().webPanes().setCurrentPaneNumber(1);
+    screen.c().webPanes().setCurrentLumorandeViewId(1);
     screen.chooseHaloKey("transDEKey");
 
     // Over 88 KiB: answered at once with no translation, so the plug-in finishes the job.
@@ -471,17 +486,17 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
         return peers::Answer::statusOnly(404);
     });
     auto& main = screen.c();
-    ASSERT_TRUE(main.halo().menu());
+    ASSERT_TRUE(main.halo().haloMenuVC());
     auto openHalo = [&] {
         main.halo().setMenuVisible(false);
-        main.webPanes().setCurrentPaneNumber(1);
+        main.webPanes().setCurrentLumorandeViewId(1);
         main.halo().didPressBrowserToolBar();
         for (int turn = 0; turn < 200 && main.pageTranslator().isAskingTranslationTargets(); ++turn)
             RunLoop::main()->runMode(kDefaultRunLoopMode, Clock::current().now() + 0.05, true);
         ASSERT_FALSE(main.pageTranslator().isAskingTranslationTargets());
     };
     openHalo();
-    const auto& flags = main.halo().menu()->flags();
+    const auto& flags = main.halo().haloMenuVC()->flags();
     struct Case {
         const char* key;
         bool dimmed;
@@ -516,7 +531,7 @@ TEST(PageTranslation, TheHaloDimsTheLanguagesTheServiceCannotReachAndSaysWhyWhen
     listed = false;
     main.pageTranslator().forgetTranslationTargets();
     openHalo();
-    EXPECT_TRUE(main.halo().menu()->flags().unavailableItems.empty());
+    EXPECT_TRUE(main.halo().haloMenuVC()->flags().unavailableItems.empty());
 }
 
 TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
@@ -530,7 +545,7 @@ TEST(PageTranslation, ABatchIdIsReadFromTheStartOfAnyBatchMessage)
 TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIdentity)
 {
     TranslationScreen screen;
-    screen.c().webPanes().setCurrentPaneNumber(3);
+    screen.c().webPanes().setCurrentLumorandeViewId(3);
     screen.c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
     Settings::set("translate.page_host", translationtest::hostOf(screen.server));
     screen.env.world->pagesMatching("http://" + translationtest::hostOf(screen.server) + "/*").html
@@ -567,7 +582,7 @@ TEST(PageTranslation, TheSecondHalfOfAnotherPaneOnlyRestoresTheDeviceIdentity)
 TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndItsSubmitTranslatesThroughTheService)
 {
     TranslationScreen screen;
-    screen.c().webPanes().setCurrentPaneNumber(3);
+    screen.c().webPanes().setCurrentLumorandeViewId(3);
     screen.c().documentEditor().textView()->setText("Fair winds");
 
     screen.chooseHaloKey("transDEKey");
@@ -621,6 +636,9 @@ TEST(PageTranslation, APageLoadedWithADetectionServiceNamedOffersTranslationWhen
         EXPECT_EQ(detector.requests()[0].target, "/ajax/services/language/detect?v=1.0&q=morning%20Good");
         EXPECT_EQ(screen.c().pageTranslator().isTranslatable(1), test.offered);
         EXPECT_EQ(lastToast().starts_with("It seems that this page (or part of it) is in another language."), test.offered);
+        if (test.offered) {
+            EXPECT_TRUE(lastToast().ends_with("\nPage language: German")) << lastToast();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "CloudStoreTestSupport.h"
 
 #include "cloudstore/CSError.h"
+#include "cloudstore/CSRequest.h"
 #include "cloudstore/CSRestClient.h"
 
 #include "platform/foundation/FileManager.h"
@@ -384,4 +385,41 @@ TEST(CSRestClient, ThumbnailsAskForPNGOnlyForPNGAndGIFNamesLongerThanTheirExtens
         EXPECT_EQ(values["format"], format);
         EXPECT_EQ(values["size"], "small");
     }
+}
+
+TEST(CSRequest, TheNetworkActivityDelegateHearsEachRequestStartAndStopOnce)
+{
+    struct Activity final : CSNetworkRequestDelegate {
+        void networkRequestStarted() override { ++started; }
+        void networkRequestStopped() override { ++stopped; }
+        int started { 0 };
+        int stopped { 0 };
+    };
+    Fixture f;
+    f.server.route("/answer", Answer::text("{}"));
+    auto activity = std::make_shared<Activity>();
+    CSRequest::setNetworkRequestDelegate(activity);
+    auto request = [&](const std::string& url) {
+        return CSRequest::initWithURLRequest_andInformTarget_selector(
+            platform::net::URLRequest(*platform::net::URL::parse(url)), [](CSRequest&) {});
+    };
+
+    auto finished = request(f.server.url("/answer"));
+    auto failed = request("ftp://127.0.0.1/refused");
+    auto cancelled = request(f.server.url("/answer"));
+    EXPECT_EQ(activity->started, 3);
+    cancelled->cancel();
+    EXPECT_EQ(activity->stopped, 1);
+    ASSERT_TRUE(runUntil([&] { return activity->stopped == 3; }));
+    EXPECT_FALSE(finished->error());
+    EXPECT_TRUE(failed->error());
+    cancelled.reset();
+    finished.reset();
+    EXPECT_EQ(activity->stopped, 3) << "an ended request does not stop twice";
+
+    CSRequest::setNetworkRequestDelegate({});
+    auto unseen = request(f.server.url("/answer"));
+    unseen.reset();
+    EXPECT_EQ(activity->started, 3);
+    EXPECT_EQ(activity->stopped, 3);
 }

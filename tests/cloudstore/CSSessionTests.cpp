@@ -11,6 +11,7 @@ using namespace cloudstoretest;
 using platform::Array;
 using platform::Dictionary;
 using platform::UserDefaults;
+using platform::Value;
 
 namespace {
 
@@ -112,12 +113,16 @@ TEST(CSSession, AcceptsOnlyTheReturnOfALinkItStartedAndOnlyOnce)
         bool linked;
     };
     const Case cases[] = {
-        { "connect after link", "", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77", true, true },
+        { "connect after link", "", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77&state={state}", true, true },
+        { "connect without the link's state", "", prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
+        { "connect with another state", "",
+            prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77&state=0123456789abcdef0123456789abcdef", true, false },
         { "connect nobody asked for", std::nullopt, prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
-        { "connect for another user", "12", prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77", true, false },
-        { "connect for the user asked for", "77", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77", true, true },
-        { "connect without uid", "", prefix + "connect?oauth_token=tok&oauth_token_secret=sec", true, false },
-        { "connect without a secret", "", prefix + "connect?oauth_token=tok&oauth_token_secret&uid=77", true, false },
+        { "connect for another user", "12", prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=77&state={state}", true, false },
+        { "connect for the user asked for", "77", prefix + "connect?oauth_token=tok%26en&oauth_token_secret=sec&uid=77&state={state}", true,
+            true },
+        { "connect without uid", "", prefix + "connect?oauth_token=tok&oauth_token_secret=sec&state={state}", true, false },
+        { "connect without a secret", "", prefix + "connect?oauth_token=tok&oauth_token_secret&uid=77&state={state}", true, false },
         { "connect with an oversized token", "", prefix + "connect?oauth_token=" + std::string(2000, 'a') + "&oauth_token_secret=s&uid=77",
             true, false },
         { "cancelled", "", prefix + "cancelled", true, false },
@@ -134,14 +139,17 @@ TEST(CSSession, AcceptsOnlyTheReturnOfALinkItStartedAndOnlyOnce)
         if (c.linkFor) {
             EXPECT_FALSE(session->linkUserId(c.linkFor->empty() ? std::nullopt : c.linkFor));
         }
-        EXPECT_EQ(session->handleOpenURL(c.url), c.answer);
+        std::string url = c.url;
+        if (const std::size_t state = url.find("{state}"); state != std::string::npos)
+            url.replace(state, 7, env.lastLinkState());
+        EXPECT_EQ(session->handleOpenURL(url), c.answer);
         EXPECT_EQ(session->isLinked(), c.linked);
         EXPECT_EQ(session->savedCredentials().has_value(), c.linked);
         if (c.linked) {
             EXPECT_EQ(tokensOf(*session, "77"), std::make_pair(std::string("tok&en"), std::string("sec")));
             // The same return again is not a second link.
             session->unlinkAll();
-            EXPECT_TRUE(session->handleOpenURL(c.url));
+            EXPECT_TRUE(session->handleOpenURL(url));
             EXPECT_FALSE(session->isLinked());
         }
         for (const auto& line : env.log) {
@@ -159,7 +167,18 @@ TEST(CSSession, LinkingOpensTheConnectPageWithTheKeyTheShortHashAndTheUser)
     EXPECT_FALSE(session->linkUserId(std::string("unknown")));
     EXPECT_FALSE(session->linkUserId(std::string("7 8")));
     const std::string page = "https://www.cloudstore.test/1/connect?k=q7tnw2hd0zr8kbe&s=729f95ce";
-    EXPECT_EQ(env.opened, (std::vector<std::string> { page, page, page + "&u=7%208" }));
+    ASSERT_EQ(env.opened.size(), 3u);
+    // Each link has a state of its own, 128 random bits, that its return must carry.
+    std::vector<std::string> states;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string expected = page + (i == 2 ? "&u=7%208" : "") + "&state=";
+        ASSERT_EQ(env.opened[i].rfind(expected, 0), 0u) << env.opened[i];
+        states.push_back(env.opened[i].substr(expected.size()));
+        EXPECT_EQ(states.back().size(), 32u);
+        EXPECT_EQ(states.back().find_first_not_of("0123456789abcdef"), std::string::npos);
+    }
+    EXPECT_NE(states[0], states[1]);
+    EXPECT_NE(states[1], states[2]);
     EXPECT_TRUE(session->isLinkPending());
 
     // An application that does not declare the return scheme cannot link.
@@ -176,7 +195,7 @@ TEST(CSSession, UnlinkingForgetsTheAccountsInTheDefaultsAndTheKeychain)
     CloudStoreEnvironment env;
     auto session = env.linkedSession("1", "t1", "s1");
     EXPECT_FALSE(session->link());
-    session->handleOpenURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=t2&oauth_token_secret=s2&uid=2");
+    session->handleOpenURL(env.serviceReturn("t2", "s2", "2"));
     ASSERT_EQ(session->userIds(), (std::vector<std::string> { "1", "2" }));
     platform::KeychainQuery all { platform::KeychainItemClass::InternetPassword, {}, platform::KeychainQuery::Limit::All, false };
     EXPECT_EQ(env.keychain->find(all).items.size(), 2u);
@@ -198,30 +217,45 @@ TEST(CSSession, QueryParametersAreSplitAtEveryEqualsSignAndUnescaped)
         (std::map<std::string, std::string> { { "a", "3" }, { "b", "AB" }, { "d", "x" }, { "e", "" } }));
 }
 
-// A link waits in the user defaults: a return that reaches the application after a
-// restart (or in another of its processes) completes it, and a cancel ends it there too.
-TEST(CSSession, AWaitingLinkSurvivesARestartUntilItCompletesOrIsCancelled)
+// A link waits in this process only, and for ten minutes: a return after a restart or
+// after that time completes nothing, and a cancel ends it.
+TEST(CSSession, AWaitingLinkEndsWithARestartItsTimeOrACancel)
 {
-    const std::string prefix = std::string("cs-") + kAppKey + "://1/";
+    testsupport::VirtualTime time;
     CloudStoreEnvironment env;
-    EXPECT_FALSE(env.session()->link());
-
+    auto first = env.session();
+    EXPECT_FALSE(first->link(CSSession::AfterLink::UploadDocument));
+    const std::string firstReturn = env.serviceReturn("tok", "sec", "5");
+    // What an earlier version kept for the next start is dropped too.
+    UserDefaults::standard().set(kCSCloudStorePendingLink, Value(Dictionary { { "appKey", Value(std::string(kAppKey)) } }));
     auto restarted = env.session();
-    EXPECT_TRUE(restarted->isLinkPending());
-    EXPECT_TRUE(restarted->handleOpenURL(prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=5"));
-    EXPECT_TRUE(restarted->takeCompletedLink());
-    EXPECT_FALSE(restarted->takeCompletedLink()) << "told once";
-    EXPECT_EQ(restarted->userIds(), (std::vector<std::string> { "5" }));
-    EXPECT_FALSE(env.session()->isLinkPending()) << "a completed link no longer waits";
+    EXPECT_FALSE(restarted->isLinkPending());
+    EXPECT_FALSE(UserDefaults::standard().dictionary(kCSCloudStorePendingLink));
+    EXPECT_TRUE(restarted->handleOpenURL(firstReturn));
+    EXPECT_FALSE(restarted->isLinked());
 
-    restarted->unlinkAll();
-    EXPECT_FALSE(restarted->link());
-    EXPECT_TRUE(env.session()->handleOpenURL(prefix + "cancelled"));
-    auto afterCancel = env.session();
-    EXPECT_FALSE(afterCancel->isLinkPending());
-    EXPECT_TRUE(afterCancel->handleOpenURL(prefix + "connect?oauth_token=tok&oauth_token_secret=sec&uid=5"));
-    EXPECT_FALSE(afterCancel->isLinked());
-    EXPECT_FALSE(afterCancel->takeCompletedLink());
+    // In time, with its state: linked, and told once with what the person asked for.
+    EXPECT_TRUE(first->handleOpenURL(firstReturn));
+    EXPECT_EQ(first->takeCompletedLink(), CSSession::AfterLink::UploadDocument);
+    EXPECT_FALSE(first->takeCompletedLink()) << "told once";
+    EXPECT_EQ(first->userIds(), (std::vector<std::string> { "5" }));
+    EXPECT_FALSE(first->isLinkPending()) << "a completed link no longer waits";
+
+    // Late: the return is refused and the link is over.
+    first->unlinkAll();
+    EXPECT_FALSE(first->link());
+    time.advance(CSSession::kPendingLinkLifetime + 1);
+    EXPECT_TRUE(first->handleOpenURL(env.serviceReturn("tok", "sec", "5")));
+    EXPECT_FALSE(first->isLinked());
+    EXPECT_FALSE(first->isLinkPending());
+
+    // Cancelled: a later return finds nothing waiting.
+    EXPECT_FALSE(first->link());
+    EXPECT_TRUE(first->handleOpenURL(std::string("cs-") + kAppKey + "://1/cancelled"));
+    EXPECT_FALSE(first->isLinkPending());
+    EXPECT_TRUE(first->handleOpenURL(env.serviceReturn("tok", "sec", "5")));
+    EXPECT_FALSE(first->isLinked());
+    EXPECT_FALSE(first->takeCompletedLink());
 }
 
 // Linking says what failed instead of opening a page that cannot help; the key the
@@ -243,6 +277,6 @@ TEST(CSSession, LinkingSaysWhatFailedAndFollowsTheConfiguredKey)
     EXPECT_FALSE(rekeyed->link());
     ASSERT_EQ(env.opened.size(), 1u);
     EXPECT_EQ(env.opened.front().rfind("https://www.cloudstore.test/1/connect?k=newkey42&s=", 0), 0u);
-    EXPECT_TRUE(rekeyed->handleOpenURL("cs-newkey42://1/connect?oauth_token=t&oauth_token_secret=s&uid=3"));
+    EXPECT_TRUE(rekeyed->handleOpenURL("cs-newkey42://1/connect?oauth_token=t&oauth_token_secret=s&uid=3&state=" + env.lastLinkState()));
     EXPECT_TRUE(rekeyed->isLinked());
 }

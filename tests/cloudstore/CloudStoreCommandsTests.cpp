@@ -33,8 +33,6 @@ OriginServer::Options tlsOptions()
     return options;
 }
 
-const std::string kReturn = std::string("cs-") + kAppKey + "://1/connect?oauth_token=tok&oauth_token_secret=sec&uid=9";
-
 // The main screen built as the interface makes it, with the cloud store's hosts on a
 // loopback TLS server.
 struct Commands {
@@ -49,8 +47,10 @@ struct Commands {
     void link()
     {
         EXPECT_FALSE(CSSession::sharedSession()->link());
-        ASSERT_TRUE(CSSession::sharedSession()->handleOpenURL(kReturn));
+        ASSERT_TRUE(CSSession::sharedSession()->handleOpenURL(serviceReturn()));
     }
+
+    std::string serviceReturn() const { return cloud.serviceReturn("tok", "sec", "9"); }
 
     std::vector<std::string> toasts() const
     {
@@ -82,7 +82,7 @@ TEST(CloudStoreCommands, WithoutAnAccountTheCommandLinksAndTheReturnUploadsTheSa
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
     EXPECT_EQ(c.server.requestCount(), 0u);
 
-    EXPECT_TRUE(c.screen->handOverURL(kReturn));
+    EXPECT_TRUE(c.screen->handOverURL(c.serviceReturn()));
     EXPECT_TRUE(c.cloud.logged("App linked successfully!"));
     EXPECT_EQ(SHRActivityIndicator::currentIndicator().message(), "Saving to CloudStore");
     ASSERT_TRUE(runUntil([&] { return SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
@@ -154,9 +154,39 @@ TEST(CloudStoreCommands, OnlyTheCompletionOfTheCommandsOwnLinkUploads)
     c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
     c.link();
     const std::string prefix = std::string("cs-") + kAppKey + "://1/";
-    for (const std::string& url : { prefix + "cancelled", kReturn, prefix + "connect?oauth_token=x&oauth_token_secret=y&uid=9" })
+    for (const std::string& url : { prefix + "cancelled", c.serviceReturn(), prefix + "connect?oauth_token=x&oauth_token_secret=y&uid=9" })
         EXPECT_TRUE(c.screen->handOverURL(url));
     c.env.time.advance(1);
+    EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
+    EXPECT_EQ(c.server.requestCount(), 0u);
+
+    // A link nobody started for an upload uploads nothing when it completes.
+    CSSession::sharedSession()->unlinkAll();
+    EXPECT_FALSE(CSSession::sharedSession()->link());
+    EXPECT_TRUE(c.screen->handOverURL(c.serviceReturn()));
+    c.env.time.advance(1);
+    EXPECT_TRUE(CSSession::sharedSession()->isLinked());
+    EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
+    EXPECT_EQ(c.server.requestCount(), 0u);
+}
+
+// While the command's link waits, a return that any process or page opens on the scheme
+// with its own account completes nothing, and after ten minutes neither does the
+// service's: no account is linked and the document goes nowhere.
+TEST(CloudStoreCommands, AForeignOrLateReturnLinksNothingAndUploadsNothing)
+{
+    Commands c;
+    c.server.route("/1/files_put/sandbox/Notes.txt", Answer::text(R"({"path": "/Notes.txt", "rev": "1"})"));
+    c.screen->cloudStoreCommands().toCloudStore();
+    const std::string prefix = std::string("cs-") + kAppKey + "://1/";
+    for (const std::string& url : { prefix + "connect?oauth_token=evil&oauth_token_secret=evil&uid=666",
+             prefix + "connect?oauth_token=evil&oauth_token_secret=evil&uid=666&state=00000000000000000000000000000000" })
+        EXPECT_TRUE(c.screen->handOverURL(url));
+    c.env.time.advance(CSSession::kPendingLinkLifetime + 1);
+    EXPECT_TRUE(c.screen->handOverURL(c.serviceReturn()));
+    c.env.time.advance(1);
+    EXPECT_FALSE(CSSession::sharedSession()->isLinked());
+    EXPECT_FALSE(c.cloud.logged("App linked successfully!"));
     EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
     EXPECT_EQ(c.server.requestCount(), 0u);
 }
@@ -172,7 +202,7 @@ TEST(CloudStoreCommands, AfterLinkingAnotherAccountUploadsUseIt)
 
     c.screen->cloudStoreCommands().unlinkCloudStore();
     c.screen->cloudStoreCommands().toCloudStore();
-    EXPECT_TRUE(c.screen->handOverURL(std::string("cs-") + kAppKey + "://1/connect?oauth_token=other&oauth_token_secret=sec2&uid=10"));
+    EXPECT_TRUE(c.screen->handOverURL(c.cloud.serviceReturn("other", "sec2", "10")));
     ASSERT_TRUE(runUntil([&] { return c.server.requestCount() == 2 && SHRActivityIndicator::currentIndicator().message() == "Saved!"; }));
     EXPECT_NE(c.server.requests().back().target.find("oauth_token=other"), std::string::npos) << c.server.requests().back().target;
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());

@@ -75,9 +75,24 @@ public:
     {
         auto made = session();
         EXPECT_FALSE(made->link());
-        made->handleOpenURL(
-            std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId);
+        made->handleOpenURL(serviceReturn(token, secret, userId));
         return made;
+    }
+
+    // The state the last connect page opened was given ("" when none was opened).
+    std::string lastLinkState() const
+    {
+        if (opened.empty())
+            return {};
+        const std::size_t at = opened.back().find("&state=");
+        return at == std::string::npos ? std::string() : opened.back().substr(at + 7, opened.back().find('&', at + 7) - at - 7);
+    }
+
+    // The service's return for the last link started, with its state.
+    std::string serviceReturn(const std::string& token, const std::string& secret, const std::string& userId) const
+    {
+        return std::string("cs-") + kAppKey + "://1/connect?oauth_token=" + token + "&oauth_token_secret=" + secret + "&uid=" + userId
+            + "&state=" + lastLinkState();
     }
 
     std::string defaultsFileText() const

@@ -84,7 +84,7 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     EXPECT_TRUE(slid());
     durations.clear();
     editor.env.time.advance(0.3);
-    EXPECT_TRUE(editor.document().isVisible());
+    EXPECT_TRUE(editor.document().scribelsVisible());
     EXPECT_TRUE(covers(onScreen(document), screen)) << "the document fills the screen";
     EXPECT_TRUE(apart(onScreen(panes), screen)) << "the panes are off the screen";
     EXPECT_TRUE(apart(onScreen(bar), screen)) << "the main tool bar went with them";
@@ -98,9 +98,9 @@ TEST(DocumentScreen, SlidesInAloneAndOutAgainFromItsButtons)
     EXPECT_TRUE(slid());
     Animation::setObserver(previous);
     editor.env.time.advance(0.3);
-    EXPECT_FALSE(editor.document().isVisible());
-    EXPECT_TRUE(apart(onScreen(document), screen)) << "the document left to the side";
-    EXPECT_LT(onScreen(document).minX(), 0) << "to the left";
+    EXPECT_FALSE(editor.document().scribelsVisible());
+    // Back to the screen it came from: the document under the panes, where it lay.
+    EXPECT_EQ(onScreen(document).minX(), 0) << "the document went back under the panes";
     EXPECT_TRUE(covers(onScreen(panes), screen));
     EXPECT_TRUE(covers(onScreen(bar), screen));
     EXPECT_FALSE(panes->isHidden());

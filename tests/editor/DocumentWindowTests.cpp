@@ -70,13 +70,13 @@ TEST(DocumentWindow, StickyNoteFloatsOverThePanesAndGrowsBackToExactlyTheFullPan
     Editor editor;
     auto& document = editor.document();
     const Frames full = framesOf(document);
-    ASSERT_FALSE(document.isMaximized()) << "start-up leaves the flag clear";
+    ASSERT_FALSE(document.isscribelMaximized()) << "start-up leaves the flag clear";
 
     // The interface's window is the full pane, so the first toggle makes a sticky note.
     document.setNoteOrigin(Point { 120, 160 });
     document.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    EXPECT_FALSE(document.isMaximized());
+    EXPECT_FALSE(document.isscribelMaximized());
     EXPECT_EQ(document.documentWindow()->frame(), Rect(120, 160, 425, 270));
     EXPECT_FALSE(document.documentWindow()->isOpaque());
     EXPECT_TRUE(isFrontmost(*document.documentWindow()));
@@ -89,7 +89,7 @@ TEST(DocumentWindow, StickyNoteFloatsOverThePanesAndGrowsBackToExactlyTheFullPan
     document.documentWindow()->setFrame(Rect(201.7, 99.2, 425, 270));
     document.maximizeMinimizeScribel();
     editor.env.time.advance(2.0);
-    EXPECT_TRUE(document.isMaximized());
+    EXPECT_TRUE(document.isscribelMaximized());
     EXPECT_EQ(document.noteOrigin().x, 201);
     EXPECT_EQ(document.noteOrigin().y, 99);
     EXPECT_TRUE(document.stickyNotePaper()->isHidden());
@@ -107,14 +107,14 @@ TEST(DocumentWindow, FoldingAFullPaneMakesANoteFirstAndUnfoldingGivesItBack)
     Editor editor;
     auto& document = editor.document();
     document.setNoteOrigin(Point { 80, 300 });
-    document.setMaximized(true);
+    document.setScribelMaximized(true);
 
     document.minimizeScribelToolbar();
     EXPECT_FALSE(document.documentWindow()->isHidden()) << "it shrinks away first";
     EXPECT_TRUE(document.foldedButton()->isHidden());
     editor.env.time.advance(0.3);
     EXPECT_TRUE(document.documentWindow()->isHidden());
-    EXPECT_FALSE(document.isMaximized());
+    EXPECT_FALSE(document.isscribelMaximized());
     EXPECT_FALSE(document.foldedButton()->isHidden());
     EXPECT_FALSE(document.textView()->isHidden()) << "ready for the next unfolding";
 
@@ -184,7 +184,7 @@ TEST(DocumentWindow, ClosingKeepsTheDocumentOpenAndTheLibraryBringsTheWindowBack
         EXPECT_FALSE(document.isFullScreen());
         editor.env.time.advance(0.2);
         EXPECT_TRUE(document.documentWindow()->isHidden());
-        EXPECT_FALSE(document.isMaximized());
+        EXPECT_FALSE(document.isscribelMaximized());
         editor.env.time.advance(0.1);
         EXPECT_TRUE(document.documentWindow()->isHidden()) << "laid out again, still hidden";
         EXPECT_EQ(editor.tag(), open) << "the document stays open";

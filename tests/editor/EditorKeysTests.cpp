@@ -79,7 +79,7 @@ TEST(EditorKeys, UndoWithNothingToUndoOnlyTellsSo)
     editor.document().undoTextView();
     editor.document().redoTextView();
     EXPECT_EQ(editor.toastTexts(), (std::vector<std::string> { "No actions to Undo!", "No actions Redo!" }));
-    EXPECT_EQ(editor.document().undoManager()->levelsOfUndo(), 20u);
+    EXPECT_EQ(editor.document().kUndoManager()->levelsOfUndo(), 20u);
 }
 
 TEST(EditorKeys, UndoSavesAtOnceAndThePendingUpdateSavesAgain)

@@ -86,6 +86,10 @@ TEST(MarkdownPreview, HTMLInTheDocumentShowsAsTextAndThePageRunsNoScript)
         { "[link](javascript:alert(3))", "href=\"javascript:", "[link](javascript:alert(3))" },
         { "[web](https://a.test/) and [here](notes/page)", "javascript:", "<a href=\"https://a.test/\">web</a>" },
         { "[here](notes/page)", "javascript:", "<a href=\"notes/page\">here</a>" },
+        { "![x](javascript:alert(4))", "src=\"javascript:", "<p>x" },
+        { "![x](JavaScript:alert(5))", "<img", "<p>x" },
+        { "![svg](data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=)", "src=\"data:", "<p>svg</p>" },
+        { "![a](https://a.test/a.png) ![b](pictures/b.png)", "javascript:", "<img src=\"pictures/b.png\"" },
     };
     Editor editor;
     for (const Case& test : cases) {

@@ -44,7 +44,7 @@ TEST(Scribel, SavesTwoSecondsAfterTheLastKeystroke)
     EXPECT_EQ(editor.record(open).scribelContent, "Hello you");
     EXPECT_EQ(editor.record(open).title, "Notes");
     EXPECT_DOUBLE_EQ(editor.document().counterLabel()->alpha(), 1.0);
-    EXPECT_EQ(editor.document().counterLabel()->text(), "chars: 9 words: 2 lines: 0");
+    EXPECT_EQ(editor.document().counterLabel()->text(), "chars:\u00A09 words:\u00A02 lines:\u00A00");
 
     auto copy = FileManager::readText(documentFile("Notes.txt"));
     ASSERT_TRUE(copy.ok());
@@ -117,7 +117,7 @@ TEST(Scribel, SaveDuringStartUpOrUnderTheLauncherChangesNothing)
     int before = editor.screen.library().getLumoRecordsCount("scribels_table");
     editor.document().saveScribel();
     editor.screen.launcher().hideLauncher(false);
-    editor.screen.sessionLifeCycle().setBooting(true);
+    editor.screen.sessionLifeCycle().setBootingLumorande(true);
     editor.document().saveScribel();
     EXPECT_EQ(editor.tag(), DocumentEditor::kNoOpenDocumentTag);
     EXPECT_EQ(editor.screen.library().getLumoRecordsCount("scribels_table"), before);

@@ -2,8 +2,8 @@
 #include "support/MainScreenUnderTest.h"
 
 #include "editor/Sketch.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/ScreenWindow.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/graphics/BitmapContext.h"
@@ -94,8 +94,8 @@ TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNoth
     f.tapRowShowing(*picker, f.photo);
     ASSERT_TRUE(sketchView->image());
     EXPECT_EQ(sketchView->image()->bitmap()->pixelAt(5, 5), (RGBA8 { 0, 0, 255, 255 }));
-    const Rect expected
-        = f.screen.screenWindow().isLandscape() ? Rect(before.origin.x, -44, 1024, 724) : Rect(before.origin.x, -44, 768, before.height());
+    const Rect expected = f.screen.screenWindow().isOrientationLandscape() ? Rect(before.origin.x, -44, 1024, 724)
+                                                                           : Rect(before.origin.x, -44, 768, before.height());
     EXPECT_EQ(sketchView->frame(), expected);
     EXPECT_FALSE(f.screen.sketch().photoPopover()->isPopoverVisible());
 

@@ -4,7 +4,7 @@
 #include "editor/TSTextStylePickerViewController.h"
 #include "editor/TSUpDownControl.h"
 #include "editor/TextStylePicking.h"
-#include "mainscreen/PVPopoverController.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

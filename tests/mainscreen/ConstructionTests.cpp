@@ -13,7 +13,7 @@
 #include "support/MainScreenUnderTest.h"
 
 #include "mainscreen/NetworkMonitor.h"
-#include "mainscreen/NoiseLayer.h"
+#include "views/NoiseLayer.h"
 
 #include "library/DbManager.h"
 #include "library/LibrarySeed.h"
@@ -91,13 +91,13 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
         static_cast<std::size_t>(screen.library().getLumoRecordsCount("scribels_table")));
 
     // What construction leaves behind.
-    EXPECT_EQ(screen.webPanes().currentPaneNumber(), 3);
-    EXPECT_FALSE(screen.sessionLifeCycle().isBooting());
+    EXPECT_EQ(screen.webPanes().currentLumorandeViewId(), 3);
+    EXPECT_FALSE(screen.sessionLifeCycle().bootingLumorande());
     EXPECT_TRUE(screen.networkMonitor().isConnected());
-    EXPECT_FALSE(screen.launcher().isVisible());
+    EXPECT_FALSE(screen.launcher().isLauncherVisible());
     EXPECT_EQ(screen.documentEditor().fontSize(), 20.0f);
     EXPECT_EQ(screen.documentEditor().textView()->font().name(), "AmericanTypewriter");
-    EXPECT_EQ(screen.documentEditor().undoManager()->levelsOfUndo(), 20u);
+    EXPECT_EQ(screen.documentEditor().kUndoManager()->levelsOfUndo(), 20u);
     EXPECT_EQ(screen.readAloud().currentVoice(), "EnglishUs:Susan:Normal");
     ASSERT_TRUE(screen.readAloud().prj());
     EXPECT_TRUE(screen.readAloud().prj()->isAvatarHidden());
@@ -113,8 +113,9 @@ TEST(Construction, FirstRunOnATabletWritesTheDefaultsOpensTheLibraryAndRestoresT
     EXPECT_TRUE(screen.webPanes().pane(1)->addTabButton->isHidden());
     EXPECT_EQ(screen.webPanes().pane(0), nullptr);
     EXPECT_EQ(screen.webPanes().pane(4), nullptr);
-    EXPECT_EQ(MenuController::shared().menuItems().size(), 1u);
+    ASSERT_EQ(MenuController::shared().menuItems().size(), 2u);
     EXPECT_EQ(MenuController::shared().menuItems().front().title, "SAY");
+    EXPECT_EQ(MenuController::shared().menuItems().back().title, "LOOK UP");
     EXPECT_EQ(screen.networkMonitor().runningMonitors().size(), 3u);
     ASSERT_TRUE(CSSession::sharedSession());
     EXPECT_EQ(CSSession::sharedSession()->appKey(), "q7tnw2hd0zr8kbe");
@@ -137,7 +138,7 @@ TEST(Construction, APhoneUsesItsOwnLibraryFileAndFont)
     EXPECT_TRUE(screen.library().isOpen());
     EXPECT_EQ(screen.documentEditor().fontSize(), 14.0f);
     EXPECT_EQ(screen.view()->frame().size, (Size { 320, 460 }));
-    EXPECT_EQ(screen.webPanes().currentPaneNumber(), 3);
+    EXPECT_EQ(screen.webPanes().currentLumorandeViewId(), 3);
 }
 
 TEST(Construction, FirstRunDefaultsAreWrittenOnceUnlessTheLanguageIsEmptied)
@@ -204,7 +205,7 @@ TEST(Construction, TheHaloViewLetsTouchesThroughWhileNoMenuIsShown)
     auto window = std::make_shared<Window>();
     testsupport::MainScreenUnderTest screen;
     window->addSubview(screen.view());
-    auto haloView = screen.halo().menu()->view();
+    auto haloView = screen.halo().haloMenuVC()->view();
     ASSERT_EQ(haloView->superview(), screen.view());
     ASSERT_FALSE(haloView->isHidden());
 
@@ -242,10 +243,10 @@ TEST(Construction, ATabletInLandscapeIsLaidOutForItsWideScreen)
     StartUpEnvironment env;
     Device::current().setOrientation(InterfaceOrientation::LandscapeLeft);
     testsupport::MainScreenUnderTest screen;
-    EXPECT_TRUE(screen.screenWindow().isLandscape());
-    EXPECT_TRUE(screen.screenWindow().isLandscapeLeft());
+    EXPECT_TRUE(screen.screenWindow().isOrientationLandscape());
+    EXPECT_TRUE(screen.screenWindow().isOrientationLandscapeLeft());
     EXPECT_EQ(screen.view()->frame().size, (Size { 1024, 748 }));
     EXPECT_EQ(screen.toolBarSlides().mainToolBar()->frame().width(), 1024);
     EXPECT_EQ(screen.webPanes().pane(1)->toolMark->frame().origin.x, 1024 - 60);
-    EXPECT_EQ(screen.halo().menu()->view()->frame().size, (Size { 1024, 768 }));
+    EXPECT_EQ(screen.halo().haloMenuVC()->view()->frame().size, (Size { 1024, 768 }));
 }

@@ -1,6 +1,6 @@
 #include "StartUpEnvironment.h"
+#include "browser/CommandSheet.h"
 #include "browser/FindOnPage.h"
-#include "browser/PageGestures.h"
 #include "browser/ReadingList.h"
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
@@ -10,6 +10,7 @@
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/PageGestures.h"
 #include "mainscreen/ScreenWindow.h"
 #include "mainscreen/SessionLifeCycle.h"
 #include "mainscreen/Sharing.h"
@@ -22,7 +23,7 @@
 
 #include "browser/PageTranslator.h"
 #include "library/DbManager.h"
-#include "mainscreen/PVPopoverController.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -81,8 +82,8 @@ protected:
     void SetUp() override
     {
         env.time.advance(5);
-        screen.webPanes().setCurrentPaneNumber(1);
-        screen.sessionLifeCycle().setBooting(false);
+        screen.webPanes().setCurrentLumorandeViewId(1);
+        screen.sessionLifeCycle().setBootingLumorande(false);
     }
 
     void choose(const std::string& title)
@@ -146,7 +147,7 @@ TEST(HaloWebTags, LinkAndImagePartsAreReadAndTheLaterPartWins)
 
 TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
 {
-    screen.halo().setSelectedWebTags("A||docs%2Fpage.html||Example");
+    screen.halo().setSelectedWebTagsString("A||docs%2Fpage.html||Example");
     screen.halo().setMenuVisible(true);
     // A language the label does not show yet: a refresh would show it.
     const std::string label = screen.readAloud().currentVoice();
@@ -154,10 +155,10 @@ TEST_F(HaloDispatchTest, NilChoiceOnlyClearsTheHaloStateAfterReadingTheTags)
     screen.halo().didFinish(std::nullopt);
 
     EXPECT_FALSE(screen.halo().isMenuVisible());
-    EXPECT_EQ(screen.halo().selectedWebTags(), "");
+    EXPECT_EQ(screen.halo().selectedWebTagsString(), "");
     EXPECT_EQ(screen.halo().selectedWebText(), "Example");
     EXPECT_EQ(screen.readAloud().currentVoice(), label);
-    EXPECT_FALSE(screen.halo().menu()->view()->superview());
+    EXPECT_FALSE(screen.halo().haloMenuVC()->view()->superview());
 }
 
 // Each command reaches its operation: observed through what that operation changes. The
@@ -211,20 +212,21 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "voiceNormalKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "40"); } },
         { "voiceFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "55"); } },
         { "voiceVeryFastKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSSpeed(), "85"); } },
-        { "copyLinkKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fa||X"); },
+        { "copyLinkKey", [](C& c) { c.halo().setSelectedWebTagsString("A||http%3A%2F%2Fx.test%2Fa||X"); },
             [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "http://x.test/a");
                 EXPECT_EQ(lastToast(), "Link copied to Pasteboard. You can paste it in other Apps");
             } },
-        { "copyImageKey", [](C& c) { c.halo().setSelectedWebTags("IMG||pic.png"); },
+        // An address that cannot be fetched gives no picture, and the notice says so.
+        { "copyImageKey", [](C& c) { c.halo().setSelectedWebTagsString("IMG||pic.png"); },
             [](C&) {
                 EXPECT_EQ(Pasteboard::general().string().value_or(""), "pic.png");
-                EXPECT_EQ(lastToast(), "Image copied to Pasteboard. You can paste it in other Apps");
+                EXPECT_EQ(lastToast(), "The picture could not be downloaded; its address was copied.");
             } },
-        { "saveImageKey", [](C& c) { c.halo().setSelectedWebTags("IMG||pic.png"); }, toast("Image saved in your Photos Library") },
+        { "saveImageKey", [](C& c) { c.halo().setSelectedWebTagsString("IMG||pic.png"); }, toast("The picture could not be downloaded.") },
         { "copyScribelKey", document("my document"), [](C&) { EXPECT_EQ(Pasteboard::general().string().value_or(""), "my document"); } },
-        { "favoritesKey", [](C& c) { c.launcher().hideLauncher(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
-        { "savedScribelsKey", [](C& c) { c.launcher().hideLauncher(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isVisible()); } },
+        { "favoritesKey", [](C& c) { c.launcher().hideLauncher(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isLauncherVisible()); } },
+        { "savedScribelsKey", [](C& c) { c.launcher().hideLauncher(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isLauncherVisible()); } },
         { "htmlPreviewKey", [](C& c) { c.readAloud().setTTSLang("German"); },
             [](C& c) {
                 EXPECT_EQ(c.readAloud().TTSLang_TRANS(), "German");
@@ -252,9 +254,9 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "addNewIconKey", [](C& c) { c.launcher().hideLauncher(false); }, toast("Current Web Page added to your favorites") },
         { "aboutKey", {},
             [](C& c) {
-                EXPECT_TRUE(c.halo().isAboutScreenShown());
-                ASSERT_TRUE(c.halo().aboutView());
-                EXPECT_EQ(c.halo().aboutView()->superview(), c.view());
+                EXPECT_TRUE(c.halo().isAboutLumorandeViewVisible());
+                ASSERT_TRUE(c.halo().aboutLumorandeView());
+                EXPECT_EQ(c.halo().aboutLumorandeView()->superview(), c.view());
             } },
         { "newURLKey", [](C& c) { c.launcher().setTypingInField(false); }, [](C& c) { EXPECT_TRUE(c.launcher().isTypingInField()); } },
         { "findOnPageKey",
@@ -292,7 +294,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "dictionaryKeyL1", {}, paneLoads(3, host(lumorandeGlobals().dictionarySiteURL)) },
         { "yahooKeyL1", {}, paneLoads(3, setting("lookup.yahoo_host")) },
         { "bingKeyL1", {}, paneLoads(3, setting("lookup.bing_host")) },
-        { "newWindowKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fnew||New"); },
+        { "newWindowKey", [](C& c) { c.halo().setSelectedWebTagsString("A||http%3A%2F%2Fx.test%2Fnew||New"); },
             paneLoads(3, fixed("http://x.test/new")) },
         { "toScribelKey", [](C& c) { c.halo().setSelectedWebText("quoted words"); },
             [](C& c) { EXPECT_NE(c.documentEditor().textView()->text().find("quoted words"), std::string::npos); } },
@@ -331,7 +333,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "savePDFKey", [&](C& c) { readLaterCount = c.library().getLumoRecordsCount("readlater_table"); },
             [&](C& c) { EXPECT_EQ(c.library().getLumoRecordsCount("readlater_table"), readLaterCount + 1); } },
         // The e-mail of a held link mails it, and the selection it made is forgotten.
-        { "emailKey", [](C& c) { c.halo().setSelectedWebTags("A||http%3A%2F%2Fx.test%2Fm||Mail link"); },
+        { "emailKey", [](C& c) { c.halo().setSelectedWebTagsString("A||http%3A%2F%2Fx.test%2Fm||Mail link"); },
             [](C& c) {
                 EXPECT_TRUE(c.sharing().isEditingMail());
                 EXPECT_EQ(c.halo().selectedWebText(), "");
@@ -341,17 +343,17 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "exportMP3Key", document("Export me"),
             [this](C& c) {
                 EXPECT_TRUE(spoke("Export me"));
-                EXPECT_FALSE(c.readAloud().sendsMP3ViaEmail());
+                EXPECT_FALSE(c.readAloud().sendMP3ViaEmail());
                 c.readAloud().cancelDownloadingMP3();
             } },
         { "emailMP3Key", document("Export and mail me"),
             [this](C& c) {
                 EXPECT_TRUE(spoke("Export and mail me"));
-                EXPECT_TRUE(c.readAloud().sendsMP3ViaEmail());
+                EXPECT_TRUE(c.readAloud().sendMP3ViaEmail());
                 c.readAloud().cancelDownloadingMP3();
             } },
         { "talkKey", select("Say the selection"), speaks("Say the selection") },
-        { "firstLanguageWordsKey", [](C& c) { c.halo().setSelectedWebTags("A||x.html||The link words"); },
+        { "firstLanguageWordsKey", [](C& c) { c.halo().setSelectedWebTagsString("A||x.html||The link words"); },
             [this](C& c) {
                 EXPECT_TRUE(spoke("The link words"));
                 EXPECT_EQ(c.halo().selectedWebText(), "");
@@ -372,7 +374,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         SCOPED_TRACE(c.key);
         ToastManager::resetSharedManager();
         Pasteboard::general().setItems({});
-        screen.webPanes().setCurrentPaneNumber(1);
+        screen.webPanes().setCurrentLumorandeViewId(1);
         if (getenv("HALO_UPTO") && std::string(c.key) == getenv("HALO_UPTO"))
             break;
         if (c.prepare)
@@ -479,7 +481,7 @@ TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGive
 TEST_F(HaloDispatchTest, ATranslatedPageIsReadInTheTranslationLanguageAndVoice)
 {
     peer.emplace();
-    screen.webPanes().setCurrentPaneNumber(3);
+    screen.webPanes().setCurrentLumorandeViewId(3);
     choose("transDEKey");
     // What the translation's completion leaves behind in pane 3.
     screen.pageTranslator().setTranslated(3, true);
@@ -527,7 +529,7 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
     auto& menu = MenuController::shared();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        screen.webPanes().setCurrentPaneNumber(1);
+        screen.webPanes().setCurrentLumorandeViewId(1);
         // The finger that made the selection went down on the view.
         screen.pageGestures().setLocationTapWeb(c.view->convertPointToView(Point(20, 20), screen.view().get()));
         ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
@@ -547,6 +549,83 @@ TEST_F(HaloDispatchTest, SayReadsTheSelectedTextOfAPageOrTheDocumentAloud)
     }
 }
 
+// The document options sheet's voices read the document whether or not a page's text was
+// selected before; an empty document is answered with a notice.
+TEST_F(HaloDispatchTest, TheDocumentSheetsVoicesReadTheDocument)
+{
+    peer.emplace();
+    screen.halo().setSelectedWebText("");
+    auto chooseRow = [this](const char* title) {
+        const SheetRow* row = std::find_if(std::begin(sheetrows::kDocumentOptions), std::end(sheetrows::kDocumentOptions),
+            [title](const SheetRow& candidate) { return candidate.title == std::string(title); });
+        ASSERT_NE(row, std::end(sheetrows::kDocumentOptions)) << title;
+        auto sheet = CommandSheet::create({ *row }, screen.commandSheetActions().handler());
+        sheet->actionSheet_clickedButtonAtIndex(*sheet->sheet(), 0);
+        env.time.advance(0.1);
+    };
+    for (const char* row : { "Susan", "Kate" }) {
+        SCOPED_TRACE(row);
+        const std::string text = std::string("the document read by ") + row;
+        screen.documentEditor().textView()->setText(text);
+        chooseRow(row);
+        EXPECT_TRUE(spoke(text));
+        screen.readAloud().stopTTS();
+    }
+    screen.documentEditor().textView()->setText("");
+    chooseRow("Susan");
+    EXPECT_EQ(lastToast(), "There's no text to convert. Please write some text before converting to speech");
+}
+
+// "LOOK UP" on a selection opens the text halo at the finger, and its look-ups take the
+// selection to the neighbouring pane; while a document is edited the document's text halo.
+TEST_F(HaloDispatchTest, LookUpOnASelectionOpensTheTextHaloWhoseSearchLooksItUp)
+{
+    auto& page = env.world->pagesMatching("http://site.test/*");
+    page.html = "<html><body><p>kitten</p></body></html>";
+    page.scriptHandler = [](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "getWebSelection()")
+            return headless::ScriptReply("kitten");
+        return std::nullopt;
+    };
+    screen.networkMonitor().setConnected(true);
+    screen.webPanes().pane(1)->webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/a")));
+    env.time.advance(2);
+    auto& editorView = screen.documentEditor().textView();
+    editorView->setText("a document with a selected part");
+    editorView->setSelectedRange({ 18, 13 });
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<View> view;
+        const HaloMenu& (HaloMenuViewController::*menu)() const;
+    } cases[] = {
+        { "page", screen.webPanes().pane(1)->webView, &HaloMenuViewController::lumorandeContextTextMenu },
+        { "document", editorView, &HaloMenuViewController::scribelContextTextMenu },
+    };
+    auto& menu = MenuController::shared();
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen.webPanes().setCurrentLumorandeViewId(1);
+        screen.pageGestures().setLocationTapWeb(c.view->convertPointToView(Point(20, 20), screen.view().get()));
+        ASSERT_TRUE(menu.showMenuFromView(c.view, Rect(10, 10, 1, 1)));
+        EXPECT_THAT(menu.visibleActions(), ::testing::Contains("lookUpContextMenu"));
+        EXPECT_EQ(menu.titleForAction("lookUpContextMenu"), "LOOK UP");
+        EXPECT_TRUE(menu.performAction("lookUpContextMenu"));
+        auto& halo = screen.halo();
+        EXPECT_TRUE(halo.isMenuVisible());
+        ASSERT_TRUE(halo.haloMenuVC()->view()->superview());
+        const auto& stack = halo.haloMenuVC()->menuStack();
+        ASSERT_FALSE(stack.empty());
+        EXPECT_TRUE(stack.front() == ((*halo.haloMenuVC()).*c.menu)()) << "the text halo is the one that opened";
+        screen.pressHaloCommand("googleKey");
+        env.time.advance(0.5);
+        EXPECT_FALSE(halo.isMenuVisible());
+        const int target = c.view == editorView ? 3 : 2;
+        EXPECT_NE(lastRequestOf(target).find("q="), std::string::npos) << lastRequestOf(target);
+        editorView->resignFirstResponder();
+    }
+}
+
 TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 {
     screen.networkMonitor().setConnected(true);
@@ -554,11 +633,14 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
     auto& button = screen.webPanes().outletsForBinding().haloBrowserMenu;
     if (!button)
         button = std::make_shared<Button>();
+    EXPECT_FALSE(screen.halo().didPressedBrowsertHaloMenu());
     screen.halo().didPressHaloMenuButton(*button);
     EXPECT_TRUE(screen.halo().isMenuVisible());
+    EXPECT_TRUE(screen.halo().didPressedBrowsertHaloMenu()) << "the halo came from the browser's button";
+    EXPECT_FALSE(screen.halo().didPressedScribelHaloMenu());
     EXPECT_EQ(screen.pageGestures().locationTap().x, 900);
     EXPECT_EQ(screen.pageGestures().locationTap().y, 20);
-    EXPECT_TRUE(screen.halo().menu()->view()->superview());
+    EXPECT_TRUE(screen.halo().haloMenuVC()->view()->superview());
 
     // A second press while the halo is up changes nothing.
     screen.pageGestures().setLocationTap(Point { 1, 1 });
@@ -567,6 +649,7 @@ TEST_F(HaloDispatchTest, HaloButtonOpensTheMainHaloOnlineAndNothingWhileOneIsUp)
 
     // After the dispatch the button works again.
     screen.halo().didFinish(std::nullopt);
+    EXPECT_FALSE(screen.halo().didPressedBrowsertHaloMenu()) << "closing the halo forgets where it came from";
     screen.halo().didPressHaloMenuButton(*button);
     EXPECT_TRUE(screen.halo().isMenuVisible());
 }
@@ -582,7 +665,7 @@ TEST_F(HaloDispatchTest, OfflineTheMainHaloStaysClosedButTheDocumentHaloOpens)
     EXPECT_FALSE(screen.halo().isMenuVisible());
     EXPECT_EQ(lastToast(), "Not connected to the Internet.");
 
-    screen.halo().setDocumentToolbarTouched(true);
+    screen.halo().setScribelToolBarTapped(true);
     screen.halo().didPressHaloMenuButton(*button);
     EXPECT_TRUE(screen.halo().isMenuVisible());
 }

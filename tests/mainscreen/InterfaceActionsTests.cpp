@@ -83,7 +83,7 @@ std::shared_ptr<View> sideToolBarButton(MainScreen& c, std::size_t index)
 
 const ControlCase kCases[] = {
     { "the launcher's resize button gives it its maximized layout", [](MainScreen& c) { return c.launcher().views().resizeLauncherButton; },
-        [](MainScreen& c) { c.launcher().showLauncher(); }, [](MainScreen& c) { return c.launcher().isMaximized(); } },
+        [](MainScreen& c) { c.launcher().showLauncher(); }, [](MainScreen& c) { return c.launcher().isLauncherMaximized(); } },
     { "the side toolbar's smaller text button zooms pane 3 out", [](MainScreen& c) { return sideToolBarButton(c, 5); },
         [](MainScreen& c) { c.toolBarSlides().showLateralToolBar(); },
         [](MainScreen& c) {
@@ -92,7 +92,7 @@ const ControlCase kCases[] = {
             return !scripts.empty() && scripts.back() == "decreaseFontSize()";
         } },
     { "the shared launcher button shows the launcher", [](MainScreen& c) { return c.webPanes().views().browserShowLauncher; }, {},
-        [](MainScreen& c) { return c.launcher().isVisible(); } },
+        [](MainScreen& c) { return c.launcher().isLauncherVisible(); } },
     { "the new address button brings the URL bar up", [](MainScreen& c) { return c.webPanes().views().browserNewURLButton; }, {},
         [](MainScreen& c) { return !c.urlBar().addressBar()->isHidden() && c.urlBar().addressBar()->frame().origin.y < 900; } },
     { "a closed pane's tab opens it", [](MainScreen& c) { return c.webPanes().pane(1)->maximizeBrowserView; },
@@ -110,11 +110,11 @@ const ControlCase kCases[] = {
         [](MainScreen& c) { return c.screenWindow().views().scribelKeyboardToolBar->subviews().front(); },
         [](MainScreen& c) {
             c.documentEditor().textView()->setSelectedRange({ 0, 0 });
-            bringIn(c.screenWindow().views().scribelKeyboardToolBar, 600);
+            bringIn(c.screenWindow().views().scribelKeyboardToolBar, 300);
         },
         [](MainScreen& c) { return c.documentEditor().textView()->text().rfind("## How", 0) == 0; } },
     { "the launcher's edit button starts icon edit mode", [](MainScreen& c) { return c.launcher().views().editLauncherButton; },
-        [](MainScreen& c) { c.launcher().showLauncher(); }, [](MainScreen& c) { return c.launcher().isEditingIcons(); } },
+        [](MainScreen& c) { c.launcher().showLauncher(); }, [](MainScreen& c) { return c.launcher().isEditingLauncher(); } },
     { "the speech tool bar's face button shows the avatar", [](MainScreen& c) { return c.readAloud().views().toggleAvatar; },
         [](MainScreen& c) { bringIn(c.readAloud().views().speechToolbar, 0); },
         [](MainScreen& c) { return !c.readAloud().prj()->isAvatarHidden(); } },
@@ -178,7 +178,7 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
     };
     screen.paneWebView(3)->loadRequest(net::URLRequest(*net::URL::parse("http://steps.test/")));
     env.time.advance(5);
-    screen.webPanes().setCurrentPaneNumber(3);
+    screen.webPanes().setCurrentLumorandeViewId(3);
     screen.findOnPage().search(3, "a");
     const auto& steps = screen.findOnPage().views().sharedControl;
     steps->setSelectedSegmentIndex(2);

@@ -102,13 +102,18 @@ TEST(Interface, TheFirstScreenShowsTheHelpDocumentAbovePaneThreeUnderTheToolBars
         EXPECT_GE(textFrame.minX(), 0);
         EXPECT_LE(textFrame.maxX(), root->bounds().width());
         EXPECT_GE(textFrame.minY(), barFrame.maxY());
-        EXPECT_LT(textFrame.minY() + 40, paneFrame.minY());
         EXPECT_FALSE(panes.pane(3)->browserView->isHidden());
         EXPECT_LE(paneFrame.maxY(), root->bounds().height() + 1);
-
-        // A tap on the document's text reaches the text view, not the panes' area over it.
-        Point inText { textFrame.midX(), textFrame.minY() + 20 };
-        EXPECT_EQ(root->hitTest(inText, nullptr), text);
+        // The tablet's screen shows the text above pane 3; the phone's short one gives the
+        // room to pane 3's page, over the text.
+        const double pageHeight = panes.pane(3)->webView->frame().height();
+        EXPECT_GE(pageHeight, screen.idiom == DeviceIdiom::Phone ? root->bounds().height() * 0.4 : 180) << "pane 3's page";
+        if (screen.idiom == DeviceIdiom::Tablet) {
+            EXPECT_LT(textFrame.minY() + 40, paneFrame.minY());
+            // A tap on the document's text reaches the text view, not the panes' area over it.
+            Point inText { textFrame.midX(), textFrame.minY() + 20 };
+            EXPECT_EQ(root->hitTest(inText, nullptr), text);
+        }
         // Nothing parked off the screen spills onto it: pane 3's empty page paints white
         // down to the folded bars of panes 2 and 1.
         auto picture = ViewRenderer::renderImage(*root, 1, true);

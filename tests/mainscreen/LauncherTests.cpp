@@ -184,7 +184,7 @@ TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
     LauncherScreen launcher;
     auto& c = launcher.screen;
     c.launcher().showLauncher();
-    EXPECT_TRUE(c.launcher().isVisible());
+    EXPECT_TRUE(c.launcher().isLauncherVisible());
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 635);
     c.launcher().views().launcherControl->setSelectedSegmentIndex(2);
     c.launcher().launcherControlAction();
@@ -193,7 +193,7 @@ TEST(Launcher, SegmentsShowOneRowAndToggleKeepsTheSelection)
     c.launcher().toggleLauncher();
     c.launcher().toggleLauncher();
     c.launcher().toggleLauncher();
-    EXPECT_FALSE(c.launcher().isVisible());
+    EXPECT_FALSE(c.launcher().isLauncherVisible());
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 1030);
     EXPECT_EQ(c.launcher().views().launcherControl->selectedSegmentIndex(), 2);
     EXPECT_FALSE(c.launcher().views().RSSScrollView->isHidden());
@@ -222,14 +222,14 @@ TEST(Launcher, TapOpensADocumentAndCountsAVisitButNotOnTheDeleteCorner)
 
     launcher.touches.tap(icons[1]->convertPointToView(Point { 10, 10 }, nullptr));
     EXPECT_EQ(launcher.visits("scribels_table", "Second"), 0);
-    EXPECT_TRUE(c.launcher().isVisible());
+    EXPECT_TRUE(c.launcher().isLauncherVisible());
 
     launcher.touches.tap(launcher.centreOf(icons[1]));
     EXPECT_EQ(launcher.visits("scribels_table", "Second"), 1);
     EXPECT_EQ(c.documentEditor().textView()->text(), "second text");
     EXPECT_EQ(c.documentEditor().titleField()->text(), "Second");
     EXPECT_EQ(c.documentEditor().openDocumentIndex(), 1);
-    EXPECT_FALSE(c.launcher().isVisible());
+    EXPECT_FALSE(c.launcher().isLauncherVisible());
 }
 
 TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
@@ -247,7 +247,7 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     c.launcher().showSavedDocuments();
     auto icon = launcher.icons(c.launcher().views().scribelsScrollView).at(0);
     launcher.touches.hold(launcher.centreOf(icon), 0.5);
-    EXPECT_TRUE(c.launcher().isEditingIcons());
+    EXPECT_TRUE(c.launcher().isEditingLauncher());
     // The delete button shows, and a tap while editing opens nothing.
     auto button = std::dynamic_pointer_cast<Button>(icon->subviews().at(1));
     ASSERT_TRUE(button);
@@ -255,7 +255,7 @@ TEST(Launcher, OfflineBookmarkShowsTheNoticeAndHoldTogglesEditMode)
     launcher.touches.tap(launcher.centreOf(icon));
     EXPECT_EQ(launcher.visits("scribels_table", "Doc"), 0);
     launcher.touches.hold(launcher.centreOf(icon), 0.5);
-    EXPECT_FALSE(c.launcher().isEditingIcons());
+    EXPECT_FALSE(c.launcher().isEditingLauncher());
 }
 
 TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
@@ -280,6 +280,89 @@ TEST(Launcher, DraggingPastTheNextIconSwapsThemAndStoresTheOrder)
     EXPECT_EQ(launcher.titles("bookmarks_table"), (std::vector<std::string> { "B@0", "A@1", "C@2" }));
     EXPECT_EQ(icons[0]->tag(), 1);
     EXPECT_EQ(icons[1]->tag(), 0);
+}
+
+// A long row builds icons only around the places it shows, more as it scrolls; dragging
+// and deleting far along keep each icon's tag, name and place on its own record.
+TEST(Launcher, ALongRowBuildsTheIconsItShowsAndEditsFarAlongKeepTheOrder)
+{
+    LauncherScreen launcher;
+    constexpr int kRecords = 40;
+    for (int n = 0; n < kRecords; ++n)
+        launcher.add("bookmarks_table", kTypeBookmark, "B" + std::to_string(n), false);
+    auto& c = launcher.screen;
+    c.launcher().addIconsToScrollView("bookmarks_table");
+    c.launcher().showLauncher();
+    auto& row = c.launcher().views().bookmarksScrollView;
+    EXPECT_EQ(row->contentSize().width, 245.0 * kRecords);
+
+    // Each built icon sits at its record's place and names it.
+    auto expectIconsMatchTheTable = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto records = c.library().getLumoRecords_filter("bookmarks_table", "");
+        for (auto& icon : launcher.icons(row)) {
+            const long place = static_cast<long>(icon->frame().origin.x / 245);
+            ASSERT_LT(place, static_cast<long>(records.size()));
+            EXPECT_EQ(icon->tag(), place);
+            auto name = std::dynamic_pointer_cast<TextField>(icon->subviews().at(2));
+            ASSERT_TRUE(name);
+            EXPECT_EQ(name->text(), records[static_cast<std::size_t>(place)].title.value_or(""));
+        }
+    };
+    auto icons = launcher.icons(row);
+    ASSERT_FALSE(icons.empty());
+    EXPECT_LT(icons.size(), static_cast<std::size_t>(kRecords) / 2);
+    EXPECT_EQ(icons.front()->tag(), 0);
+    expectIconsMatchTheTable("at the start");
+
+    row->setContentOffset(Point { 30 * 245, 0 });
+    icons = launcher.icons(row);
+    auto iconAt = [&](long tag) {
+        auto found = std::find_if(icons.begin(), icons.end(), [tag](auto& icon) { return icon->tag() == tag; });
+        return found == icons.end() ? nullptr : *found;
+    };
+    ASSERT_TRUE(iconAt(30) && iconAt(31));
+    EXPECT_FALSE(iconAt(0)) << "icons far out of sight leave the row";
+    expectIconsMatchTheTable("scrolled far along");
+
+    auto dragged = iconAt(30);
+    auto finger = launcher.touches.touchDown(launcher.centreOf(dragged));
+    const Point at = launcher.centreOf(dragged);
+    for (double dx : { 10.0, 100.0, 200.0, 260.0 })
+        launcher.touches.moveTo(finger, Point { at.x + dx, at.y });
+    launcher.touches.lift(finger);
+    auto titles = launcher.titles("bookmarks_table");
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(titles[29], "B29@29");
+    EXPECT_EQ(titles[30], "B31@30");
+    EXPECT_EQ(titles[31], "B30@31");
+    EXPECT_EQ(titles[32], "B32@32");
+    expectIconsMatchTheTable("after a drag");
+
+    c.launcher().editLauncherIcons();
+    icons = launcher.icons(row);
+    auto button = std::dynamic_pointer_cast<Button>(iconAt(31)->subviews().at(1));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isHidden());
+    c.launcher().didPressDeleteIconButton(button);
+    auto sheets = ActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    sheets[0]->tapButton(sheets[0]->destructiveButtonIndex());
+    titles = launcher.titles("bookmarks_table");
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(kRecords - 1));
+    EXPECT_EQ(titles[31], "B32@31");
+    expectIconsMatchTheTable("after a deletion");
+    // Icons built while editing show their delete buttons too.
+    launcher.env.time.advance(0.6);
+    row->setContentOffset(Point { 36 * 245, 0 });
+    icons = launcher.icons(row);
+    ASSERT_TRUE(iconAt(38));
+    EXPECT_FALSE(iconAt(38)->subviews().at(1)->isHidden());
+
+    row->setContentOffset(Point { 0, 0 });
+    icons = launcher.icons(row);
+    ASSERT_TRUE(iconAt(0));
+    expectIconsMatchTheTable("scrolled back");
 }
 
 // The saved session is a bookmark with no icon. Moving and deleting the icons around it
@@ -374,6 +457,10 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     auto& c = launcher.screen;
     c.launcher().showSavedDocuments();
     c.documentEditor().setOpenDocumentIndex(1);
+    c.documentEditor().textView()->setText("The open document, about to be deleted.");
+    c.documentEditor().refreshCounters();
+    ASSERT_EQ(c.documentEditor().counterLabel()->text().rfind("chars:\u00A039 words:\u00A07", 0), 0u)
+        << c.documentEditor().counterLabel()->text();
     auto icons = launcher.icons(c.launcher().views().scribelsScrollView);
     auto button = std::dynamic_pointer_cast<Button>(icons[1]->subviews().at(1));
     ASSERT_TRUE(button);
@@ -389,12 +476,14 @@ TEST(Launcher, DeleteAfterConfirmationRenumbersTheRestOnce)
     EXPECT_EQ(icons[3]->frame().origin.x, 490);
     EXPECT_EQ(c.documentEditor().openDocumentIndex(), DocumentEditor::kNoOpenDocumentTag);
     EXPECT_EQ(c.documentEditor().titleField()->text(), "New Document Title");
+    EXPECT_EQ(c.documentEditor().counterLabel()->text(), "chars:\u00A00 words:\u00A00 lines:\u00A00")
+        << "the emptied editor counts nothing";
 
     // A second confirmation within 0.6 s is refused.
     c.launcher().didPressDeleteIconButton2(std::dynamic_pointer_cast<Button>(icons[2]->subviews().at(1)));
     EXPECT_EQ(c.library().getLumoRecordsCount("scribels_table"), 3);
     launcher.env.time.advance(0.6);
-    EXPECT_FALSE(c.launcher().isDeletingIcon());
+    EXPECT_FALSE(c.launcher().closingIcon());
 }
 
 TEST(Launcher, EveryLibraryRowOffersDeleteInEditModeAndDeletingRemovesTheRecordAndItsFiles)
@@ -528,7 +617,7 @@ TEST(Launcher, ASearchShowsItsResultsOnEveryDeviceAndEndsWithTheLauncherDown)
 
         field.resignFirstResponder();
         launcher.env.time.advance(1);
-        EXPECT_TRUE(c.launcher().isVisible()) << "ending the search keeps the launcher";
+        EXPECT_TRUE(c.launcher().isLauncherVisible()) << "ending the search keeps the launcher";
         EXPECT_FALSE(c.launcher().views().launcherView->isHidden());
         EXPECT_GT(c.launcher().views().launcherView->frame().origin.y, searchingY) << "moved down again";
         EXPECT_TRUE(c.launcher().views().searchScrollView->isHidden());
@@ -543,19 +632,20 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
             [title](LumoItem& record) { record.url1 = std::string("http://") + title + ".test/"; });
     auto& c = launcher.screen;
     c.websitesStrip().previousWebsites();
-    EXPECT_EQ(c.websitesStrip().position(), 2);
+    EXPECT_EQ(c.websitesStrip().previousNextWebsitesIdx(), 2);
     EXPECT_EQ(launcher.visits("bookmarks_table", "C"), 1);
     // The shield covers the slide only; the record's page loads in pane 1.
     EXPECT_TRUE(c.curtains().isFrontalCurtainShown());
     launcher.env.time.advance(0.6);
     EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
-    EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://C.test/" }));
+    // The host is lower-cased, as browsers send it.
+    EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://c.test/" }));
     c.websitesStrip().nextWebsites();
-    EXPECT_EQ(c.websitesStrip().position(), 0);
+    EXPECT_EQ(c.websitesStrip().previousNextWebsitesIdx(), 0);
     EXPECT_EQ(launcher.visits("bookmarks_table", "A"), 1);
     launcher.env.time.advance(0.6);
     EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
-    EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://A.test/" }));
+    EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://a.test/" }));
 
     // The document window and an open find bar go before the next record opens in pane 1.
     ASSERT_TRUE(c.documentEditor().documentWindow() && c.webPanes().pane(2)->URLSearchToolBar);
@@ -567,9 +657,43 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_TRUE(c.webPanes().pane(2)->URLSearchToolBar->isHidden());
 
     c.networkMonitor().setConnected(false);
-    const int before = c.websitesStrip().position();
+    const int before = c.websitesStrip().previousNextWebsitesIdx();
     c.websitesStrip().nextWebsites();
-    EXPECT_EQ(c.websitesStrip().position(), before);
+    EXPECT_EQ(c.websitesStrip().previousNextWebsitesIdx(), before);
+}
+
+// The saved session is a bookmark no row shows: the strip never steps onto it.
+TEST(Launcher, WebsitesStripStepsOverTheSavedSession)
+{
+    LauncherScreen launcher;
+    for (const char* title : { "A", kLastSessionTitle, "B" })
+        launcher.add("bookmarks_table", kTypeBookmark, title, true, {},
+            [title](LumoItem& record) { record.url1 = std::string("http://") + (title[0] == 'L' ? "session" : title) + ".test/"; });
+    auto& c = launcher.screen;
+    struct Step {
+        const char* what;
+        bool next;
+        int position;
+        const char* loaded;
+    };
+    const Step steps[] = {
+        { "next over the session", true, 2, "http://b.test/" },
+        { "next round the table", true, 0, "http://a.test/" },
+        { "previous round the table", false, 2, "http://b.test/" },
+        { "previous over the session", false, 0, "http://a.test/" },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.next)
+            c.websitesStrip().nextWebsites();
+        else
+            c.websitesStrip().previousWebsites();
+        launcher.env.time.advance(0.6);
+        EXPECT_EQ(c.websitesStrip().previousNextWebsitesIdx(), step.position);
+        ASSERT_FALSE(launcher.loadsOf(1).empty());
+        EXPECT_EQ(launcher.loadsOf(1).back(), step.loaded);
+    }
+    EXPECT_EQ(launcher.visits("bookmarks_table", kLastSessionTitle), 0);
 }
 
 TEST(Launcher, SegmentTitlesNameTheRowTheirSegmentShows)
@@ -636,7 +760,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         ASSERT_GT(icons.size(), test.icon);
         launcher.touches.tap(launcher.centreOf(icons[test.icon]));
         launcher.env.time.advance(1);
-        EXPECT_FALSE(c.launcher().isVisible());
+        EXPECT_FALSE(c.launcher().isLauncherVisible());
         if (!test.loaded.empty()) {
             EXPECT_EQ(launcher.loadsOf(1), std::vector<std::string> { test.loaded });
         } else {
@@ -645,7 +769,7 @@ TEST(Launcher, WebIconsOpenTheirRecordInPaneOneAndReadLaterCopiesOpenOffline)
         }
     }
     // The copy shows as an offline copy, not the live page.
-    EXPECT_TRUE(c.loadFilter().isShowingOfflineCopy());
+    EXPECT_TRUE(c.loadFilter().isOfflineHTML());
     EXPECT_TRUE(c.readingList().isReaderActivated(1));
 
     // A copy whose files are gone opens nothing and says so.
@@ -675,7 +799,7 @@ TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
     ASSERT_TRUE(toolbar);
     c.launcher().hideLauncher(false);
     launcher.env.time.advance(1);
-    c.webPanes().setCurrentPaneNumber(3);
+    c.webPanes().setCurrentLumorandeViewId(3);
     c.webPanes().pane(3)->currentURL = "http://site.test/page";
     c.addCurrentPageToLibrary();
     launcher.env.time.advance(0.5);

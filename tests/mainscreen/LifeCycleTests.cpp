@@ -10,7 +10,10 @@
 #include "mainscreen/SessionLifeCycle.h"
 #include "mainscreen/ToastNotification.h"
 #include "speech/ReadAloud.h"
+#include "support/TestSupport.h"
+#include "utilities/HandedOverFile.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PathString.h"
 #include "platform/net/URL.h"
 #include "platform/ui/ApplicationHarness.h"
@@ -20,11 +23,20 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/WindowActivity.h"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using mainscreentest::StartUpEnvironment;
@@ -71,7 +83,7 @@ TEST(LifeCycle, LaunchBuildsTheMainScreenStartsAnalyticsAndTheSplashGoesAfterApp
     EXPECT_TRUE(std::dynamic_pointer_cast<MyWindow>(app.delegate->window()));
     EXPECT_EQ(app.screen->view()->superview(), app.delegate->window());
     EXPECT_TRUE(app.delegate->window()->isKeyWindow());
-    EXPECT_EQ(app.screen->webPanes().currentPaneNumber(), 3);
+    EXPECT_EQ(app.screen->webPanes().currentLumorandeViewId(), 3);
 
     auto& analytics = AnalyticsSession::sharedAnalyticsSession();
     EXPECT_TRUE(analytics.isSessionOpen());
@@ -150,6 +162,47 @@ TEST(LifeCycle, EveryStateChangeReachesTheControllerThenTheAnalyticsSession)
     EXPECT_FALSE(screen.documentEditor().isFullScreen());
 }
 
+// On the desktop a window out of sight (hidden or minimised) is the background of the
+// usage session: it closes, and continues when the window is back within the time-out.
+TEST(LifeCycle, AWindowOutOfSightIsTheAnalyticsSessionsBackground)
+{
+    StartUpEnvironment env;
+    LaunchedApplication app(env);
+    auto& analytics = AnalyticsSession::sharedAnalyticsSession();
+    auto post = [](const char* name) { NotificationCenter::defaultCenter().post(name); };
+    struct Step {
+        const char* what;
+        double after;
+        const char* notification;
+        bool open;
+        int sessions;
+        int uploadsAdded;
+    };
+    const Step steps[] = {
+        { "hidden", 0, kWindowDidEnterBackgroundNotification, false, 1, 1 },
+        { "shown after 30 s", 30, kWindowWillEnterForegroundNotification, true, 1, 1 },
+        { "minimised", 0, kWindowDidEnterBackgroundNotification, false, 1, 1 },
+        { "restored after 90 s", 90, kWindowWillEnterForegroundNotification, true, 2, 1 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int uploadsBefore = analytics.uploadCount();
+        env.time.advance(step.after);
+        post(step.notification);
+        EXPECT_EQ(analytics.isSessionOpen(), step.open);
+        EXPECT_EQ(analytics.sessionCount(), step.sessions);
+        EXPECT_EQ(analytics.uploadCount() - uploadsBefore, step.uploadsAdded);
+        EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Active) << "the program itself runs on";
+    }
+
+    // Gone to the background for real, the window's news changes nothing more.
+    app.harness.goToBackground();
+    const int sessions = analytics.sessionCount();
+    post(kWindowWillEnterForegroundNotification);
+    EXPECT_FALSE(analytics.isSessionOpen());
+    EXPECT_EQ(analytics.sessionCount(), sessions);
+}
+
 TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocuments)
 {
     std::string folder = Folders::temporary();
@@ -160,6 +213,19 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
     ASSERT_TRUE(FileManager::writeText(upper, "shouting").ok());
     // Handed-over files above 10 MiB do not become documents.
     ASSERT_TRUE(FileManager::writeData(large, std::string(10 * 1024 * 1024 + 1, 'a')).ok());
+    // Nor does what is no plain file, or a link out of its folder: a pipe would hold the
+    // reader for good, a device feed it without end, a key become a document unseen.
+    std::string pipe = path::appendingPathComponent(folder, "pipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string zeros = path::appendingPathComponent(folder, "zeros.txt");
+    std::filesystem::create_symlink("/dev/zero", zeros);
+    std::string secretFolder = path::appendingPathComponent(folder, "private");
+    ASSERT_TRUE(FileManager::createDirectory(secretFolder).ok());
+    ASSERT_TRUE(FileManager::writeText(path::appendingPathComponent(secretFolder, "id_key"), "secret key").ok());
+    std::string handed = path::appendingPathComponent(folder, "handed");
+    ASSERT_TRUE(FileManager::createDirectory(handed).ok());
+    std::string keyLink = path::appendingPathComponent(handed, "key.txt");
+    std::filesystem::create_symlink(path::appendingPathComponent(secretFolder, "id_key"), keyLink);
 
     enum class Outcome { Pane3, Document, Nothing, TooLarge };
     struct Case {
@@ -180,7 +246,12 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
         { net::URL::fileURL(upper).absoluteString(), Outcome::Nothing, "" },
         { net::URL::fileURL(notes).absoluteString(), Outcome::Document, "notes" },
         { net::URL::fileURL(path::appendingPathComponent(folder, "missing.txt")).absoluteString(), Outcome::Nothing, "" },
-        { net::URL::fileURL(large).absoluteString(), Outcome::TooLarge, "" },
+        { net::URL::fileURL(large).absoluteString(), Outcome::TooLarge, "The file is too large to open as a document." },
+        { net::URL::fileURL(pipe).absoluteString(), Outcome::TooLarge, "pipe.txt is not a regular file and was not opened." },
+        { net::URL::fileURL(zeros).absoluteString(), Outcome::TooLarge,
+            "zeros.txt leads to /dev/zero, outside the folder it was handed over in" },
+        { net::URL::fileURL(keyLink).absoluteString(), Outcome::TooLarge,
+            "key.txt leads to " + path::appendingPathComponent(std::filesystem::canonical(secretFolder).string(), "id_key") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -194,12 +265,13 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
 
         EXPECT_TRUE(app.harness.openURL(c.url));
         env.time.advance(1);
+        ASSERT_TRUE(testsupport::runUntil([] { return HandedOverFile::readingsUnderway() == 0; }));
 
         EXPECT_EQ(pane3Address(screen), c.outcome == Outcome::Pane3 ? std::optional<std::string>(c.expected) : std::nullopt);
         if (c.outcome == Outcome::Document) {
             EXPECT_EQ(editor.titleField()->text(), c.expected);
             EXPECT_EQ(editor.textView()->text(), "# Plan\n\nwrite *more*");
-            EXPECT_EQ(editor.counterLabel()->text().rfind("chars: 20 words: 3 lines: ", 0), 0u);
+            EXPECT_EQ(editor.counterLabel()->text().rfind("chars:\u00A020 words:\u00A03 lines:\u00A0", 0), 0u);
             // In the library at once, not only when the run ends.
             auto documents = screen.library().getLumoRecords_filter("scribels_table", "");
             auto imported = std::find_if(documents.begin(), documents.end(), [](const LumoItem& item) { return item.title == "notes"; });
@@ -210,9 +282,115 @@ TEST(LifeCycle, HandedOverURLsOpenOnlyWebAddressesInPaneThreeAndTextFilesAsDocum
             EXPECT_EQ(editor.textView()->text(), textBefore);
         }
         EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), c.outcome == Outcome::TooLarge ? 1 : 0);
+        if (c.outcome == Outcome::TooLarge) {
+            auto shown = ToastManager::sharedManager().shownButtons();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown.front()->notification()->description().rfind(c.expected, 0), 0u)
+                << shown.front()->notification()->description();
+        }
         EXPECT_FALSE(SHRActivityIndicator::currentIndicator().isShown());
         EXPECT_FALSE(CSSession::sharedSession()->isLinked());
     }
+}
+
+namespace {
+
+// The library's folder on a small file system of its own, which the test fills to the last
+// byte, when this process may mount one; otherwise the library refuses every update of a
+// document, as a full disk makes it.
+class FullableLibraryDisk {
+public:
+    FullableLibraryDisk() : m_folder(Folders::documents())
+    {
+        m_mounted = ::mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0700") == 0;
+    }
+    ~FullableLibraryDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    void fill()
+    {
+        if (!m_mounted) {
+            sql("CREATE TRIGGER refuse_updates BEFORE UPDATE ON scribels_table BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+            return;
+        }
+        const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) { }
+        while (::write(fd, "f", 1) > 0) { }
+        EXPECT_EQ(errno, ENOSPC);
+        ::close(fd);
+    }
+    void free()
+    {
+        if (m_mounted)
+            ::unlink(filler().c_str());
+        else
+            sql("DROP TRIGGER refuse_updates");
+    }
+
+private:
+    std::string filler() const { return path::appendingPathComponent(m_folder, "filler"); }
+    void sql(const char* statement) const
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path::appendingPathComponent(m_folder, ".lumorande.sqlite").c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, statement, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+
+    std::string m_folder;
+    bool m_mounted { false };
+};
+
+}
+
+// With the disk full the open document's last edit could not be saved: a file handed over
+// then waits, the edit stays in the editor, and the file opens once the document is saved.
+TEST(LifeCycle, AHandedOverFileWaitsForTheDocumentWhoseEditCouldNotBeSaved)
+{
+    const std::string handed = path::appendingPathComponent(Folders::temporary(), "handed.txt");
+    ASSERT_TRUE(FileManager::writeText(handed, "the handed-over text").ok());
+    StartUpEnvironment env;
+    FullableLibraryDisk disk;
+    LaunchedApplication app(env);
+    auto& screen = *app.screen;
+    auto& editor = screen.documentEditor();
+    env.time.advance(1);
+    editor.titleField()->setText("Draft");
+    editor.textView()->setText("first words");
+    editor.saveScribel();
+    ASSERT_FALSE(editor.lastEditUnsaved());
+
+    disk.fill();
+    editor.textView()->setText("first words and an edit the full disk refused");
+    editor.saveScribel();
+    ASSERT_TRUE(editor.lastEditUnsaved());
+    EXPECT_TRUE(app.harness.openURL(net::URL::fileURL(handed).absoluteString()));
+    env.time.advance(1);
+    ASSERT_TRUE(testsupport::runUntil([] { return HandedOverFile::readingsUnderway() == 0; }));
+    EXPECT_EQ(editor.titleField()->text(), "Draft");
+    EXPECT_EQ(editor.textView()->text(), "first words and an edit the full disk refused");
+    bool toldToWait = false;
+    for (const auto& shown : ToastManager::sharedManager().shownButtons())
+        toldToWait
+            = toldToWait || shown->notification()->description() == "handed opens as soon as your document can be saved in the library.";
+    EXPECT_TRUE(toldToWait);
+
+    // Room again: the edit is saved, then the file opens as a document of its own.
+    disk.free();
+    env.time.advance(10);
+    EXPECT_EQ(editor.titleField()->text(), "handed");
+    EXPECT_EQ(editor.textView()->text(), "the handed-over text");
+    auto documents = screen.library().getLumoRecords_filter("scribels_table", "");
+    auto contentOf = [&](const std::string& title) {
+        auto found = std::find_if(documents.begin(), documents.end(), [&](const LumoItem& item) { return item.title == title; });
+        return found == documents.end() ? std::optional<std::string>() : found->scribelContent;
+    };
+    EXPECT_EQ(contentOf("Draft"), "first words and an edit the full disk refused");
+    EXPECT_EQ(contentOf("handed"), "the handed-over text");
 }
 
 TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)

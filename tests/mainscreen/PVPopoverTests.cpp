@@ -1,9 +1,9 @@
 #include "editor/TextStylePicking.h"
-#include "mainscreen/PVPopoverBarButtonItem.h"
-#include "mainscreen/PVPopoverContainerView.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/StartUpEnvironment.h"
+#include "views/PVPopoverBarButtonItem.h"
+#include "views/PVPopoverContainerView.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
@@ -346,7 +346,7 @@ TEST(PVPopoverMainScreen, AnOutsideTouchOnTheVoiceListClearsItAndLiftsTheCurtain
     auto list = PVPopoverController::initWithContentViewController(std::make_shared<RecordingContent>());
     list->setContainerViewProperties(Popovers::look());
     list->setDelegate(std::weak_ptr<PVPopoverControllerDelegate>(screen.popoverDelegate()));
-    screen.popovers().setShown(list);
+    screen.popovers().setPopoverController(list);
     screen.tapCurtain()->setHidden(false);
     list->presentPopoverFromRect_inView_permittedArrowDirections_animated(
         Rect(300, 100, 40, 20), screen.view(), PVPopoverArrowDirectionUp, true);
@@ -354,7 +354,7 @@ TEST(PVPopoverMainScreen, AnOutsideTouchOnTheVoiceListClearsItAndLiftsTheCurtain
 
     TouchSynthesizer(window).tap({ 600, 800 });
     env.time.advance(0.4);
-    EXPECT_FALSE(screen.popovers().shown());
+    EXPECT_FALSE(screen.popovers().popoverController());
     EXPECT_TRUE(screen.tapCurtain()->isHidden());
 
     // The text style picker's popover outlives the list's report and goes with its own.

@@ -96,7 +96,7 @@ bool storedPictureShowsSiteIcon(const std::string& identifier)
 // Pane 1 shows a page whose "location.hostname" is the given host.
 void showPageOfHost(mainscreentest::StartUpEnvironment& env, MainScreenUnderTest& screen, const std::string& hostname)
 {
-    screen.webPanes().setCurrentPaneNumber(1);
+    screen.webPanes().setCurrentLumorandeViewId(1);
     PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
@@ -159,7 +159,7 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
         { "RSS_table", launcher.views().RSSScrollView, 2, kTypeRSS, true },
         { "bookmarks_table", launcher.views().bookmarksScrollView, 0, kTypeBookmark, false },
     };
-    screen.webPanes().setCurrentPaneNumber(1);
+    screen.webPanes().setCurrentLumorandeViewId(1);
     PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
     first.currentURL = "http://site.test/tides";
@@ -188,11 +188,11 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
 
         // The launcher comes up on its row, then goes again.
         env.time.advance(0.2);
-        EXPECT_TRUE(launcher.isVisible());
+        EXPECT_TRUE(launcher.isLauncherVisible());
         EXPECT_EQ(launcher.views().launcherControl->selectedSegmentIndex(), test.segment);
         EXPECT_FALSE(test.row->isHidden());
         env.time.advance(4.0);
-        EXPECT_FALSE(launcher.isVisible());
+        EXPECT_FALSE(launcher.isLauncherVisible());
     }
 }
 
@@ -225,7 +225,7 @@ TEST(Recording, EmptyPaneTitleIsStoredAsABlankAndUnknownTablesStoreNothing)
     mainscreentest::StartUpEnvironment env;
     MainScreenUnderTest screen;
     auto& db = screen.library();
-    screen.webPanes().setCurrentPaneNumber(2);
+    screen.webPanes().setCurrentLumorandeViewId(2);
     screen.webPanes().pane(2)->title->setText("");
     int before = db.getLumoRecordsCount("bookmarks_table");
     screen.libraryRecording().updateLumorandeDB("bookmarks_table");
@@ -342,7 +342,7 @@ TEST(Recording, ThePanesGoBackWhereTheyWereAfterTheIconPicture)
 {
     mainscreentest::StartUpEnvironment env;
     MainScreenUnderTest screen;
-    screen.webPanes().setCurrentPaneNumber(3);
+    screen.webPanes().setCurrentLumorandeViewId(3);
     screen.webPanes().pane(3)->title->setText("Tides");
     const auto origins = screen.paneLayout().paneOrigins();
     screen.libraryRecording().updateLumorandeDB("bookmarks_table");
@@ -353,10 +353,10 @@ TEST(Recording, ANewIconEndsItsRowAndTheRowScrollsToIt)
 {
     mainscreentest::StartUpEnvironment env;
     MainScreenUnderTest screen;
-    screen.webPanes().setCurrentPaneNumber(1);
+    screen.webPanes().setCurrentLumorandeViewId(1);
     screen.webPanes().pane(1)->title->setText("Tides");
     auto& row = *screen.launcher().views().bookmarksScrollView;
-    const int shown = screen.screenWindow().isLandscape() ? 3 : 2;
+    const int shown = screen.screenWindow().isOrientationLandscape() ? 3 : 2;
     for (int added = 0; added <= shown + 1; ++added) {
         screen.libraryRecording().updateLumorandeDB("bookmarks_table");
         env.time.advance(5);

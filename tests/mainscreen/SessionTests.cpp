@@ -76,8 +76,8 @@ TEST(Session, StartUpReopensTheSessionDocumentWithoutCountingAVisit)
     testsupport::MainScreenUnderTest screen;
     EXPECT_EQ(screen.documentEditor().titleField()->text(), "Kept");
     EXPECT_EQ(screen.documentEditor().textView()->text(), "kept text");
-    EXPECT_TRUE(screen.documentEditor().isMaximized());
-    EXPECT_FALSE(screen.sessionLifeCycle().isBooting());
+    EXPECT_TRUE(screen.documentEditor().isscribelMaximized());
+    EXPECT_FALSE(screen.sessionLifeCycle().bootingLumorande());
     // The session bookmark counts no visit at start-up.
     EXPECT_EQ(sessionVisits(), 0);
 }
@@ -101,7 +101,7 @@ TEST(Session, ASessionNamingNoDocumentLeavesTheEditorAsItIs)
     }
     testsupport::MainScreenUnderTest screen;
     EXPECT_EQ(screen.documentEditor().titleField()->text(), freshTitle);
-    EXPECT_FALSE(screen.documentEditor().isMaximized());
+    EXPECT_FALSE(screen.documentEditor().isscribelMaximized());
 }
 
 TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
@@ -119,7 +119,7 @@ TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
 
     screen.sessionLifeCycle().saveSession();
     EXPECT_TRUE(screen.sessionLifeCycle().isAppFinishing());
-    EXPECT_FALSE(screen.launcher().isVisible());
+    EXPECT_FALSE(screen.launcher().isLauncherVisible());
     const auto stored = titles(db, "bookmarks_table");
     // The new session is written last, after the records that followed the old one.
     EXPECT_EQ(stored, (std::vector<std::string> { "Before@0", "After@1", "Last Session@2" }));
@@ -132,6 +132,34 @@ TEST(Session, SavingRemovesTheOldSessionAndClosesTheGap)
                 afterTag = icon->tag();
     }
     EXPECT_EQ(afterTag, 1);
+}
+
+TEST(Session, AFailedWriteOfTheNewSessionKeepsTheOldOne)
+{
+    StartUpEnvironment env;
+    testsupport::MainScreenUnderTest screen;
+    auto& db = screen.library();
+    for (auto& record : db.getLumoRecords_filter("bookmarks_table", ""))
+        db.deleteLumoRecord_tableName(record, "bookmarks_table");
+    addRecord(db, "bookmarks_table", kTypeBookmark, "Before");
+    addRecord(db, "bookmarks_table", kTypeBookmark, kLastSessionTitle);
+    addRecord(db, "bookmarks_table", kTypeBookmark, "After");
+    const auto before = titles(db, "bookmarks_table");
+    const auto oldIdentifier = db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").kUUID;
+
+    // The disk refuses the new record, as a full disk or a crash would leave it.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path::appendingPathComponent(Folders::documents(), ".lumorande.sqlite").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "CREATE TRIGGER refuse_inserts BEFORE INSERT ON bookmarks_table BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+
+    screen.sessionLifeCycle().saveSession();
+    EXPECT_EQ(titles(db, "bookmarks_table"), before);
+    EXPECT_EQ(db.getLumoRecordWithTitle_tableName(kLastSessionTitle, "bookmarks_table").kUUID, oldIdentifier);
+    EXPECT_EQ(db.transactionDepth(), 0);
 }
 
 TEST(Session, TwoSavesKeepOneSessionThatTheNextStartReopens)
@@ -195,7 +223,7 @@ TEST(Session, TheSessionIsKeptWhileTheProgramRuns)
     NotificationCenter::defaultCenter().post(kWindowDidResignActiveNotification);
     EXPECT_EQ(sessionURL(1), "http://first.test/");
     EXPECT_FALSE(screen.sessionLifeCycle().isAppFinishing()) << "the program runs on";
-    EXPECT_TRUE(screen.launcher().isVisible()) << "the screen stays as it is";
+    EXPECT_TRUE(screen.launcher().isLauncherVisible()) << "the screen stays as it is";
 
     // A change is kept within the interval.
     screen.loadInPane(2, "http://second.test/");

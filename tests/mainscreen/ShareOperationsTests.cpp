@@ -1,5 +1,6 @@
 #include "StartUpEnvironment.h"
 #include "support/MainScreenUnderTest.h"
+#include "support/TestSupport.h"
 
 #include "browser/CommandSheet.h"
 #include "browser/WebPanes.h"
@@ -13,12 +14,15 @@
 #include "sharing/SHR.h"
 #include "sharing/SHRItem.h"
 
+#include "platform/foundation/Settings.h"
+#include "platform/graphics/Image.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/MailTransport.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -54,9 +58,9 @@ protected:
         SHR::resetCurrentHelper();
         screen = std::make_unique<MainScreenUnderTest>();
         env.time.advance(5);
-        c().sessionLifeCycle().setBooting(false);
+        c().sessionLifeCycle().setBootingLumorande(false);
         c().networkMonitor().setConnected(true);
-        c().webPanes().setCurrentPaneNumber(1);
+        c().webPanes().setCurrentLumorandeViewId(1);
         SHR::setRootViewController(screen->view()->viewController());
     }
 
@@ -150,6 +154,24 @@ TEST_F(ShareOperationsTest, FixedMailsFromTheHaloAndEveryResultReportedByAToast)
     EXPECT_FALSE(c().sharing().isEditingMail());
 }
 
+// A mail given to the person's mail program is not sent yet: the notice says where it went.
+TEST_F(ShareOperationsTest, AMailHandedToTheMailProgramIsNotCalledSent)
+{
+    MailTransport::install(std::make_shared<OutboxMailTransport>());
+    OutboxMailTransport::setUsesMailProgram(true);
+    // A mail program that takes the message and ends well.
+    Settings::set("mail.program", "true");
+    choose("feedbackKey");
+    auto open = composer();
+    ASSERT_TRUE(open);
+    open->send();
+    EXPECT_TRUE(testsupport::runUntil([&] { return lastToast() == "email handed to your mail program."; })) << lastToast();
+    EXPECT_TRUE(open->wasHandedToMailProgram());
+    OutboxMailTransport::setUsesMailProgram(false);
+    Settings::remove("mail.program");
+    MailTransport::install(mail);
+}
+
 TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedText)
 {
     showPage(1, "http://site.test/article?id=7&x=1", "News <&> views");
@@ -173,7 +195,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     finishMail(MailComposeResult::Cancelled);
 
     // With pane 3 current the selection mail takes pane 2's page.
-    c().webPanes().setCurrentPaneNumber(3);
+    c().webPanes().setCurrentLumorandeViewId(3);
     c().halo().setSelectedWebText("from three");
     c().mailSelectedText();
     ASSERT_TRUE(composer());
@@ -182,8 +204,8 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
     finishMail(MailComposeResult::Cancelled);
 
     // A held link is mailed as a link, its address and text kept as text.
-    c().webPanes().setCurrentPaneNumber(1);
-    c().halo().setSelectedWebTags("A||http://x.test/m?a=1%26b=2||Mail <me>");
+    c().webPanes().setCurrentLumorandeViewId(1);
+    c().halo().setSelectedWebTagsString("A||http://x.test/m?a=1%26b=2||Mail <me>");
     choose("emailKey");
     ASSERT_TRUE(composer());
     EXPECT_NE(composer()->message().body.find("<a href='http://x.test/m?a=1&amp;b=2'>Mail &lt;me&gt;</a>"), std::string::npos);
@@ -199,7 +221,7 @@ TEST_F(ShareOperationsTest, PageAndSelectionMailsCarryTheirLinkTitleAndEscapedTe
 
 TEST_F(ShareOperationsTest, LinkSheetRowsMailAndPostTheHeldLink)
 {
-    c().halo().setSelectedWebTags("A||http://held.test/page||Held link");
+    c().halo().setSelectedWebTagsString("A||http://held.test/page||Held link");
     const auto chooseRow = c().sheetCommandHandler();
     auto sheet = CommandSheet::create({ std::begin(sheetrows::kLink), std::end(sheetrows::kLink) }, chooseRow);
     auto row = [&](const std::string& title) {
@@ -245,20 +267,20 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
         SCOPED_TRACE(test.name);
         showPage(1, "http://one.test/", "Page one");
         showPage(2, "http://two.test/", "Page two");
-        c().webPanes().setCurrentPaneNumber(test.current);
+        c().webPanes().setCurrentLumorandeViewId(test.current);
         c().documentEditor().setEditing(test.editing);
         choose(test.key);
         env.time.advance(2);
         ASSERT_FALSE(requestsOf(test.target).empty());
         EXPECT_EQ(requestsOf(test.target).back(), test.address);
         EXPECT_EQ(c().webPanes().pane(test.target)->currentURL, test.address);
-        EXPECT_EQ(c().webPanes().currentPaneNumber(), test.currentAfter);
+        EXPECT_EQ(c().webPanes().currentLumorandeViewId(), test.currentAfter);
     }
     c().documentEditor().setEditing(false);
 
     // Offline, the social network's page is refused with the no-network toast.
     c().networkMonitor().setConnected(false);
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     auto before = requestsOf(2).size();
     choose("facebookKey");
     EXPECT_EQ(lastToast(), kNoInternetToast);
@@ -269,7 +291,7 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
 {
     // A page without a title: the micro-blog has no text to post.
     showPage(1, "http://one.test/", "");
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     const auto before = requestsOf(2).size();
     choose("twitterKeyL1");
     env.time.advance(2);
@@ -283,16 +305,16 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
 TEST_F(ShareOperationsTest, TheSocialSharePageStepsAMaximisedDocumentBackFirst)
 {
     showPage(1, "http://one.test/", "Page one");
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     // From the note the window opens with, toggled to the maximised document.
     c().documentEditor().maximizeMinimizeScribel();
-    if (!c().documentEditor().isMaximized())
+    if (!c().documentEditor().isscribelMaximized())
         c().documentEditor().maximizeMinimizeScribel();
     env.time.advance(2);
-    ASSERT_TRUE(c().documentEditor().isMaximized());
+    ASSERT_TRUE(c().documentEditor().isscribelMaximized());
     c().sharing().facebookWebsite(1);
     env.time.advance(2);
-    EXPECT_FALSE(c().documentEditor().isMaximized());
+    EXPECT_FALSE(c().documentEditor().isscribelMaximized());
     EXPECT_FALSE(requestsOf(2).empty()) << "the share page loads beside";
 }
 
@@ -309,6 +331,12 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
     auto sheet = ActionSheet::visibleSheets().front();
     EXPECT_EQ(sheet->title(), "Share with...");
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), "Email");
+    // The dark sharing picture lies under the buttons and fills the sheet.
+    ASSERT_FALSE(sheet->subviews().empty());
+    auto backdrop = std::dynamic_pointer_cast<ImageView>(sheet->subviews().front());
+    ASSERT_TRUE(backdrop && backdrop->image());
+    EXPECT_EQ(backdrop->image()->pngData().value(), Image::named("shareWithDarkBkg.png")->pngData().value());
+    EXPECT_EQ(backdrop->autoresizingMask(), AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     EXPECT_TRUE(c().curtains().isTapCurtainShown());
     sheet->tapButton(0);
     env.time.advance(1);
@@ -327,7 +355,7 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
     showPage(1, "http://first.test/story", "First");
     showPage(3, "http://third.test/story", "Story");
     for (int holder : { 3, 1 }) {
-        c().webPanes().setCurrentPaneNumber(holder);
+        c().webPanes().setCurrentLumorandeViewId(holder);
         c().halo().setSelectedWebText("a selected sentence");
         choose("shareSelectedTextWithKey");
         ASSERT_EQ(ActionSheet::visibleSheets().size(), 1u);
@@ -340,7 +368,7 @@ TEST_F(ShareOperationsTest, ShareSheetForTheDocumentAndThePageMailsAndCopies)
 TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareSheet)
 {
     showPage(1, "http://one.test/story", "Story");
-    c().webPanes().setCurrentPaneNumber(1);
+    c().webPanes().setCurrentLumorandeViewId(1);
     c().halo().setSelectedWebText("chosen words");
     choose("facebookSelectionKey");
     env.time.advance(2);

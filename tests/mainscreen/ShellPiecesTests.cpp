@@ -1,8 +1,8 @@
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/MyWindow.h"
-#include "mainscreen/NoiseLayer.h"
 #include "mainscreen/SPSplashScreen.h"
-#include "mainscreen/ViewNoise.h"
+#include "views/NoiseLayer.h"
+#include "views/ViewNoise.h"
 
 #include "platform/foundation/DeviceInfo.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -119,6 +119,40 @@ TEST(MyWindow, OneFingerPostsItsTouchDownAndOneStillHoldPostsOnce)
     EXPECT_EQ(heard, (std::vector<std::string> { "touchScreenCoords 50,60", "touchScreenCoords 10,10" }));
 }
 
+TEST(MyWindow, TheGestureOperationsPostTheirNotificationsTheDragsWithTheTapLocation)
+{
+    testsupport::VirtualTime time;
+    auto window = std::make_shared<MyWindow>(Rect(0, 0, 768, 1024));
+    window->addSubview(View::create(Rect(0, 0, 768, 1024)));
+    TouchSynthesizer fingers(window);
+    fingers.tap(Point { 30, 40 });
+    struct Case {
+        const char* notification;
+        void (MyWindow::*operation)();
+        const char* heard;
+    };
+    const Case cases[] = {
+        { kTriViewNotification, &MyWindow::triViewAction, "no sender" },
+        { kTwoFingerBrowserDragNotification, &MyWindow::twoFingerBrowserDrag, "30,40" },
+        { kThreeFingerDragBeganNotification, &MyWindow::threeFingerDragActionBegan, "30,40" },
+        { kThreeFingerDragEndedNotification, &MyWindow::threeFingerDragActionEnded, "30,40" },
+        { kTwoSwipeLeftNotification, &MyWindow::twoSwipeLeft, "no sender" },
+        { kTwoSwipeRightNotification, &MyWindow::twoSwipeRight, "no sender" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notification);
+        std::vector<std::string> heard;
+        auto token = NotificationCenter::defaultCenter().addObserver(c.notification, [&heard](const Notification& n) {
+            auto where = n.senderAs<Dictionary>();
+            heard.push_back(where ? std::to_string(static_cast<int>(where->at("x").asReal())) + ","
+                        + std::to_string(static_cast<int>(where->at("y").asReal()))
+                                  : "no sender");
+        });
+        (window.get()->*c.operation)();
+        EXPECT_EQ(heard, std::vector<std::string> { c.heard });
+    }
+}
+
 TEST(MemoryMonitor, ThePagesCommandShowsTheFreeMemoryRefreshedWhileTheMonitorLives)
 {
     testsupport::VirtualTime time;
@@ -127,12 +161,12 @@ TEST(MemoryMonitor, ThePagesCommandShowsTheFreeMemoryRefreshedWhileTheMonitorLiv
     auto label = Label::create(Rect(0, 0, 90, 20));
     label->setHidden(true);
     monitor->outletsForBinding() = label;
-    EXPECT_FALSE(monitor->isEnabled());
+    EXPECT_FALSE(monitor->memoryMonitorEnabled());
 
     // Pages may ask again and again; the one refresh goes on.
     monitor->start();
     monitor->start();
-    EXPECT_TRUE(monitor->isEnabled());
+    EXPECT_TRUE(monitor->memoryMonitorEnabled());
     EXPECT_TRUE(monitor->isLabelShown());
     time.advance(3.01);
     EXPECT_EQ(label->text(), "5120");

@@ -2,6 +2,7 @@
 #include "mainscreen/ToastNotification.h"
 
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -231,4 +232,30 @@ TEST(ToastManager, TouchesHoldFadeAndTapABoxAndItIsRemovedExactlyOnce)
         // Each box counted on and off once: 1 (A), 0, 1 (B), 0.
         EXPECT_EQ(counts, (std::vector<int> { 1, 0, 1, 0 }));
     }
+}
+
+// A box holds its whole text: a long one makes it taller in its slot instead of being cut,
+// and the box reused for a short text is the usual height again.
+TEST(ToastManager, ABoxGrowsToHoldItsWholeText)
+{
+    ToastFixture f(DeviceIdiom::Tablet);
+    const std::string longText = "Full screen editor mode deactivated. Tap again to activate it. " + std::string(3, ' ')
+        + "Audio file exported successfully to /home/someone/.local/share/tellora/Documents/A rather long document title.mp3";
+    auto notification = ToastNotification::initWithTitle_description_image_displaytime_gview_context_delegate(
+        "Tellora Alert", longText, nullptr, 1, f.window, {}, f.delegate);
+    f.manager().postNotification(notification);
+    auto box = f.boxFor("Tellora Alert");
+    ASSERT_TRUE(box);
+    auto label = std::dynamic_pointer_cast<Label>(box->viewWithTag(ToastNotificationButton::DescriptionTag));
+    const Rect text = label->frame();
+    const Size needed = measureText(longText, label->font(), text.width());
+    EXPECT_GE(text.height(), needed.height) << "the label holds every line";
+    EXPECT_LE(text.maxY(), box->bounds().height()) << "inside the box";
+    EXPECT_EQ(box->frame().origin.y, 261) << "in its slot";
+
+    f.time.advance(10);
+    f.post("Short", 1);
+    auto shortBox = f.boxFor("Short");
+    ASSERT_TRUE(shortBox);
+    EXPECT_EQ(shortBox->frame().size.height, ToastNotificationButton::kHeight);
 }

@@ -56,7 +56,7 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
     EXPECT_EQ(screen.y(ui.panesArea()), 344);
     EXPECT_EQ(screen.y(ui.frontCurtain()), 300);
     EXPECT_FALSE(ui.frontCurtain()->isHidden());
-    EXPECT_TRUE(ui.documentEditor().isVisible());
+    EXPECT_TRUE(ui.documentEditor().scribelsVisible());
 
     screen.env.time.advance(1);
     const Point lowered = screen.inWindow(ui.mainToolBar(), 400);
@@ -65,7 +65,7 @@ TEST(ToolBarSlides, SwipesOnTheMainToolBarUncoverAndCoverTheDocumentArea)
     EXPECT_EQ(screen.y(ui.panesArea()), 44);
     EXPECT_EQ(screen.y(ui.frontCurtain()), 44);
     EXPECT_TRUE(ui.frontCurtain()->isHidden());
-    EXPECT_FALSE(ui.documentEditor().isVisible());
+    EXPECT_FALSE(ui.documentEditor().scribelsVisible());
 }
 
 // A swipe to the right on the shared browser buttons brings the side toolbar in; it goes
@@ -92,20 +92,20 @@ TEST(ToolBarSlides, LauncherMaximizedLayoutShowsTheWholePanelAndEndsWithTheLaunc
     auto& ui = screen.mainScreen();
     auto& panel = ui.launcher().views().launcherView;
     ui.toolBarSlides().maximizeMinimizeLauncher();
-    EXPECT_FALSE(ui.launcher().isMaximized()) << "nothing to resize while the launcher is down";
+    EXPECT_FALSE(ui.launcher().isLauncherMaximized()) << "nothing to resize while the launcher is down";
 
     ui.launcher().showLauncher();
     const double shown = screen.y(panel);
     ui.toolBarSlides().maximizeMinimizeLauncher();
-    EXPECT_TRUE(ui.launcher().isMaximized());
+    EXPECT_TRUE(ui.launcher().isLauncherMaximized());
     EXPECT_EQ(screen.y(panel) + panel->frame().size.height, ui.view()->bounds().size.height);
     ui.toolBarSlides().maximizeMinimizeLauncher();
-    EXPECT_FALSE(ui.launcher().isMaximized());
+    EXPECT_FALSE(ui.launcher().isLauncherMaximized());
     EXPECT_EQ(screen.y(panel), shown);
 
     ui.toolBarSlides().maximizeMinimizeLauncher();
     ui.launcher().hideLauncher(true);
-    EXPECT_FALSE(ui.launcher().isMaximized());
+    EXPECT_FALSE(ui.launcher().isLauncherMaximized());
     EXPECT_EQ(screen.y(panel), 1030);
 }
 

@@ -58,14 +58,14 @@ TEST(Rotation, PhoneMovesPaneThreeUpInLandscapeAndBackDownOnlyFromBelow212)
     };
     Rect landscape = rotate(InterfaceOrientation::LandscapeLeft, 300);
     EXPECT_EQ(landscape.size.width, 480);
-    EXPECT_TRUE(window.isLandscape());
-    EXPECT_TRUE(window.isLandscapeLeft());
+    EXPECT_TRUE(window.isOrientationLandscape());
+    EXPECT_TRUE(window.isOrientationLandscapeLeft());
     EXPECT_EQ(rotate(InterfaceOrientation::Portrait, 212).size.width, 320);
-    EXPECT_FALSE(window.isLandscape());
-    EXPECT_FALSE(window.wasPortraitUpsideDown());
+    EXPECT_FALSE(window.isOrientationLandscape());
+    EXPECT_FALSE(window.isOrientationPortraitUpDown());
     EXPECT_TRUE(rotate(InterfaceOrientation::PortraitUpsideDown, 212).origin.y <= 256);
-    EXPECT_TRUE(window.isUpsideDown());
-    EXPECT_TRUE(window.wasPortraitUpsideDown());
+    EXPECT_TRUE(window.isOrientationUpDown());
+    EXPECT_TRUE(window.isOrientationPortraitUpDown());
 }
 
 TEST(Rotation, TabletToolbarsFollowTheOrientationUnlessParked)
@@ -111,7 +111,8 @@ TEST(Rotation, TabletKeepsTheStackedPanesAtTheBottomOfTheTurnedScreen)
         EXPECT_EQ(screen.view()->frame(), Screen::main().applicationFrame()) << "the main view stays under the status bar";
         EXPECT_EQ(screen.availableHeight(), screen.view()->frame().size.height);
         screen.paneLayout().resizeWebViews();
-        EXPECT_EQ(screen.paneView(3)->frame().origin.y + screen.paneWebView(3)->frame().size.height, screen.availableHeight() - 44);
+        // Pane 3's page ends where the folded bars begin.
+        EXPECT_EQ(screen.paneView(3)->frame().origin.y + screen.paneWebView(3)->frame().maxY(), screen.paneView(2)->frame().origin.y);
     }
 }
 
@@ -130,7 +131,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     // The URL bar's own editing start raises the flag; the keyboard must not.
     launcher.setTypingInField(false);
     window.keyboardWillShow();
-    EXPECT_TRUE(window.isSoftKeyboardShown());
+    EXPECT_TRUE(window.isSoftKeyboardActived());
     EXPECT_FALSE(launcher.isTypingInField());
     EXPECT_EQ(yOf(toolbar), 900);
     screen.urlBar().addressField()->resignFirstResponder();
@@ -142,7 +143,7 @@ TEST(Keyboard, OnlyTheEditorsKeyboardSetsEditingAndMovesItsToolbar)
     EXPECT_EQ(yOf(toolbar), 673);
 
     window.keyboardWillHide();
-    EXPECT_FALSE(window.isSoftKeyboardShown());
+    EXPECT_FALSE(window.isSoftKeyboardActived());
     EXPECT_FALSE(launcher.isTypingInField());
 }
 
@@ -160,7 +161,7 @@ TEST(MainViewTouches, MovesOnAPaneBarDragPaneThreeAndElsewhereDrawOnTheSketch)
     auto& third = *screen.webPanes().pane(3);
     ASSERT_TRUE(third.toolBar && third.browserView);
     third.browserView->setHidden(false);
-    screen.webPanes().setCurrentPaneNumber(3);
+    screen.webPanes().setCurrentLumorandeViewId(3);
     const Point onBar = third.toolBar->convertPointToView(Point(300, 20), nullptr);
     ASSERT_EQ(window->hitTest(onBar, nullptr).get(), third.toolBar.get()) << "pane 3's bar is under the finger";
     fingers.drag(onBar, Point(onBar.x, 500));

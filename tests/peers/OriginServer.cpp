@@ -624,9 +624,13 @@ void OriginServer::serve(int fd, int connectionNumber)
             break;
         request->connection = connectionNumber;
         request->indexOnConnection = ++index;
+        // A stall waits for a release that comes after its request was recorded, so a
+        // test that sees the request and then releases never races the stall's start.
+        std::uint64_t generation;
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->requests.push_back(*request);
+            generation = m_shared->releaseGeneration;
         }
         const auto answerHeld = answerFor(*request);
         const Answer& answer = *answerHeld;
@@ -637,11 +641,6 @@ void OriginServer::serve(int fd, int connectionNumber)
         const std::size_t wireSize = head.size() + wireBody.size();
         std::size_t cutAt = answer.cut == Answer::Cut::None ? wireSize : std::min(wireSize, head.size() + answer.cutAfter);
 
-        std::uint64_t generation;
-        {
-            std::lock_guard lock(m_shared->mutex);
-            generation = m_shared->releaseGeneration;
-        }
         WireWriter writer(connection, m_shared->loop.stopping(), answer, head, wireBody);
         if (!writer.write(0, cutAt))
             break;

@@ -91,7 +91,7 @@ TEST(LocalSpeechService, AnswersEveryOperationAndRefusesWhatItDidNotIssue)
         { "dialog servlet", "POST", "/quendaPlatica/servlet/quendaPlatica", "ID=" + id + "&qst=Hola", 501, "" },
         { "dialog servlet, id not issued", "POST", "/quendaPlatica/servlet/quendaPlatica", "ID=nobody&qst=Hola", 403, "" },
         { "fast dialog upload", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&3*abc", 200, "OK" },
-        { "recognition upload", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "3*a*c", 200, "OK" },
+        { "recognition upload that is not Speex", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "3*a*c", 400, "" },
         { "upload shorter than its count", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "4*abc", 400, "" },
         { "upload without a count", "POST", "/quendaServer/servlet/quendaServer", id + "&es-es&abc", 400, "" },
         { "empty upload", "POST", "/RecServer/servlet/recservlet?name=" + id + "&type=spx", "0*", 400, "" },
@@ -185,7 +185,7 @@ TEST(LocalSpeechService, SessionsSpeakToItAndDialogAndRecognitionGetNoRecognised
     auto recognition = ASRSession::create();
     recognition->recognizeAudioData_delegate(platform::Data { 1, 2, 3 }, recognitionListener);
     ASSERT_TRUE(runUntil([&] { return !recognitionListener->statuses.empty(); }, 30));
-    EXPECT_EQ(recognitionListener->statuses[0], 5) << "the upload is taken, its result holds no text";
+    EXPECT_EQ(recognitionListener->statuses[0], 5) << "bytes that are no recording are refused";
 }
 
 TEST(LocalSpeechService, AServiceThatCannotStartFailsTheConversionWithTheServerErrorAlert)

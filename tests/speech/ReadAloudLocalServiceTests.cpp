@@ -5,6 +5,9 @@
 
 #include "LocalSpeechServiceSupport.h"
 
+#include "browser/InPageScripts.h"
+#include "browser/PaneState.h"
+#include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/LumorandeGlobals.h"
@@ -22,7 +25,9 @@
 #include "platform/audio/AudioSink.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Folders.h"
+#include "platform/headless/WebViewDouble.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
@@ -160,7 +165,7 @@ TEST(ReadAloudThroughTheLocalService, TheMP3ExportWritesFramesThatDecode)
     const std::string file = platform::Folders::documents() + "/Greeting.mp3";
     ASSERT_TRUE(runUntil([&] { return !ToastManager::sharedManager().shownButtons().empty(); }, 60));
     EXPECT_EQ(
-        ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Audio file exported succesfully to " + file);
+        ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Audio file exported successfully to " + file);
     auto bytes = platform::FileManager::readData(file);
     ASSERT_TRUE(bytes.ok());
     Decoded decoded = decodeMP3(bytes.value());
@@ -189,6 +194,29 @@ TEST(ReadAloudThroughTheLocalService, AServiceThatCannotStartEndsTheReadWithTheS
     EXPECT_TRUE(env.logged("The local speech service could not start"));
 }
 
+TEST(ReadAloudThroughTheLocalService, OfflineThePageSayButtonCleansThePageForTheLocalService)
+{
+    mainscreentest::StartUpEnvironment env;
+    LocalServiceFixture service;
+    testsupport::MainScreenUnderTest screen;
+    screen.setDeviceConnected(false);
+    auto button = screen.webPanes().views().readAloudButton;
+    ASSERT_TRUE(button);
+    button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    for (auto& shown : ToastManager::sharedManager().shownButtons())
+        EXPECT_NE(shown->notification()->description(), "Not connected to the Internet.");
+    auto page = std::dynamic_pointer_cast<platform::headless::WebViewDouble>(screen.webPanes().pane(3)->webView);
+    ASSERT_TRUE(page);
+    const auto& scripts = page->evaluatedScripts();
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(), screen.inPageScripts().readerJS()), scripts.end())
+        << "pane 3's page is cleaned to be read";
+
+    // With a speech service on a host, the network is needed.
+    platform::Settings::set("speech.host", "speech.example.test");
+    screen.documentEditor().readAloudButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(ToastManager::sharedManager().shownButtons().back()->notification()->description(), "Not connected to the Internet.");
+}
+
 TEST(ReadAloudThroughTheLocalService, AnOfflineDeviceStillReadsTheDocumentAloud)
 {
     mainscreentest::StartUpEnvironment env;
@@ -199,7 +227,9 @@ TEST(ReadAloudThroughTheLocalService, AnOfflineDeviceStillReadsTheDocumentAloud)
     screen.setDeviceConnected(false);
     ASSERT_TRUE(screen.documentEditor().textView());
     screen.documentEditor().textView()->setText("Read without a network.");
-    screen.readAloud().readAloudScribel();
+    // The document's Say button, as a person presses it.
+    ASSERT_TRUE(screen.documentEditor().readAloudButton());
+    screen.documentEditor().readAloudButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     const bool played = runUntil([&] { return !record->samples().empty(); }, 60);
     for (auto& button : ToastManager::sharedManager().shownButtons())
         EXPECT_NE(button->notification()->description(), "Not connected to the Internet.");

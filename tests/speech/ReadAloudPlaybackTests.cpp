@@ -9,6 +9,7 @@
 #include "speech/SpeechPlayback.h"
 #include "support/MainScreenUnderTest.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/MpegFrameHeader.h"
 #include "platform/ui/Application.h"
@@ -108,7 +109,7 @@ TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
     ASSERT_TRUE(runUntil([&] { return f.record->waitForHeldWrite(0.01); }));
 
     speech.pauseTTS();
-    EXPECT_TRUE(speech.isPaused());
+    EXPECT_TRUE(speech.isTTSPaused());
     EXPECT_FALSE(speech.isSpeaking());
     const auto writes = f.record->writes();
     f.record->releaseAll();
@@ -117,7 +118,7 @@ TEST(ReadAloudPlayback, PauseHoldsThePartAndResumeLetsItEnd)
     EXPECT_LE(f.record->writes(), writes + 1);
 
     speech.pauseTTS();
-    EXPECT_FALSE(speech.isPaused());
+    EXPECT_FALSE(speech.isTTSPaused());
     EXPECT_TRUE(speech.isSpeaking());
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
     EXPECT_FALSE(speech.isSpeaking());
@@ -150,7 +151,7 @@ TEST(ReadAloudPlayback, PauseWhileTheFirstSoundStillLoadsKeepsTheRead)
     f.peer.server.releaseStalls();
     runUntil([] { return false; }, 0.5);
     EXPECT_EQ(speech.nTTSpart(), 1) << "the paused read is not over";
-    EXPECT_TRUE(speech.isPaused());
+    EXPECT_TRUE(speech.isTTSPaused());
     speech.pauseTTS();
     ASSERT_TRUE(runUntil([&] { return speech.nTTSpart() == 2; }, 20));
     EXPECT_GE(f.record->samples().size(), 30u * 1152u) << "the whole sound played after the resume";
@@ -190,10 +191,76 @@ TEST(VisemeDriver, LevelsMapToMouthShapes)
         { 1.0, 8, 1.1f },
     };
     for (const auto& c : cases) {
-        auto step = visemeForLevel(c.level);
+        auto step = visemeLevelMap(c.level);
         EXPECT_EQ(step ? step->viseme : 0, c.viseme) << c.level;
         if (step) {
             EXPECT_NEAR(step->strength, c.strength, 1e-5) << c.level;
         }
+    }
+}
+
+// The older entry speaks the text as it stands, without splitting it or a voice header;
+// the delayed stop lets the audio session go and quiets the avatar.
+TEST(ReadAloudPlayback, TheOneTextEntrySpeaksTheTextAsItStandsAndTheDelayedStopQuietsTheAvatar)
+{
+    PlaybackFixture f;
+    auto& speech = f.screen.readAloud();
+    ASSERT_TRUE(speech.prj());
+    speech.makeRemoteTTS("plain words");
+    EXPECT_EQ(speech.lastTTStext(), "plain words");
+    EXPECT_FALSE(speech.isTTSoff());
+    EXPECT_TRUE(speech.isSpeaking());
+    EXPECT_TRUE(speech.prj()->isSpeaking());
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& body : f.peer.bodies()) {
+            auto message = parseMessage(body);
+            if (message && message->payload.ends_with("|plain words"))
+                return true;
+        }
+        return false;
+    }));
+
+    speech.delayedStopSpeakingAvatar2();
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_FALSE(speech.prj()->isSpeaking());
+    EXPECT_FALSE(speech.prj()->recentre);
+    EXPECT_FALSE(platform::audio::AudioSession::shared().isActive());
+}
+
+// Bookmarks in a spoken text move the avatar by name; silences switch its mouth off.
+TEST(AvatarBookmarks, NamesMoveTheAvatarAndOthersDoNothing)
+{
+    mainscreentest::StartUpEnvironment env;
+    testsupport::MainScreenUnderTest screen;
+    auto& speech = screen.readAloud();
+    ASSERT_TRUE(speech.prj());
+    auto& avatar = *speech.prj();
+
+    speech.silenceON();
+    EXPECT_FALSE(avatar.playViseme);
+    speech.silenceOFF();
+    EXPECT_TRUE(avatar.playViseme);
+    avatar.recenter(false);
+    speech.beginSpeak_FaceAnim();
+    EXPECT_TRUE(avatar.recentre);
+
+    speech.processBookmark("blinking_OFF");
+    EXPECT_FALSE(avatar.blinkingON);
+    speech.processBookmark("blinking_ON");
+    EXPECT_TRUE(avatar.blinkingON);
+    speech.processBookmark("blinking_slow");
+    EXPECT_EQ(avatar.blinkingFreqMin, 2000);
+    speech.processBookmark("blinking_normal");
+    EXPECT_EQ(avatar.blinkingFreqMin, 500);
+    avatar.setlookingAT(false);
+    speech.processBookmark("lookat_down");
+    EXPECT_TRUE(avatar.lookingATenabled);
+
+    avatar.setlookingAT(false);
+    for (const char* ignored : { "webpage1", "tilt_L4", "tilt_center", "tilt_R4", "no such mark", "" }) {
+        speech.processBookmark(ignored);
+        EXPECT_FALSE(avatar.lookingATenabled) << ignored;
+        EXPECT_TRUE(avatar.blinkingON) << ignored;
+        EXPECT_EQ(avatar.blinkingFreqMin, 500) << ignored;
     }
 }

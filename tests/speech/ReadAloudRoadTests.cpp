@@ -213,7 +213,7 @@ TEST(MP3Export, OnlyAnMP3AnswerReplacesTheTitledFile)
         const std::string now(contents.value().begin(), contents.value().end());
         if (c.replaced) {
             EXPECT_EQ(now, c.sound.body);
-            EXPECT_EQ(f.toastTexts().back(), "Audio file exported succesfully to " + file);
+            EXPECT_EQ(f.toastTexts().back(), "Audio file exported successfully to " + file);
         } else {
             EXPECT_EQ(now, "the old export");
             EXPECT_EQ(f.toastTexts().back(), "Speech Audio Export processs cancelled");
@@ -290,12 +290,42 @@ TEST(MP3Export, TheExportBarCreepsWhileTheSoundIsMadeAndGivesWayWhenItIsSaved)
 
     f.peer.server.releaseStalls();
     ASSERT_TRUE(runUntil([&] { return !f.speech().isExportingMP3() && !f.toastTexts().empty(); }));
-    EXPECT_TRUE(f.toastTexts().back().starts_with("Audio file exported succesfully to " + platform::Folders::documents() + "/"))
+    EXPECT_TRUE(f.toastTexts().back().starts_with("Audio file exported successfully to " + platform::Folders::documents() + "/"))
         << f.toastTexts().back();
     EXPECT_TRUE(f.browserButtonsBack());
     const float done = progress.progress();
     f.env.time.advance(5.0);
     EXPECT_FLOAT_EQ(progress.progress(), done) << "the creeping has stopped";
+}
+
+// A read asked for while an export waits for its sound is not exported in its place: the
+// export goes on with its own text and the read says why it does not start.
+TEST(MP3Export, AReadWhileTheExportWaitsLeavesTheExportItsOwnText)
+{
+    RoadFixture f(RoadFixture::Welcome::AlreadyGiven);
+    Answer held = Answer::text("2|||" + f.peer.soundURL("one.mp3"));
+    held.cut = Answer::Cut::Stall;
+    f.peer.setTTSAnswer(held);
+    const std::string sound = silentSound(5);
+    f.peer.server.route("/sounds/one.mp3", Answer::text(sound, "audio/mpeg"));
+    f.screen->documentEditor().textView()->setText("Export me");
+    f.screen->documentEditor().titleField()->setText("Notes");
+    f.speech().exportMP3file(false);
+    ASSERT_TRUE(runUntil([&] { return f.ttsPayloads().size() == 1; }));
+
+    f.speech().makeRemoteTTS_lang("Read me instead", std::nullopt);
+    ASSERT_FALSE(f.toastTexts().empty());
+    EXPECT_EQ(f.toastTexts().back(), "An audio export is being made: stop it to read aloud now.");
+    EXPECT_TRUE(f.speech().isGeneratingMP3());
+
+    f.peer.server.releaseStalls();
+    ASSERT_TRUE(runUntil([&] { return !f.speech().isExportingMP3() && f.browserButtonsBack(); }));
+    const std::string file = platform::Folders::documents() + "/Notes.mp3";
+    EXPECT_EQ(f.toastTexts().back(), "Audio file exported successfully to " + file);
+    auto payloads = f.ttsPayloads();
+    ASSERT_EQ(payloads.size(), 1u) << "the read's text never went out";
+    EXPECT_NE(payloads[0].find("Export me"), std::string::npos);
+    EXPECT_FALSE(f.speech().isSpeaking());
 }
 
 TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
@@ -320,11 +350,21 @@ TEST(MP3Export, EmailingTheExportAttachesTheSavedSoundWhenMailCanBeSent)
         f.speech().exportMP3file(true);
         ASSERT_TRUE(runUntil([&] { return !f.speech().isExportingMP3() && f.browserButtonsBack(); }));
         EXPECT_TRUE(platform::FileManager::fileExists(platform::Folders::documents() + "/Notes.mp3")) << "the export stays";
-        EXPECT_TRUE(f.toastTexts().empty()) << "the mail stands in for the notice";
+        const std::string file = platform::Folders::documents() + "/Notes.mp3";
+        if (c.canSend)
+            EXPECT_TRUE(f.toastTexts().empty()) << "the mail stands in for the notice";
+        else
+            EXPECT_EQ(f.toastTexts(),
+                std::vector<std::string> { "Audio file exported successfully to " + file + ", but mail cannot be sent on this system." });
         auto composer = std::dynamic_pointer_cast<platform::MailComposeViewController>(f.screen->presentedScreen());
         EXPECT_EQ(f.screen->sharing().isEditingMail(), c.canSend);
         if (!c.canSend) {
             EXPECT_FALSE(composer);
+            // Mailed again later: it says why nothing opens.
+            f.letNotificationsFade();
+            f.speech().emailMP3();
+            EXPECT_EQ(f.toastTexts(), std::vector<std::string> { "Mail cannot be sent on this system." });
+            f.letNotificationsFade();
             continue;
         }
         ASSERT_TRUE(composer);

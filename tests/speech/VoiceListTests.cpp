@@ -1,10 +1,10 @@
 #include "mainscreen/LumorandeGlobals.h"
-#include "mainscreen/PVPopoverController.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "speech/PVPopoverContentViewController.h"
 #include "speech/ReadAloud.h"
 #include "support/MainScreenUnderTest.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -34,7 +34,7 @@ struct VoiceListFixture {
     }
     std::shared_ptr<PVPopoverContentViewController> list()
     {
-        auto& popover = screen.popovers().shown();
+        auto& popover = screen.popovers().popoverController();
         return popover ? std::dynamic_pointer_cast<PVPopoverContentViewController>(popover->contentViewController()) : nullptr;
     }
     bool curtainUp() { return !screen.tapCurtain()->isHidden(); }
@@ -61,7 +61,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     EXPECT_TRUE(f.curtainUp()) << "the list shows over the curtain";
     auto list = f.list();
     ASSERT_TRUE(list);
-    auto popover = f.screen.popovers().shown();
+    auto popover = f.screen.popovers().popoverController();
     ASSERT_TRUE(popover->isPopoverVisible());
     EXPECT_TRUE(popover->view()->window()) << "the list is in the window";
     auto table = list->tableView();
@@ -76,7 +76,7 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     // A touch goes through the window to the row: "German-Katrin".
     f.tapRow(*table, 13);
     EXPECT_FALSE(f.curtainUp());
-    EXPECT_FALSE(f.screen.popovers().shown());
+    EXPECT_FALSE(f.screen.popovers().popoverController());
     EXPECT_FALSE(popover->view()) << "the list has gone from the window";
     EXPECT_EQ(f.screen.readAloud().TTSLang(), "German");
     const auto& globals = lumorandeGlobals();
@@ -113,7 +113,7 @@ TEST(VoiceList, ATouchOutsideTheListCancelsAndLiftsTheCurtain)
     TouchSynthesizer(f.window).tap({ 100, 900 });
     f.env.time.advance(PVPopoverController::kFadeDuration);
     EXPECT_FALSE(f.curtainUp());
-    EXPECT_FALSE(f.screen.popovers().shown());
+    EXPECT_FALSE(f.screen.popovers().popoverController());
     EXPECT_EQ(f.screen.readAloud().TTSLang(), "EnglishUs") << "nothing was chosen";
     EXPECT_EQ(UserDefaults::standard().string("AVATAR_VOICE1"), "Susan");
 
@@ -129,5 +129,5 @@ TEST(VoiceList, WithoutAWindowToShowItInTheCurtainStaysDown)
     testsupport::MainScreenUnderTest screen;
     screen.readAloud().showActionSheetVoice();
     EXPECT_TRUE(screen.tapCurtain()->isHidden());
-    EXPECT_FALSE(screen.popovers().shown());
+    EXPECT_FALSE(screen.popovers().popoverController());
 }

@@ -7,7 +7,7 @@
 #include "library/DbManager.h"
 #include "mainscreen/ControllerOutlets.h"
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/PVPopoverController.h"
+#include "views/PVPopoverController.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -29,7 +29,7 @@ public:
 
     void addIconsToScrollView(const std::string& table) override
     {
-        m_steps.push_back("row " + table + (sessionLifeCycle().isBooting() ? " while booting" : ""));
+        m_steps.push_back("row " + table + (sessionLifeCycle().bootingLumorande() ? " while booting" : ""));
         LumorandeViewController::addIconsToScrollView(table);
     }
     void avatarAndLastSessionLaunch() override
@@ -163,7 +163,7 @@ bool MainScreenUnderTest::isPaneTranslated(int pane) const
 
 void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& title, const std::string& fileAddress)
 {
-    m_controller->webPanes().setCurrentPaneNumber(pane);
+    m_controller->webPanes().setCurrentLumorandeViewId(pane);
     PaneState& shown = *m_controller->pane(pane);
     shown.title->setText(title);
     m_controller->readingList().setReaderActivated(pane, true);

@@ -118,3 +118,36 @@ TEST(BodyDownload, ADroppedOrUnloadableDownloadNeverCompletes)
     EXPECT_FALSE(BodyDownload::start(requestFor("ftp://127.0.0.1/file"), 1024, [&](std::optional<Data>) { completed = true; }));
     EXPECT_FALSE(completed);
 }
+
+TEST(BodyDownload, ABodyThatTricklesInEndsAtTheOverallTimeOut)
+{
+    testsupport::VirtualTime time;
+    peers::OriginServer server;
+    // A byte every 20 ms (the answer's head too): far more often than the minute without
+    // progress that fails a load, and 80 s of real time for the whole body.
+    peers::Answer trickle = peers::Answer::text(std::string(4096, 'x'));
+    trickle.pieceSize = 1;
+    trickle.pauseMs = 20;
+    server.route("/trickle", trickle);
+    net::URLRequest request = requestFor(server.url("/trickle"));
+    request.setTimeoutInterval(60);
+    const double overall = BodyDownload::overallTimeoutFor(request);
+    EXPECT_EQ(overall, 180);
+
+    std::optional<BodyDownload::Answer> ended;
+    auto download = BodyDownload::fetch(request, 1 << 20, [&](BodyDownload::Answer& answer) { ended = answer; });
+    ASSERT_TRUE(download);
+    ASSERT_TRUE(testsupport::runUntil([&] { return server.requestCount() == 1; }));
+    double waited = 0;
+    while (!ended && waited < overall + 30) {
+        time.advance(1);
+        waited += 1;
+        // Long enough for a byte or two to come, so the time-out without progress never fires.
+        testsupport::runUntil([] { return false; }, 0.05);
+    }
+    ASSERT_TRUE(ended) << "still loading after " << waited << " s";
+    EXPECT_GE(waited, overall);
+    ASSERT_TRUE(ended->error);
+    EXPECT_EQ(ended->error->code(), net::URLErrorTimedOut);
+    EXPECT_LT(ended->body.size(), 4096u);
+}

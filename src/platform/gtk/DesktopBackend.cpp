@@ -51,6 +51,9 @@ bool DesktopBackend::initialize()
         const std::optional<std::string> before = given ? std::optional<std::string>(given) : std::nullopt;
         if (busless)
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        // The desktop and a screen reader name the program by these, read as GTK starts.
+        g_set_prgname("tellora");
+        g_set_application_name("Tellora");
         const bool initialized = gtk_init_check();
         if (busless && before)
             ::setenv("DBUS_SESSION_BUS_ADDRESS", before->c_str(), 1);

@@ -145,13 +145,31 @@ net::URLRequest requestFrom(WebKitURIRequest* source)
     return request;
 }
 
+// The person's presses and keys that reach the page's own document (never a frame's: a
+// frame's events stay in the frame), noted in the view's world at the start of every
+// main-frame document, before the page's scripts can stop an event.
+constexpr const char* kPersonInputScript
+    = "var _telloraPersonInput=0;['mousedown','pointerdown','touchstart','keydown','click'].forEach(function(n){"
+      "window.addEventListener(n,function(e){if(e.isTrusted)_telloraPersonInput=Date.now();},true);});";
+
+// How long a page may take to say where a navigation comes from before it counts as a
+// frame's: a busy page delays only its own navigations.
+constexpr double kOriginQuestionTimeout = 2;
+
+// Where a navigation the engine asks about comes from.
+enum class NavigationOrigin {
+    Frame,
+    Page,
+    // The page's own document, which the person's last press or key reached.
+    PageWithPersonsInput,
+};
+
 // The engine asks about frame navigations as it asks about the page's own and does not say
 // which frame navigates. The page's document does: a frame element that holds the address,
-// or a frame that has the focus (a person clicked or typed in it). Asked in the view's own
-// world, so the page's scripts cannot change the answer. A frame that navigates by itself
-// while another part of the page has the focus goes unseen here, but no person's gesture
-// is behind it either, so it is never taken for a person's act.
-std::string frameQuestion(const std::string& address)
+// and whether the person's last press or key (at `inputTime`, ms since the epoch, 0 for
+// none) reached the page itself rather than one of its frames. Asked in the view's own
+// world, so the page's scripts cannot change the answer.
+std::string originQuestion(const std::string& address, std::int64_t inputTime)
 {
     std::string literal = "\"";
     for (char ch : address) {
@@ -162,10 +180,59 @@ std::string frameQuestion(const std::string& address)
         literal += ch;
     }
     literal += '"';
-    return "(function(u){var f=document.querySelectorAll('iframe,frame');for(var i=0;i<f.length;i++){if(f[i].src===u)return'frame';}"
-           "var a=document.activeElement;return a&&/^i?frame$/i.test(a.tagName)?'frame':'';})("
-        + literal + ")";
+    return "(function(u,t){var f=document.querySelectorAll('iframe,frame');for(var i=0;i<f.length;i++){if(f[i].src===u)return'frame';}"
+           "return t>0&&typeof _telloraPersonInput==='number'&&_telloraPersonInput>=t?'input':'page';})("
+        + literal + "," + std::to_string(inputTime) + ")";
 }
+
+// What the engine says of a navigation that its redirects say again: a redirect that differs
+// from the main frame's navigation now loading is some frame's.
+struct NavigationTraits {
+    WebKitNavigationType type { WEBKIT_NAVIGATION_TYPE_OTHER };
+    bool gesture { false };
+    bool referred { false };
+    bool operator==(const NavigationTraits&) const = default;
+};
+
+NavigationTraits traitsOf(WebKitNavigationAction* action)
+{
+    NavigationTraits traits;
+    traits.type = webkit_navigation_action_get_navigation_type(action);
+    traits.gesture = webkit_navigation_action_is_user_gesture(action);
+    auto* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+    traits.referred = headers && soup_message_headers_get_one(headers, "Referer");
+    return traits;
+}
+
+// An engine decision held over turns of the run loop. The engine takes a decision dropped
+// unanswered as "use"; a held one that goes unanswered (the view stopped or went away
+// meanwhile) is refused instead.
+class HeldDecision {
+public:
+    explicit HeldDecision(WebKitPolicyDecision* decision) : m_decision(GObjectPtr<WebKitPolicyDecision>::retain(decision)) { }
+    ~HeldDecision()
+    {
+        if (!m_answered)
+            webkit_policy_decision_ignore(m_decision.get());
+    }
+    HeldDecision(const HeldDecision&) = delete;
+    HeldDecision& operator=(const HeldDecision&) = delete;
+
+    void use()
+    {
+        m_answered = true;
+        webkit_policy_decision_use(m_decision.get());
+    }
+    void ignore()
+    {
+        m_answered = true;
+        webkit_policy_decision_ignore(m_decision.get());
+    }
+
+private:
+    GObjectPtr<WebKitPolicyDecision> m_decision;
+    bool m_answered { false };
+};
 }
 
 struct WebViewWebKit::Impl {
@@ -197,6 +264,10 @@ struct WebViewWebKit::Impl {
     // loading: its redirects count as it does.
     bool allowedFromPerson { false };
     bool provisionalFromPerson { false };
+    std::optional<NavigationTraits> allowedTraits;
+    std::optional<NavigationTraits> provisionalTraits;
+    // When the person last pressed a button or key on the view (ms since the epoch).
+    std::int64_t lastPersonInput { 0 };
     double nextLoadTimeout { net::kDefaultRequestTimeout };
     Timer loadTimer;
     std::optional<net::URLRequest> committed;
@@ -236,8 +307,13 @@ struct WebViewWebKit::Impl {
     {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             // Content the view cannot show ends the load (frame load interrupted) instead of
-            // turning into a download.
-            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+            // turning into a download. A feed is such content too: the engine would show its
+            // XML as run-together text, where the delegate reads it as a feed.
+            auto* response = webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            const char* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+            const bool feed
+                = type && (g_ascii_strcasecmp(type, "application/atom+xml") == 0 || g_ascii_strcasecmp(type, "application/rss+xml") == 0);
+            if (!feed && webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
                 webkit_policy_decision_use(decision);
             else
                 webkit_policy_decision_ignore(decision);
@@ -247,25 +323,29 @@ struct WebViewWebKit::Impl {
         net::URLRequest request = requestFrom(webkit_navigation_action_get_request(action));
         const bool isRedirect = webkit_navigation_action_is_redirect(action);
         auto navigationType = navigationTypeFor(webkit_navigation_action_get_navigation_type(action));
-        const bool own = (ownURI && *ownURI == request.url().absoluteString()) || (isRedirect && mainProvisional);
+        const NavigationTraits traits = traitsOf(action);
+        const bool own = (ownURI && *ownURI == request.url().absoluteString())
+            || (isRedirect && mainProvisional && provisionalTraits && *provisionalTraits == traits);
         if (own && !isRedirect)
             ownURI.reset();
         // The engine says whether a person's click or key is behind the navigation; a
         // script's click is not. A redirect of the main frame counts as what it redirects.
-        const bool gesture = webkit_navigation_action_is_user_gesture(action);
+        const bool gesture = traits.gesture;
         const bool ownFromPerson = isRedirect ? provisionalFromPerson : true;
 
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             // One view per pane: a link aimed at a new window opens here, asked as a link.
             webkit_policy_decision_ignore(decision);
-            post([request, navigationType, gesture](Impl& impl) mutable {
-                const bool inFrame = impl.committed && impl.isFrameNavigation(request);
+            askOrigin(request, [request, navigationType, gesture, traits](Impl& impl, NavigationOrigin origin) mutable {
+                const bool inFrame = impl.committed && origin == NavigationOrigin::Frame;
                 if (inFrame)
                     request.setMainDocumentURL(impl.committed->url());
-                if (!impl.owner->askShouldStart(request, navigationType, gesture && !inFrame))
+                const bool fromPerson = gesture && origin == NavigationOrigin::PageWithPersonsInput;
+                if (!impl.owner->askShouldStart(request, navigationType, fromPerson))
                     return;
                 impl.preapprovedURI = request.url().absoluteString();
-                impl.allowedFromPerson = gesture && !inFrame;
+                impl.allowedFromPerson = fromPerson;
+                impl.allowedTraits = traits;
                 impl.applyUserAgent();
                 auto* engineRequest = webkit_uri_request_new(request.url().absoluteString().c_str());
                 webkit_web_view_load_request(impl.webView(), engineRequest);
@@ -282,43 +362,100 @@ struct WebViewWebKit::Impl {
 
         // Held until the delegate has answered on a later turn; a view that goes away or
         // stops meanwhile refuses it.
-        auto held = GObjectPtr<WebKitPolicyDecision>::retain(decision);
+        auto held = std::make_shared<HeldDecision>(decision);
         ++pendingQuestions;
-        std::weak_ptr<Responder> weak = owner->weak_from_this();
-        RunLoop::main()->post(
-            [weak, generation = generation, held, request, navigationType, isRedirect, own, gesture, ownFromPerson]() mutable {
-                auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
-                if (!self || self->m_impl->generation != generation) {
-                    webkit_policy_decision_ignore(held.get());
-                    return;
-                }
-                Impl& impl = *self->m_impl;
-                const bool inFrame = !own && impl.committed && impl.isFrameNavigation(request);
-                if (inFrame)
-                    request.setMainDocumentURL(impl.committed->url());
-                if (impl.generation != generation) {
-                    webkit_policy_decision_ignore(held.get());
-                    return;
-                }
-                --impl.pendingQuestions;
-                const bool fromPerson = own ? ownFromPerson : gesture && !inFrame;
-                if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
-                    if (isRedirect)
-                        impl.refusedRedirect = true;
-                    webkit_policy_decision_ignore(held.get());
-                    return;
-                }
-                if (!inFrame)
-                    impl.allowedFromPerson = fromPerson;
-                impl.applyUserAgent();
-                webkit_policy_decision_use(held.get());
-            });
+        auto decide = [held, request, navigationType, isRedirect, own, gesture, ownFromPerson, traits](
+                          Impl& impl, NavigationOrigin origin) mutable {
+            --impl.pendingQuestions;
+            const bool inFrame = !own && impl.committed && origin == NavigationOrigin::Frame;
+            if (inFrame)
+                request.setMainDocumentURL(impl.committed->url());
+            const bool fromPerson = own ? ownFromPerson : gesture && origin == NavigationOrigin::PageWithPersonsInput;
+            if (!impl.owner->askShouldStart(request, navigationType, fromPerson)) {
+                if (isRedirect)
+                    impl.refusedRedirect = true;
+                held->ignore();
+                return;
+            }
+            if (!inFrame) {
+                impl.allowedFromPerson = fromPerson;
+                impl.allowedTraits = traits;
+            }
+            impl.applyUserAgent();
+            held->use();
+        };
+        if (own)
+            post([decide](Impl& impl) mutable { decide(impl, NavigationOrigin::Page); });
+        else
+            askOrigin(request, std::move(decide));
         return true;
     }
 
-    bool isFrameNavigation(const net::URLRequest& request)
+    // Asks the page's document where a navigation comes from, without waiting for it: the
+    // answer comes on a later turn of the main run loop while the view is alive and in the
+    // same generation. A document that does not answer in time (a busy script) has the
+    // navigation counted as a frame's; before the first document there are no frames.
+    void askOrigin(const net::URLRequest& request, std::function<void(Impl&, NavigationOrigin)> answered)
     {
-        return owner->stringByEvaluatingJavaScriptFromString(frameQuestion(request.url().absoluteString())) == "frame";
+        if (!committed) {
+            post([answered = std::move(answered)](Impl& impl) { answered(impl, NavigationOrigin::Page); });
+            return;
+        }
+        struct Question {
+            std::function<void(NavigationOrigin)> answer;
+            Timer deadline;
+        };
+        auto question = std::make_shared<Question>();
+        std::weak_ptr<Responder> weak = owner->weak_from_this();
+        question->answer = [weak, generation = generation, answered = std::move(answered)](NavigationOrigin origin) {
+            auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+            if (self && self->m_impl->generation == generation)
+                answered(*self->m_impl, origin);
+        };
+        // Whichever comes first, the answer or the deadline, settles it; always on a turn of
+        // the main run loop, never inside a nested wait.
+        auto settle = [](const std::shared_ptr<Question>& question, NavigationOrigin origin) {
+            question->deadline.stop();
+            if (auto answer = std::exchange(question->answer, nullptr))
+                answer(origin);
+        };
+        std::weak_ptr<Question> weakQuestion = question;
+        question->deadline.start(
+            kOriginQuestionTimeout, RunLoop::Repeats::No,
+            [weakQuestion, settle] {
+                if (auto question = weakQuestion.lock())
+                    settle(question, NavigationOrigin::Frame);
+            },
+            RunLoop::main());
+        auto completion = asyncCompletion([question, settle](GObject* source, GAsyncResult* result) {
+            ErrorHolder error;
+            std::string text;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
+                keepScriptContext(value);
+                text = scriptValueOf(value).text();
+                g_object_unref(value);
+            }
+            const NavigationOrigin origin = text == "input" ? NavigationOrigin::PageWithPersonsInput
+                : text == "page"                            ? NavigationOrigin::Page
+                                                            : NavigationOrigin::Frame;
+            RunLoop::main()->post([question, settle, origin] { settle(question, origin); });
+        });
+        const std::string script = originQuestion(request.url().absoluteString(), lastPersonInput);
+        webkit_web_view_evaluate_javascript(webView(), script.data(), gssize(script.size()), kScriptWorld, nullptr, cancellable.get(),
+            completion.callback, completion.data);
+    }
+
+    void notePersonInput(GdkEvent* event)
+    {
+        switch (gdk_event_get_event_type(event)) {
+        case GDK_BUTTON_PRESS:
+        case GDK_KEY_PRESS:
+        case GDK_TOUCH_BEGIN:
+            lastPersonInput = g_get_real_time() / 1000;
+            break;
+        default:
+            break;
+        }
     }
 
     // The view starts a navigation of its own main frame.
@@ -335,6 +472,7 @@ struct WebViewWebKit::Impl {
             mainLoadActive = true;
             mainProvisional = true;
             provisionalFromPerson = std::exchange(allowedFromPerson, false);
+            provisionalTraits = std::exchange(allowedTraits, std::nullopt);
             loadFailed = false;
             refusedRedirect = false;
             timedOut = false;
@@ -399,7 +537,9 @@ struct WebViewWebKit::Impl {
     void installDocumentScripts(const std::vector<std::string>& scripts)
     {
         webkit_user_content_manager_remove_all_scripts(userContent.get());
-        for (const auto& source : scripts) {
+        std::vector<std::string> all { kPersonInputScript };
+        all.insert(all.end(), scripts.begin(), scripts.end());
+        for (const auto& source : all) {
             // The top frame only: frames never hold the view's world.
             WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
@@ -423,8 +563,21 @@ struct WebViewWebKit::Impl {
     }
 };
 
+static std::vector<WebViewWebKit*>& liveWebViews()
+{
+    // Never destroyed: views the application's statics hold go after exit handlers run.
+    static auto* views = new std::vector<WebViewWebKit*>;
+    return *views;
+}
+
+const std::vector<WebViewWebKit*>& WebViewWebKit::liveViews()
+{
+    return liveWebViews();
+}
+
 WebViewWebKit::WebViewWebKit(Rect frame) : WebView(frame), m_impl(std::make_unique<Impl>())
 {
+    liveWebViews().push_back(this);
     m_impl->owner = this;
     m_impl->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
     m_impl->userContent = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -434,6 +587,7 @@ WebViewWebKit::WebViewWebKit(Rect frame) : WebView(frame), m_impl(std::make_uniq
         WEBKIT_TYPE_WEB_VIEW, "network-session", sharedNetworkSession(), "user-content-manager", m_impl->userContent.get(), nullptr);
     m_impl->view = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
     m_impl->applyUserAgent();
+    m_impl->installDocumentScripts({});
 
     // Impl lives as long as the view and the connections die with it, so the handlers may
     // hold it by reference.
@@ -467,12 +621,23 @@ WebViewWebKit::WebViewWebKit(Rect frame) : WebView(frame), m_impl(std::make_uniq
                 SelectionMenuGtk::extendPageMenu(menu, hit, impl.owner->sharedAs<View>());
                 return FALSE;
             })));
+    // Noted before the engine sees them, so the page's document never notes a press or key
+    // earlier than the view does.
+    auto* inputWatch = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(inputWatch, GTK_PHASE_CAPTURE);
+    impl.signals.push_back(connectSignal(inputWatch, "event",
+        std::function<gboolean(GtkEventControllerLegacy*, GdkEvent*)>([&impl](GtkEventControllerLegacy*, GdkEvent* event) -> gboolean {
+            impl.notePersonInput(event);
+            return FALSE;
+        })));
+    gtk_widget_add_controller(GTK_WIDGET(instance), inputWatch);
     impl.signals.push_back(connectSignal(instance, "context-menu-dismissed",
         std::function<void(WebKitWebView*)>([](WebKitWebView*) { SelectionMenuGtk::pageMenuDismissed(); })));
 }
 
 WebViewWebKit::~WebViewWebKit()
 {
+    std::erase(liveWebViews(), this);
     g_cancellable_cancel(m_impl->cancellable.get());
     m_impl->signals.clear();
     m_impl->loadTimer.stop();

@@ -4,7 +4,10 @@
 //
 // Every navigation, whoever starts it, reaches the engine's policy question; the answer is
 // held while the question is posted to the main run loop, where the delegate is asked with
-// the engine's navigation type, and only then given. Loads the caller starts are handed to
+// the engine's navigation type, and only then given. Whether the navigation is a frame's and
+// whether the person's last press or key reached the page itself is asked of the page's
+// document without waiting (a page that does not answer in time has it counted as a
+// frame's); the run loop never waits on a page for a navigation. Loads the caller starts are handed to
 // the engine on a later turn too, so stopLoading can still drop them. The engine's load
 // events are posted as delegate events (base class rule: nothing reaches a delegate that was
 // cleared or replaced, or after the view is gone). Certificate errors are never overridden:
@@ -22,6 +25,7 @@
 #include "platform/ui/WebView.h"
 
 #include <memory>
+#include <vector>
 
 namespace platform::gtk {
 
@@ -43,6 +47,10 @@ public:
 
     // The engine's widget (a GtkWidget), for the window that shows it.
     void* nativeWidget() const;
+
+    // Every web view alive, in the order they were made: a window finds its own among
+    // them each frame instead of searching its whole view tree. Main thread only.
+    static const std::vector<WebViewWebKit*>& liveViews();
 
     struct Impl;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // WindowActivityGtk: while it lives, a desktop window that stops being the active window or
-// is hidden is told to the application (WindowActivity.h), on a later turn of the main run
-// loop.
+// is hidden, and one that is hidden or minimised and later shown or restored, is told to
+// the application (WindowActivity.h), on a later turn of the main run loop.
 
 #include <memory>
 

@@ -39,8 +39,8 @@ std::string titleOf(const std::string& html)
     return title.substr(first, last - first + 1);
 }
 
-// What any document answers without being scripted: its title, its location and the
-// geometry of its window.
+// What any document answers without being scripted: its title, its markup, its location
+// and the geometry of its window.
 std::optional<ScriptReply> builtInAnswer(const ScriptCall& call)
 {
     std::string script = call.script;
@@ -48,6 +48,8 @@ std::optional<ScriptReply> builtInAnswer(const ScriptCall& call)
         script.pop_back();
     if (script == "document.title")
         return ScriptReply(titleOf(call.html));
+    if (script == "document.documentElement.outerHTML")
+        return ScriptReply(call.html);
     if (script == "location.href" || script == "window.location.href" || script == "document.URL")
         return ScriptReply(call.documentURL);
     if (script == "location.hostname" || script == "window.location.hostname") {

@@ -116,14 +116,43 @@ void Application::addWindow(const std::shared_ptr<Window>& window)
     m_windows.push_back(window);
 }
 
-bool Application::rotateTo(InterfaceOrientation orientation)
+namespace {
+
+// The key window's root controller, or the controller of its first view that has one, as
+// the platform's windows had before they had root controllers.
+std::shared_ptr<ViewController> rootControllerOf(const std::shared_ptr<Window>& key)
 {
-    auto key = keyWindow();
     auto root = key ? key->rootViewController() : nullptr;
-    // A window without a root controller turns the controller whose view is its first
-    // such subview, as the platform's windows did before they had root controllers.
     for (std::size_t i = 0; key && !root && i < key->subviews().size(); ++i)
         root = key->subviews()[i]->viewController();
+    return root;
+}
+
+// A view that filled the screen fills the new screen; one placed under the status bar
+// stays under it.
+void fitControllerViewsToScreen(const std::shared_ptr<ViewController>& root)
+{
+    const Rect screen = Screen::main().boundsForOrientation();
+    const Rect belowStatusBar = Screen::main().applicationFrame();
+    for (auto c = root; c; c = c->modalViewController()) {
+        if (c->isViewLoaded())
+            c->view()->setFrame(c->view()->frame().origin.y > 0 ? belowStatusBar : screen);
+    }
+}
+
+}
+
+void Application::resizeScreen()
+{
+    auto root = rootControllerOf(keyWindow());
+    fitControllerViewsToScreen(root);
+    for (auto c = root; c; c = c->modalViewController())
+        c->didResizeScreen();
+}
+
+bool Application::rotateTo(InterfaceOrientation orientation)
+{
+    auto root = rootControllerOf(keyWindow());
     if (!root)
         return false;
     // The topmost presented controller has the last word, as on the device.
@@ -138,15 +167,9 @@ bool Application::rotateTo(InterfaceOrientation orientation)
     for (auto c = root; c; c = c->modalViewController())
         c->willRotateToInterfaceOrientation(orientation, 0.3);
     Device::current().setOrientation(orientation);
-    // A view that filled the screen fills the turned screen; one placed under the status bar
-    // stays under it.
-    const Rect screen = Screen::main().boundsForOrientation();
-    const Rect belowStatusBar = Screen::main().applicationFrame();
-    for (auto c = root; c; c = c->modalViewController()) {
-        if (c->isViewLoaded())
-            c->view()->setFrame(c->view()->frame().origin.y > 0 ? belowStatusBar : screen);
+    fitControllerViewsToScreen(root);
+    for (auto c = root; c; c = c->modalViewController())
         c->didRotateFromInterfaceOrientation(from);
-    }
     if (from != orientation && Device::current().isGeneratingDeviceOrientationNotifications())
         NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification);
     return true;

@@ -87,6 +87,9 @@ public:
     // asked whether it accepts it, and the device's orientation follows when the key
     // window's root controller does.
     bool rotateTo(InterfaceOrientation orientation);
+    // The screen took a new size in the same orientation: every root and presented
+    // controller's view fills it again and is told, with nothing of a turn.
+    void resizeScreen();
 
     // Back to a fresh, not yet launched application (tests).
     void reset();

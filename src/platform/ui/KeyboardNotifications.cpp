@@ -13,6 +13,7 @@ struct Registry {
     std::map<KeyboardNotifications::Token, KeyboardNotifications::Observer> observers;
     KeyboardNotifications::Token next { 1 };
     bool visible { false };
+    bool takesScreenRoom { true };
 };
 
 Registry& registry()
@@ -62,6 +63,16 @@ KeyboardNotifications::Token KeyboardNotifications::addObserver(Observer observe
 void KeyboardNotifications::removeObserver(Token token)
 {
     registry().observers.erase(token);
+}
+
+bool KeyboardNotifications::takesScreenRoom()
+{
+    return registry().takesScreenRoom;
+}
+
+void KeyboardNotifications::setTakesScreenRoom(bool takes)
+{
+    registry().takesScreenRoom = takes;
 }
 
 Rect KeyboardNotifications::shownFrame()

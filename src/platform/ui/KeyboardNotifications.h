@@ -39,6 +39,11 @@ public:
     static Token addObserver(Observer observer);
     static void removeObserver(Token token);
 
+    // Whether typing brings a keyboard up on the screen, taking room there (a handheld
+    // device's does); a desktop window is typed into from a real keyboard and says so.
+    static bool takesScreenRoom();
+    static void setTakesScreenRoom(bool takes);
+
     // The keyboard's frame when shown, for the current screen and orientation.
     static Rect shownFrame();
     static bool isVisible();

@@ -16,6 +16,7 @@ void SegmentedControl::insertSegment(std::string title, std::size_t index)
     m_segments.insert(m_segments.begin() + static_cast<std::ptrdiff_t>(index), { std::move(title), true });
     if (m_selected >= static_cast<int>(index))
         ++m_selected;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::removeSegment(std::size_t index)
@@ -27,6 +28,7 @@ void SegmentedControl::removeSegment(std::size_t index)
         m_selected = kNoSegment;
     else if (m_selected > static_cast<int>(index))
         --m_selected;
+    setNeedsDisplay();
 }
 
 std::string SegmentedControl::titleForSegment(std::size_t index) const
@@ -34,10 +36,14 @@ std::string SegmentedControl::titleForSegment(std::size_t index) const
     return index < m_segments.size() ? m_segments[index].title : std::string();
 }
 
+// A changed title or state is drawn at once: a counter shown in a segment changes while
+// nothing else on screen does.
 void SegmentedControl::setTitle(std::string title, std::size_t index)
 {
-    if (index < m_segments.size())
-        m_segments[index].title = std::move(title);
+    if (index >= m_segments.size() || m_segments[index].title == title)
+        return;
+    m_segments[index].title = std::move(title);
+    setNeedsDisplay();
 }
 
 bool SegmentedControl::isEnabledForSegment(std::size_t index) const
@@ -47,8 +53,10 @@ bool SegmentedControl::isEnabledForSegment(std::size_t index) const
 
 void SegmentedControl::setEnabled(bool enabled, std::size_t index)
 {
-    if (index < m_segments.size())
-        m_segments[index].enabled = enabled;
+    if (index >= m_segments.size() || m_segments[index].enabled == enabled)
+        return;
+    m_segments[index].enabled = enabled;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index)

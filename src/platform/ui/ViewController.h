@@ -52,6 +52,9 @@ public:
     virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation);
     virtual void willRotateToInterfaceOrientation(InterfaceOrientation, double) { }
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation) { }
+    // The screen changed its size but not its orientation (a desktop window widened): the
+    // view already fills the new screen; the controller lays out what its own code places.
+    virtual void didResizeScreen() { }
     InterfaceOrientation interfaceOrientation() const { return Device::current().orientation(); }
 
     // Modal presentation.

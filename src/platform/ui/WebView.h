@@ -161,6 +161,10 @@ public:
     // set again.
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate);
 
+    // A web view becomes the first responder when the keyboard is moved to its page (the
+    // desktop window then gives the page the typing).
+    bool canBecomeFirstResponder() const override { return true; }
+
     virtual void loadRequest(const net::URLRequest& request) = 0;
     virtual void loadHTMLString_baseURL(const std::string& html, const std::optional<net::URL>& baseURL) = 0;
     virtual void stopLoading() = 0;

@@ -78,8 +78,10 @@ bool AnimationThread::sleepOnePeriod()
     // due a period after the last one was due, not a period after this thread got round to
     // reading the clock: held up in between, it would read a clock already moved on and miss
     // a frame the test has advanced to. A thread more than a period behind starts afresh.
+    // Exactly a period behind still counts as keeping up (within rounding of the clock).
     const double now = clock.now();
-    m_frameDue = now - m_frameDue < 2 * period ? m_frameDue + period : now + period;
+    const bool keepingUp = now - m_frameDue <= 2 * period + 1e-9;
+    m_frameDue = keepingUp ? m_frameDue + period : now + period;
     while (!m_stopRequested && platform::Clock::current().now() < m_frameDue)
         m_wake.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stopRequested; });
     return !m_stopRequested;

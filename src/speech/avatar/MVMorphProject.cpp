@@ -17,6 +17,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/ToolTip.h"
 #include "platform/ui/View.h"
 
 #include <cmath>
@@ -210,6 +211,7 @@ void MVMorphProject::addSubviewTo_x_y(const std::shared_ptr<View>& parent, int x
 
     closeButton = std::make_shared<Button>(Rect(18, 25, 50, 60), ButtonType::Custom);
     closeButton->setImage(Image::named("icon_closeAvatar.png"), ControlStateNormal);
+    setToolTip(*closeButton, "Hide the talking face");
     closeButton->layer().setZPosition(5);
     closeButton->setMultipleTouchEnabled(false);
     std::weak_ptr<MVMorphProject> weak = weak_from_this();

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <string>
+#include <vector>
+
 using namespace platform;
 
 // GLib's memory monitor is one per process; its warning is the application's memory
@@ -47,4 +50,25 @@ TEST(DesktopActivity, AHiddenWindowIsToldAsNoLongerActive)
     const int before = resigned;
     gtk_widget_set_visible(GTK_WIDGET(shown.nativeWindow()), false);
     EXPECT_TRUE(backend.runLoop().runUntil([&] { return resigned > before; }, 10));
+}
+
+// Out of sight and back is the desktop's background and foreground, told once each.
+TEST(DesktopActivity, AHiddenWindowGoesToTheBackgroundAndComesBack)
+{
+    REQUIRE_DISPLAY();
+    gtk::DesktopBackend backend;
+    std::vector<std::string> told;
+    auto away = NotificationCenter::defaultCenter().addObserver(
+        kWindowDidEnterBackgroundNotification, [&](const Notification&) { told.push_back("away"); });
+    auto back = NotificationCenter::defaultCenter().addObserver(
+        kWindowWillEnterForegroundNotification, [&](const Notification&) { told.push_back("back"); });
+    auto window = std::make_shared<Window>(Rect(0, 0, 320, 480));
+    auto& shown = backend.show(window);
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(shown.nativeWindow())); }, 10));
+
+    gtk_widget_set_visible(GTK_WIDGET(shown.nativeWindow()), false);
+    EXPECT_TRUE(backend.runLoop().runUntil([&] { return told.size() == 1; }, 10));
+    gtk_widget_set_visible(GTK_WIDGET(shown.nativeWindow()), true);
+    EXPECT_TRUE(backend.runLoop().runUntil([&] { return told.size() == 2; }, 10));
+    EXPECT_EQ(told, (std::vector<std::string> { "away", "back" })) << "showing the window at the start is no return";
 }

@@ -188,3 +188,36 @@ TEST_F(WebViewWebKitTest, TheViewsScriptsHaveAWorldOfTheirOwnThatAloneReachesThe
     ASSERT_TRUE(waitFor([&] { return recorder->has("message hello"); }));
     EXPECT_FALSE(waitFor([&] { return recorder->has("message from the page"); }, 0.5));
 }
+
+// A page that keeps its document busy delays its own navigations, never the run loop: while
+// the engine's question about a frame's navigation waits on the busy page, the run loop
+// keeps serving its timers.
+TEST_F(WebViewWebKitTest, TheRunLoopServesOnWhileABusyPageIsAskedAboutItsFrame)
+{
+    peers::OriginServer server;
+    server.route("/busy", peers::Answer::text("<html><body><iframe src='/frame'></iframe></body></html>", "text/html"));
+    server.route("/frame",
+        peers::Answer::text("<html><body><a id=a href='/next'>next</a><script>setTimeout(() => { document.getElementById('a').click();"
+                            " const t = Date.now(); while (Date.now() - t < 3000) { } }, 500);</script></body></html>",
+            "text/html"));
+    server.route("/next", peers::Answer::text("next", "text/html"));
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/busy"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("finish"); }));
+
+    // Turns of the run loop in a row while a question is held and none is answered.
+    int turnsWhileAsking = 0;
+    int mostTurnsWhileAsking = 0;
+    std::size_t calls = recorder->calls.size();
+    Timer ticks;
+    ticks.start(
+        0.1, RunLoop::Repeats::Yes,
+        [&] {
+            const bool answered = recorder->calls.size() != calls;
+            calls = recorder->calls.size();
+            turnsWhileAsking = view->isLoading() && !answered ? turnsWhileAsking + 1 : 0;
+            mostTurnsWhileAsking = std::max(mostTurnsWhileAsking, turnsWhileAsking);
+        },
+        RunLoop::main());
+    ASSERT_TRUE(waitFor([&] { return recorder->has("ask 0 " + server.url("/next")); })) << testing::PrintToString(recorder->calls);
+    EXPECT_GE(mostTurnsWhileAsking, 5) << "the run loop waited on the page";
+}

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,14 @@ TEST(Controls, SegmentedControlSelectsEnabledSegmentsAndAllowsNone)
     segments->setSelectedSegmentIndex(SegmentedControl::kNoSegment);
     EXPECT_EQ(segments->selectedSegmentIndex(), -1);
     EXPECT_EQ(changes, 1);
+
+    // A new title (a counter's) or state is drawn again, nothing else changing.
+    for (const auto& change : std::vector<std::function<void()>> {
+             [&] { segments->setTitle("3/9", 1); }, [&] { segments->setEnabled(true, 2); }, [&] { segments->insertSegment("New", 0); } }) {
+        segments->layer().markDisplayed();
+        change();
+        EXPECT_TRUE(segments->needsDisplay());
+    }
 
     auto toggle = std::make_shared<Switch>(Rect(0, 100, 0, 0));
     window->addSubview(toggle);
