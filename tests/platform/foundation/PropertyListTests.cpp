@@ -174,8 +174,9 @@ TEST(PropertyList, RefusesToWriteWhatCannotBeReadBack)
         Value(std::string("nul \0 inside", 13)),
         Value(std::string("surrogate \xed\xa0\x80")),
         Value(Dictionary { { std::string("key\x01"), Value(1) } }),
-        Value(Date { -62167219201.0 }), // a second before the year 0000
-        Value(Date { 253402300800.0 }), // the year 10000
+        // A second before the year 0000, and the first of the year 10000.
+        Value(Date { -62167219201.0 }),
+        Value(Date { 253402300800.0 }),
     };
     for (const Value& value : cases) {
         auto text = PropertyList::serialize(value);
