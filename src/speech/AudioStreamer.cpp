@@ -406,6 +406,7 @@ void AudioStreamer::handlePackets(
             if (m_packetsFilled >= kAQMaxPacketDescs)
                 enqueueBuffer();
         }
+        handOverIfQueueIsDry();
         return;
     }
 
@@ -425,6 +426,23 @@ void AudioStreamer::handlePackets(
         m_bytesFilled += copy;
         offset += copy;
     }
+    handOverIfQueueIsDry();
+}
+
+bool AudioStreamer::queueIsDry() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::none_of(m_inuse.begin(), m_inuse.end(), [](bool inuse) { return inuse; });
+}
+
+void AudioStreamer::handOverIfQueueIsDry()
+{
+    // Waiting for a full buffer would keep the first sound (or the sound after a stall in
+    // the download) back while the queue has nothing to play: what has arrived plays now,
+    // and the buffers filled behind it while it plays are full ones again.
+    if (m_bytesFilled == 0 || !m_audioQueue || m_failed || m_finished || !queueIsDry())
+        return;
+    enqueueBuffer();
 }
 
 void AudioStreamer::enqueueBuffer()
@@ -461,9 +479,26 @@ void AudioStreamer::handleBufferCompleted(AudioQueueBuffer* buffer)
     auto it = std::find(m_audioQueueBuffer.begin(), m_audioQueueBuffer.end(), buffer);
     if (it == m_audioQueueBuffer.end())
         return;
-    std::lock_guard lock(m_mutex);
-    m_inuse[std::size_t(it - m_audioQueueBuffer.begin())] = false;
-    m_cond.notify_all();
+    {
+        std::lock_guard lock(m_mutex);
+        m_inuse[std::size_t(it - m_audioQueueBuffer.begin())] = false;
+        m_cond.notify_all();
+        if (m_finished || std::any_of(m_inuse.begin(), m_inuse.end(), [](bool inuse) { return inuse; }))
+            return;
+    }
+    // The queue has played everything it was given: the part-filled buffer goes to it now
+    // rather than when the next bytes arrive. The buffer is the download thread's, so that
+    // thread hands it over.
+    std::shared_ptr<platform::RunLoop> loop;
+    {
+        std::lock_guard lock(m_loopMutex);
+        loop = m_downloadLoop.lock();
+    }
+    if (loop)
+        loop->post([weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->handOverIfQueueIsDry();
+        });
 }
 
 void AudioStreamer::handleRunningChanged()

@@ -6,9 +6,11 @@
 //
 // start() detaches a download thread. That thread loads the URL on its own run loop,
 // parses the bytes into packets, copies them into a ring of five 1024-byte buffers and
-// hands each full buffer to an output audio queue; playback begins with the first full
-// buffer. When all five buffers are queued the download thread waits for the queue to
-// play one (mutex + condition variable) rather than allocating more.
+// hands each full buffer to an output audio queue. A buffer goes to the queue before it is
+// full when the queue has nothing else to play: playback begins with the first packets
+// that arrive, and a download that stalls does not hold back what it has delivered. When
+// all five buffers are queued the download thread waits for the queue to play one (mutex
+// + condition variable) rather than allocating more.
 //
 // "isPlaying" is observable: it turns on when the queue starts and off when the queue has
 // stopped, whether the sound played out, was stopped, or failed. Observers are called on
@@ -64,7 +66,7 @@ public:
 
     // Detaches the download thread. A second call does nothing.
     void start();
-    // Each acts only while playback is not finished. A pause before the first buffer
+    // Each acts only while playback is not finished. A pause before the first packets
     // reached the queue holds the start: the sound goes on loading, and resume() starts
     // it.
     void stop();
@@ -101,6 +103,8 @@ private:
     void handlePackets(std::uint32_t numberBytes, std::uint32_t numberPackets, const void* data,
         const platform::audio::AudioStreamPacketDescription* packetDescriptions);
     void enqueueBuffer();
+    bool queueIsDry() const;
+    void handOverIfQueueIsDry();
     void handleBufferCompleted(platform::audio::AudioQueueBuffer* buffer);
     void handleRunningChanged();
     void handleBytes(const std::uint8_t* bytes, std::size_t length);

@@ -185,10 +185,10 @@ TEST_F(AudioStreamerTest, EndsWithoutPlayingOnABadDownload)
     };
     auto cut = peers::Answer::text(silentMp3(3), "audio/mpeg");
     cut.cut = peers::Answer::Cut::Close;
-    cut.cutAfter = 300;
+    cut.cutAfter = 150;
     Case cases[] = {
         { "an error page instead of a sound", peers::Answer::statusOnly(404, "<html>not found</html>") },
-        { "body cut before one buffer filled", cut },
+        { "body cut inside the first frame", cut },
         // A hostile server's answer that inflates to far more than the sound limit.
         { "a body inflating past the limit", peers::Answer::gzipBomb(256ull << 20) },
     };
@@ -208,6 +208,37 @@ TEST_F(AudioStreamerTest, EndsWithoutPlayingOnABadDownload)
         EXPECT_LT(testsupport::growthOver(*start, *peak), testsupport::boundedPeak(SpeechPlatform::kMaxSoundBytes))
             << "grew by " << ((testsupport::growthOver(*start, *peak)) >> 20) << " MiB";
     }
+}
+
+TEST_F(AudioStreamerTest, PlaysWhatHasArrivedWhileTheDownloadStalls)
+{
+    // Far less than a queue buffer arrives, frame by frame, and then nothing for as long as
+    // the test waits: the sound starts on the first frames and those that came after them
+    // are heard too, none of them kept back for a buffer to fill. The rest plays out once
+    // the download goes on.
+    constexpr int kFrames = 40;
+    constexpr int kArrived = 4;
+    const std::size_t frameLength = silentMp3(1).size();
+    ASSERT_LT(kArrived * frameLength, AudioStreamer::kAQBufSize);
+    auto answer = peers::Answer::text(silentMp3(kFrames), "audio/mpeg");
+    answer.pieceSize = frameLength;
+    answer.pauseMs = 20;
+    answer.cut = peers::Answer::Cut::Stall;
+    answer.cutAfter = kArrived * frameLength;
+    server.route("/stalls.mp3", answer);
+    auto streamer = streamerFor("/stalls.mp3");
+    PlayingLog log(*streamer);
+    streamer->start();
+    ASSERT_TRUE(log.waitForCount(1));
+    // A frame's samples may wait in the decoder for the frame after it.
+    const std::size_t heard = (kArrived - 1) * 1152u;
+    EXPECT_TRUE(speechtest::runUntil([&] { return record->samples().size() >= heard; }, 20)) << record->samples().size();
+    EXPECT_FALSE(streamer->isFinished());
+    server.releaseStalls();
+    ASSERT_TRUE(log.waitForCount(2));
+    EXPECT_EQ(log.seen(), (std::vector<bool> { true, false }));
+    EXPECT_FALSE(streamer->hasFailed());
+    EXPECT_GE(record->samples().size(), (kFrames - 2) * 1152u) << "the whole sound played";
 }
 
 TEST_F(AudioStreamerTest, PauseBeforeTheFirstBufferHoldsTheSoundUntilResume)
