@@ -1,8 +1,8 @@
 // How soon read-aloud speaks: from the read request (the text-to-speech message to the
-// application's own speech service) to the first sound buffer reaching the sound device,
-// for a 2,000-character text, beside the synthesiser alone turning the same text into a
-// WAV file. The goal: the first sound within 1.5 times the synthesiser's time; the
-// "ratio" counter of ReadRequestToFirstSoundBuffer says where it stands.
+// application's own speech service) to the first sound reaching the sound device, for a
+// 2,000-character text, beside how soon the synthesiser's own command line
+// (`espeak-ng --stdout`) hands over its first sound for the same text. The goal: the first
+// sound within 60 ms of the request.
 
 #include "BenchSupport.h"
 
@@ -19,20 +19,28 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
-#include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr double kFirstSoundBudgetSeconds = 0.060;
+constexpr int kRounds = 7;
 
 std::string twoThousandCharacters()
 {
@@ -67,37 +75,54 @@ struct Listener : TTSSessionListener {
     bool done { false };
 };
 
-// The synthesiser alone: the whole text to a WAV file, in this process.
-int wavSamples = 0;
-std::FILE* wavFile = nullptr;
-int writeWav(short* samples, int count, espeak_EVENT*)
+// The reference: seconds from starting `espeak-ng --stdout` to the first bytes of sound
+// past the WAV header on its output; nothing when it could not run.
+std::optional<double> espeakFirstSound(const std::string& text)
 {
-    if (samples && count > 0) {
-        std::fwrite(samples, sizeof(short), std::size_t(count), wavFile);
-        wavSamples += count;
-    }
-    return 0;
-}
-
-double synthesiseToWav(const std::string& text, const std::string& path)
-{
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
-    espeak_SetSynthCallback(writeWav);
-    espeak_SetVoiceByName("en-us+f3");
-    espeak_SetParameter(espeakRATE, 175, 0);
+    constexpr std::size_t kWavHeaderBytes = 44;
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string voice = "en-us+f3";
+    std::string rate = "175";
+    char* argv[] = { const_cast<char*>("espeak-ng"), const_cast<char*>("--stdout"), const_cast<char*>("-v"), voice.data(),
+        const_cast<char*>("-s"), rate.data(), const_cast<char*>(text.c_str()), nullptr };
     const auto start = Clock::now();
-    wavFile = std::fopen(path.c_str(), "wb");
-    char header[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
-    std::fwrite(header, 1, sizeof header, wavFile);
-    wavSamples = 0;
-    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    std::fclose(wavFile);
-    benchmark::DoNotOptimize(rate);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "espeak-ng", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::optional<double> seconds;
+    std::size_t received = 0;
+    char chunk[4096];
+    while (spawned == 0) {
+        pollfd readable { pipeEnds[0], POLLIN, 0 };
+        if (::poll(&readable, 1, 10000) <= 0)
+            break;
+        const ssize_t count = ::read(pipeEnds[0], chunk, sizeof chunk);
+        if (count <= 0)
+            break;
+        received += std::size_t(count);
+        if (received > kWavHeaderBytes) {
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            break;
+        }
+    }
+    ::close(pipeEnds[0]);
+    if (spawned == 0) {
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    return seconds;
 }
 
-// The service started once (as after the first read of a run), the sound device a
-// recording sink, every folder under a fresh root.
+// The service started and one read made (as after the first read of a run: the service
+// and the sound decoder are loaded), every folder under a fresh root.
 struct Environment {
     Environment()
     {
@@ -106,8 +131,6 @@ struct Environment {
         platform::Folders::setRoot(root);
         platform::RunLoop::makeCurrentThreadMain();
         platform::Settings::set("speech.host", "local");
-        record = std::make_shared<platform::audio::RecordingSink::Record>();
-        platform::audio::setOutputSinkFactory([record = record] { return std::make_unique<platform::audio::RecordingSink>(record); });
         std::optional<platform::Result<int>> ready;
         LocalSpeechService::shared().whenReady([&](const platform::Result<int>& outcome) { ready = outcome; });
         serve([&] { return ready.has_value(); }, 30);
@@ -121,90 +144,106 @@ struct Environment {
 
     std::string root;
     bool started { false };
-    std::shared_ptr<platform::audio::RecordingSink::Record> record;
 };
 
-// Seconds from the request to the first buffer at the sink; nothing when it failed.
-std::optional<double> firstSound(Environment& environment, const std::string& message)
+struct FirstSound {
+    double toSoundURL { 0 }; // the service's answer naming the sound
+    double toFirstWrite { 0 }; // the first sound at the device
+};
+
+// Seconds from the request to the sound's URL and to the first write at the sound device;
+// nothing when it failed. The sound then plays out (the recording device takes it at
+// once), so that the service has finished making it before the next read asks for
+// another.
+std::optional<FirstSound> firstSound(const std::string& message)
 {
+    auto record = std::make_shared<platform::audio::RecordingSink::Record>();
+    platform::audio::setOutputSinkFactory([record] { return std::make_unique<platform::audio::RecordingSink>(record); });
     auto session = TTSSession::create();
     auto listener = std::make_shared<Listener>();
-    const std::size_t writesBefore = environment.record->writes();
     const auto start = Clock::now();
     session->startConvertingText_format_delegate(message, 0, listener);
     if (!serve([&] { return listener->done; }, 30) || !listener->reply)
         return std::nullopt;
+    FirstSound times;
+    times.toSoundURL = std::chrono::duration<double>(Clock::now() - start).count();
     auto url = SpeechPlatform::acceptedSoundURL(*listener->reply);
     if (!url)
         return std::nullopt;
     auto streamer = AudioStreamer::initWithURL(*url);
     streamer->start();
-    if (!environment.record->waitForWrites(writesBefore + 1, 30))
+    if (!record->waitForWrites(1, 30))
         return std::nullopt;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    streamer->stop();
-    serve([&] { return streamer->isFinished(); }, 10);
-    return seconds;
+    times.toFirstWrite = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!serve([&] { return streamer->isFinished(); }, 60) || streamer->hasFailed())
+        return std::nullopt;
+    return times;
 }
 
-void ReadRequestToFirstSoundBuffer(benchmark::State& state)
+void ReadRequestToFirstSound(benchmark::State& state)
 {
     static Environment environment;
-    if (!environment.started) {
-        state.SkipWithError("the local speech service did not start");
-        return;
-    }
     const std::string text = twoThousandCharacters();
     // The message exactly as the read-aloud road sends the first part.
     const std::string message = ReadAloudText::message(text, "EnglishUs", "EnglishUs", "Susan", "40").text;
-    double total = 0;
+    static const bool warmed = environment.started && firstSound(message).has_value();
+    if (!warmed) {
+        state.SkipWithError("the local speech service did not start or made no sound");
+        return;
+    }
+    double toSoundURL = 0;
     for (auto _ : state) {
-        auto seconds = firstSound(environment, message);
-        if (!seconds) {
+        auto times = firstSound(message);
+        if (!times) {
             state.SkipWithError("no sound");
             return;
         }
-        state.SetIterationTime(*seconds);
-        total += *seconds;
+        state.SetIterationTime(times->toFirstWrite);
+        toSoundURL += times->toSoundURL;
     }
-    // The synthesiser alone on the same text, best of three.
-    double wav = 1e9;
-    for (int i = 0; i < 3; ++i)
-        wav = std::min(wav, synthesiseToWav(text, environment.root + "/alone.wav"));
-    state.counters["wav_seconds"] = wav;
-    state.counters["ratio"] = (total / double(state.iterations())) / wav;
+    // How much of the wait is the service's answer; the rest is the player's.
+    state.counters["sound_url_ms"] = 1000 * toSoundURL / double(state.iterations());
 }
 
-void SynthesiserAloneToWav(benchmark::State& state)
+void EspeakNgFirstSound(benchmark::State& state)
 {
     const std::string text = twoThousandCharacters();
-    char pattern[] = "/tmp/tellora-bench-wav-XXXXXX";
-    std::string folder = ::mkdtemp(pattern);
-    for (auto _ : state)
-        state.SetIterationTime(synthesiseToWav(text, folder + "/alone.wav"));
-    std::filesystem::remove_all(folder);
+    for (auto _ : state) {
+        auto seconds = espeakFirstSound(text);
+        if (!seconds) {
+            state.SkipWithError("espeak-ng --stdout gave no sound (is espeak-ng installed?)");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+int reads()
+{
+    return bench::quick() ? 1 : kRounds;
 }
 
 void registerBenchmarks()
 {
-    const int reads = bench::quick() ? 1 : 5;
-    benchmark::RegisterBenchmark("ReadRequestToFirstSoundBuffer", ReadRequestToFirstSoundBuffer)
+    benchmark::RegisterBenchmark("ReadRequestToFirstSound", ReadRequestToFirstSound)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(reads);
-    benchmark::RegisterBenchmark("SynthesiserAloneToWav", SynthesiserAloneToWav)
+        ->Iterations(reads());
+    benchmark::RegisterBenchmark("EspeakNgFirstSound", EspeakNgFirstSound)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(reads);
+        ->Iterations(reads());
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    // The goal names the run's iteration count, which the quick mode changes.
+    const bool quick = std::any_of(argv + 1, argv + argc, [](const char* argument) { return std::strcmp(argument, "--quick") == 0; });
+    const std::string ours = "ReadRequestToFirstSound/iterations:" + std::to_string(quick ? 1 : kRounds) + "/manual_time";
     const std::vector<bench::Goal> goals {
-        { "ReadRequestToFirstSoundBuffer/iterations:5/manual_time", "ratio", bench::GoalKind::Counter, 1.5,
-            "first sound within 1.5x the synthesiser alone" },
+        { ours, "budget", bench::GoalKind::Seconds, kFirstSoundBudgetSeconds, "first sound within 60 ms of the read request" },
     };
     return bench::run(argc, argv, registerBenchmarks, goals);
 }
