@@ -53,9 +53,9 @@ void WebsitesStrip::step(Direction direction)
     m_host->closeFindBars();
     removeIcon();
     // The panes' picture of the last step leaves with the next one.
-    if (m_slide)
-        m_slide->removeFromSuperview();
-    m_slide.reset();
+    if (m_vtmpp)
+        m_vtmpp->removeFromSuperview();
+    m_vtmpp.reset();
     slidePanesAway(direction);
     openNeighbour(direction);
 }
@@ -76,17 +76,17 @@ void WebsitesStrip::slidePanesAway(Direction direction)
         if (cropped.ok())
             picture = cropped.value();
     }
-    m_slide = std::make_shared<ImageView>(picture);
-    Rect frame = m_slide->frame();
+    m_vtmpp = std::make_shared<ImageView>(picture);
+    Rect frame = m_vtmpp->frame();
     frame.origin = Point { 0, 88 };
-    m_slide->setFrame(frame);
-    main->addSubview(m_slide);
+    m_vtmpp->setFrame(frame);
+    main->addSubview(m_vtmpp);
     // The shield covers the panes while the picture slides away, and only then: it never
     // waits for a page that may not come.
     std::weak_ptr<char> alive = m_lifetime;
     Animation::animate(
         0.5, 0, AnimationOptionCurveLinear,
-        [moving = m_slide, direction] {
+        [moving = m_vtmpp, direction] {
             Rect moved = moving->frame();
             // Past either edge of the widest screen a window gives.
             const double away = std::max(1024.0, moved.size.width);

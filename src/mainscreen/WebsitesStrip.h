@@ -58,6 +58,8 @@ public:
     void showIcon(int orderIndex, const std::string& table);
     void removeIcon();
     const std::shared_ptr<platform::View>& previewIconView() const { return m_previewIcon; }
+    // The picture of the panes the last step slid away; null before the first step.
+    const std::shared_ptr<platform::ImageView>& vtmpp() const { return m_vtmpp; }
 
 private:
     enum class Direction { Previous, Next };
@@ -68,8 +70,7 @@ private:
     std::unique_ptr<WebsitesStripHost> m_host;
     int m_position { 0 };
     std::shared_ptr<platform::View> m_previewIcon;
-    // The picture of the panes the last step slid away.
-    std::shared_ptr<platform::ImageView> m_slide;
+    std::shared_ptr<platform::ImageView> m_vtmpp;
     // Keys the delayed calls, which end with this object.
     std::shared_ptr<char> m_lifetime;
 };

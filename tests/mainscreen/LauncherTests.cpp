@@ -28,6 +28,7 @@
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
@@ -640,8 +641,12 @@ TEST(Launcher, WebsitesStripWrapsAroundTheBookmarksAndOpensThem)
     EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
     // The host is lower-cased, as browsers send it.
     EXPECT_EQ(launcher.loadsOf(1), (std::vector<std::string> { "http://c.test/" }));
+    auto firstPicture = c.websitesStrip().vtmpp();
+    ASSERT_TRUE(firstPicture && firstPicture->superview());
     c.websitesStrip().nextWebsites();
     EXPECT_EQ(c.websitesStrip().previousNextWebsitesIdx(), 0);
+    EXPECT_EQ(firstPicture->superview(), nullptr) << "the screen keeps one slid picture at most";
+    EXPECT_NE(c.websitesStrip().vtmpp(), firstPicture);
     EXPECT_EQ(launcher.visits("bookmarks_table", "A"), 1);
     launcher.env.time.advance(0.6);
     EXPECT_FALSE(c.curtains().isFrontalCurtainShown());
