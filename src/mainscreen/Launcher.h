@@ -135,6 +135,10 @@ public:
     const std::vector<LumoItem>& lumoRecords() const { return m_records; }
     float autoscrollDistance() const { return m_autoscrollDistance; }
     const std::shared_ptr<platform::Timer>& autoscrollTimer() const { return m_autoscrollTimer; }
+    // The library folder whose records the rows show; 0 is the top, the only one the
+    // panel opens.
+    int parentFolderId() const { return m_parentFolderId; }
+    void setParentFolderId(int folder) { m_parentFolderId = folder; }
 
     // ---- Rows and segments ----
     // The segmented control's titles, in segment order: bookmarks, read later, feeds, most
@@ -245,6 +249,7 @@ private:
     bool m_maximized { false };
     bool m_searching { false };
     bool m_typingInField { false };
+    int m_parentFolderId { 0 };
 
     // The row the current icon operation works on, and the records of its table.
     std::shared_ptr<platform::ScrollView> m_iconScrollView;

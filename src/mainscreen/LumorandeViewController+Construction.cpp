@@ -220,6 +220,7 @@ void LumorandeViewController::viewDidLoad()
     readAloudFeature().setTTSSpeed(kReadingSpeed);
     globals.voiceName = kVoiceName;
     globals.firstTranslationLanguage = kTranslationLanguage;
+    popovers().setPopoverClass("PVPopoverController");
     globals.voiceGender = kVoiceGender;
 
     if (launcher().views().launcherToolbar)
@@ -240,6 +241,8 @@ void LumorandeViewController::viewDidLoad()
         p.historyIdx = 0;
     }
 
+    // One of the 17 tips, at random.
+    sessionLifeCycle().setStartingLumorandeTip(getRandomWith_and(0, 17));
     webPanes().setCurrentLumorandeViewId(1);
 
     bool allPanesShown = true;
@@ -294,6 +297,7 @@ void LumorandeViewController::viewDidLoad()
 
     if (launcher().views().launcherURLSearchInput)
         launcher().views().launcherURLSearchInput->setPlaceholder("Search your Documents...");
+    launcher().setParentFolderId(0);
 
     // There is no download yet; each MP3 download sets its progress display again.
     readAloudFeature().reattachDownloadProgress();

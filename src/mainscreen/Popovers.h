@@ -5,6 +5,7 @@
 // to their features. Main thread only.
 
 #include <memory>
+#include <string>
 #include <utility>
 
 class PVPopoverController;
@@ -20,7 +21,11 @@ public:
     void setPopoverController(std::shared_ptr<PVPopoverController> popover) { m_shown = std::move(popover); }
     // The popover shown now, which is then forgotten.
     std::shared_ptr<PVPopoverController> takeShown() { return std::move(m_shown); }
+    // The name of the class the screen's popovers are made of, set as the screen is built.
+    const std::string& popoverClass() const { return m_popoverClass; }
+    void setPopoverClass(std::string name) { m_popoverClass = std::move(name); }
 
 private:
     std::shared_ptr<PVPopoverController> m_shown;
+    std::string m_popoverClass;
 };

@@ -61,6 +61,11 @@ public:
     // Whether the avatar's loop is still wanted.
     bool notDone() const { return m_notDone; }
     void setNotDone(bool notDone) { m_notDone = notDone; }
+    // The tip this start opens with, drawn at random as the screen is built, and the tip
+    // showing now, which begins there. Nothing shows tips yet.
+    int startingLumorandeTip() const { return m_startingLumorandeTip; }
+    int idxLumorandeTip() const { return m_idxLumorandeTip; }
+    void setStartingLumorandeTip(int tip) { m_startingLumorandeTip = m_idxLumorandeTip = tip; }
     // Whether the session is kept current while the program runs.
     bool keepsSessionCurrent() const { return m_checkpoints != nullptr; }
 
@@ -81,5 +86,7 @@ private:
     bool m_booting { false };
     bool m_appFinishing { false };
     bool m_notDone { false };
+    int m_startingLumorandeTip { 0 };
+    int m_idxLumorandeTip { 0 };
     std::shared_ptr<SessionCheckpoints> m_checkpoints;
 };
