@@ -246,6 +246,10 @@ public:
     const std::string& selectedWebText() const { return m_selectedWebText; }
     void setSelectedWebText(std::string text) { m_selectedWebText = std::move(text); }
     void clearSelectedWebText() { m_selectedWebText.clear(); }
+    // The parts of the selection the text-selection menu last captured, split at each
+    // space: two spaces in a row count an empty part, and an empty text counts one.
+    int nSelectedWebWords() const { return m_nSelectedWebWords; }
+    void setNSelectedWebWords(int parts) { m_nSelectedWebWords = parts; }
     // The page elements under the last hold, as the page described them.
     const std::string& selectedWebTagsString() const { return m_selectedWebTags; }
     void setSelectedWebTagsString(std::string tags) { m_selectedWebTags = std::move(tags); }
@@ -275,6 +279,7 @@ private:
     bool m_didPressedBrowsertHaloMenu { false };
     bool m_didPressedScribelHaloMenu { false };
     std::string m_selectedWebText;
+    int m_nSelectedWebWords { 0 };
     std::string m_selectedWebTags;
     bool m_documentToolbarTouched { false };
     bool m_aboutShown { false };

@@ -22,6 +22,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <iterator>
@@ -292,7 +293,9 @@ void PageGestures::selectionMenuRequested()
     if (!web)
         return;
     Point page = pagePoint(*web, web->convertPointFromView(m_locationTapWeb, screen.get()));
-    m_host->halo().setSelectedWebText(selectionOrTextAt(*web, m_host->utilitiesScript(), page, "HTML Tags selected: %@ "));
+    std::string text = selectionOrTextAt(*web, m_host->utilitiesScript(), page, "HTML Tags selected: %@ ");
+    m_host->halo().setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
+    m_host->halo().setSelectedWebText(std::move(text));
 }
 
 bool PageGestures::canPerformAction(const std::string& action)

@@ -12,11 +12,13 @@
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/PageGestures.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TouchSynthesizer.h"
 #include "platform/ui/View.h"
@@ -252,4 +254,45 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     c.webPanes().stop_webView(3);
     screen.env.time.advance(1);
     EXPECT_EQ(web.requestURLs().size(), loads);
+}
+
+// The menu coming up captures the selection, or the text under the point when nothing is
+// selected, and counts its parts at each space as they stand.
+TEST(PageGestures, SelectionCaptureCountsThePartsBetweenSpaces)
+{
+    struct Case {
+        const char* selection;
+        const char* underPoint;
+        const char* captured;
+        int parts;
+    };
+    const Case cases[] = {
+        { "picked words", "", "picked words", 2 },
+        { "one", "", "one", 1 },
+        { "two  spaces", "", "two  spaces", 3 },
+        { " edges ", "", " edges ", 3 },
+        { "", "text under the point", "text under the point", 4 },
+        { "", "", "", 1 },
+    };
+    GestureScreen screen;
+    std::string selection;
+    std::string underPoint;
+    screen.env.world->page(kPage).scriptHandler = [&](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (call.script == "getWebSelection()")
+            return headless::ScriptReply(selection);
+        if (call.script.rfind("kGetElementsAtText(", 0) == 0)
+            return headless::ScriptReply(underPoint);
+        return std::nullopt;
+    };
+    screen.load(3, kPage);
+    auto& c = screen.c();
+    c.pageGestures().setLocationTapWeb(screen.middleOf(3));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.captured);
+        selection = test.selection;
+        underPoint = test.underPoint;
+        NotificationCenter::defaultCenter().post(kMenuControllerWillShowMenuNotification);
+        EXPECT_EQ(c.halo().selectedWebText(), test.captured);
+        EXPECT_EQ(c.halo().nSelectedWebWords(), test.parts);
+    }
 }
