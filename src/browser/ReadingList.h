@@ -133,6 +133,9 @@ public:
     void downloadImages(const std::vector<std::string>& arguments);
     // Copies whose PDF or images are still on their way.
     std::size_t copiesUnderWay() const;
+    // Cleared when the pane gets ready for a copy; every pane starts with it set. Nothing
+    // reads it or sets it again yet.
+    bool isDownloadingArticleDone(int pane) const;
 
     // Whether the pane shows its page in reader mode, or a read-later copy; a new page in
     // the pane is not.
@@ -170,6 +173,7 @@ private:
     std::vector<std::shared_ptr<ReadLaterImages>> m_imageFetches;
     // Per pane: in reader mode.
     std::array<bool, 3> m_readerActivated {};
+    std::array<bool, 3> m_isDownloadingArticleDone { true, true, true };
     // Where the panes stood before a read-later copy laid them out for its picture.
     std::optional<std::array<double, 3>> m_originsBeforeCapture;
 };

@@ -289,6 +289,7 @@ void ReadingList::downloadReadLater(int number)
         m_host.noNetworkAlert();
         return;
     }
+    m_isDownloadingArticleDone[static_cast<std::size_t>(number - 1)] = false;
     browser::setTitle(*state, "Saving current Web Page in your ReadLater Library...");
     browser::setHidden(state->title, true);
     if (state->activityInd)
@@ -336,4 +337,9 @@ void ReadingList::dropFinishedTransfers()
 std::size_t ReadingList::copiesUnderWay() const
 {
     return m_readLaterDownloads.size() + m_imageFetches.size();
+}
+
+bool ReadingList::isDownloadingArticleDone(int pane) const
+{
+    return pane >= 1 && pane <= 3 && m_isDownloadingArticleDone[static_cast<std::size_t>(pane - 1)];
 }
