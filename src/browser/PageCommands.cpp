@@ -134,9 +134,8 @@ bool PageCommands::processURL(const std::string& urlText)
         m_host.insertTopSites(m_host.currentPane());
         break;
 
-    // Nothing asks a pane to wait for its page's "ready to translate": translation starts
-    // when the page is clean.
     case PageCommandKind::TranslateWhenReady:
+        m_host.translatePagesThatMustTranslate();
         break;
 
     case PageCommandKind::ReaderFinished: {

@@ -58,6 +58,8 @@ public:
     // What the commands do elsewhere on the screen.
     virtual void insertTopSites(int pane) = 0;
     virtual void translateAfterClean(int pane) = 0;
+    // A page said it is ready to be translated: the panes waiting for that translate.
+    virtual void translatePagesThatMustTranslate() = 0;
     // The page's translation has ended: the person is told.
     virtual void translationFinished(int pane) = 0;
     virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;

@@ -74,6 +74,32 @@ bool PageTranslator::isTranslatable(int pane) const
     return shown && shown->translatable;
 }
 
+bool PageTranslator::mustTranslatePage(int pane) const
+{
+    const PaneMarks* shown = marks(pane);
+    return shown && shown->mustTranslatePage;
+}
+
+void PageTranslator::setMustTranslatePage(int pane, bool must)
+{
+    PaneMarks* shown = marks(pane);
+    if (!shown)
+        return;
+    shown->mustTranslatePage = must;
+    if (must)
+        m_host.awaitReadyToTranslate(pane);
+}
+
+void PageTranslator::translatePagesThatMustTranslate()
+{
+    for (int pane = 1; pane <= 3; ++pane) {
+        if (!mustTranslatePage(pane))
+            continue;
+        marks(pane)->mustTranslatePage = false;
+        translateAfterClean(pane);
+    }
+}
+
 bool PageTranslator::hasScripts() const
 {
     return !m_scripts.jQuery().empty() && !m_scripts.tr146().empty();

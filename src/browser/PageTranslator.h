@@ -69,6 +69,8 @@ public:
     // number, and whether it still is to (only then does it get translations).
     virtual void awaitTranslationEnd(int pane, int number) = 0;
     virtual bool awaitsTranslationEnd(int pane) const = 0;
+    // The pane's page may say it is ready to be translated.
+    virtual void awaitReadyToTranslate(int pane) = 0;
     // Whether the pane shows its page in reader mode (browser/ReadingList.h).
     virtual void setReaderActivated(int pane, bool activated) = 0;
 };
@@ -108,6 +110,14 @@ public:
     void setTranslated(int pane, bool translated);
     // Whether the page's language was found to be another one the service translates from.
     bool isTranslatable(int pane) const;
+    // Whether the pane is to translate its page, after cleaning, once a page says it is
+    // ready ("tsFinished"). Setting it lets the pane's page say so. Nothing in the
+    // application sets it yet.
+    bool mustTranslatePage(int pane) const;
+    void setMustTranslatePage(int pane, bool must);
+    // A page said it is ready: each pane that must translate its page does so, in pane
+    // order, and then must no more.
+    void translatePagesThatMustTranslate();
     // On page load: the pane's text is given to the detection service, and a page in
     // another language than English offers translation.
     void detectLang(int pane);
@@ -132,6 +142,7 @@ private:
     struct PaneMarks {
         bool translated { false };
         bool translatable { false };
+        bool mustTranslatePage { false };
         // The language detection found the page in, and the one it is being translated into.
         std::string detectedLanguage;
         std::string target;

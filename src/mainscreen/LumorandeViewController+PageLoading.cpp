@@ -196,6 +196,7 @@ public:
 
     void insertTopSites(int number) override { c.insertHTMLTopVisits(number); }
     void translateAfterClean(int number) override { c.translateAfterClean(number); }
+    void translatePagesThatMustTranslate() override { c.pageTranslator().translatePagesThatMustTranslate(); }
     void translationFinished(int number) override { c.pageTranslator().tellTranslationFinished(number); }
     void notify(const std::string& title, const std::string& text, double seconds) override
     {
@@ -325,6 +326,10 @@ public:
     bool awaitsTranslationEnd(int number) const override
     {
         return c.pageCommands().awaits(number, browser::PageCommandKind::TranslationFinished);
+    }
+    void awaitReadyToTranslate(int number) override
+    {
+        c.pageCommands().awaitCompletion(number, browser::PageCommandKind::TranslateWhenReady);
     }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
 

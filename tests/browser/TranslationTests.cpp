@@ -367,6 +367,36 @@ TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
     screen.env.time.advance(10);
 }
 
+// A page saying it is ready ("tsFinished") translates every pane that waits for it, once;
+// only a waiting pane's page may say so.
+TEST(PageTranslation, ReadyToTranslateTranslatesTheWaitingPanesOnce)
+{
+    TranslationScreen screen;
+    lumorandeGlobals().firstTranslationLanguage = "it";
+    auto& translator = screen.c().pageTranslator();
+    auto translateCalls = [&](int n) { return screen.evaluated(n, browser::translateCallInPage(n + 3, "it")); };
+
+    translator.setMustTranslatePage(1, true);
+    translator.setMustTranslatePage(3, true);
+    screen.complete(2, "lumorande://tsFinished");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(translateCalls(n), 0) << "pane " << n << ": pane 2 does not wait, so its page may not say it";
+    EXPECT_TRUE(translator.mustTranslatePage(1));
+
+    screen.complete(3, "lumorande://tsFinished");
+    EXPECT_EQ(translateCalls(1), 1);
+    EXPECT_EQ(translateCalls(2), 0) << "pane 2 was not waiting";
+    EXPECT_EQ(translateCalls(3), 1);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(translator.mustTranslatePage(n)) << n;
+
+    // Said again, through the screen itself: nothing waits any more.
+    screen.c().sendPageCommand("lumorande://tsFinished");
+    screen.env.time.advance(0.1);
+    EXPECT_EQ(translateCalls(1), 1);
+    EXPECT_EQ(translateCalls(3), 1);
+}
+
 TEST(PageTranslation, ACleanedPageThatCannotBeTranslatedIsStillReadAndSaysWhy)
 {
     struct Case {
