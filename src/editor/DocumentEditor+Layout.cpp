@@ -25,6 +25,8 @@ namespace {
 constexpr double kParkedKeyboardBarY = 1005;
 
 constexpr double kScreenSlideDuration = 0.3;
+// Where the full-screen editor sends the panes: below the device's screen.
+constexpr double kPanesAwayY = 1000;
 // Where the phone's text starts in its document.
 constexpr double kPhoneTextTop = 91;
 // Where the slid views go: past the device's widest screen's edge, in either orientation,
@@ -124,17 +126,20 @@ void DocumentEditor::didPressFullEditorScreen()
             m_host.setPreviousPaneFrame(n, paneView->frame());
     }
     m_host.showNotice("Full screen editor mode activated. Tap again to deactivate it", 3.0);
-    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this] {
+    const double height = m_host.availableHeight();
+    // The panes go wholly past the bottom of their area, which takes the screen's height
+    // below: a pane put at a fixed place there would leave its bar's top edge in sight on
+    // a screen taller than that place.
+    Animation::animate(0.4, 0, AnimationOptionCurveEaseInOut, [this, height] {
         for (int n = 1; n <= 3; ++n) {
             if (auto paneView = m_host.paneView(n)) {
                 Rect frame = paneView->frame();
-                frame.origin.y = 1000;
+                frame.origin.y = std::max(kPanesAwayY, height);
                 paneView->setFrame(frame);
             }
         }
         // The document tool bar stays where it is: it holds the way out of full screen.
     });
-    const double height = m_host.availableHeight();
     if (auto root = m_host.panesRootView()) {
         Rect frame = root->frame();
         frame.origin.y = 0;
