@@ -5,6 +5,7 @@
 #include "views/ViewNoise.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Device.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Switch.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace platform;
 
@@ -93,6 +95,9 @@ void TSTextStylePickerViewController::buildCells()
     o.defaultSettingsSwitch->addTarget(
         weak, "defaultTextSettingsAction:", action(&TSTextStylePickerViewController::defaultTextSettingsAction), ControlEventValueChanged);
     o.defaultSettingsCell->setAccessoryView(o.defaultSettingsSwitch);
+    // The switch and the size control show no words of their own: a screen reader says
+    // their row's.
+    setAccessibleName(*o.defaultSettingsSwitch, "Default Style");
 
     o.sizeCell = makeCell(TableViewCellStyle::Default, "Size", kSizeRowHeight);
     o.sizeCell->setSelectionStyle(TableViewCellSelectionStyle::None);
@@ -100,6 +105,10 @@ void TSTextStylePickerViewController::buildCells()
     o.fontSizeControl->addTarget(
         weak, "fontSizeValueChanged:", action(&TSTextStylePickerViewController::fontSizeValueChanged), ControlEventValueChanged);
     addOnTheRight(*o.sizeCell, o.fontSizeControl, Size { 110, 56 });
+    Accessibility size;
+    size.name = "Font size";
+    size.description = "The upper half makes the text larger, the lower half smaller";
+    setAccessibility(*o.fontSizeControl, std::move(size));
 
     o.fontCell = makeCell(TableViewCellStyle::Value1, "Font");
     o.fontNameLabel = o.fontCell->detailTextLabel();
