@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ScrollView.h"
@@ -535,6 +536,23 @@ static double positionFor(const PanelPositions& positions, bool pad, bool landsc
     return landscape ? positions.phoneLandscape : positions.phonePortrait;
 }
 
+// The keyboard's place shows on the focused pane's bar, and goes back there when the panel
+// closes: with a real keyboard the panel leaves that bar in sight, rising above it when the
+// pane is folded at the screen's foot. A handheld screen keeps the panel's places, which
+// its on-screen keyboard and the panes' layout were made for.
+double Launcher::clearOfFocusedPaneBar(double y)
+{
+    const auto& panel = m_views.launcherView;
+    const auto bar = KeyboardNotifications::takesScreenRoom() ? std::nullopt : m_host.launcherFocusedPaneBar();
+    if (!panel || !bar)
+        return y;
+    const double height = panel->frame().height();
+    if (bar->maxY() <= y || bar->minY() >= y + height)
+        return y;
+    const double raised = bar->minY() - height;
+    return raised >= 0 ? raised : y;
+}
+
 void Launcher::toggleLauncher()
 {
     // The user's own show or hide ends the brief show of a new icon.
@@ -559,7 +577,7 @@ void Launcher::showLauncher()
     }
     m_host.launcherRemovePreviewIcon();
 
-    const double y = positionFor(kShow, onTablet(), m_host.launcherIsLandscape());
+    const double y = clearOfFocusedPaneBar(positionFor(kShow, onTablet(), m_host.launcherIsLandscape()));
     if (!onTablet())
         m_host.launcherHidePanesToolbar();
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
@@ -641,7 +659,7 @@ void Launcher::showSavedDocuments()
     showOnly(m_views.scribelsScrollView);
     selectSegment(SegmentedControl::kNoSegment);
 
-    const double y = positionFor(kSavedDocuments, onTablet(), m_host.launcherIsLandscape());
+    const double y = clearOfFocusedPaneBar(positionFor(kSavedDocuments, onTablet(), m_host.launcherIsLandscape()));
     if (!onTablet())
         m_host.launcherHidePanesToolbar();
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(m_views.launcherView, y); });
@@ -672,7 +690,7 @@ void Launcher::showSelectedSegmentRow()
 
 void Launcher::moveUpLauncherWithKeyboard()
 {
-    const double y = positionFor(kKeyboard, onTablet(), m_host.launcherIsLandscape());
+    const double y = clearOfFocusedPaneBar(positionFor(kKeyboard, onTablet(), m_host.launcherIsLandscape()));
     Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y] { setY(m_views.launcherView, y); });
     hide(m_views.launcherControl, true);
     hide(m_views.launcherURLSearchInput, true);
@@ -686,7 +704,7 @@ void Launcher::moveUpLauncherWithKeyboard()
 void Launcher::moveUpLauncherSearchResults()
 {
     enableEditButton(false);
-    const double y = positionFor(kSearch, onTablet(), m_host.launcherIsLandscape());
+    const double y = clearOfFocusedPaneBar(positionFor(kSearch, onTablet(), m_host.launcherIsLandscape()));
     View* screen = m_host.launcherScreenView();
     const double width = screen ? screen->frame().width() : 0;
     Animation::animate(0.2, 0, AnimationOptionCurveEaseInOut, [this, y, width] {
@@ -719,7 +737,7 @@ void Launcher::moveDownLauncherDimissKeyboard()
     m_searching = false;
     if (m_views.launcherURLSearchInput)
         m_views.launcherURLSearchInput->resignFirstResponder();
-    const double y = positionFor(kDown, onTablet(), m_host.launcherIsLandscape());
+    const double y = clearOfFocusedPaneBar(positionFor(kDown, onTablet(), m_host.launcherIsLandscape()));
     Animation::animate(0.3, 0, AnimationOptionCurveEaseInOut, [this, y] {
         setY(m_views.launcherView, y);
         setY(m_views.searchScrollView, 56);

@@ -12,6 +12,7 @@
 
 #include "library/LumoItem.h"
 
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/TextField.h"
 
 #include <map>
@@ -67,6 +68,10 @@ public:
     // While the keyboard is up for the panel the screen behind takes no touches; the pane
     // address fields are included unless `mainOnly`.
     virtual void launcherSetScreenTouchesEnabled(bool enabled, bool mainOnly) = 0;
+
+    // The bar of the pane that has the focus, in the screen view's coordinates; nothing
+    // while no open pane has it.
+    virtual std::optional<platform::Rect> launcherFocusedPaneBar() = 0;
 
     // An icon was tapped to open its record.
     virtual void launcherOpenItem(int orderIndex, const std::string& type) = 0;
@@ -231,6 +236,9 @@ private:
     void selectSegment(int segment);
     void enableEditButton(bool enabled);
     void showSelectedSegmentRow();
+    // Where the panel comes up for a place it is given (`y`): there, or in a desktop
+    // window just above the focused pane's bar when it would come up over that bar.
+    double clearOfFocusedPaneBar(double y);
     bool mostVisitedSelected() const;
     const char* tableForRow(const std::shared_ptr<platform::View>& row) const;
     std::string deleteButtonTitle(const std::shared_ptr<platform::View>& row) const;

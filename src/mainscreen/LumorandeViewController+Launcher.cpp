@@ -89,6 +89,15 @@ public:
             m_c.paneLayout().views().browsersRootView->setUserInteractionEnabled(enabled);
     }
 
+    std::optional<Rect> launcherFocusedPaneBar() override
+    {
+        PaneState* state = m_c.pane(m_c.webPanes().currentLumorandeViewId());
+        auto screen = m_c.view();
+        if (!state || !state->browserView || state->browserView->isHidden() || !state->toolBar || !screen)
+            return std::nullopt;
+        return state->toolBar->convertRectToView(state->toolBar->bounds(), screen.get());
+    }
+
     void launcherOpenItem(int orderIndex, const std::string& type) override { m_c.didPressIconButton_type(orderIndex, type); }
 
     long launcherOpenDocumentIndex() const override { return m_c.documentEditor().openDocumentIndex(); }
