@@ -110,8 +110,18 @@ void LumorandeViewController::showFindOnPage()
         bar->setHidden(false);
     if (field)
         field->becomeFirstResponder();
-    if (!KeyboardNotifications::takesScreenRoom() && findOnPage().placeBarUnderPage(webPanes().currentLumorandeViewId()))
-        return;
+    if (!KeyboardNotifications::takesScreenRoom()) {
+        // The bar takes the foot of the current pane's page; a pane folded to its bar
+        // unfolds first, so that the page searched and its marks are in sight. Where
+        // the panes were is kept for the search's end.
+        const int current = webPanes().currentLumorandeViewId();
+        if (PaneState* state = pane(current); state && state->browserView && !state->browserView->isHidden()) {
+            findOnPage().keepPanePlaces();
+            bringPaneIntoSight(current);
+        }
+        if (findOnPage().placeBarUnderPage(current))
+            return;
+    }
     bool landscape = screenWindow().isOrientationLandscape();
     // The current pane rises to the top of the room the open document leaves, its page
     // reaching down to the find bar. Panes stacked above it stay where they are: raised
