@@ -283,9 +283,7 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     // The launcher by its key, and Escape to close it.
     keys({ "Control_L", "o" });
     ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "Ctrl+O opens the launcher";
-    // NOTE: The layout check takes the launcher, which comes up over the lower pane's bar,
-    // for a fault while that pane has the keyboard; only the names are checked here.
-    expectNamedControls("Ctrl+O");
+    expectSoundLayout("Ctrl+O");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); })) << "Escape closes the launcher";
     expectSoundLayout("Escape from the launcher");
@@ -326,8 +324,7 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
         return popover && popover->isPopoverVisible();
     };
     ASSERT_TRUE(waitFor(textStylePopover)) << "Enter opens its pop-over";
-    // FIXME: Two views of the text style pop-over have no name a screen reader says, so its
-    // names are not checked here yet.
+    expectSoundLayout("the text style pop-over");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !textStylePopover(); })) << "Escape closes the pop-over";
     expectStep("Escape from the pop-over");
@@ -336,15 +333,10 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     ASSERT_TRUE(tabUntil([&] { return focusIsOn(*fullScreen); })) << "Tab reaches the full-screen button: " << m_tabTrail;
     guitest::pressKey("Return");
     ASSERT_TRUE(waitFor([&] { return screen->documentEditor().isFullScreen(); })) << "Enter opens the full-screen editor";
-    // FIXME: The full-screen editor leaves the panes' bars a few points tall at the screen's
-    // bottom edge, and after it the third pane's bar lies over the document; the layout check
-    // says so, so only names and the ring are checked around it.
-    expectNamedControls("the full-screen editor");
-    expectFocusRing("the full-screen editor");
+    expectStep("the full-screen editor");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !screen->documentEditor().isFullScreen(); })) << "Escape leaves the full-screen editor";
-    expectNamedControls("Escape from the full-screen editor");
-    expectFocusRing("Escape from the full-screen editor");
+    expectStep("Escape from the full-screen editor");
 
     // The halo by Shift+F10.
     for (int step = 0; step < 4 && keyboardPlace().rfind("pane", 0) != 0; ++step) {
@@ -399,6 +391,7 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     expectSoundLayout("Escape from the URL bar");
     keys({ "Control_L", "f" });
     ASSERT_TRUE(waitFor([&] { return screen->findOnPage().isOpen(); })) << "Ctrl+F opens the find bar";
+    expectSoundLayout("Ctrl+F");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !screen->findOnPage().isOpen(); })) << "Escape closes the find bar";
     expectSoundLayout("Escape from the find bar by Ctrl+F");
