@@ -7,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
@@ -148,6 +149,11 @@ void HaloMenuViewController::viewDidLoad()
     m_backButton = makeButton();
     setToolTip(*m_backButton, "Close the halo");
     view()->addSubview(m_backButton);
+    // A screen reader reads the ring's items as the items of one menu.
+    Accessibility ring;
+    ring.name = "Halo commands";
+    ring.role = AccessibleRole::Menu;
+    setAccessibility(*view(), std::move(ring));
     ViewController::viewDidLoad();
 }
 

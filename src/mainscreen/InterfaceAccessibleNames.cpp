@@ -30,6 +30,22 @@ const std::map<std::string, std::string>& namesByOutlet()
         { "findOnPage", "Find on page" },
         { "scribelTitle", "Document title" },
         { "launcherURLSearchInput", "Launcher search" },
+        { "launcherControl", "Library rows" },
+    };
+    return table;
+}
+
+// The launcher's rows, read as lists of their icons.
+const std::map<std::string, std::string>& launcherRowsByOutlet()
+{
+    static const std::map<std::string, std::string> table {
+        { "bookmarksScrollView", "Bookmarks" },
+        { "readLaterScrollView", "Read later" },
+        { "RSSScrollView", "Feeds" },
+        { "topScrollView", "Most visited" },
+        { "scribelsScrollView", "Documents" },
+        { "searchScrollView", "Search results" },
+        { "historyScrollView", "History" },
     };
     return table;
 }
@@ -51,6 +67,13 @@ void nameForScreenReader(const std::string& outlet, const View& view, const std:
 {
     if (auto found = namesByOutlet().find(outlet); found != namesByOutlet().end()) {
         setAccessibleName(view, found->second);
+        return;
+    }
+    if (auto found = launcherRowsByOutlet().find(outlet); found != launcherRowsByOutlet().end()) {
+        Accessibility row;
+        row.name = found->second;
+        row.role = AccessibleRole::List;
+        setAccessibility(view, std::move(row));
         return;
     }
     std::string base;

@@ -185,8 +185,17 @@ void Launcher::thumbImageViewTapAndHold(ThumbImageView& icon)
 // corner, or the row is being edited.
 void Launcher::thumbImageViewWasTapped(ThumbImageView& icon)
 {
-    if (m_typingInField)
-        return;
+    if (m_typingInField) {
+        // While an icon's name is typed the icons stay still. Other typing (the search, or
+        // the document the keyboard went through on its way to this icon) ends, and the
+        // icon opens.
+        auto typing = std::dynamic_pointer_cast<View>(Responder::firstResponder());
+        if (typing && std::dynamic_pointer_cast<ThumbImageView>(typing->superview()))
+            return;
+        if (typing)
+            typing->resignFirstResponder();
+        m_typingInField = false;
+    }
     if (auto row = rowForIconType(icon.type()))
         m_iconScrollView = row;
     if (m_iconScrollView && icon.superview() == m_iconScrollView)

@@ -20,7 +20,7 @@ void ThumbImageView::nameForScreenReader(const std::string& title)
 {
     Accessibility icon;
     icon.name = title;
-    icon.role = AccessibleRole::Button;
+    icon.role = AccessibleRole::ListItem;
     icon.holdOpensMenu = true;
     setAccessibility(*this, std::move(icon));
 }

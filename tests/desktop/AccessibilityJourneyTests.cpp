@@ -7,8 +7,10 @@
 #include "DesktopJourney.h"
 
 #include "browser/URLBar.h"
+#include "peers/OriginServer.h"
 
 #include "platform/foundation/DeviceInfo.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UndoManager.h"
@@ -29,6 +31,9 @@ struct BusNode {
     std::string description;
     std::string states;
     std::string actions;
+    // The node it lies in.
+    std::string parentRole;
+    std::string parentName;
 
     bool focusable() const { return states.find('f') != std::string::npos; }
     bool sensitive() const { return states.find('s') != std::string::npos; }
@@ -67,7 +72,7 @@ struct BusTree {
     {
         std::string out;
         for (const auto& node : nodes)
-            out += "  " + node.role + " '" + node.name + "' [" + node.states + "]\n";
+            out += "  " + node.role + " '" + node.name + "' [" + node.states + "] in " + node.parentRole + " '" + node.parentName + "'\n";
         return out;
     }
 };
@@ -96,6 +101,14 @@ struct Exposed {
     std::string name;
     bool focusable;
     bool sensitive;
+};
+
+// A control read inside a container: a menu's item, a list's item, a tab list's tab.
+struct Contained {
+    std::string role;
+    std::string name;
+    std::string containerRole;
+    std::string containerName;
 };
 
 }
@@ -163,8 +176,8 @@ protected:
                 continue;
             if (fields[0] == "application" && fields.size() > 1)
                 tree.application = fields[1];
-            else if (fields[0] == "node" && fields.size() >= 6)
-                tree.nodes.push_back({ fields[1], fields[2], fields[3], fields[4], fields[5] });
+            else if (fields[0] == "node" && fields.size() >= 8)
+                tree.nodes.push_back({ fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7] });
             else if (fields[0] == "text" && fields.size() >= 5)
                 tree.texts.push_back({ fields[1], fields[2], fields[3], std::stoi(fields[4]) });
             else if (fields[0] == "error")
@@ -190,6 +203,19 @@ protected:
             EXPECT_EQ(node->sensitive(), row.sensitive) << state << ": " << row.role << " '" << row.name << "' is sensitive";
         }
         return tree;
+    }
+
+    void expectContained(const std::string& state, const BusTree& tree, const std::vector<Contained>& table)
+    {
+        for (const auto& row : table) {
+            const BusNode* node = tree.find(row.role, row.name);
+            if (!node) {
+                ADD_FAILURE() << state << ": no " << row.role << " named '" << row.name << "' on the bus; it has:\n" << tree.listing();
+                continue;
+            }
+            EXPECT_EQ(node->parentRole + " '" + node->parentName + "'", row.containerRole + " '" + row.containerName + "'")
+                << state << ": " << row.role << " '" << row.name << "' lies in its container";
+        }
     }
 
     std::string act(const std::string& role, const std::string& name, const std::string& action)
@@ -229,19 +255,40 @@ TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
     const BusTree halo = expectExposed("the halo open", {});
     std::size_t menuItems = 0;
     for (const auto& node : halo.nodes)
-        menuItems += node.role == "menu item" && !node.name.empty() && node.focusable();
-    EXPECT_GE(menuItems, haloItems().size() - 1) << "every halo item is a named menu item:\n" << halo.listing();
+        menuItems += node.role == "menu item" && !node.name.empty() && node.focusable() && node.parentRole == "menu";
+    EXPECT_GE(menuItems, haloItems().size() - 1) << "every halo item is a named menu item of the halo's menu:\n" << halo.listing();
+    expectContained("the halo open", halo, { { "push button", "Close the halo", "menu", "Halo commands" } });
     EXPECT_EQ(act("push button", "Close the halo", "proxy.activate"), "acted\t1");
     ASSERT_TRUE(waitFor([&] { return !isHaloOpen(); })) << "the halo's middle button closes it";
 
-    // The launcher, opened through the bus as a screen reader's "activate" does.
+    // The launcher, opened through the bus as a screen reader's "activate" does: its rows
+    // are lists of their icons, and its row switcher a tab list.
+    peers::OriginServer server;
+    server.route("/kept", peers::Answer::text("<html><head><title>Kept page</title></head><body>kept</body></html>", "text/html"));
+    auto kept = loadIntoCurrentPane(server.url("/kept"));
+    ASSERT_TRUE(waitFor([&] { return kept.title()->text() == "Kept page"; })) << kept.historyReport();
+    RunLoop::main()->post([&] { addCurrentPageToLibrary(); });
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher shows where the page went";
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "and goes";
     EXPECT_EQ(act("push button", "Show the library", "proxy.activate"), "acted\t1");
     ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the activate action opens the launcher";
-    expectExposed("the launcher open",
+    const BusTree launcher = expectExposed("the launcher open",
         {
             { "text", "Launcher search", true, true },
             { "push button", "Close the library", true, true },
+            { "list item", "Kept page", true, true },
+            { "page tab", "Bookmarks", true, true },
+            { "page tab", "Read Later", true, true },
         });
+    expectContained("the launcher open", launcher,
+        {
+            { "list item", "Kept page", "list", "Bookmarks" },
+            { "page tab", "Bookmarks", "page tab list", "Library rows" },
+            { "page tab", "Most Visited", "page tab list", "Library rows" },
+        });
+    if (const BusNode* bookmarks = launcher.find("page tab", "Bookmarks")) {
+        EXPECT_NE(bookmarks->states.find('e'), std::string::npos) << "the row shown is the selected tab";
+    }
     toggleLauncher();
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); }));
 

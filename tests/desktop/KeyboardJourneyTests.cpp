@@ -12,12 +12,15 @@
 #include "editor/DocumentEditor.h"
 #include "editor/TextStylePicking.h"
 #include "mainscreen/Launcher.h"
+#include "mainscreen/ThumbImageView.h"
 #include "speech/avatar/MVMorphProject.h"
 #include "views/PVPopoverController.h"
 
 #include "platform/audio/AudioSink.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ScrollView.h"
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
@@ -25,6 +28,7 @@
 #include <cstring>
 
 using namespace platform;
+using journey::AnimationClock;
 using journey::holds;
 using journey::sendingControl;
 using journey::type;
@@ -148,11 +152,13 @@ protected:
         ASSERT_TRUE(focused) << step << ": something has the keyboard";
         if (isInPage(focused) || !gtk_widget_is_ancestor(focused, GTK_WIDGET(shown->nativeWindow())))
             return;
+        // Its kind by name: the control may go while the pictures are taken.
+        const std::string kind = G_OBJECT_TYPE_NAME(focused);
         const Rect area = focusedFrame();
-        ASSERT_FALSE(area.isEmpty()) << step << ": the focused control lies in the window (" << G_OBJECT_TYPE_NAME(focused) << ")";
+        ASSERT_FALSE(area.isEmpty()) << step << ": the focused control lies in the window (" << kind << ")";
         auto* gtkWindow = GTK_WINDOW(shown->nativeWindow());
         ASSERT_TRUE(gtk_window_get_focus_visible(gtkWindow))
-            << step << ": the keyboard's focus is shown on " << G_OBJECT_TYPE_NAME(focused) << " at " << area.minX() << "," << area.minY();
+            << step << ": the keyboard's focus is shown on " << kind << " at " << area.minX() << "," << area.minY();
         nextFrames();
         std::shared_ptr<Image> ringed;
         ASSERT_TRUE(waitFor([&] { return bool(ringed = shown->capture()); }, 10)) << step << ": the window's picture";
@@ -180,7 +186,7 @@ protected:
         gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(noRing));
         g_object_unref(noRing);
         nextFrames();
-        EXPECT_TRUE(differs) << step << ": the focus ring shows around the focused " << G_OBJECT_TYPE_NAME(focused) << " at " << area.minX()
+        EXPECT_TRUE(differs) << step << ": the focus ring shows around the focused " << kind << " at " << area.minX()
                              << "," << area.minY() << " " << area.width() << "x" << area.height() << " (" << changed * 100
                              << "% of its edge changed)";
         if (!differs)
@@ -223,6 +229,19 @@ protected:
         return false;
     }
 
+    // The launcher's icon of the kept page titled `title`, where it shows.
+    std::shared_ptr<ThumbImageView> keptIcon(const std::string& title)
+    {
+        auto row = named<ScrollView>("bookmarksScrollView");
+        for (const auto& child : row ? row->subviews() : std::vector<std::shared_ptr<View>> {}) {
+            auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
+            const auto said = icon && !icon->isHidden() ? accessibilityOf(*icon) : std::nullopt;
+            if (said && said->name == title)
+                return icon;
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<peers::OriginServer> server;
     // Where the last tabUntil took the focus, for its failure's message.
     std::string m_tabTrail;
@@ -248,6 +267,12 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     auto opened = currentPane();
     ASSERT_TRUE(waitFor([&] { return opened.loadedAddress() == second && !opened.webView()->isLoading(); })) << opened.historyReport();
     expectStep("an address opened");
+
+    // The page kept in the library by its key: the launcher shows where it went, and goes.
+    keys({ "Control_L", "d" });
+    ASSERT_TRUE(waitFor([&] { return keptIcon("Second page") != nullptr; })) << "Ctrl+D keeps the page in the library";
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "the launcher shows the kept page and goes";
+    expectStep("Ctrl+D");
 
     // F6 and Shift+F6 take the keyboard from pane to document and back.
     std::vector<std::string> places;
@@ -286,7 +311,7 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     expectSoundLayout("Ctrl+O");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); })) << "Escape closes the launcher";
-    expectSoundLayout("Escape from the launcher");
+    expectStep("Escape from the launcher");
 
     // A new document: its title typed over the one it starts with, then its text.
     keys({ "Control_L", "n" });
@@ -388,13 +413,13 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     ASSERT_TRUE(waitFor([&] { return screen->urlBar().isOpen() && field->isFirstResponder(); }));
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !screen->urlBar().isOpen(); })) << "Escape closes the URL bar";
-    expectSoundLayout("Escape from the URL bar");
+    expectStep("Escape from the URL bar");
     keys({ "Control_L", "f" });
     ASSERT_TRUE(waitFor([&] { return screen->findOnPage().isOpen(); })) << "Ctrl+F opens the find bar";
-    expectSoundLayout("Ctrl+F");
+    expectStep("Ctrl+F");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !screen->findOnPage().isOpen(); })) << "Escape closes the find bar";
-    expectSoundLayout("Escape from the find bar by Ctrl+F");
+    expectStep("Escape from the find bar by Ctrl+F");
 
     // A sheet that pops over the window closes with Escape as a click beside it would.
     auto sheet = ActionSheet::create("Keys", {});
@@ -420,6 +445,28 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     ASSERT_TRUE(waitFor([&] { return !alert->isVisible() && shown->shownPanels().empty(); })) << "Escape answers the alert";
     guitest::focusKeyboard(*shown);
     expectSoundLayout("Escape from an alert");
+
+    // The launcher again: Tab reaches the kept page's icon, and Enter opens it. (Last, as
+    // it opens the page in the first pane, which changes the panes' arrangement.)
+    keys({ "Control_L", "o" });
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled() && keptIcon("Second page"); }))
+        << "Ctrl+O opens the launcher with the kept page";
+    expectNamedControls("the launcher with the kept page");
+    // The row may build its icons anew as the launcher settles.
+    ASSERT_TRUE(tabUntil([&] {
+        auto kept = keptIcon("Second page");
+        return kept && focusIsOn(*kept);
+    })) << "Tab reaches the kept page's icon: "
+        << m_tabTrail;
+    expectFocusRing("Tab to the kept page's icon");
+    guitest::pressKey("Return");
+    auto reopened = currentPane();
+    ASSERT_TRUE(waitFor([&] {
+        reopened = currentPane();
+        return !isLauncherShown() && reopened.loadedAddress() == second && !reopened.webView()->isLoading();
+    })) << "Enter on the icon opens the kept page: "
+        << reopened.historyReport();
+    expectStep("the kept page opened from the launcher");
 }
 
 // Tab through a page: past its last link the keyboard comes back to the window's next

@@ -4,7 +4,8 @@
 #
 #   read_accessible_tree.py tree PID
 #       one line per node: "node", role, name, description, states (f focusable,
-#       s sensitive, v showing, c checked, e selected), actions (comma separated); and for
+#       s sensitive, v showing, c checked, e selected), actions (comma separated), the
+#       role and name of the node it lies in; and for
 #       each node with text: "text", role, name, the text (newlines as \n), the caret
 #   read_accessible_tree.py insert PID NAME OFFSET TEXT
 #       inserts TEXT at OFFSET into the text node named NAME, as a screen reader's edit
@@ -87,7 +88,9 @@ def main():
         print('application\t%s' % root.name)
         for node in nodes(root):
             role = node.getRoleName()
-            print('\t'.join(['node', role, flat(node.name), flat(node.description), states(node), ','.join(actions(node))]))
+            parent = node.parent
+            print('\t'.join(['node', role, flat(node.name), flat(node.description), states(node), ','.join(actions(node)),
+                              parent.getRoleName() if parent else '', flat(parent.name) if parent else '']))
             if role in ('text', 'entry', 'password text'):
                 text = text_of(node)
                 if text is not None:

@@ -130,13 +130,21 @@ private:
         if (next == Next::Nothing || !view.isUserInteractionEnabled())
             return;
         insideControl = insideControl || next == Next::SubviewsOfControl;
+        const auto outer = m_group;
+        if (marked && isContainer(marked->role)) {
+            m_group = AccessibleGroup { marked->role == AccessibleRole::Menu ? GroupRole::Menu : GroupRole::List,
+                std::static_pointer_cast<View>(view.shared_from_this()), marked->name };
+        }
         for (const auto& subview : std::vector<std::shared_ptr<View>>(view.subviews())) {
             // A control's own title and picture are the control's.
             if (insideControl && (dynamic_cast<Label*>(subview.get()) || dynamic_cast<ImageView*>(subview.get())))
                 continue;
             visit(*subview, room, insideControl);
         }
+        m_group = outer;
     }
+
+    static bool isContainer(AccessibleRole role) { return role == AccessibleRole::Menu || role == AccessibleRole::List; }
 
     // The view's own node (or nodes), by its kind; and whether its subviews come next.
     Next addOwn(View& view, const std::optional<Accessibility>& marked, const Place& place, bool insideControl)
@@ -146,7 +154,7 @@ private:
                 add(view, NodeRole::WebPane, place.shown, marked);
             return Next::Nothing;
         }
-        if (marked && marked->role != AccessibleRole::Automatic) {
+        if (marked && marked->role != AccessibleRole::Automatic && !isContainer(marked->role)) {
             if (place.usable)
                 addMarked(view, *marked, place.shown);
             return Next::SubviewsOfControl;
@@ -219,6 +227,7 @@ private:
             node.description = marked->description;
             node.holdOpensMenu = marked->holdOpensMenu;
         }
+        node.group = m_group;
         node.keyShortcut = keyShortcutOf(view);
         if (node.description.empty())
             node.description = node.keyShortcut;
@@ -236,6 +245,9 @@ private:
             break;
         case AccessibleRole::MenuItem:
             role = NodeRole::MenuItem;
+            break;
+        case AccessibleRole::ListItem:
+            role = NodeRole::ListItem;
             break;
         case AccessibleRole::Alert:
             role = NodeRole::Alert;
@@ -277,7 +289,11 @@ private:
             node.name = segments.titleForSegment(i);
             if (marked && i < marked->segmentNames.size() && !marked->segmentNames[i].empty())
                 node.name = marked->segmentNames[i];
-            if (marked && !marked->name.empty())
+            // Tabs are read in their tab list, which has the control's name; buttons say it
+            // themselves.
+            if (!segments.isMomentary())
+                node.group = AccessibleGroup { GroupRole::TabList, node.view, marked ? marked->name : std::string() };
+            else if (marked && !marked->name.empty())
                 node.description = marked->name;
             node.enabled = segments.isEnabled() && segments.isEnabledForSegment(i);
             node.selected = segments.selectedSegmentIndex() == int(i);
@@ -299,6 +315,7 @@ private:
             node.item = item;
             node.frame = shown;
             node.enabled = item->isEnabled();
+            node.group = m_group;
             node.name = item->title();
             if (node.name.empty() && item->systemItem())
                 node.name = systemItemName(*item->systemItem());
@@ -314,6 +331,8 @@ private:
 
     Window& m_window;
     std::vector<AccessibleNode> m_nodes;
+    // The menu or list the walk is in.
+    std::optional<AccessibleGroup> m_group;
 };
 
 }

@@ -11,10 +11,15 @@
 //
 // Each node's name is the first found of: the name the interface gave the view, its
 // tooltip, a title that is words, a field's placeholder, a segment's title.
+//
+// Some nodes are read inside a container: the controls under a view the interface marked
+// as a menu or a list, and the segments of a segmented control whose selection stays (a
+// tab list).
 
 #include "platform/graphics/Geometry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +36,7 @@ enum class NodeRole {
     Button,
     ToggleButton,
     MenuItem,
+    ListItem,
     // A segment of a segmented control whose selection stays.
     Tab,
     Switch,
@@ -42,6 +48,19 @@ enum class NodeRole {
     Alert,
     // A web view: the engine's own widget, named after its pane.
     WebPane,
+};
+
+enum class GroupRole {
+    Menu,
+    List,
+    TabList,
+};
+
+// The container a node is read in.
+struct AccessibleGroup {
+    GroupRole role { GroupRole::List };
+    std::weak_ptr<View> view;
+    std::string name;
 };
 
 struct AccessibleNode {
@@ -63,6 +82,7 @@ struct AccessibleNode {
     bool checked { false };
     bool focusable { true };
     bool holdOpensMenu { false };
+    std::optional<AccessibleGroup> group;
 
     // The same control from one walk to the next: the view (or item) and the segment.
     std::pair<const void*, int> identity() const;

@@ -102,6 +102,8 @@ GtkAccessibleRole roleOf(NodeRole role)
         return GTK_ACCESSIBLE_ROLE_BUTTON;
     case NodeRole::MenuItem:
         return GTK_ACCESSIBLE_ROLE_MENU_ITEM;
+    case NodeRole::ListItem:
+        return GTK_ACCESSIBLE_ROLE_LIST_ITEM;
     case NodeRole::Tab:
         return GTK_ACCESSIBLE_ROLE_TAB;
     case NodeRole::Switch:
@@ -119,6 +121,19 @@ GtkAccessibleRole roleOf(NodeRole role)
         break;
     }
     return GTK_ACCESSIBLE_ROLE_GENERIC;
+}
+
+GtkAccessibleRole roleOf(GroupRole role)
+{
+    switch (role) {
+    case GroupRole::Menu:
+        return GTK_ACCESSIBLE_ROLE_MENU;
+    case GroupRole::List:
+        return GTK_ACCESSIBLE_ROLE_LIST;
+    case GroupRole::TabList:
+        return GTK_ACCESSIBLE_ROLE_TAB_LIST;
+    }
+    return GTK_ACCESSIBLE_ROLE_GROUP;
 }
 
 bool isText(NodeRole role)
@@ -204,6 +219,26 @@ bool isTabKey(guint keyval)
     return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
 }
 
+// Arrows move through the items of a menu, list or tab list: back (-1) or on (1); 0 for
+// any other key.
+int arrowStep(guint keyval)
+{
+    switch (keyval) {
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+        return -1;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 bool isActivationKey(guint keyval)
 {
     return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter || keyval == GDK_KEY_space
@@ -215,6 +250,8 @@ struct Proxy {
     NodeRole role { NodeRole::Button };
     std::weak_ptr<View> view;
     std::weak_ptr<BarButtonItem> item;
+    // The container it is read in (compared only), or null.
+    const View* group { nullptr };
     GObjectPtr<GtkWidget> widget;
     std::vector<SignalConnection> signals;
     AccessibleNode told;
@@ -224,6 +261,18 @@ struct Proxy {
     // model (its own edits are then not the person's).
     TextState mirrored;
     bool syncing { false };
+};
+
+// A menu, list or tab list: a widget of the stage around its items, holding their proxies,
+// so that a screen reader reads them as its items.
+struct Group {
+    GroupRole role { GroupRole::List };
+    std::weak_ptr<View> view;
+    GObjectPtr<GtkWidget> widget;
+    std::string name;
+    bool toldOnce { false };
+    // Where it lies on the stage, rounded as its proxies are.
+    Rect placed;
 };
 
 // A web view's engine widget, named after its pane and page.
@@ -242,6 +291,7 @@ struct AccessibleTreeGtk::Impl {
     std::shared_ptr<Window> model;
     Hooks hooks;
     std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>> proxies;
+    std::map<const View*, std::unique_ptr<Group>> groups;
     std::map<const View*, Page> pages;
     // The focus order: focusable proxies and the pages' widgets, in tree order.
     std::vector<GtkWidget*> order;
@@ -253,8 +303,10 @@ struct AccessibleTreeGtk::Impl {
     GtkWidget* tabbedFromPage { nullptr };
     bool tabbedBackwards { false };
     SourceHandle pendingMove;
-    // The proxy that last had the focus (compared only, never used once it left the order).
-    GtkWidget* lastFocused { nullptr };
+    // The proxies and pages that had the focus, the latest last (compared only, never used
+    // once they left the order): when the focused control goes (a bar or panel closed by
+    // Escape), the keyboard goes back to where it was before.
+    std::vector<GtkWidget*> trail;
     // The last input was a key: focus moves then show their ring.
     bool keyboardLast { false };
     std::vector<std::pair<std::shared_ptr<Touch>, SourceHandle>> holds;
@@ -282,7 +334,9 @@ struct AccessibleTreeGtk::Impl {
         focusWatch.disconnect();
         focusShownWatch.disconnect();
         for (auto& [key, proxy] : proxies)
-            gtk_fixed_remove(GTK_FIXED(stage), proxy->widget.get());
+            gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(proxy->widget.get())), proxy->widget.get());
+        for (auto& [key, group] : groups)
+            gtk_fixed_remove(GTK_FIXED(stage), group->widget.get());
     }
 
     Proxy* proxyOf(GtkWidget* widget) const
@@ -347,7 +401,7 @@ struct AccessibleTreeGtk::Impl {
         touch({ frame.midX(), frame.midY() }, hold);
     }
 
-    std::unique_ptr<Proxy> makeProxy(const AccessibleNode& node)
+    std::unique_ptr<Proxy> makeProxy(const AccessibleNode& node, GtkWidget* parent)
     {
         auto proxy = std::make_unique<Proxy>();
         proxy->role = node.role;
@@ -370,7 +424,7 @@ struct AccessibleTreeGtk::Impl {
             *reinterpret_cast<TelloraAccessibleProxy*>(widget)->perform = [this, raw](bool hold) { perform(*raw, hold); };
             gtk_widget_action_set_enabled(widget, "proxy.menu", FALSE);
         }
-        gtk_fixed_put(GTK_FIXED(stage), proxy->widget.get(), 0, 0);
+        gtk_fixed_put(GTK_FIXED(parent), proxy->widget.get(), 0, 0);
         return proxy;
     }
 
@@ -528,16 +582,62 @@ struct AccessibleTreeGtk::Impl {
         proxy.toldOnce = true;
     }
 
-    void place(Proxy& proxy, const Rect& frame)
+    // A rectangle in window points on the stage, in whole pixels.
+    Rect onStage(const Rect& frame) const
     {
-        const Rect onStage = hooks.toStage(frame);
-        const Rect rounded(std::round(onStage.minX()), std::round(onStage.minY()), std::max(1.0, std::round(onStage.width())),
-            std::max(1.0, std::round(onStage.height())));
+        const Rect placed = hooks.toStage(frame);
+        return Rect(std::round(placed.minX()), std::round(placed.minY()), std::max(1.0, std::round(placed.width())),
+            std::max(1.0, std::round(placed.height())));
+    }
+
+    // Inside its group, a proxy lies where it lies on the stage less the group's place.
+    void place(Proxy& proxy, const Rect& frame, const Group* group)
+    {
+        Rect rounded = onStage(frame);
+        if (group)
+            rounded = rounded.offsetBy(-group->placed.minX(), -group->placed.minY());
         if (proxy.toldOnce && rounded == proxy.placed)
             return;
         proxy.placed = rounded;
-        gtk_fixed_move(GTK_FIXED(stage), proxy.widget.get(), rounded.minX(), rounded.minY());
+        gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(proxy.widget.get())), proxy.widget.get(), rounded.minX(), rounded.minY());
         gtk_widget_set_size_request(proxy.widget.get(), int(rounded.width()), int(rounded.height()));
+    }
+
+    // The group of this walk for `wanted`: one kept from the last walk (same view, same
+    // role) or a new one, placed around `frame` and named.
+    Group& groupFor(const AccessibleGroup& wanted, const Rect& frame, std::map<const View*, std::unique_ptr<Group>>& kept,
+        std::vector<GtkWidget*>& stacked)
+    {
+        auto view = wanted.view.lock();
+        if (auto found = kept.find(view.get()); found != kept.end())
+            return *found->second;
+        std::unique_ptr<Group> group;
+        if (auto found = groups.find(view.get());
+            found != groups.end() && found->second->role == wanted.role && found->second->view.lock() == view) {
+            group = std::move(found->second);
+            groups.erase(found);
+        } else {
+            group = std::make_unique<Group>();
+            group->role = wanted.role;
+            group->view = view;
+            GtkWidget* widget = GTK_WIDGET(g_object_new(GTK_TYPE_FIXED, "accessible-role", roleOf(wanted.role), nullptr));
+            group->widget = GObjectPtr<GtkWidget>::retain(widget);
+            gtk_widget_set_can_target(widget, FALSE);
+            gtk_fixed_put(GTK_FIXED(stage), widget, 0, 0);
+        }
+        const Rect rounded = onStage(frame);
+        if (!group->toldOnce || rounded != group->placed) {
+            group->placed = rounded;
+            gtk_fixed_move(GTK_FIXED(stage), group->widget.get(), rounded.minX(), rounded.minY());
+            gtk_widget_set_size_request(group->widget.get(), int(rounded.width()), int(rounded.height()));
+        }
+        if (!group->toldOnce || group->name != wanted.name) {
+            gtk_accessible_update_property(GTK_ACCESSIBLE(group->widget.get()), GTK_ACCESSIBLE_PROPERTY_LABEL, wanted.name.c_str(), -1);
+            group->name = wanted.name;
+        }
+        group->toldOnce = true;
+        stacked.push_back(group->widget.get());
+        return *kept.emplace(view.get(), std::move(group)).first->second;
     }
 
     void namePage(const AccessibleNode& node, int number)
@@ -569,9 +669,17 @@ struct AccessibleTreeGtk::Impl {
     {
         auto nodes = accessibleNodes(*model);
         std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>> kept;
-        std::vector<GtkWidget*> stacked;
+        std::map<const View*, std::unique_ptr<Group>> keptGroups;
+        // What each widget (the stage, a group) holds, in tree order.
+        std::map<GtkWidget*, std::vector<GtkWidget*>> stacked;
         std::vector<GtkWidget*> newOrder;
         std::map<const View*, Page> keptPages;
+        // Each group lies around its items.
+        std::map<const View*, Rect> groupFrames;
+        for (const auto& node : nodes) {
+            if (auto view = node.group ? node.group->view.lock() : nullptr)
+                groupFrames[view.get()] = groupFrames[view.get()].united(node.frame);
+        }
         int pageNumber = 0;
         for (const auto& node : nodes) {
             if (node.role == NodeRole::WebPane) {
@@ -586,21 +694,26 @@ struct AccessibleTreeGtk::Impl {
             const auto key = node.identity();
             if (kept.count(key))
                 continue;
+            auto groupView = node.group ? node.group->view.lock() : nullptr;
+            Group* group = groupView ? &groupFor(*node.group, groupFrames[groupView.get()], keptGroups, stacked[stage]) : nullptr;
+            GtkWidget* parent = group ? group->widget.get() : stage;
             std::unique_ptr<Proxy> proxy;
             if (auto found = proxies.find(key); found != proxies.end() && found->second->role == node.role
-                && found->second->view.lock() == node.view.lock() && found->second->item.lock() == node.item.lock()) {
+                && found->second->view.lock() == node.view.lock() && found->second->item.lock() == node.item.lock()
+                && gtk_widget_get_parent(found->second->widget.get()) == parent) {
                 proxy = std::move(found->second);
                 proxies.erase(found);
             } else {
-                proxy = makeProxy(node);
+                proxy = makeProxy(node, parent);
             }
-            place(*proxy, node.frame);
+            proxy->group = groupView.get();
+            place(*proxy, node.frame, group);
             if (isText(node.role)) {
                 if (auto view = node.view.lock())
                     followText(*proxy, *view);
             }
             tell(*proxy, node);
-            stacked.push_back(proxy->widget.get());
+            stacked[parent].push_back(proxy->widget.get());
             if (node.focusable && node.enabled)
                 newOrder.push_back(proxy->widget.get());
             kept.emplace(key, std::move(proxy));
@@ -608,8 +721,12 @@ struct AccessibleTreeGtk::Impl {
         pages = std::move(keptPages);
         dropGone(newOrder);
         proxies = std::move(kept);
+        for (auto& [key, group] : groups)
+            gtk_fixed_remove(GTK_FIXED(stage), group->widget.get());
+        groups = std::move(keptGroups);
         order = std::move(newOrder);
-        stack(stacked);
+        for (const auto& [parent, held] : stacked)
+            stack(parent, held);
         followResponder();
     }
 
@@ -622,25 +739,37 @@ struct AccessibleTreeGtk::Impl {
             GtkWidget* widget = proxy->widget.get();
             if (widget == focused) {
                 const auto at = std::find(order.begin(), order.end(), widget) - order.begin();
-                GtkWidget* next = newOrder.empty() ? stage : newOrder[std::min<std::size_t>(std::size_t(at), newOrder.size() - 1)];
+                GtkWidget* next = latestOnTrail(newOrder, widget);
+                if (!next)
+                    next = newOrder.empty() ? stage : newOrder[std::min<std::size_t>(std::size_t(at), newOrder.size() - 1)];
                 gtk_widget_grab_focus(next);
             }
-            gtk_fixed_remove(GTK_FIXED(stage), widget);
+            gtk_fixed_remove(GTK_FIXED(gtk_widget_get_parent(widget)), widget);
         }
         proxies.clear();
     }
 
-    // After the layers and web views, in tree order.
-    void stack(const std::vector<GtkWidget*>& stacked)
+    // The latest widget on the trail still in `inOrder`, other than `leaving`; or null.
+    GtkWidget* latestOnTrail(const std::vector<GtkWidget*>& inOrder, GtkWidget* leaving) const
+    {
+        for (auto at = trail.rbegin(); at != trail.rend(); ++at) {
+            if (*at != leaving && std::find(inOrder.begin(), inOrder.end(), *at) != inOrder.end())
+                return *at;
+        }
+        return nullptr;
+    }
+
+    // After the layers and web views (or in their group), in tree order.
+    static void stack(GtkWidget* parent, const std::vector<GtkWidget*>& stacked)
     {
         GtkWidget* previous = nullptr;
-        for (GtkWidget* child = gtk_widget_get_first_child(stage); child; child = gtk_widget_get_next_sibling(child)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(parent); child; child = gtk_widget_get_next_sibling(child)) {
             if (std::find(stacked.begin(), stacked.end(), child) == stacked.end())
                 previous = child;
         }
         for (GtkWidget* widget : stacked) {
             if (gtk_widget_get_prev_sibling(widget) != previous)
-                gtk_widget_insert_after(widget, stage, previous);
+                gtk_widget_insert_after(widget, parent, previous);
             previous = widget;
         }
     }
@@ -660,10 +789,12 @@ struct AccessibleTreeGtk::Impl {
         lastResponder = responder;
         auto* view = dynamic_cast<View*>(responder.get());
         if (!view || !findTextProxy(*view)) {
-            // No control of its own: the keyboard stays on the control it was on, if that
-            // is still there.
-            if (keyboardLast && focused == stage && lastFocused && std::find(order.begin(), order.end(), lastFocused) != order.end())
-                gtk_widget_grab_focus(lastFocused);
+            // No control of its own: the keyboard stays on the control it was on, or goes
+            // back to the one before, if that is still there.
+            if (keyboardLast && focused == stage) {
+                if (GtkWidget* back = latestOnTrail(order, nullptr))
+                    gtk_widget_grab_focus(back);
+            }
             return;
         }
         if (focused && focused != stage && !proxyOf(focused))
@@ -689,8 +820,13 @@ struct AccessibleTreeGtk::Impl {
     void focusMoved()
     {
         GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
-        if (proxyOf(focused))
-            lastFocused = focused;
+        if (GtkWidget* place = proxyOf(focused) ? focused : pageHolding(focused)) {
+            std::erase(trail, place);
+            trail.push_back(place);
+            constexpr std::size_t kTrailLength = 32;
+            if (trail.size() > kTrailLength)
+                trail.erase(trail.begin());
+        }
         if (keyboardLast && !gtk_window_get_focus_visible(window))
             gtk_window_set_focus_visible(window, TRUE);
         if (Proxy* proxy = proxyOf(focused); proxy && isText(proxy->role)) {
@@ -763,10 +899,13 @@ struct AccessibleTreeGtk::Impl {
         return nullptr;
     }
 
+    // Only while its view takes the typing: a document the launcher covers takes no tab.
     bool typesIntoTextView(GtkWidget* focused) const
     {
-        if (Proxy* proxy = proxyOf(focused))
-            return proxy->role == NodeRole::TextView;
+        if (Proxy* proxy = proxyOf(focused)) {
+            auto view = proxy->view.lock();
+            return proxy->role == NodeRole::TextView && view && view->isFirstResponder();
+        }
         if (focused != stage)
             return false;
         auto* textView = dynamic_cast<TextView*>(Responder::firstResponder().get());
@@ -779,7 +918,7 @@ struct AccessibleTreeGtk::Impl {
         const auto state = GdkModifierType(gdk_event_get_modifier_state(event));
         if (!isTabKey(keyval)) {
             tabbedFromPage = nullptr;
-            return false;
+            return arrowPressed(keyval, state);
         }
         const bool backwards = (state & GDK_SHIFT_MASK) || keyval == GDK_KEY_ISO_Left_Tab;
         const bool leaving = state & GDK_CONTROL_MASK;
@@ -798,6 +937,29 @@ struct AccessibleTreeGtk::Impl {
             return false;
         tabbedFromPage = nullptr;
         moveFocus(currentInOrder(focused), backwards);
+        return true;
+    }
+
+    // An arrow on an item of a menu, list or tab list goes to the item before or after it
+    // there, round and round.
+    bool arrowPressed(guint keyval, GdkModifierType state)
+    {
+        const int step = arrowStep(keyval);
+        if (step == 0 || (state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)))
+            return false;
+        Proxy* proxy = proxyOf(gtk_root_get_focus(GTK_ROOT(window)));
+        if (!proxy || !proxy->group || isText(proxy->role))
+            return false;
+        std::vector<GtkWidget*> items;
+        for (GtkWidget* widget : order) {
+            if (Proxy* item = proxyOf(widget); item && item->group == proxy->group)
+                items.push_back(widget);
+        }
+        const auto at = std::find(items.begin(), items.end(), proxy->widget.get());
+        if (at == items.end())
+            return false;
+        const auto count = std::ptrdiff_t(items.size());
+        gtk_widget_grab_focus(items[std::size_t(((at - items.begin()) + step + count) % count)]);
         return true;
     }
 

@@ -22,6 +22,12 @@ enum class AccessibleRole {
     Button,
     ToggleButton,
     MenuItem,
+    // An item of a list (a launcher icon in its row).
+    ListItem,
+    // Containers: the controls inside are read as the items of a menu (the halo's ring)
+    // or of a list (a launcher row), the container named by its own name.
+    Menu,
+    List,
     // A message shown for a while; it is announced when it comes.
     Alert,
     // Not shown to a screen reader at all (pictures, curtains, decoration).
