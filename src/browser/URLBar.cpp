@@ -69,6 +69,9 @@ void URLBar::showNewURLBar()
 void URLBar::hideURLKeyboard()
 {
     m_host.endAddressTyping();
+    // The parked bar takes no more typing: what is typed next goes where the person sees it.
+    if (const auto& field = m_views.URLToolBarTextField; field && field->isFirstResponder())
+        field->resignFirstResponder();
     auto bar = m_views.URLToolBar;
     if (!bar)
         return;

@@ -135,9 +135,14 @@ private:
             m_group = AccessibleGroup { marked->role == AccessibleRole::Menu ? GroupRole::Menu : GroupRole::List,
                 std::static_pointer_cast<View>(view.shared_from_this()), marked->name };
         }
+        // A list item says its name itself: the field that shows it (a launcher icon's name)
+        // is no stop of its own, where Tab would start renaming every item on its way.
+        const bool listItem = marked && marked->role == AccessibleRole::ListItem;
         for (const auto& subview : std::vector<std::shared_ptr<View>>(view.subviews())) {
             // A control's own title and picture are the control's.
             if (insideControl && (dynamic_cast<Label*>(subview.get()) || dynamic_cast<ImageView*>(subview.get())))
+                continue;
+            if (listItem && dynamic_cast<TextField*>(subview.get()))
                 continue;
             visit(*subview, room, insideControl);
         }

@@ -719,7 +719,7 @@ struct AccessibleTreeGtk::Impl {
             kept.emplace(key, std::move(proxy));
         }
         pages = std::move(keptPages);
-        dropGone(newOrder);
+        dropGone(newOrder, kept);
         proxies = std::move(kept);
         for (auto& [key, group] : groups)
             gtk_fixed_remove(GTK_FIXED(stage), group->widget.get());
@@ -730,16 +730,25 @@ struct AccessibleTreeGtk::Impl {
         followResponder();
     }
 
-    // Proxies whose views left: a focused one hands the focus to what now stands in its
-    // place in the order, so that the keyboard never loses it.
-    void dropGone(const std::vector<GtkWidget*>& newOrder)
+    // Proxies whose views left: a focused one hands the focus on, so that the keyboard never
+    // loses it: to the control that took its place (a button that turned into another), or
+    // back to where the keyboard was before (what Escape closed is gone), or to what now
+    // stands in its place in the order.
+    void dropGone(const std::vector<GtkWidget*>& newOrder, const std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>>& kept)
     {
         GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
         for (auto& [key, proxy] : proxies) {
             GtkWidget* widget = proxy->widget.get();
             if (widget == focused) {
                 const auto at = std::find(order.begin(), order.end(), widget) - order.begin();
-                GtkWidget* next = latestOnTrail(newOrder, widget);
+                GtkWidget* next = nullptr;
+                for (const auto& [keptKey, other] : kept) {
+                    if (other->told.frame == proxy->told.frame
+                        && std::find(newOrder.begin(), newOrder.end(), other->widget.get()) != newOrder.end())
+                        next = other->widget.get();
+                }
+                if (!next)
+                    next = latestOnTrail(newOrder, widget);
                 if (!next)
                     next = newOrder.empty() ? stage : newOrder[std::min<std::size_t>(std::size_t(at), newOrder.size() - 1)];
                 gtk_widget_grab_focus(next);
