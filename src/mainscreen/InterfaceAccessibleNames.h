@@ -2,8 +2,9 @@
 
 // The plain names a screen reader says for the main screen's views that show no words of
 // their own and have no tooltip: the text fields, the document, the panes' pages and the
-// segments drawn as signs; and the launcher's rows, which are read as lists. Found by the view's outlet name; `named` finds another outlet's
-// view (the document's title, which its name goes on with).
+// segments drawn as signs; and the launcher's rows, which are read as lists. Found by the
+// view's outlet name; `named` finds another outlet's view (the document's title, which its
+// name goes on with).
 
 #include <functional>
 #include <memory>
