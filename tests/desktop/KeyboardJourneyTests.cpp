@@ -423,10 +423,7 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     expectStep("Escape from the URL bar");
     keys({ "Control_L", "f" });
     ASSERT_TRUE(waitFor([&] { return screen->findOnPage().isOpen(); })) << "Ctrl+F opens the find bar";
-    // FIXME: With the find bar up the second pane's page lies over the third's; the layout
-    // check says so, so only names and the ring are checked here.
-    expectNamedControls("Ctrl+F");
-    expectFocusRing("Ctrl+F");
+    expectStep("Ctrl+F");
     guitest::pressKey("Escape");
     ASSERT_TRUE(waitFor([&] { return !screen->findOnPage().isOpen(); })) << "Escape closes the find bar";
     expectStep("Escape from the find bar by Ctrl+F");
