@@ -271,6 +271,9 @@ struct WebViewWebKit::Impl {
     double nextLoadTimeout { net::kDefaultRequestTimeout };
     Timer loadTimer;
     std::optional<net::URLRequest> committed;
+    // Counts the main-frame documents committed: an answer belongs to the document it was
+    // asked in.
+    std::uint64_t documentNumber { 0 };
 
     WebKitWebView* webView() const { return view.get(); }
 
@@ -401,46 +404,55 @@ struct WebViewWebKit::Impl {
             post([answered = std::move(answered)](Impl& impl) { answered(impl, NavigationOrigin::Page); });
             return;
         }
-        struct Question {
-            std::function<void(NavigationOrigin)> answer;
+        std::weak_ptr<Responder> weak = owner->weak_from_this();
+        auto answer = [weak, generation = generation, answered = std::move(answered)](std::optional<ScriptValue> value) {
+            auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+            if (!self || self->m_impl->generation != generation)
+                return;
+            const std::string text = value ? value->text() : std::string();
+            answered(*self->m_impl,
+                text == "input"      ? NavigationOrigin::PageWithPersonsInput
+                    : text == "page" ? NavigationOrigin::Page
+                                     : NavigationOrigin::Frame);
+        };
+        evaluateLater(originQuestion(request.url().absoluteString(), lastPersonInput), kOriginQuestionTimeout, std::move(answer));
+    }
+
+    // Evaluates a script in the view's world without waiting for it: `answered` runs once, on
+    // a later turn of the main run loop (never inside a nested wait), with the script's value,
+    // or with nothing when the engine has not answered within `seconds`.
+    void evaluateLater(const std::string& script, double seconds, std::function<void(std::optional<ScriptValue>)> answered)
+    {
+        struct Evaluation {
+            std::function<void(std::optional<ScriptValue>)> answer;
             Timer deadline;
         };
-        auto question = std::make_shared<Question>();
-        std::weak_ptr<Responder> weak = owner->weak_from_this();
-        question->answer = [weak, generation = generation, answered = std::move(answered)](NavigationOrigin origin) {
-            auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
-            if (self && self->m_impl->generation == generation)
-                answered(*self->m_impl, origin);
+        auto evaluation = std::make_shared<Evaluation>();
+        evaluation->answer = std::move(answered);
+        // Whichever comes first, the answer or the deadline, settles it.
+        auto settle = [](const std::shared_ptr<Evaluation>& evaluation, std::optional<ScriptValue> value) {
+            evaluation->deadline.stop();
+            if (auto answer = std::exchange(evaluation->answer, nullptr))
+                answer(std::move(value));
         };
-        // Whichever comes first, the answer or the deadline, settles it; always on a turn of
-        // the main run loop, never inside a nested wait.
-        auto settle = [](const std::shared_ptr<Question>& question, NavigationOrigin origin) {
-            question->deadline.stop();
-            if (auto answer = std::exchange(question->answer, nullptr))
-                answer(origin);
-        };
-        std::weak_ptr<Question> weakQuestion = question;
-        question->deadline.start(
-            kOriginQuestionTimeout, RunLoop::Repeats::No,
-            [weakQuestion, settle] {
-                if (auto question = weakQuestion.lock())
-                    settle(question, NavigationOrigin::Frame);
+        std::weak_ptr<Evaluation> weakEvaluation = evaluation;
+        evaluation->deadline.start(
+            seconds, RunLoop::Repeats::No,
+            [weakEvaluation, settle] {
+                if (auto evaluation = weakEvaluation.lock())
+                    settle(evaluation, std::nullopt);
             },
             RunLoop::main());
-        auto completion = asyncCompletion([question, settle](GObject* source, GAsyncResult* result) {
+        auto completion = asyncCompletion([evaluation, settle](GObject* source, GAsyncResult* result) {
             ErrorHolder error;
-            std::string text;
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
-                keepScriptContext(value);
-                text = scriptValueOf(value).text();
-                g_object_unref(value);
+            ScriptValue value;
+            if (JSCValue* engineValue = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out())) {
+                keepScriptContext(engineValue);
+                value = scriptValueOf(engineValue);
+                g_object_unref(engineValue);
             }
-            const NavigationOrigin origin = text == "input" ? NavigationOrigin::PageWithPersonsInput
-                : text == "page"                            ? NavigationOrigin::Page
-                                                            : NavigationOrigin::Frame;
-            RunLoop::main()->post([question, settle, origin] { settle(question, origin); });
+            RunLoop::main()->post([evaluation, settle, value] { settle(evaluation, value); });
         });
-        const std::string script = originQuestion(request.url().absoluteString(), lastPersonInput);
         webkit_web_view_evaluate_javascript(webView(), script.data(), gssize(script.size()), kScriptWorld, nullptr, cancellable.get(),
             completion.callback, completion.data);
     }
@@ -501,6 +513,7 @@ struct WebViewWebKit::Impl {
             net::URLRequest request(url ? *url : net::URL());
             request.setMainDocumentURL(request.url());
             committed = std::move(request);
+            ++documentNumber;
             break;
         }
         case WEBKIT_LOAD_FINISHED:
@@ -754,6 +767,25 @@ std::string WebViewWebKit::stringByEvaluatingJavaScriptFromString(const std::str
         return {};
     }
     return evaluation->value.text();
+}
+
+void WebViewWebKit::evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion)
+{
+    std::weak_ptr<Responder> weak = weak_from_this();
+    auto answer = [weak, document = m_impl->documentNumber, completion = std::move(completion)](std::optional<ScriptValue> value) {
+        auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+        if (!self || self->m_impl->documentNumber != document)
+            return;
+        if (!value)
+            log("WebView: a script did not answer in time");
+        if (completion)
+            completion(value ? value->text() : std::string());
+    };
+    if (!m_impl->committed) {
+        RunLoop::main()->post([answer = std::move(answer)] { answer(std::nullopt); });
+        return;
+    }
+    m_impl->evaluateLater(script, kScriptTimeout, std::move(answer));
 }
 
 std::shared_ptr<Image> WebViewWebKit::snapshot() const

@@ -12,8 +12,9 @@
 // events are posted as delegate events (base class rule: nothing reaches a delegate that was
 // cleared or replaced, or after the view is gone). Certificate errors are never overridden:
 // such a load fails with the untrusted-certificate code. A refused redirect ends its load
-// without a message. Script evaluation waits for the engine in a nested GLib loop (with the
-// run loop suspended) for at most kScriptTimeout seconds. The view's own scripts (evaluations
+// without a message. Synchronous script evaluation waits for the engine in a nested GLib loop
+// (with the run loop suspended) for at most kScriptTimeout seconds; the asynchronous one
+// waits for nothing, its answer or its deadline comes on a turn of the run loop. The view's own scripts (evaluations
 // and document scripts) run in an isolated script world of the engine, which alone reaches
 // the view's message handler.
 //
@@ -42,6 +43,7 @@ public:
     bool isLoading() const override;
     std::optional<net::URLRequest> request() const override;
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
+    void evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion) override;
     std::shared_ptr<Image> snapshot() const override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
 

@@ -6,6 +6,7 @@
 #include "platform/net/CookieJar.h"
 #include "platform/net/NetErrors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@ namespace {
 
 // The delayed calls of a load are keyed by this name and the load's number.
 constexpr const char* kLoadStep = "WebViewDouble.load";
+// A busy page's answers, keyed by the document's number.
+constexpr const char* kScriptStep = "WebViewDouble.script";
 
 // Engines stop following a chain of redirects after this many.
 constexpr int kMaximumRedirects = 20;
@@ -130,6 +133,47 @@ std::string WebViewDouble::stringByEvaluatingJavaScriptFromString(const std::str
     m_evaluatedScripts.push_back(script);
     if (!m_document)
         return {};
+    if (const double busy = m_document->page ? m_document->page->busy : 0; busy > 0) {
+        m_heldSeconds += std::min(busy, kScriptTimeout);
+        if (busy >= kScriptTimeout)
+            return {};
+    }
+    return runScript(script).value.text();
+}
+
+void WebViewDouble::evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion)
+{
+    m_evaluatedScripts.push_back(script);
+    if (!m_document) {
+        post([completion = std::move(completion)](WebViewDouble&) {
+            if (completion)
+                completion({});
+        });
+        return;
+    }
+    const double busy = m_document->page ? m_document->page->busy : 0;
+    const bool answers = busy < kScriptTimeout;
+    auto answer = [document = m_documentNumber, script, answers, completion = std::move(completion)](WebViewDouble& self) {
+        if (self.m_documentNumber != document || !self.m_document)
+            return;
+        const std::string text = answers ? self.runScript(script).value.text() : std::string();
+        if (completion)
+            completion(text);
+    };
+    if (busy <= 0) {
+        post(std::move(answer));
+        return;
+    }
+    std::weak_ptr<Responder> weak = weak_from_this();
+    RunLoop::main()->performAfter(
+        std::min(busy, kScriptTimeout), weak, kScriptStep, Value(std::int64_t(m_documentNumber)), [weak, answer = std::move(answer)] {
+            if (auto self = weak.lock())
+                answer(static_cast<WebViewDouble&>(*self));
+        });
+}
+
+ScriptReply WebViewDouble::runScript(const std::string& script)
+{
     ScriptCall call { script, m_document->item.request.url().absoluteString(), m_document->html,
         Size { bounds().width(), bounds().height() }, m_document->scripts };
     ScriptReply reply = m_world->evaluate(call, m_document->page ? &*m_document->page : nullptr);
@@ -147,7 +191,7 @@ std::string WebViewDouble::stringByEvaluatingJavaScriptFromString(const std::str
             delegate.webView_didReceiveScriptMessage(view, message);
         });
     }
-    return reply.value.text();
+    return reply;
 }
 
 std::shared_ptr<Image> WebViewDouble::snapshot() const
@@ -406,6 +450,7 @@ void WebViewDouble::commit(const Page& page, std::string html)
     }
     // The document scripts run first, before anything is evaluated in the document.
     m_document = Document { std::move(item), std::move(html), page, documentScripts() };
+    ++m_documentNumber;
 }
 
 void WebViewDouble::startFrames(const Page& page)

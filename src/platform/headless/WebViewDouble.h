@@ -6,6 +6,9 @@
 // loop's clock, frames and redirects ask the delegate like any navigation, and scripts
 // answer what the world scripted (each document begins with the view's document scripts, so
 // ScriptCall::defines sees them; messages a reply posts reach the delegate on a later turn).
+// Asynchronous evaluations run and answer on a later turn, on a busy page (Page::busy) only
+// after its busy time on the run loop's clock; the synchronous ones count the time they
+// would have held their caller.
 // It keeps its own back/forward list, so a page's history.back() arrives as a back/forward
 // navigation.
 //
@@ -37,6 +40,7 @@ public:
     bool isLoading() const override;
     std::optional<net::URLRequest> request() const override;
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
+    void evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion) override;
     std::shared_ptr<Image> snapshot() const override;
 
     // What the user does in the page (asked as from a person). Links and form targets are
@@ -56,6 +60,9 @@ public:
     const std::vector<net::URLRequest>& requests() const { return m_requests; }
     std::vector<std::string> requestURLs() const;
     const std::vector<std::string>& evaluatedScripts() const { return m_evaluatedScripts; }
+    // How long the synchronous evaluations held their callers waiting on a busy page
+    // (Page::busy), each up to kScriptTimeout.
+    double heldSeconds() const { return m_heldSeconds; }
     // This view's delegate calls, as DelegateCall::text() writes them.
     std::vector<std::string> delegateCalls() const;
     // The back/forward list as URL strings and the index of the current entry (-1 empty).
@@ -95,6 +102,8 @@ private:
         std::optional<PageNavigation> whenLoaded;
     };
 
+    // Runs the script in the document on show and applies what it does.
+    ScriptReply runScript(const std::string& script);
     void queueNavigation(HistoryItem item, WebViewNavigationType type, bool fromPerson, int historyTarget = -1);
     bool queuePageNavigation(const PageNavigation& navigation, bool fromPerson = false);
     void decide(std::uint64_t navigationId);
@@ -124,6 +133,9 @@ private:
     std::deque<Navigation> m_queued;
     std::optional<Load> m_load;
     std::optional<Document> m_document;
+    // Counts the documents committed: an answer belongs to the document it was asked in.
+    std::uint64_t m_documentNumber { 0 };
+    double m_heldSeconds { 0 };
     std::vector<HistoryItem> m_history;
     int m_historyIndex { -1 };
     std::vector<net::URLRequest> m_requests;

@@ -112,6 +112,9 @@ struct Page {
     std::optional<PageNavigation> navigatesWhenLoaded;
     // Cookie headers ("name=value; Path=/") the response sets in the shared jar.
     std::vector<std::string> setCookies;
+    // A script of the page keeps its document busy: every evaluation waits this many
+    // seconds before it runs (infinity: the page never lets go).
+    double busy { 0 };
     // Answers per script text, then a handler for the rest.
     std::map<std::string, ScriptAnswer, std::less<>> scripts;
     ScriptHandler scriptHandler;

@@ -49,6 +49,13 @@
 // the rest of that document. A navigation the script starts is queued and asked about after
 // the evaluation has returned.
 //
+// evaluateJavaScript_completionHandler runs a script the same way without waiting for it:
+// the completion gets the same text on a later turn of the main run loop ("" after
+// kScriptTimeout seconds for a script that does not answer), never inside the call. Answers
+// come in the order the scripts were asked. An answer belongs to the document it was asked
+// in: when another main-frame document commits first, or the view goes away, the completion
+// is never called. A page's busy script delays only its own answers.
+//
 // The view's scripts run in a script world of their own in the main frame: they share the
 // document (its elements, title and location) with the page but none of its script globals,
 // so the page's own scripts can neither see nor replace what the view's scripts define, and
@@ -174,6 +181,9 @@ public:
     virtual bool isLoading() const = 0;
     virtual std::optional<net::URLRequest> request() const = 0;
     virtual std::string stringByEvaluatingJavaScriptFromString(const std::string& script) = 0;
+    using ScriptCompletion = std::function<void(const std::string&)>;
+    // A null completion runs the script for its effects alone.
+    virtual void evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion) = 0;
     // A menu asked for at a point of the view: the delegate answers at once whether it shows
     // its own (false without a delegate), so the backend knows whether the page's comes.
     bool showsOwnMenuAtPoint(Point point);

@@ -221,3 +221,42 @@ TEST_F(WebViewWebKitTest, TheRunLoopServesOnWhileABusyPageIsAskedAboutItsFrame)
     ASSERT_TRUE(waitFor([&] { return recorder->has("ask 0 " + server.url("/next")); })) << testing::PrintToString(recorder->calls);
     EXPECT_GE(mostTurnsWhileAsking, 5) << "the run loop waited on the page";
 }
+
+// Asked without waiting, the engine's answers come on later turns and in order; a page
+// that keeps its document busy delays only its own answers: the run loop turns on, and the
+// answer is nothing once the time-out has passed.
+TEST_F(WebViewWebKitTest, AsynchronousEvaluationsNeverHoldTheRunLoop)
+{
+    peers::OriginServer server;
+    server.route("/page", peers::Answer::text("<html><head><title>Page</title></head><body>page</body></html>", "text/html"));
+    server.route("/spin",
+        peers::Answer::text("<html><head><title>Spin</title></head><body><script>window.addEventListener('load', () =>"
+                            " setTimeout(() => { const t = Date.now(); while (Date.now() - t < 8000) { } }, 0));</script></body></html>",
+            "text/html"));
+    std::vector<std::string> answers;
+    auto ask = [&](const std::string& script) {
+        view->evaluateJavaScript_completionHandler(
+            script, [&answers, script](const std::string& answer) { answers.push_back(script + "=" + answer); });
+    };
+
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/page"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("finish"); }));
+    ask("document.title");
+    ask("1 + 1");
+    EXPECT_TRUE(answers.empty()) << "answered inside the call";
+    ASSERT_TRUE(waitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers, (std::vector<std::string> { "document.title=Page", "1 + 1=2" }));
+
+    answers.clear();
+    recorder->calls.clear();
+    view->loadRequest(net::URLRequest(*net::URL::parse(server.url("/spin"))));
+    ASSERT_TRUE(waitFor([&] { return recorder->has("finish"); }));
+    int turns = 0;
+    Timer ticks;
+    ticks.start(
+        0.1, RunLoop::Repeats::Yes, [&] { ++turns; }, RunLoop::main());
+    ask("document.title");
+    ASSERT_TRUE(waitFor([&] { return !answers.empty(); }, WebView::kScriptTimeout + 10));
+    EXPECT_EQ(answers, (std::vector<std::string> { "document.title=" })) << "the time-out answers nothing";
+    EXPECT_GE(turns, 20) << "the run loop waited on the page";
+}

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 using namespace platform;
 using namespace platform::headless;
@@ -206,6 +207,63 @@ TEST_F(WebViewDoubleTest, ScriptNavigationIsAskedOnlyAfterTheEvaluationReturned)
     EXPECT_EQ(recorder->calls, (Strings { "ask 5 lumorande://readerFinished=1 no" }));
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(view->request()->url().absoluteString(), "http://a.test/");
+}
+
+// Asked without waiting, a document answers on a later turn and in order; a busy one only
+// after its busy time, or with nothing once the time-out has passed; an answer due to a
+// document that was left is dropped. Only the waiting evaluation holds its caller.
+TEST_F(WebViewDoubleTest, AsynchronousAnswersComeLaterInOrderAndOnlyForTheirDocument)
+{
+    world->page("http://a.test/").html = "<title>A</title>";
+    auto& busy = world->page("http://busy.test/");
+    busy.html = "<title>Busy</title>";
+    busy.busy = 2;
+    world->page("http://stuck.test/").busy = std::numeric_limits<double>::infinity();
+    world->page("http://stuck.test/").html = "<title>Stuck</title>";
+    Strings answers;
+    auto ask = [&](const std::string& script) {
+        view->evaluateJavaScript_completionHandler(
+            script, [&answers, script](const std::string& answer) { answers.push_back(script + "=" + answer); });
+    };
+
+    ask("document.title");
+    settle();
+    EXPECT_EQ(answers, (Strings { "document.title=" })) << "no document yet";
+    answers.clear();
+    view->loadRequest(requestFor("http://a.test/"));
+    settle();
+    ask("document.title");
+    ask("location.hostname");
+    EXPECT_TRUE(answers.empty()) << "answered inside the call";
+    settle();
+    EXPECT_EQ(answers, (Strings { "document.title=A", "location.hostname=a.test" }));
+    answers.clear();
+
+    view->loadRequest(requestFor("http://busy.test/"));
+    settle();
+    ask("document.title");
+    time.advance(1.9);
+    EXPECT_TRUE(answers.empty());
+    time.advance(0.2);
+    EXPECT_EQ(answers, (Strings { "document.title=Busy" }));
+    answers.clear();
+    EXPECT_EQ(view->heldSeconds(), 0);
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("document.title"), "Busy");
+    EXPECT_EQ(view->heldSeconds(), 2) << "the waiting evaluation held its caller";
+
+    // Left before it answers: the answer is dropped.
+    ask("document.title");
+    view->loadRequest(requestFor("http://a.test/"));
+    time.advance(3);
+    EXPECT_TRUE(answers.empty()) << testing::PrintToString(answers);
+
+    view->loadRequest(requestFor("http://stuck.test/"));
+    settle();
+    ask("document.title");
+    time.advance(WebView::kScriptTimeout - 0.1);
+    EXPECT_TRUE(answers.empty());
+    time.advance(0.2);
+    EXPECT_EQ(answers, (Strings { "document.title=" })) << "the time-out answers nothing";
 }
 
 TEST_F(WebViewDoubleTest, NothingArrivesAfterTheDelegateIsClearedOrTheViewIsGone)
