@@ -136,6 +136,21 @@ void LoadFilter::checkLoadingStatusSoon(WebView& webView)
         });
 }
 
+void LoadFilter::askPage(WebView& webView, const std::string& script, PageAnswer answered)
+{
+    std::weak_ptr<LoadFilter> weak = weak_from_this();
+    std::weak_ptr<Responder> weakView = webView.weak_from_this();
+    webView.evaluateJavaScript_completionHandler(script, [weak, weakView, answered = std::move(answered)](const std::string& answer) {
+        auto self = weak.lock();
+        auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
+        if (!self || !view)
+            return;
+        PaneState* state = self->m_host.pane(self->m_host.paneNumberOf(*view));
+        if (state && state->webView == view)
+            answered(*state, *view, answer);
+    });
+}
+
 void LoadFilter::webViewDidFinishLoad(WebView& webView)
 {
     const int number = m_host.paneNumberOf(webView);
@@ -151,7 +166,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
     if (state->webViewLoads < 4)
         _WEBLoaded(webView);
 
-    browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    askPage(webView, "document.title", [](PaneState& pane, WebView&, const std::string& title) { browser::setTitle(pane, title); });
     auto committed = webView.request();
     showPageAddress(number, *state, committed);
     if (committed && committed->url().absoluteString() == "about:blank")
@@ -167,7 +182,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
         state->testedDOM = true;
         state->isGoingBack = false;
         state->isGoingForward = false;
-        webView.stringByEvaluatingJavaScriptFromString(domReadyPoller());
+        webView.evaluateJavaScript_completionHandler(domReadyPoller(), nullptr);
     }
 }
 
@@ -224,11 +239,16 @@ void LoadFilter::_finishedLoading(WebView&)
     PaneState& third = *m_host.pane(3);
     third.isGoingBack = false;
     third.isGoingForward = false;
-    browser::evaluate(third, kCalloutOffScript);
-    browser::setTitle(third, browser::evaluate(third, "document.title"));
     platform::log("WebView 3  Finished!");
-    if (third.webView && endsWithPDF(third.webView->request()))
-        browser::setTitle(third, third.webView->request()->url().lastPathComponent());
+    if (!third.webView) {
+        browser::setTitle(third, "");
+        return;
+    }
+    third.webView->evaluateJavaScript_completionHandler(kCalloutOffScript, nullptr);
+    askPage(*third.webView, "document.title", [](PaneState& pane, WebView& view, const std::string& title) {
+        // A PDF is named by its file, whatever its document says.
+        browser::setTitle(pane, endsWithPDF(view.request()) ? view.request()->url().lastPathComponent() : title);
+    });
 }
 
 void LoadFilter::_DOMLoaded(WebView& webView)
@@ -246,15 +266,17 @@ void LoadFilter::_DOMLoaded(WebView& webView)
     state->DOMloaded = true;
 
     browser::setHidden(state->logoGoogle, true);
-    browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
-    webView.stringByEvaluatingJavaScriptFromString(kCalloutOffScript);
+    // The page's title names the pane; a PDF shown as itself is named by its file.
+    const bool namedByFile = !m_host.isTypingInLauncher() && !m_host.isReaderActivated(number)
+        && !m_host.readingList().isRSSActivated(number) && endsWithPDF(webView.request());
+    askPage(webView, "document.title", [namedByFile](PaneState& pane, WebView& view, const std::string& title) {
+        browser::setTitle(pane, namedByFile && view.request() ? view.request()->url().lastPathComponent() : title);
+    });
+    webView.evaluateJavaScript_completionHandler(kCalloutOffScript, nullptr);
     if (m_host.isTypingInLauncher())
         return;
 
-    bool isPDF = endsWithPDF(webView.request());
     if (m_host.isReaderActivated(number)) {
-        if (!isPDF)
-            browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
         state->detectedLang = false;
         browser::setHidden(state->logoGoogle, true);
         if (number != 3) {
@@ -284,10 +306,6 @@ void LoadFilter::_DOMLoaded(WebView& webView)
             platform::log(format("RSS feed:%@", m_host.readingList().RSSfeeds(number)));
         return;
     }
-    if (!state->title || state->title->text() != "about:blank")
-        browser::setTitle(*state, webView.stringByEvaluatingJavaScriptFromString("document.title"));
-    if (isPDF)
-        browser::setTitle(*state, webView.request()->url().lastPathComponent());
     if (!m_host.isDeviceConnected())
         return;
     m_host.updateBrowserBackForwardButtons();
@@ -425,14 +443,21 @@ void LoadFilter::detectRSSReader(int number)
     if (!state)
         return;
     state->isRSSable = false;
-    const std::string RSSfeeds = browser::evaluate(*state, "getRSSfeed()");
-    m_host.readingList().setRSSfeeds(number, RSSfeeds);
-    platform::log(format("RSSfeeds: %@", RSSfeeds));
-    if (!RSSfeeds.empty() && !text::hasSuffix(RSSfeeds, "/")) {
-        state->isRSSable = true;
-        browser::setHidden(m_host.feedButton(), false);
+    // Runs only while the filter lives (askPage), so it may use it.
+    auto take = [this, number](PaneState& pane, const std::string& RSSfeeds) {
+        m_host.readingList().setRSSfeeds(number, RSSfeeds);
+        platform::log(format("RSSfeeds: %@", RSSfeeds));
+        if (!RSSfeeds.empty() && !text::hasSuffix(RSSfeeds, "/")) {
+            pane.isRSSable = true;
+            browser::setHidden(m_host.feedButton(), false);
+        }
+        pane.detectedRSS = true;
+    };
+    if (!state->webView) {
+        take(*state, {});
+        return;
     }
-    state->detectedRSS = true;
+    askPage(*state->webView, "getRSSfeed()", [take](PaneState& pane, WebView&, const std::string& RSSfeeds) { take(pane, RSSfeeds); });
 }
 
 void LoadFilter::detectArticle(int)
@@ -452,12 +477,19 @@ void LoadFilter::detectArticle(int)
         third.detectedArticle = true;
         return;
     }
-    if (!m_host.utilitiesScript().empty())
-        browser::evaluate(third, m_host.utilitiesScript());
-    std::string answer = browser::evaluate(third, "isArticle()");
-    platform::log(format("isArticle?: %@", answer));
-    if (answer != "false") {
-        third.detectedArticle = true;
-        third.isReadable = true;
+    auto take = [](PaneState& pane, const std::string& answer) {
+        platform::log(format("isArticle?: %@", answer));
+        if (answer != "false") {
+            pane.detectedArticle = true;
+            pane.isReadable = true;
+        }
+    };
+    if (!third.webView) {
+        take(third, {});
+        return;
     }
+    // The utilities define isArticle; the page answers in the order it was asked.
+    if (!m_host.utilitiesScript().empty())
+        third.webView->evaluateJavaScript_completionHandler(m_host.utilitiesScript(), nullptr);
+    askPage(*third.webView, "isArticle()", [take](PaneState& pane, WebView&, const std::string& answer) { take(pane, answer); });
 }

@@ -9,6 +9,7 @@
 // search, a notice or a feed probe. What it needs of the rest of the screen comes through
 // LoadFilterHost; the panes' state is PaneState. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,11 @@ private:
     void showPageAddress(int number, PaneState& state, const std::optional<platform::net::URLRequest>& committed);
     // The pane's controls come to rest a moment after its page stops loading or fails.
     void checkLoadingStatusSoon(platform::WebView& webView);
+    // Asks a pane's page without waiting on it (a busy page would hold the window). The
+    // answer is taken only while the filter lives and the web view is still its pane's and
+    // shows the document asked; a later document drops it.
+    using PageAnswer = std::function<void(PaneState& pane, platform::WebView& webView, const std::string& answer)>;
+    void askPage(platform::WebView& webView, const std::string& script, PageAnswer answered);
 
     LoadFilterHost& m_host;
     // Link clicks get their own handling only while this is set; the first request that

@@ -53,15 +53,25 @@ void LoadFilter::composeMail(const loadfilter::Load& load)
 {
     auto composer = std::make_shared<MailComposeViewController>();
     composer->setToRecipients({ load.url.resourceSpecifier() });
-    std::string body;
+    composer->setMessageBody({}, true);
     std::string feedback = browser::feedbackAddress();
-    if (!feedback.empty() && text::contains(load.address, feedback)) {
-        std::string link = load.webView.stringByEvaluatingJavaScriptFromString("document.getElementById('ktitle').getAttribute('href')");
-        body = format("Hey Lumorande team, <br/><br/> This page can't be parsed by your reader, please, fix it. Thanks! ;) <br/><br/> %@",
-            escapeHTMLText(link));
+    if (feedback.empty() || !text::contains(load.address, feedback)) {
+        m_host.presentMailComposer(composer);
+        return;
     }
-    composer->setMessageBody(body, true);
-    m_host.presentMailComposer(composer);
+    // The feedback mail names the page the reader could not parse; the page is asked without
+    // waiting on it, and the composer comes up with its answer.
+    askPage(load.webView, "document.getElementById('ktitle').getAttribute('href')",
+        // Runs only while the filter lives (askPage), so it may use it.
+        [this, composer](PaneState&, WebView&, const std::string& link) {
+            if (m_host.isEditingMail())
+                return;
+            composer->setMessageBody(
+                format("Hey Lumorande team, <br/><br/> This page can't be parsed by your reader, please, fix it. Thanks! ;) <br/><br/> %@",
+                    escapeHTMLText(link)),
+                true);
+            m_host.presentMailComposer(composer);
+        });
 }
 
 loadfilter::Verdict LoadFilter::schemeRules(const loadfilter::Load& load)

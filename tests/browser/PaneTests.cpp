@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using namespace platform;
@@ -218,6 +219,60 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     for (auto& script : screen.web(1)->evaluatedScripts())
         pollers += script == LoadFilter::domReadyPoller() ? 1 : 0;
     EXPECT_EQ(pollers, 1);
+}
+
+// A page whose scripts keep its document busy holds nothing up when its load finishes: the
+// pane is asked without waiting, its title and feed land once the page answers, and a page
+// loaded meanwhile drops the stale answers of the one before.
+TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
+{
+    MainScreen screen;
+    auto& busy = screen.env.world->page("http://example.org/busy");
+    busy.html = "<html><head><title>Busy</title></head><body>text</body></html>";
+    busy.busy = 2;
+    busy.answer("getRSSfeed()", ScriptReply("http://example.org/feed.rss"));
+    auto& next = screen.env.world->page("http://example.org/next");
+    next.html = "<html><head><title>Next</title></head><body>text</body></html>";
+
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/busy")));
+    screen.env.time.advance(1);
+    PaneState& pane = screen.pane(1);
+    ASSERT_FALSE(screen.web(1)->isLoading());
+    EXPECT_NE(pane.title->text(), "Busy") << "not answered yet";
+    screen.env.time.advance(2);
+    EXPECT_EQ(pane.title->text(), "Busy");
+    EXPECT_EQ(screen.c().readingList().RSSfeeds(1), "http://example.org/feed.rss");
+    EXPECT_TRUE(pane.isRSSable);
+    EXPECT_EQ(screen.web(1)->heldSeconds(), 0) << "the load's end waited on the page";
+
+    // Loaded again, and before it answers the person goes on to the next page.
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/busy")));
+    screen.env.time.advance(1);
+    auto again = screen.web(1);
+    ASSERT_FALSE(again->isLoading());
+    screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/next")));
+    screen.env.time.advance(5);
+    EXPECT_EQ(screen.shownURL(1), "http://example.org/next");
+    EXPECT_EQ(pane.title->text(), "Next");
+    EXPECT_FALSE(pane.isRSSable) << "the busy page's feed came late and was dropped";
+    EXPECT_EQ(again->heldSeconds(), 0) << "leaving the busy page waited on it";
+}
+
+// A page that never answers: its loads end, the pane comes to rest, nothing waits on it.
+TEST(Panes, APageThatNeverAnswersHoldsNothingUp)
+{
+    MainScreen screen;
+    auto& stuck = screen.env.world->page("http://example.org/stuck");
+    stuck.html = "<html><head><title>Stuck</title></head><body>text</body></html>";
+    stuck.busy = std::numeric_limits<double>::infinity();
+    for (int n : { 1, 3 })
+        screen.c().webPanes().delayedReset(n, net::URLRequest(*net::URL::parse("http://example.org/stuck")));
+    screen.env.time.advance(10);
+    for (int n : { 1, 3 }) {
+        EXPECT_EQ(screen.shownURL(n), "http://example.org/stuck") << n;
+        EXPECT_EQ(screen.web(n)->heldSeconds(), 0) << "pane " << n << " waited on the page";
+        EXPECT_FALSE(screen.pane(n).activityInd->isAnimating()) << n;
+    }
 }
 
 TEST(Panes, OnlyTheViewsOwnPollerReportsTheDocumentReady)
