@@ -29,6 +29,42 @@ std::string errorText(const GError* error)
     return error && error->message ? error->message : "unknown error";
 }
 
+// Asks the person whether to send a composed mail that a hand-off would deliver at once.
+class MailSendQuestion final : public AlertViewDelegate, public std::enable_shared_from_this<MailSendQuestion> {
+public:
+    explicit MailSendQuestion(std::weak_ptr<MailComposeViewController> composer) : m_composer(std::move(composer)) { }
+
+    void ask()
+    {
+        auto composer = m_composer.lock();
+        if (!composer)
+            return;
+        const MailMessage& message = composer->message();
+        std::string recipients;
+        for (const auto& address : message.toRecipients)
+            recipients += (recipients.empty() ? "" : ", ") + address;
+        std::string text = "To: " + (recipients.empty() ? std::string("(nobody)") : recipients);
+        if (!message.subject.empty())
+            text += "\nSubject: " + message.subject;
+        text += "\n\nThe mail goes out as soon as you send it.";
+        AlertView::create("Send this mail?", text, weak_from_this(), std::string("Cancel"), { "Send" })->show();
+    }
+
+    void alertView_clickedButtonAtIndex(AlertView& alert, int index) override
+    {
+        auto composer = m_composer.lock();
+        if (!composer)
+            return;
+        if (index == alert.cancelButtonIndex())
+            composer->cancel();
+        else
+            composer->send();
+    }
+
+private:
+    std::weak_ptr<MailComposeViewController> m_composer;
+};
+
 }
 
 struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
@@ -205,13 +241,23 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     }
 
+    // A composer that appears goes to the person's mail program, whose own window is the
+    // form they send from. A hand-off command would deliver it at once, so then the person
+    // is asked to send it first: appearing never sends a mail by itself.
     static void presentComposer(MailComposeViewController& composer)
     {
-        composer.setFinishObserver([](MailComposeResult result, const std::optional<Error>& error) {
+        std::shared_ptr<MailSendQuestion> question;
+        if (MailTransport::current()->deliversWithoutPerson())
+            question = std::make_shared<MailSendQuestion>(composer.sharedAs<MailComposeViewController>());
+        // The composer keeps the question for as long as it lives.
+        composer.setFinishObserver([question](MailComposeResult result, const std::optional<Error>& error) {
             if (result == MailComposeResult::Failed && error)
                 AlertView::create("Mail", error->localizedDescription(), {}, std::string("OK"))->show();
         });
-        composer.send();
+        if (question)
+            question->ask();
+        else
+            composer.send();
     }
 };
 

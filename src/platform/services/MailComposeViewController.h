@@ -7,7 +7,8 @@
 // transport in tests). The model has no on-screen form of its own here; send(),
 // saveDraft() and cancel() are the person's taps. In the window the desktop backend
 // installs a presentation handler: a composer that appears is handed to the person's mail
-// program (the transport's send), whose own window is the form. Tests call the taps.
+// program (the transport's send), whose own window is the form; where a hand-off command
+// would deliver it at once, the person is asked to send it first. Tests call the taps.
 
 #include "platform/foundation/Error.h"
 #include "platform/services/MailMessage.h"

@@ -143,6 +143,11 @@ bool OutboxMailTransport::handsToMailProgram() const
     return splitCommand(Settings::string("mail.handoff")).empty() && usesMailProgram();
 }
 
+bool OutboxMailTransport::deliversWithoutPerson() const
+{
+    return !splitCommand(Settings::string("mail.handoff")).empty();
+}
+
 std::string OutboxMailTransport::plainBody(const MailMessage& message)
 {
     if (!message.bodyIsHTML)

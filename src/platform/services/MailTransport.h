@@ -39,6 +39,9 @@ public:
     // Whether a send only hands the message to the person's mail program, where they send
     // it themselves: its success then means "handed over", not "sent".
     virtual bool handsToMailProgram() const { return false; }
+    // Whether a send delivers the message with no further step of the person's (a hand-off
+    // command): a composer that appears then waits for the person's own send.
+    virtual bool deliversWithoutPerson() const { return false; }
 
     // The transport composers use; the outbox unless one was installed.
     static std::shared_ptr<MailTransport> current();
@@ -52,6 +55,7 @@ public:
     void send(const MailMessage& message, std::function<void(Result<void>)> done) override;
     Result<void> saveDraft(const MailMessage& message) override;
     bool handsToMailProgram() const override;
+    bool deliversWithoutPerson() const override;
 
     static std::string outboxFolder();
     static std::string draftsFolder();

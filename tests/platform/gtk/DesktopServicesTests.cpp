@@ -453,3 +453,55 @@ TEST_F(DesktopServicesTest, MailGoesToTheMailProgramOrAPopUpSaysWhyNot)
     Settings::remove("mail.program");
     Settings::remove("mail.outbox");
 }
+
+// A hand-off command delivers a mail at once, so a composer that appears waits for the
+// person's own send: nothing is written or handed off before it, and a cancel hands off
+// nothing at all.
+TEST_F(DesktopServicesTest, AHandOffRunsOnlyOnThePersonsSend)
+{
+    show();
+    MailTransport::install(std::make_shared<OutboxMailTransport>());
+    const std::string folder = Folders::temporary() + "/HandOffOnSend";
+    ASSERT_TRUE(FileManager::createDirectory(folder, Intermediates::Create).ok());
+    Settings::set("mail.outbox", folder + "/Outbox");
+    Settings::set("mail.handoff", "cp %f " + folder + "/handed.eml");
+    struct Delegate final : MailComposeDelegate {
+        void mailComposeController_didFinishWithResult_error(
+            MailComposeViewController& composer, MailComposeResult result, const std::optional<Error>&) override
+        {
+            results.push_back(result);
+            composer.dismissModalViewControllerAnimated(false);
+        }
+        std::vector<MailComposeResult> results;
+    };
+    auto delegate = std::make_shared<Delegate>();
+    const auto handed = [&] { return std::filesystem::exists(folder + "/handed.eml"); };
+    const auto present = [&] {
+        auto composer = std::make_shared<MailComposeViewController>();
+        composer->setMailComposeDelegate(delegate);
+        composer->setToRecipients({ "reader@example.com" });
+        composer->setSubject("Hello");
+        root->presentModalViewController(composer, false);
+        EXPECT_TRUE(waitFor([&] { return AlertView::visibleAlerts().size() == 1; })) << "the person is asked to send";
+    };
+
+    for (const char* choice : { "Cancel", "Send" }) {
+        present();
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+        auto question = AlertView::visibleAlerts()[0];
+        EXPECT_NE(question->message().find("reader@example.com"), std::string::npos) << question->message();
+        EXPECT_FALSE(waitFor(handed, 0.5)) << "handed off before the person sent it";
+        EXPECT_FALSE(std::filesystem::exists(folder + "/Outbox")) << "written before the person sent it";
+        question->tapButton(question->buttonTitleAtIndex(0) == choice ? 0 : 1);
+        if (std::string(choice) == "Cancel") {
+            EXPECT_EQ(delegate->results, (std::vector<MailComposeResult> { MailComposeResult::Cancelled }));
+            EXPECT_FALSE(waitFor(handed, 0.5)) << "a cancelled mail was handed off";
+        }
+    }
+    EXPECT_TRUE(waitFor(handed)) << "the person's send hands it off";
+    EXPECT_TRUE(waitFor([&] { return delegate->results.size() == 2; }));
+    EXPECT_EQ(delegate->results.back(), MailComposeResult::Sent);
+    Settings::remove("mail.handoff");
+    Settings::remove("mail.program");
+    Settings::remove("mail.outbox");
+}
