@@ -1,7 +1,10 @@
-// How long the run loop goes unserved while a busy page with forty frames keeps navigating:
-// the page's script keeps its document busy for 500 ms of every 520, and each frame reloads
-// itself. A timer asks for a turn every 10 ms; "longest_gap_ms" is the longest time between
-// two turns over five seconds. The goal: under 100 ms, whatever the page does.
+// How long the run loop goes unserved beside a busy page. "BusyPage": while a page with
+// forty frames keeps navigating, its script keeping its document busy for 500 ms of every
+// 520 and each frame reloading itself. "SpinningPageAtLoadEnd": while the page, busy for
+// good from the moment it has loaded, is asked at the load's end what the panes ask (its
+// title, its feed, whether it is an article), until the time-out has answered. A timer asks for a
+// turn every 10 ms; "longest_gap_ms" is the longest time between two turns. The goal: under
+// 100 ms, whatever the page does.
 
 #include "BenchSupport.h"
 
@@ -63,13 +66,66 @@ void RunLoopGapsBesideABusyPage(benchmark::State& state)
     }
 }
 
+// Tells when the main frame has finished loading.
+class FinishWatch final : public platform::WebViewDelegate {
+public:
+    void webViewDidFinishLoad(platform::WebView&) override { finished = true; }
+    bool finished { false };
+};
+
+void RunLoopGapsWhileASpinningPageIsAskedAtItsLoadsEnd(benchmark::State& state)
+{
+    if (!guitest::ensureDisplay()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    platform::gtk::DesktopBackend backend;
+    peers::OriginServer server;
+    server.route("/spin",
+        peers::Answer::text("<html><head><title>Spin</title></head><body><script>window.addEventListener('load', () =>"
+                            " setTimeout(() => { const t = Date.now(); while (Date.now() - t < 20000) { } }, 0));</script></body></html>",
+            "text/html"));
+
+    for (auto _ : state) {
+        auto watch = std::make_shared<FinishWatch>();
+        auto view = platform::WebView::create(platform::Rect(0, 0, 400, 300));
+        view->setDelegate(watch);
+        view->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(server.url("/spin"))));
+        backend.runLoop().runUntil([&] { return watch->finished; }, 30);
+
+        double longest = 0;
+        auto last = Clock::now();
+        platform::Timer ticks;
+        ticks.start(
+            0.01, platform::RunLoop::Repeats::Yes,
+            [&] {
+                const auto now = Clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+            },
+            platform::RunLoop::main());
+        int answers = 0;
+        for (const char* script : { "document.title", "getRSSfeed()", "isArticle()" })
+            view->evaluateJavaScript_completionHandler(script, [&answers](const std::string&) { ++answers; });
+        backend.runLoop().runUntil([&] { return answers == 3; }, platform::WebView::kScriptTimeout + 10);
+        ticks.stop();
+        state.counters["longest_gap_ms"] = longest;
+        state.counters["answers"] = answers;
+    }
+}
+
 void registerBenchmarks()
 {
     benchmark::RegisterBenchmark("BusyPage", RunLoopGapsBesideABusyPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SpinningPageAtLoadEnd", RunLoopGapsWhileASpinningPageIsAskedAtItsLoadsEnd)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 }
 
 const std::vector<bench::Goal> kGoals {
     { "BusyPage/iterations:1", "longest_gap_ms", bench::GoalKind::Counter, 100, "beside a busy page: no turn waits over 100 ms" },
+    { "SpinningPageAtLoadEnd/iterations:1", "longest_gap_ms", bench::GoalKind::Counter, 100,
+        "asking a page that never answers: no turn waits over 100 ms" },
 };
 
 }

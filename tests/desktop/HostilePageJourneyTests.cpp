@@ -80,6 +80,24 @@ protected:
         return std::any_of(requests.begin(), requests.end(), [&](const peers::RecordedRequest& r) { return r.path() == path; });
     }
 
+    // While a page keeps its document busy, the person opens and closes the launcher and
+    // types into the document, each answered within a short bound.
+    void expectTheWindowAnswers(journey::Pane& pane, const std::string& typed)
+    {
+        constexpr double kAnswered = 3;
+        press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
+        EXPECT_TRUE(waitFor([&] { return isLauncherShown(); }, kAnswered)) << "the launcher opens";
+        press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
+        EXPECT_TRUE(waitFor([&] { return !isLauncherShown(); }, kAnswered)) << "and closes";
+
+        auto text = documentTextView();
+        ASSERT_TRUE(text);
+        clickOn(*text);
+        ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }, kAnswered)) << "a click puts the caret in the document";
+        journey::type(typed);
+        EXPECT_TRUE(waitFor([&] { return text->text().find(typed) != std::string::npos; }, kAnswered)) << "the typing reaches the document";
+    }
+
     std::shared_ptr<RecordingMailTransport> mail;
     std::unique_ptr<peers::OriginServer> server;
 };
@@ -253,20 +271,32 @@ TEST_F(HostilePageJourney, ABusyPageWithManyFramesHoldsUpNothingOfTheApplication
     pane.webView()->loadRequest(net::URLRequest(*net::URL::parse(server->url("/busy"))));
     ASSERT_TRUE(waitFor([&] { return frameLoads() >= 20; })) << "the frames keep navigating";
 
-    // Each answered within a short bound while the page stays busy.
-    constexpr double kAnswered = 3;
-    press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
-    EXPECT_TRUE(waitFor([&] { return isLauncherShown(); }, kAnswered)) << "the launcher opens";
-    press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
-    EXPECT_TRUE(waitFor([&] { return !isLauncherShown(); }, kAnswered)) << "and closes";
-
-    auto text = documentTextView();
-    ASSERT_TRUE(text);
-    clickOn(*text);
-    ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }, kAnswered)) << "a click puts the caret in the document";
     const auto before = frameLoads();
-    journey::type("busy page");
-    EXPECT_TRUE(waitFor([&] { return text->text().find("busy page") != std::string::npos; }, kAnswered))
-        << "the typing reaches the document";
+    expectTheWindowAnswers(pane, "busy page");
     EXPECT_TRUE(waitFor([&] { return frameLoads() > before; })) << "the page was busy all along";
+}
+
+// A page whose script takes its document over as soon as it has loaded never answers the
+// application's questions at the load's end (its title, its feed, the ready report): the
+// window answers the person all the same, and once the page lets go its title lands.
+TEST_F(HostilePageJourney, APageThatNeverAnswersCannotHoldTheWindowAtTheLoadsEnd)
+{
+    server->route("/spinning",
+        peers::Answer::text("<html><head><title>Spinning</title></head><body>spinning<script>"
+                            "window.addEventListener('load', () => setTimeout(() => {"
+                            "  const t = Date.now(); while (Date.now() - t < 10000) { } new Image().src = '/spun'; }, 0));"
+                            "</script></body></html>",
+            "text/html"));
+
+    goOnline();
+    auto pane = currentPane();
+    auto web = pane.webView();
+    web->loadRequest(net::URLRequest(*net::URL::parse(server->url("/spinning"))));
+    ASSERT_TRUE(
+        waitFor([&] { return !web->isLoading() && web->request() && web->request()->url().absoluteString() == server->url("/spinning"); }));
+    expectTheWindowAnswers(pane, "still here");
+    EXPECT_FALSE(served("/spun")) << "the window answered only once the page had let go";
+
+    ASSERT_TRUE(waitFor([&] { return served("/spun"); })) << "the page lets go";
+    EXPECT_TRUE(waitFor([&] { return pane.title() && pane.title()->text() == "Spinning"; })) << "the page's title lands";
 }
