@@ -79,6 +79,12 @@ struct MainScreen {
         return request ? request->url().absoluteString() : std::string();
     }
 
+    // Runs what is due now to its end: a page's answers come a turn after the step asked.
+    void settle()
+    {
+        for (int turn = 0; turn < 100 && env.time.loop().runOnce(); ++turn) { }
+    }
+
     std::vector<std::string> toastTexts()
     {
         std::vector<std::string> texts;
@@ -468,6 +474,7 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
     screen.type(1, "http://example.org/form");
     ASSERT_TRUE(screen.web(1)->submitForm("/answer", "q=1"));
     screen.env.time.advance(1);
+    screen.settle();
     ASSERT_EQ(screen.pane(1).title->text(), "Thanks for 1");
     screen.type(1, "http://example.org/later");
     ASSERT_EQ(screen.pane(1).history.size(), 3u);
@@ -480,6 +487,7 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
         (screen.c().webPanes().*step)(1);
         screen.env.time.advance(1);
     }
+    screen.settle();
     EXPECT_EQ(screen.shownURL(1), "http://example.org/answer");
     EXPECT_EQ(screen.pane(1).title->text(), "Thanks for 1") << "the kept page, not a new request";
     EXPECT_EQ(screen.pane(1).URLSearchInput->text(), "http://example.org/answer");

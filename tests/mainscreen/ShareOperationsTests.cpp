@@ -78,6 +78,8 @@ protected:
     {
         c().paneWebView(n)->loadRequest(net::URLRequest(*net::URL::parse(address)));
         env.time.advance(1);
+        // The page's own answers (its title among them) land a turn after its load.
+        for (int turn = 0; turn < 100 && env.time.loop().runOnce(); ++turn) { }
         c().webPanes().pane(n)->title->setText(title);
     }
 

@@ -254,6 +254,8 @@ TEST_F(WebViewDoubleTest, AsynchronousAnswersComeLaterInOrderAndOnlyForTheirDocu
     // Left before it answers: the answer is dropped.
     ask("document.title");
     view->loadRequest(requestFor("http://a.test/"));
+    settle();
+    ASSERT_EQ(view->request()->url().absoluteString(), "http://a.test/");
     time.advance(3);
     EXPECT_TRUE(answers.empty()) << testing::PrintToString(answers);
 
