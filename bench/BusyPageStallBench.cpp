@@ -1,10 +1,10 @@
 // How long the run loop goes unserved beside a busy page. "BusyPage": while a page with
 // forty frames keeps navigating, its script keeping its document busy for 500 ms of every
-// 520 and each frame reloading itself. "SpinningPageAtLoadEnd": while the page, busy for
-// good from the moment it has loaded, is asked at the load's end what the panes ask (its
-// title, its feed, whether it is an article), until the time-out has answered. A timer asks for a
-// turn every 10 ms; "longest_gap_ms" is the longest time between two turns. The goal: under
-// 100 ms, whatever the page does.
+// 520 and each frame reloading itself. "SpinningPageAtLoadEnd": while a page that keeps its
+// document busy for seven seconds from the moment it has loaded is asked what the panes ask
+// at a load's end (its title, its feed, whether it is an article), until the time-out has
+// answered. A timer asks for a turn every 10 ms; "longest_gap_ms" is the longest time
+// between two turns. The goal: under 100 ms, whatever the page does.
 
 #include "BenchSupport.h"
 
@@ -83,7 +83,7 @@ void RunLoopGapsWhileASpinningPageIsAskedAtItsLoadsEnd(benchmark::State& state)
     peers::OriginServer server;
     server.route("/spin",
         peers::Answer::text("<html><head><title>Spin</title></head><body><script>window.addEventListener('load', () =>"
-                            " setTimeout(() => { const t = Date.now(); while (Date.now() - t < 20000) { } }, 0));</script></body></html>",
+                            " setTimeout(() => { const t = Date.now(); while (Date.now() - t < 7000) { } }, 0));</script></body></html>",
             "text/html"));
 
     for (auto _ : state) {
@@ -111,6 +111,10 @@ void RunLoopGapsWhileASpinningPageIsAskedAtItsLoadsEnd(benchmark::State& state)
         ticks.stop();
         state.counters["longest_gap_ms"] = longest;
         state.counters["answers"] = answers;
+        // The page lets go before its view goes, so its process ends with the view.
+        bool idle = false;
+        view->evaluateJavaScript_completionHandler("1", [&idle](const std::string&) { idle = true; });
+        backend.runLoop().runUntil([&] { return idle; }, platform::WebView::kScriptTimeout + 10);
     }
 }
 
