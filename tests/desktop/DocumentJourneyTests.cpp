@@ -253,8 +253,7 @@ TEST_F(DocumentJourney, TheTitleLeadsToTheDocumentHaloAndTheLauncherToTheDocumen
 
     auto& window = *named("scribelsView");
     clickOn(*named("browserShowLauncher"));
-    ASSERT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher comes up";
-    pause(0.6); // it is still sliding in
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown() && journey::AnimationClock::settled(); })) << "the launcher comes up";
     press("showSavedDocuments", named("launcherToolbar"));
     std::shared_ptr<View> icon;
     ASSERT_TRUE(waitFor([&] {

@@ -265,15 +265,18 @@ TEST_F(WideWindowJourney, EachArrangementIsWholeAndItsWayBackGivesTheScreenBack)
     EXPECT_EQ(paneTops(), first);
     expectLastLineInSight(3, "back from the document alone");
 
-    // The wheel turned past the page's end moves the page only, never the whole screen.
+    // The wheel turned past the page's end moves the page only, never the whole screen. Turned
+    // back, the page leaves its end: then the turns before it have been handled too.
     guitest::moveMouse(*shown, journey::centreInWindow(*web));
     guitest::scrollWheel(150);
-    pause(0.5);
+    guitest::scrollWheel(-5);
+    ASSERT_TRUE(waitFor([&] {
+        return web->stringByEvaluatingJavaScriptFromString(
+                   "window.scrollY + window.innerHeight < document.documentElement.scrollHeight - 1 ? 'up' : 'end'")
+            == "up";
+    })) << "the wheel turned back moves the page";
     EXPECT_EQ(shown->stageShift(), Point(0, 0)) << "the screen stays in its place";
     expectSoundLayout("the wheel past the page's end");
-    guitest::scrollWheel(-5);
-    pause(0.3);
-    EXPECT_EQ(shown->stageShift(), Point(0, 0));
 }
 
 // Pages get room in every window: at least half the window's height in wide ones, a useful
