@@ -123,8 +123,15 @@ void DesktopJourney::TearDown()
 
 void DesktopJourney::keepWindowPicture(const std::string& suffix)
 {
-    auto picture = shown->capture();
-    if (!picture)
+    platform::Data png;
+    if (auto picture = shown->popUpFrames().empty() ? shown->capture() : nullptr) {
+        if (auto data = picture->pngData(); data.ok())
+            png = data.value();
+    }
+    // The window's own picture leaves out the popovers over it: then the screen's is kept.
+    if (png.empty())
+        png = guitest::screenPicturePNG();
+    if (png.empty())
         return;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string folder = TELLORA_ARTIFACTS_DIR;
@@ -132,8 +139,7 @@ void DesktopJourney::keepWindowPicture(const std::string& suffix)
     std::string name = std::string(test->test_suite_name()) + "." + test->name() + suffix;
     std::replace_if(
         name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/' || ch == '\'' || ch == '\\'; }, '-');
-    if (auto png = picture->pngData(); png.ok())
-        (void)platform::FileManager::writeData(folder + "/" + name + ".png", png.value());
+    (void)platform::FileManager::writeData(folder + "/" + name + ".png", png);
 }
 
 bool DesktopJourney::waitFor(const std::function<bool()>& done, double seconds)

@@ -177,7 +177,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The window's picture in the artifacts folder, named after the test and `suffix`.
+    // The window's picture in the artifacts folder, named after the test and `suffix` (the
+    // whole screen's while a popover is up).
     void keepWindowPicture(const std::string& suffix);
 
     // Some conditions come true with time alone (an animation has ended), with no event

@@ -325,6 +325,7 @@ TEST_F(DesktopWindowJourney, TheLauncherShowsNoSessionAndKeepsTheOrderAroundIt)
     })) << "One's delete button shows";
     clickOn(*remove);
     ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the deletion is to be confirmed";
+    expectSoundLayout("the deletion to confirm");
     auto sheet = ActionSheet::visibleSheets().front();
     sheet->tapButton(sheet->destructiveButtonIndex());
     ASSERT_TRUE(waitFor([&] { return ActionSheet::visibleSheets().empty() && shownIcons().size() == 1 && AnimationClock::settled(); }));

@@ -297,6 +297,9 @@ TEST_F(DocumentJourney, TheCountersWrapBetweenCountsAndFollowTheDeletedDocument)
     ASSERT_TRUE(waitFor([&] { return counter->text().find("chars:\u00A015 words:\u00A03") == 0; })) << counter->text();
 
     auto& window = *named("scribelsView");
+    // Away from the screen's corner, as on a desktop: the system keeps a popover on the
+    // screen, which at its corner would hide one reaching past the window's left edge.
+    guitest::moveWindow(*shown, 160, 90);
     toggleLauncher();
     ASSERT_TRUE(waitFor([&] { return isLauncherShown(); }));
     press("showSavedDocuments", named("launcherToolbar"));
@@ -326,6 +329,29 @@ TEST_F(DocumentJourney, TheCountersWrapBetweenCountsAndFollowTheDeletedDocument)
         }
         return remove != nullptr;
     })) << "the icon shows its delete button";
+    // The first document's confirmation, by the window's left edge, opens inside it too.
+    std::shared_ptr<Button> first;
+    for (auto& view : named("scribelsScrollView")->subviews()) {
+        if (!std::dynamic_pointer_cast<ThumbImageView>(view) || view->isHidden())
+            continue;
+        for (auto& part : view->subviews()) {
+            auto button = std::dynamic_pointer_cast<Button>(part);
+            if (button && !button->isHidden() && (!first || centreInWindow(*button).x < centreInWindow(*first).x))
+                first = button;
+        }
+    }
+    ASSERT_TRUE(first) << "the first document shows its delete button";
+    clickOn(*first);
+    ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the first document's delete is to be confirmed";
+    expectSoundLayout("the first document's delete confirmation");
+    auto kept = ActionSheet::visibleSheets().back();
+    kept->tapButton(kept->cancelButtonIndex());
+    // A tap from here is no turn of the window's: it follows the model when told to.
+    ASSERT_TRUE(waitFor([&] {
+        shown->update();
+        return ActionSheet::visibleSheets().empty() && shown->shownPanels().empty();
+    })) << "Cancel keeps it";
+
     clickOn(*remove);
     ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the delete is to be confirmed";
     expectSoundLayout("the delete confirmation");

@@ -72,6 +72,8 @@ std::vector<std::string> LayoutCheck::faults()
     checkUncovered();
     checkPages();
     checkNoBlankWhereTheDocumentWas();
+    checkPopUpsInside();
+    checkFindBarUncovered();
     if (m_shown) {
         const platform::Point shift = m_shown->stageShift();
         if (shift.x != 0 || shift.y != 0) {
@@ -161,6 +163,77 @@ void LayoutCheck::checkNoBlankWhereTheDocumentWas()
                 m_faults.push_back("the document is neither shown nor put away: nothing shows at (" + std::to_string(int(x)) + ", "
                     + std::to_string(int(y)) + ")");
                 return;
+            }
+        }
+    }
+}
+
+void LayoutCheck::checkPopUpsInside()
+{
+    auto reachesOut = [](const platform::Rect& frame, const platform::Rect& area) {
+        const platform::Rect inside = frame.intersection(area);
+        return inside.width() < frame.width() - 0.5 || inside.height() < frame.height() - 0.5;
+    };
+    // Drawn in the tree: the popovers and the toasts.
+    std::vector<const platform::View*> views;
+    for (const auto& view : m_window.subviews())
+        views.push_back(view.get());
+    while (!views.empty()) {
+        const platform::View* view = views.back();
+        views.pop_back();
+        if (view->isHidden() || view->alpha() < 0.02)
+            continue;
+        if (dynamic_cast<const PVPopoverContainerView*>(view) || dynamic_cast<const ToastNotificationButton*>(view)) {
+            const platform::Rect frame = view->convertRectToView(view->bounds(), nullptr);
+            if (reachesOut(frame, m_window.bounds())) {
+                m_faults.push_back(std::string(dynamic_cast<const ToastNotificationButton*>(view) ? "a toast" : "a popover") + " at "
+                    + describe(frame) + " reaches past the window's edge " + describe(m_window.bounds()));
+            }
+            continue;
+        }
+        for (const auto& subview : view->subviews())
+            views.push_back(subview.get());
+    }
+    // The window's own: action sheets and menus.
+    if (!m_shown)
+        return;
+    const platform::Rect area = m_shown->shownArea();
+    for (const auto& frame : m_shown->popUpFrames()) {
+        if (reachesOut(frame, area))
+            m_faults.push_back("a pop-up at " + describe(frame) + " reaches past the window's edge " + describe(area));
+    }
+}
+
+void LayoutCheck::checkFindBarUncovered()
+{
+    auto bar = outletView(m_screen, "searchToolBar");
+    if (!bar || !showsInWindow(*bar))
+        return;
+    std::vector<const platform::View*> views { bar.get() };
+    while (!views.empty()) {
+        const platform::View* view = views.back();
+        views.pop_back();
+        if (view->isHidden() || view->alpha() < 0.02)
+            continue;
+        if (!isControl(*view)) {
+            for (const auto& subview : view->subviews())
+                views.push_back(subview.get());
+            continue;
+        }
+        const platform::Rect part = visiblePart(*view);
+        if (part.isEmpty())
+            continue;
+        for (const platform::Point at : { platform::Point { part.midX(), part.midY() },
+                 platform::Point { part.minX() + 2, part.minY() + 2 }, platform::Point { part.maxX() - 2, part.minY() + 2 },
+                 platform::Point { part.minX() + 2, part.maxY() - 2 }, platform::Point { part.maxX() - 2, part.maxY() - 2 } }) {
+            auto hit = m_window.hitTest(at, nullptr);
+            bool toast = false;
+            for (const platform::View* above = hit.get(); above && !toast; above = above->superview().get())
+                toast = dynamic_cast<const ToastNotificationButton*>(above) != nullptr;
+            if (toast) {
+                m_faults.push_back("a toast lies over " + nameOf(*view) + " of the find bar at (" + std::to_string(int(at.x)) + ", "
+                    + std::to_string(int(at.y)) + ")");
+                break;
             }
         }
     }

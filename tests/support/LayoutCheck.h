@@ -11,6 +11,8 @@
 // - the screen is not shifted inside the window;
 // - the document shows, or is put away (closed, or covered by an arrangement of the
 //   panes): no blank area is left where it was.
+// - every pop-up (a popover, an action sheet, a menu, a toast) lies wholly inside the
+//   window, and no toast lies over a control of the open find bar.
 // Each fault names the view (its outlet name, or its kind inside the nearest named view)
 // and where it is.
 
@@ -102,6 +104,8 @@ private:
     void checkUncovered();
     void checkPages();
     void checkNoBlankWhereTheDocumentWas();
+    void checkPopUpsInside();
+    void checkFindBarUncovered();
     // Samples the page's visible part down its middle; what covers it, row by row.
     struct PageRows {
         double shown { 0 };

@@ -155,6 +155,11 @@ std::vector<std::string> SelectionMenuGtk::shownTitles() const
     return titles;
 }
 
+void* SelectionMenuGtk::popover() const
+{
+    return m_impl->popover;
+}
+
 bool SelectionMenuGtk::choose(const std::string& title)
 {
     for (const auto& [shownTitle, action] : m_impl->shown) {

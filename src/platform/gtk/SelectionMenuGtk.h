@@ -37,6 +37,8 @@ public:
     std::vector<std::string> shownTitles() const;
     // Chooses the button with this title, as a click on it does.
     bool choose(const std::string& title);
+    // The popover (a GtkWidget) while it is up; null otherwise.
+    void* popover() const;
 
     // A page's context menu (a WebKitContextMenu) for a click described by `hitTest` (a
     // WebKitHitTestResult) on the page's web view `view`.

@@ -8,6 +8,7 @@
 #include "platform/gtk/KeyboardInput.h"
 #include "platform/gtk/ModalPanels.h"
 #include "platform/gtk/PointerInput.h"
+#include "platform/gtk/PopoverPlacement.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SelectionMenuGtk.h"
 #include "platform/gtk/TileLayerWidget.h"
@@ -173,6 +174,12 @@ struct WindowGtk::Impl {
         if (point.x < 0 || point.y < 0 || point.x >= content.width || point.y >= content.height)
             return std::nullopt;
         return point;
+    }
+
+    // Stage units to the tree's points, outside the screen too.
+    Rect toTree(const Rect& rect) const
+    {
+        return Rect((rect.minX() - offset.x) / fit, (rect.minY() - offset.y) / fit, rect.width() / fit, rect.height() / fit);
     }
 
     Rect toStage(const View& view, const Rect& rect) const
@@ -826,6 +833,28 @@ std::vector<void*> WindowGtk::shownPanels() const
     for (GtkWidget* panel : m_impl->panels->shownPanels())
         panels.push_back(panel);
     return panels;
+}
+
+std::vector<Rect> WindowGtk::popUpFrames() const
+{
+    std::vector<GtkWidget*> popovers;
+    for (GtkWidget* panel : m_impl->panels->shownPanels()) {
+        if (GTK_IS_POPOVER(panel))
+            popovers.push_back(panel);
+    }
+    if (auto* menu = static_cast<GtkWidget*>(m_impl->selectionMenu->popover()))
+        popovers.push_back(menu);
+    std::vector<Rect> frames;
+    for (GtkWidget* popover : popovers) {
+        if (auto box = popoverBox(popover, m_impl->stage))
+            frames.push_back(m_impl->toTree(*box));
+    }
+    return frames;
+}
+
+Rect WindowGtk::shownArea() const
+{
+    return m_impl->toTree(windowAreaOf(m_impl->stage));
 }
 
 void* WindowGtk::nativeWindow() const

@@ -86,6 +86,11 @@ public:
     void* nativeWindow() const;
     // The alerts' dialogs and action sheets' popovers shown now (GtkWidgets).
     std::vector<void*> shownPanels() const;
+    // Where the popovers over the window lie now (the action sheets', the text-selection
+    // menu's), each the framed box a person sees, in the tree's points.
+    std::vector<Rect> popUpFrames() const;
+    // The part of the tree's points the window shows.
+    Rect shownArea() const;
 
     // True while a window paints its tree: engine views draw nothing of their own then,
     // since their widget shows on top.

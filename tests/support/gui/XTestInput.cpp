@@ -1,10 +1,14 @@
 #include "support/gui/XTestInput.h"
 
+#include "platform/graphics/BitmapImage.h"
+#include "platform/graphics/Image.h"
 #include "platform/gtk/WindowGtk.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/x11/gdkx.h>
+
+#include <cstring>
 
 namespace guitest {
 
@@ -131,6 +135,37 @@ std::uint32_t windowPixel(const platform::gtk::WindowGtk& window, int x, int y)
     const auto pixel = std::uint32_t(XGetPixel(image, 0, 0) & 0xFFFFFFu);
     XDestroyImage(image);
     return pixel;
+}
+
+void moveWindow(const platform::gtk::WindowGtk& window, int x, int y)
+{
+    XMoveWindow(display(), window.x11Window(), x, y);
+    XSync(display(), False);
+}
+
+std::vector<std::uint8_t> screenPicturePNG()
+{
+    const Window root = DefaultRootWindow(display());
+    XWindowAttributes attributes {};
+    if (!XGetWindowAttributes(display(), root, &attributes))
+        return {};
+    XImage* image = XGetImage(display(), root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<std::uint8_t> argb(std::size_t(image->width) * std::size_t(image->height) * 4);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const std::uint32_t pixel = std::uint32_t(XGetPixel(image, x, y)) | 0xFF000000u;
+            std::memcpy(argb.data() + (std::size_t(y) * std::size_t(image->width) + std::size_t(x)) * 4, &pixel, 4);
+        }
+    }
+    const int width = image->width, height = image->height;
+    XDestroyImage(image);
+    auto picture = platform::Image::withBitmap(platform::BitmapImage::fromARGB32(width, height, platform::PixelFormat {}, std::move(argb)));
+    if (!picture)
+        return {};
+    auto png = picture->pngData();
+    return png.ok() ? png.value() : std::vector<std::uint8_t> {};
 }
 
 }

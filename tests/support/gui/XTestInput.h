@@ -38,5 +38,11 @@ void focusKeyboard(unsigned long x11Window);
 // pixels and the colour (0xRRGGBB) of one pixel of it.
 platform::Size windowSize(const platform::gtk::WindowGtk& window);
 std::uint32_t windowPixel(const platform::gtk::WindowGtk& window, int x, int y);
+// Moves the window's top left corner to this place on the screen, as a window manager
+// would (the test's X server runs none, so windows open at the screen's corner).
+void moveWindow(const platform::gtk::WindowGtk& window, int x, int y);
+// What the X server shows of the whole screen, popovers over the window included, as a
+// PNG picture (empty when the screen cannot be read).
+std::vector<std::uint8_t> screenPicturePNG();
 
 }
