@@ -1,6 +1,7 @@
 #include "platform/gtk/ModalPanels.h"
 
 #include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/PopoverPlacement.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SheetBackdropGtk.h"
 #include "platform/ui/ActionSheet.h"
@@ -196,6 +197,8 @@ struct ModalPanels::Impl {
         entry->panel = popover;
         shown.push_back(std::move(entry));
         gtk_popover_popup(GTK_POPOVER(popover));
+        // The side above is chosen from a guess at its frame; where it opened decides.
+        keepPopoverInsideTheWindow(GTK_POPOVER(popover), stage);
     }
 
     void update()

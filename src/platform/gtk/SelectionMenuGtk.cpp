@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/PopoverPlacement.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -92,6 +93,7 @@ struct SelectionMenuGtk::Impl {
         gtk_popover_set_child(GTK_POPOVER(popover), row);
         popoverSignals.push_back(connectSignal(popover, "closed", std::function<void(GtkPopover*)>([this](GtkPopover*) { closed(); })));
         gtk_popover_popup(GTK_POPOVER(popover));
+        keepPopoverInsideTheWindow(GTK_POPOVER(popover), canvas);
         // The keyboard can choose too: Return takes the first item.
         if (first) {
             gtk_popover_set_default_widget(GTK_POPOVER(popover), first);
