@@ -13,6 +13,7 @@
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/MyWindow.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/ToastManager.h"
 #include "utilities/FileHelper.h"
 #include "utilities/Reachability.h"
 #include "views/ViewNoise.h"
@@ -233,6 +234,8 @@ void LumorandeViewController::viewDidLoad()
         applyNoise(*curtains().tapCurtain());
 
     findOnPage().forgetKeywords();
+    // A notice (more than a hundred matches) must leave the find bar's buttons in reach.
+    ToastManager::sharedManager().keepClearOf(findOnPage().views().searchToolBar);
     halo().clearSelectedWebText();
     documentEditor().setScribelMaximized(false);
 

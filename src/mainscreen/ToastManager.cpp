@@ -39,6 +39,16 @@ Value keyFor(const ToastNotificationButton* button)
     return Value(static_cast<long long>(reinterpret_cast<std::uintptr_t>(button)));
 }
 
+// Whether the person sees `kept` over `view`: shown all the way up, in the same window.
+bool isShownOver(const View& kept, const View& view)
+{
+    for (const View* at = &kept; at; at = at->superview().get()) {
+        if (at->isHidden() || at->alpha() < 0.02)
+            return false;
+    }
+    return kept.window() && kept.window() == view.window();
+}
+
 bool isPad()
 {
     return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
@@ -186,7 +196,10 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
         y = area.height() - 310 + m_offset.y + (slot + 1) * (h + 1);
     }
     // A longer text makes the box taller, in its slot, rather than being cut.
-    button->setFrame(Rect(x, y, w, button->fitDescription()));
+    Rect frame(x, y, w, button->fitDescription());
+    if (view)
+        frame = clearOfKeptViews(frame, slot, *view);
+    button->setFrame(frame);
     button->setPositionIndex(slot);
     button->setAlpha(0);
     if (view)
@@ -199,6 +212,34 @@ void ToastManager::doPostNotification(const std::shared_ptr<ToastNotification>& 
     Animation::commitAnimations();
 
     scheduleFadeOut(button, m_fadeInTime + notification->displaytime());
+}
+
+void ToastManager::keepClearOf(const std::shared_ptr<View>& view)
+{
+    std::erase_if(m_keptClear, [](const std::weak_ptr<View>& kept) { return kept.expired(); });
+    if (view)
+        m_keptClear.push_back(view);
+}
+
+Rect ToastManager::clearOfKeptViews(Rect frame, int slot, const View& view) const
+{
+    const Rect area = view.bounds();
+    for (const auto& weak : m_keptClear) {
+        auto kept = weak.lock();
+        if (!kept || !isShownOver(*kept, view))
+            continue;
+        const Rect clear = kept->convertRectToView(kept->bounds(), &view);
+        if (!clear.intersects(frame))
+            continue;
+        const double stacked = slot * (ToastNotificationButton::kHeight + 1);
+        const double above = clear.minY() - 1 - frame.height() - stacked;
+        const double below = clear.maxY() + 1 + stacked;
+        if (above >= area.minY())
+            frame.origin.y = above;
+        else if (below + frame.height() <= area.maxY())
+            frame.origin.y = below;
+    }
+    return frame;
 }
 
 void ToastManager::scheduleFadeOut(const std::shared_ptr<ToastNotificationButton>& button, double delay)

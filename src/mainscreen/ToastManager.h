@@ -10,6 +10,10 @@
 // second fade-out request for a box that is already fading (a tap during the fade) is
 // ignored, and a removal for a box that is no longer shown does nothing.
 //
+// A box is placed in its slot unless that would lie over a view the manager keeps clear
+// (a bar the person is using, as the find bar): then it moves just above that view, or just
+// below it where there is no room above, its slot keeping the boxes apart.
+//
 // Main thread only; all timing is delayed calls on the main run loop, keyed by the box.
 
 #include "mainscreen/ToastNotificationButton.h"
@@ -41,6 +45,8 @@ public:
     ~ToastManager() override;
 
     void postNotification(const std::shared_ptr<ToastNotification>& notification);
+    // A view the boxes leave in reach while it shows; held weakly.
+    void keepClearOf(const std::shared_ptr<platform::View>& view);
 
     // Touch handlers of a box.
     void highlightedButton(const std::shared_ptr<ToastNotificationButton>& button);
@@ -82,6 +88,8 @@ private:
     void scheduleFadeOut(const std::shared_ptr<ToastNotificationButton>& button, double delay);
     void cancelFadeOut(const std::shared_ptr<ToastNotificationButton>& button);
     bool isShown(const ToastNotificationButton* button) const;
+    // The box's frame in `view` moved off the views kept clear.
+    platform::Rect clearOfKeptViews(platform::Rect frame, int slot, const platform::View& view) const;
 
     enum class BoxState { Showing, FadingOut };
     struct Shown {
@@ -100,5 +108,6 @@ private:
     std::set<int> m_occupiedPositions;
     int m_maxDisplayedNotifications { 1 };
     std::vector<Shown> m_shown;
+    std::vector<std::weak_ptr<platform::View>> m_keptClear;
     platform::ObserverToken m_memoryWarningObservation;
 };

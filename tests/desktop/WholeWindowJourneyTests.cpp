@@ -5,6 +5,7 @@
 
 #include "DesktopJourney.h"
 
+#include "browser/WebPanes.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/ThumbImageView.h"
@@ -122,6 +123,43 @@ TEST_F(WholeWindowJourney, FindOnPageCountsAndDoneGivesThePanesBack)
     EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "0/0"; }));
     expectSoundLayout("find's Done");
     EXPECT_EQ(pane.browserView()->frame(), before) << "the pane is back where it was";
+}
+
+// The notice that a page holds more than a hundred matches leaves the find bar's buttons
+// where a click reaches them.
+TEST_F(WholeWindowJourney, TheHundredMatchesNoticeLeavesTheFindBarInReach)
+{
+    // As wide as a desktop's screen.
+    shown->resize(1920, 1080);
+    ASSERT_TRUE(waitFor([&] { return isLandscape() && AnimationClock::settled(); })) << "the screen turns to landscape";
+    std::string needles;
+    for (int i = 0; i < 120; ++i)
+        needles += "needle ";
+    server->route("/many", peers::Answer::text("<html><body><p>" + needles + "</p></body></html>", "text/html"));
+    // In pane 2, whose find bar lies where the notice comes.
+    screen->webPanes().setCurrentLumorandeViewId(2);
+    auto pane = openFromURLBar(server->url("/many"));
+    ASSERT_EQ(pane.number(), 2);
+    expectSoundLayout("a page of many words in pane 2");
+
+    clickOn(*named("searchButton"));
+    chooseHaloItem("findOnPageKey");
+    auto field = named<TextField>("findOnPage");
+    ASSERT_TRUE(waitFor([&] { return field->isFirstResponder(); })) << "the find field takes the keys";
+    type("needle");
+    guitest::pressKey("Return");
+    auto& counter = *named<SegmentedControl>("findOnPageControl");
+    EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "+100"; })) << "the counter reads " << segmentTitle(counter, 1);
+    ASSERT_TRUE(waitFor([&] { return !ToastManager::sharedManager().shownButtons().empty(); })) << "the notice shows";
+    expectSoundLayout("the notice of more than a hundred matches");
+
+    auto done = journey::sendingControl(named("searchToolBar"), "searchToolBarDone");
+    ASSERT_TRUE(done);
+    ASSERT_FALSE(ToastManager::sharedManager().shownButtons().empty()) << "the notice still shows";
+    EXPECT_EQ(window->hitTest(centreInWindow(*done), nullptr), done) << "a click on Done reaches it";
+    clickOn(*done);
+    EXPECT_TRUE(waitFor([&] { return segmentTitle(counter, 1) == "0/0"; })) << "Done closes the find bar";
+    expectSoundLayout("find's Done under the notice");
 }
 
 // The main tool bar's three-pane and half-and-half buttons arrange the panes over the
