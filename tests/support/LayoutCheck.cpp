@@ -8,6 +8,7 @@
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuButton.h"
 #include "mainscreen/HaloMenuViewController.h"
+#include "mainscreen/Launcher.h"
 #include "mainscreen/ToastNotificationButton.h"
 #include "speech/ReadAloud.h"
 #include "speech/avatar/MVMorphProject.h"
@@ -339,12 +340,14 @@ bool LayoutCheck::isPopUp(const platform::View& view) const
     // A screen presented over the main screen (a form, a composer) covers it on purpose.
     const auto presented = m_screen.presentedScreen();
     const platform::View* modal = presented && presented->isViewLoaded() ? presented->view().get() : nullptr;
+    // The launcher, while it is up, slides over the panes' bars until it is put away.
+    const auto launcher = m_screen.launcher().isLauncherVisible() ? outletView(m_screen, "launcherView") : nullptr;
     // The talking avatar floats over the document while it shows.
     const auto& avatar = m_screen.readAloud().prj();
     const platform::View* face = avatar && !avatar->isAvatarHidden() ? avatar->mview.get() : nullptr;
     for (const platform::View* at = &view; at; at = at->superview().get()) {
-        if (at == halo || at == curtain.get() || (sketch && at == sketch) || (modal && at == modal) || (face && at == face)
-            || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
+        if (at == halo || at == curtain.get() || (launcher && at == launcher.get()) || (sketch && at == sketch) || (modal && at == modal)
+            || (face && at == face) || dynamic_cast<const PVPopoverContainerView*>(at) || dynamic_cast<const PVTouchableView*>(at)
             || dynamic_cast<const ToastNotificationButton*>(at) || dynamic_cast<const HaloMenuButton*>(at))
             return true;
     }
