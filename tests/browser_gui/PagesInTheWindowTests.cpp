@@ -2,7 +2,7 @@
 // backend, its panes on WebKit, pages from a loopback origin server. These are the features
 // that depend on the bundle scripts running in real pages: feed detection, find, zoom, reader
 // mode, the link probe of a hold, and that neither a page's own script nor a frame can send
-// the application a command.
+// the application a command. Each thing the person does is followed by the layout check.
 
 #include "support/LayoutCheck.h"
 #include "support/MainScreenUnderTest.h"
@@ -59,6 +59,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 
 using namespace platform;
@@ -284,6 +285,17 @@ protected:
         expectSoundLayout(path + " in pane " + std::to_string(n));
     }
 
+    // One thing a person does, then the layout check once its animations have run out;
+    // with `started`, the check waits for it (a moment the action passes through) first.
+    // False when it never came.
+    bool act(const std::string& step, const std::function<void()>& action, const std::function<bool()>& started = {})
+    {
+        action();
+        const bool came = !started || waitFor(started);
+        expectSoundLayout(step);
+        return came;
+    }
+
     // Once the step's animations have run out, the window shows a sound layout.
     void expectSoundLayout(const std::string& step)
     {
@@ -334,21 +346,23 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     EXPECT_EQ(c().readingList().RSSfeeds(3), server.url("/feed.rss"));
     EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden());
 
-    c().readingList().readRSS(3);
+    act("reading the feed", [&] { c().readingList().readRSS(3); });
     ASSERT_TRUE(waitFor([&] {
         return c().readingList().isRSSActivated(3) && evaluate(3, "document.body.innerText").find("High tide") != std::string::npos;
     }));
 
     // The person taps the entry: it opens beside the feed.
-    evaluate(3, "document.getElementsByTagName('a')[0].click(); ''");
+    act("tapping the feed's entry", [&] { evaluate(3, "document.getElementsByTagName('a')[0].click(); ''"); });
     ASSERT_TRUE(waitFor([&] { return requested("/item.html"); }));
     EXPECT_EQ(pane(2).currentURL, server.url("/item.html"));
 }
 
 TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
 {
-    c().readingList().setRSSfeeds(1, server.url("/web.rss"));
-    c().readingList().readRSS(1);
+    act("reading a feed as published", [&] {
+        c().readingList().setRSSfeeds(1, server.url("/web.rss"));
+        c().readingList().readRSS(1);
+    });
     ASSERT_TRUE(waitFor([&] { return c().readingList().isRSSActivated(1) && !evaluate(1, "document.body.innerText").empty(); }));
     const std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("Hello bold world"), std::string::npos) << text;
@@ -361,25 +375,27 @@ TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
 TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
 {
     open(1, "/tides.html");
-    c().findOnPage().search(1, "tide");
+    act("searching for a word", [&] { c().findOnPage().search(1, "tide"); });
     EXPECT_EQ(c().findOnPage().matchCount(1), "4");
     EXPECT_EQ(c().findOnPage().views().sharedControl->titleForSegment(1), "1/4");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "4");
 
     auto& control = *c().findOnPage().views().sharedControl;
-    control.setSelectedSegmentIndex(2);
-    c().findOnPage().step(control);
+    auto press = [&](int segment) {
+        act(segment == 2 ? "the next match" : "the previous match", [&] {
+            control.setSelectedSegmentIndex(segment);
+            c().findOnPage().step(control);
+        });
+    };
+    press(2);
     EXPECT_EQ(control.titleForSegment(1), "2/4");
     EXPECT_EQ(evaluate(1, "JSL.index"), "1") << "the page's highlight moved along";
-    control.setSelectedSegmentIndex(0);
-    c().findOnPage().step(control);
-    c().findOnPage().step(control);
+    press(0);
+    press(0);
     EXPECT_EQ(control.titleForSegment(1), "4/4");
     EXPECT_EQ(evaluate(1, "JSL.index"), "3");
 
-    expectSoundLayout("stepping through the matches");
-
-    c().findOnPage().search(1, "harbour");
+    act("searching for a word the page lacks", [&] { c().findOnPage().search(1, "harbour"); });
     EXPECT_EQ(control.titleForSegment(1), "0/0");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "0");
 }
@@ -388,10 +404,10 @@ TEST_F(PagesInTheWindow, ZoomStepsKeepGoingBeyondOneStep)
 {
     open(2, "/tides.html");
     for (int step = 0; step < 3; ++step)
-        c().readingList().readerZoom(2, ReadingList::ReaderZoom::In);
+        act("zooming in", [&] { c().readingList().readerZoom(2, ReadingList::ReaderZoom::In); });
     EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "130%");
     for (int step = 0; step < 5; ++step)
-        c().readingList().readerZoom(2, ReadingList::ReaderZoom::Out);
+        act("zooming out", [&] { c().readingList().readerZoom(2, ReadingList::ReaderZoom::Out); });
     EXPECT_EQ(evaluate(2, "document.body.style.fontSize"), "80%");
 }
 
@@ -401,7 +417,7 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
     EXPECT_EQ(evaluate(1, "isArticle()"), "true");
     const int before = c().library().getLumoRecordsCount("readlater_table");
 
-    c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep);
+    act("keeping the article in reader mode", [&] { c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); });
     ASSERT_TRUE(waitFor([&] { return c().library().getLumoRecordsCount("readlater_table") == before + 1; }));
     EXPECT_TRUE(c().readingList().isReaderActivated(1));
     EXPECT_FALSE(c().pageCommands().awaitsAnything(1));
@@ -422,11 +438,11 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
 TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 {
     open(3, "/links.html");
-    c().pageGestures().openImageLinkMenu(Point(40, 40), Point(40, 84));
+    act("holding the link", [&] { c().pageGestures().openImageLinkMenu(Point(40, 40), Point(40, 84)); });
     ASSERT_TRUE(c().halo().isMenuVisible()) << c().halo().selectedWebTagsString();
 
     // A link of pane 3 opens in pane 2.
-    c().pressHaloCommand("newWindowKey");
+    act("opening the link in another pane", [&] { c().pressHaloCommand("newWindowKey"); });
     ASSERT_TRUE(waitFor([&] { return server.requestCount() >= 2 && pane(2).webView->request() && !pane(2).webView->isLoading(); }));
     EXPECT_TRUE(requested("/docs/a%20b%2Fc.html?q=%26x")) << server.requests().back().target;
     EXPECT_EQ(pane(2).webView->request()->url().absoluteString(), server.url("/docs/a%20b%2Fc.html?q=%26x"));
@@ -473,8 +489,10 @@ TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
     options.tls = peers::TestCertificates::shared().selfSigned();
     peers::OriginServer secure(options);
     secure.route("/", peers::Answer::text("<html><body>secret</body></html>", "text/html"));
-    c().webPanes().setCurrentLumorandeViewId(2);
-    c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
+    act("opening a page with an untrusted certificate", [&] {
+        c().webPanes().setCurrentLumorandeViewId(2);
+        c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
+    });
     ASSERT_TRUE(waitFor([&] {
         for (auto& button : ToastManager::sharedManager().shownButtons()) {
             if (button->notification()->description() == "The certificate of this page is not trusted, so the page was not opened.")
@@ -494,8 +512,10 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("speech.host", translationtest::hostOf(server));
     open(1, "/greeting.html");
-    c().webPanes().setCurrentLumorandeViewId(1);
-    c().pressHaloCommand("transDEKey");
+    act("translating the page", [&] {
+        c().webPanes().setCurrentLumorandeViewId(1);
+        c().pressHaloCommand("transDEKey");
+    });
     ASSERT_TRUE(waitFor([&] {
         return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
     }));
@@ -509,8 +529,10 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
 
     // Reader mode first, then the translation, then the read-aloud.
     open(2, "/article.html");
-    c().readingList().readerWebsite(2, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
-    ASSERT_TRUE(waitFor([&] { return Application::shared().isIdleTimerDisabled(); }));
+    ASSERT_TRUE(act(
+        "reader mode, then translation and reading aloud",
+        [&] { c().readingList().readerWebsite(2, ReadingList::ReaderFollowUp::TranslateOrReadAloud); },
+        [] { return Application::shared().isIdleTimerDisabled(); }));
     EXPECT_FALSE(c().pageCommands().awaitsAnything(2));
     EXPECT_EQ(evaluate(2, "document.getElementById('ktitle').textContent"), "Wall Harbour The");
 }
@@ -520,8 +542,10 @@ TEST_F(PagesInTheWindow, APageOfSeveralMegabytesIsRefusedWholeWithAMessage)
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     open(1, "/long.html");
-    c().webPanes().setCurrentLumorandeViewId(1);
-    c().pressHaloCommand("transDEKey");
+    act("translating the page", [&] {
+        c().webPanes().setCurrentLumorandeViewId(1);
+        c().pressHaloCommand("transDEKey");
+    });
     ASSERT_TRUE(waitFor([&] {
         return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
     }));
@@ -543,27 +567,30 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     auto translated = [&] {
         return c().pageTranslator().isTranslated(1) && !c().pageCommands().awaitsAnything(1) && !pane(1).activityInd->isAnimating();
     };
-    c().pressHaloCommand("transESKey");
+    act("translating into Spanish", [&] { c().pressHaloCommand("transESKey"); });
     ASSERT_TRUE(waitFor(translated, 90));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("La casa es roja."), std::string::npos) << text;
     EXPECT_NE(text.find("Buenos d\u00edas"), std::string::npos) << text;
 
     // Asked again, the page already holds the scripts; the translation still finishes.
-    c().pressHaloCommand("transESKey");
-    ASSERT_TRUE(waitFor([&] { return c().pageCommands().awaitsAnything(1); }));
+    ASSERT_TRUE(act(
+        "translating into Spanish again", [&] { c().pressHaloCommand("transESKey"); },
+        [&] { return c().pageCommands().awaitsAnything(1); }));
     ASSERT_TRUE(waitFor(translated, 90)) << "the second translation finishes";
     EXPECT_NE(evaluate(1, "document.body.innerText").find("La casa es roja."), std::string::npos);
 
     // The halo then dims the languages the service cannot reach, and says so when one is chosen.
-    c().halo().setMenuVisible(false);
-    c().halo().didPressBrowserToolBar();
+    act("opening the pane's halo", [&] {
+        c().halo().setMenuVisible(false);
+        c().halo().didPressBrowserToolBar();
+    });
     ASSERT_TRUE(waitFor([&] { return !c().pageTranslator().isAskingTranslationTargets(); }));
     const auto& unavailable = c().halo().haloMenuVC()->flags().unavailableItems;
     EXPECT_TRUE(unavailable.contains("transJAKey"));
     EXPECT_FALSE(unavailable.contains("transESKey"));
     EXPECT_FALSE(unavailable.contains("transFRKey")) << "French is reached through Spanish";
-    c().pressDisabledHaloCommand("transJAKey");
+    act("choosing a language the service lacks", [&] { c().pressDisabledHaloCommand("transJAKey"); });
     // Shown once the notices before it (the translations' ends among them) leave room.
     EXPECT_TRUE(waitFor([&] {
         auto shown = ToastManager::sharedManager().shownButtons();
@@ -571,7 +598,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
             return button->notification()->description() == "The translation service cannot translate into this language (ja).";
         });
     }));
-    c().halo().haloMenuVC()->didPressDismissMenu();
+    act("dismissing the halo", [&] { c().halo().haloMenuVC()->didPressDismissMenu(); });
     // No page loads while a halo is up: the next page waits for it to fold away.
     ASSERT_TRUE(waitFor([&] { return !c().halo().isMenuVisible(); })) << "the halo folds away";
 
@@ -587,9 +614,11 @@ TEST_F(PagesInTheWindow, TheDocumentReachesTheTranslationPagesSourceBoxWhole)
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
     Settings::set("translate.page_host", translationtest::hostOf(server));
-    c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
-    c().webPanes().setCurrentLumorandeViewId(3);
-    c().pressHaloCommand("transDEKey");
+    act("translating the document", [&] {
+        c().documentEditor().textView()->setText("He said \"hi\" and it's\r\nnext line");
+        c().webPanes().setCurrentLumorandeViewId(3);
+        c().pressHaloCommand("transDEKey");
+    });
     EXPECT_EQ(WebView::userAgent(), WebPanes::desktopUserAgent());
     ASSERT_TRUE(waitFor([&] { return evaluate(3, "document.title") == "sent"; }));
     EXPECT_TRUE(requested("/translate_t?text=Translating...&sl=auto&tl=de"));
@@ -603,7 +632,7 @@ TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScri
     ASSERT_TRUE(waitFor([&] { return evaluate(1, "document.documentElement.getAttribute('data-ran')") == "1"; }));
     const int before = c().library().getLumoRecordsCount("readlater_table");
 
-    c().readingList().saveReadLaterOffline(1);
+    act("keeping the page to read later", [&] { c().readingList().saveReadLaterOffline(1); });
     ASSERT_EQ(c().library().getLumoRecordsCount("readlater_table"), before + 1);
     LumoItem record = c().library().getLumoRecordAt_tableName(before, "readlater_table");
     ASSERT_TRUE(record.kUUID);
@@ -626,9 +655,11 @@ TEST_F(PagesInTheWindow, TheApplicationsOwnTranslationPageTranslatesTheDocumentT
 {
     Settings::set("translate.scheme", "http");
     Settings::set("translate.host", translationtest::hostOf(server));
-    c().documentEditor().textView()->setText("Fair \"winds\" today\r\nand calm seas");
-    c().webPanes().setCurrentLumorandeViewId(3);
-    c().pressHaloCommand("transDEKey");
+    act("translating the document through the service", [&] {
+        c().documentEditor().textView()->setText("Fair \"winds\" today\r\nand calm seas");
+        c().webPanes().setCurrentLumorandeViewId(3);
+        c().pressHaloCommand("transDEKey");
+    });
     ASSERT_TRUE(waitFor([&] {
         return c().pageTranslator().isTranslated(3) && !c().pageCommands().awaitsAnything(3)
             && !evaluate(3, "document.getElementById('result').textContent").empty();
