@@ -186,7 +186,9 @@ TEST_F(DesktopWindowJourney, TheLaunchersNamesAreLegibleOnTheWallpaper)
 {
     peers::OriginServer server;
     server.route("/page", peers::Answer::text("<html><head><title>Kept</title></head><body>kept</body></html>", "text/html"));
-    loadIntoCurrentPane(server.url("/page"));
+    auto kept = loadIntoCurrentPane(server.url("/page"));
+    // The page's title, which names the bookmark, lands a turn after its load.
+    ASSERT_TRUE(waitFor([&] { return kept.title() && kept.title()->text() == "Kept"; })) << "the page's title shows";
     auto row = named<ScrollView>("bookmarksScrollView");
     ASSERT_TRUE(row);
     const std::size_t before = row->subviews().size();
