@@ -220,8 +220,10 @@ void LumorandeViewController::avatarAndLastSessionLaunch()
 void LumorandeViewController::firstTimeLaunchWelcome()
 {
     // A reading the person started in the first seconds is theirs: the welcome would cut it
-    // off and take its speech bar, and its late hiding would take the avatar they opened.
-    if (m_readAloud->isSpeaking() || m_readAloud->isTTSPaused()) {
+    // off and take its speech bar, and its late hiding would take the avatar they opened. So
+    // is Talk held: while the welcome spoke, letting go of Talk would be ignored and the
+    // recording would run on.
+    if (m_readAloud->isSpeaking() || m_readAloud->isTTSPaused() || pushToTalk().isRecording() || pushToTalk().ASRinProgress()) {
         updateURLTextField();
         return;
     }

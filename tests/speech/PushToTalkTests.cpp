@@ -83,6 +83,20 @@ struct PushToTalkFixture {
 
 }
 
+// Talk held through the moment the first start's welcome is due: the welcome gives way, as it
+// does to a reading, and letting go still ends the recording.
+TEST(PushToTalk, TheFirstStartsWelcomeGivesWayToTalkHeld)
+{
+    PushToTalkFixture f;
+    f.press();
+    ASSERT_TRUE(f.talking().isRecording());
+    f.microphone->push(tone(1600));
+    f.env.time.advance(3.5);
+    EXPECT_FALSE(f.screen.readAloud().isSpeaking()) << "no welcome over the person's words";
+    f.lift();
+    EXPECT_EQ(f.title(), "Recognizing...") << "letting go is heard";
+}
+
 TEST(PushToTalk, InHandsFreeDialogHoldingTheButtonRecordsAndTheSpokenReplyIsShownAndPlayed)
 {
     PushToTalkFixture f;
