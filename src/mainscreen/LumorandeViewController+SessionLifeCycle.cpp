@@ -18,6 +18,7 @@
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
 #include "sharing/SHRActivityIndicator.h"
+#include "speech/PushToTalk.h"
 #include "speech/avatar/MVMorphProject.h"
 #include "utilities/FileHelper.h"
 #include "utilities/HandedOverFile.h"
