@@ -489,17 +489,20 @@ TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)
     options.tls = peers::TestCertificates::shared().selfSigned();
     peers::OriginServer secure(options);
     secure.route("/", peers::Answer::text("<html><body>secret</body></html>", "text/html"));
-    act("opening a page with an untrusted certificate", [&] {
-        c().webPanes().setCurrentLumorandeViewId(2);
-        c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
-    });
-    ASSERT_TRUE(waitFor([&] {
-        for (auto& button : ToastManager::sharedManager().shownButtons()) {
-            if (button->notification()->description() == "The certificate of this page is not trusted, so the page was not opened.")
-                return true;
-        }
-        return false;
-    }));
+    // The notice is looked for before the layout check, which waits for its animation to end.
+    ASSERT_TRUE(act(
+        "opening a page with an untrusted certificate",
+        [&] {
+            c().webPanes().setCurrentLumorandeViewId(2);
+            c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse(secure.url("/"))));
+        },
+        [&] {
+            for (auto& button : ToastManager::sharedManager().shownButtons()) {
+                if (button->notification()->description() == "The certificate of this page is not trusted, so the page was not opened.")
+                    return true;
+            }
+            return false;
+        }));
     EXPECT_EQ(secure.requestCount(), 0u) << "nothing was sent over the untrusted connection";
 }
 
@@ -590,14 +593,16 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     EXPECT_TRUE(unavailable.contains("transJAKey"));
     EXPECT_FALSE(unavailable.contains("transESKey"));
     EXPECT_FALSE(unavailable.contains("transFRKey")) << "French is reached through Spanish";
-    act("choosing a language the service lacks", [&] { c().pressDisabledHaloCommand("transJAKey"); });
-    // Shown once the notices before it (the translations' ends among them) leave room.
-    EXPECT_TRUE(waitFor([&] {
-        auto shown = ToastManager::sharedManager().shownButtons();
-        return std::any_of(shown.begin(), shown.end(), [](const auto& button) {
-            return button->notification()->description() == "The translation service cannot translate into this language (ja).";
-        });
-    }));
+    // Shown once the notices before it (the translations' ends among them) leave room; looked
+    // for before the layout check, which waits for the notices' animations to end.
+    EXPECT_TRUE(act(
+        "choosing a language the service lacks", [&] { c().pressDisabledHaloCommand("transJAKey"); },
+        [&] {
+            auto shown = ToastManager::sharedManager().shownButtons();
+            return std::any_of(shown.begin(), shown.end(), [](const auto& button) {
+                return button->notification()->description() == "The translation service cannot translate into this language (ja).";
+            });
+        }));
     act("dismissing the halo", [&] { c().halo().haloMenuVC()->didPressDismissMenu(); });
     // No page loads while a halo is up: the next page waits for it to fold away.
     ASSERT_TRUE(waitFor([&] { return !c().halo().isMenuVisible(); })) << "the halo folds away";
