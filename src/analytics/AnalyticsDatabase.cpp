@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace platform;
 
@@ -127,8 +128,7 @@ AnalyticsDatabase::AnalyticsDatabase()
 AnalyticsDatabase::~AnalyticsDatabase()
 {
     std::lock_guard guard(m_dbLock);
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    m_database.close();
 }
 
 void AnalyticsDatabase::open()
@@ -153,7 +153,7 @@ void AnalyticsDatabase::open()
             if (!openFile())
                 return;
         }
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        m_database.setBusyTimeout(kBusyTimeoutMs);
     }
     // The schema is made under the transaction lock, which is always taken before the
     // database lock; holding the database lock here would take them the other way round.
@@ -162,27 +162,24 @@ void AnalyticsDatabase::open()
 
 bool AnalyticsDatabase::openFile()
 {
-    sqlite3* db = nullptr;
     // Made (or kept) readable by the person alone before SQLite opens it.
     const std::string file = analyticsDatabasePath();
     if (int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
     }
-    int status = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Result<SQLiteDatabase> opened = SQLiteDatabase::open(file, SQLiteDatabase::Mode::ReadWriteCreate);
+    if (!opened)
+        return false;
     // SQLite opens any file lazily; reading the header is what finds a file that is not a
     // database (or is damaged), which counts as a file that cannot be opened.
-    if (status == SQLITE_OK) {
-        Statement probe(db, "PRAGMA schema_version");
+    {
+        Statement probe(opened->handle(), "PRAGMA schema_version");
         int probed = probe.step();
         if (probed != SQLITE_ROW && probed != SQLITE_DONE)
-            status = probed;
+            return false;
     }
-    if (status != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return false;
-    }
-    m_db = db;
+    m_database = std::move(opened).value();
     return true;
 }
 
@@ -195,17 +192,17 @@ void AnalyticsDatabase::createSchemaIfNeeded()
         for (const char* sql : kCreateSchema)
             ok = ok && execute(sql);
         if (ok) {
-            Statement insert(m_db, kInsertFirstInfoRow);
+            Statement insert(m_database.handle(), kInsertFirstInfoRow);
             ok = insert.bind(1, getRandomUUID()) && insert.run();
         }
         (void)execute(ok ? "COMMIT" : "ROLLBACK");
     }
-    if (schemaVersion() <= 1) {
+    if (schemaVersion() < kCurrentSchemaVersion) {
         bool ok = execute("BEGIN");
         for (const char* sql : kUpgradeToVersion2)
             ok = ok && execute(sql);
         if (ok) {
-            Statement update(m_db, kSetInstallIdAndVersion);
+            Statement update(m_database.handle(), kSetInstallIdAndVersion);
             ok = update.bind(1, getRandomUUID()) && update.run();
         }
         (void)execute(ok ? "COMMIT" : "ROLLBACK");
@@ -215,7 +212,7 @@ void AnalyticsDatabase::createSchemaIfNeeded()
 bool AnalyticsDatabase::execute(std::string_view sql)
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, sql);
+    Statement statement(m_database.handle(), sql);
     int status = statement.step();
     return status == SQLITE_DONE || status == SQLITE_ROW;
 }
@@ -224,7 +221,7 @@ std::uint32_t AnalyticsDatabase::databaseSize()
 {
     std::lock_guard guard(m_dbLock);
     auto pragma = [&](const char* sql) -> std::optional<std::int64_t> {
-        Statement statement(m_db, sql);
+        Statement statement(m_database.handle(), sql);
         if (statement.step() != SQLITE_ROW)
             return std::nullopt;
         return statement.integer(0);
@@ -257,7 +254,7 @@ double AnalyticsDatabase::createdTimestamp()
 int AnalyticsDatabase::schemaVersion()
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "SELECT MAX(schema_version) FROM analytics_info");
+    Statement statement(m_database.handle(), "SELECT MAX(schema_version) FROM analytics_info");
     if (statement.step() != SQLITE_ROW)
         return 0;
     return static_cast<int>(statement.integer(0));
@@ -266,7 +263,7 @@ int AnalyticsDatabase::schemaVersion()
 std::string AnalyticsDatabase::installId()
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "SELECT install_id FROM analytics_info");
+    Statement statement(m_database.handle(), "SELECT install_id FROM analytics_info");
     if (statement.step() != SQLITE_ROW)
         return {};
     return statement.text(0);
@@ -275,28 +272,28 @@ std::string AnalyticsDatabase::installId()
 bool AnalyticsDatabase::isOptedOut()
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "SELECT opt_out FROM analytics_info");
+    Statement statement(m_database.handle(), "SELECT opt_out FROM analytics_info");
     return statement.step() == SQLITE_ROW && statement.integer(0) == 1;
 }
 
 bool AnalyticsDatabase::setOptedOut(bool optedOut)
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "UPDATE analytics_info SET opt_out = ?");
+    Statement statement(m_database.handle(), "UPDATE analytics_info SET opt_out = ?");
     return statement.bind(1, std::int64_t(optedOut ? 1 : 0)) && statement.run();
 }
 
 bool AnalyticsDatabase::setLastsessionStartTimestamp(double secondsSince1970)
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "UPDATE analytics_info SET last_session_start = ?");
+    Statement statement(m_database.handle(), "UPDATE analytics_info SET last_session_start = ?");
     return statement.bind(1, secondsSince1970) && statement.run();
 }
 
 double AnalyticsDatabase::lastSessionStartTimestamp()
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "SELECT last_session_start FROM analytics_info");
+    Statement statement(m_database.handle(), "SELECT last_session_start FROM analytics_info");
     if (statement.step() != SQLITE_ROW)
         return 0;
     return statement.real(0);
@@ -309,7 +306,7 @@ bool AnalyticsDatabase::incrementCounter(std::string_view savepoint, const char*
         std::lock_guard guard(m_dbLock);
         ok = ok && execute(updateSQL);
         if (ok) {
-            Statement select(m_db, selectSQL);
+            Statement select(m_database.handle(), selectSQL);
             ok = select.step() == SQLITE_ROW;
             if (ok)
                 number = static_cast<int>(select.integer(0));
@@ -336,7 +333,7 @@ bool AnalyticsDatabase::incrementLastUploadNumber(int& number)
 bool AnalyticsDatabase::addEventWithBlobString(std::string_view blob)
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "INSERT INTO events (blob_string) VALUES (?)");
+    Statement statement(m_database.handle(), "INSERT INTO events (blob_string) VALUES (?)");
     return statement.bind(1, blob) && statement.run();
 }
 
@@ -347,8 +344,8 @@ bool AnalyticsDatabase::addRememberedEvent(std::string_view savepoint, std::stri
         std::lock_guard guard(m_dbLock);
         ok = ok && addEventWithBlobString(blob);
         if (ok) {
-            Statement remember(m_db, rememberSQL);
-            ok = remember.bind(1, static_cast<std::int64_t>(sqlite3_last_insert_rowid(m_db))) && remember.run();
+            Statement remember(m_database.handle(), rememberSQL);
+            ok = remember.bind(1, m_database.lastInsertRowId()) && remember.run();
         }
     }
     if (ok)
@@ -378,7 +375,7 @@ bool AnalyticsDatabase::removeLastCloseAndFlowEvents()
 int AnalyticsDatabase::unstagedEventCount()
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "SELECT COUNT(*) FROM events WHERE UPLOAD_HEADER IS NULL");
+    Statement statement(m_database.handle(), "SELECT COUNT(*) FROM events WHERE UPLOAD_HEADER IS NULL");
     if (statement.step() != SQLITE_ROW)
         return 0;
     return static_cast<int>(statement.integer(0));
@@ -387,25 +384,25 @@ int AnalyticsDatabase::unstagedEventCount()
 bool AnalyticsDatabase::addHeaderWithSequenceNumber_blobString_rowId(int sequenceNumber, std::string_view blob, std::int64_t* rowId)
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "INSERT INTO upload_headers (sequence_number, blob_string) VALUES (?, ?)");
+    Statement statement(m_database.handle(), "INSERT INTO upload_headers (sequence_number, blob_string) VALUES (?, ?)");
     if (!statement.bind(1, std::int64_t(sequenceNumber)) || !statement.bind(2, blob) || !statement.run())
         return false;
     if (rowId)
-        *rowId = sqlite3_last_insert_rowid(m_db);
+        *rowId = m_database.lastInsertRowId();
     return true;
 }
 
 bool AnalyticsDatabase::stageEventsForUpload(std::int64_t headerRowId)
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, "UPDATE events SET upload_header = ? WHERE upload_header IS NULL");
+    Statement statement(m_database.handle(), "UPDATE events SET upload_header = ? WHERE upload_header IS NULL");
     return statement.bind(1, headerRowId) && statement.run();
 }
 
 std::string AnalyticsDatabase::uploadBlobString()
 {
     std::lock_guard guard(m_dbLock);
-    Statement statement(m_db, kUploadTextQuery);
+    Statement statement(m_database.handle(), kUploadTextQuery);
     std::string text;
     while (statement.step() == SQLITE_ROW) {
         if (!statement.isNull(0))

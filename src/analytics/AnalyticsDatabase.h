@@ -13,12 +13,12 @@
 // One thread at a time uses the queue: the main thread, or the analytics session's start
 // thread while the main thread waits for it.
 
+#include "utilities/SQLiteDatabase.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
 
 class AnalyticsDatabase {
 public:
@@ -35,7 +35,7 @@ public:
     AnalyticsDatabase& operator=(const AnalyticsDatabase&) = delete;
 
     // Whether the file could be opened; when not, every operation reports failure.
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_database.isOpen(); }
 
     // The bytes the queued rows take up in the file. Pages freed by deleted rows do not
     // count, so the queue's limit is reached again only by new rows after an upload.
@@ -82,7 +82,7 @@ private:
     bool addRememberedEvent(std::string_view savepoint, std::string_view blob, const char* rememberSQL);
     bool incrementCounter(std::string_view savepoint, const char* updateSQL, const char* selectSQL, int& number);
 
-    sqlite3* m_db { nullptr };
+    SQLiteDatabase m_database;
     std::recursive_mutex m_dbLock;
     std::recursive_mutex m_transactionLock;
 };

@@ -149,68 +149,60 @@ private:
     bool m_open;
 };
 
-std::optional<std::string> columnText(sqlite3_stmt* statement, int column)
+std::string columnTextOr(const SQLiteStatement& row, int column, const char* fallback)
 {
-    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
-        return std::nullopt;
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    int length = sqlite3_column_bytes(statement, column);
-    return std::string(text ? reinterpret_cast<const char*>(text) : "", static_cast<std::size_t>(length));
-}
-
-std::string columnTextOr(sqlite3_stmt* statement, int column, const char* fallback)
-{
-    std::optional<std::string> text = columnText(statement, column);
+    std::optional<std::string> text = row.optionalText(column);
     return text ? std::move(*text) : std::string(fallback);
 }
 
-LumoItem recordFromRow(sqlite3_stmt* row)
+// The library's integer columns hold ints; a wider stored value keeps its low 32 bits.
+int columnInt(const SQLiteStatement& row, int column)
+{
+    return static_cast<int>(row.integer(column));
+}
+
+LumoItem recordFromRow(const SQLiteStatement& row)
 {
     LumoItem item;
-    if (sqlite3_column_count(row) < library::kLibraryColumnCount)
+    if (row.columnCount() < library::kLibraryColumnCount)
         return item;
-    item.pk = sqlite3_column_int(row, 0);
+    item.pk = columnInt(row, 0);
     item.title = columnTextOr(row, 1, "");
     item.url1 = columnTextOr(row, 2, "about:blank");
-    item.parentId = sqlite3_column_int(row, 3);
-    item.isFolder = sqlite3_column_int(row, 4);
-    item.orderIndex = sqlite3_column_int(row, 5);
-    item.kUUID = columnText(row, 6);
+    item.parentId = columnInt(row, 3);
+    item.isFolder = columnInt(row, 4);
+    item.orderIndex = columnInt(row, 5);
+    item.kUUID = row.optionalText(6);
     item.url2 = columnTextOr(row, 7, "about:blank");
     item.url3 = columnTextOr(row, 8, "about:blank");
-    item.dragbarPosY1 = sqlite3_column_int(row, 9);
-    item.dragbarPosY2 = sqlite3_column_int(row, 10);
-    item.dragbarPosY3 = sqlite3_column_int(row, 11);
-    item.triViewActivated = sqlite3_column_int(row, 12);
-    item.GPSLocation = columnText(row, 13);
-    if (std::optional<std::string> date = columnText(row, 14))
+    item.dragbarPosY1 = columnInt(row, 9);
+    item.dragbarPosY2 = columnInt(row, 10);
+    item.dragbarPosY3 = columnInt(row, 11);
+    item.triViewActivated = columnInt(row, 12);
+    item.GPSLocation = row.optionalText(13);
+    if (std::optional<std::string> date = row.optionalText(14))
         item.date = library::parseLibraryDate(*date);
-    item.tags = columnText(row, 15);
-    item.likeit = sqlite3_column_int(row, 16);
+    item.tags = row.optionalText(15);
+    item.likeit = columnInt(row, 16);
     // Column 17 (visits) is only ever sorted on, never read into a record.
-    item.kType = columnText(row, 18);
-    item.isEditable = sqlite3_column_int(row, 19) != 0;
+    item.kType = row.optionalText(18);
+    item.isEditable = columnInt(row, 19) != 0;
     item.offlineHTMLURL = columnTextOr(row, 20, "");
-    item.language = columnText(row, 21);
+    item.language = row.optionalText(21);
     item.scribelContent = columnTextOr(row, 22, "");
-    item.scribelOriginX = sqlite3_column_int(row, 23);
-    item.scribelOriginY = sqlite3_column_int(row, 24);
-    item.scribelMaximized = sqlite3_column_int(row, 25);
-    item.scribelIDLastSession = sqlite3_column_int(row, 26);
+    item.scribelOriginX = columnInt(row, 23);
+    item.scribelOriginY = columnInt(row, 24);
+    item.scribelMaximized = columnInt(row, 25);
+    item.scribelIDLastSession = columnInt(row, 26);
     return item;
 }
 
-std::vector<LumoItem> readRecords(sqlite3_stmt* statement)
+std::vector<LumoItem> readRecords(SQLiteStatement& statement)
 {
     std::vector<LumoItem> records;
-    while (statement && sqlite3_step(statement) == SQLITE_ROW)
+    while (statement.step() == SQLITE_ROW)
         records.push_back(recordFromRow(statement));
     return records;
-}
-
-std::vector<LumoItem> readRecords(Statement& statement)
-{
-    return readRecords(statement.handle());
 }
 
 // A kept statement in use: reset with its bindings cleared on every path when the use ends.
@@ -233,7 +225,7 @@ LumoItem readLastRecord(Statement& statement)
 {
     LumoItem record;
     while (statement.step() == SQLITE_ROW)
-        record = recordFromRow(statement.handle());
+        record = recordFromRow(statement);
     return record;
 }
 
@@ -461,7 +453,7 @@ int DbManager::getLumoRecordsCount(std::string_view table)
     Statement statement(m_database.handle(), statements->count);
     int count = 0;
     while (statement.step() == SQLITE_ROW)
-        count = sqlite3_column_int(statement.handle(), 0);
+        count = columnInt(statement, 0);
     return count;
 }
 
@@ -494,7 +486,7 @@ bool DbManager::lumoRecordIsEditable_orderIndex(std::string_view table, int orde
     statement.bind(1, orderIndex);
     bool editable = true;
     while (statement.step() == SQLITE_ROW)
-        editable = sqlite3_column_int(statement.handle(), 19) != 0;
+        editable = columnInt(statement, 19) != 0;
     return editable;
 }
 
@@ -529,7 +521,7 @@ std::vector<LumoItem> DbManager::getSearchAsYouTypeResults(std::string_view text
     }
     KeptStatementUse statement(searchStatement(shape));
     statement->bind(1, text);
-    std::vector<LumoItem> records = readRecords(statement->handle());
+    std::vector<LumoItem> records = readRecords(*statement);
     // Search results are shown read-only and never name an open document.
     for (LumoItem& record : records) {
         record.isEditable = false;

@@ -67,9 +67,9 @@ const TableTexts& texts(LibraryTable table)
 SchemaCheck failedCheck(SQLiteDatabase& db)
 {
     SchemaCheck check;
-    int code = sqlite3_extended_errcode(db.handle()) & 0xff;
+    int code = db.errorCode() & 0xff;
     check.state = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? SchemaState::Unusable : SchemaState::Unreadable;
-    check.reason = sqlite3_errmsg(db.handle());
+    check.reason = db.errorMessage();
     return check;
 }
 

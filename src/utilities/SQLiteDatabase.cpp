@@ -50,9 +50,28 @@ void SQLiteDatabase::close()
 
 Error SQLiteDatabase::error(const std::string& what) const
 {
-    if (!m_db)
-        return Error::withDescription(what + ": database is not open", SQLITE_MISUSE);
-    return Error::withDescription(what + ": " + sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
+    return Error::withDescription(what + ": " + errorMessage(), errorCode());
+}
+
+int SQLiteDatabase::errorCode() const
+{
+    return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE;
+}
+
+const char* SQLiteDatabase::errorMessage() const
+{
+    return m_db ? sqlite3_errmsg(m_db) : "database is not open";
+}
+
+void SQLiteDatabase::setBusyTimeout(int milliseconds)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+std::int64_t SQLiteDatabase::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
 Result<void> SQLiteDatabase::execute(std::string_view sql)

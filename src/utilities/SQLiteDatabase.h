@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Result.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ public:
 
     // The connection's last error as an Error, `what` first.
     platform::Error error(const std::string& what) const;
+    // The last error's extended result code and SQLite's words for it.
+    int errorCode() const;
+    const char* errorMessage() const;
+    // How long a statement waits for another connection's lock before it fails busy.
+    void setBusyTimeout(int milliseconds);
+    // The row id of the last row this connection inserted.
+    std::int64_t lastInsertRowId() const;
     // Runs one or more statements that return no rows.
     platform::Result<void> execute(std::string_view sql);
     // Runs `work` as one unit: everything it wrote stays only when it succeeds, otherwise

@@ -69,6 +69,11 @@ void SQLiteStatement::reset()
     sqlite3_clear_bindings(m_statement);
 }
 
+int SQLiteStatement::columnCount() const
+{
+    return m_statement ? sqlite3_column_count(m_statement) : 0;
+}
+
 std::int64_t SQLiteStatement::integer(int column) const
 {
     return sqlite3_column_int64(m_statement, column);
@@ -89,4 +94,11 @@ std::string SQLiteStatement::text(int column) const
     auto* bytes = sqlite3_column_text(m_statement, column);
     return bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
                  : std::string();
+}
+
+std::optional<std::string> SQLiteStatement::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return text(column);
 }

@@ -45,10 +45,14 @@ public:
     // transaction and no text between uses.
     void reset();
 
+    // Columns of the current row; 0 when the statement failed to prepare.
+    int columnCount() const;
     std::int64_t integer(int column) const;
     double real(int column) const;
     bool isNull(int column) const;
     std::string text(int column) const;
+    // Nothing when the column is NULL.
+    std::optional<std::string> optionalText(int column) const;
 
 private:
     sqlite3* m_db;
