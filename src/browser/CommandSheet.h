@@ -44,6 +44,7 @@ enum class SheetCommand {
     ToggleFullScreen,
     MinimizeDocument,
     // The launcher icon's delete confirmation.
+    KeepLauncherIcon,
     DeleteDocument,
 };
 
@@ -80,6 +81,11 @@ inline constexpr SheetRow kDocumentOptions[] {
     { "Toggle Full Screen", SheetCommand::ToggleFullScreen },
     { "Minimize Scribel", SheetCommand::MinimizeDocument },
 };
+// Its second row deletes the icon's record; `deleteTitle` names what kind it is.
+inline std::vector<SheetRow> deleteConfirmation(const char* deleteTitle)
+{
+    return { { "CANCEL", SheetCommand::KeepLauncherIcon }, { deleteTitle, SheetCommand::DeleteDocument } };
+}
 
 }
 

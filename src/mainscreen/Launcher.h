@@ -21,13 +21,12 @@
 #include <string>
 #include <vector>
 
+class CommandSheet;
 class DbManager;
 class ThumbImageView;
 struct ThumbImageViewDelegate;
 
 namespace platform {
-class ActionSheet;
-class ActionSheetDelegate;
 class Button;
 class DateFormatter;
 class Image;
@@ -218,7 +217,6 @@ public:
 
 private:
     struct DeleteStep;
-    class DeleteConfirmation;
     struct RowIcons;
 
     // Builds the icons of the places the row shows now and drops those far out of sight.
@@ -241,7 +239,7 @@ private:
     double clearOfFocusedPaneBar(double y);
     bool mostVisitedSelected() const;
     const char* tableForRow(const std::shared_ptr<platform::View>& row) const;
-    std::string deleteButtonTitle(const std::shared_ptr<platform::View>& row) const;
+    const char* deleteButtonTitle(const std::shared_ptr<platform::View>& row) const;
     bool deleteIconRecord(DeleteStep& step);
     void closeDeletedGap(const DeleteStep& step);
     void afterDelay(double delay, const std::string& selector, void (Launcher::*step)());
@@ -269,6 +267,5 @@ private:
     float m_autoscrollDistance { 0 };
     std::shared_ptr<platform::Timer> m_autoscrollTimer;
     std::shared_ptr<platform::Button> m_pendingDeleteButton;
-    std::shared_ptr<platform::ActionSheet> m_deleteSheet;
-    std::shared_ptr<platform::ActionSheetDelegate> m_deleteSheetDelegate;
+    std::shared_ptr<CommandSheet> m_deleteSheet;
 };

@@ -12,6 +12,7 @@
 
 #include "mainscreen/ThumbImageView.h"
 
+#include "browser/CommandSheet.h"
 #include "library/DbManager.h"
 #include "library/ItemFolders.h"
 #include "library/LibrarySchema.h"
@@ -75,25 +76,6 @@ std::size_t minimumIconsToScroll()
 
 }
 
-// The delete confirmation: its destructive button deletes the icon whose button was pressed.
-class Launcher::DeleteConfirmation : public ActionSheetDelegate {
-public:
-    explicit DeleteConfirmation(Launcher& launcher) : m_launcher(launcher), m_alive(launcher.m_lifetime) { }
-    void actionSheet_clickedButtonAtIndex(ActionSheet& sheet, int index) override
-    {
-        // A sheet still up when the launcher goes answers nothing.
-        if (!m_alive.lock())
-            return;
-        m_launcher.m_host.launcherHideCurtain();
-        if (index == sheet.destructiveButtonIndex())
-            m_launcher.didPressDeleteIconButton2(m_launcher.m_pendingDeleteButton);
-    }
-
-private:
-    Launcher& m_launcher;
-    std::weak_ptr<char> m_alive;
-};
-
 bool Launcher::mostVisitedSelected() const
 {
     return m_views.launcherControl && m_views.launcherControl->selectedSegmentIndex() == 3;
@@ -115,7 +97,7 @@ const char* Launcher::tableForRow(const std::shared_ptr<View>& row) const
 }
 
 // The confirmation names what goes.
-std::string Launcher::deleteButtonTitle(const std::shared_ptr<View>& row) const
+const char* Launcher::deleteButtonTitle(const std::shared_ptr<View>& row) const
 {
     const char* table = tableForRow(row);
     if (!table || library::tableNamed(table) == LibraryTable::Scribels)
@@ -441,14 +423,21 @@ void Launcher::didPressDeleteIconButton(const std::shared_ptr<Button>& button)
         return;
     m_pendingDeleteButton = button;
     m_host.launcherShowCurtain();
-    if (!m_deleteSheetDelegate)
-        m_deleteSheetDelegate = std::make_shared<DeleteConfirmation>(*this);
-    auto sheet = ActionSheet::create("", m_deleteSheetDelegate);
-    sheet->setCancelButtonIndex(sheet->addButtonWithTitle("CANCEL"));
     auto icon = button->superview();
-    sheet->setDestructiveButtonIndex(sheet->addButtonWithTitle(deleteButtonTitle(icon ? icon->superview() : nullptr)));
+    std::weak_ptr<char> alive = m_lifetime;
+    m_deleteSheet = CommandSheet::create(sheetrows::deleteConfirmation(deleteButtonTitle(icon ? icon->superview() : nullptr)),
+        [this, alive](const CommandSheet& sheet, int index) {
+            // A sheet still up when the launcher goes answers nothing.
+            if (!alive.lock())
+                return;
+            m_host.launcherHideCurtain();
+            if (sheet.commandAt(index) == SheetCommand::DeleteDocument)
+                didPressDeleteIconButton2(m_pendingDeleteButton);
+        });
+    const auto& sheet = m_deleteSheet->sheet();
+    sheet->setCancelButtonIndex(0);
+    sheet->setDestructiveButtonIndex(1);
     sheet->showFromRect(button->frame(), icon ? icon : std::static_pointer_cast<View>(button), false);
-    m_deleteSheet = sheet;
 }
 
 // One deletion: the pressed icon's row and table, and whether its record went.
