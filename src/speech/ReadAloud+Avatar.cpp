@@ -63,8 +63,8 @@ void ReadAloud::showAvatar()
     // The face moves its mouth only for a read under way: showing it while nothing plays
     // must not mark the next read as one to cancel.
     const bool playing = m_playback.streamer && m_playback.streamer->isPlaying();
-    if (!m_isTTSPaused && (playing || m_speaking)) {
-        m_speaking = true;
+    if (!m_state.paused() && (playing || m_state.speaking())) {
+        m_state.avatarSpeaks();
         m_prj->setSpeaking(true);
     }
     m_prj->stopExpressions();
@@ -147,7 +147,7 @@ void ReadAloud::playAvatarRandomEmotion(platform::Point touch)
     if (!m_prj || !m_prj->isAvatarDragging(touch))
         return;
     m_nexpression = (m_nexpression + 1) % 4;
-    if (m_speaking)
+    if (m_state.speaking())
         return;
     m_prj->stopExpressions();
     m_prj->eyesLookAt_with_and("center", 0, 0);
@@ -169,7 +169,7 @@ void ReadAloud::playAvatarRandomEmotion(platform::Point touch)
 
 void ReadAloud::updateViseme()
 {
-    if (!m_speaking || !m_prj)
+    if (!m_state.speaking() || !m_prj)
         return;
     const double level = m_playback.streamer ? m_playback.streamer->getAudioLevel() : 0.0;
     if (auto step = visemeLevelMap(level))

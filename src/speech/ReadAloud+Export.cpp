@@ -90,8 +90,7 @@ void ReadAloud::exportMP3file(bool emailAfterwards)
             self->increaseDownloadingProgress();
     });
     showExportBar(true);
-    m_isGeneratingMP3 = true;
-    m_sendMP3ViaEmail = emailAfterwards;
+    m_state.beginExport(emailAfterwards ? ReadAloudState::AfterExport::Mail : ReadAloudState::AfterExport::KeepFile);
     ReadAloudText::Message message
         = ReadAloudText::message(documentText, m_TTSLang, m_TTSLang, m_host.voiceSettings().voiceName, m_TTSSpeed);
     if (message.wasCut)
@@ -158,21 +157,21 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
 {
     VERIFY_MAIN_THREAD();
     m_downloadMP3Request.reset();
-    m_isGeneratingMP3 = false;
+    m_state.conversionEnded();
     showExportBar(false);
     const int status = request.responseStatusCode();
     if (status < 200 || status > 299) {
         platform::log(format("The speech platform answered the sound with HTTP %d; nothing was exported.", static_cast<long long>(status)));
         (void)platform::FileManager::removeItem(m_mp3DownloadPath);
-        exportEnded(false, m_mp3DestinationPath, m_sendMP3ViaEmail, nullptr);
+        exportEnded(false, m_mp3DestinationPath, m_state.mailAfterExport(), nullptr);
         return;
     }
     // Reading, checking and writing the sound are file work: a worker does them, and the
     // outcome comes back here with what this export was for (another may start meanwhile).
-    m_keepingSound = true;
+    m_state.keepSound();
     std::weak_ptr<ReadAloud> weak = weak_from_this();
     platform::Thread::detach(
-        "mp3Export", [weak, downloaded = m_mp3DownloadPath, destination = m_mp3DestinationPath, email = m_sendMP3ViaEmail] {
+        "mp3Export", [weak, downloaded = m_mp3DownloadPath, destination = m_mp3DestinationPath, email = m_state.mailAfterExport()] {
             auto kept = keepExportedSound(downloaded, destination);
             platform::RunLoop::main()->post([weak, kept, destination, email] {
                 if (auto self = weak.lock())
@@ -184,7 +183,7 @@ void ReadAloud::requestFinished(NetHTTPRequest& request)
 void ReadAloud::exportEnded(bool kept, const std::string& destination, bool emailAfterwards, std::shared_ptr<const platform::Data> sound)
 {
     VERIFY_MAIN_THREAD();
-    m_keepingSound = false;
+    m_state.soundKept();
     if (!kept) {
         m_host.tellUser(kExportCancelledNotice);
         return;
@@ -209,7 +208,7 @@ void ReadAloud::requestFailed(NetHTTPRequest&)
     m_downloadMP3Request.reset();
     (void)platform::FileManager::removeItem(m_mp3DownloadPath);
     m_host.tellUser(kExportCancelledNotice);
-    m_isGeneratingMP3 = false;
+    m_state.conversionEnded();
     showExportBar(false);
 }
 
@@ -217,16 +216,16 @@ void ReadAloud::cancelDownloadingMP3()
 {
     showExportBar(false);
     if (auto request = m_downloadMP3Request) {
-        m_isGeneratingMP3 = false;
+        m_state.conversionEnded();
         // Its failure callback reports the cancel.
         request->cancel();
         return;
     }
     // Still being converted: the conversion stops, so its sound is neither downloaded
     // nor played as a read.
-    if (m_isGeneratingMP3 && isConvertingText())
+    if (m_state.converting() && isConvertingText())
         m_ttsSession->cancelTTS();
-    m_isGeneratingMP3 = false;
+    m_state.conversionEnded();
 }
 
 bool ReadAloud::prepareMP3Mail()

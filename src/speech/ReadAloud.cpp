@@ -157,7 +157,7 @@ bool ReadAloud::isConvertingText() const
 
 void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language)
 {
-    if (m_isGeneratingMP3) {
+    if (m_state.converting()) {
         // The export waits for its sound on the same session: a read now would replace its
         // request and be exported instead of spoken. The export goes on; its bar can stop it.
         m_host.enableReadAloudButtons();
@@ -175,14 +175,13 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
         platform::Dictionary { { "TTSLang", platform::Value(m_TTSLang) }, { "Voice", platform::Value(voice.voiceName) },
             { "Speed", platform::Value(m_TTSSpeed) }, { "Gender", platform::Value(voice.voiceGender) } });
 
-    if (m_isTTSPaused || m_speaking) {
+    if (m_state.paused() || m_state.speaking()) {
         // A read is under way: it stops and its request is cancelled; its reply then
         // arrives as a cancel.
         if (m_prj)
             m_prj->stopExpressions();
-        m_isCancelled = true;
-        m_existSecondTTSPart = false;
-        // Still observed: its end reaches visemeTimerStop, which sees isCancelled.
+        m_state.interrupt();
+        // Still observed: its end reaches visemeTimerStop, which swallows it.
         if (m_playback.streamer)
             m_playback.streamer->stop();
         if (m_ttsSession)
@@ -191,13 +190,9 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
             m_prj->setSpeaking(false);
             m_prj->setPaused(false);
         }
-        m_speaking = false;
-        m_isTTSPaused = false;
     }
     m_nTTSpart = 0;
-    m_existSecondTTSPart = false;
-    m_isReplayingTTS = false;
-    m_speaking = true;
+    m_state.beginRead();
     m_secondPartTTSText.clear();
     // A second part's sound left from an earlier read must not play after this one.
     m_urlSecondTTSPart.reset();
@@ -228,8 +223,7 @@ void ReadAloud::makeRemoteTTSSplitted_lang(const std::string& part, const std::o
             m_prj->enableAvatarIndicator(false);
             m_prj->recenter(true);
         }
-        m_speaking = true;
-        m_isTTSPaused = false;
+        m_state.startSpeaking();
     }
     // Pane 3's translated page is read in the translation's language; before any
     // translation language has been chosen it is read in the reading language, not in none.
@@ -246,10 +240,10 @@ void ReadAloud::makeRemoteTTSSplitted_lang(const std::string& part, const std::o
 void ReadAloud::makeRemoteTTS(const std::string& text)
 {
     m_lastTTStext = text;
-    if (m_isTTSoff)
+    if (m_state.speechOff())
         return;
-    if (m_isTTSPaused || m_speaking)
-        m_isTTSPaused = false;
+    // Whatever was paused speaks now.
+    m_state.startSpeaking();
     markSpeaking(true);
     dialogSession_completedWithCode_reply(0, text);
 }
@@ -258,7 +252,7 @@ void ReadAloud::dialogSession_completedWithCode_reply(int code, const std::optio
 {
     if (!m_ttsSession)
         return;
-    if (m_isGeneratingMP3 && code == 0) {
+    if (m_state.converting() && code == 0) {
         m_ttsSession->startConvertingText_format_delegate(text.value_or(std::string()), m_audioFormat, m_ttsListener);
         return;
     }
@@ -266,7 +260,7 @@ void ReadAloud::dialogSession_completedWithCode_reply(int code, const std::optio
         return;
     if (m_prj) {
         m_prj->recenter(true);
-        if (!m_existSecondTTSPart)
+        if (!m_state.secondPartAwaited())
             m_prj->enableAvatarIndicator(true);
     }
     m_ttsSession->startConvertingText_format_delegate(*text, m_audioFormat, m_ttsListener);
@@ -289,12 +283,12 @@ void ReadAloud::ttsSession_conversionCompletedWithStatus_andText(TTSSession&, in
         conversionFailed(std::string("the speech platform named a sound elsewhere"));
         return;
     }
-    if (m_isGeneratingMP3) {
-        m_isGeneratingMP3 = false;
+    if (m_state.converting()) {
+        m_state.conversionEnded();
         downloadMP3FiletoDocuments(*url);
         return;
     }
-    if (m_existSecondTTSPart && m_nTTSpart >= 1) {
+    if (m_state.secondPartAwaited() && m_nTTSpart >= 1) {
         if (m_prj)
             m_prj->enableAvatarIndicator(false);
         m_urlSecondTTSPart = url;
@@ -307,8 +301,8 @@ void ReadAloud::ttsSession_conversionCompletedWithStatus_andText(TTSSession&, in
         m_prj->recenter(true);
         m_prj->setSpeaking(true);
     }
-    m_speaking = true;
-    m_existSecondTTSPart = false;
+    m_state.avatarSpeaks();
+    m_state.dropSecondPart();
     m_urlFirstTTSPart = url;
     playFirstPart(*url);
 }
@@ -318,18 +312,18 @@ void ReadAloud::conversionFailed(const std::optional<std::string>& reason)
     // Whatever the conversion was for ends here, so nothing is left spinning, marked as
     // speaking or waiting to be downloaded. A cancel says nothing more: whoever cancelled
     // has set the state already.
-    if (m_isGeneratingMP3) {
-        m_isGeneratingMP3 = false;
+    if (m_state.converting()) {
+        m_state.conversionEnded();
         showExportBar(false);
         m_host.tellUser(kExportCancelledNotice);
         return;
     }
-    if (m_existSecondTTSPart && m_nTTSpart >= 1) {
+    if (m_state.secondPartAwaited() && m_nTTSpart >= 1) {
         // The second part: the first one plays on, and the read ends with it (or now, when
         // it already ended while waiting for this part).
-        m_existSecondTTSPart = false;
+        m_state.dropSecondPart();
         const bool firstPartOver = m_nTTSpart >= 2 && !m_playback.streamer;
-        if (firstPartOver && m_speaking)
+        if (firstPartOver && m_state.speaking())
             finishReadAloud();
     } else if (reason) {
         endReadAloudWithoutSound();
@@ -359,7 +353,7 @@ void ReadAloud::dropStreamer()
 
 void ReadAloud::syncVisemeTimer()
 {
-    const bool wanted = m_host.notDone() && m_speaking;
+    const bool wanted = m_host.notDone() && m_state.speaking();
     if (wanted && !m_playback.visemeTimer.isActive()) {
         std::weak_ptr<ReadAloud> weak = weak_from_this();
         m_playback.visemeTimer.start(
@@ -376,7 +370,10 @@ void ReadAloud::syncVisemeTimer()
 
 void ReadAloud::markSpeaking(bool speaking)
 {
-    m_speaking = speaking;
+    if (speaking)
+        m_state.avatarSpeaks();
+    else
+        m_state.avatarFallsSilent();
     if (m_prj)
         m_prj->setSpeaking(speaking);
 }
@@ -391,7 +388,7 @@ void ReadAloud::playFirstPart(const platform::net::URL& url)
 
 void ReadAloud::startPlaying()
 {
-    if (!m_isTTSPaused && m_playback.streamer) {
+    if (!m_state.paused() && m_playback.streamer) {
         m_playback.streamer->start();
         setAudioSessionActive(true);
     }
@@ -407,8 +404,8 @@ void ReadAloud::startPlaying()
     if (m_prj && !m_prj->isAvatarHidden())
         m_prj->stopExpressions();
     syncVisemeTimer();
-    if (!m_secondPartTTSText.empty() && !m_isReplayingTTS) {
-        m_existSecondTTSPart = true;
+    if (!m_secondPartTTSText.empty() && !m_state.replaying()) {
+        m_state.awaitSecondPart();
         makeRemoteTTSSplitted_lang(m_secondPartTTSText, m_TTSLang);
     }
 }
@@ -426,7 +423,7 @@ void ReadAloud::delayedStopSpeakingAvatar2()
         m_prj->recenter(false);
         m_prj->setSpeaking(false);
     }
-    m_speaking = false;
+    m_state.avatarFallsSilent();
     platform::log("paso");
 }
 
@@ -449,7 +446,7 @@ void ReadAloud::streamerDidStopPlaying(const AudioStreamer* streamer)
 
 void ReadAloud::finishReadAloud()
 {
-    m_isReplayingTTS = false;
+    m_state.endReplay();
     m_host.enableReadAloudButtons();
     enable(m_views.replaySpeech, true);
     enable(m_views.pauseSpeech, false);
@@ -461,7 +458,7 @@ void ReadAloud::finishReadAloud()
     setAudioSessionActive(false);
     if (m_prj)
         m_prj->setSpeaking(false);
-    m_speaking = false;
+    m_state.avatarFallsSilent();
     platform::Application::shared().setIdleTimerDisabled(false);
     syncVisemeTimer();
 }
@@ -473,8 +470,7 @@ void ReadAloud::endReadAloudWithoutSound()
     if (m_views.generatingTTSAudio)
         m_views.generatingTTSAudio->stopAnimating();
     m_secondPartTTSText.clear();
-    m_existSecondTTSPart = false;
-    m_isTTSPaused = false;
+    m_state.dropSecondPart();
     enable(m_views.pauseSpeech, false);
     hide(m_views.pauseSpeech, false);
     hide(m_views.playSpeech, true);
@@ -486,7 +482,7 @@ void ReadAloud::endReadAloudWithoutSound()
         m_prj->setPaused(false);
     }
     setAudioSessionActive(false);
-    m_speaking = false;
+    m_state.silence();
     platform::Application::shared().setIdleTimerDisabled(false);
     syncVisemeTimer();
 }
@@ -494,24 +490,23 @@ void ReadAloud::endReadAloudWithoutSound()
 void ReadAloud::visemeTimerStop()
 {
     m_nTTSpart += 1;
-    if (m_isReplayingTTS) {
-        if (m_existSecondTTSPart)
+    if (m_state.replaying()) {
+        if (m_state.secondPartAwaited())
             startPlaying2Part();
         else
             finishReadAloud();
         return;
     }
-    if (m_isCancelled) {
-        m_isCancelled = false;
-        if (m_existSecondTTSPart)
+    if (m_state.takeInterruptedEnd()) {
+        if (m_state.secondPartAwaited())
             return;
         if (m_prj)
             m_prj->setSpeaking(false);
-        m_speaking = false;
+        m_state.avatarFallsSilent();
         syncVisemeTimer();
         return;
     }
-    if (m_existSecondTTSPart && m_speaking && m_nTTSpart >= 2) {
+    if (m_state.secondPartAwaited() && m_state.speaking() && m_nTTSpart >= 2) {
         startPlaying2Part();
         return;
     }
@@ -525,17 +520,17 @@ void ReadAloud::startPlaying2Part()
     if (!m_urlSecondTTSPart)
         return;
     makeStreamer(*m_urlSecondTTSPart);
-    if (!m_isTTSPaused) {
+    if (!m_state.paused()) {
         m_playback.streamer->start();
         setAudioSessionActive(true);
-        m_existSecondTTSPart = false;
+        m_state.dropSecondPart();
     }
 }
 
 void ReadAloud::secondPartArrived()
 {
     // The first part already ended while this sound was being made.
-    if (m_nTTSpart >= 2 && m_speaking && !m_playback.streamer)
+    if (m_nTTSpart >= 2 && m_state.speaking() && !m_playback.streamer)
         startPlaying2Part();
 }
 
@@ -543,15 +538,15 @@ void ReadAloud::secondPartArrived()
 
 void ReadAloud::replayTTS()
 {
-    m_isReplayingTTS = true;
+    m_state.beginReplay();
     stopTTS();
     if (m_prj) {
         m_prj->recenter(true);
         m_prj->setSpeaking(true);
     }
-    m_speaking = true;
+    m_state.startSpeaking();
     if (!m_secondPartTTSText.empty())
-        m_existSecondTTSPart = true;
+        m_state.awaitSecondPart();
     if (!m_urlFirstTTSPart)
         return;
     makeStreamer(*m_urlFirstTTSPart);
@@ -565,9 +560,8 @@ void ReadAloud::stopTTS()
     m_host.enableReadAloudButtons();
     dropStreamer();
     m_host.stopSpokenReply();
-    m_isTTSPaused = false;
-    m_initializingTTSSession = false;
-    m_speaking = false;
+    m_state.silence();
+    m_state.sessionSettled();
     if (m_prj)
         m_prj->setSpeaking(false);
     setAudioSessionActive(false);
@@ -578,19 +572,18 @@ void ReadAloud::pauseTTS()
 {
     m_host.enableReadAloudButtons();
     auto& playback = m_playback;
-    if (!m_isTTSPaused) {
+    if (!m_state.paused()) {
         if (playback.streamer) {
             playback.pausedBeforeStreamer = false;
             playback.streamer->pause();
         } else {
             playback.pausedBeforeStreamer = true;
         }
-        m_isTTSPaused = true;
+        m_state.pause();
         if (m_prj) {
             m_prj->setSpeaking(false);
             m_prj->setPaused(true);
         }
-        m_speaking = false;
         platform::log("PAUSED!!!!");
         if (m_prj && !m_prj->isAvatarHidden()) {
             m_prj->stopExpressions();
@@ -614,9 +607,8 @@ void ReadAloud::pauseTTS()
                 playback.streamer->resume();
         }
         setAudioSessionActive(true);
-        m_isTTSPaused = false;
+        m_state.startSpeaking();
         platform::log("RESUMED!!!!");
-        m_speaking = true;
         playback.pausedBeforeStreamer = false;
         enable(m_views.replaySpeech, true);
         hide(m_views.pauseSpeech, false);
@@ -646,7 +638,7 @@ void ReadAloud::showSpeechToolbar()
 
 void ReadAloud::hideSpeechToolbar()
 {
-    m_existSecondTTSPart = false;
+    m_state.dropSecondPart();
     // Still observed: its end goes through the end-of-part handler.
     if (m_playback.streamer)
         m_playback.streamer->stop();
@@ -654,8 +646,7 @@ void ReadAloud::hideSpeechToolbar()
         m_prj->enableAvatarIndicator(false);
     if (m_ttsSession)
         m_ttsSession->cancelTTS();
-    m_isTTSPaused = false;
-    m_speaking = false;
+    m_state.silence();
     if (m_prj)
         m_prj->setSpeaking(false);
     if (!m_host.isAppFinishing() && m_prj && !m_prj->isAvatarHidden()) {

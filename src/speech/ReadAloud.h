@@ -9,6 +9,7 @@
 
 #include "http/NetHTTPRequestDelegate.h"
 #include "speech/PVPopoverContentViewController.h"
+#include "speech/ReadAloudState.h"
 #include "speech/SpeechPlayback.h"
 #include "speech/VoiceTable.h"
 #include "speech/avatar/MVMorphProject.h"
@@ -136,7 +137,7 @@ public:
     const std::shared_ptr<TTSSession>& ttsSession() const { return m_ttsSession; }
     // Cleared when speech stops; nothing sets it on this desktop, where the session is
     // made once at start-up.
-    bool initializingTTSSession() const { return m_initializingTTSSession; }
+    bool initializingTTSSession() const { return m_state.initializingSession(); }
     // Reset to 0 by every split; the platform queues no pages here.
     int pagesInTTSQueue() const { return m_pagesInTTSQueue; }
     int audioFormat() const { return m_audioFormat; }
@@ -149,16 +150,16 @@ public:
     void makeRemoteTTS(const std::string& text);
     const std::string& lastTTStext() const { return m_lastTTStext; }
     // Speech switched off: makeRemoteTTS only keeps its text. Nothing switches it on.
-    bool isTTSoff() const { return m_isTTSoff; }
+    bool isTTSoff() const { return m_state.speechOff(); }
     // A text to speak: a part of a read, or the dialog bot's reply.
     void dialogSession_completedWithCode_reply(int code, const std::optional<std::string>& text);
     void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
 
     // ---- Playback ----
-    bool isSpeaking() const { return m_speaking; }
-    bool isTTSPaused() const { return m_isTTSPaused; }
+    bool isSpeaking() const { return m_state.speaking(); }
+    bool isTTSPaused() const { return m_state.paused(); }
     // The current playback replays the last read.
-    bool isReplayingTTS() const { return m_isReplayingTTS; }
+    bool isReplayingTTS() const { return m_state.replaying(); }
     // What is left after the first part; empty when the read has one part.
     const std::string& secondPartTTSText() const { return m_secondPartTTSText; }
     // Another feature speaks through the avatar (push-to-talk's spoken reply).
@@ -166,7 +167,7 @@ public:
     // The counter of parts played and arrived, the second part's state and the parts'
     // sound addresses.
     int nTTSpart() const { return m_nTTSpart; }
-    bool existSecondTTSPart() const { return m_existSecondTTSPart; }
+    bool existSecondTTSPart() const { return m_state.secondPartAwaited(); }
     const std::optional<platform::net::URL>& urlFirstTTSPart() const { return m_urlFirstTTSPart; }
     const std::optional<platform::net::URL>& urlSecondTTSPart() const { return m_urlSecondTTSPart; }
     // The streamer of the part that plays, if any.
@@ -234,14 +235,14 @@ public:
     // ---- MP3 export ----
     void exportMP3file(bool emailAfterwards);
     // The conversion runs for an export.
-    bool isGeneratingMP3() const { return m_isGeneratingMP3; }
+    bool isGeneratingMP3() const { return m_state.converting(); }
     // An export runs, from the conversion to the file being written.
-    bool isExportingMP3() const { return m_isGeneratingMP3 || m_downloadMP3Request || m_keepingSound; }
+    bool isExportingMP3() const { return m_state.converting() || m_downloadMP3Request || m_state.keepingSound(); }
     bool isDownloadingMP3() const { return m_downloadMP3Request != nullptr; }
     const std::shared_ptr<NetHTTPRequest>& downloadMP3Request() const { return m_downloadMP3Request; }
     // Creeps the export's progress on while the sound is made.
     const std::shared_ptr<platform::Timer>& generatingProgressTimer() const { return m_generatingProgressTimer; }
-    bool sendMP3ViaEmail() const { return m_sendMP3ViaEmail; }
+    bool sendMP3ViaEmail() const { return m_state.mailAfterExport(); }
     // Where the running export's download lands before it is checked.
     const std::string& mp3DownloadPath() const { return m_mp3DownloadPath; }
     void downloadMP3FiletoDocuments(const platform::net::URL& url);
@@ -294,17 +295,11 @@ private:
     std::shared_ptr<TTSSessionListener> m_ttsListener;
     int m_audioFormat { -1 };
 
+    ReadAloudState m_state;
     // The read: its second part's text, the parts' sounds and the two-part counter.
-    bool m_speaking { false };
-    bool m_isTTSPaused { false };
-    bool m_isCancelled { false };
-    bool m_isReplayingTTS { false };
-    bool m_isTTSoff { false };
-    bool m_initializingTTSSession { false };
     int m_pagesInTTSQueue { 0 };
     std::string m_lastTTStext;
     std::string m_secondPartTTSText;
-    bool m_existSecondTTSPart { false };
     std::optional<platform::net::URL> m_urlFirstTTSPart;
     std::optional<platform::net::URL> m_urlSecondTTSPart;
     int m_nTTSpart { 0 };
@@ -316,9 +311,6 @@ private:
     // The export: the timer that creeps the progress on while the sound is made, the
     // download and its progress display, and where the download lands before an MP3
     // answer replaces the titled file in the documents folder.
-    bool m_isGeneratingMP3 { false };
-    bool m_sendMP3ViaEmail { false };
-    bool m_keepingSound { false };
     std::shared_ptr<platform::Timer> m_generatingProgressTimer;
     std::shared_ptr<NetHTTPRequest> m_downloadMP3Request;
     std::shared_ptr<NetProgressDelegate> m_downloadMP3Progress;
