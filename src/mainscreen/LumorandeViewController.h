@@ -4,10 +4,12 @@
 // features, each a class that owns its state, wires them together at construction, and
 // keeps every operation name of the screen as a forward to the feature that does it. The
 // forwards and the controller's side of the features' host interfaces are in a few files
-// (LumorandeViewController+<name>.cpp), each in the folder of the features it serves; few
-// files include this header, so a change to it rebuilds little.
+// beside this header (src/mainscreen/LumorandeViewController+<name>.cpp, "+<name>.cpp"
+// below), grouped by the features they serve; few files include this header, so a change
+// to it rebuilds little.
 //
-//   mainscreen/ +Construction    construction, globals; the curtains (Curtains), the banner
+//   features of mainscreen/:
+//               +Construction    construction, globals; the curtains (Curtains), the banner
 //                                (AdBannerSlot), reachability (NetworkMonitor), free memory
 //               +Outlets         the interface's outlets and actions
 //               +SessionLifeCycle life cycle and session (SessionLifeCycle), URLs
@@ -21,7 +23,8 @@
 //               +Window          rotation, keyboard, main-view touches (ScreenWindow), drawn
 //                                popovers (Popovers), the tool bar slides (ToolBarSlides), the
 //                                previous and next websites strip (WebsitesStrip)
-//   browser/    +WebPanes        the panes (WebPanes.h: web views, history, tabs, back,
+//   of browser/:
+//               +WebPanes        the panes (WebPanes.h: web views, history, tabs, back,
 //                                forward, reload, stop, user agent, the shared tool bar), their
 //                                layout (PaneLayout), the URL bar and web search (URLBar), the
 //                                New Tab page, the text fields' editing
@@ -29,14 +32,17 @@
 //                                command URLs (PageCommands), page and document translation
 //                                (PageTranslator)
 //               +PageTools       find on page (FindOnPage), holds, taps, the link sheet,
-//                                swipes and drags (PageGestures), look-ups (LookUps), feed
+//                                swipes and drags (mainscreen/PageGestures), look-ups (LookUps), feed
 //                                pages, reader mode, read-later copies (ReadingList)
-//   editor/     +Editor          the document editor (DocumentEditor.h: the open document,
+//   of editor/:
+//               +Editor          the document editor (DocumentEditor.h: the open document,
 //                                saving, keys, layouts, window shapes, preview, export), the
 //                                text style picker (TextStylePicking), the sketch (Sketch)
-//   speech/     +Speech          read-aloud, voices, avatar, MP3 export (ReadAloud),
+//   of speech/:
+//               +Speech          read-aloud, voices, avatar, MP3 export (ReadAloud),
 //                                push-to-talk (PushToTalk)
-//   cloudstore/ +CloudStore      cloud store commands (CloudStoreCommands)
+//   of cloudstore/:
+//               +CloudStore      cloud store commands (CloudStoreCommands)
 //
 // The interface definition "LumorandeViewController" makes the view tree and fills the
 // outlets; asking for the view runs viewDidLoad, the whole construction. Main thread only.
@@ -179,7 +185,7 @@ public:
 
     // The curtains over the screen (mainscreen/Curtains), the advertising banner
     // (mainscreen/AdBannerSlot) and the previous and next websites strip
-    // (mainscreen/WebsitesStrip); their forwards are in +Construction.cpp and +WebsitesStrip.cpp.
+    // (mainscreen/WebsitesStrip); their forwards are in +Construction.cpp and +Window.cpp.
     Curtains& curtains() { return *m_curtains; }
     const Curtains& curtains() const { return *m_curtains; }
     AdBannerSlot& adBannerSlot() { return *m_adBannerSlot; }
@@ -202,7 +208,7 @@ public:
     Launcher& launcher() { return *m_launcher; }
     const Launcher& launcher() const { return *m_launcher; }
 
-    // ---- Document editor (editor/DocumentEditor.h, forwarded by editor/+DocumentEditor.cpp) ----
+    // ---- Document editor (editor/DocumentEditor.h, forwarded by +Editor.cpp) ----
     DocumentEditor& documentEditor() { return *m_documentEditor; }
     const DocumentEditor& documentEditor() const { return *m_documentEditor; }
 
@@ -287,7 +293,7 @@ public:
     virtual void avatarAndLastSessionLaunch();
     void firstTimeLaunchWelcome();
 
-    // ---- Launcher: forwards to launcher() (+Launcher.cpp), and +WebsitesStrip.cpp ----
+    // ---- Launcher: forwards to launcher() (+Launcher.cpp), and +Window.cpp ----
     // Rows and segments. The segmented control's titles, in segment order: bookmarks, read
     // later, feeds, most visited.
     static std::vector<std::string> launcherSegmentTitles();
@@ -302,7 +308,7 @@ public:
     void showSearchResultsIcons();
     std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
     void showIcon_table(int orderIndex, const std::string& table);
-    // Adding the current page to the library (+LauncherAddIcon.cpp).
+    // Adding the current page to the library (+Launcher.cpp).
     void addNewIcon();
     void addNewIcon1();
     void addNewIcon2();
@@ -314,7 +320,7 @@ public:
     void didPressIconButton_type(int orderIndex, const std::string& type);
     void showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int pane);
     // Shows a bookmark's page, a feed's entries or a read-later copy in the pane
-    // (+LauncherOpening.cpp); a missing copy or address is told to the user.
+    // (+Launcher.cpp); a missing copy or address is told to the user.
     void openLibraryRecordInPane(const LumoItem& record, int pane);
     // The file URL of a read-later record's offline copy, or nothing when it is missing.
     static std::optional<platform::net::URL> offlineCopyURL(const LumoItem& record);
@@ -362,7 +368,7 @@ public:
     void didPressBrowserToolBar();
     void didPressScribelContextTextMenu();
     void didPressLumorandeContextTextMenu();
-    // The find bar (+FindOnPage.cpp) and a picture of the sketch (+Sketch.cpp).
+    // The find bar (+PageTools.cpp) and a picture of the sketch (+Editor.cpp).
     void showFindOnPage();
     enum class SketchImageUse { Copy, Mail, SaveInPhotos };
     std::shared_ptr<platform::Image> sketchImage(SketchImageUse use);
@@ -375,7 +381,7 @@ public:
     bool popoverControllerShouldDismissPopover(PVPopoverController& popover) override;
     void popoverControllerDidDismissPopover(PVPopoverController& popover) override;
 
-    // ---- Network (mainscreen/NetworkMonitor, forwarded by +Network.cpp) and memory
+    // ---- Network (mainscreen/NetworkMonitor, forwarded by +Construction.cpp) and memory
     // (mainscreen/MemoryMonitor) ----
     NetworkMonitor& networkMonitor() { return *m_networkMonitor; }
     const NetworkMonitor& networkMonitor() const { return *m_networkMonitor; }
@@ -387,7 +393,7 @@ public:
     void networkMonitorAlert(Reachability& monitor);
     static unsigned memoryAvailable();
 
-    // ---- Web panes (browser/WebPanes, forwarded by browser/+WebPanes.cpp) ----
+    // ---- Web panes (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     // Makes the controller the delegate of the panes' web views, of the URL bar and its
     // search field and of the main screen's text fields; construction runs it once.
     void connectWebPanes();
@@ -413,7 +419,7 @@ public:
     static std::string deviceUserAgent();
 
     // ---- Load filter and page-load events (browser/LoadFilter, forwarded by
-    // browser/+LoadFilter.cpp) ----
+    // +PageLoading.cpp) ----
     LoadFilter& loadFilter() { return *m_loadFilter; }
     bool webView_shouldStartLoadWithRequest_navigationType(
         platform::WebView& webView, const platform::net::URLRequest& request, platform::WebViewNavigationType navigationType) override;
@@ -431,7 +437,7 @@ public:
     // The page script that tells the controller when the document is ready.
     static const char* domReadyPoller();
 
-    // ---- Pane navigation (browser/WebPanes, forwarded by browser/+WebPanes.cpp) ----
+    // ---- Pane navigation (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     void openURLInWindow(const std::string& url);
     void openURLInNewWindow(const std::string& url);
     // A link held in the current pane, opened in another: pane 3, or pane 2 for pane 3's own.
@@ -444,7 +450,7 @@ public:
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
     // ---- Feed pages, reader mode and read-later copies (browser/ReadingList, forwarded
-    // by browser/+ReadingList.cpp) ----
+    // by +PageTools.cpp) ----
     ReadingList& readingList();
     void readRSS(int pane);
     void readRSS1() { readRSS(1); }
@@ -461,7 +467,7 @@ public:
     void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
-    // Page translation (browser/PageTranslator, forwarded by browser/+Translation.cpp):
+    // Page translation (browser/PageTranslator, forwarded by +PageLoading.cpp):
     // panes 1 and 2 translated in place, a cleaned page translated and then read aloud, the
     // document translated in pane 3, and the language of a text.
     PageTranslator& pageTranslator();
@@ -490,7 +496,7 @@ public:
     bool tellUnreachableTranslation(const std::string& key);
     void translatePane(int pane, int command);
     // The micro-blog share's link: the page's shortening script hands it over, the
-    // shortening service shortens it, and the share page opens with it (+Sharing.cpp).
+    // shortening service shortens it, and the share page opens with it (+PageTools.cpp).
     void shortenLink(int pane, const std::string& message);
     using ReaderZoom = ReadingList::ReaderZoom;
     void readerZoom(int pane, ReaderZoom zoom);
@@ -514,7 +520,7 @@ public:
     void setPaneOrigins(const std::array<double, 3>& origins);
     void layOutPanesForCapture(int pane);
 
-    // ---- In-page command URLs (browser/PageCommands, forwarded by browser/+PageCommands.cpp) ----
+    // ---- In-page command URLs (browser/PageCommands, forwarded by +PageLoading.cpp) ----
     PageCommands& pageCommands() { return *m_pageCommands; }
     const PageCommands& pageCommands() const { return *m_pageCommands; }
     // The bundle scripts' completions, posted to a pane's web view.
@@ -525,7 +531,7 @@ public:
     // "RSSitemDetail": a feed item opens in the pane beside its feed.
     void openFeedItem(const std::string& itemURL, int feedPane);
 
-    // ---- Pane layout (browser/PaneLayout, forwarded by browser/+PaneLayout.cpp) ----
+    // ---- Pane layout (browser/PaneLayout, forwarded by +WebPanes.cpp) ----
     PaneLayout& paneLayout() { return *m_paneLayout; }
     const PaneLayout& paneLayout() const { return *m_paneLayout; }
     void toggleBrowserView(int pane);
@@ -550,7 +556,7 @@ public:
     // document above them stays in sight: 0 when no document shows.
     double arrangementTop() const;
 
-    // ---- Pane navigation and tabs (browser/WebPanes, forwarded by browser/+WebPanes.cpp) ----
+    // ---- Pane navigation and tabs (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     void browserActions(const platform::Button& button);
     void browserBack(int pane);
     void browserBack1() { browserBack(1); }
@@ -573,7 +579,7 @@ public:
     void disableBrowsersMainToolBar();
     void delHistory();
 
-    // ---- URL bar and web search (browser/URLBar, forwarded by browser/+URLBar.cpp, which
+    // ---- URL bar and web search (browser/URLBar, forwarded by +WebPanes.cpp, which
     // also routes the text fields' editing) ----
     URLBar& urlBar();
     std::optional<bool> textFieldShouldReturn(platform::TextField& field) override;
@@ -598,7 +604,7 @@ public:
     // The New Tab page: the library's most visited records in the pane.
     void insertHTMLTopVisits(int pane);
 
-    // ---- Find on page (browser/FindOnPage, forwarded by browser/+FindOnPage.cpp) ----
+    // ---- Find on page (browser/FindOnPage, forwarded by +PageTools.cpp) ----
     FindOnPage& findOnPage();
     void findOnPage_keywords(int pane, const std::string& keywords);
     void findOnPage1(const std::string& keywords) { findOnPage_keywords(1, keywords); }
@@ -611,12 +617,12 @@ public:
     void resetFindOnPage();
     void searchToolBarDone();
 
-    // ---- Editor: document record and saving (editor/+DocumentEditor.cpp) ----
+    // ---- Editor: document record and saving (+Editor.cpp) ----
     void saveScribel();
     void createNewScribel();
     void createNewScribelNoUser();
     void createNewScribelDelayed();
-    // ---- Library recording (LibraryRecording; forwards and host in mainscreen/+Recording.cpp) ----
+    // ---- Library recording (LibraryRecording; forwards and host in +Launcher.cpp) ----
     LibraryRecording& recording();
     void updateLumorandeDB(const std::string& table);
     // The icon picture of a view, at once without the site's icon; `withFavicon` gets it
@@ -625,7 +631,7 @@ public:
         std::function<void(std::shared_ptr<platform::Image>)> withFavicon = {});
     bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
     void showNewRecordIcon(const std::string& table, bool isDocument);
-    // ---- Editor keys, counters and undo (editor/+DocumentEditor.cpp) ----
+    // ---- Editor keys, counters and undo (+Editor.cpp) ----
     static unsigned wordCountForString(const std::string& text);
     int linesCountForString(const std::string& text);
     void hideSelectedWordsCounter();
@@ -646,7 +652,7 @@ public:
     void scribelWordForwardCursor();
     void undoTextView();
     void redoTextView();
-    // ---- Editor layouts (editor/+DocumentEditor.cpp) ----
+    // ---- Editor layouts (+Editor.cpp) ----
     void resizeTextEditor();
     void didPressFullEditorScreen();
     void didPressMinimizeEditorScreen();
@@ -659,20 +665,20 @@ public:
     // to the right, and out again to the left.
     void showScribels();
     void hideScribels();
-    // ---- Markdown preview (editor/+DocumentEditor.cpp) ----
+    // ---- Markdown preview (+Editor.cpp) ----
     void previewHTMLScribel();
     // The keyboard bar's preview key: the preview, read aloud in the reading language with
     // the voice "Susan".
     void previewHTMLScribelKey();
     void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // ---- Document export (editor/+DocumentEditor.cpp) ----
+    // ---- Document export (+Editor.cpp) ----
     void emailScribel();
     void emailPDFScribel();
     void printScribel();
     void copyScribel();
     void scribelContextMenuL();
     void scribelContextMenu();
-    // ---- Text style (editor/TextStylePicking, forwarded by editor/+DocumentEditor.cpp) ----
+    // ---- Text style (editor/TextStylePicking, forwarded by +Editor.cpp) ----
     TextStylePicking& textStylePicking() { return *m_textStylePicking; }
     const TextStylePicking& textStylePicking() const { return *m_textStylePicking; }
     // The font button: the picker in a popover on the tablet, on a screen of its own on
@@ -687,7 +693,7 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
-    // ---- Document window shapes (editor/+DocumentEditor.cpp) ----
+    // ---- Document window shapes (+Editor.cpp) ----
     void minimizeScribel();
     void maximizeScribel();
     void maximizeMinimizeScribel();
@@ -700,7 +706,7 @@ public:
     // Brings a closed or folded window back as a sticky note (a document being opened).
     void showScribelWhenClosed();
     void scribelToolbarOptions(platform::Button& sender);
-    // ---- Sketch (editor/Sketch, forwarded by editor/+Sketch.cpp) ----
+    // ---- Sketch (editor/Sketch, forwarded by +Editor.cpp) ----
     Sketch& sketch() { return *m_sketch; }
     const Sketch& sketch() const { return *m_sketch; }
     void toggleSkecthEditor();
@@ -716,7 +722,7 @@ public:
     // The sketch halo's load key: a photo from the library becomes the sketch.
     void loadSketchFromPhotos();
 
-    // ---- Read-aloud and the avatar (speech/ReadAloud; forwards and host in speech/+ReadAloud.cpp) ----
+    // ---- Read-aloud and the avatar (speech/ReadAloud; forwards and host in +Speech.cpp) ----
     ReadAloud& readAloudFeature() { return *m_readAloud; }
     const ReadAloud& readAloudFeature() const { return *m_readAloud; }
     void initSpeex();
@@ -787,7 +793,7 @@ public:
     bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) override;
     void dismissVoiceList() override;
     void stopSpokenReply() override;
-    // Push-to-talk (speech/PushToTalk, forwarded by +PushToTalk.cpp): held, the button
+    // Push-to-talk (speech/PushToTalk, forwarded by +Speech.cpp): held, the button
     // records; let go, the recording goes to the speech platform's recognition. In dialog
     // mode the words it heard go on to the dialog bot, whose reply is shown and spoken; in
     // hands-free dialog mode the recording goes to the spoken dialog instead, whose reply
@@ -813,7 +819,7 @@ public:
     void updateBargraph();
 
     // ---- Sharing: mails, the share sheet and the social networks' share pages
-    // (mainscreen/Sharing, forwarded by mainscreen/+Sharing.cpp) ----
+    // (mainscreen/Sharing, forwarded by +Halo.cpp) ----
     Sharing& sharing() { return *m_sharing; }
     const Sharing& sharing() const { return *m_sharing; }
     // Every mail composer the controller opens reports here.
@@ -876,7 +882,7 @@ public:
     void touchesEnded(const platform::TouchSet& touches, const platform::Event& event) override;
 
     // ---- Look-ups of the selected web text (browser/LookUps, forwarded by
-    // browser/+PageGestures.cpp) ----
+    // +PageTools.cpp) ----
     LookUps& lookUps() { return *m_lookUps; }
     void googleContextMenu();
     void bingContextMenu();
@@ -897,7 +903,7 @@ public:
     std::function<void(const CommandSheet&, int)> sheetCommandHandler();
 
     // ---- Page gestures and context menus, swipes and drags on the bars and panes
-    // (browser/PageGestures, forwarded by browser/+PageGestures.cpp) ----
+    // (browser/PageGestures, forwarded by +PageTools.cpp) ----
     PageGestures& pageGestures() { return *m_pageGestures; }
     const PageGestures& pageGestures() const { return *m_pageGestures; }
     void contextualMenuAction(const platform::Notification& notification);
@@ -920,8 +926,8 @@ public:
     static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
 
     // ---- The main tool bar's slide, the side toolbar, the launcher's size and the turn of
-    // the screen (mainscreen/ToolBarSlides, forwarded by mainscreen/+ToolBarSlides.cpp); the
-    // link and picture sheet, swipes and drags (browser/+PageGestures.cpp) ----
+    // the screen (mainscreen/ToolBarSlides, forwarded by +Window.cpp); the
+    // link and picture sheet, swipes and drags (+PageTools.cpp) ----
     ToolBarSlides& toolBarSlides() { return *m_toolBarSlides; }
     const ToolBarSlides& toolBarSlides() const { return *m_toolBarSlides; }
     // Construction attaches the swipes and drags to the bars and the panes' area.
