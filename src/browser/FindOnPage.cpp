@@ -64,7 +64,7 @@ void FindOnPage::showCount(const std::shared_ptr<SegmentedControl>& control, con
         control->setTitle(text, 1);
 }
 
-void FindOnPage::search(int number, const std::string& keywords)
+void FindOnPage::findOnPage_keywords(int number, const std::string& keywords)
 {
     if (m_previousKeywords == keywords)
         return;
@@ -94,7 +94,7 @@ void FindOnPage::search(int number, const std::string& keywords)
     }
 }
 
-void FindOnPage::step(SegmentedControl& control)
+void FindOnPage::nextprevResultsFindOnPage(SegmentedControl& control)
 {
     const int number = m_host.currentPane();
     PaneState* state = m_host.pane(number);
@@ -127,7 +127,7 @@ void FindOnPage::step(SegmentedControl& control)
     }
 }
 
-void FindOnPage::closePaneBar(const Button* sender)
+void FindOnPage::closeSearchToolBar(const Button* sender)
 {
     int number = 0;
     for (std::size_t i = 0; i < m_views.closeSearchToolBar.size(); ++i) {
@@ -194,7 +194,7 @@ bool FindOnPage::placeBarUnderPage(int number)
     return true;
 }
 
-void FindOnPage::findInPane(int number)
+void FindOnPage::findOnPageThread(int number)
 {
     PaneState* state = m_host.pane(number);
     if (!state || !state->webView)
@@ -212,7 +212,7 @@ void FindOnPage::findInPane(int number)
     browser::highlightAllOccurencesOfString(*state->webView, text);
 }
 
-void FindOnPage::reset()
+void FindOnPage::resetFindOnPage()
 {
     m_resultsIndex[0] = 0;
     m_nTotalResults[0] = "0";
@@ -251,7 +251,7 @@ bool FindOnPage::isOpen() const
     return bar && !bar->isHidden() && bar->frame().origin.y < kFindBarParkedY;
 }
 
-void FindOnPage::done()
+void FindOnPage::searchToolBarDone()
 {
     hideSearchKeyboard();
     if (PaneState* state = m_host.pane(m_host.currentPane()))
@@ -329,7 +329,7 @@ void FindOnPage::fieldChanging(TextField& field, TextRange range, const std::str
     std::weak_ptr<FindOnPage> weak = weak_from_this();
     RunLoop::main()->performAfter(kTypingPause, weak, kFindSelectors[number - 1], Value(typed), [weak, number, typed] {
         if (auto self = weak.lock())
-            self->search(number, typed);
+            self->findOnPage_keywords(number, typed);
     });
 }
 

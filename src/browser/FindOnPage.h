@@ -35,13 +35,16 @@ public:
     // Panes are numbered 1 to 3; null for another number.
     virtual PaneState* pane(int number) = 0;
     virtual int currentPane() const = 0;
-    virtual bool isPad() const = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
     // The bundle's utility script, which brings the find library into a page.
     virtual const std::string& utilitiesScript() const = 0;
+    // A tablet tells of a search without matches too.
+    virtual bool isPad() const { return false; }
+    // A brief notice; a screen without notices shows nothing.
+    virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
     // The find bar goes away: the curtain lifts and the screen stops waiting for typing.
-    virtual void endFindTyping() = 0;
-    virtual void resizeWebViews() = 0;
+    virtual void endFindTyping() { }
+    // The panes were given back their places: the screen lays their pages out again.
+    virtual void resizeWebViews() { }
 };
 
 class FindOnPage final : public std::enable_shared_from_this<FindOnPage> {
@@ -68,11 +71,15 @@ public:
     Views& outletsForBinding() { return m_views; }
 
     // Searches the pane's page; the same keywords as the last search do nothing.
-    void search(int pane, const std::string& keywords);
+    void findOnPage_keywords(int pane, const std::string& keywords);
+    // The searches typing starts after its pause, one per pane.
+    void findOnPage1(const std::string& keywords) { findOnPage_keywords(1, keywords); }
+    void findOnPage2(const std::string& keywords) { findOnPage_keywords(2, keywords); }
+    void findOnPage3(const std::string& keywords) { findOnPage_keywords(3, keywords); }
     // The shared control's previous or next segment steps the current pane's match.
-    void step(platform::SegmentedControl& control);
+    void nextprevResultsFindOnPage(platform::SegmentedControl& control);
     // `sender` names the pane whose bar closes; any sender forgets the last keywords.
-    void closePaneBar(const platform::Button* sender);
+    void closeSearchToolBar(const platform::Button* sender);
     // Each pane's place (its view's and its page's frames) is kept for the search's end;
     // a place kept already stays.
     void keepPanePlaces();
@@ -81,13 +88,14 @@ public:
     // False when the pane's page does not show, to place the bar as for a keyboard.
     bool placeBarUnderPage(int pane);
     // Marks the shared field's text in the pane.
-    void findInPane(int pane);
-    void reset();
+    void findOnPageThread(int pane);
+    // Pane 1's count starts again and the shared bar shows.
+    void resetFindOnPage();
     // The shared field begins editing: pane counts start again and the bar shows.
     void begin();
     // The shared bar's Done: the marks close, the bar goes and the panes return to where
     // they were before the search.
-    void done();
+    void searchToolBarDone();
     // The shared bar slides away and the last keywords are forgotten.
     void hideSearchKeyboard();
     // The shared bar is up over the panes (not parked below the screen).

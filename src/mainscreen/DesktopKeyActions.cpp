@@ -133,7 +133,7 @@ std::function<void()> topmostTransientCloser(Controller& c)
     if (c.urlBar().isOpen())
         return [&c] { c.hideURLKeyboard(); };
     if (c.findOnPage().isOpen())
-        return [&c] { c.searchToolBarDone(); };
+        return [&c] { c.findOnPage().searchToolBarDone(); };
     if (c.documentEditor().isFullScreen())
         return [&c] { c.didPressMinimizeEditorScreen(); };
     return {};

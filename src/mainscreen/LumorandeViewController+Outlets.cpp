@@ -352,11 +352,21 @@ const std::map<std::string, ActionMaker>& actionTable()
         // The URL bar and the find bars.
         { "loadBlankPagePressed", plain<&Controller::loadBlankPagePressed> },
         { "hideURLKeyboard", plain<&Controller::hideURLKeyboard> },
-        { "nextprevResultsFindOnPage", withSender<SegmentedControl, &Controller::nextprevResultsFindOnPage> },
-        { "searchToolBarDone", plain<&Controller::searchToolBarDone> },
+        { "nextprevResultsFindOnPage",
+            [](const std::weak_ptr<Controller>& w) {
+                return call(w, [](Controller& c, const InterfaceObject& sender) {
+                    if (auto control = sender.as<SegmentedControl>())
+                        c.findOnPage().nextprevResultsFindOnPage(*control);
+                });
+            } },
+        { "searchToolBarDone",
+            [](const std::weak_ptr<Controller>& w) {
+                return call(w, [](Controller& c, const InterfaceObject&) { c.findOnPage().searchToolBarDone(); });
+            } },
         { "closeSearchToolBar",
             [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject& sender) { c.closeSearchToolBar(sender.as<Button>().get()); });
+                return call(
+                    w, [](Controller& c, const InterfaceObject& sender) { c.findOnPage().closeSearchToolBar(sender.as<Button>().get()); });
             } },
         // The launcher.
         { "launcherControlAction", plain<&Controller::launcherControlAction> },

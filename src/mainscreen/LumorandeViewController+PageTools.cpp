@@ -28,8 +28,7 @@
 using namespace platform;
 
 // ======================================================================================
-// Find on page's place on the main screen: its operations handed to FindOnPage, and what
-// the feature needs of the screen.
+// Find on page's place on the main screen: what the feature needs of the screen.
 // ======================================================================================
 
 namespace {
@@ -68,37 +67,6 @@ FindOnPage& LumorandeViewController::findOnPage()
     return *m_findOnPage;
 }
 
-void LumorandeViewController::findOnPage_keywords(int number, const std::string& keywords)
-{
-    findOnPage().search(number, keywords);
-}
-
-void LumorandeViewController::nextprevResultsFindOnPage(SegmentedControl& control)
-{
-    findOnPage().step(control);
-}
-
-void LumorandeViewController::closeSearchToolBar(const Button* sender)
-{
-    findOnPage().closePaneBar(sender);
-}
-
-void LumorandeViewController::findOnPageThread(int number)
-{
-    findOnPage().findInPane(number);
-}
-
-void LumorandeViewController::resetFindOnPage()
-{
-    findOnPage().reset();
-}
-
-void LumorandeViewController::searchToolBarDone()
-{
-    findOnPage().done();
-}
-
-// The find bar comes up with the halo's selection in its field.
 void LumorandeViewController::showFindOnPage()
 {
     const auto& field = findOnPage().views().findOnPage;

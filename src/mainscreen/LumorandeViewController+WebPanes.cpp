@@ -447,7 +447,7 @@ public:
     void leaveOfflinePage() override { c.loadFilter().setOfflineHTML(false); }
     void closePaneFindBar(int number) override
     {
-        c.closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
+        c.findOnPage().closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
     }
     void stopQuietly(PaneState& state) override { browser::stopQuietly(c, state); }
     void reportToScreen(WebView& webView) override { webView.setDelegate(browser::webDelegate(c)); }
@@ -571,7 +571,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         return true;
     if (findOnPage().isSharedField(field)) {
         findOnPage().cancelTyped(webPanes().currentLumorandeViewId(), field.text());
-        findOnPage_keywords(webPanes().currentLumorandeViewId(), field.text());
+        findOnPage().findOnPage_keywords(webPanes().currentLumorandeViewId(), field.text());
         return true;
     }
     if (findOnPage().paneOfField(field)) {
@@ -771,7 +771,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 
     if (findOnPage().isSharedField(field)) {
         // The find bar goes and the page's marks with it.
-        searchToolBarDone();
+        findOnPage().searchToolBarDone();
         return;
     }
     if (findOnPage().paneOfField(field))
@@ -804,12 +804,12 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
 std::optional<bool> LumorandeViewController::textFieldShouldClear(TextField& field)
 {
     if (findOnPage().isSharedField(field)) {
-        findOnPage_keywords(webPanes().currentLumorandeViewId(), "");
+        findOnPage().findOnPage_keywords(webPanes().currentLumorandeViewId(), "");
         halo().clearSelectedWebText();
         return true;
     }
     if (int number = findOnPage().paneOfField(field)) {
-        findOnPage_keywords(number, "");
+        findOnPage().findOnPage_keywords(number, "");
         return true;
     }
     if (&field == launcher().views().launcherURLSearchInput.get() && launcher().views().searchScrollView) {

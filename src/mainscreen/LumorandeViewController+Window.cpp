@@ -365,7 +365,7 @@ public:
     {
         for (int number = 1; number <= 3; ++number) {
             if (isStripViewShown(c.pane(number)->URLSearchToolBar))
-                c.closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
+                c.findOnPage().closeSearchToolBar(c.findOnPage().views().closeSearchToolBar[static_cast<std::size_t>(number - 1)].get());
         }
     }
     bool isShowingOfflineCopy() const override { return c.loadFilter().isOfflineHTML(); }

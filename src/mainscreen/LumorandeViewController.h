@@ -604,18 +604,9 @@ public:
     // The New Tab page: the library's most visited records in the pane.
     void insertHTMLTopVisits(int pane);
 
-    // ---- Find on page (browser/FindOnPage, forwarded by +PageTools.cpp) ----
+    // ---- Find on page (browser/FindOnPage; its host in +PageTools.cpp) ----
+    // Its operations are the feature's own: callers ask findOnPage().
     FindOnPage& findOnPage();
-    void findOnPage_keywords(int pane, const std::string& keywords);
-    void findOnPage1(const std::string& keywords) { findOnPage_keywords(1, keywords); }
-    void findOnPage2(const std::string& keywords) { findOnPage_keywords(2, keywords); }
-    void findOnPage3(const std::string& keywords) { findOnPage_keywords(3, keywords); }
-    void nextprevResultsFindOnPage(platform::SegmentedControl& control);
-    // `sender` names the pane whose bar closes; any sender forgets the last keyword.
-    void closeSearchToolBar(const platform::Button* sender);
-    void findOnPageThread(int pane);
-    void resetFindOnPage();
-    void searchToolBarDone();
 
     // ---- Editor: document record and saving (+Editor.cpp) ----
     void saveScribel();

@@ -67,7 +67,7 @@ struct FindScreen {
     {
         auto& control = *bars().sharedControl;
         control.setSelectedSegmentIndex(segment);
-        finding().step(control);
+        finding().nextprevResultsFindOnPage(control);
     }
     std::vector<std::string> toasts() const
     {
@@ -108,7 +108,7 @@ TEST(FindOnPage, TheCountSetsCounterStepButtonsAndPopUp)
         SCOPED_TRACE(std::string("answer '") + c.answer + "' pane " + std::to_string(c.pane));
         FindScreen screen(c.idiom);
         screen.counts["needle"] = c.answer;
-        screen.finding().search(c.pane, "needle");
+        screen.finding().findOnPage_keywords(c.pane, "needle");
 
         EXPECT_EQ(screen.evaluated(c.pane, setKW("needle")), 1);
         EXPECT_EQ(screen.counter(), c.counter);
@@ -141,7 +141,7 @@ TEST(FindOnPage, SteppingWrapsWithinTheCount)
         FindScreen screen;
         screen.panes().setCurrentLumorandeViewId(2);
         screen.counts["word"] = c.count;
-        screen.finding().search(2, "word");
+        screen.finding().findOnPage_keywords(2, "word");
         std::vector<std::string> shown;
         for (int segment : c.segments) {
             screen.step(segment);
@@ -158,7 +158,7 @@ TEST(FindOnPage, AHundredOrMoreCountsUpToAHundredThenWraps)
 {
     FindScreen screen;
     screen.counts["the"] = "100";
-    screen.finding().search(1, "the");
+    screen.finding().findOnPage_keywords(1, "the");
     for (int i = 0; i < 99; ++i)
         screen.step(2);
     EXPECT_EQ(screen.counter(), "100/100");
@@ -170,13 +170,13 @@ TEST(FindOnPage, NoStepsWithoutMatchesOrForTheCounterSegment)
 {
     FindScreen screen;
     screen.counts["absent"] = "0";
-    screen.finding().search(1, "absent");
+    screen.finding().findOnPage_keywords(1, "absent");
     screen.step(2);
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);"), 0);
 
-    screen.finding().closePaneBar(screen.bars().closeSearchToolBar[0].get());
+    screen.finding().closeSearchToolBar(screen.bars().closeSearchToolBar[0].get());
     screen.counts["word"] = "4";
-    screen.finding().search(1, "word");
+    screen.finding().findOnPage_keywords(1, "word");
     screen.step(1);
     EXPECT_EQ(screen.counter(), "1/4");
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);") + screen.evaluated(1, "JSL.next(-1);"), 0);
@@ -187,13 +187,13 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
     FindScreen screen;
     const auto& bars = screen.bars();
     screen.counts["word"] = "2";
-    screen.finding().search(1, "word");
-    screen.finding().search(1, "word");
+    screen.finding().findOnPage_keywords(1, "word");
+    screen.finding().findOnPage_keywords(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 1);
 
     screen.step(2);
     bars.paneFindOnPage[1]->setText("word");
-    screen.finding().closePaneBar(bars.closeSearchToolBar[1].get());
+    screen.finding().closeSearchToolBar(bars.closeSearchToolBar[1].get());
     // Pane 2's bar is closed and its state reset; pane 1 keeps its place.
     EXPECT_TRUE(screen.pane(2).URLSearchToolBar->isHidden());
     EXPECT_FALSE(screen.pane(1).URLSearchToolBar->isHidden());
@@ -204,13 +204,13 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
     EXPECT_EQ(screen.evaluated(2, "JSL.close();"), 1);
     EXPECT_EQ(screen.pane(2).title->text(), "Page");
 
-    screen.finding().search(1, "word");
+    screen.finding().findOnPage_keywords(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 2);
     EXPECT_EQ(screen.counter(), "1/2");
 
     // A sender that is none of the bars' buttons still forgets the keyword.
-    screen.finding().closePaneBar(nullptr);
-    screen.finding().search(1, "word");
+    screen.finding().closeSearchToolBar(nullptr);
+    screen.finding().findOnPage_keywords(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 3);
 }
 
@@ -249,7 +249,7 @@ TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
     }
 
     FindScreen screen;
-    screen.finding().search(1, "'); location='http://evil.test/'; ('");
+    screen.finding().findOnPage_keywords(1, "'); location='http://evil.test/'; ('");
     EXPECT_EQ(screen.web(1)->evaluatedScripts().back(), "JSL.close();");
     EXPECT_EQ(screen.evaluated(1, "JSL.setKW(\"'); location='http://evil.test/'; ('\");"), 1);
 }

@@ -375,7 +375,7 @@ TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
 TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
 {
     open(1, "/tides.html");
-    act("searching for a word", [&] { c().findOnPage().search(1, "tide"); });
+    act("searching for a word", [&] { c().findOnPage().findOnPage_keywords(1, "tide"); });
     EXPECT_EQ(c().findOnPage().matchCount(1), "4");
     EXPECT_EQ(c().findOnPage().views().sharedControl->titleForSegment(1), "1/4");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "4");
@@ -384,7 +384,7 @@ TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
     auto press = [&](int segment) {
         act(segment == 2 ? "the next match" : "the previous match", [&] {
             control.setSelectedSegmentIndex(segment);
-            c().findOnPage().step(control);
+            c().findOnPage().nextprevResultsFindOnPage(control);
         });
     };
     press(2);
@@ -395,7 +395,7 @@ TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
     EXPECT_EQ(control.titleForSegment(1), "4/4");
     EXPECT_EQ(evaluate(1, "JSL.index"), "3");
 
-    act("searching for a word the page lacks", [&] { c().findOnPage().search(1, "harbour"); });
+    act("searching for a word the page lacks", [&] { c().findOnPage().findOnPage_keywords(1, "harbour"); });
     EXPECT_EQ(control.titleForSegment(1), "0/0");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "0");
 }

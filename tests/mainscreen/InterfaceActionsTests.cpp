@@ -179,7 +179,7 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
     screen.paneWebView(3)->loadRequest(net::URLRequest(*net::URL::parse("http://steps.test/")));
     env.time.advance(5);
     screen.webPanes().setCurrentLumorandeViewId(3);
-    screen.findOnPage().search(3, "a");
+    screen.findOnPage().findOnPage_keywords(3, "a");
     const auto& steps = screen.findOnPage().views().sharedControl;
     steps->setSelectedSegmentIndex(2);
     steps->sendActionsForControlEvents(ControlEventValueChanged);

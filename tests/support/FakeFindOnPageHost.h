@@ -1,0 +1,85 @@
+#pragma once
+
+// FakeFindOnPageHost: the screen around find on page, as small as the feature needs it.
+// Three panes, each a headless web view on one scripted page per pane; the page answers
+// each keyword's count as the test sets it in `counts`. It records the notices, the
+// typing's ends and the panes' resizes the feature asks for.
+
+#include "browser/FindOnPage.h"
+#include "browser/PaneState.h"
+#include "browser/WebViewAdditions.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class FakeFindOnPageHost final : public FindOnPageHost {
+public:
+    // The script find on page sends to count a keyword's matches.
+    static std::string countScript(const std::string& keyword) { return "JSL.setKW(" + browser::scriptStringLiteral(keyword) + ");"; }
+
+    FakeFindOnPageHost() : world(platform::headless::WebViewWorld::create())
+    {
+        auto& page = world->pagesMatching("http://find.test/*");
+        page.html = "<html><head><title>Found</title></head><body><p>text</p></body></html>";
+        page.scriptHandler = [this](const platform::headless::ScriptCall& call) -> std::optional<platform::headless::ScriptReply> {
+            for (const auto& [keyword, count] : counts) {
+                if (call.script == countScript(keyword))
+                    return platform::headless::ScriptReply(count);
+            }
+            return std::nullopt;
+        };
+        for (int number = 1; number <= 3; ++number) {
+            PaneState& state = panes[static_cast<std::size_t>(number - 1)];
+            const platform::Rect frame(0, 44, 768, 900);
+            state.browserView = std::make_shared<platform::View>(frame);
+            state.webView = platform::headless::WebViewDouble::create(world, frame);
+            state.title = std::make_shared<platform::Label>();
+            state.URLSearchToolBar = std::make_shared<platform::View>();
+            state.URLSearchInput = std::make_shared<platform::TextField>();
+            state.webView->loadRequest(
+                platform::net::URLRequest(*platform::net::URL::parse("http://find.test/page" + std::to_string(number))));
+        }
+    }
+
+    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
+    int currentPane() const override { return current; }
+    bool isPad() const override { return pad; }
+    void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
+    const std::string& utilitiesScript() const override { return utilities; }
+    void endFindTyping() override { ++typingEnded; }
+    void resizeWebViews() override { ++resizes; }
+
+    platform::headless::WebViewDouble& web(int number)
+    {
+        return static_cast<platform::headless::WebViewDouble&>(*panes[static_cast<std::size_t>(number - 1)].webView);
+    }
+    // How often the pane's page was asked to evaluate `script`.
+    int evaluated(int number, const std::string& script)
+    {
+        const auto& scripts = web(number).evaluatedScripts();
+        return static_cast<int>(std::count(scripts.begin(), scripts.end(), script));
+    }
+
+    std::shared_ptr<platform::headless::WebViewWorld> world;
+    std::array<PaneState, 3> panes;
+    std::map<std::string, std::string> counts;
+    int current { 1 };
+    bool pad { true };
+    std::string utilities { "/* the find library */" };
+    std::vector<std::string> notices;
+    int typingEnded { 0 };
+    int resizes { 0 };
+};
+
+}
