@@ -14,8 +14,9 @@
 namespace testsupport {
 
 // Serves this thread's run loop until `done` holds, at most `realSeconds` of real time
-// whatever the installed clock says; false when the time ran out.
-inline bool runUntil(const std::function<bool()>& done, double realSeconds = 10, const std::string& mode = platform::kDefaultRunLoopMode)
+// whatever the installed clock says; false when the time ran out. The default is generous:
+// it only bounds a failing wait, and a loaded two-processor machine can take many seconds.
+inline bool runUntil(const std::function<bool()>& done, double realSeconds = 30, const std::string& mode = platform::kDefaultRunLoopMode)
 {
     auto loop = platform::RunLoop::current();
     const double start = platform::MonotonicClock().now();

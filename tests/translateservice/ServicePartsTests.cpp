@@ -113,7 +113,9 @@ TEST(ApertiumPipeline, AWarmModeIsReusedAndStartedAgainAfterAHangOrACrash)
     };
 
     ApertiumPipeline pipeline(folder + "/apertium", folder + "/modes");
-    auto hung = pipeline.run({ "xx-yy" }, ApertiumFormat::Text, "hello", 0.5);
+    // Long enough for the first start to record itself on a loaded machine; were it killed
+    // before that, the next start would be taken for the first and hang.
+    auto hung = pipeline.run({ "xx-yy" }, ApertiumFormat::Text, "hello", 3);
     ASSERT_FALSE(hung.ok());
     EXPECT_NE(hung.error().localizedDescription().find("longer than"), std::string::npos);
 
