@@ -101,6 +101,25 @@ std::string searchStatementText(bool fromHits)
     return sql + " ORDER BY visits DESC LIMIT 10";
 }
 
+// A launcher row's statements: the saved session (a bookmark titled kLastSessionTitle) has
+// no icon, so it takes no place. "IS" keeps rows with a null type or title.
+enum class RowQuery { Page, Count, PlaceOf };
+
+std::string rowStatementText(LibraryTable table, RowQuery query)
+{
+    const std::string name = library::tableName(table);
+    const std::string shown = std::string(" WHERE NOT (type IS '") + kTypeBookmark + "' AND title IS '" + kLastSessionTitle + "')";
+    switch (query) {
+    case RowQuery::Page:
+        return "SELECT * FROM " + name + shown + " ORDER BY orderIndex LIMIT ?1 OFFSET ?2";
+    case RowQuery::Count:
+        return "SELECT COUNT(*) FROM " + name + shown;
+    case RowQuery::PlaceOf:
+        return "SELECT COUNT(*) FROM " + name + shown + " AND orderIndex < ?1";
+    }
+    return {};
+}
+
 constexpr const char* kUpdateScribel
     = "UPDATE scribels_table SET title=?,url1=?,url2=?,url3=?,dragbarPosY1=?, dragbarPosY2=?, dragbarPosY3=?,"
       "triViewActivated=?,date=?,scribelContent=?, scribelOriginX=?,scribelOriginY=?,scribelMaximized=? "
@@ -488,6 +507,36 @@ bool DbManager::lumoRecordIsEditable_orderIndex(std::string_view table, int orde
     while (statement.step() == SQLITE_ROW)
         editable = columnInt(statement, 19) != 0;
     return editable;
+}
+
+std::vector<LumoItem> DbManager::getRowRecords(std::string_view table, int offset, int limit)
+{
+    const std::optional<LibraryTable> known = library::tableNamed(table);
+    if (!known)
+        return {};
+    Statement statement(m_database.handle(), rowStatementText(*known, RowQuery::Page).c_str());
+    statement.bind(1, limit);
+    statement.bind(2, offset);
+    return readRecords(statement);
+}
+
+int DbManager::getRowRecordsCount(std::string_view table)
+{
+    const std::optional<LibraryTable> known = library::tableNamed(table);
+    if (!known)
+        return 0;
+    Statement statement(m_database.handle(), rowStatementText(*known, RowQuery::Count).c_str());
+    return statement.step() == SQLITE_ROW ? static_cast<int>(statement.integer(0)) : 0;
+}
+
+int DbManager::getRowPlaceOf(std::string_view table, int orderIndex)
+{
+    const std::optional<LibraryTable> known = library::tableNamed(table);
+    if (!known)
+        return 0;
+    Statement statement(m_database.handle(), rowStatementText(*known, RowQuery::PlaceOf).c_str());
+    statement.bind(1, orderIndex);
+    return statement.step() == SQLITE_ROW ? static_cast<int>(statement.integer(0)) : 0;
 }
 
 std::vector<LumoItem> DbManager::getTopVisits()

@@ -53,6 +53,12 @@ public:
     LumoItem getLumoRecordAt_tableName(int orderIndex, std::string_view table);
     LumoItem getLumoRecordWithTitle_tableName(std::string_view title, std::string_view table);
     bool lumoRecordIsEditable_orderIndex(std::string_view table, int orderIndex);
+    // A launcher row's records: every record of the table but the saved session, by
+    // orderIndex. A page of them from place `offset` on, their count, and the place of the
+    // record at `orderIndex` (how many come before it). A large table is never read whole.
+    std::vector<LumoItem> getRowRecords(std::string_view table, int offset, int limit);
+    int getRowRecordsCount(std::string_view table);
+    int getRowPlaceOf(std::string_view table, int orderIndex);
     std::vector<LumoItem> getTopVisits();
     std::vector<LumoItem> getTabTopVisits();
     // Titles containing `text` anywhere (ASCII case-insensitive; "%" and "_" in the text

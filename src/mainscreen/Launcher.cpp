@@ -126,11 +126,23 @@ std::shared_ptr<Image> Launcher::iconPicture(const LumoItem& record)
 
 // A row holds icon views only for the places it shows and a screenful either side: a
 // library of many thousand records would otherwise build (and every frame walk) views for
-// all of them. The views are built as the row scrolls and leave once far out of sight.
+// all of them. The views are built as the row scrolls and leave once far out of sight, and
+// a table's records are read a page at a time for them, never the whole table.
 struct Launcher::RowIcons {
     std::string table;
-    // The records with icons, in their places' order (the saved session has none).
+    // The row's places: its records but the saved session.
+    long places { 0 };
+    // The records read so far, for the places from `first` on.
+    long first { 0 };
     std::vector<LumoItem> records;
+    // The records are the whole row, not read from a table by page (most visited).
+    bool whole { false };
+
+    const LumoItem* at(long place) const
+    {
+        const long offset = place - first;
+        return offset >= 0 && offset < static_cast<long>(records.size()) ? &records[static_cast<std::size_t>(offset)] : nullptr;
+    }
 };
 
 Launcher::Launcher(LauncherHost& host) : m_host(host), m_lifetime(std::make_shared<char>())
@@ -229,8 +241,11 @@ void Launcher::addIconsToScrollView(const std::string& table)
     row->setCanCancelContentTouches(false);
     row->setClipsToBounds(false);
 
-    std::vector<LumoItem> records = table == "topvisits_table" ? store->getTopVisits() : store->getLumoRecords_filter(table, "");
-    if (records.empty())
+    const bool whole = !library::tableNamed(table);
+    std::vector<LumoItem> records;
+    if (whole)
+        records = table == "topvisits_table" ? store->getTopVisits() : store->getLumoRecords_filter(table, "");
+    if (whole ? records.empty() : store->getLumoRecordsCount(table) == 0)
         return;
     for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
         icon->removeFromSuperview();
@@ -242,9 +257,12 @@ void Launcher::addIconsToScrollView(const std::string& table)
     row->setDelegate(m_rowScrolling);
     RowIcons& icons = m_rowIcons[row.get()];
     icons.table = table;
+    icons.whole = whole;
     std::erase_if(records, isSessionRecord);
+    icons.places = whole ? static_cast<long>(records.size()) : store->getRowRecordsCount(table);
+    icons.first = 0;
     icons.records = std::move(records);
-    row->setContentSize(Size { kIconPlaceWidth * static_cast<double>(icons.records.size()), kRowHeight });
+    row->setContentSize(Size { kIconPlaceWidth * static_cast<double>(icons.places), kRowHeight });
     fillRow(*row);
 }
 
@@ -256,8 +274,26 @@ void Launcher::setRowRecords(const std::shared_ptr<ScrollView>& row, std::vector
     if (found == m_rowIcons.end())
         return;
     std::erase_if(records, isSessionRecord);
-    found->second.records = std::move(records);
+    RowIcons& icons = found->second;
+    icons.places = static_cast<long>(records.size());
+    icons.first = 0;
+    icons.records = std::move(records);
     fillRow(*row);
+}
+
+void Launcher::readRowPlaces(RowIcons& icons, long first, long end)
+{
+    if (icons.whole || (icons.at(first) && icons.at(end - 1)))
+        return;
+    // A screenful more on either side, so that scrolling reads a page now and then rather
+    // than on every frame.
+    const long spare = end - first;
+    const long from = std::max(0L, first - spare);
+    const long to = std::min(icons.places, end + spare);
+    DbManager* store = libraryStore();
+    icons.first = from;
+    icons.records
+        = store ? store->getRowRecords(icons.table, static_cast<int>(from), static_cast<int>(to - from)) : std::vector<LumoItem>();
 }
 
 void Launcher::fillRow(ScrollView& row)
@@ -265,10 +301,10 @@ void Launcher::fillRow(ScrollView& row)
     auto found = m_rowIcons.find(&row);
     if (found == m_rowIcons.end())
         return;
-    const RowIcons& icons = found->second;
+    RowIcons& icons = found->second;
     const Rect shown = row.bounds();
     const double screenful = shown.width() > 0 ? shown.width() : 1024;
-    const auto places = static_cast<long>(icons.records.size());
+    const long places = icons.places;
     const long first = std::clamp(static_cast<long>(std::floor((shown.minX() - screenful) / kIconPlaceWidth)), 0L, places);
     const long end = std::clamp(static_cast<long>(std::ceil((shown.maxX() + screenful) / kIconPlaceWidth)), first, places);
 
@@ -290,14 +326,16 @@ void Launcher::fillRow(ScrollView& row)
         else
             built.insert(icon->tag());
     }
+    if (first < end)
+        readRowPlaces(icons, first, end);
     std::optional<DateFormatter> dates;
     for (long place = first; place < end; ++place) {
-        const LumoItem& record = icons.records[static_cast<std::size_t>(place)];
-        if (built.contains(record.orderIndex))
+        const LumoItem* record = icons.at(place);
+        if (!record || built.contains(record->orderIndex))
             continue;
         if (!dates)
             dates = documentDateFormatter();
-        row.addSubview(makeRowIcon(record, icons.table, kIconPlaceWidth * static_cast<double>(place), *dates));
+        row.addSubview(makeRowIcon(*record, icons.table, kIconPlaceWidth * static_cast<double>(place), *dates));
     }
 }
 
@@ -312,15 +350,27 @@ std::shared_ptr<ThumbImageView> Launcher::iconForOrderIndex(const std::string& t
         if (icon && icon->tag() == orderIndex)
             return icon;
     }
-    const std::vector<LumoItem>& records = found->second.records;
-    for (std::size_t place = 0; place < records.size(); ++place) {
-        if (records[place].orderIndex != orderIndex)
-            continue;
-        auto icon = makeRowIcon(records[place], table, kIconPlaceWidth * static_cast<double>(place), documentDateFormatter());
-        row->addSubview(icon);
-        return icon;
+    RowIcons& icons = found->second;
+    for (long place = icons.first; place < icons.first + static_cast<long>(icons.records.size()); ++place) {
+        if (icons.at(place)->orderIndex == orderIndex)
+            return addRowIcon(*row, icons, place);
     }
-    return nullptr;
+    DbManager* store = libraryStore();
+    if (icons.whole || !store)
+        return nullptr;
+    const long place = store->getRowPlaceOf(table, static_cast<int>(orderIndex));
+    if (place >= icons.places)
+        return nullptr;
+    readRowPlaces(icons, place, place + 1);
+    const LumoItem* record = icons.at(place);
+    return record && record->orderIndex == orderIndex ? addRowIcon(*row, icons, place) : nullptr;
+}
+
+std::shared_ptr<ThumbImageView> Launcher::addRowIcon(ScrollView& row, const RowIcons& icons, long place)
+{
+    auto icon = makeRowIcon(*icons.at(place), icons.table, kIconPlaceWidth * static_cast<double>(place), documentDateFormatter());
+    row.addSubview(icon);
+    return icon;
 }
 
 std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(

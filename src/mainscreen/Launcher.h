@@ -221,6 +221,9 @@ private:
 
     // Builds the icons of the places the row shows now and drops those far out of sight.
     void fillRow(platform::ScrollView& row);
+    // Makes sure the row's records for the places [first, end) are read.
+    void readRowPlaces(RowIcons& icons, long first, long end);
+    std::shared_ptr<ThumbImageView> addRowIcon(platform::ScrollView& row, const RowIcons& icons, long place);
     // The row's records changed (renumbered, one deleted) while its icons stay.
     void setRowRecords(const std::shared_ptr<platform::ScrollView>& row, std::vector<LumoItem> records);
     std::shared_ptr<ThumbImageView> makeRowIcon(

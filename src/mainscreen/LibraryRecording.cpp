@@ -467,7 +467,7 @@ void LibraryRecording::updateLumorandeDB(const std::string& table)
     const bool isDocument = libraryTable == LibraryTable::Scribels;
 
     quietPanes();
-    auto count = static_cast<std::int32_t>(store->getLumoRecords_filter(table, "").size());
+    const std::int32_t count = store->getLumoRecordsCount(table);
     // The session record; a document made while the session is saved stays a document.
     const bool isSession = m_host.isSavingSession() && !isDocument;
     LumoItem item;

@@ -119,6 +119,34 @@ TEST_F(DbManagerTest, TablesAreSeparateAndListedInOrderIndexOrder)
         EXPECT_EQ(m_store.getLumoRecordsCount(other), 0) << other;
 }
 
+// A launcher row reads its records a page at a time and never shows the saved session: a
+// bookmark of that title only (a feed of the same name, or a record without a type, stays).
+TEST_F(DbManagerTest, ARowIsReadByPageAndStepsOverTheSavedSession)
+{
+    fill(kBookmarks, "bookmark", { "A", kLastSessionTitle, "B", "C" });
+    LumoItem untyped = makeRecord("D", "bookmark", 4);
+    untyped.kType = std::nullopt;
+    ASSERT_TRUE(m_store.saveRecordLumorandeDB_parent_tableName(untyped, nullptr, kBookmarks));
+    fill(kRSS, "RSS", { kLastSessionTitle });
+
+    auto page = [&](const char* table, int offset, int limit) {
+        std::vector<std::string> shown;
+        for (const LumoItem& item : m_store.getRowRecords(table, offset, limit))
+            shown.push_back(item.title.value_or("<absent>") + "@" + std::to_string(item.orderIndex));
+        return shown;
+    };
+    EXPECT_EQ(page(kBookmarks, 0, 2), (std::vector<std::string> { "A@0", "B@2" }));
+    EXPECT_EQ(page(kBookmarks, 2, 10), (std::vector<std::string> { "C@3", "D@4" }));
+    EXPECT_TRUE(page(kBookmarks, 4, 10).empty());
+    EXPECT_EQ(page(kRSS, 0, 10), (std::vector<std::string> { std::string(kLastSessionTitle) + "@0" }));
+    EXPECT_EQ(m_store.getRowRecordsCount(kBookmarks), 4);
+    EXPECT_EQ(m_store.getRowRecordsCount(kRSS), 1);
+    EXPECT_EQ(m_store.getRowPlaceOf(kBookmarks, 0), 0);
+    EXPECT_EQ(m_store.getRowPlaceOf(kBookmarks, 3), 2) << "the session before it takes no place";
+    EXPECT_TRUE(m_store.getRowRecords("history", 0, 10).empty());
+    EXPECT_EQ(m_store.getRowRecordsCount("history"), 0);
+}
+
 TEST_F(DbManagerTest, SameTitleTwiceKeepsBothAndLookupTakesTheLast)
 {
     fill(kBookmarks, "bookmark", { "Last Session", "Last Session" });

@@ -366,6 +366,39 @@ TEST(Launcher, ALongRowBuildsTheIconsItShowsAndEditsFarAlongKeepTheOrder)
     expectIconsMatchTheTable("scrolled back");
 }
 
+// The row reads its records a page at a time as it scrolls: far along, past the saved
+// session near its start, each icon still names the record of its place, and the newest
+// record's icon is built where the row ends.
+TEST(Launcher, ARowReadByPageStepsOverTheSessionFarAlong)
+{
+    LauncherScreen launcher;
+    constexpr int kRecords = 60;
+    for (int n = 0; n < kRecords; ++n)
+        launcher.add("bookmarks_table", kTypeBookmark, n == 3 ? std::string(kLastSessionTitle) : "B" + std::to_string(n), false);
+    auto& c = launcher.screen;
+    c.launcher().addIconsToScrollView("bookmarks_table");
+    c.launcher().showLauncher();
+    auto& row = c.launcher().views().bookmarksScrollView;
+    EXPECT_EQ(row->contentSize().width, 245.0 * (kRecords - 1));
+
+    for (double place : { 0.0, 40.0, 10.0 }) {
+        row->setContentOffset(Point { place * 245, 0 });
+        auto icons = launcher.icons(row);
+        ASSERT_FALSE(icons.empty());
+        for (auto& icon : icons) {
+            const long at = static_cast<long>(icon->frame().origin.x / 245);
+            const long orderIndex = at < 3 ? at : at + 1;
+            EXPECT_EQ(icon->tag(), orderIndex) << "place " << at;
+            auto name = std::dynamic_pointer_cast<TextField>(icon->subviews().at(2));
+            ASSERT_TRUE(name);
+            EXPECT_EQ(name->text(), "B" + std::to_string(orderIndex));
+        }
+    }
+    auto newest = c.launcher().iconForOrderIndex("bookmarks_table", kRecords - 1);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->frame().origin.x, 245.0 * (kRecords - 2));
+}
+
 // The saved session is a bookmark with no icon. Moving and deleting the icons around it
 // keeps each icon's tag on its own record and the stored order dense, and the next save
 // puts the session last again.
