@@ -16,8 +16,12 @@ using namespace platform;
 namespace {
 
 constexpr std::size_t kFileChunkSize = 262144;
-// Output is inflated this much at a time.
-constexpr std::size_t kWindowSize = 262144;
+// Room for the output of a piece of input, before it grows by doubling: text and markup
+// inflate to about four times their compressed size.
+constexpr std::size_t kExpectedGrowth = 4;
+constexpr std::size_t kLeastRoom = 16384;
+// zlib counts its output room in 32 bits.
+constexpr std::uint64_t kLargestStep = 1u << 30;
 
 Error decompressionError(const std::string& description, const Error* underlying = nullptr)
 {
@@ -45,7 +49,6 @@ std::size_t expectedSize(const Data& data, std::uint64_t maximumOutput)
 
 struct NetDataDecompressor::Stream {
     z_stream z {};
-    std::vector<std::uint8_t> window;
 };
 
 NetDataDecompressor::NetDataDecompressor(std::uint64_t maximumOutput) : m_stream(std::make_unique<Stream>()), m_maximumOutput(maximumOutput)
@@ -111,29 +114,39 @@ std::optional<Data> NetDataDecompressor::uncompressBytes_length_error(const std:
 
 bool NetDataDecompressor::inflateInto(const std::uint8_t* bytes, std::size_t length, Data& output, Error* error)
 {
-    // Inflated through a fixed window and appended to the result, as zlib's own loop does:
-    // the result grows geometrically and is written once, never cleared first.
-    if (m_stream->window.empty())
-        m_stream->window.resize(kWindowSize);
-    std::uint8_t* window = m_stream->window.data();
+    // Inflated straight into the result, which grows geometrically: no window to copy from,
+    // and back references find their bytes in the output itself. Room made and left unused
+    // is cut off at the end.
     const std::size_t before = output.size();
+    std::size_t filled = before;
+    const std::uint64_t allowed = m_maximumOutput - std::min(m_maximumOutput, m_produced);
     z_stream& z = m_stream->z;
     z.next_in = const_cast<Bytef*>(bytes);
     z.avail_in = static_cast<uInt>(length);
-    // Until the input is used up and a window came back with room to spare: a full window
-    // may leave more output waiting inside zlib.
+    bool ok = true;
+    // Until the input is used up and the output came back with room to spare: a full
+    // output may leave more waiting inside zlib.
     do {
-        z.next_out = window;
-        z.avail_out = static_cast<uInt>(kWindowSize);
+        if (filled == output.size()) {
+            const bool reserved = output.capacity() > filled;
+            output.resize(reserved ? output.capacity() : std::max({ filled + length * kExpectedGrowth, filled * 2, kLeastRoom }));
+        }
+        // One byte past the bound is room enough to see it passed.
+        const std::uint64_t left = allowed - std::min<std::uint64_t>(allowed, filled - before);
+        const std::uint64_t budget = left == kUnlimited ? left : left + 1;
+        const std::size_t room = std::size_t(std::min<std::uint64_t>({ output.size() - filled, budget, kLargestStep }));
+        z.next_out = output.data() + filled;
+        z.avail_out = static_cast<uInt>(room);
         int status = inflate(&z, Z_NO_FLUSH);
-        std::size_t made = kWindowSize - z.avail_out;
-        if (m_produced + (output.size() - before) + made > m_maximumOutput) {
+        const std::size_t made = room - z.avail_out;
+        filled += made;
+        if (filled - before > allowed) {
             if (error)
                 *error = decompressionError(format("Decompression of data failed: the data inflates to more than %llu bytes",
                     static_cast<unsigned long long>(m_maximumOutput)));
-            return false;
+            ok = false;
+            break;
         }
-        output.insert(output.end(), window, window + made);
         if (status == Z_STREAM_END) {
             m_reachedEnd = true;
             break; // What follows the end of the compressed stream is ignored.
@@ -143,11 +156,14 @@ bool NetDataDecompressor::inflateInto(const std::uint8_t* bytes, std::size_t len
         if (status != Z_OK && status != Z_BUF_ERROR) {
             if (error)
                 *error = inflateErrorWithCode(status);
-            return false;
+            ok = false;
+            break;
         }
     } while (z.avail_in > 0 || z.avail_out == 0);
-    m_produced += output.size() - before;
-    return true;
+    output.resize(filled);
+    if (ok)
+        m_produced += filled - before;
+    return ok;
 }
 
 std::optional<Data> NetDataDecompressor::uncompressData_error(const Data& data, Error* error, std::uint64_t maximumOutput)

@@ -101,6 +101,40 @@ TEST(NetDataCompression, BlocksAndFilesRoundTripAndBadInputIsAnError)
     EXPECT_EQ(platform::FileManager::fileSize(folder + "/out.gz").value(), 0u);
 }
 
+// The output bound holds to the byte, whole or in pieces of any size, and the result is
+// the same whether the body grows past its first room or fits it.
+TEST(NetDataCompression, TheOutputBoundHoldsToTheByteWholeAndInPieces)
+{
+    std::string text;
+    for (int i = 0; i < 60000; ++i)
+        text += std::to_string(i * 7919 % 10007) + (i % 9 ? " " : "\n");
+    const Data packed = bytes(peers::gzipCompress(text));
+    platform::Error error;
+    EXPECT_EQ(NetDataDecompressor::uncompressData_error(packed, &error, text.size()), bytes(text));
+    EXPECT_FALSE(NetDataDecompressor::uncompressData_error(packed, &error, text.size() - 1));
+    EXPECT_EQ(error.code(), NetCompressionError);
+
+    for (std::size_t piece : { std::size_t(1), std::size_t(7), std::size_t(16384) }) {
+        for (std::uint64_t bound : { std::uint64_t(text.size()), std::uint64_t(text.size() - 1) }) {
+            SCOPED_TRACE(std::to_string(piece) + " byte pieces, bound " + std::to_string(bound));
+            auto decompressor = NetDataDecompressor::decompressor(bound);
+            Data out;
+            bool failed = false;
+            for (std::size_t at = 0; at < packed.size() && !failed; at += piece) {
+                auto part = decompressor->uncompressBytes_length_error(packed.data() + at, std::min(piece, packed.size() - at), &error);
+                failed = !part;
+                if (part)
+                    out.insert(out.end(), part->begin(), part->end());
+            }
+            EXPECT_EQ(failed, bound < text.size());
+            if (!failed) {
+                EXPECT_EQ(out, bytes(text));
+            }
+            EXPECT_LE(out.size(), bound);
+        }
+    }
+}
+
 TEST_F(NetHTTPServicesTest, DownloadProgressRunsFromZeroToOneBeforeTheFinish)
 {
     OriginServer server;
