@@ -110,12 +110,17 @@ std::optional<TranslationBatch> parseTranslationBatch(std::string_view message)
     const Value& id = (*object)["tr146"];
     const Value& target = (*object)["target"];
     const Value& texts = (*object)["q"];
+    const Value& format = (*object)["format"];
+    if (!format.isNull() && !(format.isString() && (format.asString() == "text" || format.asString() == "html")))
+        return std::nullopt;
     if (!id.isNumber() || id.isBool() || id.toReal() != static_cast<double>(id.toInteger()) || !target.isString()
         || target.asString().empty() || !texts.isArray() || texts.asArray().empty() || texts.asArray().size() > kMaxBatchTexts)
         return std::nullopt;
     TranslationBatch batch;
     batch.id = id.toInteger();
     batch.target = target.asString();
+    if (format.isString())
+        batch.format = format.asString();
     for (const Value& text : texts.asArray()) {
         if (!text.isString())
             return std::nullopt;
@@ -183,7 +188,7 @@ std::optional<net::URLRequest> translationRequest(const TranslationBatch& batch,
     for (const auto& text : batch.texts)
         texts.emplace_back(text);
     Dictionary body { { "q", Value(std::move(texts)) }, { "source", Value("auto") }, { "target", Value(batch.target) },
-        { "format", Value("text") } };
+        { "format", Value(batch.format) } };
     if (!endpoint.apiKey.empty())
         body.emplace("api_key", Value(endpoint.apiKey));
     auto json = LJSONSerializer::serializer()->serializeObject_error(Value(std::move(body)));

@@ -31,7 +31,9 @@ std::string translateCall(int command, const std::string& target);
 // channel (the page's own navigation would be refused as a command sender).
 std::string translateCallInPage(int command, const std::string& target);
 
-// A batch message of the plug-in: {"tr146": id, "target": code, "q": [texts]}.
+// A batch message of the plug-in: {"tr146": id, "target": code, "format": "html", "q": [texts]}.
+// A text is one block's text, escaped, with a mark (<wbr>) between the runs of its inline
+// elements; without a format the texts are plain text.
 // An ordinary page goes in one batch: each batch costs the service a start of its
 // translation program. A larger message is no batch of ours. The request made of the
 // largest batch stays within what the translation service reads: its texts at most, and
@@ -42,6 +44,8 @@ struct TranslationBatch {
     long long id { 0 };
     std::string target;
     std::vector<std::string> texts;
+    // "text" or "html", as the translation interface names them.
+    std::string format { "text" };
 };
 bool isTranslationBatchMessage(std::string_view message);
 // The id of a batch message, read from its start even when the rest cannot be taken.

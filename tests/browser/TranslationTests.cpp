@@ -141,9 +141,13 @@ TEST(PageTranslation, BatchMessagesAreReadOnlyWhenWhole)
     struct Case {
         const char* message;
         bool valid;
+        std::string format = "text";
     };
     const Case cases[] = {
         { R"({"tr146":3,"source":"auto","target":"de","q":["Good morning","Fair winds"]})", true },
+        { R"({"tr146":3,"target":"de","format":"html","q":["Good morning","Fair winds"]})", true, "html" },
+        { R"({"tr146":3,"target":"de","format":"xml","q":["Good morning","Fair winds"]})", false },
+        { R"({"tr146":3,"target":"de","format":1,"q":["Good morning","Fair winds"]})", false },
         { R"({"tr146":3,"target":"de","q":[]})", false },
         { R"({"tr146":"3","target":"de","q":["a"]})", false },
         { R"({"tr146":3,"target":"","q":["a"]})", false },
@@ -160,6 +164,7 @@ TEST(PageTranslation, BatchMessagesAreReadOnlyWhenWhole)
             EXPECT_EQ(batch->id, 3);
             EXPECT_EQ(batch->target, "de");
             EXPECT_EQ(batch->texts, (std::vector<std::string> { "Good morning", "Fair winds" }));
+            EXPECT_EQ(batch->format, c.format);
         }
     }
 }
@@ -186,6 +191,12 @@ TEST(PageTranslation, TheServiceIsAskedOverHttpsWithItsKeyAndAnswersOneTextPerTe
     EXPECT_FALSE(request->valueForHTTPHeaderField("Authorization")) << "only the local service gets a bearer";
     ASSERT_TRUE((*body)["q"].isArray());
     EXPECT_EQ((*body)["q"].asArray()[0].toString(), "a \"b\"");
+    EXPECT_EQ((*body)["format"].toString(), "text");
+    batch.format = "html";
+    auto html
+        = LJSONDeserializer::deserializer()->deserializeAsDictionary_error(*browser::translationRequest(batch, *endpoint)->httpBody());
+    ASSERT_TRUE(html);
+    EXPECT_EQ((*html)["format"].toString(), "html") << "a block's marks go as markup";
 
     auto data = [](std::string_view text) { return Data(text.begin(), text.end()); };
     EXPECT_EQ(browser::translatedTexts(data(R"({"translatedText":["x","y"]})"), 2), (std::vector<std::string> { "x", "y" }));

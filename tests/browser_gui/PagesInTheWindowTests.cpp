@@ -524,7 +524,8 @@ TEST_F(PagesInTheWindow, PagesAreTranslatedInPlaceAndACleanedPageIsThenReadAloud
     }));
     std::string text = evaluate(1, "document.body.innerText");
     EXPECT_NE(text.find("morning Good"), std::string::npos) << text;
-    EXPECT_NE(text.find("Fair"), std::string::npos) << "each text node is translated on its own: " << text;
+    EXPECT_NE(text.find("today winds Fair"), std::string::npos) << "a block goes as one text, not word by word: " << text;
+    EXPECT_EQ(evaluate(1, "document.getElementsByTagName('b')[0].textContent"), "winds") << "its bold word keeps its element";
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('gone')[0].textContent"), "Hidden words");
     EXPECT_EQ(evaluate(1, "document.getElementsByTagName('script')[0].textContent"), "var untouched = 'keep me';");
     EXPECT_EQ(requestsFor("/translate"), 1) << "one batch for a short page";
