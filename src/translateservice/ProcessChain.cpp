@@ -1,18 +1,16 @@
 #include "translateservice/ProcessChain.h"
 
 #include "platform/foundation/Format.h"
+#include "utilities/ProgramSpawn.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-extern char** environ;
 
 using platform::Error;
 using platform::format;
@@ -45,40 +43,6 @@ void closeDescriptor(int& fd)
     fd = -1;
 }
 
-int spawnProcess(std::vector<std::string> argv, int input, int output, pid_t& pid, bool ownGroup)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(argv.size() + 1);
-    for (auto& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (ownGroup) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
-    posix_spawnattr_setflags(&attributes, flags);
-    int spawned = ::posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return spawned;
-}
-
 platform::Result<std::string> runProcessChain(const std::vector<std::vector<std::string>>& chain, std::string_view input, Deadline deadline,
     double seconds, std::size_t maxOutputBytes)
 {
@@ -101,7 +65,7 @@ platform::Result<std::string> runProcessChain(const std::vector<std::vector<std:
             break;
         }
         pid_t pid = -1;
-        int spawned = spawnProcess(chain[i], in[0], out[1], pid, false);
+        int spawned = spawnProgram(chain[i], in[0], out[1], pid);
         closeDescriptor(in[0]);
         ::close(out[1]);
         if (spawned != 0) {

@@ -18,10 +18,6 @@ namespace translateservice {
 using Deadline = std::chrono::steady_clock::time_point;
 
 void closeDescriptor(int& fd);
-// Starts `argv` (its first word searched on the path) reading `input` and writing `output`,
-// with the signals a shell would give it; in a process group of its own when `ownGroup`.
-// The spawn's error number, 0 when it started.
-int spawnProcess(std::vector<std::string> argv, int input, int output, pid_t& pid, bool ownGroup);
 // `input` through the chain; what the last one wrote. `seconds` is only for the message of a
 // run that passes `deadline`.
 platform::Result<std::string> runProcessChain(const std::vector<std::vector<std::string>>& chain, std::string_view input, Deadline deadline,

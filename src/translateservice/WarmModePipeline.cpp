@@ -1,5 +1,7 @@
 #include "translateservice/WarmModePipeline.h"
 
+#include "utilities/ProgramSpawn.h"
+
 #include "platform/foundation/Format.h"
 
 #include <fcntl.h>
@@ -59,7 +61,7 @@ platform::Result<bool> WarmModePipeline::start(Deadline deadline, double seconds
         return Error::withDescription("the translation pipeline cannot be set up");
     }
     pid_t pid = -1;
-    int spawned = spawnProcess(argv, in[0], out[1], pid, true);
+    int spawned = spawnProgram(argv, in[0], out[1], pid, true);
     ::close(in[0]);
     ::close(out[1]);
     if (spawned != 0) {

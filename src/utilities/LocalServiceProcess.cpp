@@ -1,11 +1,12 @@
 #include "utilities/LocalServiceProcess.h"
 
+#include "utilities/ProgramSpawn.h"
+
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,6 @@
 #include <climits>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 using platform::format;
 
@@ -130,30 +129,8 @@ void LocalServiceProcess::start()
     // never meet a program that has already gone.
     bool written = ::write(toService[1], launch.configuration.data(), launch.configuration.size()) == ssize_t(launch.configuration.size());
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toService[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromService[1], STDOUT_FILENO);
-    // The application blocks termination signals for its own loop; the service must not
-    // inherit that.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    char* argv[] = { const_cast<char*>(launch.program.c_str()), nullptr };
     pid_t pid = -1;
-    int spawned = written ? ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attributes, argv, environ) : EIO;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int spawned = written ? spawnProgram({ launch.program }, toService[0], fromService[1], pid) : EIO;
     ::close(toService[0]);
     ::close(fromService[1]);
     if (spawned != 0) {
