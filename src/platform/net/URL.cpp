@@ -1,5 +1,7 @@
 #include "platform/net/URL.h"
 
+#include "platform/net/AddressScanning.h"
+
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
 
@@ -12,44 +14,6 @@
 namespace platform::net {
 
 namespace {
-
-bool isHex(char c)
-{
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-// Characters the original URL class accepted anywhere in a URL string ("%" is checked
-// separately, "#" once, brackets only around an IPv6 host).
-bool isURLCharacter(char c)
-{
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80 || u <= 0x20 || u == 0x7f)
-        return false;
-    switch (c) {
-    case '"':
-    case '<':
-    case '>':
-    case '\\':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-        return false;
-    default:
-        return true;
-    }
-}
-
-bool isSchemeStart(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-bool isSchemeCharacter(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
 
 // Decoded text, or the text as it stands when its escapes do not decode to UTF-8.
 std::string decodePercent(std::string_view text)
@@ -115,9 +79,9 @@ bool hasOnlyURLCharacters(std::string_view text)
     bool seenHash = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (!isURLCharacter(c))
+        if (address::isNeverLiteral(c))
             return false;
-        if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])))
+        if (c == '%' && (i + 2 >= text.size() || !address::isHexDigit(text[i + 1]) || !address::isHexDigit(text[i + 2])))
             return false;
         if (c == '#') {
             if (seenHash)
@@ -149,16 +113,12 @@ std::optional<URL> URL::parseAbsolute(std::string_view text)
     if (text.empty() || !hasOnlyURLCharacters(text))
         return std::nullopt;
 
+    const std::optional<std::size_t> colon = address::schemeColon(text);
+    if (!colon)
+        return std::nullopt;
     URL url;
-    if (!isSchemeStart(text.front()))
-        return std::nullopt;
-    std::size_t colon = 0;
-    while (colon < text.size() && isSchemeCharacter(text[colon]))
-        ++colon;
-    if (colon >= text.size() || text[colon] != ':')
-        return std::nullopt;
-    url.m_scheme = platform::text::toLowerASCII(text.substr(0, colon));
-    std::string_view rest = text.substr(colon + 1);
+    url.m_scheme = platform::text::toLowerASCII(text.substr(0, *colon));
+    std::string_view rest = text.substr(*colon + 1);
 
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {
         url.m_fragment = std::string(rest.substr(hash + 1));
@@ -229,13 +189,8 @@ std::optional<URL> URL::parse(std::string_view text)
 std::optional<URL> URL::parse(std::string_view text, const URL& base)
 {
     // A reference with its own scheme stands alone.
-    std::size_t i = 0;
-    if (!text.empty() && isSchemeStart(text.front())) {
-        while (i < text.size() && isSchemeCharacter(text[i]))
-            ++i;
-        if (i < text.size() && text[i] == ':')
-            return parseAbsolute(text);
-    }
+    if (address::schemeColon(text))
+        return parseAbsolute(text);
     if (!base.isValid())
         return std::nullopt;
     // Check the reference's characters by parsing it under a throwaway scheme.

@@ -1,5 +1,7 @@
 #include "platform/net/WebAddress.h"
 
+#include "platform/net/AddressScanning.h"
+
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Text.h"
 
@@ -32,21 +34,6 @@ std::optional<int> defaultPort(std::string_view scheme)
     return std::nullopt;
 }
 
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isSchemeCharacter(char c)
-{
-    return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 // Leading and trailing controls and spaces go, and tabs and line breaks anywhere.
 std::string withoutControls(std::string_view text)
 {
@@ -66,37 +53,17 @@ std::string withoutControls(std::string_view text)
 // The scheme at the start of the text (lower-cased) and where its colon is, if it has one.
 std::optional<std::pair<std::string, std::size_t>> schemeOf(std::string_view text)
 {
-    if (text.empty() || !isAlpha(text.front()))
+    const std::optional<std::size_t> colon = address::schemeColon(text);
+    if (!colon)
         return std::nullopt;
-    std::size_t colon = 0;
-    while (colon < text.size() && isSchemeCharacter(text[colon]))
-        ++colon;
-    if (colon >= text.size() || text[colon] != ':')
-        return std::nullopt;
-    return std::make_pair(text::toLowerASCII(text.substr(0, colon)), colon);
+    return std::make_pair(text::toLowerASCII(text.substr(0, *colon)), *colon);
 }
 
 // Bytes a browser escapes in that part, and every byte URL refuses anywhere.
 bool mustEscape(unsigned char c, AddressPart part, bool special)
 {
-    if (c <= 0x20 || c >= 0x7F)
+    if (address::isNeverLiteral(static_cast<char>(c)) || c == '[' || c == ']')
         return true;
-    switch (c) {
-    case '"':
-    case '<':
-    case '>':
-    case '\\':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-    case '[':
-    case ']':
-        return true;
-    default:
-        break;
-    }
     switch (part) {
     case AddressPart::UserInfo:
         return c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || c == '?' || c == '#';
@@ -119,7 +86,7 @@ std::string escaped(std::string_view text, AddressPart part, bool special)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '%') {
             // An escape stays as written; a "%" that starts none is itself escaped.
-            const bool startsEscape = i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]);
+            const bool startsEscape = i + 2 < text.size() && address::isHexDigit(text[i + 1]) && address::isHexDigit(text[i + 2]);
             out += startsEscape ? "%" : "%25";
             continue;
         }
