@@ -6,6 +6,7 @@
 //  - record inserts, each its own transaction as the application writes them.
 
 #include "BenchSupport.h"
+#include "LibraryFiller.h"
 
 #include "library/DbManager.h"
 #include "library/LibrarySchema.h"
@@ -40,43 +41,6 @@ const std::vector<std::string>& keystrokes()
     return prefixes;
 }
 
-// Deterministic titles made of a few common words, so prefixes match some rows.
-std::string titleFor(int n)
-{
-    static const char* const words[] = { "river", "guide", "notes", "weather", "city", "garden", "market", "history", "music", "travel",
-        "recipes", "science", "news", "photo", "letters", "maps" };
-    unsigned x = static_cast<unsigned>(n) * 2654435761u;
-    std::string title;
-    for (int i = 0; i < 3; ++i) {
-        if (i)
-            title += ' ';
-        title += words[(x >> (i * 5)) % 16];
-    }
-    return title + " " + std::to_string(n);
-}
-
-LumoItem recordFor(int n, int orderIndex)
-{
-    static const char* const types[] = { "bookmark", "RSS", "readLater", "scribel" };
-    LumoItem item;
-    item.title = titleFor(n);
-    item.url1 = "https://example.org/page/" + std::to_string(n);
-    item.url2 = std::string();
-    item.url3 = std::string();
-    item.kUUID = "00000000-0000-4000-8000-000000000000";
-    item.GPSLocation = "Unused";
-    item.tags = "Unused";
-    item.kType = types[n % 4];
-    item.orderIndex = orderIndex;
-    item.isEditable = true;
-    item.offlineHTMLURL = std::string();
-    item.language = "EnglishUs";
-    item.scribelContent = n % 4 == 3 ? std::string(400, 'x') : std::string();
-    item.date = platform::Date { 1700000000.0 + n };
-    item.visits = n % 37;
-    return item;
-}
-
 // A fresh folder root with a library of `records` rows spread over the four tables.
 class BenchLibrary {
 public:
@@ -85,16 +49,7 @@ public:
         char pattern[] = "/tmp/tellora-bench-XXXXXX";
         m_root = ::mkdtemp(pattern);
         platform::Folders::setRoot(m_root);
-        m_path = platform::Folders::documents() + "/" + kLibraryName;
-        (void)library::writeLibraryFile(m_path, {});
-        DbManager store;
-        store.initDb(kLibraryName);
-        store.beginTransaction();
-        for (int n = 0; n < records; ++n) {
-            library::LibraryTable table = library::kLibraryTables[static_cast<std::size_t>(n % 4)];
-            store.saveRecordLumorandeDB_parent_tableName(recordFor(n, n / 4), nullptr, library::tableName(table));
-        }
-        store.commitTransaction();
+        m_path = bench::writeBenchLibrary(kLibraryName, records);
     }
     ~BenchLibrary()
     {
@@ -217,7 +172,7 @@ void InsertStore(benchmark::State& state)
     store.initDb(kLibraryName);
     int n = 0;
     for (auto _ : state) {
-        bool saved = store.saveRecordLumorandeDB_parent_tableName(recordFor(n, n), nullptr, "bookmarks_table");
+        bool saved = store.saveRecordLumorandeDB_parent_tableName(bench::libraryRecordFor(n, n), nullptr, "bookmarks_table");
         benchmark::DoNotOptimize(saved);
         ++n;
     }
@@ -233,7 +188,7 @@ void InsertBareSQLite(benchmark::State& state)
     sqlite3_prepare_v2(db, kInsert, -1, &statement, nullptr);
     int n = 0;
     for (auto _ : state) {
-        LumoItem item = recordFor(n, n);
+        LumoItem item = bench::libraryRecordFor(n, n);
         int i = 0;
         auto text = [&](const std::optional<std::string>& value) {
             sqlite3_bind_text(statement, ++i, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);

@@ -7,10 +7,9 @@
 // Goals at 100,000 records: start at most 1.2x the empty library's; a key at most 16 ms
 // (median) and 33 ms (95th percentile).
 
+#include "LibraryFiller.h"
 #include "WindowBenchSupport.h"
 
-#include "library/DbManager.h"
-#include "library/LibrarySchema.h"
 #include "support/gui/XTestInput.h"
 
 #include "platform/foundation/FileManager.h"
@@ -28,42 +27,6 @@ using bench::SteadyClock;
 // The tablet's library file, as the application opens it.
 constexpr const char* kLibraryFile = ".lumorande.sqlite";
 
-std::string titleFor(int n)
-{
-    static const char* const words[] = { "river", "guide", "notes", "weather", "city", "garden", "market", "history", "music", "travel",
-        "recipes", "science", "news", "photo", "letters", "maps" };
-    unsigned x = static_cast<unsigned>(n) * 2654435761u;
-    std::string title;
-    for (int i = 0; i < 3; ++i) {
-        if (i)
-            title += ' ';
-        title += words[(x >> (i * 5)) % 16];
-    }
-    return title + " " + std::to_string(n);
-}
-
-LumoItem recordFor(int n, int orderIndex)
-{
-    static const char* const types[] = { "bookmark", "RSS", "readLater", "scribel" };
-    LumoItem item;
-    item.title = titleFor(n);
-    item.url1 = "https://example.org/page/" + std::to_string(n);
-    item.url2 = std::string();
-    item.url3 = std::string();
-    item.kUUID = "bench-" + std::to_string(n);
-    item.GPSLocation = "Unused";
-    item.tags = "Unused";
-    item.kType = types[n % 4];
-    item.orderIndex = orderIndex;
-    item.isEditable = true;
-    item.offlineHTMLURL = std::string();
-    item.language = "EnglishUs";
-    item.scribelContent = n % 4 == 3 ? std::string(400, 'x') : std::string();
-    item.date = platform::Date { 1700000000.0 + n };
-    item.visits = n % 37;
-    return item;
-}
-
 // A library file of `records` rows, written once per size into a folder of its own and
 // copied into each fresh home.
 const std::string& libraryOf(int records)
@@ -75,18 +38,7 @@ const std::string& libraryOf(int records)
     char pattern[] = "/tmp/tellora-bench-library-XXXXXX";
     const std::string root = ::mkdtemp(pattern);
     platform::Folders::setRoot(root);
-    const std::string path = platform::Folders::documents() + "/" + kLibraryFile;
-    (void)library::writeLibraryFile(path, {});
-    {
-        DbManager store;
-        store.initDb(kLibraryFile);
-        store.beginTransaction();
-        for (int n = 0; n < records; ++n) {
-            library::LibraryTable table = library::kLibraryTables[static_cast<std::size_t>(n % 4)];
-            store.saveRecordLumorandeDB_parent_tableName(recordFor(n, n / 4), nullptr, library::tableName(table));
-        }
-        store.commitTransaction();
-    }
+    const std::string path = bench::writeBenchLibrary(kLibraryFile, records);
     platform::Folders::setRoot({});
     return made.emplace(records, path).first->second;
 }

@@ -7,6 +7,7 @@
 // alone does every time; "first_seconds" is that first request.
 
 #include "BenchSupport.h"
+#include "LocalServiceBench.h"
 
 #include "browser/BodyDownload.h"
 #include "browser/LocalTranslationService.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 extern char** environ;
 
@@ -46,25 +48,43 @@ std::string englishPage(std::size_t size)
     return page + "</body></html>\n";
 }
 
-// The page's texts as the plug-in gathers them: each run of text between tags, in batches of
-// at most 2000 texts and about 80,000 bytes (its maxTexts and maxBytes).
+// The page's texts as the plug-in gathers them: one text a block, with a mark where an inline
+// element's run begins or ends, in batches of at most 2000 texts and about 80,000 bytes (its
+// maxTexts and maxBytes).
 std::vector<browser::TranslationBatch> pluginBatches(const std::string& page)
 {
-    std::vector<browser::TranslationBatch> batches;
-    std::size_t chars = 0;
-    long long id = 1;
+    static const std::set<std::string> inlineTags { "a", "b", "i", "em", "strong", "span" };
+    std::vector<std::string> blocks;
+    std::string current;
+    auto endBlock = [&] {
+        if (current.find_first_not_of(" \n") != std::string::npos)
+            blocks.push_back(current.substr(current.find_first_not_of(" \n")));
+        current.clear();
+    };
     std::size_t at = page.find("<body>");
     while (at != std::string::npos && at < page.size()) {
         std::size_t close = page.find('>', at);
         if (close == std::string::npos)
             break;
+        std::string tag = page.substr(at + 1, close - at - 1);
+        tag = tag.substr(tag.starts_with('/') ? 1 : 0);
+        tag = tag.substr(0, tag.find(' '));
+        if (!inlineTags.contains(tag))
+            endBlock();
         std::size_t open = page.find('<', close);
         std::string text = page.substr(close + 1, (open == std::string::npos ? page.size() : open) - close - 1);
         at = open;
         if (text.find_first_not_of(" \n") == std::string::npos)
             continue;
+        current += (current.empty() ? "" : "<wbr>") + text;
+    }
+    endBlock();
+    std::vector<browser::TranslationBatch> batches;
+    std::size_t chars = 0;
+    long long id = 1;
+    for (const std::string& text : blocks) {
         if (batches.empty() || batches.back().texts.size() >= 2000 || chars + text.size() + 3 > 80000) {
-            batches.push_back({ id++, "es", {} });
+            batches.push_back({ id++, "es", {}, "html" });
             chars = 0;
         }
         batches.back().texts.push_back(text);
@@ -73,41 +93,18 @@ std::vector<browser::TranslationBatch> pluginBatches(const std::string& page)
     return batches;
 }
 
-bool serve(const std::function<bool()>& done, double seconds)
-{
-    auto loop = platform::RunLoop::current();
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.002, true);
-    }
-    return true;
-}
-
 struct Environment {
     Environment()
     {
-        char pattern[] = "/tmp/tellora-bench-translate-XXXXXX";
-        root = ::mkdtemp(pattern);
-        platform::Folders::setRoot(root);
         platform::Folders::setResources(TELLORA_RESOURCES_DIR);
-        platform::RunLoop::makeCurrentThreadMain();
         platform::Settings::set("translate.host", "local");
-        browser::LocalTranslationService::shared().whenReady([this](const platform::Result<browser::TranslationEndpoint>& ready) {
-            if (ready.ok())
-                endpoint = ready.value();
-            answered = true;
-        });
-        serve([this] { return answered; }, 30);
+        auto ready = bench::startAndWait<platform::Result<browser::TranslationEndpoint>>(browser::LocalTranslationService::shared());
+        if (ready && ready->ok())
+            endpoint = ready->value();
     }
-    ~Environment()
-    {
-        browser::LocalTranslationService::shared().stop();
-        std::filesystem::remove_all(root);
-    }
-    std::string root;
-    bool answered { false };
+    ~Environment() { browser::LocalTranslationService::shared().stop(); }
+
+    bench::ServiceHome home;
     std::optional<browser::TranslationEndpoint> endpoint;
 };
 
@@ -126,7 +123,7 @@ std::optional<double> throughTheApplication(const Environment& environment, cons
             --left;
         }));
     }
-    if (!serve([&] { return left == 0; }, 120) || failed)
+    if (!bench::serveUntil([&] { return left == 0; }, 120) || failed)
         return std::nullopt;
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -175,7 +172,7 @@ void PageThroughTheApplication(benchmark::State& state)
         if (first && seconds)
             std::printf("first request to the service (its pipeline starting): %.3f s\n", *seconds);
         first = false;
-        auto reference = apertiumAlone(page, environment.root);
+        auto reference = apertiumAlone(page, environment.home.root());
         if (!seconds || !reference) {
             state.SkipWithError(seconds ? "apertium alone did not run" : "the page was not translated");
             return;

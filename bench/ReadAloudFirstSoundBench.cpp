@@ -5,6 +5,7 @@
 // sound within 60 ms of the request.
 
 #include "BenchSupport.h"
+#include "LocalServiceBench.h"
 
 #include "speech/AudioStreamer.h"
 #include "speech/LocalSpeechService.h"
@@ -51,18 +52,6 @@ std::string twoThousandCharacters()
     while (text.size() < 2000)
         text += paragraph;
     return text.substr(0, 2000);
-}
-
-bool serve(const std::function<bool()>& done, double seconds)
-{
-    auto loop = platform::RunLoop::current();
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.002, true);
-    }
-    return true;
 }
 
 struct Listener : TTSSessionListener {
@@ -126,23 +115,13 @@ std::optional<double> espeakFirstSound(const std::string& text)
 struct Environment {
     Environment()
     {
-        char pattern[] = "/tmp/tellora-bench-XXXXXX";
-        root = ::mkdtemp(pattern);
-        platform::Folders::setRoot(root);
-        platform::RunLoop::makeCurrentThreadMain();
         platform::Settings::set("speech.host", "local");
-        std::optional<platform::Result<int>> ready;
-        LocalSpeechService::shared().whenReady([&](const platform::Result<int>& outcome) { ready = outcome; });
-        serve([&] { return ready.has_value(); }, 30);
+        auto ready = bench::startAndWait<platform::Result<int>>(LocalSpeechService::shared());
         started = ready && ready->ok();
     }
-    ~Environment()
-    {
-        LocalSpeechService::shared().stop();
-        std::filesystem::remove_all(root);
-    }
+    ~Environment() { LocalSpeechService::shared().stop(); }
 
-    std::string root;
+    bench::ServiceHome home;
     bool started { false };
 };
 
@@ -163,7 +142,7 @@ std::optional<FirstSound> firstSound(const std::string& message)
     auto listener = std::make_shared<Listener>();
     const auto start = Clock::now();
     session->startConvertingText_format_delegate(message, 0, listener);
-    if (!serve([&] { return listener->done; }, 30) || !listener->reply)
+    if (!bench::serveUntil([&] { return listener->done; }, 30) || !listener->reply)
         return std::nullopt;
     FirstSound times;
     times.toSoundURL = std::chrono::duration<double>(Clock::now() - start).count();
@@ -175,7 +154,7 @@ std::optional<FirstSound> firstSound(const std::string& message)
     if (!record->waitForWrites(1, 30))
         return std::nullopt;
     times.toFirstWrite = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!serve([&] { return streamer->isFinished(); }, 60) || streamer->hasFailed())
+    if (!bench::serveUntil([&] { return streamer->isFinished(); }, 60) || streamer->hasFailed())
         return std::nullopt;
     return times;
 }

@@ -8,6 +8,7 @@
 // once) "first_answer_ratio".
 
 #include "BenchSupport.h"
+#include "LocalServiceBench.h"
 
 #include "speech/ASRSession.h"
 #include "speech/LocalSpeechService.h"
@@ -34,18 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kUtterance = "I would like a cup of coffee please and a glass of cold water with my breakfast this morning";
 constexpr const char* kTrailer = "83b91c07fa462";
 
-bool serve(const std::function<bool()>& done, double seconds)
-{
-    auto loop = platform::RunLoop::current();
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        loop->runMode(platform::kDefaultRunLoopMode, platform::Clock::current().now() + 0.002, true);
-    }
-    return true;
-}
-
 std::string message(const std::string& code, const std::string& payload)
 {
     return "_" + code + "_" + payload + "_" + kTrailer + "_";
@@ -56,15 +45,9 @@ std::string message(const std::string& code, const std::string& payload)
 struct Environment {
     Environment()
     {
-        char pattern[] = "/tmp/tellora-bench-XXXXXX";
-        root = ::mkdtemp(pattern);
-        platform::Folders::setRoot(root);
-        platform::RunLoop::makeCurrentThreadMain();
         for (const char* key : { "speech.host", "speech.recognition_host" })
             platform::Settings::set(key, "local");
-        std::optional<platform::Result<int>> ready;
-        LocalSpeechService::shared().whenReady([&](const platform::Result<int>& outcome) { ready = outcome; });
-        serve([&] { return ready.has_value(); }, 30);
+        auto ready = bench::startAndWait<platform::Result<int>>(LocalSpeechService::shared());
         if (!ready || !ready->ok())
             return;
         host = LocalSpeechService::shared().hostAndPort().value_or("");
@@ -84,15 +67,11 @@ struct Environment {
         auto wide = speechservice::decodeSpeexUpload(recording);
         if (!wide.ok())
             return;
-        wavPath = root + "/utterance.wav";
+        wavPath = home.root() + "/utterance.wav";
         writeWav(wide.value());
         started = firstWords.has_value();
     }
-    ~Environment()
-    {
-        LocalSpeechService::shared().stop();
-        std::filesystem::remove_all(root);
-    }
+    ~Environment() { LocalSpeechService::shared().stop(); }
 
     std::string page() const { return "http://" + host + "/47c2d9a0e13b58.html"; }
 
@@ -120,7 +99,7 @@ struct Environment {
         out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(bytes));
     }
 
-    std::string root;
+    bench::ServiceHome home;
     std::string host;
     std::string connectionId;
     std::string recording;
@@ -167,7 +146,8 @@ void ContinuousOnTheSameAudio(benchmark::State& state)
         state.SkipWithError("no utterance");
         return;
     }
-    const std::string command = "pocketsphinx_continuous -infile '" + env.wavPath + "' -logfn /dev/null > '" + env.root + "/words.txt'";
+    const std::string command
+        = "pocketsphinx_continuous -infile '" + env.wavPath + "' -logfn /dev/null > '" + env.home.root() + "/words.txt'";
     double total = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -182,7 +162,7 @@ void ContinuousOnTheSameAudio(benchmark::State& state)
     }
     // Both load the model once: the service's first answer beside the program's run.
     state.counters["first_answer_ratio"] = env.firstAnswerSeconds / (total / double(state.iterations()));
-    std::ifstream words(env.root + "/words.txt");
+    std::ifstream words(env.home.root() + "/words.txt");
     std::string line;
     std::getline(words, line);
     state.SetLabel(line);
