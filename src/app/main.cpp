@@ -103,6 +103,10 @@ std::optional<int> takeTheLibrary(std::optional<app::LibraryLock>& lock, app::De
 
 int main(int argc, char** argv)
 {
+    // Requests run with the network library's signals off, and the local services are fed
+    // through pipes: a peer or service that hangs up mid-write must give the writer an
+    // error, not end the application.
+    std::signal(SIGPIPE, SIG_IGN);
     auto parsed = app::CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed) {
         std::fprintf(stderr, "tellora: %s\n%s", parsed.error().localizedDescription().c_str(), app::CommandLine::usage());

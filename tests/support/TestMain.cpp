@@ -11,6 +11,7 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,8 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // As the application does: a peer hanging up mid-write is an error, not the test's end.
+    std::signal(SIGPIPE, SIG_IGN);
     char pattern[] = "/tmp/tellora-test-XXXXXX";
     const char* root = ::mkdtemp(pattern);
     if (!root) {
