@@ -1,5 +1,6 @@
 #include "platform/graphics/TextMeasureParagraphs.h"
 
+#include "platform/foundation/Text.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/TextEngine.h"
 
@@ -11,6 +12,7 @@ namespace platform {
 struct ParagraphLayout::Paragraph {
     std::size_t start { 0 };
     std::size_t length { 0 }; // without its line feed
+    std::size_t units { 0 }; // UTF-16 units before it
     int height { 0 }; // pango units; an estimate until it is shaped
     std::shared_ptr<PangoLayout> layout;
 };
@@ -82,7 +84,12 @@ void ParagraphLayout::setStyle(const Font& font, double width, TextAlignment ali
 void ParagraphLayout::setText(std::string_view text)
 {
     m_paragraphs.clear();
-    splitParagraphs(text, 0, text.size(), [&](std::size_t start, std::size_t length) { m_paragraphs.push_back({ start, length, 0, {} }); });
+    std::size_t units = 0;
+    splitParagraphs(text, 0, text.size(), [&](std::size_t start, std::size_t length) {
+        m_paragraphs.push_back({ start, length, units, 0, {} });
+        units += text::utf16Length(text.substr(start, length)) + 1;
+    });
+    m_units = units - 1;
     m_tops.assign(m_paragraphs.size(), 0);
     m_topsKnown = 1;
     m_total = 0;
@@ -104,9 +111,18 @@ std::pair<double, double> ParagraphLayout::replace(std::string_view text, std::s
     const auto newEnd = std::size_t(std::ptrdiff_t(oldEnd) + shift);
 
     std::vector<Paragraph> made;
+    std::size_t units = m_paragraphs[first].units;
     splitParagraphs(text, start, newEnd, [&](std::size_t at, std::size_t length) {
-        made.push_back({ at, length, estimatedHeight(length), {} });
+        made.push_back({ at, length, units, estimatedHeight(length), {} });
+        units += text::utf16Length(text.substr(at, length)) + 1;
     });
+    // Units after the last paragraph made, each paragraph counted with its line feed.
+    const std::ptrdiff_t unitShift
+        = last + 1 < m_paragraphs.size() ? std::ptrdiff_t(units) - std::ptrdiff_t(m_paragraphs[last + 1].units) : 0;
+    if (last + 1 == m_paragraphs.size())
+        m_units = units - 1;
+    else
+        m_units = std::size_t(std::ptrdiff_t(m_units) + unitShift);
     for (std::size_t i = first; i <= last; ++i)
         m_total -= m_paragraphs[i].height;
     for (const Paragraph& paragraph : made)
@@ -114,8 +130,10 @@ std::pair<double, double> ParagraphLayout::replace(std::string_view text, std::s
     const auto firstAt = m_paragraphs.begin() + std::ptrdiff_t(first);
     m_paragraphs.erase(firstAt, firstAt + std::ptrdiff_t(last - first + 1));
     m_paragraphs.insert(m_paragraphs.begin() + std::ptrdiff_t(first), made.begin(), made.end());
-    for (std::size_t i = first + made.size(); i < m_paragraphs.size(); ++i)
+    for (std::size_t i = first + made.size(); i < m_paragraphs.size(); ++i) {
         m_paragraphs[i].start = std::size_t(std::ptrdiff_t(m_paragraphs[i].start) + shift);
+        m_paragraphs[i].units = std::size_t(std::ptrdiff_t(m_paragraphs[i].units) + unitShift);
+    }
     m_tops.resize(m_paragraphs.size());
     m_topsKnown = std::min(m_topsKnown, first + 1);
     // What the edit touched is shaped again at once: it is where the caret stands.
@@ -147,6 +165,24 @@ std::size_t ParagraphLayout::paragraphHolding(std::size_t byteOffset) const
     auto after = std::upper_bound(
         m_paragraphs.begin(), m_paragraphs.end(), byteOffset, [](std::size_t offset, const Paragraph& p) { return offset < p.start; });
     return after == m_paragraphs.begin() ? 0 : std::size_t(after - m_paragraphs.begin()) - 1;
+}
+
+std::size_t ParagraphLayout::byteOffsetOfUnit(std::string_view text, std::size_t unit) const
+{
+    auto after = std::upper_bound(
+        m_paragraphs.begin(), m_paragraphs.end(), unit, [](std::size_t offset, const Paragraph& p) { return offset < p.units; });
+    const Paragraph& paragraph = *(after == m_paragraphs.begin() ? after : after - 1);
+    // An offset past the paragraph's characters stands at its line feed, or at the end.
+    const std::size_t local = text::utf8Offset(text.substr(paragraph.start, paragraph.length), unit - paragraph.units);
+    return paragraph.start + local;
+}
+
+std::size_t ParagraphLayout::unitOffsetOfByte(std::string_view text, std::size_t byteOffset) const
+{
+    if (byteOffset >= text.size())
+        return m_units;
+    const Paragraph& paragraph = m_paragraphs[paragraphHolding(byteOffset)];
+    return paragraph.units + text::utf16Offset(text.substr(paragraph.start, paragraph.length), byteOffset - paragraph.start);
 }
 
 long long ParagraphLayout::topOf(std::size_t index)

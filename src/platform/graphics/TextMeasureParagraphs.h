@@ -10,6 +10,9 @@
 // The text itself is the owner's: every question passes it, as it stands after the last
 // setText or replace. Offsets are bytes of the UTF-8 text; positions are in the layout's
 // coordinates (origin at the top left of the text), as in TextMeasure.h.
+//
+// Each paragraph also keeps its start in UTF-16 units, so that a unit offset becomes a
+// byte offset (and back) by scanning one paragraph rather than the text before it.
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
@@ -45,6 +48,12 @@ public:
     std::size_t paragraphCount() const;
     std::size_t shapedParagraphCount() const;
 
+    // The text's length in UTF-16 units, and offsets between units and bytes as
+    // text::utf8Offset and text::utf16Offset answer them.
+    std::size_t unitLength() const { return m_units; }
+    std::size_t byteOffsetOfUnit(std::string_view text, std::size_t unit) const;
+    std::size_t unitOffsetOfByte(std::string_view text, std::size_t byteOffset) const;
+
     // As caretRectInText, selectionRectsInText and byteOffsetAtPoint; the selection's
     // rectangles only for the lines between `top` and `bottom`.
     Rect caretRect(std::string_view text, std::size_t byteOffset);
@@ -76,6 +85,7 @@ private:
     std::vector<long long> m_tops;
     std::size_t m_topsKnown { 0 };
     long long m_total { 0 };
+    std::size_t m_units { 0 };
     // Bytes and lines of the paragraphs shaped, for the estimate of the others.
     double m_shapedBytes { 0 };
     double m_shapedLines { 0 };

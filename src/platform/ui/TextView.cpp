@@ -44,8 +44,8 @@ void TextView::markTextChanged(double top, double bottom)
 
 void TextView::markSelectionLines(TextRange selection)
 {
-    const std::size_t from = text::utf8Offset(m_text, selection.location);
-    const std::size_t to = selection.length == 0 ? from : text::utf8Offset(m_text, selection.end());
+    const std::size_t from = byteOffset(selection.location);
+    const std::size_t to = selection.length == 0 ? from : byteOffset(selection.end());
     markTextChanged(caretRectForByte(from).minY(), caretRectForByte(to).maxY());
 }
 
@@ -69,8 +69,8 @@ void TextView::setText(std::string text)
 {
     closeTypingGroup();
     m_text = std::move(text);
-    m_selection = { length(), 0 };
     m_layout->setText(m_text);
+    m_selection = { length(), 0 };
     markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
@@ -93,7 +93,7 @@ void TextView::setEditable(bool editable)
 
 void TextView::setSelectedRange(TextRange range)
 {
-    TextRange clamped = textediting::clamp(m_text, range);
+    TextRange clamped = clampRange(range);
     if (m_typingCaret && (clamped.length != 0 || clamped.location != *m_typingCaret))
         closeTypingGroup();
     bool changed = !(clamped == m_selection);
@@ -105,6 +105,23 @@ void TextView::setSelectedRange(TextRange range)
         if (auto d = delegate())
             d->textViewDidChangeSelection(*this);
     }
+}
+
+TextRange TextView::clampRange(TextRange range) const
+{
+    // Within the text, an end inside a surrogate pair moved back to the pair's start.
+    const std::size_t units = length();
+    std::size_t start = std::min(range.location, units);
+    std::size_t end = start + std::min(range.length, units - start);
+    start = m_layout->unitOffsetOfByte(m_text, byteOffset(start));
+    end = m_layout->unitOffsetOfByte(m_text, byteOffset(end));
+    return { start, end - start };
+}
+
+std::string TextView::selectedText() const
+{
+    const std::size_t from = byteOffset(m_selection.location);
+    return m_text.substr(from, byteOffset(m_selection.end()) - from);
 }
 
 Size TextView::contentSizeForText() const
@@ -174,10 +191,10 @@ void TextView::scrollRangeToVisible(TextRange range)
 {
     if (!isScrollEnabled())
         return;
-    TextRange r = textediting::clamp(m_text, range);
+    TextRange r = clampRange(range);
     // From the top of the range's first line to the bottom of its last.
-    const double top = r.location == 0 ? 0 : caretRectForByte(text::utf8Offset(m_text, r.location)).minY();
-    double bottom = r.end() == 0 ? m_font.lineHeight() : caretRectForByte(text::utf8Offset(m_text, r.end())).maxY();
+    const double top = r.location == 0 ? 0 : caretRectForByte(byteOffset(r.location)).minY();
+    double bottom = r.end() == 0 ? m_font.lineHeight() : caretRectForByte(byteOffset(r.end())).maxY();
     bottom = std::max(bottom, top + m_font.lineHeight());
     // The line with the inset on both sides, so the first and last lines show whole.
     scrollRectToVisible(Rect(0, top, bounds().width(), bottom - top + 2 * kTextInset), false);
@@ -190,7 +207,12 @@ bool TextView::insertText(const std::string& string)
 
 bool TextView::deleteBackward()
 {
-    TextRange range = textediting::deletionRange(m_text, m_selection);
+    TextRange range = m_selection;
+    if (range.length == 0 && range.location > 0) {
+        // The character before the caret: both units of a surrogate pair.
+        const std::size_t start = m_layout->unitOffsetOfByte(m_text, byteOffset(range.location - 1));
+        range = { start, range.location - start };
+    }
     if (range.length == 0)
         return false;
     return replaceRange(range, {});
@@ -200,7 +222,7 @@ bool TextView::replaceRange(TextRange range, const std::string& string)
 {
     if (!m_editable)
         return false;
-    range = textediting::clamp(m_text, range);
+    range = clampRange(range);
     if (auto d = delegate()) {
         if (auto answer = d->textView_shouldChangeTextInRange_replacementText(*this, range, string); answer && !*answer)
             return false;
@@ -211,6 +233,12 @@ bool TextView::replaceRange(TextRange range, const std::string& string)
     return true;
 }
 
+std::pair<double, double> TextView::replaceBytes(std::size_t from, std::size_t removed, const std::string& replacement)
+{
+    m_text.replace(from, removed, replacement);
+    return layout().replace(m_text, from, removed, replacement.size());
+}
+
 void TextView::applyEdit(TextRange range, const std::string& replacement, bool typing)
 {
     // A run of typing continues only where the last edit left the caret.
@@ -218,20 +246,34 @@ void TextView::applyEdit(TextRange range, const std::string& replacement, bool t
         closeTypingGroup();
     if (typing && !m_typingCaret) {
         m_undoManager->beginUndoGrouping();
+        auto run = std::make_shared<EditRun>();
+        run->selectionBefore = m_selection;
         std::weak_ptr<TextView> weak = sharedAs<TextView>();
-        m_undoManager->registerUndo(weak, [weak, text = m_text, selection = m_selection] {
+        m_undoManager->registerUndo(weak, [weak, run] {
             if (auto self = weak.lock())
-                self->restore(text, selection);
+                self->replay(run, false, run->selectionBefore);
         });
+        m_typingRun = std::move(run);
     }
     // The lines of the selection before, and those the edit touched down to where the
     // text below stands as it stood (or everything below, when the height changed).
     markSelectionLines(m_selection);
-    const std::size_t from = text::utf8Offset(m_text, range.location);
-    const std::size_t removed = text::utf8Offset(m_text, range.end()) - from;
+    const std::size_t from = byteOffset(range.location);
+    const std::size_t removed = byteOffset(range.end()) - from;
+    if (m_typingRun) {
+        // A continuing run edits at the end of what it last inserted: a key adds to that
+        // text and a deletion takes from its end.
+        auto& edits = m_typingRun->edits;
+        if (!edits.empty() && removed <= edits.back().inserted.size()) {
+            std::string& inserted = edits.back().inserted;
+            inserted.resize(inserted.size() - removed);
+            inserted += replacement;
+        } else {
+            edits.push_back({ range.location, m_text.substr(from, removed), replacement });
+        }
+    }
     const double heightBefore = layout().height();
-    m_text = textediting::replace(m_text, range, replacement);
-    const auto [top, bottom] = layout().replace(m_text, from, removed, replacement.size());
+    const auto [top, bottom] = replaceBytes(from, removed, replacement);
     markTextChanged(top, layout().height() == heightBefore ? bottom : kBelowEverything);
     m_selection = { range.location + text::utf16Length(replacement), 0 };
     markSelectionLines(m_selection);
@@ -241,18 +283,27 @@ void TextView::applyEdit(TextRange range, const std::string& replacement, bool t
     setNeedsDisplay();
 }
 
-void TextView::restore(std::string text, TextRange selection)
+void TextView::replay(const std::shared_ptr<EditRun>& run, bool forward, TextRange selection)
 {
-    // Whatever restores this state is undone or redone by going back to the present.
+    // Whatever replays the run is undone or redone by replaying it the other way.
     std::weak_ptr<TextView> weak = sharedAs<TextView>();
-    m_undoManager->registerUndo(weak, [weak, text = m_text, selection = m_selection] {
+    m_undoManager->registerUndo(weak, [weak, run, forward, present = m_selection] {
         if (auto self = weak.lock())
-            self->restore(text, selection);
+            self->replay(run, !forward, present);
     });
     m_typingCaret.reset();
-    m_text = std::move(text);
-    m_selection = textediting::clamp(m_text, selection);
-    m_layout->setText(m_text);
+    m_typingRun.reset();
+    auto apply = [this](const Edit& edit, const std::string& from, const std::string& to) {
+        replaceBytes(byteOffset(edit.location), from.size(), to);
+    };
+    if (forward) {
+        for (const Edit& edit : run->edits)
+            apply(edit, edit.removed, edit.inserted);
+    } else {
+        for (auto edit = run->edits.rbegin(); edit != run->edits.rend(); ++edit)
+            apply(*edit, edit->inserted, edit->removed);
+    }
+    m_selection = clampRange(selection);
     markTextChanged(0, kBelowEverything);
     updateContentSize();
     setNeedsDisplay();
@@ -265,6 +316,7 @@ void TextView::closeTypingGroup()
     if (!m_typingCaret)
         return;
     m_typingCaret.reset();
+    m_typingRun.reset();
     m_undoManager->endUndoGrouping();
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -57,7 +58,7 @@ public:
     const std::string& text() const { return m_text; }
     // Puts the caret at the end.
     void setText(std::string text);
-    std::size_t length() const { return text::utf16Length(m_text); }
+    std::size_t length() const { return m_layout->unitLength(); }
     const Font& font() const { return m_font; }
     void setFont(Font font);
     const Color& textColor() const { return m_textColor; }
@@ -80,7 +81,7 @@ public:
     TextRange selectedRange() const { return m_selection; }
     // Clamped to the text; ends inside a surrogate pair move back to its start.
     void setSelectedRange(TextRange range);
-    std::string selectedText() const { return text::substring(m_text, m_selection); }
+    std::string selectedText() const;
 
     // Layout of the text: the content height follows the text at the view's width.
     static constexpr double kTextInset = 8;
@@ -130,8 +131,29 @@ public:
     void touchesEnded(const TouchSet& touches, const Event& event) override;
 
 private:
+    // One replacement: `removed` at the unit offset `location` became `inserted`.
+    struct Edit {
+        std::size_t location;
+        std::string removed;
+        std::string inserted;
+    };
+    // What an undo group changed, kept as its edits rather than as copies of the text, so
+    // that a key's cost does not grow with the document.
+    struct EditRun {
+        std::vector<Edit> edits;
+        TextRange selectionBefore;
+    };
+
+    // Byte offsets of unit offsets, and ranges held to the text, through the layout's
+    // paragraph index rather than a scan from the text's start.
+    std::size_t byteOffset(std::size_t unit) const { return m_layout->byteOffsetOfUnit(m_text, unit); }
+    TextRange clampRange(TextRange range) const;
+    // Replaces bytes of the text and lays out what changed; answers the heights it touched.
+    std::pair<double, double> replaceBytes(std::size_t from, std::size_t removed, const std::string& replacement);
     void applyEdit(TextRange range, const std::string& replacement, bool typing);
-    void restore(std::string text, TextRange selection);
+    // Undoes (or redoes, `forward`) a run's edits, putting the selection at `selection`,
+    // and registers the opposite.
+    void replay(const std::shared_ptr<EditRun>& run, bool forward, TextRange selection);
     void closeTypingGroup();
     void updateContentSize();
     ParagraphLayout& layout() const;
@@ -148,6 +170,7 @@ private:
     std::weak_ptr<TextViewDelegate> m_textDelegate;
     // The caret position at which the open typing group continues, when one is open.
     std::optional<std::size_t> m_typingCaret;
+    std::shared_ptr<EditRun> m_typingRun;
     std::unique_ptr<ParagraphLayout> m_layout;
     std::uint64_t m_revision { 0 };
     struct ChangedSpan {

@@ -186,6 +186,39 @@ TEST(TextView, TypingRunsUndoAsOneStepWithinTheLevels)
     EXPECT_EQ(view->text(), "Xab?");
 }
 
+TEST(TextView, ARunThatDeletesPastItsStartUndoesAndRedoesAcrossParagraphs)
+{
+    // The run starts inside the second paragraph, types, then deletes back over what it
+    // typed, the emoji and the line feed before it, and types again: undo and redo must
+    // give back each text exactly, and offsets must stay right for the paragraphs after.
+    const std::string original = "one\n\xF0\x9F\x98\x80two\nthr\xC3\xA9\xC3\xA9";
+    auto view = TextView::create(Rect(0, 0, 300, 200));
+    view->setText(original);
+    view->setSelectedRange({ 6, 0 }); // after the emoji
+    view->insertText("ab");
+    for (int i = 0; i < 5; ++i)
+        view->deleteBackward(); // b, a, the emoji's pair, the line feed, e
+    view->insertText("N\n");
+    const std::string typed = "onN\ntwo\nthr\xC3\xA9\xC3\xA9";
+    ASSERT_EQ(view->text(), typed);
+    EXPECT_EQ(view->selectedRange(), (TextRange { 4, 0 }));
+    EXPECT_EQ(view->length(), 13u);
+    view->setSelectedRange({ 11, 2 });
+    EXPECT_EQ(view->selectedText(), "\xC3\xA9\xC3\xA9");
+
+    UndoManager& undo = view->undoManager();
+    undo.undo();
+    EXPECT_EQ(view->text(), original);
+    EXPECT_EQ(view->selectedRange(), (TextRange { 6, 0 }));
+    EXPECT_EQ(view->length(), 15u);
+    undo.redo();
+    EXPECT_EQ(view->text(), typed);
+    undo.undo();
+    EXPECT_EQ(view->text(), original);
+    view->setSelectedRange({ 13, 2 });
+    EXPECT_EQ(view->selectedText(), "\xC3\xA9\xC3\xA9");
+}
+
 TEST(UndoManager, GroupsUndoTogetherAndWhatUndoRegistersBecomesRedo)
 {
     UndoManager undo;
