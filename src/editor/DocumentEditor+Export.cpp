@@ -69,10 +69,11 @@ bool isWebOrRelativePicture(std::string_view address)
 
 // The renderer's own picture elements (raw HTML is escaped, so every element is its own)
 // with any other address become their alternative text.
-std::string withoutUnsafePictures(const std::string& html)
+std::string withoutUnsafePictures(std::string_view html)
 {
     static constexpr std::string_view kOpen = "<img src=\"";
     std::string kept;
+    kept.reserve(html.size());
     std::size_t from = 0;
     for (std::size_t at; (at = html.find(kOpen, from)) != std::string::npos;) {
         const std::size_t valueEnd = html.find('"', at + kOpen.size());
@@ -237,8 +238,16 @@ const char* DocumentEditor::previewPagePolicy()
 
 std::string DocumentEditor::previewPage(const std::string& body)
 {
-    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"")
-        + previewPagePolicy() + "\"></head><body>" + body + "</body></html>";
+    static constexpr std::string_view kHead
+        = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-Policy\" content=\"";
+    static constexpr std::string_view kBody = "\"></head><body>";
+    static constexpr std::string_view kEnd = "</body></html>";
+    const std::string_view policy = previewPagePolicy();
+    // One allocation for the page: the body may be megabytes.
+    std::string page;
+    page.reserve(kHead.size() + policy.size() + kBody.size() + body.size() + kEnd.size());
+    page.append(kHead).append(policy).append(kBody).append(body).append(kEnd);
+    return page;
 }
 
 std::string DocumentEditor::markdownHTML(const std::string& text)
@@ -253,9 +262,9 @@ std::string DocumentEditor::markdownHTML(const std::string& text)
     if (MMIOT* document = mkd_string(text.data(), static_cast<int>(text.size()), kMarkdownFlags))
         markdown(document, out, kMarkdownFlags); // releases the document
     std::fclose(out);
-    std::string html = buffer ? std::string(buffer, size) : std::string();
+    std::string html = buffer ? withoutUnsafePictures(std::string_view(buffer, size)) : std::string();
     std::free(buffer);
-    return withoutUnsafePictures(html);
+    return html;
 }
 
 void DocumentEditor::previewMarkDownHTML_webView(const std::string& text, WebView& webView)
@@ -270,13 +279,10 @@ std::string markdownPreviewPage(const std::string& text)
     std::string html = DocumentEditor::markdownHTML(text);
     auto path = Folders::guardedPath(Folders::temporary(), kPreviewFileName);
     if (path.ok()) {
+        // The page shows the HTML as written; reading the file back would only copy it.
         auto written = FileManager::writeData(path.value(), html);
-        if (written.ok()) {
-            auto back = FileManager::readText(path.value());
-            html = back.ok() ? back.value() : std::string();
-        } else {
+        if (!written.ok())
             platform::log("Could not write the preview: " + written.error().localizedDescription());
-        }
     }
     if (!text::isValidUTF8(html))
         html.clear();
