@@ -20,7 +20,7 @@ std::size_t toDisplayBytes(const View& view, std::size_t utf16Offset)
             return std::min(utf16Offset, text::utf16Length(field->text())) * kBulletBytes;
         return text::utf8Offset(field->text(), utf16Offset);
     }
-    return text::utf8Offset(static_cast<const TextView&>(view).text(), utf16Offset);
+    return static_cast<const TextView&>(view).byteOffsetForUnit(utf16Offset);
 }
 
 std::size_t fromDisplayBytes(const View& view, std::size_t byteOffset)
@@ -30,7 +30,7 @@ std::size_t fromDisplayBytes(const View& view, std::size_t byteOffset)
             return byteOffset / kBulletBytes;
         return text::utf16Offset(field->text(), byteOffset);
     }
-    return text::utf16Offset(static_cast<const TextView&>(view).text(), byteOffset);
+    return static_cast<const TextView&>(view).unitOffsetForByte(byteOffset);
 }
 
 TextRange selectionOf(const View& view)

@@ -82,6 +82,10 @@ public:
     // Clamped to the text; ends inside a surrogate pair move back to its start.
     void setSelectedRange(TextRange range);
     std::string selectedText() const;
+    // Offsets between UTF-16 units and bytes of text(), as text::utf8Offset and
+    // text::utf16Offset answer them, without scanning the text before them.
+    std::size_t byteOffsetForUnit(std::size_t unit) const { return byteOffset(unit); }
+    std::size_t unitOffsetForByte(std::size_t offset) const { return m_layout->unitOffsetOfByte(m_text, offset); }
 
     // Layout of the text: the content height follows the text at the view's width.
     static constexpr double kTextInset = 8;
