@@ -11,6 +11,7 @@
 
 #include "support/gui/XTestInput.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/ui/TextView.h"
 
@@ -224,8 +225,11 @@ void KeyToPaint(benchmark::State& state)
                         opened = true;
                     }
                 });
+                // Set in a turn of the application's loop, as a person's action opens a
+                // document: the window follows its model after each turn, and a change made
+                // outside one would wait for whatever turns the loop next.
                 start = SteadyClock::now();
-                document->setText(text);
+                platform::RunLoop::main()->post([&] { document->setText(text); });
                 lost |= !app.waitFor([&] { return opened; }, 120);
                 app.frames->onFrame({});
                 document->scrollRangeToVisible(document->selectedRange());
