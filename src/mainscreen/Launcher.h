@@ -211,6 +211,12 @@ public:
     void restoreIconNames(platform::TextField& field);
 
     // ---- Search as you type ----
+    // The panel moves up over a results row that replaces the library rows.
+    void beginSearch();
+    // Whether the search begins as soon as its field has the typing (where an on-screen
+    // keyboard comes up for it) rather than with the first character typed: with a real
+    // keyboard, focus passing through the field leaves the rows as they are.
+    static bool searchBeginsOnFocus();
     // Rebuilds the results row for what the search field will hold; false when the field
     // is not the launcher's search field.
     bool searchFieldChanging(platform::TextField& field, platform::TextRange range, const std::string& replacement);

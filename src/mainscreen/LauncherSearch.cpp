@@ -1,6 +1,8 @@
 // Launcher search as you type: every keystroke in the launcher's search field rebuilds
 // one results row with the library records whose titles contain the typed text (the
-// store matches it as a bound value, most visited first, at most 10).
+// store matches it as a bound value, most visited first, at most 10). With a real
+// keyboard the results row takes the rows' place at the first character typed, so that
+// Tab passing through the field changes nothing.
 
 #include "mainscreen/Launcher.h"
 
@@ -15,12 +17,32 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
 using namespace platform;
+
+bool Launcher::searchBeginsOnFocus()
+{
+    return KeyboardNotifications::takesScreenRoom();
+}
+
+void Launcher::beginSearch()
+{
+    m_typingInField = false;
+    m_searching = true;
+    moveUpLauncherSearchResults();
+    for (auto* row : { &m_views.bookmarksScrollView, &m_views.readLaterScrollView, &m_views.RSSScrollView, &m_views.scribelsScrollView,
+             &m_views.topScrollView }) {
+        if (*row)
+            (*row)->setHidden(true);
+    }
+    if (m_views.searchScrollView)
+        m_views.searchScrollView->setHidden(false);
+}
 
 bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std::string& replacement)
 {
@@ -29,6 +51,8 @@ bool Launcher::searchFieldChanging(TextField& field, TextRange range, const std:
     auto& row = m_views.searchScrollView;
     if (!row || replacement == "\n")
         return true;
+    if (!m_searching)
+        beginSearch();
 
     for (auto& icon : std::vector<std::shared_ptr<View>>(row->subviews()))
         icon->removeFromSuperview();

@@ -530,18 +530,6 @@ static void restoreScreenAfterTyping(LumorandeViewController& c)
         c.paneLayout().views().browsersRootView->setUserInteractionEnabled(true);
 }
 
-// The launcher moves up over a results row that replaces its library rows.
-static void beginLauncherSearch(LumorandeViewController& c)
-{
-    c.launcher().setTypingInField(false);
-    c.launcher().setLauncherSearching(true);
-    c.moveUpLauncherSearchResults();
-    for (auto* row : { &c.launcher().views().bookmarksScrollView, &c.launcher().views().readLaterScrollView,
-             &c.launcher().views().RSSScrollView, &c.launcher().views().scribelsScrollView, &c.launcher().views().topScrollView })
-        browser::setHidden(*row, true);
-    browser::setHidden(c.launcher().views().searchScrollView, false);
-}
-
 // ---- Return key ----
 
 std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& field)
@@ -700,7 +688,8 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
 {
     // The launcher's search is the same on every device: its results row shows as typed.
     if (&field == launcher().views().launcherURLSearchInput.get() && !launcher().isTypingInField()) {
-        beginLauncherSearch(*this);
+        if (Launcher::searchBeginsOnFocus())
+            launcher().beginSearch();
         return;
     }
     if (!isPad() || launcher().isTypingInField())
@@ -778,7 +767,10 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         return;
     if (&field == launcher().views().launcherURLSearchInput.get()) {
         // The search ends with the launcher back down, its rows shown again; it stays open.
+        // Passing through the field with nothing typed moved nothing.
         browser::setHidden(launcher().views().noResultsLabel, true);
+        if (!launcher().isLauncherSearching())
+            return;
         moveDownLauncherDimissKeyboard();
         restoreScreenAfterTyping(*this);
         return;
