@@ -573,6 +573,9 @@ bool Launcher::renameIconFromField(TextField& field)
             return;
         record.title = name.text();
         stored = store->updateLumoRecord_tableName(record, table) && stored;
+        // A screen reader says the icon's new name.
+        if (auto renamed = std::dynamic_pointer_cast<ThumbImageView>(name.superview()))
+            renamed->nameForScreenReader(name.text());
         if (m_host.launcherOpenDocumentIndex() == name.tag() && library::tableNamed(table) == LibraryTable::Scribels)
             m_host.launcherSetOpenDocumentTitle(name.text());
     });

@@ -7,6 +7,7 @@
 #include "DesktopJourney.h"
 
 #include "browser/URLBar.h"
+#include "mainscreen/Launcher.h"
 #include "peers/OriginServer.h"
 
 #include "platform/foundation/DeviceInfo.h"
@@ -289,6 +290,13 @@ TEST_F(AccessibilityJourney, EachScreenStateIsExposedWithRolesAndNames)
     if (const BusNode* bookmarks = launcher.find("page tab", "Bookmarks")) {
         EXPECT_NE(bookmarks->states.find('e'), std::string::npos) << "the row shown is the selected tab";
     }
+    // An icon's second action is its hold's: the icons show their delete buttons.
+    EXPECT_EQ(act("list item", "Kept page", "proxy.menu"), "acted\t1");
+    ASSERT_TRUE(waitFor([&] { return screen->launcher().isEditingLauncher() && AnimationClock::settled(); }))
+        << "the menu action on an icon starts editing the icons";
+    expectExposed("the launcher's icons edited", { { "push button", "Delete Kept page", true, true } });
+    EXPECT_EQ(act("list item", "Kept page", "proxy.menu"), "acted\t1");
+    ASSERT_TRUE(waitFor([&] { return !screen->launcher().isEditingLauncher(); })) << "and again ends it";
     toggleLauncher();
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown(); }));
 

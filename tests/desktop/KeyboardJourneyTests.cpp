@@ -106,6 +106,21 @@ protected:
         return !on.isEmpty() && frame.contains({ on.midX(), on.midY() }) && on.contains({ frame.midX(), frame.midY() });
     }
 
+    std::string responderReport()
+    {
+        auto view = std::dynamic_pointer_cast<View>(Responder::firstResponder());
+        if (!view)
+            return "none";
+        return std::string(typeid(*view).name()) + " at " + describe(view->convertRectToView(view->bounds(), nullptr))
+            + (view->isHidden() ? " hidden" : "");
+    }
+
+    static std::string describe(const Rect& area)
+    {
+        return std::to_string(int(area.minX())) + "," + std::to_string(int(area.minY())) + " " + std::to_string(int(area.width())) + "x"
+            + std::to_string(int(area.height()));
+    }
+
     // The pixels along the edges of `area` (window points) in one picture.
     std::vector<std::uint32_t> edgePixels(const Image& picture, const Rect& area)
     {
@@ -236,18 +251,19 @@ protected:
         return false;
     }
 
-    // Whether the launcher's bookmarks row has an icon of the kept page titled `title`.
-    bool isKept(const std::string& title)
+    // The launcher's bookmarks row's icon of the kept page titled `title`, or null.
+    std::shared_ptr<ThumbImageView> keptIconOf(const std::string& title)
     {
         auto row = named<ScrollView>("bookmarksScrollView");
         for (const auto& child : row ? row->subviews() : std::vector<std::shared_ptr<View>> {}) {
             auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
             const auto said = icon && !icon->isHidden() ? accessibilityOf(*icon) : std::nullopt;
             if (said && said->name == title)
-                return true;
+                return icon;
         }
-        return false;
+        return nullptr;
     }
+    bool isKept(const std::string& title) { return keptIconOf(title) != nullptr; }
 
     std::unique_ptr<peers::OriginServer> server;
     // Where the last tabUntil took the focus, for its failure's message.
@@ -452,13 +468,63 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     ASSERT_TRUE(waitFor([&] { return !alert->isVisible() && shown->shownPanels().empty(); })) << "Escape answers the alert";
     guitest::focusKeyboard(*shown);
     expectSoundLayout("Escape from an alert");
+
+    // A launcher item opened by Tab and Enter: focus passing the launcher's search field
+    // leaves its rows as they are, and the kept page opens in the first pane.
+    ASSERT_NE(pane(1).loadedAddress(), second) << "the first pane shows another page than the kept one";
+    keys({ "Control_L", "o" });
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "Ctrl+O opens the launcher";
+    std::shared_ptr<ThumbImageView> keptIcon;
+    ASSERT_TRUE(tabUntil([&] { return (keptIcon = keptIconOf("Second page")) && focusIsOn(*keptIcon); }))
+        << "Tab reaches the kept page's icon: " << m_tabTrail;
+    EXPECT_FALSE(screen->launcher().isLauncherSearching()) << "Tab through the search field starts no search";
+    expectStep("Tab to a launcher icon");
+
+    // F2 renames the icon: its name takes the typing, and Return keeps the new one. The
+    // keyboard comes back to the icon.
+    guitest::pressKey("F2");
+    std::shared_ptr<TextField> iconName;
+    for (const auto& child : keptIcon->subviews()) {
+        if (auto name = std::dynamic_pointer_cast<TextField>(child))
+            iconName = name;
+    }
+    ASSERT_TRUE(iconName);
+    ASSERT_TRUE(waitFor([&] { return iconName->isFirstResponder(); })) << "F2 on the icon edits its name";
+    expectStep("F2 on a launcher icon");
+    type("Kept by keys");
+    guitest::pressKey("Return");
+    // The row may build its icons anew meanwhile (the session is kept): the icon is found
+    // by its name each time.
+    auto keyboardOnKeptIcon = [&] { return (keptIcon = keptIconOf("Kept by keys")) && focusIsOn(*keptIcon); };
+    auto whereFocusIs = [&] {
+        return "the keyboard at " + describe(focusedFrame()) + ", the icon at "
+            + (keptIcon ? describe(keptIcon->convertRectToView(keptIcon->bounds(), nullptr)) : std::string("nowhere"));
+    };
+    ASSERT_TRUE(waitFor([&] { return !iconName->isFirstResponder() && keptIconOf("Kept by keys"); }))
+        << "Return renames the icon: its name is '" << iconName->text() << "'";
+    ASSERT_TRUE(waitFor([&] { return AnimationClock::settled() && keyboardOnKeptIcon(); })) << "back on the icon: " << whereFocusIs();
+    expectStep("a launcher icon renamed");
+
+    // Shift+F10 on the icon does what a held finger does: the icons show their delete
+    // buttons; again, and they go.
+    keys({ "Shift_L", "F10" });
+    ASSERT_TRUE(waitFor([&] { return screen->launcher().isEditingLauncher() && AnimationClock::settled(); }))
+        << "Shift+F10 on an icon starts editing the icons";
+    EXPECT_FALSE(isHaloOpen()) << "the icon's menu key is the icon's, not the halo's";
+    ASSERT_TRUE(waitFor(keyboardOnKeptIcon)) << "the keyboard stays on the icon: " << whereFocusIs();
+    expectStep("Shift+F10 on a launcher icon");
+    keys({ "Shift_L", "F10" });
+    ASSERT_TRUE(waitFor([&] { return !screen->launcher().isEditingLauncher() && AnimationClock::settled(); })) << "Shift+F10 again ends it";
+    ASSERT_TRUE(waitFor(keyboardOnKeptIcon)) << "the keyboard stays on the icon: " << whereFocusIs();
+    guitest::pressKey("Return");
+    ASSERT_TRUE(waitFor([&] { return pane(1).loadedAddress() == second && !pane(1).webView()->isLoading(); })) << pane(1).historyReport();
+    ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "the launcher goes once its item opens";
+    expectStep("a launcher item opened by Enter");
 }
 
 // Tab through a page: past its last link the keyboard comes back to the window's next
-// control, never to nothing.
-// FIXME: Past the last link the engine keeps the focus in the page (a page with no link at
-// all hands it on), so this waits in vain.
-TEST_F(KeyboardJourney, DISABLED_TabPastAPageReturnsToTheWindow)
+// control, and Shift+Tab before its first to the one before, never to nothing.
+TEST_F(KeyboardJourney, TabPastAPageReturnsToTheWindow)
 {
     auto pane = loadIntoCurrentPane(server->url("/first"));
     ASSERT_TRUE(waitFor([&] { return !pane.webView()->isLoading() && pane.loadedAddress() == server->url("/first"); }))
@@ -479,4 +545,20 @@ TEST_F(KeyboardJourney, DISABLED_TabPastAPageReturnsToTheWindow)
         return focused && !isInPage(focused) && !focusedFrame().isEmpty();
     })) << "past the link the keyboard leaves the page for the window's next control";
     expectStep("Tab past the page");
+    const Rect after = focusedFrame();
+
+    // Back into the page, and Shift+Tab before its link leaves it the other way.
+    keys({ "Shift_L", "Tab" });
+    ASSERT_TRUE(waitFor([&] {
+        return pane.webView()->stringByEvaluatingJavaScriptFromString("document.activeElement && document.activeElement.tagName") == "A";
+    })) << "Shift+Tab comes back to the page's link";
+    keys({ "Shift_L", "Tab" });
+    ASSERT_TRUE(waitFor([&] {
+        GtkWidget* focused = focusedWidget();
+        return focused && !isInPage(focused) && !focusedFrame().isEmpty() && focusedFrame() != after;
+    })) << "before the link the keyboard leaves the page for the window's control before it; the focus is on "
+        << (focusedWidget() ? G_OBJECT_TYPE_NAME(focusedWidget()) : "nothing") << " at " << describe(focusedFrame()) << ", the page's on "
+        << pane.webView()->stringByEvaluatingJavaScriptFromString("document.activeElement && document.activeElement.tagName")
+        << ", the first responder " << responderReport() << "; after the page it was at " << describe(after);
+    expectStep("Shift+Tab past the page");
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace platform::gtk {
@@ -136,13 +137,23 @@ private:
                 std::static_pointer_cast<View>(view.shared_from_this()), marked->name };
         }
         // A list item says its name itself: the field that shows it (a launcher icon's name)
-        // is no stop of its own, where Tab would start renaming every item on its way.
+        // is no stop of its own, where Tab would start renaming every item on its way; it
+        // is one while its name is being edited.
         const bool listItem = marked && marked->role == AccessibleRole::ListItem;
-        for (const auto& subview : std::vector<std::shared_ptr<View>>(view.subviews())) {
+        std::vector<std::shared_ptr<View>> subviews(view.subviews());
+        // A list's items are read in the order they lie in, which is not always the order
+        // they were added in (a row that builds its items as it scrolls).
+        if (marked && marked->role == AccessibleRole::List) {
+            std::stable_sort(subviews.begin(), subviews.end(), [](const auto& one, const auto& other) {
+                const Point a = one->frame().origin, b = other->frame().origin;
+                return a.y != b.y ? a.y < b.y : a.x < b.x;
+            });
+        }
+        for (const auto& subview : subviews) {
             // A control's own title and picture are the control's.
             if (insideControl && (dynamic_cast<Label*>(subview.get()) || dynamic_cast<ImageView*>(subview.get())))
                 continue;
-            if (listItem && dynamic_cast<TextField*>(subview.get()))
+            if (listItem && dynamic_cast<TextField*>(subview.get()) && !subview->isFirstResponder())
                 continue;
             visit(*subview, room, insideControl);
         }

@@ -3,10 +3,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
 #include "platform/gtk/AccessibleNodes.h"
+#include "platform/gtk/AccessiblePageFocus.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Event.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TextEditing.h"
 #include "platform/ui/TextField.h"
@@ -310,6 +312,14 @@ struct AccessibleTreeGtk::Impl {
     // The last input was a key: focus moves then show their ring.
     bool keyboardLast { false };
     std::vector<std::pair<std::shared_ptr<Touch>, SourceHandle>> holds;
+    // An arrow that scrolled its list on: once the tree has followed, the keyboard goes
+    // to the item `step` places from the one it was on.
+    struct PendingStep {
+        std::weak_ptr<View> from;
+        const View* group { nullptr };
+        int step { 0 };
+    };
+    std::optional<PendingStep> pendingStep;
 
     Impl(GtkWindow* gtkWindow, GtkWidget* stageWidget, std::shared_ptr<Window> viewTree, Hooks treeHooks)
         : window(gtkWindow),
@@ -318,6 +328,11 @@ struct AccessibleTreeGtk::Impl {
           hooks(std::move(treeHooks))
     {
         useProxyStyle();
+        // Tab past a page's last element: the keyboard goes on to the page's neighbour.
+        setPageTabbedOutHandler(gtkWindow, [this](GtkWidget* page, bool backwards) {
+            tabbedFromPage = nullptr;
+            moveFocus(page, backwards);
+        });
         focusWatch = connectSignal(
             gtkWindow, "notify::focus-widget", std::function<void(GObject*, GParamSpec*)>([this](GObject*, GParamSpec*) { focusMoved(); }));
         // GTK hides the ring on its own occasions (a page taking or giving up the focus);
@@ -331,6 +346,7 @@ struct AccessibleTreeGtk::Impl {
 
     ~Impl()
     {
+        setPageTabbedOutHandler(window, {});
         focusWatch.disconnect();
         focusShownWatch.disconnect();
         for (auto& [key, proxy] : proxies)
@@ -360,7 +376,9 @@ struct AccessibleTreeGtk::Impl {
         return nullptr;
     }
 
-    // The touch path a finger takes: down at the point, and up at once or after a hold.
+    // The touch path a finger takes: down at the point, and up at once; or, for the menu,
+    // held and then taken over (cancelled) as a system's hold would, so that the menu is
+    // all it does and its lift taps nothing.
     void touch(Point point, bool hold)
     {
         const double now = Clock::current().now();
@@ -372,7 +390,7 @@ struct AccessibleTreeGtk::Impl {
         } else {
             // Raw `this`: the sources go with the Impl.
             holds.emplace_back(finger, addTimeout(kHoldMilliseconds, [this, finger] {
-                lift(finger);
+                lift(finger, TouchPhase::Cancelled);
                 // The source ends as this answers false; its handle only goes.
                 for (auto& held : holds) {
                     if (held.first == finger)
@@ -385,10 +403,10 @@ struct AccessibleTreeGtk::Impl {
         hooks.changed();
     }
 
-    void lift(const std::shared_ptr<Touch>& finger)
+    void lift(const std::shared_ptr<Touch>& finger, TouchPhase phase = TouchPhase::Ended)
     {
         const double now = Clock::current().now();
-        finger->update(TouchPhase::Ended, finger->locationInWindow(), now);
+        finger->update(phase, finger->locationInWindow(), now);
         model->sendEvent(Event(TouchSet { finger }, now));
         hooks.changed();
     }
@@ -728,6 +746,105 @@ struct AccessibleTreeGtk::Impl {
         for (const auto& [parent, held] : stacked)
             stack(parent, held);
         followResponder();
+        finishPendingStep();
+    }
+
+    // The items of the group `group` in the order, which is the order they lie in.
+    std::vector<GtkWidget*> itemsOf(const View* group) const
+    {
+        std::vector<GtkWidget*> items;
+        for (GtkWidget* widget : order) {
+            if (Proxy* item = proxyOf(widget); item && item->group == group && !isText(item->role))
+                items.push_back(widget);
+        }
+        return items;
+    }
+
+    void finishPendingStep()
+    {
+        if (!pendingStep)
+            return;
+        const PendingStep pending = *std::exchange(pendingStep, std::nullopt);
+        const auto items = itemsOf(pending.group);
+        if (items.empty())
+            return;
+        auto from = pending.from.lock();
+        auto at = std::find_if(items.begin(), items.end(), [&](GtkWidget* widget) { return proxyOf(widget)->view.lock() == from; });
+        const auto count = std::ptrdiff_t(items.size());
+        const std::ptrdiff_t next = at == items.end() ? (pending.step > 0 ? count - 1 : 0) : (at - items.begin()) + pending.step;
+        gtk_widget_grab_focus(items[std::size_t(std::clamp<std::ptrdiff_t>(next, 0, count - 1))]);
+    }
+
+    // The scrolled view an item of a list lies in, or null.
+    static ScrollView* enclosingScrollView(const View& view)
+    {
+        for (View* above = view.superview().get(); above; above = above->superview().get()) {
+            if (auto* scroller = dynamic_cast<ScrollView*>(above))
+                return scroller;
+        }
+        return nullptr;
+    }
+
+    // Whether `proxy` is an item of a list (not a menu or tab list).
+    bool isListItem(const Proxy& proxy) const
+    {
+        auto found = proxy.group ? groups.find(proxy.group) : groups.end();
+        return found != groups.end() && found->second->role == GroupRole::List;
+    }
+
+    // A list item that takes the focus comes wholly into sight: its row scrolls.
+    void reveal(const Proxy& proxy)
+    {
+        auto view = proxy.view.lock();
+        ScrollView* scroller = view && isListItem(proxy) ? enclosingScrollView(*view) : nullptr;
+        if (!scroller)
+            return;
+        const Rect frame = view->convertRectToView(view->bounds(), nullptr);
+        const Rect sight = scroller->convertRectToView(scroller->bounds(), nullptr).intersection(model->bounds());
+        if (sight.isEmpty())
+            return;
+        auto along = [](double minimum, double maximum, double shownMinimum, double shownMaximum) {
+            if (maximum - minimum > shownMaximum - shownMinimum)
+                return 0.0;
+            if (minimum < shownMinimum)
+                return minimum - shownMinimum;
+            return maximum > shownMaximum ? maximum - shownMaximum : 0.0;
+        };
+        const double dx = along(frame.minX(), frame.maxX(), sight.minX(), sight.maxX());
+        const double dy = along(frame.minY(), frame.maxY(), sight.minY(), sight.maxY());
+        scrollBy(*scroller, dx, dy);
+    }
+
+    // Scrolls within the content; whether it moved.
+    bool scrollBy(ScrollView& scroller, double dx, double dy)
+    {
+        const Point offset = scroller.contentOffset();
+        const Point most = scroller.maximumContentOffset();
+        const Point to { std::clamp(offset.x + dx, 0.0, std::max(0.0, most.x)), std::clamp(offset.y + dy, 0.0, std::max(0.0, most.y)) };
+        if (to == offset)
+            return false;
+        scroller.setContentOffset(to);
+        hooks.changed();
+        return true;
+    }
+
+    // At the end of the items in sight of a list that scrolls: the list scrolls on by one
+    // item, and the keyboard follows once the tree has. Whether the list scrolls at all.
+    bool scrollPast(const Proxy& proxy, int step)
+    {
+        auto view = proxy.view.lock();
+        ScrollView* scroller = view && isListItem(proxy) ? enclosingScrollView(*view) : nullptr;
+        if (!scroller)
+            return false;
+        const Size content = scroller->contentSize();
+        const Rect shown = scroller->bounds();
+        const bool across = content.width > shown.width() + 0.5;
+        if (!across && content.height <= shown.height() + 0.5)
+            return false;
+        const Rect frame = view->frame();
+        if (scrollBy(*scroller, across ? step * frame.width() : 0, across ? 0 : step * frame.height()))
+            pendingStep = PendingStep { proxy.view, proxy.group, step };
+        return true;
     }
 
     // Proxies whose views left: a focused one hands the focus on, so that the keyboard never
@@ -744,6 +861,14 @@ struct AccessibleTreeGtk::Impl {
                 GtkWidget* next = nullptr;
                 for (const auto& [keptKey, other] : kept) {
                     if (other->told.frame == proxy->told.frame
+                        && std::find(newOrder.begin(), newOrder.end(), other->widget.get()) != newOrder.end())
+                        next = other->widget.get();
+                }
+                // Or the same control built anew (a row that rebuilt its items): the same
+                // role and name in the same container.
+                for (const auto& [keptKey, other] : kept) {
+                    if (!next && other->group && other->group == proxy->group && other->role == proxy->role
+                        && other->told.name == proxy->told.name && !other->told.name.empty()
                         && std::find(newOrder.begin(), newOrder.end(), other->widget.get()) != newOrder.end())
                         next = other->widget.get();
                 }
@@ -838,6 +963,8 @@ struct AccessibleTreeGtk::Impl {
         }
         if (keyboardLast && !gtk_window_get_focus_visible(window))
             gtk_window_set_focus_visible(window, TRUE);
+        if (Proxy* proxy = proxyOf(focused); proxy && keyboardLast)
+            reveal(*proxy);
         if (Proxy* proxy = proxyOf(focused); proxy && isText(proxy->role)) {
             auto view = proxy->view.lock();
             if (view && !view->isFirstResponder() && view->becomeFirstResponder()) {
@@ -883,7 +1010,14 @@ struct AccessibleTreeGtk::Impl {
         for (std::size_t tried = 0; tried < order.size(); ++tried) {
             GtkWidget* target = order[next];
             if (pageHolding(target)) {
-                if (gtk_widget_child_focus(target, backwards ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD) || gtk_widget_grab_focus(target))
+                if (gtk_widget_child_focus(target, backwards ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD)) {
+                    // Going back, the engine may leave the focus on a widget of its own
+                    // that takes no keys: the page's view takes it, on the element chosen.
+                    if (gtk_root_get_focus(GTK_ROOT(window)) != target)
+                        gtk_widget_grab_focus(target);
+                    return;
+                }
+                if (gtk_widget_grab_focus(target))
                     return;
             } else if (gtk_widget_grab_focus(target)) {
                 return;
@@ -959,17 +1093,54 @@ struct AccessibleTreeGtk::Impl {
         Proxy* proxy = proxyOf(gtk_root_get_focus(GTK_ROOT(window)));
         if (!proxy || !proxy->group || isText(proxy->role))
             return false;
-        std::vector<GtkWidget*> items;
-        for (GtkWidget* widget : order) {
-            if (Proxy* item = proxyOf(widget); item && item->group == proxy->group)
-                items.push_back(widget);
-        }
+        const auto items = itemsOf(proxy->group);
         const auto at = std::find(items.begin(), items.end(), proxy->widget.get());
         if (at == items.end())
             return false;
         const auto count = std::ptrdiff_t(items.size());
-        gtk_widget_grab_focus(items[std::size_t(((at - items.begin()) + step + count) % count)]);
+        const std::ptrdiff_t next = (at - items.begin()) + step;
+        // A list longer than its sight scrolls on at either end (and stops at its ends).
+        if ((next < 0 || next >= count) && scrollPast(*proxy, step))
+            return true;
+        gtk_widget_grab_focus(items[std::size_t((next + count) % count)]);
         return true;
+    }
+
+    bool controlKeyPressed(GdkEvent* event)
+    {
+        const guint keyval = gdk_key_event_get_keyval(event);
+        const auto state
+            = GdkModifierType(gdk_event_get_modifier_state(event)) & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK);
+        Proxy* proxy = proxyOf(gtk_root_get_focus(GTK_ROOT(window)));
+        if (!proxy || isText(proxy->role) || !proxy->told.enabled)
+            return false;
+        const bool menuKey = (keyval == GDK_KEY_Menu && state == 0) || (keyval == GDK_KEY_F10 && state == GDK_SHIFT_MASK);
+        if (menuKey && proxy->told.holdOpensMenu) {
+            perform(*proxy, true);
+            return true;
+        }
+        if (keyval == GDK_KEY_F2 && state == 0 && proxy->role == NodeRole::ListItem)
+            return editName(*proxy);
+        return false;
+    }
+
+    // The name field of a list item takes the typing with its name selected, as after a
+    // tap on it; the walk then gives it a proxy, which takes the keyboard.
+    bool editName(const Proxy& proxy)
+    {
+        auto view = proxy.view.lock();
+        if (!view)
+            return false;
+        for (const auto& subview : view->subviews()) {
+            auto field = std::dynamic_pointer_cast<TextField>(subview);
+            if (!field || field->isHidden() || !field->isEnabled() || !field->isUserInteractionEnabled())
+                continue;
+            if (field->becomeFirstResponder())
+                field->setSelectedRange({ 0, text::utf16Length(field->text()) });
+            hooks.changed();
+            return true;
+        }
+        return false;
     }
 
     bool typesLikeStage(GtkWidget* focused, guint keyval) const
@@ -1008,6 +1179,11 @@ bool AccessibleTreeGtk::isTextMirror(GtkWidget* focused) const
 bool AccessibleTreeGtk::keyPressed(GdkEvent* event)
 {
     return m_impl->keyPressed(event);
+}
+
+bool AccessibleTreeGtk::controlKeyPressed(GdkEvent* event)
+{
+    return m_impl->controlKeyPressed(event);
 }
 
 void AccessibleTreeGtk::pointerPressed()

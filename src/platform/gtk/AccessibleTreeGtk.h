@@ -9,7 +9,8 @@
 //
 // - Activation: Enter, space and the accessible "activate" action tap the view's centre
 //   through the window's touch path, as a finger would; a view whose hold opens a menu has a
-//   second action, "menu", a still finger there.
+//   second action, "menu", a still finger there that the system then takes over (its lift
+//   is no tap).
 // - Text: a text field or search bar is mirrored by a transparent GtkText, an editable text
 //   view by a transparent GtkTextView; both follow the model's text, caret and selection,
 //   and an insert or delete made through them (by a screen reader) goes to the view's
@@ -19,7 +20,12 @@
 //   the proxies and the web views in tree order, round and round; when the focus leaves a
 //   page by Tab it comes to the next one in that order. A text proxy taking the focus makes
 //   its view the first responder, and a new first responder takes the focus to its proxy.
-//   The focused proxy shows a ring.
+//   The focused proxy shows a ring. A control that takes the focus inside a scrolled view
+//   (an icon in its row) is scrolled wholly into sight, and an arrow on the last item in
+//   sight of a scrolled list scrolls on to the next one.
+// - Keys of the focused control, before the window's own: Shift+F10 and Menu on a control
+//   whose hold opens a menu open it; F2 on a list item edits its name, as a tap on the
+//   name does.
 // - Web views: each engine widget is named after its pane and the page's title.
 
 #include "platform/graphics/Geometry.h"
@@ -58,8 +64,11 @@ public:
     bool typesLikeStage(GtkWidget* focused, GdkEvent* event) const;
     // Whether `focused` is a text mirror (which takes no key of its own).
     bool isTextMirror(GtkWidget* focused) const;
-    // A key press the tree uses (Tab and Shift+Tab); answers whether it did.
+    // A key press the tree uses (Tab and Shift+Tab, arrows); answers whether it did.
     bool keyPressed(GdkEvent* event);
+    // A key press the focused control takes before the window's key commands (its menu,
+    // its name); answers whether it did.
+    bool controlKeyPressed(GdkEvent* event);
     // A pointer press: the focus ring goes until a key is pressed again.
     void pointerPressed();
     // Any key press, before anything handles it: the focus ring shows from now on, wherever

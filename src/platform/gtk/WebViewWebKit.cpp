@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
+#include "platform/gtk/AccessiblePageFocus.h"
 #include "platform/gtk/GObjectSupport.h"
 #include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/SelectionMenuGtk.h"
@@ -550,7 +551,7 @@ struct WebViewWebKit::Impl {
     void installDocumentScripts(const std::vector<std::string>& scripts)
     {
         webkit_user_content_manager_remove_all_scripts(userContent.get());
-        std::vector<std::string> all { kPersonInputScript };
+        std::vector<std::string> all { kPersonInputScript, pageFocusScript() };
         all.insert(all.end(), scripts.begin(), scripts.end());
         for (const auto& source : all) {
             // The top frame only: frames never hold the view's world.
@@ -561,7 +562,12 @@ struct WebViewWebKit::Impl {
         }
     }
 
-    void scriptMessageReceived(JSCValue* value) { owner->postScriptMessage(scriptValueOf(value).text()); }
+    void scriptMessageReceived(JSCValue* value)
+    {
+        std::string message = scriptValueOf(value).text();
+        if (!takePageFocusMessage(GTK_WIDGET(webView()), message))
+            owner->postScriptMessage(std::move(message));
+    }
 
     void uriChanged()
     {

@@ -495,6 +495,8 @@ struct WindowGtk::Impl {
         const GdkEventType type = gdk_event_get_event_type(event);
         if (type == GDK_KEY_PRESS)
             accessibles->keyboardUsed();
+        if (type == GDK_KEY_PRESS && !panels->blocksWindow() && accessibles->controlKeyPressed(event))
+            return true;
         if (type == GDK_KEY_PRESS && keyCommand(event))
             return true;
         if (type == GDK_KEY_PRESS && !panels->blocksWindow() && accessibles->keyPressed(event))
