@@ -223,4 +223,7 @@ TEST_F(DesktopKeys, ControlsCarryTheirShortcutAndTheHelpDocumentListsEveryKey)
     const std::string keyboard = help->substr(help->find("## Keyboard"));
     for (const auto& key : mainscreen::desktopKeys())
         EXPECT_NE(keyboard.find(key.shortcut), std::string::npos) << key.shortcut << " is listed in the help document";
+    // The keys the focused control takes itself (the window's, not the screen's).
+    for (const char* key : { "Tab", "Shift+Tab", "Ctrl+Tab", "Enter", "Space", "Arrow keys", "F2" })
+        EXPECT_NE(keyboard.find(key), std::string::npos) << key << " is listed in the help document";
 }
