@@ -106,15 +106,6 @@ protected:
         return !on.isEmpty() && frame.contains({ on.midX(), on.midY() }) && on.contains({ frame.midX(), frame.midY() });
     }
 
-    std::string responderReport()
-    {
-        auto view = std::dynamic_pointer_cast<View>(Responder::firstResponder());
-        if (!view)
-            return "none";
-        return std::string(typeid(*view).name()) + " at " + describe(view->convertRectToView(view->bounds(), nullptr))
-            + (view->isHidden() ? " hidden" : "");
-    }
-
     static std::string describe(const Rect& area)
     {
         return std::to_string(int(area.minX())) + "," + std::to_string(int(area.minY())) + " " + std::to_string(int(area.width())) + "x"
@@ -559,6 +550,6 @@ TEST_F(KeyboardJourney, TabPastAPageReturnsToTheWindow)
     })) << "before the link the keyboard leaves the page for the window's control before it; the focus is on "
         << (focusedWidget() ? G_OBJECT_TYPE_NAME(focusedWidget()) : "nothing") << " at " << describe(focusedFrame()) << ", the page's on "
         << pane.webView()->stringByEvaluatingJavaScriptFromString("document.activeElement && document.activeElement.tagName")
-        << ", the first responder " << responderReport() << "; after the page it was at " << describe(after);
+        << "; after the page it was at " << describe(after);
     expectStep("Shift+Tab past the page");
 }
