@@ -10,9 +10,9 @@ constexpr const char* kForward = "x-tellora-focus-forward";
 constexpr const char* kBackward = "x-tellora-focus-backward";
 
 // The page's elements Tab stops at, in the order it goes through them (positive tab indexes
-// first): when the one focused is the last of them (the first, going back), the Tab is the
-// window's. A page with none hands the keyboard on by itself; one that handles the Tab
-// itself (a dialog keeping the focus) keeps it.
+// first): when the one focused is the last of them (the first, going back), or the page has
+// none, the Tab is the window's. A page that handles the Tab itself (a dialog keeping the
+// focus) keeps it.
 constexpr const char* kScript
     = "(function(){"
       "var q='a[href],area[href],button,input:not([type=hidden]),select,textarea,iframe,summary,[tabindex],"
@@ -24,8 +24,8 @@ constexpr const char* kScript
       ".concat(all.filter(function(e){return e.tabIndex===0;}));}"
       "window.addEventListener('keydown',function(e){"
       "if((e.key!=='Tab'&&e.keyCode!==9)||e.ctrlKey||e.altKey||e.metaKey||e.defaultPrevented||!e.isTrusted)return;"
-      "var all=stops();if(!all.length)return;"
-      "if(document.activeElement!==(e.shiftKey?all[0]:all[all.length-1]))return;"
+      "var all=stops();"
+      "if(all.length&&document.activeElement!==(e.shiftKey?all[0]:all[all.length-1]))return;"
       "e.preventDefault();"
       "window.webkit.messageHandlers.tellora.postMessage(e.shiftKey?'x-tellora-focus-backward':'x-tellora-focus-forward');"
       "},false);})();";
