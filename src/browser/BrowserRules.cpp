@@ -71,6 +71,17 @@ std::string searchEngineName()
     return dot == std::string::npos ? domain : domain.substr(0, dot);
 }
 
+std::string siteName(std::string_view host)
+{
+    std::string lower = text::toLowerASCII(host);
+    if (lower.empty() || lower.find_first_not_of("0123456789.") == std::string::npos || lower.find(':') != std::string::npos
+        || lower.front() == '[')
+        return lower;
+    std::string domain = registrableDomain(lower);
+    auto dot = domain.find('.');
+    return dot == std::string::npos ? domain : domain.substr(0, dot);
+}
+
 bool isSearchEngineHost(std::string_view host)
 {
     // The engine's registrable domain under any public suffix (its country sites too),

@@ -33,6 +33,10 @@ bool admitsLoad(const platform::net::URL& url);
 std::string searchEngineHost();
 std::string searchEngineName();
 bool isSearchEngineHost(std::string_view host);
+// The name a host's site goes by ("example" for "news.example.co.uk"); a numeric address
+// or a single label stands for itself. Read from the address the page committed to, so a
+// busy page is never asked.
+std::string siteName(std::string_view host);
 // The search engine's webmail pages, the platform store's pages and the maker's feedback
 // address; empty settings match nothing.
 bool isWebmailPage(const platform::net::URL& url);

@@ -81,12 +81,13 @@ Verdict LoadFilter::followPageLink(const Load& load)
     PaneState& state = *load.pane;
     WebView& webView = load.webView;
     const std::string& S = load.address;
-    if (!m_host.utilitiesScript().empty())
-        webView.stringByEvaluatingJavaScriptFromString(m_host.utilitiesScript());
-    std::string siteName = webView.stringByEvaluatingJavaScriptFromString("k_getSubDomain();");
-    platform::log(format("Hostname : %@", siteName));
+    // The page shown is the one the view committed to: its address says the site without
+    // asking the page, whose scripts may be busy.
+    auto shown = webView.request();
+    std::string site = shown ? browser::siteName(shown->url().host()) : std::string();
+    platform::log(format("Hostname : %@", site));
     platform::log(format("URL target : %@", S));
-    bool sameSite = !siteName.empty() && text::contains(text::toLowerASCII(load.url.host()), text::toLowerASCII(siteName));
+    bool sameSite = !site.empty() && text::contains(text::toLowerASCII(load.url.host()), site);
     bool anchored = text::contains(S, "#");
     if (sameSite) {
         state.currentURL = S;

@@ -83,6 +83,21 @@ std::string evaluate(PaneState& pane, const std::string& script)
     return pane.webView ? pane.webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
 }
 
+void setTitleFromPage(PaneState& pane, std::weak_ptr<const void> owner, std::function<void(const std::string&)> then)
+{
+    if (!pane.webView)
+        return;
+    std::weak_ptr<WebView> asked = pane.webView;
+    pane.webView->evaluateJavaScript_completionHandler(
+        "document.title", [&pane, owner = std::move(owner), asked, then = std::move(then)](const std::string& title) {
+            if (owner.expired() || asked.expired() || pane.webView != asked.lock())
+                return;
+            setTitle(pane, title);
+            if (then)
+                then(title);
+        });
+}
+
 void stopQuietly(PaneState& pane, const std::weak_ptr<WebViewDelegate>& delegate)
 {
     if (!pane.webView)

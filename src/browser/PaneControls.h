@@ -7,6 +7,7 @@
 
 #include "platform/net/URLRequest.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,10 @@ std::string paneNoticeTitle(int number);
 
 // The page's answer, or "" when the pane has no web view.
 std::string evaluate(PaneState& pane, const std::string& script);
+// Asks the pane's page for its title without waiting on it: the title is set (and `then`
+// called with it) on a later turn, only while `owner` lives and the pane still shows the
+// same view. A busy page's title comes late or not at all; nothing waits for it.
+void setTitleFromPage(PaneState& pane, std::weak_ptr<const void> owner, std::function<void(const std::string&)> then = {});
 
 // Stops the pane's web view without telling its delegate about it: the delegate is
 // cleared for the stop and `delegate` set afterwards.

@@ -373,10 +373,10 @@ void WebPanes::stop_webView(int number)
         return;
     state->webView->setDelegate({});
     state->webView->stopLoading();
-    std::string title = browser::evaluate(*state, "document.title");
-    browser::setTitle(*state, title);
-    if (title.empty())
-        browser::setHidden(state->URLSearchButton, false);
+    browser::setTitleFromPage(*state, m_host.webViewDelegate(), [state](const std::string& title) {
+        if (title.empty())
+            browser::setHidden(state->URLSearchButton, false);
+    });
     if (state->URLSearchInput) {
         auto request = state->webView->request();
         state->URLSearchInput->setText(request ? request->url().absoluteString() : std::string());

@@ -267,16 +267,29 @@ void WebPanes::keepFormAnswer(int number, std::size_t historyIndex, const std::s
     answers.erase(answers.lower_bound(historyIndex), answers.end());
     if (!isFormPost(state->lastRequest, entry))
         return;
-    std::string html;
-    if (state->webView) {
-        html = state->webView->stringByEvaluatingJavaScriptFromString(kMarkupScript);
-        if (!html.empty())
-            html.insert(0, state->webView->stringByEvaluatingJavaScriptFromString(kDoctypeScript));
-    }
-    // An answer too large to keep is remembered as one, without its page.
-    if (html.size() > kMostKeptAnswerBytes)
-        html.clear();
-    answers[historyIndex] = FormAnswer { entry, std::move(html) };
+    // Remembered at once, its page filled in when the page answers: a busy page is never
+    // waited on, and an answer for a place the history has since given up is dropped.
+    answers[historyIndex] = FormAnswer { entry, std::string() };
+    if (!state->webView)
+        return;
+    auto keep = [this, number, historyIndex, entry, owner = std::weak_ptr<const void>(m_host.webViewDelegate())](
+                    bool doctype, const std::string& text) {
+        if (owner.expired())
+            return;
+        auto& kept = m_formAnswers[static_cast<std::size_t>(number - 1)];
+        auto found = kept.find(historyIndex);
+        if (found == kept.end() || found->second.entry != entry)
+            return;
+        std::string& html = found->second.html;
+        // An answer too large to keep is remembered as one, without its page.
+        if (!doctype && text.size() <= kMostKeptAnswerBytes)
+            html = text;
+        else if (doctype && !html.empty())
+            html.insert(0, text);
+    };
+    // Answers come in the order asked: the markup, then its doctype.
+    state->webView->evaluateJavaScript_completionHandler(kMarkupScript, [keep](const std::string& text) { keep(false, text); });
+    state->webView->evaluateJavaScript_completionHandler(kDoctypeScript, [keep](const std::string& text) { keep(true, text); });
 }
 
 bool WebPanes::keepsFormAnswer(int number, int historyIndex) const

@@ -357,8 +357,12 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
         return false;
     item.title = state->title ? state->title->text() : std::string(" ");
     item.url1 = paneSourceText(*state, m_host.readingList(), current).empty() ? std::string() : state->currentURL;
-    if (state->webView)
-        faviconHost = state->webView->stringByEvaluatingJavaScriptFromString("location.hostname");
+    // The host (and port) of the address the view committed to: the page is not asked, so a
+    // busy one cannot hold the keeping of a record nor name another host.
+    if (auto shown = state->webView ? state->webView->request() : std::nullopt) {
+        const auto& url = shown->url();
+        faviconHost = url.port() ? url.host() + ":" + std::to_string(*url.port()) : url.host();
+    }
     return true;
 }
 

@@ -622,10 +622,12 @@ std::optional<std::string> LumorandeViewController::baseurl(WebView& webView)
 {
     if (!paneNumberOf(webView))
         return std::nullopt;
-    std::string href = webView.stringByEvaluatingJavaScriptFromString("location.href");
-    if (href.empty())
+    // The address the view committed to (moves within the document included): the page
+    // itself is never asked, so its busy scripts cannot hold the person's click.
+    auto shown = webView.request();
+    if (!shown || shown->url().absoluteString().empty())
         return std::nullopt;
-    return href;
+    return shown->url().absoluteString();
 }
 
 void LumorandeViewController::hideKeyboard()
@@ -720,7 +722,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
     PaneState& first = *pane(1);
     browser::stopQuietly(*this, first);
     browser::showResting(first, 1);
-    browser::setTitle(first, browser::evaluate(first, "document.title"));
+    browser::setTitleFromPage(first, browser::webDelegate(*this));
     for (auto* row : { &launcher().views().bookmarksScrollView, &launcher().views().readLaterScrollView, &launcher().views().RSSScrollView,
              &launcher().views().scribelsScrollView, &launcher().views().topScrollView, &launcher().views().searchScrollView })
         browser::setHidden(*row, true);
@@ -776,7 +778,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         return;
     }
     if (PaneState* state = pane(own)) {
-        browser::setTitle(*state, browser::evaluate(*state, "document.title"));
+        browser::setTitleFromPage(*state, browser::webDelegate(*this));
         if (field.text().empty() && state->webView && state->webView->request())
             field.setText(state->webView->request()->url().absoluteString());
         readingList().setRSSActivated(own, false);

@@ -409,7 +409,6 @@ TEST(Panes, TheWhitelistEditionRefusesOrdinarySites)
 TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
 {
     MainScreen screen;
-    screen.env.world->answer("k_getSubDomain();", ScriptReply("example"));
     screen.c().webPanes().openURLInNewWindow("http://www.example.org/start");
     screen.env.time.advance(1);
     auto web = screen.web(3);
@@ -422,11 +421,6 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
     auto calls = web->delegateCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 0 http://news.example.org/story no"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 5 http://news.example.org/story yes"), calls.end());
-    // The utilities went in before the site name was asked.
-    const auto& scripts = web->evaluatedScripts();
-    auto asked = std::find(scripts.begin(), scripts.end(), "k_getSubDomain();");
-    ASSERT_NE(asked, scripts.end());
-    EXPECT_NE(std::find(scripts.begin(), asked, screen.c().inPageScripts().utilsJS()), asked);
 
     // Another site's empty anchor is refused and the pane comes to rest.
     screen.pane(3).webStop->setHidden(false);
@@ -435,6 +429,30 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
     EXPECT_EQ(web->delegateCalls().back(), "ask 0 http://elsewhere.test/# no");
     EXPECT_TRUE(screen.pane(3).webStop->isHidden());
     EXPECT_EQ(screen.shownURL(3), "http://news.example.org/story");
+}
+
+// The person's click on a page whose scripts never answer: the pane follows the link at
+// once, within the site, to another site and through a new window's relative link.
+TEST(Panes, APersonsLinkOnABusyPageIsFollowedWithoutWaitingOnIt)
+{
+    struct Case {
+        const char* link;
+        const char* shown;
+    };
+    for (const Case& c : { Case { "http://news.example.org/story", "http://news.example.org/story" },
+             Case { "http://other.test/next", "http://other.test/next" }, Case { "newwindow:/other", "http://www.example.org/other" } }) {
+        MainScreen screen;
+        auto& busy = screen.env.world->page("http://www.example.org/start");
+        busy.html = "<html><head><title>Busy</title></head><body>text</body></html>";
+        busy.busy = std::numeric_limits<double>::infinity();
+        screen.c().webPanes().openURLInNewWindow("http://www.example.org/start");
+        screen.env.time.advance(1);
+        auto web = screen.web(3);
+        ASSERT_TRUE(web->clickLink(c.link)) << c.link;
+        screen.env.time.advance(1);
+        EXPECT_EQ(screen.shownURL(3), c.shown) << c.link;
+        EXPECT_EQ(web->heldSeconds(), 0) << c.link << ": the click waited on the busy page";
+    }
 }
 
 TEST(Panes, TheAddressLineNamesThePageShownAfterALinkOrAForm)
@@ -496,6 +514,36 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
         toasts.end());
     EXPECT_EQ(screen.pane(1).history.size(), 3u) << "the kept page takes its own place again";
     EXPECT_EQ(screen.pane(1).historyIdx, 1);
+}
+
+// The person's own acts on a page that answers only after 2 s: stopping it and editing the
+// address wait on nothing, and the title and the form's answer are kept when they come.
+TEST(Panes, StoppingOrEditingOnABusyFormsAnswerWaitsOnNothing)
+{
+    MainScreen screen;
+    auto& world = *screen.env.world;
+    world.page("http://example.org/form").html = "<html><head><title>Form</title></head></html>";
+    auto& answer = world.page("http://example.org/answer");
+    answer.html = "<html><head><title>Thanks for 1</title></head><body>Order 1</body></html>";
+    answer.busy = 2;
+    world.page("http://example.org/later").html = "<html><head><title>Later</title></head></html>";
+    screen.type(1, "http://example.org/form");
+    ASSERT_TRUE(screen.web(1)->submitForm("/answer", "q=1"));
+    screen.env.time.advance(1);
+    auto busy = screen.web(1);
+    ASSERT_EQ(screen.shownURL(1), "http://example.org/answer");
+
+    screen.c().webPanes().stop_webView(1);
+    auto field = screen.c().urlBar().addressField();
+    field->becomeFirstResponder();
+    field->resignFirstResponder();
+    EXPECT_EQ(busy->heldSeconds(), 0) << "the person's acts waited on the page";
+
+    screen.env.time.advance(3);
+    screen.settle();
+    EXPECT_EQ(screen.pane(1).title->text(), "Thanks for 1");
+    screen.type(1, "http://example.org/later");
+    EXPECT_TRUE(screen.c().webPanes().keepsFormAnswer(1, 1)) << "the busy page's answer was kept once it came";
 }
 
 TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)

@@ -94,19 +94,22 @@ bool storedPictureShowsSiteIcon(const std::string& identifier)
 }
 
 // Pane 1 shows a page whose "location.hostname" is the given host.
-void showPageOfHost(mainscreentest::StartUpEnvironment& env, MainScreenUnderTest& screen, const std::string& hostname)
+// Pane 1 shows a page of the site (host and port), whose own script names `claimed` as its
+// host.
+void showPageOfHost(
+    mainscreentest::StartUpEnvironment& env, MainScreenUnderTest& screen, const std::string& site, const std::string& claimed = {})
 {
     screen.webPanes().setCurrentLumorandeViewId(1);
     PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
-    first.currentURL = "http://site.test/tides";
-    env.world->page("http://site.test/tides").scriptHandler
-        = [hostname](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
-        if (call.script == "location.hostname")
-            return headless::ScriptReply(hostname);
+    const std::string address = "http://" + site + "/tides";
+    first.currentURL = address;
+    env.world->page(address).scriptHandler = [claimed](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
+        if (!claimed.empty() && (call.script == "location.hostname" || call.script == "location.host"))
+            return headless::ScriptReply(claimed);
         return std::nullopt;
     };
-    first.webView->loadRequest(net::URLRequest(*net::URL::parse("http://site.test/tides")));
+    first.webView->loadRequest(net::URLRequest(*net::URL::parse(address)));
     env.time.advance(1);
 }
 
@@ -242,23 +245,15 @@ TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
     server.route("/favicon.ico", peers::Answer::text(redIconPNG(), "image/png"));
     const std::string host = hostOf(server);
 
-    struct Case {
-        std::string hostname;
-        bool drawn;
-    };
-    // A host name that would change the address fetches nothing.
-    const Case cases[] = {
-        { host, true },
-        { host + "/other", false },
-        { "someone@" + host, false },
-        { host + "?x=", false },
-    };
+    // The icon comes from the address the page was loaded from, whatever host the page's
+    // own script claims (one that would change the address included).
+    const std::string claims[] = { {}, "elsewhere.test", host + "/other", "someone@" + host };
     mainscreentest::StartUpEnvironment env;
     MainScreenUnderTest screen;
     auto& db = screen.library();
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.hostname);
-        showPageOfHost(env, screen, test.hostname);
+    for (const std::string& claimed : claims) {
+        SCOPED_TRACE(claimed);
+        showPageOfHost(env, screen, host, claimed);
         const auto before = server.requestCount();
         const int count = db.getLumoRecordsCount("bookmarks_table");
         screen.libraryRecording().updateLumorandeDB("bookmarks_table");
@@ -267,11 +262,8 @@ TEST(Recording, TheIconPictureCarriesTheSiteIconFromThePagesHostOnly)
         auto picture = Image::load(documentsPath(*library::thumbnailPath(*stored.kUUID)));
         ASSERT_TRUE(picture.ok());
         EXPECT_EQ(picture.value()->pixelWidth(), 230);
-        if (test.drawn)
-            EXPECT_TRUE(testsupport::runUntil([&] { return storedPictureShowsSiteIcon(*stored.kUUID); }));
-        else
-            EXPECT_FALSE(showsSiteIcon(*picture.value()));
-        EXPECT_EQ(server.requestCount() - before, test.drawn ? 1u : 0u);
+        EXPECT_TRUE(testsupport::runUntil([&] { return storedPictureShowsSiteIcon(*stored.kUUID); }));
+        EXPECT_EQ(server.requestCount() - before, 1u);
         env.time.advance(5);
     }
 }
