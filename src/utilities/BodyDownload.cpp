@@ -8,7 +8,7 @@ using namespace platform;
 
 double BodyDownload::overallTimeoutFor(const net::URLRequest& request)
 {
-    return std::max(kMinOverallTimeout, kOverallTimeoutFactor * request.timeoutInterval());
+    return net::defaultOverallTimeout(request.timeoutInterval());
 }
 
 std::shared_ptr<BodyDownload> BodyDownload::start(const net::URLRequest& request, std::size_t maxBytes, Completion completion)

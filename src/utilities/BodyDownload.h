@@ -36,8 +36,8 @@ public:
 
     // The whole load's time-out for a request that sets none: a few times its time-out
     // without progress, and never less than two minutes.
-    static constexpr double kMinOverallTimeout = 120;
-    static constexpr double kOverallTimeoutFactor = 3;
+    static constexpr double kMinOverallTimeout = platform::net::kMinOverallTimeout;
+    static constexpr double kOverallTimeoutFactor = platform::net::kOverallTimeoutFactor;
     static double overallTimeoutFor(const platform::net::URLRequest& request);
 
     void cancel();

@@ -270,6 +270,10 @@ struct WebViewWebKit::Impl {
     // When the person last pressed a button or key on the view (ms since the epoch).
     std::int64_t lastPersonInput { 0 };
     double nextLoadTimeout { net::kDefaultRequestTimeout };
+    double nextOverallTimeout { 0 };
+    // Until the commit the load's time-out; from the commit to the load's end its overall
+    // one, so a page whose body trickles in still ends.
+    double bodyTimeout { 0 };
     Timer loadTimer;
     std::optional<net::URLRequest> committed;
     // Counts the main-frame documents committed: an answer belongs to the document it was
@@ -478,6 +482,22 @@ struct WebViewWebKit::Impl {
         ownURI = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
     }
 
+    // A main load still under way when the timer fires is stopped and fails as timed out.
+    void startLoadTimer(double seconds)
+    {
+        std::weak_ptr<Responder> weak = owner->weak_from_this();
+        loadTimer.start(
+            seconds, RunLoop::Repeats::No,
+            [weak] {
+                auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
+                if (!self || !self->m_impl->mainLoadActive)
+                    return;
+                self->m_impl->timedOut = true;
+                webkit_web_view_stop_loading(self->m_impl->webView());
+            },
+            RunLoop::main());
+    }
+
     void loadChanged(WebKitLoadEvent event)
     {
         switch (event) {
@@ -490,24 +510,16 @@ struct WebViewWebKit::Impl {
             refusedRedirect = false;
             timedOut = false;
             const double timeout = std::exchange(nextLoadTimeout, net::kDefaultRequestTimeout);
-            std::weak_ptr<Responder> weak = owner->weak_from_this();
-            loadTimer.start(
-                timeout, RunLoop::Repeats::No,
-                [weak] {
-                    auto self = std::static_pointer_cast<WebViewWebKit>(weak.lock());
-                    if (!self || !self->m_impl->mainLoadActive)
-                        return;
-                    self->m_impl->timedOut = true;
-                    webkit_web_view_stop_loading(self->m_impl->webView());
-                },
-                RunLoop::main());
+            const double overall = std::exchange(nextOverallTimeout, 0);
+            bodyTimeout = overall > 0 ? overall : net::defaultOverallTimeout(timeout);
+            startLoadTimer(timeout);
             deliverStart();
             break;
         }
         case WEBKIT_LOAD_REDIRECTED:
             break;
         case WEBKIT_LOAD_COMMITTED: {
-            loadTimer.stop();
+            startLoadTimer(bodyTimeout);
             mainProvisional = false;
             const char* uri = webkit_web_view_get_uri(webView());
             auto url = net::URL::parse(uri ? uri : "about:blank");
@@ -692,6 +704,7 @@ void WebViewWebKit::loadRequest(const net::URLRequest& request)
         }
         if (request.timeoutInterval() > 0)
             impl.nextLoadTimeout = request.timeoutInterval();
+        impl.nextOverallTimeout = request.overallTimeoutInterval();
         impl.applyUserAgent();
         impl.startOwnNavigation(webkit_uri_request_get_uri(engineRequest));
         webkit_web_view_load_request(impl.webView(), engineRequest);

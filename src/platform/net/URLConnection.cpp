@@ -550,15 +550,20 @@ URLConnection::SynchronousResult URLConnection::sendSynchronousRequest(const URL
         refused.error = urlError(URLErrorUnsupportedURL, request.url().absoluteString());
         return refused;
     }
+    // A request without a time-out still ends: its overall one applies.
+    URLRequest bounded = request;
+    if (bounded.overallTimeoutInterval() <= 0)
+        bounded.setOverallTimeoutInterval(defaultOverallTimeout(bounded.timeoutInterval()));
     auto collector = std::make_shared<SynchronousCollector>();
-    auto connection = std::shared_ptr<URLConnection>(new URLConnection(request, collector));
+    auto connection = std::shared_ptr<URLConnection>(new URLConnection(bounded, collector));
     connection->m_synchronous = true;
     connection->m_modes = { kSynchronousMode };
     connection->start();
     auto loop = RunLoop::current();
-    // The time-out timer runs on the loop's clock. Real waiting is bounded as well, so a
+    // The time-out timers run on the loop's clock. Real waiting is bounded as well, so a
     // worker never hangs when that clock is a test's virtual one.
-    const double realLimit = request.timeoutInterval() > 0 ? request.timeoutInterval() + 1 : 3600;
+    const double realLimit = std::min(request.timeoutInterval() > 0 ? request.timeoutInterval() + 1 : bounded.overallTimeoutInterval() + 1,
+        bounded.overallTimeoutInterval() + 1);
     const double realStart = MonotonicClock().now();
     while (!collector->done) {
         double left = realLimit - (MonotonicClock().now() - realStart);

@@ -85,7 +85,8 @@ public:
     const URLRequest& currentRequest() const { return m_currentRequest; }
 
     // For worker threads: loads the request on the calling thread and waits, at most the
-    // request's time-out without progress. Either the response and body, or an error
+    // request's time-out without progress, and in all at most its time-out and a second or
+    // its overall time-out (defaultOverallTimeout when it sets none), whichever is sooner. Either the response and body, or an error
     // (with the response when one arrived).
     struct SynchronousResult {
         std::optional<URLResponse> response;

@@ -27,6 +27,16 @@ enum class URLRequestCachePolicy : int {
 
 inline constexpr double kDefaultRequestTimeout = 60.0;
 
+// The whole load's time-out for a request that sets none: a few times its time-out without
+// progress, and never less than two minutes. A body that trickles in keeps the time-out
+// without progress from ever firing.
+inline constexpr double kMinOverallTimeout = 120;
+inline constexpr double kOverallTimeoutFactor = 3;
+inline double defaultOverallTimeout(double idleTimeout)
+{
+    return idleTimeout * kOverallTimeoutFactor > kMinOverallTimeout ? idleTimeout * kOverallTimeoutFactor : kMinOverallTimeout;
+}
+
 class URLRequest {
 public:
     URLRequest() = default;

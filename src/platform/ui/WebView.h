@@ -21,6 +21,9 @@
 // about and then only changes the URL: no load, no events. isLoading is true from the
 // moment a navigation is queued until the main frame and every sub-frame finished or
 // failed. stopLoading drops queued navigations and cancels the load in progress with -999.
+// A main load that has not committed within the request's time-out, or has not ended
+// within its overall time-out after the commit (net::defaultOverallTimeout when the
+// request sets none), is stopped and fails with URLErrorTimedOut.
 // request() is the committed main-frame request (the base URL, or "about:blank", after an
 // HTML-string load), none before the first commit.
 //

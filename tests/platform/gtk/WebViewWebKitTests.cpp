@@ -119,6 +119,25 @@ TEST_F(WebViewWebKitTest, LoadsFromAServerAndRefusesWhatTheDelegateDeclines)
     EXPECT_EQ(view->request()->url().absoluteString(), server.url("/page"));
 }
 
+// A page whose body trickles on after its commit ends at the load's overall time-out.
+TEST_F(WebViewWebKitTest, APageBodyThatTricklesOnFailsAtItsOverallTimeOut)
+{
+    peers::OriginServer server;
+    peers::Answer trickle = peers::Answer::text("<html><body>" + std::string(20000, 'x') + "</body></html>", "text/html");
+    trickle.pieceSize = 100;
+    trickle.pauseMs = 100;
+    server.route("/trickle", trickle);
+    net::URLRequest request(*net::URL::parse(server.url("/trickle")));
+    request.setOverallTimeoutInterval(2);
+
+    view->loadRequest(request);
+    ASSERT_TRUE(waitFor([&] { return view->request().has_value(); })) << "the page committed";
+    ASSERT_TRUE(waitFor([&] { return recorder->ended(); }, 15)) << "the page's body was still loading";
+    EXPECT_TRUE(recorder->has("fail " + std::to_string(net::URLErrorTimedOut)));
+    EXPECT_FALSE(recorder->has("finish"));
+    EXPECT_FALSE(view->isLoading());
+}
+
 TEST_F(WebViewWebKitTest, ARefusedRedirectEndsTheLoadQuietly)
 {
     peers::OriginServer server;
