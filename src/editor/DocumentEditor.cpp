@@ -22,7 +22,9 @@
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -41,6 +43,10 @@ constexpr const char* kNewDocumentTitle = "New Document Title";
 const char* const kScribelsTable = library::tableName(LibraryTable::Scribels);
 constexpr const char* kRecordMissingText = "Your document was no longer in the library. It has been saved as a new document.";
 constexpr const char* kNotSavedText = "Your document could not be saved in the library.";
+constexpr const char* kUnsavedStaysText
+    = "Your document could not be saved in the library, so it stays open with your text. It is saved as soon as there is room.";
+constexpr const char* kSavedAtLastText = "Your document is saved in the library now.";
+constexpr const char* kUnsavedRetrySelector = "retryUnsavedText";
 constexpr double kNoticeTime = 5.0;
 constexpr const char* kUpdateCountersSelector = "updateCharCounters";
 // Each name is held to its number by a no-break space: the narrow label wraps between the
@@ -156,7 +162,7 @@ void DocumentEditor::saveScribel()
     record.scribelOriginY = static_cast<std::int32_t>(m_views.scribelsView->frame().origin.y);
     record.scribelMaximized = m_maximized ? 1 : 0;
     m_lastSaveFailed = !library->updateScribelRecord(record);
-    if (m_lastSaveFailed)
+    if (m_lastSaveFailed && !m_quietSave)
         m_host.showNotice(kNotSavedText, kNoticeTime);
 
     auto copy = documentFilePath(title, "txt");
@@ -169,6 +175,35 @@ void DocumentEditor::saveScribel()
     auto written = FileManager::writeText(*copy, *record.scribelContent);
     if (!written.ok())
         platform::log("Could not write the text copy: " + written.error().localizedDescription());
+}
+
+bool DocumentEditor::holdsUnsavedText()
+{
+    m_quietSave = true;
+    saveScribel();
+    m_quietSave = false;
+    if (!m_lastSaveFailed)
+        return false;
+    m_host.showNotice(kUnsavedStaysText, kNoticeTime);
+    retryUnsavedTextSoon();
+    return true;
+}
+
+void DocumentEditor::retryUnsavedTextSoon()
+{
+    RunLoop::main()->cancelPrevious(m_lifetime.get(), kUnsavedRetrySelector, Value());
+    std::weak_ptr<const int> alive = m_lifetime;
+    RunLoop::main()->performAfter(kUnsavedRetry, alive, kUnsavedRetrySelector, Value(), [this, alive] {
+        if (alive.expired() || !m_lastSaveFailed)
+            return;
+        m_quietSave = true;
+        saveScribel();
+        m_quietSave = false;
+        if (m_lastSaveFailed)
+            retryUnsavedTextSoon();
+        else
+            m_host.showNotice(kSavedAtLastText, kNoticeTime);
+    });
 }
 
 void DocumentEditor::createNewScribelDelayed()
@@ -192,7 +227,8 @@ void DocumentEditor::createNewScribelNoUser()
 
 void DocumentEditor::createNewScribel()
 {
-    saveScribel();
+    if (holdsUnsavedText())
+        return;
     showScribelWhenClosed();
     if (m_views.scribelContentTextView)
         m_views.scribelContentTextView->setText(std::string());

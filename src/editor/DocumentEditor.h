@@ -186,6 +186,12 @@ public:
     // Whether the last save could not write the editor's text to the library (a full disk):
     // until one succeeds, what the editor holds is nowhere else.
     bool lastEditUnsaved() const { return m_lastSaveFailed; }
+    // Saves the editor's text before something takes its place; true when the library
+    // refused it (a full disk), so it must stay: the person is told, and the save is tried
+    // again every kUnsavedRetry seconds until it goes in.
+    bool holdsUnsavedText();
+    static constexpr double kUnsavedRetry = 10;
+    // A new document never takes the place of text the library refused.
     void createNewScribel();
     void createNewScribelNoUser();
     void createNewScribelDelayed();
@@ -282,6 +288,7 @@ private:
         const std::string& title, const std::optional<std::string>& file, const std::string& mimeType, const std::string& fileNameFormat);
     // Keeps the editor's text across making a document when none is open.
     void ensureOpenDocument();
+    void retryUnsavedTextSoon();
     // The panes come back from under the full-screen editor.
     void restorePaneFrames();
 
@@ -298,6 +305,8 @@ private:
     bool m_previewing { false };
     bool m_visible { false };
     bool m_lastSaveFailed { false };
+    // A retry's failure says nothing: the person was told when the text was held.
+    bool m_quietSave { false };
     // Where the document screen lay before it came in alone, for its way back.
     std::optional<double> m_documentScreenXBeforeAlone;
     float m_fontSize { 0 };

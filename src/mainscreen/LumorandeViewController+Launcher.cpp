@@ -399,9 +399,11 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     }
     loadFilter().setOfflineHTML(false);
     hideFrontalWhiteCortain();
-    if (type == kTypeScribel && documentEditor().openDocumentIndex() != kNoOpenDocumentTag) {
+    if (type == kTypeScribel && (documentEditor().openDocumentIndex() != kNoOpenDocumentTag || documentEditor().lastEditUnsaved())) {
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
-        saveScribel();
+        // Text the library refused (a full disk) stays in the editor rather than give way.
+        if (documentEditor().holdsUnsavedText())
+            return;
     }
     showBrowsersContent_type_browserID(orderIndex, type, 1);
     if (!sessionLifeCycle().bootingLumorande())

@@ -361,6 +361,12 @@ bool LumorandeViewController::importDocument(const std::string& documentText, co
     // before its exit keeps the import, and never an empty document.
     const bool inTransaction = dbManager && dbManager->beginTransaction();
     createNewScribel();
+    if (documentEditor().lastEditUnsaved()) {
+        // The open document's text was refused after all: it keeps its place.
+        if (inTransaction)
+            dbManager->rollbackTransaction();
+        return false;
+    }
     if (documentEditor().textView())
         documentEditor().textView()->setText(documentText);
     if (documentEditor().titleField())

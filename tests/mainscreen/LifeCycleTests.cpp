@@ -393,6 +393,47 @@ TEST(LifeCycle, AHandedOverFileWaitsForTheDocumentWhoseEditCouldNotBeSaved)
     EXPECT_EQ(contentOf("handed"), "the handed-over text");
 }
 
+// With the disk full a new document would take the place of the text the library refused:
+// the text stays, the person is told, and it is saved once there is room.
+TEST(LifeCycle, ANewDocumentNeverTakesThePlaceOfTextTheFullDiskRefused)
+{
+    StartUpEnvironment env;
+    FullableLibraryDisk disk;
+    LaunchedApplication app(env);
+    auto& screen = *app.screen;
+    auto& editor = screen.documentEditor();
+    env.time.advance(1);
+    editor.titleField()->setText("Draft");
+    editor.textView()->setText("first words");
+    editor.saveScribel();
+    ASSERT_FALSE(editor.lastEditUnsaved());
+    auto told = [](const std::string& text) {
+        const auto shown = ToastManager::sharedManager().shownButtons();
+        return std::any_of(shown.begin(), shown.end(), [&](const auto& button) { return button->notification()->description() == text; });
+    };
+
+    disk.fill();
+    editor.textView()->setText("first words and an edit the full disk refused");
+    editor.createNewScribel();
+    EXPECT_EQ(editor.titleField()->text(), "Draft");
+    EXPECT_EQ(editor.textView()->text(), "first words and an edit the full disk refused");
+    EXPECT_TRUE(editor.lastEditUnsaved());
+    EXPECT_TRUE(told("Your document could not be saved in the library, so it stays open with your text. It is saved as soon as "
+                     "there is room."));
+
+    // Room again: the retry saves the text, and a new document can be made.
+    disk.free();
+    env.time.advance(DocumentEditor::kUnsavedRetry);
+    EXPECT_FALSE(editor.lastEditUnsaved());
+    EXPECT_TRUE(told("Your document is saved in the library now."));
+    auto documents = screen.library().getLumoRecords_filter("scribels_table", "");
+    auto draft = std::find_if(documents.begin(), documents.end(), [](const LumoItem& item) { return item.title == "Draft"; });
+    ASSERT_NE(draft, documents.end());
+    EXPECT_EQ(draft->scribelContent, "first words and an edit the full disk refused");
+    editor.createNewScribel();
+    EXPECT_EQ(editor.textView()->text(), "");
+}
+
 TEST(LifeCycle, AMemoryWarningResetsThePanesOnlyBelowTwoThousandKiB)
 {
     struct Case {
