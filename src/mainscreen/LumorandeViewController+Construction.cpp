@@ -451,15 +451,19 @@ void LumorandeViewController::setUpLauncherBackground()
     if (!launcher().views().launcherBackground)
         return;
     std::string userBackground = path::appendingPathComponent(Folders::documents(), "background.png");
-    std::shared_ptr<Image> image;
-    if (FileManager::fileExists(userBackground)) {
-        auto loaded = Image::load(userBackground);
-        if (loaded.ok())
-            image = loaded.value();
-    }
-    if (!image)
-        image = Image::named("bkglauncher.png");
-    launcher().views().launcherBackground->setImage(image);
+    auto bundled = Image::named("bkglauncher.png");
+    launcher().views().launcherBackground->setImage(bundled);
+    if (!FileManager::fileExists(userBackground))
+        return;
+    // The person's own background is a file anything on this desktop may replace: it is
+    // read and decoded on a worker, within a picture's limits, and takes the bundled one's
+    // place unless another came meanwhile.
+    std::weak_ptr<ImageView> shown = launcher().views().launcherBackground;
+    Image::loadElsewhere(userBackground, PictureUse::Page, shown, [shown, bundled](std::shared_ptr<Image> picture) {
+        auto view = shown.lock();
+        if (view && picture && view->image() == bundled)
+            view->setImage(picture);
+    });
 }
 
 // ---- Shell operations ----

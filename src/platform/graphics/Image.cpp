@@ -224,6 +224,19 @@ void Image::decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void
     });
 }
 
+void Image::loadElsewhere(std::string path, PictureUse use, std::weak_ptr<const void> guard, Decoded done)
+{
+    std::shared_ptr<RunLoop> caller = RunLoop::current();
+    Thread::detach("pictureLoad", [path = std::move(path), use, guard = std::move(guard), done = std::move(done), caller]() mutable {
+        auto loaded = load(path, use);
+        std::shared_ptr<Image> picture = loaded.ok() ? loaded.value() : nullptr;
+        caller->post([picture = std::move(picture), guard = std::move(guard), done = std::move(done)] {
+            if (!guard.expired())
+                done(picture);
+        });
+    });
+}
+
 Result<std::shared_ptr<Image>> Image::decodeWhenDrawn(Data bytes, double scale)
 {
     if (!codecs::looksLikePNG(bytes))

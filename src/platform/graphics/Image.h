@@ -53,6 +53,8 @@ public:
     // `guard` has expired by then.
     using Decoded = std::function<void(std::shared_ptr<Image>)>;
     static void decodeElsewhere(Data bytes, PictureUse use, std::weak_ptr<const void> guard, Decoded done);
+    // The same for a file, read on the worker too.
+    static void loadElsewhere(std::string path, PictureUse use, std::weak_ptr<const void> guard, Decoded done);
     // As decode, but a PNG is only checked for its size and format now and decoded when its
     // pixels are first needed; pixels that then turn out unreadable stay transparent.
     static Result<std::shared_ptr<Image>> decodeWhenDrawn(Data bytes, double scale = 1);

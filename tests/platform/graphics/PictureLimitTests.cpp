@@ -1,6 +1,9 @@
 // Pictures from outside declare their size in a few header bytes: each decoder must refuse
 // one larger than its use allows before it allocates the raster.
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/PathString.h"
 #include "platform/graphics/BitmapImage.h"
 #include "platform/graphics/Image.h"
 #include "support/PeakMemory.h"
@@ -181,4 +184,19 @@ TEST(PictureLimits, DecodedElsewhereArrivesOnTheCallersLoop)
     });
     ASSERT_TRUE(testsupport::runUntil([&] { return calledBack; }));
     EXPECT_EQ(arrived, nullptr);
+
+    // A file is read there too: a picture arrives, an oversized declaration gives nothing.
+    const std::string file = path::appendingPathComponent(Folders::temporary(), "elsewhere.png");
+    for (const auto& [bytes, width] : { std::pair { png, 300 }, std::pair { declaringPNG(9000, 9000), 0 } }) {
+        ASSERT_TRUE(FileManager::writeData(file, bytes).ok());
+        calledBack = false;
+        Image::loadElsewhere(file, PictureUse::Page, guard, [&](std::shared_ptr<Image> picture) {
+            EXPECT_TRUE(RunLoop::isMainThread());
+            calledBack = true;
+            arrived = std::move(picture);
+        });
+        EXPECT_FALSE(calledBack);
+        ASSERT_TRUE(testsupport::runUntil([&] { return calledBack; }));
+        EXPECT_EQ(arrived ? arrived->pixelWidth() : 0, width);
+    }
 }
