@@ -114,6 +114,13 @@ double PaneLayout::arrangementTop() const
     return std::clamp(documentBottom, 0.0, restingTop());
 }
 
+bool PaneLayout::atTabletSize() const
+{
+    auto main = m_host.mainView();
+    const double device = m_host.isLandscape() ? 1024 : 768;
+    return m_host.isPad() && (!main || main->bounds().size.width < device + 0.5);
+}
+
 // The screen's width: the device's, or more in a wide window.
 double PaneLayout::screenWidth(bool landscape) const
 {
@@ -335,25 +342,81 @@ void PaneLayout::startTriView(bool landscape)
     showPaneView(third.titleBkgTriView);
     showPaneView(second.titleBkgTriView);
 
-    // The arrangement takes the whole panes' area, over the document (its way back gives
-    // the document back): its frames are stretched to the area's height.
-    const double top = 0;
+    if (atTabletSize())
+        setTabletTriViewFrames(landscape);
+    else
+        setWideTriViewFrames(landscape);
+    fitPages();
+}
+
+// The tablet's own frames: panes 3 and 2 side by side under a strip, pane 1 under them.
+// The panes' area keeps its height: taller than the screen, it would carry the stacked
+// pages below the window's edge once the arrangement ends.
+void PaneLayout::setTabletTriViewFrames(bool landscape)
+{
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
+    auto setFrame = [](const std::shared_ptr<View>& view, Rect frame) {
+        if (view)
+            view->setFrame(frame);
+    };
+    Animation::animate(kLayoutTriViewDuration, [&] {
+        setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
+        setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        setFrame(first.browserView, landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        if (first.webView) {
+            Rect frame = first.webView->frame();
+            frame.origin.y = 44;
+            frame.size.height = landscape ? 207 : 363;
+            first.webView->setFrame(frame);
+        }
+        for (PaneState* state : { &second, &third }) {
+            if (!state->webView || !state->browserView)
+                continue;
+            const double x = landscape ? 0 : state->webView->frame().origin.x;
+            const double y = state->browserView->frame().origin.y + 22;
+            state->webView->setFrame(landscape ? Rect(x, y, 506, 380) : Rect(x, y, 380, 480));
+        }
+    });
+    // The addresses stay on the bars between their buttons; the titles rise into the strip
+    // above the panes, on their backgrounds, at the arrangement's places.
+    auto placeTitle = [this](PaneState& state, double x, double width) {
+        placeNarrowPaneTitle(state);
+        if (state.title) {
+            const double height = state.title->frame().size.height;
+            state.title->setFrame(Rect(x, -height, width, height));
+        }
+        if (state.titleBkgTriView && state.title)
+            state.titleBkgTriView->setFrame(state.title->frame().insetBy(-4, 0));
+    };
+    for (PaneState* state : { &second, &third })
+        placeTitle(*state, landscape ? 50 : 20, landscape ? 380 : 360);
+    if (!landscape && first.title) {
+        Rect frame = first.title->frame();
+        first.title->setFrame(Rect(244, frame.origin.y, 280, frame.size.height));
+    }
+}
+
+// A wider window: panes 3 and 2 meet in the middle and reach the top, their titles on
+// their bars, so no strip or gap is left where the document would show through; the
+// frames are stretched to the area's height and spread across the width.
+void PaneLayout::setWideTriViewFrames(bool landscape)
+{
+    PaneState& first = *m_host.pane(1);
+    PaneState& second = *m_host.pane(2);
+    PaneState& third = *m_host.pane(3);
     const double bottom = landscape ? 701 : 958;
     const double scale = std::max(0.5, areaHeight() / bottom);
-    // The arrangement's frames are the device's; a wider screen spreads them across.
     const double across = screenWidth(landscape) / (landscape ? 1024.0 : 768.0);
-    auto below = [top, scale, across](Rect frame) {
-        return Rect(frame.origin.x * across, top + frame.origin.y * scale, frame.size.width * across, frame.size.height * scale);
+    auto stretched = [scale, across](Rect frame) {
+        return Rect(frame.origin.x * across, frame.origin.y * scale, frame.size.width * across, frame.size.height * scale);
     };
-    auto setFrame = [&below](const std::shared_ptr<View>& view, Rect frame) {
+    auto setFrame = [&stretched](const std::shared_ptr<View>& view, Rect frame) {
         if (view)
-            view->setFrame(below(frame));
+            view->setFrame(stretched(frame));
     };
-    // The panes' area keeps its height: taller than the screen, it would carry pane 1's
-    // page below the window's edge.
     Animation::animate(kLayoutTriViewDuration, [&] {
-        // Panes 3 and 2 meet in the middle and reach the top: with their titles on their
-        // bars, no strip or gap is left where the document would show through.
         const double half = landscape ? 512 : 384;
         setFrame(third.browserView, landscape ? Rect(0, 0, half, 450) : Rect(0, 0, half, 551));
         setFrame(second.browserView, landscape ? Rect(half, 0, half, 450) : Rect(half, 0, half, 551));
@@ -365,29 +428,18 @@ void PaneLayout::startTriView(bool landscape)
             first.webView->setFrame(frame);
         }
         for (PaneState* state : { &second, &third }) {
-            if (!state->webView)
-                continue;
-            double x = 0;
-            double width = (landscape ? 512 : 384) * across;
-            double height = (landscape ? 380 : 480) * scale;
-            state->webView->setFrame(Rect(x, 44, width, height));
+            if (state->webView)
+                state->webView->setFrame(Rect(0, 44, half * across, (landscape ? 380 : 480) * scale));
         }
     });
-    auto placeTitle = [across](const std::shared_ptr<Label>& title, double x, double y, double width) {
-        if (!title)
-            return;
-        Rect frame = title->frame();
-        title->setFrame(Rect(x * across, y, width * across, frame.size.height));
-    };
     // The narrow panes' titles and addresses stay on their bars, between its buttons: a
     // title above its pane would float over what lies behind.
     for (PaneState* state : { &second, &third })
         placeNarrowPaneTitle(*state);
     if (!landscape && first.title) {
         Rect frame = first.title->frame();
-        placeTitle(first.title, 244, frame.origin.y, 280);
+        first.title->setFrame(Rect(244 * across, frame.origin.y, 280 * across, frame.size.height));
     }
-    fitPages();
 }
 
 void PaneLayout::placeNarrowPaneTitle(PaneState& state)
@@ -473,8 +525,7 @@ void PaneLayout::endTriView(bool landscape)
     for (PaneState* state : { &second, &third }) {
         if (state->titleBkgTriView && state->title) {
             const Rect title = state->title->frame();
-            Rect frame = state->titleBkgTriView->frame();
-            state->titleBkgTriView->setFrame(Rect(title.minX() - 6, frame.origin.y, title.width() + 12, frame.size.height));
+            state->titleBkgTriView->setFrame(Rect(title.minX() - 6, 0, title.width() + 12, kLayoutBarHeight));
         }
     }
     fitPages();
@@ -512,8 +563,9 @@ void PaneLayout::contextToolBarAnimation()
         browser::setY(first.browserView, H - 2 * kLayoutBarHeight);
         // Pane 3 rests below the open document, as in the three-pane arrangement, so a
         // page opened there (a share page) leaves the document in reach.
+        // The tablet at its own size keeps its split: pane 3 at the top.
         const bool editing = m_host.isDocumentEditing();
-        double thirdTop = editing ? 0 : arrangementTop();
+        double thirdTop = editing || atTabletSize() ? 0 : arrangementTop();
         double secondTop = thirdTop > 0 ? thirdTop + (H - kLayoutBarHeight - thirdTop) * 0.5 : (H - kLayoutBarHeight) * 0.5;
         if (current == 3) {
             if (editing) {
@@ -567,10 +619,18 @@ void PaneLayout::showBrowser3()
     const std::array<double, 3> before = paneOrigins();
     // Our panes' area begins under the main tool bar: its bottom is pane 1's bar's.
     const double bottom = areaHeight();
-    const double firstTop = bottom - kLayoutBarHeight;
+    double firstTop = bottom - kLayoutBarHeight;
     double secondTop = firstTop * 0.5;
     if (m_host.isDocumentEditing())
         secondTop = bottom - 2 * kLayoutBarHeight;
+    if (atTabletSize()) {
+        // The tablet's own halves: panes 3 and 2 share the whole area and pane 1 goes
+        // below its edge.
+        const double H = availableHeight();
+        const bool landscape = m_host.isLandscape();
+        firstTop = landscape ? 704 : H - kLayoutBarHeight;
+        secondTop = m_host.isDocumentEditing() ? (landscape ? 660 : H - 2 * kLayoutBarHeight) : (H - kLayoutBarHeight) * 0.5;
+    }
     Animation::beginAnimations();
     Animation::setAnimationDuration(kLayoutSplitDuration);
     Animation::setAnimationCurve(AnimationCurve::EaseInOut);

@@ -85,6 +85,9 @@ public:
     bool fixedBrowsersViewMode() const { return m_triViewActive; }
     // Panes 2 and 3's web views were put into their panes by the first tri-view.
     bool w1w2Visible() const { return m_webViewsInSheets; }
+    // The tablet's screen at its own size (not a wider window): the arrangements keep the
+    // tablet's own frames there.
+    bool atTabletSize() const;
     // The height the panes may take: the main view's frame height.
     double availableHeight() const;
     // Where an arrangement of the panes may begin (in the panes' area) so that the open
@@ -129,6 +132,8 @@ public:
 private:
     double screenWidth(bool landscape) const;
     void startTriView(bool landscape);
+    void setTabletTriViewFrames(bool landscape);
+    void setWideTriViewFrames(bool landscape);
     void endTriView(bool landscape);
     void openPane(int number);
     void closePane(int number);

@@ -16,6 +16,8 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
@@ -78,41 +80,68 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
     EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 2);
 }
 
-TEST(PaneLayout, TriViewTakesTheWholeAreaAndItsEndGivesThePanesBack)
+// The tablet at its own size keeps its own arrangements: the three panes under a strip for
+// their titles, the halves that put pane 1 below the area, the split with pane 3 at the top.
+// Each way back gives the panes the places they had.
+TEST(PaneLayout, TheTabletAtItsOwnSizeKeepsItsArrangements)
 {
-    for (bool landscape : { false, true }) {
-        SCOPED_TRACE(landscape);
+    struct Case {
+        bool landscape;
+        Rect third, second, first, page;
+        double firstPage, titleX, titleWidth;
+    };
+    for (const Case& want :
+        { Case { false, Rect(0, 22, 380, 524), Rect(388, 22, 380, 524), Rect(0, 551, 768, 407), Rect(0, 44, 380, 480), 363, 20, 360 },
+            Case { true, Rect(0, 22, 506, 424), Rect(517, 22, 506, 424), Rect(0, 450, 1024, 251), Rect(0, 44, 506, 380), 207, 50, 380 } }) {
+        SCOPED_TRACE(want.landscape);
         PaneScreen screen;
-        screen.c().screenWindow().startIn(landscape ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait);
+        screen.c().screenWindow().startIn(want.landscape ? InterfaceOrientation::LandscapeRight : InterfaceOrientation::Portrait);
+        PaneLayout& layout = screen.c().paneLayout();
+        ASSERT_TRUE(layout.atTabletSize());
+        const double H = screen.c().availableHeight();
         for (bool documentShown : { false, true }) {
             SCOPED_TRACE(documentShown);
-            // With the document open or put away, the three panes take the whole area.
             screen.c().documentEditor().documentWindow()->setHidden(!documentShown);
-            std::array<Rect, 3> before;
+            const std::array<double, 3> before = layout.paneOrigins();
+
+            layout.toggleTriView();
+            EXPECT_EQ(screen.pane(3).browserView->frame(), want.third);
+            EXPECT_EQ(screen.pane(2).browserView->frame(), want.second);
+            EXPECT_EQ(screen.pane(1).browserView->frame(), want.first);
+            for (int n : { 2, 3 }) {
+                EXPECT_EQ(screen.pane(n).webView->frame(), want.page) << "pane " << n;
+                // The title in the strip above its pane, its address on the bar.
+                const Rect title = screen.pane(n).title->convertRectToView(
+                    screen.pane(n).title->bounds(), screen.pane(n).browserView->superview().get());
+                EXPECT_EQ(title.minX(), want.titleX + screen.pane(n).browserView->frame().minX()) << "pane " << n;
+                EXPECT_EQ(title.width(), want.titleWidth);
+                EXPECT_EQ(title.minY(), 0) << "pane " << n << "'s title lies in the strip";
+                EXPECT_GE(screen.pane(n).URLSearchInput->frame().minY(), 0);
+            }
+            EXPECT_EQ(screen.pane(1).webView->frame().minY(), 44);
+            EXPECT_EQ(screen.pane(1).webView->frame().height(), want.firstPage);
+            layout.toggleTriView();
+            EXPECT_FALSE(layout.isTriViewActive());
+            EXPECT_EQ(layout.paneOrigins(), before) << "the three panes' way back";
             for (int n = 1; n <= 3; ++n)
-                before[n - 1] = screen.pane(n).browserView->frame();
-            const double width = landscape ? 1024 : 768;
-            screen.c().paneLayout().toggleTriView();
-            const Rect third = screen.pane(3).browserView->frame(), second = screen.pane(2).browserView->frame();
-            const Rect first = screen.pane(1).browserView->frame();
-            EXPECT_EQ(third.minY(), 0);
-            EXPECT_EQ(second.minY(), 0);
-            EXPECT_EQ(third.maxX(), second.minX()) << "panes 3 and 2 meet with no gap";
-            EXPECT_EQ(second.maxX(), width);
-            EXPECT_NEAR(first.minY(), third.maxY(), 0.01) << "pane 1 lies under them";
-            EXPECT_EQ(first.width(), width);
-            // Each page ends where its sheet does.
-            for (int n = 1; n <= 3; ++n) {
-                const Rect sheet = screen.pane(n).browserView->frame();
-                EXPECT_LE(screen.pane(n).webView->frame().maxY(), sheet.height() + 0.5) << "pane " << n;
-            }
-            screen.c().paneLayout().toggleTriView();
-            EXPECT_FALSE(screen.c().paneLayout().isTriViewActive());
-            for (int n = 1; n <= 3; ++n) {
-                const Rect after = screen.pane(n).browserView->frame();
-                EXPECT_EQ(after.minY(), before[n - 1].minY()) << "pane " << n << " goes back";
-                EXPECT_EQ(after.width(), width) << "pane " << n;
-            }
+                EXPECT_EQ(screen.pane(n).browserView->frame().width(), want.landscape ? 1024 : 768) << "pane " << n;
+
+            for (int n = 1; n <= 3; ++n)
+                screen.pane(n).browserView->setHidden(false);
+            const std::array<double, 3> stacked = layout.paneOrigins();
+            layout.showBrowser3();
+            EXPECT_EQ(layout.paneOrigins(), (std::array<double, 3> { want.landscape ? 704 : H - 44, (H - 44) * 0.5, 0 }));
+            layout.showBrowser3();
+            EXPECT_EQ(layout.paneOrigins(), stacked) << "half and half's way back";
+
+            // The split for a result in pane 3's neighbour: pane 3 at the top, pane 1 folded.
+            screen.c().webPanes().setCurrentLumorandeViewId(2);
+            layout.contextToolBarAnimation();
+            EXPECT_EQ(layout.paneOrigins(), (std::array<double, 3> { H - 88, (H - 44) * 0.5, 0 }));
+            screen.c().webPanes().setCurrentLumorandeViewId(3);
+            layout.contextToolBarAnimation();
+            EXPECT_EQ(layout.paneOrigins()[1], want.landscape ? (H - 88) * 0.5 : (H - 44) * 0.5);
+            layout.setPaneOrigins(before);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "DesktopJourney.h"
 
 #include "browser/FindOnPage.h"
+#include "browser/PaneLayout.h"
 #include "peers/OriginServer.h"
 
 #include "platform/foundation/DeviceInfo.h"
@@ -277,6 +278,49 @@ TEST_F(WideWindowJourney, EachArrangementIsWholeAndItsWayBackGivesTheScreenBack)
     })) << "the wheel turned back moves the page";
     EXPECT_EQ(shown->stageShift(), Point(0, 0)) << "the screen stays in its place";
     expectSoundLayout("the wheel past the page's end");
+}
+
+// The tablet's screen at its own size, upright and on its side: the three panes lie under
+// their titles' strip and the halves put pane 1 below the area, each whole, and each way
+// back gives the screen it came from.
+TEST_F(WideWindowJourney, TheTabletAtItsOwnSizeKeepsItsArrangements)
+{
+    auto bar = named("mainToolBar");
+    for (bool landscape : { false, true }) {
+        const std::string side = landscape ? "on its side" : "upright";
+        if (landscape)
+            resizeTo(1024, 768);
+        ASSERT_EQ(window->bounds().size.width, landscape ? 1024 : 768) << "the tablet's own width " << side;
+        loadIntoPane(3, server->url("/long"));
+        expectSoundLayout("a long page in pane 3 " + side);
+        const auto first = paneTops();
+
+        press("toggleTriView", bar);
+        ASSERT_TRUE(waitFor([&] { return screen->paneLayout().isTriViewActive() && AnimationClock::settled(); }));
+        expectSoundLayout("the three panes " + side);
+        EXPECT_EQ(pane(3).browserView()->frame(), landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
+        EXPECT_EQ(pane(2).browserView()->frame(), landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
+        EXPECT_EQ(pane(1).browserView()->frame(), landscape ? Rect(0, 450, 1024, 251) : Rect(0, 551, 768, 407));
+        const View& title = *pane(3).title();
+        const Rect titleFrame = title.convertRectToView(title.bounds(), named("browsersRootView").get());
+        EXPECT_EQ(titleFrame.minY(), 0) << "pane 3's title lies in the strip above it " << side;
+        expectLastLineInSight(3, "the three panes " + side);
+        press("toggleTriView", bar);
+        ASSERT_TRUE(waitFor([&] { return paneTops() == first && AnimationClock::settled(); })) << "the way back " << side;
+        expectSoundLayout("the three panes undone " + side);
+        EXPECT_TRUE(journey::LayoutCheck(*screen, *window).shownDocument()) << "the document shows again " << side;
+
+        press("showBrowser3", bar);
+        ASSERT_TRUE(waitFor([&] { return paneTops()[2] == 0 && AnimationClock::settled(); })) << "half and half " << side;
+        expectSoundLayout("half and half " + side);
+        const double H = screen->paneLayout().availableHeight();
+        EXPECT_EQ(paneTops(), (std::array<double, 3> { landscape ? 704 : H - 44, (H - 44) * 0.5, 0 })) << side;
+        expectLastLineInSight(3, "half and half " + side);
+        press("showBrowser3", bar);
+        ASSERT_TRUE(waitFor([&] { return paneTops() == first && AnimationClock::settled(); })) << "half and half's way back " << side;
+        expectSoundLayout("half and half undone " + side);
+        EXPECT_TRUE(journey::LayoutCheck(*screen, *window).shownDocument()) << "the document shows again " << side;
+    }
 }
 
 // Pages get room in every window: at least half the window's height in wide ones, a useful

@@ -2,6 +2,7 @@
 
 #include "support/MainScreenUnderTest.h"
 
+#include "browser/PaneLayout.h"
 #include "browser/WebPanes.h"
 #include "editor/Sketch.h"
 #include "mainscreen/ControllerOutlets.h"
@@ -244,6 +245,9 @@ std::shared_ptr<platform::View> LayoutCheck::shownDocument() const
 {
     auto document = outletView(m_screen, "scribelsView");
     if (!document || !showsInWindow(*document))
+        return nullptr;
+    // The three panes side by side put it away, whatever their titles' strip leaves of it.
+    if (m_screen.paneLayout().isTriViewActive())
         return nullptr;
     // An arrangement of the panes over the whole document puts it away.
     const platform::Rect part = visiblePart(*document);
