@@ -361,6 +361,12 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
         if (view)
             view->setFrame(frame);
     };
+    // The strip above the panes and the gap between them take the bars' colour, instead
+    // of showing slivers of the document under them.
+    if (const auto& root = m_views.browsersRootView; root && second.barbkg) {
+        m_rootColourBeforeTriView = root->backgroundColor();
+        root->setBackgroundColor(second.barbkg->backgroundColor().value_or(Color::white()));
+    }
     Animation::animate(kLayoutTriViewDuration, [&] {
         setFrame(third.browserView, landscape ? Rect(0, 22, 506, 424) : Rect(0, 22, 380, 524));
         setFrame(second.browserView, landscape ? Rect(517, 22, 506, 424) : Rect(388, 22, 380, 524));
@@ -481,8 +487,12 @@ void PaneLayout::endTriView(bool landscape)
     showPaneView(m_views.webViewBkg2);
     hidePaneView(third.titleBkgTriView);
     hidePaneView(second.titleBkgTriView);
-    if (m_views.browsersRootView)
+    if (m_views.browsersRootView) {
         m_views.browsersRootView->setAutoresizesSubviews(true);
+        if (m_rootColourBeforeTriView)
+            m_views.browsersRootView->setBackgroundColor(*m_rootColourBeforeTriView);
+    }
+    m_rootColourBeforeTriView.reset();
     Animation::animate(kLayoutTriViewDuration, [&] {
         for (int n = 1; n <= 3; ++n) {
             if (m_host.pane(n)->browserView)

@@ -9,6 +9,7 @@
 // themselves and the rest of the screen come through PaneLayoutHost. Main thread only.
 
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
 #include <array>
@@ -154,4 +155,6 @@ private:
     // that pressing it again gives the panes back.
     std::optional<std::array<double, 3>> m_topsBeforeHalves;
     std::array<double, 3> m_halvesTops {};
+    // The panes' area's colour before the tablet's three panes coloured their strip.
+    std::optional<std::optional<platform::Color>> m_rootColourBeforeTriView;
 };
