@@ -573,9 +573,8 @@ void PaneLayout::contextToolBarAnimation()
         browser::setY(first.browserView, H - 2 * kLayoutBarHeight);
         // Pane 3 rests below the open document, as in the three-pane arrangement, so a
         // page opened there (a share page) leaves the document in reach.
-        // The tablet at its own size keeps its split: pane 3 at the top.
         const bool editing = m_host.isDocumentEditing();
-        double thirdTop = editing || atTabletSize() ? 0 : arrangementTop();
+        double thirdTop = editing ? 0 : arrangementTop();
         double secondTop = thirdTop > 0 ? thirdTop + (H - kLayoutBarHeight - thirdTop) * 0.5 : (H - kLayoutBarHeight) * 0.5;
         if (current == 3) {
             if (editing) {

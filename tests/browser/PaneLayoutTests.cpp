@@ -81,8 +81,7 @@ TEST(PaneLayout, ClosingIsTwoStagedAndTheLastClosedPaneClearsTheTabs)
 }
 
 // The tablet at its own size keeps its own arrangements: the three panes under a strip for
-// their titles, the halves that put pane 1 below the area, the split with pane 3 at the top.
-// Each way back gives the panes the places they had.
+// their titles and the halves that put pane 1 below the area. Each way back gives the panes the places they had.
 TEST(PaneLayout, TheTabletAtItsOwnSizeKeepsItsArrangements)
 {
     struct Case {
@@ -134,13 +133,6 @@ TEST(PaneLayout, TheTabletAtItsOwnSizeKeepsItsArrangements)
             layout.showBrowser3();
             EXPECT_EQ(layout.paneOrigins(), stacked) << "half and half's way back";
 
-            // The split for a result in pane 3's neighbour: pane 3 at the top, pane 1 folded.
-            screen.c().webPanes().setCurrentLumorandeViewId(2);
-            layout.contextToolBarAnimation();
-            EXPECT_EQ(layout.paneOrigins(), (std::array<double, 3> { H - 88, (H - 44) * 0.5, 0 }));
-            screen.c().webPanes().setCurrentLumorandeViewId(3);
-            layout.contextToolBarAnimation();
-            EXPECT_EQ(layout.paneOrigins()[1], want.landscape ? (H - 88) * 0.5 : (H - 44) * 0.5);
             layout.setPaneOrigins(before);
         }
     }
