@@ -237,6 +237,83 @@ TEST_F(DesktopServicesTest, PrintingShowsThePrintDialog)
     EXPECT_EQ(written->rfind("%PDF", 0), 0u);
 }
 
+namespace {
+
+// Selects the row of the print dialog's list of printers that holds the printer named so,
+// as a click on it does; false while the list does not hold it yet.
+bool selectPrinterRow(GtkWidget* widget, const std::string& name)
+{
+    if (GTK_IS_COLUMN_VIEW(widget)) {
+        GtkSelectionModel* rows = gtk_column_view_get_model(GTK_COLUMN_VIEW(widget));
+        const guint count = rows ? g_list_model_get_n_items(G_LIST_MODEL(rows)) : 0;
+        for (guint index = 0; index < count; ++index) {
+            GObject* item = G_OBJECT(g_list_model_get_item(G_LIST_MODEL(rows), index));
+            const bool found = item && GTK_IS_PRINTER(item) && name == gtk_printer_get_name(GTK_PRINTER(item));
+            if (item)
+                g_object_unref(item);
+            if (found)
+                return gtk_selection_model_select_item(rows, index, TRUE);
+        }
+    }
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (selectPrinterRow(child, name))
+            return true;
+    }
+    return false;
+}
+
+}
+
+// The dialog's own file printer, chosen in its list of printers, offers a file named
+// after the job in the documents folder, not in the folder the program started in; printed
+// there, the pages land in that file.
+TEST_F(DesktopServicesTest, PrintToFileOffersTheDocumentsFolder)
+{
+    show();
+    auto& printer = PrintInteractionController::shared();
+    printer.setPrintInfo({ PrintOutputType::General, "Trip notes" });
+    printer.setPrintFormatter(std::make_shared<SimpleTextPrintFormatter>("A page to print.", Font("Helvetica", 14)));
+    printer.setPrintingItem(nullptr);
+    std::optional<bool> completed;
+    ASSERT_TRUE(
+        printer.presentAnimated(true, [&](PrintInteractionController&, bool done, const std::optional<Error>&) { completed = done; }));
+    auto* dialog = GTK_PRINT_UNIX_DIALOG(gtk::DesktopServices::currentDialog());
+    ASSERT_TRUE(dialog);
+    auto selectedPrinter = [&] {
+        GtkPrinter* chosen = gtk_print_unix_dialog_get_selected_printer(dialog);
+        return chosen ? std::string(gtk_printer_get_name(chosen)) : std::string();
+    };
+    // The file printer's row is picked in the dialog's list of printers, as a click does.
+    ASSERT_TRUE(waitFor([&] { return selectPrinterRow(GTK_WIDGET(dialog), "Print to File") || selectedPrinter() == "Print to File"; }))
+        << "the file printer is listed";
+    ASSERT_TRUE(waitFor([&] { return selectedPrinter() == "Print to File"; })) << "the file printer is chosen";
+    // The file the dialog's file printer shows, read back from the dialog.
+    std::string offered;
+    ASSERT_TRUE(waitFor([&] {
+        GtkPrintSettings* now = gtk_print_unix_dialog_get_settings(dialog);
+        const char* uri = gtk_print_settings_get(now, GTK_PRINT_SETTINGS_OUTPUT_URI);
+        if (char* path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr) {
+            offered = path;
+            g_free(path);
+        }
+        g_object_unref(now);
+        return !offered.empty();
+    })) << "the file printer names a file";
+    const std::string documents = std::filesystem::weakly_canonical(Folders::documents()).string();
+    EXPECT_EQ(std::filesystem::weakly_canonical(std::filesystem::path(offered).parent_path()).string(), documents);
+    EXPECT_EQ(std::filesystem::path(offered).filename().string(), "Trip notes.pdf");
+    EXPECT_NE(std::filesystem::weakly_canonical(std::filesystem::current_path()).string(), documents)
+        << "the folder the program started in is another";
+
+    (void)FileManager::removeItem(offered);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    ASSERT_TRUE(waitFor([&] { return completed.has_value(); }));
+    EXPECT_TRUE(*completed);
+    auto written = FileManager::readText(offered);
+    ASSERT_TRUE(written.ok()) << offered;
+    EXPECT_EQ(written->rfind("%PDF", 0), 0u);
+}
+
 // A picker that appears opens the desktop's file chooser in the photo library's folder;
 // the file chosen there is the picture picked.
 TEST_F(DesktopServicesTest, ThePhotoPickerIsTheDesktopFileChooser)
