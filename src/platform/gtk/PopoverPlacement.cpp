@@ -61,6 +61,13 @@ std::optional<Rect> popoverBox(GtkWidget* popover, GtkWidget* widget)
     graphene_rect_t inPopover;
     if (!gtk_widget_compute_bounds(frame, popover, &inPopover))
         return std::nullopt;
+    // Just after it opens the box has not been laid out yet and is smaller than what it
+    // holds: it has no place to tell until then.
+    int leastWidth = 0, leastHeight = 0;
+    gtk_widget_measure(frame, GTK_ORIENTATION_HORIZONTAL, -1, &leastWidth, nullptr, nullptr, nullptr);
+    gtk_widget_measure(frame, GTK_ORIENTATION_VERTICAL, -1, &leastHeight, nullptr, nullptr, nullptr);
+    if (inPopover.size.width < leastWidth - 0.5 || inPopover.size.height < leastHeight - 0.5)
+        return std::nullopt;
     auto origin = originOnSurface(widget);
     if (!origin)
         return std::nullopt;
@@ -82,20 +89,47 @@ Rect windowAreaOf(GtkWidget* widget)
     return own.intersection(Rect(window.origin.x, window.origin.y, window.size.width, window.size.height));
 }
 
-void keepPopoverInsideTheWindow(GtkPopover* popover, GtkWidget* widget)
+namespace {
+
+// Moves the popover inside once its box is laid out; false until then.
+bool moveInside(GtkPopover* popover, GtkWidget* widget)
 {
     auto box = popoverBox(GTK_WIDGET(popover), widget);
     if (!box)
-        return;
+        return false;
     const Rect area = windowAreaOf(widget);
     const int dx = wholePoints(shiftInto(box->minX(), box->maxX(), area.minX(), area.maxX()));
     const int dy = wholePoints(shiftInto(box->minY(), box->maxY(), area.minY(), area.maxY()));
     if (dx == 0 && dy == 0)
-        return;
+        return true;
     int x = 0, y = 0;
     gtk_popover_get_offset(popover, &x, &y);
     gtk_popover_set_offset(popover, x + dx, y + dy);
     gtk_popover_present(popover);
+    return true;
+}
+
+}
+
+void keepPopoverInsideTheWindow(GtkPopover* popover, GtkWidget* widget)
+{
+    if (moveInside(popover, widget))
+        return;
+    // Not laid out yet: at the first frame that has laid it out, a few frames at most. The
+    // popover holds the widget it opens over (its parent), so the widget outlives the wait.
+    struct Wait {
+        GtkWidget* over;
+        int framesLeft;
+    };
+    gtk_widget_add_tick_callback(
+        GTK_WIDGET(popover),
+        [](GtkWidget* shown, GdkFrameClock*, gpointer data) -> gboolean {
+            auto& wait = *static_cast<Wait*>(data);
+            if (moveInside(GTK_POPOVER(shown), wait.over) || --wait.framesLeft <= 0)
+                return G_SOURCE_REMOVE;
+            return G_SOURCE_CONTINUE;
+        },
+        new Wait { widget, 10 }, [](gpointer data) { delete static_cast<Wait*>(data); });
 }
 
 }

@@ -427,6 +427,29 @@ TEST_F(DesktopServicesTest, AlertsAndActionSheetsShowOverTheWindow)
     EXPECT_EQ(delegate->log.back(), "sheet -1") << "closed elsewhere: the tap outside";
 }
 
+// A sheet opened at the window's right edge is measured only once it is laid out, never
+// as the empty frame it has for a moment after it opens, and then lies inside the window.
+TEST_F(DesktopServicesTest, ASheetAtTheEdgeIsMeasuredLaidOutAndInside)
+{
+    auto& shown = show();
+    auto sheet = ActionSheet::create("A link near the edge", std::weak_ptr<ActionSheetDelegate>());
+    sheet->addButtonWithTitle("Open in a new pane");
+    sheet->addButtonWithTitle("Copy");
+    const double right = window->bounds().width();
+    RunLoop::main()->post([&] { sheet->showFromRect(Rect(right - 6, 100, 4, 20), window, true); });
+    std::vector<Rect> first;
+    ASSERT_TRUE(waitFor([&] { return !(first = shown.popUpFrames()).empty(); })) << "the sheet is measured";
+    EXPECT_GT(first[0].width(), 60) << "measured laid out, not as the frame before its layout";
+    EXPECT_GT(first[0].height(), 40);
+    EXPECT_TRUE(waitFor([&] {
+        const auto frames = shown.popUpFrames();
+        const Rect area = shown.shownArea();
+        return frames.size() == 1 && frames[0].intersection(area).width() >= frames[0].width() - 0.5;
+    })) << "the sheet moves inside the window";
+    RunLoop::main()->post([&] { sheet->dismissWithClickedButtonIndex(-1, false); });
+    EXPECT_TRUE(waitFor([&] { return shown.shownPanels().empty(); })) << "dismissed, the sheet closes";
+}
+
 // The views a sheet holds lie under its title and buttons: a picture that fills the sheet
 // shows around the title and between the buttons, and the buttons stay on top of it.
 TEST_F(DesktopServicesTest, AnActionSheetDrawsItsPictureUnderItsButtons)
