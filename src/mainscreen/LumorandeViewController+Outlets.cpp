@@ -122,6 +122,7 @@ const std::map<std::string, OutletBinder>& outletTable()
         OUTLET("playSpeech", readAloudFeature().outletsForBinding().playSpeech),
         OUTLET("saySpeech", readAloudFeature().outletsForBinding().saySpeech),
         OUTLET("toggleAvatar", readAloudFeature().outletsForBinding().toggleAvatar),
+        OUTLET("speechState", readAloudFeature().outletsForBinding().speechState),
         OUTLET("ASRbutton", pushToTalk().outletsForBinding().ASRbutton),
         // The shared browser tool bar, the URL bar's search field and the find bar.
         OUTLET("browsersMainToolbar", webPanes().outletsForBinding().browsersMainToolbar),

@@ -11,6 +11,7 @@
 
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Toolbar.h"
@@ -40,6 +41,20 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
         std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::White, Rect(4 + b + (layout.pad ? 10 : 4), 12, 20, 20)), toolbar);
 
     const double middle = std::round(width / 2);
+    // What the reading is doing, between the spinner and the replay button: while the bar
+    // stays after the reading has ended, it says so. The phone's bar has no room for it.
+    if (layout.pad) {
+        const double stateX = 4 + b + 10 + 24;
+        auto state = Label::create(Rect(stateX, 0, std::max(0.0, middle - 1.5 * b - 4 - stateX), bar));
+        state->setBackgroundColor(Color::clear());
+        state->setOpaque(false);
+        state->setFont(Font::systemFont(12));
+        state->setTextColor(tint);
+        state->setAdjustsFontSizeToFitWidth(true);
+        state->setMinimumFontSize(9);
+        state->setText("");
+        tree.outlet("speechState", state, toolbar);
+    }
     auto replay
         = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
     tree.connect(replay, "replayTTS");

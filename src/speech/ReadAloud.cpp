@@ -29,6 +29,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
@@ -58,6 +59,12 @@ void enable(const std::shared_ptr<platform::Button>& button, bool enabled)
 {
     if (button)
         button->setEnabled(enabled);
+}
+
+void showState(const std::shared_ptr<platform::Label>& label, const char* text)
+{
+    if (label)
+        label->setText(text);
 }
 
 void hide(const std::shared_ptr<platform::Button>& button, bool hidden)
@@ -388,6 +395,7 @@ void ReadAloud::playFirstPart(const platform::net::URL& url)
 
 void ReadAloud::startPlaying()
 {
+    showState(m_views.speechState, "Reading");
     if (!m_state.paused() && m_playback.streamer) {
         m_playback.streamer->start();
         setAudioSessionActive(true);
@@ -446,6 +454,7 @@ void ReadAloud::streamerDidStopPlaying(const AudioStreamer* streamer)
 
 void ReadAloud::finishReadAloud()
 {
+    showState(m_views.speechState, "Reading ended");
     m_state.endReplay();
     m_host.enableReadAloudButtons();
     enable(m_views.replaySpeech, true);
@@ -465,6 +474,7 @@ void ReadAloud::finishReadAloud()
 
 void ReadAloud::endReadAloudWithoutSound()
 {
+    showState(m_views.speechState, "Nothing was read");
     // Nothing came to play: the busy state ends, and nothing of this read is left to
     // replay or to send as a second part.
     if (m_views.generatingTTSAudio)
@@ -585,6 +595,7 @@ void ReadAloud::pauseTTS()
             m_prj->setPaused(true);
         }
         platform::log("PAUSED!!!!");
+        showState(m_views.speechState, "Paused");
         if (m_prj && !m_prj->isAvatarHidden()) {
             m_prj->stopExpressions();
             m_prj->playAU("happiness_1");
@@ -609,6 +620,7 @@ void ReadAloud::pauseTTS()
         setAudioSessionActive(true);
         m_state.startSpeaking();
         platform::log("RESUMED!!!!");
+        showState(m_views.speechState, "Reading");
         playback.pausedBeforeStreamer = false;
         enable(m_views.replaySpeech, true);
         hide(m_views.pauseSpeech, false);
@@ -619,6 +631,7 @@ void ReadAloud::pauseTTS()
 
 void ReadAloud::showSpeechToolbar()
 {
+    showState(m_views.speechState, "Preparing");
     hide(m_views.toggleAvatar, m_host.voiceSettings().voiceGender == "Male");
     if (auto toolbar = m_views.speechToolbar) {
         platform::Animation::animate(kToolbarAnimation, [toolbar] {

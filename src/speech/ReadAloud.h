@@ -30,6 +30,7 @@ class TTSSessionListener;
 namespace platform {
 class ActivityIndicator;
 class Button;
+class Label;
 class MailComposeViewController;
 class ProgressView;
 class TextView;
@@ -98,6 +99,9 @@ public:
         std::shared_ptr<platform::Button> playSpeech;
         std::shared_ptr<platform::Button> saySpeech;
         std::shared_ptr<platform::Button> toggleAvatar;
+        // What the reading is doing: being made, read, paused, or ended (the bar stays
+        // until its close button is pressed).
+        std::shared_ptr<platform::Label> speechState;
         // The export bar (shown in place of the browser buttons) with its progress bar
         // and cancel button.
         std::shared_ptr<platform::View> downloadingToolbar;

@@ -304,6 +304,7 @@ TEST_F(EverydayJourney, TheDocumentIsReadAloudWithTheAvatarSpeaking)
 
     clickOn(*named("pauseSpeech"));
     EXPECT_TRUE(waitFor([&] { return !isSpeaking() && isSpeechPaused(); })) << "the pause button stops it";
+    EXPECT_EQ(named<Label>("speechState")->text(), "Paused") << "the speech bar says the reading is paused";
     expectSoundLayout("the reading paused with the avatar showing");
     expectMainButtonsReachable("with the reading paused");
 }
@@ -444,6 +445,10 @@ TEST_F(PanesComeToRest, TheAddressLineFeedButtonAndReadAloudButtonFollowThePane)
     ASSERT_TRUE(waitFor([&] { return isSpeaking() && !pageButton->isEnabled(); })) << "the reading starts";
     EXPECT_TRUE(waitFor([&] { return !isSpeaking() && pageButton->isEnabled(); }))
         << "the page's read-aloud button is back when the reading ends";
+    // The speech bar stays until its close button is pressed, and says the reading has ended.
+    auto speechState = named<Label>("speechState");
+    EXPECT_GE(speechState->convertRectToView(speechState->bounds(), nullptr).minY(), 0) << "the speech bar stays";
+    EXPECT_EQ(speechState->text(), "Reading ended");
     expectSoundLayout("the document read");
 }
 
