@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 using namespace platform;
 
@@ -342,6 +343,15 @@ void PaneLayout::startTriView(bool landscape)
     showPaneView(third.titleBkgTriView);
     showPaneView(second.titleBkgTriView);
 
+    // Every open pane shows its page side by side, a folded one's too: its sheet would
+    // show an empty space under its bar. The way back folds them again.
+    for (int n = 1; n <= 3; ++n) {
+        PaneState& state = *m_host.pane(n);
+        const bool hidden = state.webView && state.webView->isHidden();
+        m_pagesFoldedBeforeTriView[static_cast<std::size_t>(n - 1)] = hidden;
+        if (hidden && isSheetOpen(state))
+            showPaneView(state.webView);
+    }
     if (atTabletSize())
         setTabletTriViewFrames(landscape);
     else
@@ -499,6 +509,10 @@ void PaneLayout::endTriView(bool landscape)
                 m_host.pane(n)->browserView->setFrame(m_host.pane(n)->previousBrowserFrame);
         }
     });
+    for (int n = 1; n <= 3; ++n) {
+        if (std::exchange(m_pagesFoldedBeforeTriView[static_cast<std::size_t>(n - 1)], false))
+            hidePaneView(m_host.pane(n)->webView);
+    }
     const double width = screenWidth(landscape);
     auto widen = [width](const std::shared_ptr<View>& view, std::optional<double> x, std::optional<double> y) {
         if (!view)

@@ -155,6 +155,8 @@ private:
     // that pressing it again gives the panes back.
     std::optional<std::array<double, 3>> m_topsBeforeHalves;
     std::array<double, 3> m_halvesTops {};
+    // The pages that were folded away when the three panes were put side by side.
+    std::array<bool, 3> m_pagesFoldedBeforeTriView {};
     // The panes' area's colour before the tablet's three panes coloured their strip.
     std::optional<std::optional<platform::Color>> m_rootColourBeforeTriView;
 };

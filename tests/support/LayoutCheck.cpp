@@ -74,6 +74,7 @@ std::vector<std::string> LayoutCheck::faults()
     checkUncovered();
     checkPages();
     checkNoBlankWhereTheDocumentWas();
+    checkNoEmptyRegion();
     checkPopUpsInside();
     checkFindBarUncovered();
     if (m_shown) {
@@ -166,6 +167,82 @@ void LayoutCheck::checkNoBlankWhereTheDocumentWas()
                     + std::to_string(int(y)) + ")");
                 return;
             }
+        }
+    }
+}
+
+void LayoutCheck::checkNoEmptyRegion()
+{
+    // What shows nothing of its own: the screen's backdrop, and a pane's sheet where its
+    // page does not reach.
+    std::vector<const platform::View*> empty;
+    if (auto main = m_screen.view())
+        empty.push_back(main.get());
+    for (int number = 1; number <= 3; ++number) {
+        if (auto sheet = outletView(m_screen, "browserView" + std::to_string(number)))
+            empty.push_back(sheet.get());
+    }
+    // The room above the panes is the document's: closed, or folded to a note, it leaves
+    // that room empty on purpose (checkNoBlankWhereTheDocumentWas looks at it).
+    double documentRoomBottom = screen().maxY();
+    for (int number = 1; number <= 3; ++number) {
+        auto sheet = outletView(m_screen, "browserView" + std::to_string(number));
+        if (sheet && showsInWindow(*sheet))
+            documentRoomBottom = std::min(documentRoomBottom, visiblePart(*sheet).minY());
+    }
+    const platform::Rect area = screen();
+    constexpr double step = 12;
+    const int columns = int(area.width() / step), rows = int(area.height() / step);
+    if (columns <= 0 || rows <= 0)
+        return;
+    std::vector<char> blank(std::size_t(columns) * std::size_t(rows), 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const platform::Point at { area.minX() + (column + 0.5) * step, area.minY() + (row + 0.5) * step };
+            auto hit = m_window.hitTest(at, nullptr);
+            const bool nothing = !hit || std::find(empty.begin(), empty.end(), hit.get()) != empty.end();
+            if (nothing && hit == m_screen.view() && at.y < documentRoomBottom)
+                continue;
+            blank[std::size_t(row) * std::size_t(columns) + std::size_t(column)] = nothing && !(hit && isPopUp(*hit));
+        }
+    }
+    // A blank region as large as a short page: a strip or a gap between panes is not one.
+    std::vector<char> seen(blank.size(), 0);
+    for (std::size_t start = 0; start < blank.size(); ++start) {
+        if (!blank[start] || seen[start])
+            continue;
+        int minRow = rows, maxRow = -1, minColumn = columns, maxColumn = -1;
+        std::size_t cells = 0;
+        std::vector<std::size_t> todo { start };
+        seen[start] = 1;
+        while (!todo.empty()) {
+            const std::size_t at = todo.back();
+            todo.pop_back();
+            ++cells;
+            const int row = int(at) / columns, column = int(at) % columns;
+            minRow = std::min(minRow, row);
+            maxRow = std::max(maxRow, row);
+            minColumn = std::min(minColumn, column);
+            maxColumn = std::max(maxColumn, column);
+            auto visitCell = [&](int r, int c) {
+                if (r < 0 || c < 0 || r >= rows || c >= columns)
+                    return;
+                const std::size_t next = std::size_t(r) * std::size_t(columns) + std::size_t(c);
+                if (blank[next] && !seen[next]) {
+                    seen[next] = 1;
+                    todo.push_back(next);
+                }
+            };
+            visitCell(row - 1, column);
+            visitCell(row + 1, column);
+            visitCell(row, column - 1);
+            visitCell(row, column + 1);
+        }
+        const double width = (maxColumn - minColumn + 1) * step, height = (maxRow - minRow + 1) * step;
+        if (width >= 96 && height >= 96 && double(cells) * step * step >= 96 * 96) {
+            const platform::Rect region(area.minX() + minColumn * step, area.minY() + minRow * step, width, height);
+            m_faults.push_back("an empty region " + describe(region) + " shows nothing: no page, document or bar fills it");
+            return;
         }
     }
 }

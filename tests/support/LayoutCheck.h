@@ -10,7 +10,8 @@
 //   be scrolled into sight, and a page that shows has a useful height;
 // - the screen is not shifted inside the window;
 // - the document shows, or is put away (closed, or covered by an arrangement of the
-//   panes): no blank area is left where it was.
+//   panes): no blank area is left where it was; and no large region of the screen shows
+//   nothing (a pane's sheet its page leaves empty, or the backdrop).
 // - every pop-up (a popover, an action sheet, a menu, a toast) lies wholly inside the
 //   window, and no toast lies over a control of the open find bar.
 // Each fault names the view (its outlet name, or its kind inside the nearest named view)
@@ -104,6 +105,9 @@ private:
     void checkUncovered();
     void checkPages();
     void checkNoBlankWhereTheDocumentWas();
+    // A large region that shows nothing: the screen's backdrop, or a pane's sheet its page
+    // does not fill.
+    void checkNoEmptyRegion();
     void checkPopUpsInside();
     void checkFindBarUncovered();
     // Samples the page's visible part down its middle; what covers it, row by row.
