@@ -43,18 +43,16 @@ void defineSpeech(InterfaceTree& tree, const std::shared_ptr<View>& root, const 
     const double middle = std::round(width / 2);
     // What the reading is doing, between the spinner and the replay button: while the bar
     // stays after the reading has ended, it says so. The phone's bar has no room for it.
-    if (layout.pad) {
-        const double stateX = 4 + b + 10 + 24;
-        auto state = Label::create(Rect(stateX, 0, std::max(0.0, middle - 1.5 * b - 4 - stateX), bar));
-        state->setBackgroundColor(Color::clear());
-        state->setOpaque(false);
-        state->setFont(Font::systemFont(12));
-        state->setTextColor(tint);
-        state->setAdjustsFontSizeToFitWidth(true);
-        state->setMinimumFontSize(9);
-        state->setText("");
-        tree.outlet("speechState", state, toolbar);
-    }
+    const double stateX = 4 + b + 10 + 24;
+    auto state = Label::create(Rect(stateX, 0, std::max(0.0, middle - 1.5 * b - 4 - stateX), bar));
+    state->setBackgroundColor(Color::clear());
+    state->setOpaque(false);
+    state->setFont(Font::systemFont(12));
+    state->setTextColor(tint);
+    state->setAdjustsFontSizeToFitWidth(true);
+    state->setMinimumFontSize(9);
+    state->setText("");
+    tree.outlet("speechState", state, toolbar, layout.pad ? Visibility::Shown : Visibility::Hidden);
     auto replay
         = tree.outlet("replaySpeech", tree.iconButton(Rect(middle - 1.5 * b, 0, b, bar), "media-skip-backward", "Replay", tint), toolbar);
     tree.connect(replay, "replayTTS");
