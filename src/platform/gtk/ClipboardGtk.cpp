@@ -97,6 +97,62 @@ struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
             pasteboard.setItemsFromSystem(std::move(items));
     }
 
+    // The picture kinds the application's own decoders read. Their bytes are taken as they
+    // are and decoded on a worker within a page picture's limits: another program decides
+    // what size a picture declares.
+    static constexpr const char* kPictureTypes[] = { "image/png", "image/jpeg", "image/gif", nullptr };
+    static constexpr std::size_t kMaxPictureBytes = kMaxPagePicturePixels * 4;
+
+    static bool offersPicture(GdkContentFormats* formats)
+    {
+        for (const char* const* type = kPictureTypes; *type; ++type) {
+            if (gdk_content_formats_contain_mime_type(formats, *type))
+                return true;
+        }
+        return gdk_content_formats_contain_gtype(formats, GDK_TYPE_TEXTURE);
+    }
+
+    // Reads the clipboard's picture bytes a piece at a time, gives up on more than any
+    // picture within the limits needs, then decodes elsewhere.
+    void readPicture(std::uint64_t forGeneration, GObjectPtr<GInputStream> stream, std::shared_ptr<Data> bytes)
+    {
+        std::weak_ptr<Impl> weak = weak_from_this();
+        GInputStream* from = stream.get();
+        auto completion = asyncCompletion([weak, forGeneration, stream = std::move(stream), bytes](GObject*, GAsyncResult* result) mutable {
+            ErrorHolder error;
+            GBytes* piece = g_input_stream_read_bytes_finish(stream.get(), result, error.out());
+            auto self = weak.lock();
+            gsize size = 0;
+            const auto* data = piece ? static_cast<const std::uint8_t*>(g_bytes_get_data(piece, &size)) : nullptr;
+            if (size)
+                bytes->insert(bytes->end(), data, data + size);
+            if (piece)
+                g_bytes_unref(piece);
+            // Newer content came meanwhile: this one is of no more use.
+            if (!self || isCancelled(error.error) || forGeneration != self->generation)
+                return;
+            if (!piece || bytes->size() > kMaxPictureBytes) {
+                platform::log("A pasted picture could not be read or is too large; it is left out.");
+                self->take(forGeneration, {});
+                return;
+            }
+            if (size) {
+                self->readPicture(forGeneration, std::move(stream), std::move(bytes));
+                return;
+            }
+            Image::decodeElsewhere(std::move(*bytes), PictureUse::Page, weak, [weak, forGeneration](std::shared_ptr<Image> picture) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                std::vector<PasteboardItem> items;
+                if (picture)
+                    items.push_back({ { kPasteboardTypePNG, std::shared_ptr<const Image>(std::move(picture)) } });
+                self->take(forGeneration, std::move(items));
+            });
+        });
+        g_input_stream_read_bytes_async(from, 1 << 20, G_PRIORITY_DEFAULT, cancellable.get(), completion.callback, completion.data);
+    }
+
     // Another program's content, read by kind.
     void adopt()
     {
@@ -126,31 +182,24 @@ struct ClipboardGtk::Impl : std::enable_shared_from_this<Impl> {
             });
             gdk_clipboard_read_value_async(
                 clipboard, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, cancellable.get(), completion.callback, completion.data);
-        } else if (gdk_content_formats_contain_gtype(formats, GDK_TYPE_TEXTURE)
-            || gdk_content_formats_contain_mime_type(formats, "image/png")) {
+        } else if (offersPicture(formats)) {
             auto completion = asyncCompletion([weak, expected](GObject* source, GAsyncResult* result) {
                 ErrorHolder error;
-                GdkTexture* texture = gdk_clipboard_read_texture_finish(GDK_CLIPBOARD(source), result, error.out());
+                GInputStream* stream = gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, error.out());
                 auto self = weak.lock();
                 if (!self || isCancelled(error.error)) {
-                    if (texture)
-                        g_object_unref(texture);
+                    if (stream)
+                        g_object_unref(stream);
                     return;
                 }
-                std::vector<PasteboardItem> items;
-                if (texture) {
-                    GBytes* png = gdk_texture_save_to_png_bytes(texture);
-                    gsize size = 0;
-                    const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(png, &size));
-                    auto image = Image::decode(Data(data, data + size));
-                    g_bytes_unref(png);
-                    g_object_unref(texture);
-                    if (image.ok())
-                        items.push_back({ { kPasteboardTypePNG, std::shared_ptr<const Image>(image.value()) } });
+                if (!stream) {
+                    self->take(expected, {});
+                    return;
                 }
-                self->take(expected, std::move(items));
+                self->readPicture(expected, GObjectPtr<GInputStream>::adopt(stream), std::make_shared<Data>());
             });
-            gdk_clipboard_read_texture_async(clipboard, cancellable.get(), completion.callback, completion.data);
+            gdk_clipboard_read_async(clipboard, const_cast<const char**>(kPictureTypes), G_PRIORITY_DEFAULT, cancellable.get(),
+                completion.callback, completion.data);
         } else if (gdk_content_formats_contain_gtype(formats, G_TYPE_STRING) || gdk_content_formats_contain_mime_type(formats, "text/plain")
             || gdk_content_formats_contain_mime_type(formats, "text/plain;charset=utf-8")) {
             auto completion = asyncCompletion([weak, expected](GObject* source, GAsyncResult* result) {

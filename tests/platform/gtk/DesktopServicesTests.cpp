@@ -139,6 +139,43 @@ TEST_F(DesktopServicesTest, ThePasteboardIsTheDesktopClipboard)
                 auto image = pasteboard.image();
                 return image && image->size() == Size { 4, 3 };
             } },
+        // The bytes themselves are decoded, by the application's decoders: a photo's turn
+        // survives, and a picture declaring more pixels than a page picture may have is
+        // refused before anything is allocated for it.
+        { "turned photo",
+            [] {
+                auto context = BitmapContext::createForImage({ 4, 3 });
+                context->setFillColor(Color::redColor());
+                context->fillRect(Rect(0, 0, 4, 3));
+                auto jpeg = Image::withBitmap(context->makeUIImage()->bitmap(), 1, ImageOrientation::Right)->jpegData(0.9);
+                return bytesProvider("image/jpeg", std::string(jpeg->begin(), jpeg->end()));
+            },
+            [&] {
+                auto image = pasteboard.image();
+                return image && image->size() == Size { 3, 4 };
+            } },
+        { "picture declaring too many pixels",
+            [] {
+                auto context = BitmapContext::createForImage({ 1, 1 });
+                auto png = *context->makeUIImage()->pngData();
+                // The header's width and height (after the signature, length and type) and
+                // its checksum over type and data.
+                auto put32 = [&](std::size_t at, std::uint32_t value) {
+                    for (int i = 0; i < 4; ++i)
+                        png[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+                };
+                put32(16, 9000);
+                put32(20, 9000);
+                std::uint32_t crc = 0xFFFFFFFFu;
+                for (std::size_t i = 12; i < 29; ++i) {
+                    crc ^= png[i];
+                    for (int bit = 0; bit < 8; ++bit)
+                        crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+                }
+                put32(29, ~crc);
+                return bytesProvider("image/png", std::string(png.begin(), png.end()));
+            },
+            [&] { return pasteboard.numberOfItems() == 0; } },
         { "unknown kind", [] { return bytesProvider("application/x-unknown-kind", "\x01\x02"); },
             [&] { return pasteboard.numberOfItems() == 0; } },
     };
