@@ -1,5 +1,6 @@
 #include "mainscreen/StartUpEnvironment.h"
 #include "support/MainScreenUnderTest.h"
+#include "support/TestSupport.h"
 
 #include "editor/Sketch.h"
 #include "mainscreen/ScreenWindow.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace platform;
 
@@ -51,7 +53,8 @@ struct SketchPhotoFixture {
         return std::dynamic_pointer_cast<ImagePickerController>(popover->contentViewController());
     }
 
-    void tapRowShowing(ImagePickerController& picker, const std::string& path)
+    // The row's file is decoded on a worker: `answered` says when its outcome has come.
+    void tapRowShowing(ImagePickerController& picker, const std::string& path, const std::function<bool()>& answered)
     {
         const auto& paths = picker.imagePaths();
         auto at = std::find(paths.begin(), paths.end(), path);
@@ -60,6 +63,7 @@ struct SketchPhotoFixture {
         table->layoutIfNeeded();
         Rect row = table->rectForRowAtIndexPath({ 0, static_cast<int>(at - paths.begin()) });
         TouchSynthesizer(window).tap(table->convertPointToView({ row.midX(), row.midY() }, nullptr));
+        ASSERT_TRUE(testsupport::runUntil(answered));
         env.time.advance(PVPopoverController::kFadeDuration);
     }
 
@@ -83,7 +87,7 @@ TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNoth
     EXPECT_EQ(picker->tableView()->numberOfRowsInSection(0), 2);
 
     // A file that cannot be read: an alert, the picker stays, the sketch is as it was.
-    f.tapRowShowing(*picker, f.broken);
+    f.tapRowShowing(*picker, f.broken, [] { return !AlertView::visibleAlerts().empty(); });
     ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
     AlertView::visibleAlerts()[0]->tapButton(0);
     EXPECT_FALSE(sketchView->image());
@@ -91,7 +95,7 @@ TEST(SketchFromPhotos, APickedPhotoBecomesTheSketchAndAnUnreadableOneChangesNoth
 
     // The photo: it becomes the sketch over the panes' width, and the popover goes.
     const Rect before = sketchView->frame();
-    f.tapRowShowing(*picker, f.photo);
+    f.tapRowShowing(*picker, f.photo, [&] { return sketchView->image() != nullptr; });
     ASSERT_TRUE(sketchView->image());
     EXPECT_EQ(sketchView->image()->bitmap()->pixelAt(5, 5), (RGBA8 { 0, 0, 255, 255 }));
     const Rect expected = f.screen.screenWindow().isOrientationLandscape() ? Rect(before.origin.x, -44, 1024, 724)

@@ -224,13 +224,18 @@ struct DesktopServices::Impl : std::enable_shared_from_this<Impl> {
                 return;
             if (path.empty()) {
                 picker->cancel();
-            } else if (auto picked = picker->pickImageFile(path); !picked.ok()) {
-                log("The chosen picture could not be read: " + picked.error().localizedDescription());
-                AlertView::create("Picture", "The chosen file could not be read as a picture.", {}, std::string("OK"))->show();
-                picker->cancel();
+            } else {
+                picker->pickImageFile(path, [weakPicker](Result<void> picked) {
+                    if (!picked.ok()) {
+                        log("The chosen picture could not be read: " + picked.error().localizedDescription());
+                        AlertView::create("Picture", "The chosen file could not be read as a picture.", {}, std::string("OK"))->show();
+                        if (auto shown = std::static_pointer_cast<ImagePickerController>(weakPicker.lock()))
+                            shown->cancel();
+                    }
+                    // A turn of the run loop, so that the window shows what the delegate changed.
+                    RunLoop::main()->post([] {});
+                });
             }
-            // A turn of the run loop, so that the window shows what the delegate changed.
-            RunLoop::main()->post([] {});
         });
         g_signal_connect_data(
             chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {

@@ -51,23 +51,38 @@ void ImagePickerController::viewDidAppear(bool animated)
         presentationHandler()(*this);
 }
 
-Result<void> ImagePickerController::pickImageAt(std::size_t index)
+void ImagePickerController::pickImageAt(std::size_t index, Picked done)
 {
-    if (index >= m_paths.size())
-        return Error::withDescription("No picture at that place");
-    return pickImageFile(m_paths[index]);
+    if (index >= m_paths.size()) {
+        if (done)
+            done(Error::withDescription("No picture at that place"));
+        return;
+    }
+    pickImageFile(m_paths[index], std::move(done));
 }
 
-Result<void> ImagePickerController::pickImageFile(const std::string& path)
+void ImagePickerController::pickImageFile(const std::string& path, Picked done)
 {
-    auto image = TRY(Image::load(path));
-    ImagePickerMediaInfo info;
-    info.originalImage = image;
-    info.referenceURL = "file://" + path;
-    auto keepAlive = weak_from_this().lock();
-    if (auto delegate = m_delegate.lock())
-        delegate->imagePickerController_didFinishPickingMediaWithInfo(*this, info);
-    return Ok {};
+    // The file is anything the person pointed at: it is read and decoded on a worker, so a
+    // large or slow one holds up nothing, and refused beyond a picture's limits.
+    std::weak_ptr<Responder> weak = weak_from_this();
+    Image::loadElsewhere(path, PictureUse::Page, weak, [weak, path, done = std::move(done)](std::shared_ptr<Image> picture) {
+        auto self = std::static_pointer_cast<ImagePickerController>(weak.lock());
+        if (!self)
+            return;
+        if (!picture) {
+            if (done)
+                done(Error::withDescription("The file is not a picture this application can read"));
+            return;
+        }
+        ImagePickerMediaInfo info;
+        info.originalImage = std::move(picture);
+        info.referenceURL = "file://" + path;
+        if (auto delegate = self->m_delegate.lock())
+            delegate->imagePickerController_didFinishPickingMediaWithInfo(*self, info);
+        if (done)
+            done(Ok {});
+    });
 }
 
 void ImagePickerController::cancel()
@@ -89,20 +104,29 @@ std::shared_ptr<TableViewCell> ImagePickerController::tableView_cellForRowAtInde
         cell = TableViewCell::create(TableViewCellStyle::Default, "PictureCell");
     auto row = static_cast<std::size_t>(indexPath.row);
     const std::string path = row < m_paths.size() ? m_paths[row] : std::string();
-    cell->textLabel()->setText(path::lastPathComponent(path));
-    auto picture = Image::load(path);
-    cell->imageView()->setImage(picture.ok() ? picture.value() : nullptr);
+    const std::string name = path::lastPathComponent(path);
+    cell->textLabel()->setText(name);
+    cell->imageView()->setImage(nullptr);
     cell->imageView()->setContentMode(ContentMode::ScaleAspectFit);
+    // The row's picture follows once a worker has decoded it, unless the row has been
+    // reused for another file by then (the library's names are one folder's).
+    std::weak_ptr<TableViewCell> weakCell = cell;
+    Image::loadElsewhere(path, PictureUse::Page, weakCell, [weakCell, name](std::shared_ptr<Image> picture) {
+        auto shown = weakCell.lock();
+        if (shown && shown->textLabel()->text() == name)
+            shown->imageView()->setImage(std::move(picture));
+    });
     return cell;
 }
 
 void ImagePickerController::tableView_didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath)
 {
     tableView.deselectRowAtIndexPath_animated(indexPath, true);
-    auto picked = pickImageAt(static_cast<std::size_t>(indexPath.row));
-    if (!picked.ok())
-        AlertView::create("Photo", "The picture could not be read: " + picked.error().localizedDescription(), {}, std::string("OK"))
-            ->show();
+    pickImageAt(static_cast<std::size_t>(indexPath.row), [](Result<void> picked) {
+        if (!picked.ok())
+            AlertView::create("Photo", "The picture could not be read: " + picked.error().localizedDescription(), {}, std::string("OK"))
+                ->show();
+    });
 }
 
 }

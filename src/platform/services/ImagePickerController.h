@@ -56,11 +56,14 @@ public:
     void reloadImages();
     void viewWillAppear(bool animated) override;
 
-    // The person picks the picture at `index`. A picture that cannot be read is reported
-    // as an error and the picker stays open.
-    Result<void> pickImageAt(std::size_t index);
+    // The person picks the picture at `index`. The file is decoded on a worker; on the
+    // calling run loop the delegate then hears of the picture and `done` of the outcome. A
+    // picture that cannot be read (or is too large) is reported to `done` as an error and
+    // the picker stays open. Nothing is reported once the picker has gone.
+    using Picked = std::function<void(Result<void>)>;
+    void pickImageAt(std::size_t index, Picked done = {});
     // The person picks a picture file (from the desktop's file chooser).
-    Result<void> pickImageFile(const std::string& path);
+    void pickImageFile(const std::string& path, Picked done = {});
     void cancel();
 
     // One row a picture: a small copy of it and its file name. A tap on a picture that

@@ -9,9 +9,12 @@
 #include "platform/services/PrintInteractionController.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <regex>
+#include <vector>
 
 using namespace platform;
 
@@ -73,11 +76,18 @@ TEST(PhotoLibrary, SavesIntoThePicturesFolderAndThePickerOffersThem)
     picker->viewWillAppear(false);
     ASSERT_EQ(picker->imagePaths().size(), 2u);
     EXPECT_EQ(picker->imagePaths()[0], *second) << "newest first";
-    ASSERT_TRUE(picker->pickImageAt(0).ok());
+    std::optional<Result<void>> outcome;
+    picker->pickImageAt(0, [&](Result<void> picked) { outcome = std::move(picked); });
+    EXPECT_TRUE(delegate->picked.empty()) << "the file is decoded on a worker";
+    ASSERT_TRUE(testsupport::runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok());
     ASSERT_EQ(delegate->picked.size(), 1u);
     EXPECT_EQ(delegate->picked[0].mediaType, "public.image");
     EXPECT_EQ(delegate->picked[0].originalImage->bitmap()->pixelAt(3, 3), (RGBA8 { 0, 0, 255, 255 }));
-    EXPECT_FALSE(picker->pickImageAt(5).ok());
+    outcome.reset();
+    picker->pickImageAt(5, [&](Result<void> picked) { outcome = std::move(picked); });
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->ok());
     picker->cancel();
     EXPECT_EQ(delegate->cancelled, 1);
 }
@@ -177,12 +187,15 @@ TEST(PhotoLibrary, APresentedPickerPicksTheFileTheHandlerChose)
     ASSERT_TRUE(FileManager::writeData(picture, *square(Color::redColor())->pngData()).ok());
     std::string notPicture = Folders::temporary() + "/chosen.txt";
     ASSERT_TRUE(FileManager::writeData(notPicture, std::string_view("text")).ok());
+    std::vector<bool> outcomes;
     ImagePickerController::setPresentationHandler([&](ImagePickerController& shown) {
-        EXPECT_FALSE(shown.pickImageFile(notPicture).ok());
-        EXPECT_TRUE(shown.pickImageFile(picture).ok());
+        shown.pickImageFile(notPicture, [&](Result<void> picked) { outcomes.push_back(picked.ok()); });
+        shown.pickImageFile(picture, [&](Result<void> picked) { outcomes.push_back(picked.ok()); });
     });
     picker->viewDidAppear(false);
     ImagePickerController::setPresentationHandler({});
+    ASSERT_TRUE(testsupport::runUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), true), 1);
     ASSERT_EQ(delegate->picked.size(), 1u) << "the unreadable file picked nothing";
     EXPECT_EQ(delegate->picked[0].referenceURL, "file://" + picture);
     EXPECT_EQ(delegate->picked[0].originalImage->bitmap()->pixelAt(3, 3), (RGBA8 { 255, 0, 0, 255 }));
