@@ -39,45 +39,54 @@ public:
     virtual PaneState* pane(int number) = 0;
     virtual int currentPane() const = 0;
     virtual bool isDeviceConnected() const = 0;
+    // Offline, the person is told instead of a feed or copy starting.
     virtual void noNetworkAlert() = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    // A brief notice; a screen without notices shows nothing.
+    virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
     // The keyboard of a document being edited goes away before a pane changes its page.
-    virtual void endDocumentTyping() = 0;
-    virtual bool isDocumentMaximized() const = 0;
-    // The tag of the document open beside the panes.
-    virtual long openDocumentTag() const = 0;
+    virtual void endDocumentTyping() { }
+    virtual bool isDocumentMaximized() const { return false; }
+    // The tag of the document open beside the panes; 0 for none.
+    virtual long openDocumentTag() const { return 0; }
     virtual std::string readAloudLanguage() const = 0;
 
     // The browser bar's buttons; null where the interface has none.
-    virtual std::shared_ptr<platform::Button> readerButton() = 0;
-    virtual std::shared_ptr<platform::Button> feedButton() = 0;
-    virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
-    virtual void animateButton(platform::Button& button) = 0;
+    virtual std::shared_ptr<platform::Button> readerButton() { return nullptr; }
+    virtual std::shared_ptr<platform::Button> feedButton() { return nullptr; }
+    virtual std::shared_ptr<platform::Button> readAloudButton() { return nullptr; }
+    virtual void animateButton(platform::Button& /*button*/) { }
     virtual void readAloudPaneThree() = 0;
     // The pane takes the reader script's report of `number` once (PageCommandGate.h).
     virtual void awaitReaderCompletion(int pane, int number) = 0;
 
-    virtual void addCurrentURLToHistory(int pane) = 0;
+    // The pane's address joins its history; a screen without history keeps none.
+    virtual void addCurrentURLToHistory(int /*pane*/) { }
     virtual void reloadPane(int pane) = 0;
-    virtual void resizeWebViews() = 0;
+    // The panes' pages are laid out again.
+    virtual void resizeWebViews() { }
     virtual double availableHeight() const = 0;
     virtual std::array<double, 3> paneOrigins() = 0;
     virtual void setPaneOrigins(const std::array<double, 3>& origins) = 0;
-    virtual void layOutPanesForCapture(int pane) = 0;
+    // The pane is placed whole on the screen for its picture.
+    virtual void layOutPanesForCapture(int /*pane*/) { }
     // After a copy: the panes' web views report to the screen again, the curtain lifts and
     // the toolbar comes back (late enough that a tap meant for the copy does not reach it).
-    virtual void reattachWebViews() = 0;
-    virtual void hideFrontalWhiteCortain() = 0;
-    virtual void enableBrowsersMainToolBar() = 0;
+    virtual void reattachWebViews() { }
+    virtual void hideFrontalWhiteCortain() { }
+    virtual void enableBrowsersMainToolBar() { }
 
     // The library.
     virtual DbManager* dbManager() = 0;
     virtual FileHelper* fileHelper() = 0;
     // The panes' picture for the record's icon; null when there is none. The site's icon
     // is drawn into the record's stored picture when it arrives.
-    virtual std::shared_ptr<platform::Image> pagePicture(const std::string& faviconHost, const std::string& identifier) = 0;
+    virtual std::shared_ptr<platform::Image> pagePicture(const std::string& /*faviconHost*/, const std::string& /*identifier*/)
+    {
+        return nullptr;
+    }
     virtual bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath) = 0;
-    virtual void showNewRecordIcon(const std::string& table) = 0;
+    // The launcher shows the new record's icon; a screen without a launcher shows none.
+    virtual void showNewRecordIcon(const std::string& /*table*/) { }
     virtual void openLibraryRecordInPane(const LumoItem& record, int pane) = 0;
 };
 
@@ -90,6 +99,10 @@ public:
 
     // Feed pages: the pane's feed is read and its entries become the pane's page.
     void readRSS(int pane);
+    void readRSS1() { readRSS(1); }
+    void readRSS2() { readRSS(2); }
+    void readRSS3() { readRSS(3); }
+    // The browser bar's feed button: the current pane's feed.
     void loadRSS();
     void feedParserDidStart(FPFeedParser& parser);
     void feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info);
@@ -119,13 +132,25 @@ public:
     // aloud (pane 3); or clean it and keep it.
     enum class ReaderFollowUp { Keep, TranslateOrReadAloud };
     void readerWebsite(int pane, ReaderFollowUp followUp);
+    void readerWebsite1(bool thenRead) { readerWebsite(1, followUpOf(thenRead)); }
+    void readerWebsite2(bool thenRead) { readerWebsite(2, followUpOf(thenRead)); }
+    void readerWebsite3(bool thenRead) { readerWebsite(3, followUpOf(thenRead)); }
     enum class ReaderZoom { In, Out };
     void readerZoom(int pane, ReaderZoom zoom);
+    void readerZoomIn1() { readerZoom(1, ReaderZoom::In); }
+    void readerZoomIn2() { readerZoom(2, ReaderZoom::In); }
+    void readerZoomIn3() { readerZoom(3, ReaderZoom::In); }
+    void readerZoomOut1() { readerZoom(1, ReaderZoom::Out); }
+    void readerZoomOut2() { readerZoom(2, ReaderZoom::Out); }
+    void readerZoomOut3() { readerZoom(3, ReaderZoom::Out); }
 
     // Read-later copies: the pane gets ready for its picture (offline: the no-network
     // notice and no copy) and is copied a second later; the copy itself; the copy queued
     // on the main run loop, where the panes live.
     void downloadReadLater(int pane);
+    void downloadReadLater1() { downloadReadLater(1); }
+    void downloadReadLater2() { downloadReadLater(2); }
+    void downloadReadLater3() { downloadReadLater(3); }
     void saveReadLaterOffline(int pane);
     void saveReadLaterOfflineOperation(int pane);
     // Brings an HTML copy's images into its folder (the image list, the identifier and the
@@ -143,6 +168,7 @@ public:
     void setReaderActivated(int pane, bool activated);
 
 private:
+    static ReaderFollowUp followUpOf(bool thenRead) { return thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep; }
     int paneOfParser(const FPFeedParser& parser) const;
     // The copy's files are complete: its record and icon are stored, and an HTML copy
     // (given its image list) opens from its files in the pane.

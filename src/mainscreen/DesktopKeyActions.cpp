@@ -158,7 +158,7 @@ void toggleReadAloudForKeyPlace(Controller& c)
         pressForKey(c.documentEditor().readAloudButton());
         return;
     }
-    c.readerWebsite(c.webPanes().currentLumorandeViewId(), Controller::ReaderFollowUp::TranslateOrReadAloud);
+    c.readingList().readerWebsite(c.webPanes().currentLumorandeViewId(), ReadingList::ReaderFollowUp::TranslateOrReadAloud);
 }
 
 void describeKeyControls(View& view)

@@ -95,11 +95,11 @@ public:
     void browserBack(int pane) override { m_c.browserBack(pane); }
     void browserForward(int pane) override { m_c.browserForward(pane); }
     void reload_webView(int pane) override { m_c.reload_webView(pane); }
-    void readRSS(int pane) override { m_c.readRSS(pane); }
+    void readRSS(int pane) override { m_c.readingList().readRSS(pane); }
     void readerWebsite(int pane, bool thenTranslateOrReadAloud) override
     {
-        using FollowUp = LumorandeViewController::ReaderFollowUp;
-        m_c.readerWebsite(pane, thenTranslateOrReadAloud ? FollowUp::TranslateOrReadAloud : FollowUp::Keep);
+        using FollowUp = ReadingList::ReaderFollowUp;
+        m_c.readingList().readerWebsite(pane, thenTranslateOrReadAloud ? FollowUp::TranslateOrReadAloud : FollowUp::Keep);
     }
     void emailWebsite(int pane) override { m_c.emailWebsite(pane); }
     void twitterWebsite(int pane) override { m_c.twitterWebsite(pane); }
@@ -115,7 +115,7 @@ public:
         Application::shared().setNetworkActivityIndicatorVisible(true);
         if (pane->title)
             pane->title->setHidden(true);
-        m_c.saveReadLaterOffline(number);
+        m_c.readingList().saveReadLaterOffline(number);
     }
     void translateWebsite(int pane) override
     {
@@ -246,7 +246,7 @@ public:
     void saveReadLaterOfflineSoon(int pane) override
     {
         afterDelay(m_c, kReadLaterDelay, "saveReadLaterOffline", Value(pane),
-            [pane](LumorandeViewController& self) { self.saveReadLaterOffline(pane); });
+            [pane](LumorandeViewController& self) { self.readingList().saveReadLaterOffline(pane); });
     }
     void openURLInNewWindow(const std::string& url) override { m_c.openURLInNewWindow(url); }
     void facebookPostLink_textLink(const std::string& link, const std::string& text) override { m_c.facebookPostLink_textLink(link, text); }

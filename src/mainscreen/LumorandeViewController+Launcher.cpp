@@ -496,7 +496,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
         bringPaneIntoSight(number);
         showSelectedTab(number);
         readingList().setRSSfeeds(number, address);
-        readRSS(number);
+        readingList().readRSS(number);
         return;
     }
 
@@ -644,7 +644,7 @@ public:
                 c.pane(n)->webView->setDelegate(self);
         }
     }
-    void saveReadLaterOffline(int pane) override { c.saveReadLaterOffline(pane); }
+    void saveReadLaterOffline(int pane) override { c.readingList().saveReadLaterOffline(pane); }
 
     std::shared_ptr<View> documentWindow() override { return c.documentEditor().documentWindow(); }
     long openDocumentTag() const override { return c.documentEditor().openDocumentIndex(); }

@@ -288,6 +288,17 @@ Action withSender(const std::weak_ptr<Controller>& weak)
     };
 }
 
+// An action of feed pages, reader mode and read-later copies, which ReadingList owns.
+template<void (ReadingList::*method)()>
+Action reading(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject&) {
+        VERIFY_MAIN_THREAD();
+        if (auto self = weak.lock())
+            (self->readingList().*method)();
+    };
+}
+
 template<typename Function>
 Action call(const std::weak_ptr<Controller>& weak, Function function)
 {
@@ -318,9 +329,9 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "browserActions", withSender<const Button, &Controller::browserActions> },
         { "readerButton",
             [](const std::weak_ptr<Controller>& w) {
-                return call(w, [](Controller& c, const InterfaceObject&) { c.readerWebsite3(false); });
+                return call(w, [](Controller& c, const InterfaceObject&) { c.readingList().readerWebsite3(false); });
             } },
-        { "loadRSS", plain<&Controller::loadRSS> },
+        { "loadRSS", reading<&ReadingList::loadRSS> },
         { "toggleTriView", plain<&Controller::toggleTriView> },
         { "showBrowser3", plain<&Controller::showBrowser3> },
         { "toggleBrowsersView", plain<&Controller::toggleBrowsersView> },
@@ -341,9 +352,9 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "addNewIcon1", plain<&Controller::addNewIcon1> },
         { "addNewIcon2", plain<&Controller::addNewIcon2> },
         { "addNewIcon3", plain<&Controller::addNewIcon3> },
-        { "downloadReadLater1", plain<&Controller::downloadReadLater1> },
-        { "downloadReadLater2", plain<&Controller::downloadReadLater2> },
-        { "downloadReadLater3", plain<&Controller::downloadReadLater3> },
+        { "downloadReadLater1", reading<&ReadingList::downloadReadLater1> },
+        { "downloadReadLater2", reading<&ReadingList::downloadReadLater2> },
+        { "downloadReadLater3", reading<&ReadingList::downloadReadLater3> },
         { "toggleLauncher1", plain<&Controller::toggleLauncher1> },
         { "toggleLauncher2", plain<&Controller::toggleLauncher2> },
         { "toggleLauncher3", plain<&Controller::toggleLauncher3> },
@@ -376,12 +387,12 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "showSavedDocuments", plain<&Controller::showSavedDocuments> },
         { "maximizeMinimizeLauncher", plain<&Controller::maximizeMinimizeLauncher> },
         // The side toolbar's text zoom of each pane.
-        { "readerZoomIn1", plain<&Controller::readerZoomIn1> },
-        { "readerZoomIn2", plain<&Controller::readerZoomIn2> },
-        { "readerZoomIn3", plain<&Controller::readerZoomIn3> },
-        { "readerZoomOut1", plain<&Controller::readerZoomOut1> },
-        { "readerZoomOut2", plain<&Controller::readerZoomOut2> },
-        { "readerZoomOut3", plain<&Controller::readerZoomOut3> },
+        { "readerZoomIn1", reading<&ReadingList::readerZoomIn1> },
+        { "readerZoomIn2", reading<&ReadingList::readerZoomIn2> },
+        { "readerZoomIn3", reading<&ReadingList::readerZoomIn3> },
+        { "readerZoomOut1", reading<&ReadingList::readerZoomOut1> },
+        { "readerZoomOut2", reading<&ReadingList::readerZoomOut2> },
+        { "readerZoomOut3", reading<&ReadingList::readerZoomOut3> },
         // Read-aloud and the MP3 export.
         { "pauseTTS", plain<&Controller::pauseTTS> },
         { "replayTTS", plain<&Controller::replayTTS> },

@@ -43,7 +43,7 @@ public:
     void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
     void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
     void detectLang(int number) override { c.detectLang(number); }
-    void readRSS(int number) override { c.readRSS(number); }
+    void readRSS(int number) override { c.readingList().readRSS(number); }
     ReadingList& readingList() override { return c.readingList(); }
     void trySearchGoogle() override { c.trySearchGoogle(); }
     void processURL(const std::string& address) override { c.processURL(address); }

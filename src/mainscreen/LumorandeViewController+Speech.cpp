@@ -191,7 +191,7 @@ void LumorandeViewController::updateViseme()
 void LumorandeViewController::readAloudWebPage()
 {
     // Pane 3 is cleaned first; the cleaned page is then read through readAloud3.
-    readerWebsite(3, ReaderFollowUp::TranslateOrReadAloud);
+    readingList().readerWebsite(3, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
 }
 
 // ---- ReadAloudHost ----

@@ -449,24 +449,9 @@ public:
     void loadBlankPage(int pane);
     void updateBrowsersUINoNetwork();
     void updateBrowserBackForwardButtons();
-    // ---- Feed pages, reader mode and read-later copies (browser/ReadingList, forwarded
-    // by +PageTools.cpp) ----
+    // ---- Feed pages, reader mode and read-later copies (browser/ReadingList, built by
+    // +PageTools.cpp) ----
     ReadingList& readingList();
-    void readRSS(int pane);
-    void readRSS1() { readRSS(1); }
-    void readRSS2() { readRSS(2); }
-    void readRSS3() { readRSS(3); }
-    void loadRSS();
-    void feedParserDidStart(FPFeedParser& parser);
-    void feedParser_didParseFeedInfo(FPFeedParser& parser, const FPFeedInfo& info);
-    void feedParser_didParseFeedItem(FPFeedParser& parser, const FPFeedItem& item);
-    void feedParser_didFailWithError(FPFeedParser& parser, const platform::Error& error);
-    void feedParserDidFinish(FPFeedParser& parser);
-    using ReaderFollowUp = ReadingList::ReaderFollowUp;
-    void readerWebsite(int pane, ReaderFollowUp followUp);
-    void readerWebsite1(bool thenRead) { readerWebsite(1, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
-    void readerWebsite2(bool thenRead) { readerWebsite(2, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
-    void readerWebsite3(bool thenRead) { readerWebsite(3, thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep); }
     // Page translation (browser/PageTranslator, forwarded by +PageLoading.cpp):
     // panes 1 and 2 translated in place, a cleaned page translated and then read aloud, the
     // document translated in pane 3, and the language of a text.
@@ -498,21 +483,6 @@ public:
     // The micro-blog share's link: the page's shortening script hands it over, the
     // shortening service shortens it, and the share page opens with it (+PageTools.cpp).
     void shortenLink(int pane, const std::string& message);
-    using ReaderZoom = ReadingList::ReaderZoom;
-    void readerZoom(int pane, ReaderZoom zoom);
-    void readerZoomIn1() { readerZoom(1, ReaderZoom::In); }
-    void readerZoomIn2() { readerZoom(2, ReaderZoom::In); }
-    void readerZoomIn3() { readerZoom(3, ReaderZoom::In); }
-    void readerZoomOut1() { readerZoom(1, ReaderZoom::Out); }
-    void readerZoomOut2() { readerZoom(2, ReaderZoom::Out); }
-    void readerZoomOut3() { readerZoom(3, ReaderZoom::Out); }
-    void saveReadLaterOffline(int pane);
-    void downloadReadLater(int pane);
-    void downloadReadLater1() { downloadReadLater(1); }
-    void downloadReadLater2() { downloadReadLater(2); }
-    void downloadReadLater3() { downloadReadLater(3); }
-    void saveReadLaterOfflineOperation(int pane);
-    void downloadImages(const std::vector<std::string>& arguments);
     // The three panes' vertical origins, and the layout that shows the given pane whole
     // for its picture: it and the panes after it at the top, the ones before it as bars
     // at the bottom.
