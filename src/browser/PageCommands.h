@@ -36,12 +36,13 @@ public:
     virtual void setCurrentPane(int number) = 0;
     // Stops the pane's web view without the screen hearing of it.
     virtual void stopQuietly(PaneState& pane) = 0;
-    virtual void contextToolBarAnimation() = 0;
+    // The shared tool bar follows the current pane; a screen without one does nothing.
+    virtual void contextToolBarAnimation() { }
     virtual void toggleBrowserView(int pane) = 0;
-    virtual void showSelectedTab(int pane) = 0;
+    virtual void showSelectedTab(int /*pane*/) { }
     // The shared tool bar's read-aloud and feed buttons; null where the interface has none.
-    virtual std::shared_ptr<platform::Button> readAloudButton() = 0;
-    virtual std::shared_ptr<platform::Button> feedButton() = 0;
+    virtual std::shared_ptr<platform::Button> readAloudButton() { return nullptr; }
+    virtual std::shared_ptr<platform::Button> feedButton() { return nullptr; }
     // The pane shows its page in reader mode, or not (browser/ReadingList.h).
     virtual void setReaderActivated(int pane, bool activated) = 0;
     // The pane stops showing a feed page (an item of the feed opens in it).
@@ -61,12 +62,13 @@ public:
     // A page said it is ready to be translated: the panes waiting for that translate.
     virtual void translatePagesThatMustTranslate() = 0;
     // The page's translation has ended: the person is told.
-    virtual void translationFinished(int pane) = 0;
-    virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
+    virtual void translationFinished(int /*pane*/) { }
+    // A brief notice; a screen without notices shows nothing.
+    virtual void notify(const std::string& /*title*/, const std::string& /*text*/, double /*seconds*/) { }
     // Keeps the current page as a read-later item.
     virtual void addCurrentPageToLibrary() = 0;
     virtual void readAloud(int pane) = 0;
-    virtual void startMemoryMonitor() = 0;
+    virtual void startMemoryMonitor() { }
     virtual void setSpeechLanguage(const std::string& language) = 0;
     virtual void speakRemotely(const std::string& text, const std::string& language) = 0;
     // The avatar says the text after `delay` seconds.
@@ -78,13 +80,14 @@ public:
 
     // For the micro-blog's share page: the sketch (its link, closing it), the selected web
     // text, the document being edited.
-    virtual bool isSketching() const = 0;
-    virtual std::string takeSketchLink() = 0;
-    virtual void closeSketch() = 0;
-    virtual std::string selectedWebText() const = 0;
-    virtual void clearSelectedWebText() = 0;
-    virtual bool isEditingDocument() const = 0;
-    virtual void endDocumentTyping() = 0;
+    // A screen without a sketch, a selection or a document has none of them.
+    virtual bool isSketching() const { return false; }
+    virtual std::string takeSketchLink() { return {}; }
+    virtual void closeSketch() { }
+    virtual std::string selectedWebText() const { return {}; }
+    virtual void clearSelectedWebText() { }
+    virtual bool isEditingDocument() const { return false; }
+    virtual void endDocumentTyping() { }
 };
 
 class PageCommands final {

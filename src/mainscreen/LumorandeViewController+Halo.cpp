@@ -442,7 +442,7 @@ public:
         m_c.delayedReset(pane, url ? std::optional<net::URLRequest>(browser::pageRequest(*url)) : std::nullopt);
     }
 
-    void processCommandURL(const std::string& url) override { m_c.processURL(url); }
+    void processCommandURL(const std::string& url) override { m_c.pageCommands().processURL(url); }
 
 private:
     LumorandeViewController& m_c;
@@ -603,6 +603,6 @@ void LumorandeViewController::shortenLink(int number, const std::string& message
     std::weak_ptr<LumorandeViewController> weak = sharedAs<LumorandeViewController>();
     sharing().shortenLink(asked->link, [weak, text = asked->text](const std::string& link) {
         if (auto self = weak.lock())
-            self->shareShortLink("lumorande://shortenFinished::" + text + "::" + link, text, link);
+            self->pageCommands().shareShortLink("lumorande://shortenFinished::" + text + "::" + link, text, link);
     });
 }

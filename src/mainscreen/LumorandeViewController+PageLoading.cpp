@@ -46,7 +46,7 @@ public:
     void readRSS(int number) override { c.readingList().readRSS(number); }
     ReadingList& readingList() override { return c.readingList(); }
     void trySearchGoogle() override { c.trySearchGoogle(); }
-    void processURL(const std::string& address) override { c.processURL(address); }
+    void processURL(const std::string& address) override { c.pageCommands().processURL(address); }
     bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override
     {
         return c.pageCommands().takesCommand(number, address, origin);
@@ -247,21 +247,6 @@ std::unique_ptr<PageCommands> LumorandeViewController::makePageCommands()
 void LumorandeViewController::webView_didReceiveScriptMessage(WebView& webView, const std::string& message)
 {
     pageCommands().receiveScriptMessage(webView, message);
-}
-
-bool LumorandeViewController::processURL(const std::string& urlText)
-{
-    return pageCommands().processURL(urlText);
-}
-
-void LumorandeViewController::shareShortLink(const std::string& urlText, const std::string& text, const std::string& link)
-{
-    pageCommands().shareShortLink(urlText, text, link);
-}
-
-void LumorandeViewController::openFeedItem(const std::string& itemURL, int feedPane)
-{
-    pageCommands().openFeedItem(itemURL, feedPane);
 }
 
 // ======================================================================================

@@ -490,16 +490,11 @@ public:
     void setPaneOrigins(const std::array<double, 3>& origins);
     void layOutPanesForCapture(int pane);
 
-    // ---- In-page command URLs (browser/PageCommands, forwarded by +PageLoading.cpp) ----
+    // ---- In-page command URLs (browser/PageCommands, built by +PageLoading.cpp) ----
     PageCommands& pageCommands() { return *m_pageCommands; }
     const PageCommands& pageCommands() const { return *m_pageCommands; }
     // The bundle scripts' completions, posted to a pane's web view.
     void webView_didReceiveScriptMessage(platform::WebView& webView, const std::string& message) override;
-    bool processURL(const std::string& urlText);
-    // "shortenFinished": the micro-blog's share page in the pane beside the current one.
-    void shareShortLink(const std::string& urlText, const std::string& text, const std::string& link);
-    // "RSSitemDetail": a feed item opens in the pane beside its feed.
-    void openFeedItem(const std::string& itemURL, int feedPane);
 
     // ---- Pane layout (browser/PaneLayout, forwarded by +WebPanes.cpp) ----
     PaneLayout& paneLayout() { return *m_paneLayout; }

@@ -377,7 +377,7 @@ void MainScreenUnderTest::postPageMessage(int pane, const std::string& message)
 
 bool MainScreenUnderTest::sendPageCommand(const std::string& command)
 {
-    return m_controller->processURL(command);
+    return m_controller->pageCommands().processURL(command);
 }
 
 void MainScreenUnderTest::openNewTabPage(int pane)
