@@ -142,11 +142,32 @@ void PaneLayout::bringPaneIntoSight(int number)
     }
     const double rootHeight = m_views.browsersRootView->bounds().size.height;
     const double top = sheetTopOf(state->browserView);
-    const bool folded = !state->webView || state->webView->isHidden() || rootHeight - top < 3 * kLayoutBarHeight;
+    // Folded to its bar: at the area's foot, or under the panes stacked in front of it.
+    const bool folded = !state->webView || state->webView->isHidden() || rootHeight - top < 3 * kLayoutBarHeight
+        || state->webView->frame().height() < 2 * kLayoutBarHeight;
     if (!folded)
         return;
-    // Unfolded to the top of the room under the open document, down to the area's bottom.
-    const double target = arrangementTop();
+    // Unfolded under the room the open document keeps, down to the area's bottom. The
+    // panes stack (pane 1 over pane 2 over pane 3): those behind it fold to their bars
+    // above it and those in front to their bars at the bottom, so that every open pane's
+    // bar stays in sight.
+    double target = arrangementTop();
+    for (int behind = 3; behind > number; --behind) {
+        PaneState& other = *m_host.pane(behind);
+        if (!isSheetOpen(other))
+            continue;
+        browser::setY(other.browserView, target);
+        target += kLayoutBarHeight;
+    }
+    double foldTop = rootHeight;
+    for (int front = 1; front < number; ++front) {
+        PaneState& other = *m_host.pane(front);
+        if (!isSheetOpen(other))
+            continue;
+        foldTop -= kLayoutBarHeight;
+        if (sheetTopOf(other.browserView) < foldTop)
+            browser::setY(other.browserView, foldTop);
+    }
     auto sheet = state->browserView;
     auto page = state->webView;
     showPaneView(page);
@@ -473,7 +494,19 @@ void PaneLayout::placeNarrowPaneTitle(PaneState& state)
         else
             right = std::min(right, frame.minX());
     }
-    const double x = left + 4, room = std::max(0.0, right - left - 8);
+    // The search mark and the download mark keep to the right end, before its buttons: the
+    // title and the address take the room left of them.
+    double marks = right - 4;
+    for (const auto& mark : { std::static_pointer_cast<View>(state.logoGoogle), state.download }) {
+        if (!mark)
+            continue;
+        Rect frame = mark->frame();
+        marks -= frame.width();
+        frame.origin.x = marks;
+        mark->setFrame(frame);
+        marks -= 4;
+    }
+    const double x = left + 4, room = std::max(0.0, std::min(right - 4, marks) - left - 4);
     if (state.title) {
         Rect frame = state.title->frame();
         state.title->setFrame(Rect(x, 1, room, frame.size.height));

@@ -511,6 +511,16 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     ASSERT_TRUE(waitFor([&] { return pane(1).loadedAddress() == second && !pane(1).webView()->isLoading(); })) << pane(1).historyReport();
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "the launcher goes once its item opens";
     expectStep("a launcher item opened by Enter");
+
+    // A new document after the launcher's item: every pane's bar stays in sight, and the
+    // find bar has its room under the current page.
+    keys({ "Control_L", "n" });
+    ASSERT_TRUE(waitFor([&] { return documentTitleField()->isFirstResponder() && AnimationClock::settled(); }))
+        << "Ctrl+N after the launcher's item";
+    expectStep("Ctrl+N after a launcher item");
+    keys({ "Control_L", "f" });
+    ASSERT_TRUE(waitFor([&] { return screen->findOnPage().isOpen() && AnimationClock::settled(); })) << "Ctrl+F opens the find bar";
+    expectSoundLayout("Ctrl+F after a launcher item");
 }
 
 // Tab through a page: past its last link the keyboard comes back to the window's next

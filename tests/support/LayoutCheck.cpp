@@ -77,6 +77,7 @@ std::vector<std::string> LayoutCheck::faults()
     checkNoEmptyRegion();
     checkPopUpsInside();
     checkFindBarUncovered();
+    checkBarsUnjumbled();
     if (m_shown) {
         const platform::Point shift = m_shown->stageShift();
         if (shift.x != 0 || shift.y != 0) {
@@ -318,6 +319,35 @@ void LayoutCheck::checkFindBarUncovered()
     }
 }
 
+void LayoutCheck::checkBarsUnjumbled()
+{
+    for (int number = 1; number <= 3; ++number) {
+        auto bar = outletView(m_screen, "toolBar" + std::to_string(number));
+        if (!bar || !showsInWindow(*bar))
+            continue;
+        // What the bar shows a person: its controls, and the marks that answer the pointer.
+        std::vector<const platform::View*> shown;
+        for (const auto& child : bar->subviews()) {
+            if (child->isHidden() || child->alpha() < 0.02 || child->frame().isEmpty())
+                continue;
+            const bool mark = dynamic_cast<const platform::ImageView*>(child.get()) && child->isUserInteractionEnabled();
+            if (isControl(*child) || mark)
+                shown.push_back(child.get());
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            for (std::size_t j = i + 1; j < shown.size(); ++j) {
+                const bool buttons = dynamic_cast<const platform::Button*>(shown[i]) || dynamic_cast<const platform::Button*>(shown[j]);
+                const platform::Rect both = shown[i]->frame().intersection(shown[j]->frame());
+                if (buttons && both.width() > 2 && both.height() > 2) {
+                    m_faults.push_back(nameOf(*shown[i]) + " at " + describe(shown[i]->convertRectToView(shown[i]->bounds(), nullptr))
+                        + " overlaps " + nameOf(*shown[j]) + " at " + describe(shown[j]->convertRectToView(shown[j]->bounds(), nullptr))
+                        + " on the bar of pane " + std::to_string(number));
+                }
+            }
+        }
+    }
+}
+
 std::shared_ptr<platform::View> LayoutCheck::shownDocument() const
 {
     auto document = outletView(m_screen, "scribelsView");
@@ -465,16 +495,17 @@ void LayoutCheck::checkUncovered()
                 expectReached(visiblePart(*part), { document.get() }, "the open document");
         }
     }
-    const int current = m_screen.webPanes().currentLumorandeViewId();
-    if (current >= 1 && current <= 3) {
-        const std::string number = std::to_string(current);
-        auto browserView = outletView(m_screen, "browserView" + number);
-        auto toolBar = outletView(m_screen, "toolBar" + number);
+    // Every shown pane's bar, the current one's or not: another pane's button lying over
+    // it takes the clicks meant for its own.
+    for (int number = 1; number <= 3; ++number) {
+        const std::string n = std::to_string(number);
+        auto browserView = outletView(m_screen, "browserView" + n);
+        auto toolBar = outletView(m_screen, "toolBar" + n);
         if (browserView && toolBar && showsInWindow(*browserView) && showsInWindow(*toolBar)) {
             std::vector<const platform::View*> owners { browserView.get() };
             if (document)
                 owners.push_back(document.get());
-            expectReached(visiblePart(*toolBar), owners, "the bar of pane " + number);
+            expectReached(visiblePart(*toolBar), owners, "the bar of pane " + n);
         }
     }
 }

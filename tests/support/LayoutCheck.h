@@ -110,6 +110,8 @@ private:
     void checkNoEmptyRegion();
     void checkPopUpsInside();
     void checkFindBarUncovered();
+    // A pane bar's buttons clear of its other controls and marks.
+    void checkBarsUnjumbled();
     // Samples the page's visible part down its middle; what covers it, row by row.
     struct PageRows {
         double shown { 0 };
