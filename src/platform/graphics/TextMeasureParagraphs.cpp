@@ -167,6 +167,14 @@ std::size_t ParagraphLayout::paragraphHolding(std::size_t byteOffset) const
     return after == m_paragraphs.begin() ? 0 : std::size_t(after - m_paragraphs.begin()) - 1;
 }
 
+std::pair<std::size_t, std::size_t> ParagraphLayout::paragraphOfByte(std::size_t byteOffset) const
+{
+    if (m_paragraphs.empty())
+        return { 0, 0 };
+    const std::size_t index = paragraphHolding(byteOffset);
+    return { index, m_paragraphs[index].start };
+}
+
 std::size_t ParagraphLayout::byteOffsetOfUnit(std::string_view text, std::size_t unit) const
 {
     auto after = std::upper_bound(

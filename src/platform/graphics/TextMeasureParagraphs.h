@@ -53,6 +53,9 @@ public:
     std::size_t unitLength() const { return m_units; }
     std::size_t byteOffsetOfUnit(std::string_view text, std::size_t unit) const;
     std::size_t unitOffsetOfByte(std::string_view text, std::size_t byteOffset) const;
+    // The paragraph holding a byte offset (a line feed belongs to the paragraph it ends)
+    // and the byte its paragraph starts at.
+    std::pair<std::size_t, std::size_t> paragraphOfByte(std::size_t byteOffset) const;
 
     // As caretRectInText, selectionRectsInText and byteOffsetAtPoint; the selection's
     // rectangles only for the lines between `top` and `bottom`.

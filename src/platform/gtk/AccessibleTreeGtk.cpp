@@ -5,6 +5,7 @@
 #include "platform/gtk/AccessibleNodes.h"
 #include "platform/gtk/AccessiblePageFocus.h"
 #include "platform/gtk/GObjectSupport.h"
+#include "platform/gtk/TextMirrorBuffer.h"
 #include "platform/gtk/WebViewWebKit.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Event.h"
@@ -169,8 +170,6 @@ std::optional<TextState> textStateOf(View& view)
 {
     if (auto* field = dynamic_cast<TextField*>(&view))
         return TextState { field->isSecureTextEntry() ? field->displayText() : field->text(), field->selectedRange(), field->isEnabled() };
-    if (auto* textView = dynamic_cast<TextView*>(&view))
-        return TextState { textView->text(), textView->selectedRange(), textView->isEditable() };
     if (auto* search = dynamic_cast<SearchBar*>(&view))
         return TextState { search->text(), { text::utf16Length(search->text()), 0 }, true };
     return std::nullopt;
@@ -261,7 +260,9 @@ struct Proxy {
     Rect placed;
     // A text mirror: the text and selection it shows, and whether it is being set from the
     // model (its own edits are then not the person's).
+    // A document's mirror follows the view's replacements and keeps no copy of its text.
     TextState mirrored;
+    TextMirrorBuffer document;
     bool syncing { false };
 };
 
@@ -446,6 +447,14 @@ struct AccessibleTreeGtk::Impl {
         return proxy;
     }
 
+    // The model's offset of a place in the mirror, as the mirror stands.
+    static std::size_t unitsAt(Proxy& proxy, GtkTextBuffer* buffer, const GtkTextIter* at)
+    {
+        if (proxy.role == NodeRole::TextView)
+            return TextMirrorBuffer::unitsAt(buffer, at);
+        return charactersToUnits(proxy.mirrored.text, gtk_text_iter_get_offset(at));
+    }
+
     // The mirror's edits (a screen reader's) go to the model, which the mirror then follows.
     void watchMirror(Proxy& proxy)
     {
@@ -457,7 +466,7 @@ struct AccessibleTreeGtk::Impl {
                     if (raw->syncing)
                         return;
                     g_signal_stop_emission_by_name(edited, "insert-text");
-                    const std::size_t from = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(at));
+                    const std::size_t from = unitsAt(*raw, edited, at);
                     edit(*raw, { from, 0 }, std::string(inserted, length < 0 ? std::strlen(inserted) : std::size_t(length)));
                 })));
         proxy.signals.push_back(connectSignal(buffer, "delete-range",
@@ -466,8 +475,8 @@ struct AccessibleTreeGtk::Impl {
                     if (raw->syncing)
                         return;
                     g_signal_stop_emission_by_name(edited, "delete-range");
-                    const std::size_t from = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(start));
-                    const std::size_t to = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(end));
+                    const std::size_t from = unitsAt(*raw, edited, start);
+                    const std::size_t to = unitsAt(*raw, edited, end);
                     edit(*raw, { std::min(from, to), std::max(from, to) - std::min(from, to) }, {});
                 })));
         proxy.signals.push_back(connectSignal(buffer, "mark-set",
@@ -477,8 +486,8 @@ struct AccessibleTreeGtk::Impl {
                         return;
                     GtkTextIter start, end;
                     gtk_text_buffer_get_selection_bounds(moved, &start, &end);
-                    const std::size_t from = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(&start));
-                    const std::size_t to = charactersToUnits(raw->mirrored.text, gtk_text_iter_get_offset(&end));
+                    const std::size_t from = unitsAt(*raw, moved, &start);
+                    const std::size_t to = unitsAt(*raw, moved, &end);
                     const TextRange range { from, to - from };
                     auto view = raw->view.lock();
                     if (!view || (range.location == raw->mirrored.selection.location && range.length == raw->mirrored.selection.length))
@@ -504,6 +513,10 @@ struct AccessibleTreeGtk::Impl {
     // screen reader hears the typed character rather than the whole text again.
     void followText(Proxy& proxy, View& view)
     {
+        if (auto* document = dynamic_cast<TextView*>(&view)) {
+            followDocument(proxy, *document);
+            return;
+        }
         auto state = textStateOf(view);
         if (!state)
             return;
@@ -547,6 +560,27 @@ struct AccessibleTreeGtk::Impl {
         if (state->editable != proxy.mirrored.editable || !proxy.toldOnce) {
             gtk_text_view_set_editable(mirror, state->editable);
             proxy.mirrored.editable = state->editable;
+        }
+        proxy.syncing = false;
+    }
+
+    void followDocument(Proxy& proxy, TextView& view)
+    {
+        GtkTextView* mirror = GTK_TEXT_VIEW(proxy.widget.get());
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(mirror);
+        proxy.syncing = true;
+        const std::uint64_t count = view.textReplacementCount();
+        const bool textChanged = count != proxy.document.count();
+        proxy.document.follow(buffer, view);
+        const TextRange selection = view.selectedRange();
+        if (textChanged || selection.location != proxy.mirrored.selection.location || selection.length != proxy.mirrored.selection.length
+            || !proxy.toldOnce) {
+            proxy.document.select(buffer, view, selection);
+            proxy.mirrored.selection = selection;
+        }
+        if (view.isEditable() != proxy.mirrored.editable || !proxy.toldOnce) {
+            gtk_text_view_set_editable(mirror, view.isEditable());
+            proxy.mirrored.editable = view.isEditable();
         }
         proxy.syncing = false;
     }

@@ -49,6 +49,20 @@ void TextView::markSelectionLines(TextRange selection)
     markTextChanged(caretRectForByte(from).minY(), caretRectForByte(to).maxY());
 }
 
+std::optional<std::vector<const TextView::TextReplacement*>> TextView::textReplacementsSince(std::uint64_t count) const
+{
+    std::vector<const TextReplacement*> since;
+    if (count == m_replacementCount)
+        return since;
+    if (count > m_replacementCount || m_replacements.empty() || m_replacements.front().count > count + 1)
+        return std::nullopt;
+    for (const TextReplacement& replacement : m_replacements) {
+        if (replacement.count > count)
+            since.push_back(&replacement);
+    }
+    return since;
+}
+
 std::optional<std::pair<double, double>> TextView::textChangedSince(std::uint64_t revision) const
 {
     if (revision == m_revision)
@@ -70,6 +84,8 @@ void TextView::setText(std::string text)
     closeTypingGroup();
     m_text = std::move(text);
     m_layout->setText(m_text);
+    ++m_replacementCount;
+    m_replacements.clear();
     m_selection = { length(), 0 };
     markTextChanged(0, kBelowEverything);
     updateContentSize();
@@ -235,6 +251,12 @@ bool TextView::replaceRange(TextRange range, const std::string& string)
 
 std::pair<double, double> TextView::replaceBytes(std::size_t from, std::size_t removed, const std::string& replacement)
 {
+    const auto [paragraph, start] = m_layout->paragraphOfByte(from);
+    const auto [endParagraph, endStart] = m_layout->paragraphOfByte(from + removed);
+    m_replacements.push_back(
+        { ++m_replacementCount, from, removed, replacement, paragraph, from - start, endParagraph, from + removed - endStart });
+    if (m_replacements.size() > kChangesRemembered)
+        m_replacements.pop_front();
     m_text.replace(from, removed, replacement);
     return layout().replace(m_text, from, removed, replacement.size());
 }

@@ -109,6 +109,21 @@ public:
     std::uint64_t textRevision() const { return m_revision; }
     std::optional<std::pair<double, double>> textChangedSince(std::uint64_t revision) const;
 
+    // Every replacement of the text's bytes, counted, for a copy kept in step with it: the
+    // bytes [from, from + removed) became `inserted`, with where `from` and `from + removed`
+    // stood in the paragraphs of the text before (index, byte within it). Setting the text
+    // whole forgets the replacements before.
+    struct TextReplacement {
+        std::uint64_t count;
+        std::size_t from, removed;
+        std::string inserted;
+        std::size_t paragraph, byteInParagraph;
+        std::size_t endParagraph, endByteInParagraph;
+    };
+    std::uint64_t textReplacementCount() const { return m_replacementCount; }
+    // The replacements after `count`, oldest first; nothing when they are not all remembered.
+    std::optional<std::vector<const TextReplacement*>> textReplacementsSince(std::uint64_t count) const;
+
     // Typing, as the keyboard does it. Each answers whether the text changed.
     bool insertText(const std::string& string);
     bool deleteBackward();
@@ -182,6 +197,8 @@ private:
         double top, bottom;
     };
     std::deque<ChangedSpan> m_changes;
+    std::uint64_t m_replacementCount { 0 };
+    std::deque<TextReplacement> m_replacements;
 };
 
 }
