@@ -1,5 +1,7 @@
 #include "utilities/ProgramSpawn.h"
 
+#include "platform/foundation/ShellSignalState.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -22,20 +24,9 @@ int spawnProgram(const std::vector<std::string>& argv, int input, int output, pi
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    // The application blocks termination signals for its own loop; a helper must not
-    // inherit that.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    short flags = platform::setShellSignalState(attributes);
     if (ownGroup) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attributes, 0);
