@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUtterance = "I would like a cup of coffee please and a glass of cold water with my breakfast this morning";
 constexpr const char* kTrailer = "83b91c07fa462";
+// The first answer loads the model: under the sanitizers on a busy machine it can take far
+// longer than a request's usual 30 s.
+constexpr double kRecognitionWait = 180;
 
 std::string message(const std::string& code, const std::string& payload)
 {
@@ -48,28 +51,41 @@ struct Environment {
         for (const char* key : { "speech.host", "speech.recognition_host" })
             platform::Settings::set(key, "local");
         auto ready = bench::startAndWait<platform::Result<int>>(LocalSpeechService::shared());
-        if (!ready || !ready->ok())
+        if (!ready || !ready->ok()) {
+            failure = "the local speech service did not start";
             return;
+        }
         host = LocalSpeechService::shared().hostAndPort().value_or("");
         const auto samples = speechtest::spokenBy(host, kUtterance);
         utteranceSeconds = double(samples.size()) / SpeexEncoder::kSampleRate;
         const platform::Data encoded = speechtest::speexRecording(samples);
         recording.assign(encoded.begin(), encoded.end());
         auto id = speechtest::spoken::fetch(page(), "POST", message("9627500482794", "QRV83"));
-        if (!id)
+        if (!id) {
+            failure = "the local speech service gave no connection";
             return;
+        }
         connectionId = id->substr(0, id->find("|||"));
-        if (!speechtest::spoken::fetch(page(), "POST", message("3523538974664", connectionId + "|es-es-midp")))
+        if (!speechtest::spoken::fetch(page(), "POST", message("3523538974664", connectionId + "|es-es-midp"))) {
+            failure = "the local speech service refused the language";
             return;
+        }
         const auto start = Clock::now();
         firstWords = recognise();
         firstAnswerSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        auto wide = speechservice::decodeSpeexUpload(recording);
-        if (!wide.ok())
+        if (!firstWords) {
+            failure = "the local speech service did not recognise the utterance (" + std::to_string(samples.size()) + " samples, "
+                + std::to_string(recording.size()) + " bytes, " + std::to_string(firstAnswerSeconds) + " s)";
             return;
+        }
+        auto wide = speechservice::decodeSpeexUpload(recording);
+        if (!wide.ok()) {
+            failure = "the recording does not decode again";
+            return;
+        }
         wavPath = home.root() + "/utterance.wav";
         writeWav(wide.value());
-        started = firstWords.has_value();
+        started = true;
     }
     ~Environment() { LocalSpeechService::shared().stop(); }
 
@@ -80,9 +96,9 @@ struct Environment {
     {
         std::string servlet = "http://" + host;
         servlet += "/RecServer/servlet/recservlet?name=" + connectionId + "&type=spx";
-        if (!speechtest::spoken::fetch(servlet, "POST", std::to_string(recording.size()) + "*" + recording))
+        if (!speechtest::spoken::fetch(servlet, "POST", std::to_string(recording.size()) + "*" + recording, kRecognitionWait))
             return std::nullopt;
-        auto reply = speechtest::spoken::fetch(page(), "POST", message("7152346476278", "A" + connectionId));
+        auto reply = speechtest::spoken::fetch(page(), "POST", message("7152346476278", "A" + connectionId), kRecognitionWait);
         if (!reply)
             return std::nullopt;
         return ASRSession::recognisedText(*reply);
@@ -105,6 +121,7 @@ struct Environment {
     std::string recording;
     std::string wavPath;
     std::optional<std::string> firstWords;
+    std::string failure;
     double utteranceSeconds { 0 };
     double firstAnswerSeconds { 0 };
     bool started { false };
@@ -120,7 +137,7 @@ void ServiceRecognisesFiveSeconds(benchmark::State& state)
 {
     Environment& env = environment();
     if (!env.started) {
-        state.SkipWithError("the local speech service did not recognise the utterance");
+        state.SkipWithError(env.failure.c_str());
         return;
     }
     std::optional<std::string> words;

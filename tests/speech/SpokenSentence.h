@@ -32,7 +32,9 @@ inline constexpr const char* kSpokenSentence = "I would like a cup of coffee ple
 
 namespace spoken {
 
-inline std::optional<std::string> fetch(const std::string& url, const std::string& method, const std::string& body)
+// `seconds` bounds a failing run only: recognition under the sanitizers on a busy machine
+// can take tens of seconds before its first byte.
+inline std::optional<std::string> fetch(const std::string& url, const std::string& method, const std::string& body, double seconds = 30)
 {
     auto parsed = platform::net::URL::parse(url);
     if (!parsed)
@@ -40,7 +42,7 @@ inline std::optional<std::string> fetch(const std::string& url, const std::strin
     platform::net::URLRequest request(*parsed);
     request.setHTTPMethod(method);
     request.setHTTPBody(platform::Data(body.begin(), body.end()));
-    request.setTimeoutInterval(30);
+    request.setTimeoutInterval(seconds);
     LocalSpeechService::authorize(request);
     auto result = platform::net::URLConnection::sendSynchronousRequest(request);
     if (!result.response || result.response->statusCode() != 200)
