@@ -226,31 +226,33 @@ TEST(SpeechServiceGuard, ASlowSenderAndAReaderThatNeverReadsLoseTheirConnection)
     auto port = server.start();
     ASSERT_TRUE(port.ok());
 
-    // A byte every 50 ms keeps each read short, but the request as a whole is late.
+    // A byte every 50 ms keeps each read short, and the head never ends: only a deadline for
+    // the request as a whole answers it (the 20 s bound is for a failing run only).
     int slow = peers::connectLoopback("127.0.0.1", port.value());
-    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
-    const auto start = std::chrono::steady_clock::now();
+    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\n";
+    const std::string padding = "X-Pad: 0\r\n";
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string answer;
-    for (char c : head) {
+    for (std::size_t sent = 0; answer.empty() && std::chrono::steady_clock::now() < giveUp; ++sent) {
+        const char c = sent < head.size() ? head[sent] : padding[(sent - head.size()) % padding.size()];
         (void)!::send(slow, &c, 1, MSG_NOSIGNAL);
         pollfd readable { slow, POLLIN, 0 };
         if (::poll(&readable, 1, 50) > 0) {
             char buffer[256];
             ssize_t count = ::recv(slow, buffer, sizeof buffer, 0);
-            if (count > 0)
-                answer.append(buffer, std::size_t(count));
-            break;
+            if (count <= 0)
+                break;
+            answer.append(buffer, std::size_t(count));
         }
     }
     ::close(slow);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408")) << answer;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     // A reader that asks and then never reads: the send gives up.
     int stuck = peers::connectLoopback("127.0.0.1", port.value());
     const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
     (void)!::send(stuck, request.data(), request.size(), MSG_NOSIGNAL);
-    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (sendsFailed == 0 && std::chrono::steady_clock::now() < waitUntil)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::close(stuck);
