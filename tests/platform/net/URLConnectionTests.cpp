@@ -320,7 +320,11 @@ TEST(URLConnection, AKeptBodyGrowsInTheBufferOfItsFirstPiece)
         bool done { false };
     };
     OriginServer server;
+    // The rest waits until the first piece has arrived, so a busy loop cannot take the
+    // whole body as one piece.
     Answer trickle = Answer::text(std::string(256 * 1024, 'k'));
+    trickle.cut = Answer::Cut::Stall;
+    trickle.cutAfter = 16 * 1024;
     trickle.pieceSize = 16 * 1024;
     trickle.pauseMs = 2;
     server.route("/slow", trickle);
@@ -328,6 +332,8 @@ TEST(URLConnection, AKeptBodyGrowsInTheBufferOfItsFirstPiece)
     bounded.setMaximumBodyLength(1 << 20);
     auto keeper = std::make_shared<Keeper>();
     auto connection = URLConnection::create(bounded, keeper);
+    ASSERT_TRUE(nettest::runUntil([&] { return keeper->pieces > 0; }));
+    server.releaseStalls();
     ASSERT_TRUE(nettest::runUntil([&] { return keeper->done; }));
     EXPECT_EQ(keeper->body, platform::Data(256 * 1024, 'k'));
     EXPECT_GT(keeper->pieces, 1);
