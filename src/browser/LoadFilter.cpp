@@ -94,7 +94,7 @@ bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
     }
 
     if (load.pane)
-        load.pane->webViewLoads += 1;
+        load.pane->countLoadStarted();
     if (load.address == "about:blank" && m_host.isPreviewingDocument())
         return true;
     if (auto verdict = followClickedLink(load))
@@ -156,14 +156,14 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
     const int number = m_host.paneNumberOf(webView);
     PaneState* state = m_host.pane(number);
     if (state)
-        state->webViewLoads -= 1;
+        state->countLoadFinished();
     if (m_host.isPreviewingDocument()) {
         m_host.endDocumentPreview();
         return;
     }
     if (!state)
         return;
-    if (state->webViewLoads < 4)
+    if (state->webViewLoads() < 4)
         _WEBLoaded(webView);
 
     askPage(webView, "document.title", [](PaneState& pane, WebView&, const std::string& title) { browser::setTitle(pane, title); });
@@ -178,8 +178,8 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
 
     checkLoadingStatusSoon(webView);
 
-    if (!state->testedDOM) {
-        state->testedDOM = true;
+    if (!state->testedDOM()) {
+        state->markDOMTested();
         state->isGoingBack = false;
         state->isGoingForward = false;
         webView.evaluateJavaScript_completionHandler(domReadyPoller(), nullptr);
@@ -221,7 +221,7 @@ void LoadFilter::_WEBLoaded(WebView& webView)
     detectArticle(number);
     if (!state->detectedLang && !isRSSActivated && !m_host.isReaderActivated(number))
         m_host.detectLang(number);
-    m_host.addCurrentURLToHistory(number);
+    state->finishedLoading();
     m_host.updateBrowserBackForwardButtons();
     m_host.hideFrontalWhiteCortain();
     browser::showResting(*state, number);
@@ -263,7 +263,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
     static const char* const loggedTexts[]
         = { "_DOM Loaded WebView 1  Finished!", "_DOM Loaded WebView 2  Finished!", "_DOM Loaded WebView 3 Finished!" };
     platform::log(loggedTexts[number - 1]);
-    state->DOMloaded = true;
+    state->markDOMLoaded();
 
     browser::setHidden(state->logoGoogle, true);
     // The page's title names the pane; a PDF shown as itself is named by its file.
@@ -322,7 +322,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
     PaneState* state = m_host.pane(number);
     if (state) {
         m_host.setCurrentPane(number);
-        state->webViewLoads = 0;
+        state->loadFailed(code);
     }
 
     const std::string failing
@@ -335,9 +335,10 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         // is unknown must not replace the page the person is reading.
         if (!state)
             return;
-        bool topLevel = !state->lastRequest || failing.empty() || failing == state->lastRequest->url().absoluteString();
+        const auto& accepted = state->lastRequest();
+        bool topLevel = !accepted || failing.empty() || failing == accepted->url().absoluteString();
         if (topLevel)
-            pageHostNotFound(number, failing.empty() && state->lastRequest ? state->lastRequest->url().absoluteString() : failing);
+            pageHostNotFound(number, failing.empty() && accepted ? accepted->url().absoluteString() : failing);
         return;
     }
     case -1009:
@@ -373,7 +374,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
     // The address that failed is the one probed for a feed, not the page shown before it.
     std::string probed = failing;
     if (state->isReloading)
-        probed = state->currentURL;
+        probed = state->currentURL();
     else if (probed.empty() && state->historyIdx >= 0 && static_cast<std::size_t>(state->historyIdx) < state->history.size())
         probed = state->history[static_cast<std::size_t>(state->historyIdx)];
     state->isReloading = false;
@@ -427,7 +428,7 @@ void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
         platform::log("It's a RSS feed URL!");
         int number = m_host.currentPane();
         if (PaneState* state = m_host.pane(number)) {
-            m_host.readingList().setRSSfeeds(number, state->currentURL);
+            m_host.readingList().setRSSfeeds(number, state->currentURL());
             m_host.readRSS(number);
         }
         return;

@@ -60,13 +60,10 @@ bool LoadFilter::openNewWindowLink(const Load& load)
     browser::setHidden(state.haloBrowserMenuButton, true);
     browser::setHidden(state.logoGoogle, true);
     m_host.setPaneTranslated(load.number, true);
-    state.currentURL = target;
+    state.prepareForLoad(target);
     m_host.setReaderActivated(load.number, false);
     m_host.readingList().setRSSActivated(load.number, false);
-    state.DOMloaded = false;
-    state.lastRequest.reset();
     webView.setDelegate(m_host.webDelegate());
-    state.webViewLoads = 0;
     if (load.number == 3)
         m_host.setCurrentPane(3);
     if (resolved)
@@ -90,11 +87,11 @@ Verdict LoadFilter::followPageLink(const Load& load)
     bool sameSite = !site.empty() && text::contains(text::toLowerASCII(load.url.host()), site);
     bool anchored = text::contains(S, "#");
     if (sameSite) {
-        state.currentURL = S;
+        state.setCurrentURL(S);
         m_host.setReaderActivated(load.number, false);
         browser::showBusy(state);
-        state.lastRequest.reset();
-        state.webViewLoads = 0;
+        state.forgetAcceptedRequest();
+        state.forgetLoads();
         webView.setDelegate({});
         if (webView.isLoading())
             webView.stopLoading();
@@ -113,13 +110,11 @@ Verdict LoadFilter::followPageLink(const Load& load)
         m_isOfflineHTML = false;
         browser::showBusy(state);
         m_host.stopQuietly(state);
-        state.lastRequest.reset();
-        state.DOMloaded = false;
-        state.webViewLoads = 0;
+        state.prepareForLoad();
         m_host.delayedReset(1, browser::pageRequest(load.url));
         return false;
     }
-    state.currentURL = S;
+    state.setCurrentURL(S);
     hidePageButtons();
     platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
     m_isOfflineHTML = false;
@@ -127,9 +122,7 @@ Verdict LoadFilter::followPageLink(const Load& load)
     m_host.setPaneTranslated(load.number, false);
     browser::setHidden(state.logoGoogle, true);
     browser::showBusy(state);
-    state.lastRequest.reset();
-    state.DOMloaded = false;
-    state.webViewLoads = 0;
+    state.prepareForLoad();
     return std::nullopt;
 }
 
@@ -187,15 +180,14 @@ void LoadFilter::noteNavigation(const Load& load)
             state.isLoadingTopPage = false;
         }
         if (load.navigationType == WebViewNavigationType::FormSubmitted)
-            state.currentURL = S;
+            state.setCurrentURL(S);
         break;
     case WebViewNavigationType::BackForward:
-        state.webViewLoads = 0;
+        state.forgetLoads();
         platform::log("Navigation Type: UIWebViewNavigationTypeBackForward ");
         break;
     case WebViewNavigationType::Reload:
-        state.DOMloaded = false;
-        state.webViewLoads = 0;
+        state.prepareForLoad();
         platform::log(
             load.number == 3 ? "Navigation Type: UIWebViewNavigationTypeReload3" : "Navigation Type: UIWebViewNavigationTypeReload");
         break;
@@ -206,21 +198,18 @@ bool LoadFilter::admitPageLoad(const Load& load)
 {
     PaneState& state = *load.pane;
     const auto& mainDocument = load.request.mainDocumentURL();
-    if (state.lastRequest && mainDocument && *mainDocument == state.lastRequest->url()) {
+    if (state.lastRequest() && mainDocument && *mainDocument == state.lastRequest()->url()) {
         // A frame or resource of the page already accepted.
         RunLoop::main()->cancelPrevious(this, loadfilter::kLoadingStatusSelector, loadfilter::loadingStatusKey(load.webView));
         return true;
     }
 
-    state.lastRequest = load.request;
+    state.acceptPage(load.request);
     browser::setHidden(m_host.readerButton(), true);
     if (!m_host.readingList().isRSSActivated(load.number)) {
         browser::setHidden(m_host.feedButton(), true);
         browser::setHidden(m_host.readAloudButton(), true);
     }
-    state.testedDOM = false;
-    state.detectedRSS = false;
-    state.webViewLoads = 0;
     browser::setHidden(state.logoGoogle, true);
     return true;
 }

@@ -216,10 +216,7 @@ bool PageCommands::processURL(const std::string& urlText)
 void PageCommands::prepareForLoad(PaneState& pane, const std::string& address)
 {
     m_host.stopQuietly(pane);
-    pane.webViewLoads = 0;
-    pane.DOMloaded = false;
-    pane.lastRequest.reset();
-    pane.currentURL = address;
+    pane.prepareForLoad(address);
 }
 
 void PageCommands::shareShortLink(const std::string& urlText, const std::string& text, const std::string& link)

@@ -249,7 +249,7 @@ void PageTranslator::typeDocumentOnceLoaded(double delay, int waitsLeft)
         if (!self)
             return;
         PaneState* third = self->m_host.pane(3);
-        if (waitsLeft > 0 && third && third->webView && (third->webView->isLoading() || !third->DOMloaded)) {
+        if (waitsLeft > 0 && third && third->webView && (third->webView->isLoading() || !third->DOMloaded())) {
             self->typeDocumentOnceLoaded(1.0, waitsLeft - 1);
             return;
         }

@@ -52,8 +52,7 @@ void beginLoad(PaneState& pane)
     if (pane.webView->isLoading())
         pane.webView->stopLoading();
     showBusy(pane);
-    pane.DOMloaded = false;
-    pane.webViewLoads = 0;
+    pane.prepareForLoad();
 }
 
 void showResting(PaneState& pane, int number)
@@ -71,6 +70,7 @@ void setTitle(PaneState& pane, const std::string& text)
 {
     if (pane.title)
         pane.title->setText(text);
+    pane.titleChanged(text);
 }
 
 std::string paneNoticeTitle(int number)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/PaneEvents.h"
+
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URLRequest.h"
 
@@ -21,8 +23,17 @@ class WebView;
 }
 
 // One web pane's state; panes are numbered 1, 2 and 3 (3 is the document's side).
-// Owner: browser/WebPanes.
+// Owner: browser/WebPanes. The pane keeps its own load bookkeeping (the address, the load
+// counter, the accepted request, whether the document is ready) and tells its observers
+// what happens to it (PaneEvents.h).
 struct PaneState {
+    explicit PaneState(int number) : m_number(number) { }
+    PaneState(const PaneState&) = delete;
+    PaneState& operator=(const PaneState&) = delete;
+
+    int number() const { return m_number; }
+    PaneEvents& events() { return m_events; }
+
     std::shared_ptr<platform::WebView> webView;
     std::shared_ptr<platform::View> browserView;
     std::shared_ptr<platform::Label> title;
@@ -49,18 +60,46 @@ struct PaneState {
     std::shared_ptr<platform::View> URLSearchToolBar;
     std::shared_ptr<platform::View> titleBkgTriView;
 
+    // Readies the pane for a new page: its address, no loads counted, no request accepted,
+    // the document not ready. Without an address the pane keeps the one it has (a reload,
+    // or a load whose address is known later).
+    void prepareForLoad(const std::string& address);
+    void prepareForLoad();
+
     // The address the pane's last load set.
-    std::string currentURL;
-    std::optional<platform::net::URLRequest> lastRequest;
+    const std::string& currentURL() const { return m_currentURL; }
+    void setCurrentURL(std::string address) { m_currentURL = std::move(address); }
+
+    // The top-level request the pane took for its page; its frames and resources come
+    // under the same address.
+    const std::optional<platform::net::URLRequest>& lastRequest() const { return m_lastRequest; }
+    // A new top-level page was admitted: its request, and its document is yet to be polled.
+    void acceptPage(const platform::net::URLRequest& request);
+    void forgetAcceptedRequest() { m_lastRequest.reset(); }
+
+    // Loads started minus loads finished in the page on show.
+    int webViewLoads() const { return m_webViewLoads; }
+    void countLoadStarted() { m_webViewLoads += 1; }
+    void countLoadFinished() { m_webViewLoads -= 1; }
+    // The page on show has loaded, though frames of it may still come.
+    void finishedLoading();
+    void forgetLoads() { m_webViewLoads = 0; }
+    void loadFailed(long code);
+
+    // The page's document is ready; a pane readied for a load waits for it again.
+    bool DOMloaded() const { return m_DOMloaded; }
+    void markDOMLoaded();
+    // The DOM-ready poller went into the page on show.
+    bool testedDOM() const { return m_testedDOM; }
+    void markDOMTested() { m_testedDOM = true; }
+
+    // Names the pane's page on its title line.
+    void titleChanged(const std::string& title) { m_events.titleChanged(m_number, title); }
+
     std::vector<std::string> history;
     int historyIdx { 0 };
     platform::Rect previousBrowserFrame;
 
-    bool DOMloaded { false };
-    // Loads started minus loads finished in the page on show.
-    int webViewLoads { 0 };
-    // The DOM-ready poller went into the page on show.
-    bool testedDOM { false };
     bool isGoingBack { false };
     bool isGoingForward { false };
     bool isReloading { false };
@@ -73,4 +112,13 @@ struct PaneState {
     bool detectedLang { false };
     bool isRSSable { false };
     bool isReadable { false };
+
+private:
+    int m_number;
+    PaneEvents m_events;
+    std::string m_currentURL;
+    std::optional<platform::net::URLRequest> m_lastRequest;
+    bool m_DOMloaded { false };
+    int m_webViewLoads { 0 };
+    bool m_testedDOM { false };
 };

@@ -174,7 +174,7 @@ void ReadingList::readRSS(int number)
     std::size_t index = static_cast<std::size_t>(number - 1);
     m_hostname[index] = browser::evaluate(*state, "location.hostname");
     if (!state->isGoingBack && !state->isGoingForward && !m_RSSfeeds[index].empty()) {
-        state->currentURL = m_RSSfeeds[index];
+        state->setCurrentURL(m_RSSfeeds[index]);
         m_host.addCurrentURLToHistory(number);
     }
     m_RSSitems[index].clear();
@@ -387,7 +387,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     } else {
         address = RSSfeeds(number);
     }
-    state->currentURL = address;
+    state->setCurrentURL(address);
     m_host.addCurrentURLToHistory(number);
 
     browser::evaluate(*state, m_scripts.readerJS());

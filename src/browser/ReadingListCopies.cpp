@@ -100,7 +100,7 @@ void ReadingList::downloadImages(const std::vector<std::string>& arguments)
         if (!self)
             return;
         PaneState* pane = self->m_host.pane(number);
-        if (!shown.empty() && pane && self->isReaderActivated(number) && pane->currentURL == shown)
+        if (!shown.empty() && pane && self->isReaderActivated(number) && pane->currentURL() == shown)
             self->m_host.reloadPane(number);
         self->dropFinishedTransfers();
     }));

@@ -92,7 +92,7 @@ void URLBar::updateURLTextField()
     PaneState* state = m_host.pane(number);
     if (!state)
         return;
-    platform::log(format("currentURL1: %@", state->currentURL));
+    platform::log(format("currentURL1: %@", state->currentURL()));
     auto bar = m_views.URLToolBarTextField;
     // What the person is typing into the bar is theirs: a page or the welcome that
     // finishes meanwhile does not overwrite it.
@@ -105,11 +105,11 @@ void URLBar::updateURLTextField()
     auto isLocal = [](const std::string& address) { return text::contains(address, "file:") || text::contains(address, "lumorande:"); };
     // Offline copies and the application's own pages never show their local or command
     // address.
-    if (isLocal(state->currentURL))
+    if (isLocal(state->currentURL()))
         return;
     std::optional<net::URLRequest> request = state->webView ? state->webView->request() : std::nullopt;
-    std::string shown = request ? request->url().absoluteString() : state->currentURL;
-    bar->setText(isLocal(shown) ? state->currentURL : shown);
+    std::string shown = request ? request->url().absoluteString() : state->currentURL();
+    bar->setText(isLocal(shown) ? state->currentURL() : shown);
 }
 
 URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
@@ -134,17 +134,15 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     m_host.leaveOfflinePage();
     m_host.setPaneTranslated(number, false);
     m_host.setCurrentPane(number);
-    state.webViewLoads = 0;
+    state.forgetLoads();
     if (number != 1) {
         browser::setTitle(state, "");
     }
     m_host.stopQuietly(state);
-    state.lastRequest.reset();
+    state.prepareForLoad();
     browser::setHidden(state.logoGoogle, true);
     if (typed.empty() && state.URLSearchInput)
         state.URLSearchInput->setText("about:blank");
-    state.DOMloaded = false;
-    state.webViewLoads = 0;
 
     const bool blank = state.URLSearchInput ? state.URLSearchInput->text() == "about:blank" : typed.empty();
     if (blank) {
@@ -163,7 +161,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
         trySearchGoogle();
         return TypedText::Searched;
     }
-    state.currentURL = address->absoluteString();
+    state.setCurrentURL(address->absoluteString());
     net::URLRequest request(*address, net::URLRequestCachePolicy::ReturnCacheDataElseLoad, kAddressTimeout);
     if (state.webView)
         m_host.reportToScreen(*state.webView);
@@ -191,9 +189,7 @@ void URLBar::trySearchGoogle()
     PaneState* state = m_host.pane(number);
     if (!state || !url)
         return;
-    state->currentURL = address;
-    state->DOMloaded = false;
-    state->webViewLoads = 0;
+    state->prepareForLoad(address);
     m_host.loadInPane(number, net::URLRequest(*url));
 }
 

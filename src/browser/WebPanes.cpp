@@ -71,6 +71,14 @@ void setInteractive(const std::shared_ptr<View>& view)
 
 WebPanes::WebPanes(WebPanesHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
 {
+    // Each page a pane has loaded goes into the pane's history.
+    for (auto& each : m_panes)
+        m_paneEvents.push_back(each.events().observe(*this));
+}
+
+void WebPanes::paneLoadFinished(int number)
+{
+    addCurrentURLToHistory(number);
 }
 
 PaneState* WebPanes::pane(int number)
@@ -307,8 +315,7 @@ void WebPanes::openURLInNewWindow(const std::string& url)
     if (!third.webView)
         return;
     stopQuietly(third);
-    third.DOMloaded = false;
-    third.webViewLoads = 0;
+    third.prepareForLoad();
     third.webView->loadRequest(browser::pageRequest(*address));
 }
 
@@ -330,12 +337,9 @@ void WebPanes::openLinkInAnotherPane(const std::string& url)
         m_host.toggleBrowserView(2);
     browser::showBusy(second);
     stopQuietly(second);
-    second.DOMloaded = false;
-    second.webViewLoads = 0;
-    second.lastRequest.reset();
-    second.currentURL = address->absoluteString();
+    second.prepareForLoad(address->absoluteString());
     if (second.URLSearchInput)
-        second.URLSearchInput->setText(second.currentURL);
+        second.URLSearchInput->setText(second.currentURL());
     // Pane 2 gets a fresh web view for the page.
     delayedReset(2, browser::pageRequest(*address));
 }
@@ -366,7 +370,7 @@ void WebPanes::stop_webView(int number)
     m_host.updateURLTextField();
 
     browser::setHidden(state->logoGoogle, true);
-    state->webViewLoads = 0;
+    state->forgetLoads();
     browser::showResting(*state, 1);
 
     if (!state->webView)
@@ -397,7 +401,7 @@ void WebPanes::loadBlankPage(int number)
     }
     browser::setHidden(state->download, true);
     browser::showResting(*state, 1);
-    state->webViewLoads = 0;
+    state->forgetLoads();
     m_host.readingList().setRSSActivated(number, false);
     m_host.setReaderActivated(number, false);
     if (auto field = m_host.URLBarField())

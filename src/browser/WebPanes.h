@@ -81,7 +81,7 @@ public:
     virtual void setReaderActivated(int pane, bool activated) = 0;
 };
 
-class WebPanes final {
+class WebPanes final : public PaneObserver {
 public:
     WebPanes(WebPanesHost& host, const InPageScripts& scripts);
     WebPanes(const WebPanes&) = delete;
@@ -197,6 +197,8 @@ public:
     bool keepsFormAnswer(int pane, int historyIndex) const;
 
 private:
+    void paneLoadFinished(int pane) override;
+
     void goThroughHistory(int pane, bool forward);
     // Going back or forward onto a form's answer shows the page kept of it: the form is not
     // sent again, and never without its contents.
@@ -209,7 +211,8 @@ private:
     WebPanesHost& m_host;
     const InPageScripts& m_scripts;
     Views m_views;
-    std::array<PaneState, 3> m_panes;
+    std::array<PaneState, 3> m_panes { PaneState(1), PaneState(2), PaneState(3) };
+    std::vector<platform::ObserverToken> m_paneEvents;
     int m_currentPane { 0 };
     // Per pane, the pages that answered a form, by their place in the pane's history.
     struct FormAnswer {

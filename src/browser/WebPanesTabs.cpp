@@ -188,7 +188,7 @@ void WebPanes::goThroughHistory(int number, bool forward)
         platform::log(format(number == 2 ? " FORWARD URL2: %@" : " FORWARD URL: %@", entry));
     else
         platform::log(format(" BACK URL: %@", entry));
-    state->currentURL = entry;
+    state->setCurrentURL(entry);
     // The pane's address line names the page it goes to, as it does for a typed address;
     // offline copies keep their local path out of sight.
     if (state->URLSearchInput && !text::contains(entry, "file:") && !text::contains(entry, "lumorande"))
@@ -265,7 +265,7 @@ void WebPanes::keepFormAnswer(int number, std::size_t historyIndex, const std::s
     auto& answers = m_formAnswers[static_cast<std::size_t>(number - 1)];
     // Whatever was kept at or beyond this place belonged to pages no longer in the history.
     answers.erase(answers.lower_bound(historyIndex), answers.end());
-    if (!isFormPost(state->lastRequest, entry))
+    if (!isFormPost(state->lastRequest(), entry))
         return;
     // Remembered at once, its page filled in when the page answers: a busy page is never
     // waited on, and an answer for a place the history has since given up is dropped.
@@ -316,7 +316,7 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
         return true;
     }
     platform::log(format(" KEPT FORM ANSWER: %@", entry));
-    state.currentURL = entry;
+    state.setCurrentURL(entry);
     if (state.URLSearchInput)
         state.URLSearchInput->setText(entry);
     state.isGoingBack = false;
@@ -325,7 +325,6 @@ bool WebPanes::showKeptFormAnswer(int number, const std::string& entry, int from
     m_host.readingList().setRSSActivated(number, false);
     showSelectedTab(number);
     browser::beginLoad(state);
-    state.lastRequest.reset();
     state.webView->loadHTMLString_baseURL(kept->second.html, net::URL::parse(entry));
     m_host.notify(browser::paneNoticeTitle(number), kKeptAnswerNotice, 5.0);
     return true;
@@ -346,14 +345,12 @@ void WebPanes::reload_webView(int number)
         return;
     }
     showSelectedTab(number);
-    state->webViewLoads = 0;
-    state->DOMloaded = false;
     if (state->webView) {
         state->webView->setDelegate({});
         if (state->webView->isLoading())
             state->webView->stopLoading();
     }
-    state->lastRequest.reset();
+    state->prepareForLoad();
     browser::setHidden(state->logoGoogle, true);
     if (m_host.isTypingInLauncherField()) {
         m_host.setTypingInLauncherField(false);

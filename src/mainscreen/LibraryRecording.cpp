@@ -81,7 +81,7 @@ std::string paneSourceText(const PaneState& state, const ReadingList& reading, i
     if (reading.isRSSActivated(number))
         return reading.RSSfeeds(number);
     if (reading.isReaderActivated(number))
-        return state.currentURL;
+        return state.currentURL();
     return requestURLText(state);
 }
 
@@ -356,7 +356,7 @@ bool LibraryRecording::nameRecord(bool isSession, bool isDocument, LumoItem& ite
     if (!state)
         return false;
     item.title = state->title ? state->title->text() : std::string(" ");
-    item.url1 = paneSourceText(*state, m_host.readingList(), current).empty() ? std::string() : state->currentURL;
+    item.url1 = paneSourceText(*state, m_host.readingList(), current).empty() ? std::string() : state->currentURL();
     // The host (and port) of the address the view committed to: the page is not asked, so a
     // busy one cannot hold the keeping of a record nor name another host.
     if (auto shown = state->webView ? state->webView->request() : std::nullopt) {

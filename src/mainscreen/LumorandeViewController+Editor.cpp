@@ -118,7 +118,7 @@ public:
             return {};
         std::string address;
         if (m_c.readingList().isReaderActivated(m_c.webPanes().currentLumorandeViewId())) {
-            address = state->currentURL;
+            address = state->currentURL();
         } else if (state->webView) {
             auto request = state->webView->request();
             address = request ? request->url().absoluteString() : std::string();

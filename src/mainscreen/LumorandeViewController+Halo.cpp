@@ -466,7 +466,7 @@ std::string LumorandeViewController::paneLink(int number, bool feedModeToo) cons
     const bool isReaderActivated = m_readingList && m_readingList->isReaderActivated(number);
     const bool isRSSActivated = m_readingList && m_readingList->isRSSActivated(number);
     if (isReaderActivated || (feedModeToo && isRSSActivated))
-        return state->currentURL;
+        return state->currentURL();
     return paneLoadedAddress(number);
 }
 
@@ -497,10 +497,7 @@ void LumorandeViewController::prepareSharePagePane(int number, const std::string
     browser::showBusy(state);
     contextToolBarAnimation();
     browser::stopQuietly(*this, state);
-    state.webViewLoads = 0;
-    state.DOMloaded = false;
-    state.lastRequest.reset();
-    state.currentURL = address;
+    state.prepareForLoad(address);
 }
 
 // MARK: Forwards

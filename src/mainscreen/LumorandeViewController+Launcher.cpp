@@ -529,10 +529,7 @@ void LumorandeViewController::openLibraryRecordInPane(const LumoItem& record, in
     state->detectedLang = false;
     state->detectedRSS = false;
     state->detectedArticle = false;
-    state->DOMloaded = false;
-    state->webViewLoads = 0;
-    state->lastRequest.reset();
-    state->currentURL = target->absoluteString();
+    state->prepareForLoad(target->absoluteString());
     if (state->URLSearchInput)
         state->URLSearchInput->setText(offline ? address : target->absoluteString());
     delayedReset(number, browser::pageRequest(*target));
@@ -559,7 +556,7 @@ void LumorandeViewController::addNewIcon()
     PaneState* state = pane(number);
     if (!state)
         return;
-    if (text::hasPrefix(state->currentURL, "lumorande://TopSites") && !readingList().isReaderActivated(number))
+    if (text::hasPrefix(state->currentURL(), "lumorande://TopSites") && !readingList().isReaderActivated(number))
         return;
 
     afterDelay(

@@ -41,8 +41,7 @@ public:
     void resizeWebViews() override { c.resizeWebViews(); }
     void updateBrowserBackForwardButtons() override { c.updateBrowserBackForwardButtons(); }
     void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
-    void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
-    void detectLang(int number) override { c.detectLang(number); }
+    void detectLang(int number) override { c.pageTranslator().detectLang(number); }
     void readRSS(int number) override { c.readingList().readRSS(number); }
     ReadingList& readingList() override { return c.readingList(); }
     void trySearchGoogle() override { c.trySearchGoogle(); }
@@ -386,9 +385,4 @@ void LumorandeViewController::copyToGoogleTranslateSourceTextArea(int number)
 void LumorandeViewController::langDetect(const std::string& text, std::function<void(const std::string&)> done)
 {
     pageTranslator().detectLanguage(text, std::move(done));
-}
-
-void LumorandeViewController::detectLang(int number)
-{
-    pageTranslator().detectLang(number);
 }

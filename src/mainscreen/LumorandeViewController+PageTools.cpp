@@ -275,11 +275,8 @@ public:
         browser::setHidden(pane.title, true);
         browser::setHidden(pane.haloBrowserMenuButton, true);
         browser::stopQuietly(m_c, pane);
-        pane.webViewLoads = 0;
-        pane.DOMloaded = false;
-        pane.lastRequest.reset();
-        pane.currentURL = address;
-        m_c.addCurrentURLToHistory(number);
+        pane.prepareForLoad(address);
+        m_c.webPanes().addCurrentURLToHistory(number);
     }
     void loadInPlace(int number, const std::optional<net::URLRequest>& request) override
     {
@@ -511,7 +508,7 @@ public:
         c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ReaderFinished, completion);
     }
 
-    void addCurrentURLToHistory(int number) override { c.addCurrentURLToHistory(number); }
+    void addCurrentURLToHistory(int number) override { c.webPanes().addCurrentURLToHistory(number); }
     void reloadPane(int number) override { c.reload_webView(number); }
     void resizeWebViews() override { c.resizeWebViews(); }
     double availableHeight() const override { return c.availableHeight(); }

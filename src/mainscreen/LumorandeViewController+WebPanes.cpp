@@ -211,11 +211,6 @@ void LumorandeViewController::updateBrowsersUINoNetwork()
 
 // ---- History, tabs and the shared tool bar ----
 
-void LumorandeViewController::addCurrentURLToHistory(int pane)
-{
-    webPanes().addCurrentURLToHistory(pane);
-}
-
 void LumorandeViewController::browserActions(const Button& button)
 {
     webPanes().browserActions(button);
@@ -663,7 +658,7 @@ void LumorandeViewController::insertHTMLTopVisits(int number)
         if (state->webView)
             state->webView->loadHTMLString_baseURL(html, net::URL::fileURL(Folders::documents(), true));
         state->isLoadingTopPage = true;
-        state->currentURL = browser::kTopSitesAddress;
+        state->setCurrentURL(browser::kTopSitesAddress);
     }
     resizeWebViews();
     if (urlBar().addressField())

@@ -411,7 +411,6 @@ public:
     void deactivateDesktopAgent();
     void delCookies();
     // Records the page the pane shows in its history.
-    void addCurrentURLToHistory(int pane);
     // The scripts every page of a pane starts with: the bundle's utility script.
     std::vector<std::string> pageScripts() const;
     // The user agents the panes send.
@@ -471,7 +470,6 @@ public:
     void langDetect(const std::string& text, std::function<void(const std::string&)> done);
     // On page load: the pane's text is given to the detection service, and a page in
     // another language than English offers translation.
-    void detectLang(int pane);
     // One batch of page text the translation plug-in asks the application to translate.
     void translateBatch(int pane, const std::string& message);
     // Asks the translation service which languages it reaches, so that the halo dims the

@@ -83,7 +83,7 @@ TEST(FeedPage, AFeedFromTheServerBecomesThePanesPageWithItsTextEscaped)
 
     screen.reading().readRSS(1);
     EXPECT_TRUE(screen.pane(1).isReadable);
-    EXPECT_EQ(screen.pane(1).currentURL, server.url("/news.rss"));
+    EXPECT_EQ(screen.pane(1).currentURL(), server.url("/news.rss"));
     ASSERT_TRUE(screen.waitForPage(1, "</html>"));
 
     std::string page = screen.web(1)->documentHTML();

@@ -98,7 +98,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
         screen.env.time.advance(1);
 
         EXPECT_EQ(screen.lastRequestOf(test.expectedPane), test.expectedURL);
-        EXPECT_EQ(screen.pane(test.expectedPane).currentURL, test.expectedURL);
+        EXPECT_EQ(screen.pane(test.expectedPane).currentURL(), test.expectedURL);
         EXPECT_EQ(screen.c().halo().selectedWebText(), test.selectionAfter);
         if (test.editing) {
             EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);

@@ -150,7 +150,7 @@ TEST(PageCommandGate, PagesAndFramesCannotSendCommands)
 
     EXPECT_FALSE(screen.main.readingList().isReaderActivated(1));
     EXPECT_EQ(screen.readLaterRecords(), before);
-    EXPECT_NE(screen.pane(1).currentURL, "lumorande://TopSites");
+    EXPECT_NE(screen.pane(1).currentURL(), "lumorande://TopSites");
     EXPECT_TRUE(screen.env.logged("Refused a command URL"));
 
     // Not even while the pane waits for that very completion.
@@ -210,7 +210,7 @@ TEST(PageCommandGate, FeedEntriesOpenOnlyFromTheFeedPage)
     screen.show(1, "http://site.test/page");
     screen.web(1)->clickLink(entry);
     screen.env.time.advance(2);
-    EXPECT_NE(screen.pane(2).currentURL, "http://news.test/item");
+    EXPECT_NE(screen.pane(2).currentURL(), "http://news.test/item");
 
     // The feed page the application built: the entry opens beside it.
     screen.main.readingList().setRSSActivated(1, true);
@@ -218,5 +218,5 @@ TEST(PageCommandGate, FeedEntriesOpenOnlyFromTheFeedPage)
     screen.env.time.advance(2);
     screen.web(1)->clickLink(entry);
     screen.env.time.advance(2);
-    EXPECT_EQ(screen.pane(2).currentURL, "http://news.test/item");
+    EXPECT_EQ(screen.pane(2).currentURL(), "http://news.test/item");
 }

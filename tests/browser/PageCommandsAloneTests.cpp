@@ -101,7 +101,7 @@ TEST(PageCommandsAlone, AFeedEntryOpensInThePaneBesideItsFeed)
             (std::vector<std::string> { "reader off " + std::to_string(c.target), "leaveFeedPage " + std::to_string(c.target),
                 "translated " + std::to_string(c.target) }));
         const PaneState& item = a.host.panes[static_cast<std::size_t>(c.target - 1)];
-        EXPECT_EQ(item.currentURL, "http://commands.test/entry");
+        EXPECT_EQ(item.currentURL(), "http://commands.test/entry");
         a.time.advance(1);
         auto request = a.host.web(c.target).request();
         ASSERT_TRUE(request);

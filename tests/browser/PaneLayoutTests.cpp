@@ -204,7 +204,7 @@ TEST(PaneNavigation, BackAndForwardReachFilesAndTheNewTabPage)
 
     screen.c().webPanes().browserBack(2);
     screen.env.time.advance(2);
-    EXPECT_EQ(second.currentURL, "lumorande://TopSites");
+    EXPECT_EQ(second.currentURL(), "lumorande://TopSites");
     EXPECT_TRUE(second.webStop->isHidden());
 
     screen.c().webPanes().browserBack(2);
@@ -226,7 +226,7 @@ TEST(PaneNavigation, PaneThreeCommandsOpenFeedItemsBesideTheFeed)
     PaneScreen screen;
     screen.c().sendPageCommand("lumorande://RSSitemDetail::link::http://news.example/item::browser::2");
     EXPECT_EQ(screen.shownURL(3), "http://news.example/item");
-    EXPECT_EQ(screen.pane(3).currentURL, "http://news.example/item");
+    EXPECT_EQ(screen.pane(3).currentURL(), "http://news.example/item");
     // Feed in pane 2: the item shows in pane 3, which becomes the current tab.
     EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
 

@@ -143,7 +143,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
         EXPECT_EQ(sent.timeoutInterval(), 60);
         EXPECT_EQ(sent.cachePolicy(),
             c.search ? net::URLRequestCachePolicy::UseProtocolCachePolicy : net::URLRequestCachePolicy::ReturnCacheDataElseLoad);
-        EXPECT_EQ(screen.pane(c.pane).currentURL, c.loaded);
+        EXPECT_EQ(screen.pane(c.pane).currentURL(), c.loaded);
         EXPECT_EQ(screen.shownURL(c.pane), c.loaded);
         EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), c.pane);
         EXPECT_TRUE(screen.c().paneLayout().views().browsersRootView->isUserInteractionEnabled());
@@ -217,10 +217,10 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
     EXPECT_TRUE(pane.isRSSable);
     EXPECT_TRUE(pane.detectedRSS);
     // The DOM-ready callback reached the pane and was not loaded as a page.
-    EXPECT_TRUE(pane.DOMloaded);
+    EXPECT_TRUE(pane.DOMloaded());
     EXPECT_EQ(screen.shownURL(1), "http://example.org/article");
-    ASSERT_TRUE(pane.lastRequest);
-    EXPECT_EQ(pane.lastRequest->url().absoluteString(), "http://example.org/article");
+    ASSERT_TRUE(pane.lastRequest());
+    EXPECT_EQ(pane.lastRequest()->url().absoluteString(), "http://example.org/article");
     int pollers = 0;
     for (auto& script : screen.web(1)->evaluatedScripts())
         pollers += script == LoadFilter::domReadyPoller() ? 1 : 0;
@@ -289,7 +289,7 @@ TEST(Panes, OnlyTheViewsOwnPollerReportsTheDocumentReady)
     page.navigatesWhenLoaded = PageNavigation::to("x-twwebview://dom-loaded");
     screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/fake")));
     screen.env.time.advance(2);
-    EXPECT_FALSE(screen.pane(1).DOMloaded);
+    EXPECT_FALSE(screen.pane(1).DOMloaded());
     EXPECT_EQ(screen.shownURL(1), "http://example.org/fake");
 }
 
@@ -417,7 +417,7 @@ TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
     ASSERT_TRUE(web->clickLink("http://news.example.org/story"));
     screen.env.time.advance(1);
     EXPECT_EQ(screen.shownURL(3), "http://news.example.org/story");
-    EXPECT_EQ(screen.pane(3).currentURL, "http://news.example.org/story");
+    EXPECT_EQ(screen.pane(3).currentURL(), "http://news.example.org/story");
     auto calls = web->delegateCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 0 http://news.example.org/story no"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ask 5 http://news.example.org/story yes"), calls.end());
@@ -658,7 +658,7 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
     ASSERT_TRUE(screen.web(1)->clickLink("newwindow:file:///etc/passwd"));
     screen.env.time.advance(2);
     EXPECT_EQ(screen.shownURL(1), "http://example.org/framed");
-    EXPECT_NE(screen.pane(1).currentURL, "file:///etc/passwd");
+    EXPECT_NE(screen.pane(1).currentURL(), "file:///etc/passwd");
 
     // The page's own script, with no person behind it: a location change to a mail address
     // or a feed, and a click on a new-window link or on a feed link of the page's own site.
@@ -674,13 +674,13 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
         EXPECT_FALSE(screen.c().presentedScreen()) << script;
         EXPECT_FALSE(screen.c().readingList().isRSSActivated(1)) << script;
         EXPECT_EQ(screen.shownURL(1), "http://example.org/framed") << script;
-        EXPECT_NE(screen.pane(1).currentURL, "http://example.org/scripted") << script;
+        EXPECT_NE(screen.pane(1).currentURL(), "http://example.org/scripted") << script;
     }
 
     // A person's click on the same new-window link opens it.
     ASSERT_TRUE(screen.web(1)->clickLink("newwindow:http://example.org/scripted"));
     screen.env.time.advance(2);
-    EXPECT_EQ(screen.pane(1).currentURL, "http://example.org/scripted");
+    EXPECT_EQ(screen.pane(1).currentURL(), "http://example.org/scripted");
     MailTransport::install(nullptr);
 }
 

@@ -81,7 +81,7 @@ TEST(ReaderMode, PanesOneAndTwoCleanTheirPageAndRecordItsAddress)
         EXPECT_TRUE(screen.main.readingList().isReaderActivated(c.pane));
         EXPECT_FALSE(screen.main.webPanes().views().readAloudButton->isHidden());
         EXPECT_TRUE(screen.main.webPanes().views().readerButton->isHidden());
-        EXPECT_EQ(state.currentURL, c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
+        EXPECT_EQ(state.currentURL(), c.feedShown ? "http://feeds.test/news.rss" : "http://site.test/page" + std::to_string(c.pane));
         EXPECT_EQ(screen.evaluated(c.pane, screen.main.inPageScripts().readerJS()), 1);
         EXPECT_EQ(screen.evaluated(c.pane, c.init), 1);
         if (!c.thenRead) {

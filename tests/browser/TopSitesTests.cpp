@@ -148,7 +148,7 @@ TEST(TopSites, PaneShowsTheTwelveMostVisitedInPlace)
     screen.main.openNewTabPage(3);
 
     EXPECT_EQ(third.webView, webView);
-    EXPECT_EQ(third.currentURL, "lumorande://TopSites");
+    EXPECT_EQ(third.currentURL(), "lumorande://TopSites");
     EXPECT_FALSE(third.isRSSable);
     EXPECT_FALSE(screen.main.readingList().isRSSActivated(3));
     EXPECT_TRUE(screen.main.webPanes().views().browserBackButton->isEnabled());
@@ -176,13 +176,13 @@ TEST(TopSites, AnEmptyLibraryLeavesThePaneAsItWas)
     }
     ASSERT_TRUE(screen.main.library().getTabTopVisits().empty());
     PaneState& first = screen.pane(1);
-    first.currentURL = "http://before.test/";
+    first.setCurrentURL("http://before.test/");
     screen.main.urlBar().addressField()->setText("http://before.test/");
     const auto requests = std::dynamic_pointer_cast<headless::WebViewDouble>(first.webView)->requests().size();
 
     screen.main.openNewTabPage(1);
 
-    EXPECT_EQ(first.currentURL, "http://before.test/");
+    EXPECT_EQ(first.currentURL(), "http://before.test/");
     EXPECT_FALSE(first.isLoadingTopPage);
     EXPECT_EQ(screen.main.urlBar().addressField()->text(), "http://before.test/");
     EXPECT_FALSE(screen.main.webPanes().views().browserBackButton->isEnabled());

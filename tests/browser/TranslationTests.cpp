@@ -601,7 +601,7 @@ TEST(PageTranslation, TheDocumentIsTypedIntoTheTranslationPageUnderTheDesktopIde
         "http://" + translationtest::hostOf(screen.server) + "/translate_t?text=Translating...&sl=auto&tl=de");
 
     // The translation page has its document ready by the time the text is due.
-    screen.pane(3).DOMloaded = true;
+    screen.pane(3).markDOMLoaded();
     screen.env.time.advance(2.5);
     const std::string fill = "document.getElementById('source').value =\"He said \\\"hi\\\" and it's\\u000d\\u000anext line\";";
     EXPECT_EQ(screen.evaluated(3, fill), 1);
@@ -633,7 +633,7 @@ TEST(PageTranslation, AServiceWithoutATranslationPageGetsTheApplicationsOwnAndIt
     EXPECT_EQ(shown->url().absoluteString(), "tellora-app://bundle/translate_t?text=Translating...&sl=auto&tl=de");
     EXPECT_EQ(screen.server.requestCount(), 0u) << "the page comes from the application";
 
-    screen.pane(3).DOMloaded = true;
+    screen.pane(3).markDOMLoaded();
     screen.env.time.advance(2.5);
     EXPECT_EQ(screen.evaluated(3, browser::ownPageSubmitBinding("de")), 1);
     EXPECT_EQ(screen.evaluated(3, "document.getElementById('gt-submit').click();"), 1);

@@ -6,6 +6,7 @@
 
 #include "support/LayoutCheck.h"
 #include "support/MainScreenUnderTest.h"
+#include "support/PageReports.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiTestSupport.h"
 
@@ -235,6 +236,7 @@ protected:
         shown = &backend->show(window);
         ASSERT_TRUE(delegate.value()->viewController());
         screen = std::make_unique<testsupport::MainScreenUnderTest>(*delegate.value());
+        pageReports = std::make_unique<testsupport::PageReports>(c().webPanes().panes());
         c().networkMonitor().setConnected(true);
         if (c().launcher().isLauncherVisible())
             c().launcher().hideLauncher(false);
@@ -256,6 +258,7 @@ protected:
             expectSoundLayout("the last step");
         setLogSink({});
         AnimationClock::uninstall();
+        pageReports.reset();
         screen.reset();
         Application::shared().reset();
         backend.reset();
@@ -276,11 +279,11 @@ protected:
     {
         const std::string address = server.url(path);
         c().webPanes().setCurrentLumorandeViewId(n);
-        pane(n).DOMloaded = false;
+        pageReports->forget(n);
         c().webPanes().delayedReset(n, net::URLRequest(*net::URL::parse(address)));
         ASSERT_TRUE(waitFor([&] {
             auto shown = pane(n).webView->request();
-            return pane(n).DOMloaded && shown && shown->url().absoluteString() == address;
+            return pageReports->came(n) && shown && shown->url().absoluteString() == address;
         })) << path;
         expectSoundLayout(path + " in pane " + std::to_string(n));
     }
@@ -332,6 +335,7 @@ protected:
     std::unique_ptr<DesktopBackend> backend;
     gtk::WindowGtk* shown { nullptr };
     std::unique_ptr<testsupport::MainScreenUnderTest> screen;
+    std::unique_ptr<testsupport::PageReports> pageReports;
     std::mutex logMutex;
     std::vector<std::string> log;
 };
@@ -354,7 +358,7 @@ TEST_F(PagesInTheWindow, APageWithAFeedOffersItAndTheFeedPageOpensItsEntries)
     // The person taps the entry: it opens beside the feed.
     act("tapping the feed's entry", [&] { evaluate(3, "document.getElementsByTagName('a')[0].click(); ''"); });
     ASSERT_TRUE(waitFor([&] { return requested("/item.html"); }));
-    EXPECT_EQ(pane(2).currentURL, server.url("/item.html"));
+    EXPECT_EQ(pane(2).currentURL(), server.url("/item.html"));
 }
 
 TEST_F(PagesInTheWindow, AFeedAsPublishedShowsAllItsTextAndLinksToItsSite)
@@ -427,7 +431,7 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
         auto shown = pane(1).webView->request();
         return shown && shown->url().isFileURL() && !pane(1).webView->isLoading()
             && evaluate(1, "document.getElementsByTagName('p').length") != "0";
-    })) << pane(1).currentURL;
+    })) << pane(1).currentURL();
     EXPECT_TRUE(c().readingList().isReaderActivated(1));
     EXPECT_NE(evaluate(1, "document.body.innerText").find("granite blocks"), std::string::npos);
     EXPECT_EQ(evaluate(1, "document.getElementsByTagName('nav').length"), "0");
@@ -456,7 +460,7 @@ TEST_F(PagesInTheWindow, NeitherAPagesOwnScriptNorAFrameCanSendACommand)
     c().pageCommands().awaitCompletion(1, browser::PageCommandKind::ReaderFinished, 4);
 
     ASSERT_TRUE(waitFor([&] { return logged("Refused a command URL"); }));
-    EXPECT_FALSE(waitFor([&] { return c().readingList().isReaderActivated(1) || pane(1).currentURL == "lumorande://TopSites"; }, 2.0));
+    EXPECT_FALSE(waitFor([&] { return c().readingList().isReaderActivated(1) || pane(1).currentURL() == "lumorande://TopSites"; }, 2.0));
     EXPECT_EQ(c().library().getLumoRecordsCount("readlater_table"), before);
     EXPECT_EQ(evaluate(1, "document.title"), "Hostile");
 }
@@ -468,8 +472,8 @@ TEST_F(PagesInTheWindow, FramesOfAPageLeaveItsBookkeepingAndButtonsAlone)
     // The late frame is asked about (and allowed) before the server sees it.
     ASSERT_TRUE(waitFor([&] { return requested("/late.html"); }));
     EXPECT_TRUE(requested("/inner.html"));
-    ASSERT_TRUE(pane(3).lastRequest);
-    EXPECT_EQ(pane(3).lastRequest->url().absoluteString(), server.url("/framed.html"));
+    ASSERT_TRUE(pane(3).lastRequest());
+    EXPECT_EQ(pane(3).lastRequest()->url().absoluteString(), server.url("/framed.html"));
     EXPECT_FALSE(c().webPanes().views().RSSButton->isHidden()) << "a frame hid the page's feed button";
     EXPECT_TRUE(pane(3).isRSSable);
 }
@@ -478,9 +482,9 @@ TEST_F(PagesInTheWindow, NeitherAPageNorItsFrameCanReportTheDocumentReady)
 {
     open(1, "/fakeready.html");
     // The view's own report came; from now on only a fake one could set the flag again.
-    pane(1).DOMloaded = false;
+    pageReports->forget(1);
     ASSERT_TRUE(waitFor([&] { return logged("Refused a command URL"); }));
-    EXPECT_FALSE(pane(1).DOMloaded);
+    EXPECT_FALSE(pageReports->came(1));
 }
 
 TEST_F(PagesInTheWindow, APageWithAnUntrustedCertificateIsRefusedWithAMessage)

@@ -32,22 +32,22 @@ bool isStarting(const testsupport::MainScreenUnderTest& screen)
 
 bool Pane::hasPageReport() const
 {
-    return m_screen->webPanes().pane(m_number)->DOMloaded;
+    return m_reports->came(m_number);
 }
 
 void Pane::forgetPageReport()
 {
-    m_screen->webPanes().pane(m_number)->DOMloaded = false;
+    m_reports->forget(m_number);
 }
 
 void Pane::markPageReported()
 {
-    m_screen->webPanes().pane(m_number)->DOMloaded = true;
+    m_reports->mark(m_number);
 }
 
 std::string Pane::address() const
 {
-    return m_screen->webPanes().pane(m_number)->currentURL;
+    return m_screen->webPanes().pane(m_number)->currentURL();
 }
 
 std::string Pane::loadedAddress() const
@@ -103,6 +103,7 @@ void DesktopJourney::SetUp()
     shown = &backend->show(window);
     ASSERT_TRUE(appDelegate->viewController());
     screen = std::make_unique<testsupport::MainScreenUnderTest>(*appDelegate);
+    pageReports = std::make_unique<testsupport::PageReports>(screen->webPanes().panes());
     ASSERT_TRUE(waitFor([&] { return !screen->presentedScreen() && shown->framesDrawn() > 0 && shown->x11Window() != 0; }))
         << "the splash goes and the window shows";
 }
@@ -112,6 +113,7 @@ void DesktopJourney::TearDown()
     // A failing journey keeps the window's picture for CI to keep.
     if (HasFailure() && shown)
         keepWindowPicture("");
+    pageReports.reset();
     screen.reset();
     appDelegate.reset();
     window.reset();

@@ -5,6 +5,7 @@
 // it with the real mouse and keyboard (XTest) and look at what GTK shows.
 
 #include "support/MainScreenUnderTest.h"
+#include "support/PageReports.h"
 #include "support/gui/GuiTestSupport.h"
 #include "support/gui/XTestInput.h"
 
@@ -126,7 +127,12 @@ bool isStarting(const testsupport::MainScreenUnderTest& screen);
 // each time they are asked for, and what it shows.
 class Pane {
 public:
-    Pane(const testsupport::MainScreenUnderTest& screen, int number) : m_screen(&screen), m_number(number) { }
+    Pane(const testsupport::MainScreenUnderTest& screen, testsupport::PageReports& reports, int number)
+        : m_screen(&screen),
+          m_reports(&reports),
+          m_number(number)
+    {
+    }
 
     int number() const { return m_number; }
     bool operator==(const Pane& other) const { return m_number == other.m_number; }
@@ -169,6 +175,7 @@ private:
     }
 
     const testsupport::MainScreenUnderTest* m_screen;
+    testsupport::PageReports* m_reports;
     int m_number;
 };
 
@@ -220,7 +227,7 @@ protected:
 
     // The panes: by number, the one that has the focus, and one with its page loaded from
     // `url`.
-    Pane pane(int number) { return Pane(*screen, number); }
+    Pane pane(int number) { return Pane(*screen, *pageReports, number); }
     Pane currentPane();
     Pane loadIntoCurrentPane(const std::string& url);
     Pane loadIntoPane(int number, const std::string& url);
@@ -313,6 +320,7 @@ protected:
     platform::gtk::WindowGtk* shown { nullptr };
     // The main screen the window shows, for the journeys that ask its features.
     std::unique_ptr<testsupport::MainScreenUnderTest> screen;
+    std::unique_ptr<testsupport::PageReports> pageReports;
 };
 
 }

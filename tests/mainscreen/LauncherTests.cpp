@@ -838,7 +838,7 @@ TEST(Launcher, AddingAPageGivesTheToolBarBackOnceItIsKept)
     c.launcher().hideLauncher(false);
     launcher.env.time.advance(1);
     c.webPanes().setCurrentLumorandeViewId(3);
-    c.webPanes().pane(3)->currentURL = "http://site.test/page";
+    c.webPanes().pane(3)->setCurrentURL("http://site.test/page");
     c.addCurrentPageToLibrary();
     launcher.env.time.advance(0.5);
     EXPECT_FALSE(toolbar->isUserInteractionEnabled()) << "held while the page is stored";

@@ -103,7 +103,7 @@ void showPageOfHost(
     PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
     const std::string address = "http://" + site + "/tides";
-    first.currentURL = address;
+    first.setCurrentURL(address);
     env.world->page(address).scriptHandler = [claimed](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
         if (!claimed.empty() && (call.script == "location.hostname" || call.script == "location.host"))
             return headless::ScriptReply(claimed);
@@ -165,7 +165,7 @@ TEST(Recording, BookmarksAndFeedsShowInTheirRowsAndTheTabletShowsThemBriefly)
     screen.webPanes().setCurrentLumorandeViewId(1);
     PaneState& first = *screen.webPanes().pane(1);
     first.title->setText("Tides");
-    first.currentURL = "http://site.test/tides";
+    first.setCurrentURL("http://site.test/tides");
     screen.readingList().setRSSfeeds(1, "http://site.test/tides.rss");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.table);

@@ -275,7 +275,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
         env.time.advance(2);
         ASSERT_FALSE(requestsOf(test.target).empty());
         EXPECT_EQ(requestsOf(test.target).back(), test.address);
-        EXPECT_EQ(c().webPanes().pane(test.target)->currentURL, test.address);
+        EXPECT_EQ(c().webPanes().pane(test.target)->currentURL(), test.address);
         EXPECT_EQ(c().webPanes().currentLumorandeViewId(), test.currentAfter);
     }
     c().documentEditor().setEditing(false);

@@ -72,7 +72,7 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes;
+    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::map<std::string, std::string> counts;
     int current { 1 };
     bool pad { true };

@@ -80,7 +80,7 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes;
+    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     int current { 1 };
     std::vector<std::string> asked;
 

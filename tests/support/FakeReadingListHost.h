@@ -53,7 +53,7 @@ public:
     std::shared_ptr<platform::Button> feedButton() override { return feed; }
     void readAloudPaneThree() override { ++paneThreeReadAloud; }
     void awaitReaderCompletion(int number, int report) override { awaited.emplace_back(number, report); }
-    void addCurrentURLToHistory(int number) override { history.push_back(pane(number)->currentURL); }
+    void addCurrentURLToHistory(int number) override { history.push_back(pane(number)->currentURL()); }
     void reloadPane(int) override { }
     double availableHeight() const override { return 1000; }
     std::array<double, 3> paneOrigins() override { return origins; }
@@ -69,7 +69,7 @@ public:
     }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
-    std::array<PaneState, 3> panes;
+    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::shared_ptr<platform::Button> reader { platform::Button::create(platform::ButtonType::Custom) };
     std::shared_ptr<platform::Button> feed { platform::Button::create(platform::ButtonType::Custom) };
     std::array<double, 3> origins {};

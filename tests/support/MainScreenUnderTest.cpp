@@ -167,7 +167,7 @@ void MainScreenUnderTest::showReaderCopyInPane(int pane, const std::string& titl
     PaneState& shown = *m_controller->pane(pane);
     shown.title->setText(title);
     m_controller->readingList().setReaderActivated(pane, true);
-    shown.currentURL = fileAddress;
+    shown.setCurrentURL(fileAddress);
 }
 
 CloudStoreCommands& MainScreenUnderTest::cloudStoreCommands() const
