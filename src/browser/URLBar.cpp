@@ -2,7 +2,6 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
-#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -98,8 +97,8 @@ void URLBar::updateURLTextField()
     // finishes meanwhile does not overwrite it.
     if (!bar || bar->isFirstResponder())
         return;
-    if (m_host.readingList().isRSSActivated(number)) {
-        bar->setText(m_host.readingList().RSSfeeds(number));
+    if (auto feed = m_host.shownFeed(number)) {
+        bar->setText(*feed);
         return;
     }
     auto isLocal = [](const std::string& address) { return text::contains(address, "file:") || text::contains(address, "lumorande:"); };
@@ -127,7 +126,7 @@ URLBar::TypedText URLBar::loadTypedText(const std::string& typed)
     browser::showBusy(state);
     m_host.setReaderActivated(number, false);
     // A feed viewed before is left behind: the new page is examined for its own feed.
-    m_host.readingList().setRSSActivated(number, false);
+    m_host.leaveFeedPage(number);
     state.detectedLang = false;
     state.detectedRSS = false;
     state.detectedArticle = false;

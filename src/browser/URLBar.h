@@ -10,9 +10,9 @@
 // Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
-class ReadingList;
 struct PaneState;
 
 namespace platform {
@@ -35,28 +35,30 @@ public:
     virtual PaneState* pane(int number) = 0;
     virtual int currentPane() const = 0;
     virtual void setCurrentPane(int number) = 0;
-    // Whose the panes' feed mode and feed addresses are.
-    virtual ReadingList& readingList() = 0;
     virtual bool isPad() const = 0;
     virtual bool isLandscape() const = 0;
     // The width of the main view, which a wide window makes wider than the phone's.
     virtual double screenWidth() const = 0;
     // While an address is typed the launcher gives way and the curtain covers the screen;
     // when the bar goes the curtain lifts and the screen stops waiting for typing.
-    virtual void beginAddressTyping() = 0;
-    virtual void endAddressTyping() = 0;
+    virtual void beginAddressTyping() { }
+    virtual void endAddressTyping() { }
     // A page typed into the bar is no offline copy.
-    virtual void leaveOfflinePage() = 0;
-    virtual void closePaneFindBar(int pane) = 0;
+    virtual void leaveOfflinePage() { }
+    virtual void closePaneFindBar(int /*pane*/) { }
     // Stops the pane's web view without the screen hearing of it.
     virtual void stopQuietly(PaneState& pane) = 0;
     // The pane's web view reports its loads to the screen.
     virtual void reportToScreen(platform::WebView& webView) = 0;
     virtual void loadInPane(int pane, const platform::net::URLRequest& request) = 0;
     // Whether the pane's page is taken as translated (browser/PageTranslator.h).
-    virtual void setPaneTranslated(int pane, bool translated) = 0;
+    virtual void setPaneTranslated(int /*pane*/, bool /*translated*/) { }
     // Whether the pane shows its page in reader mode (browser/ReadingList.h).
-    virtual void setReaderActivated(int pane, bool activated) = 0;
+    virtual void setReaderActivated(int /*pane*/, bool /*activated*/) { }
+    // The feed the pane shows in place of a page, if it shows one; a page typed into the
+    // pane leaves it behind (browser/ReadingList.h).
+    virtual std::optional<std::string> shownFeed(int /*pane*/) const { return std::nullopt; }
+    virtual void leaveFeedPage(int /*pane*/) { }
 };
 
 class URLBar final {

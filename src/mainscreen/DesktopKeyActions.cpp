@@ -131,7 +131,7 @@ std::function<void()> topmostTransientCloser(Controller& c)
     if (c.launcher().isLauncherVisible())
         return [&c] { c.toggleLauncher(); };
     if (c.urlBar().isOpen())
-        return [&c] { c.hideURLKeyboard(); };
+        return [&c] { c.urlBar().hideURLKeyboard(); };
     if (c.findOnPage().isOpen())
         return [&c] { c.findOnPage().searchToolBarDone(); };
     if (c.documentEditor().isFullScreen())

@@ -137,7 +137,7 @@ public:
     void readAloudWebPage() override { m_c.readAloudWebPage(); }
     void openURLInWindow(const std::string& url) override { m_c.openURLInWindow(url); }
     void openLinkInAnotherPane(const std::string& url) override { m_c.openLinkInAnotherPane(url); }
-    void showNewURLBar() override { m_c.showNewURLBar(); }
+    void showNewURLBar() override { m_c.urlBar().showNewURLBar(); }
     void showFindOnPage() override { m_c.showFindOnPage(); }
     void delHistory() override { m_c.delHistory(); }
     void delCookies() override { m_c.delCookies(); }
@@ -400,7 +400,7 @@ public:
         return state && state->title ? state->title->text() : std::string();
     }
 
-    void updateAddressBar() override { m_c.updateURLTextField(); }
+    void updateAddressBar() override { m_c.urlBar().updateURLTextField(); }
 
     std::optional<std::string> addressBarText() const override
     {

@@ -363,7 +363,10 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "nextWebsites", plain<&Controller::nextWebsites> },
         // The URL bar and the find bars.
         { "loadBlankPagePressed", plain<&Controller::loadBlankPagePressed> },
-        { "hideURLKeyboard", plain<&Controller::hideURLKeyboard> },
+        { "hideURLKeyboard",
+            [](const std::weak_ptr<Controller>& w) {
+                return call(w, [](Controller& c, const InterfaceObject&) { c.urlBar().hideURLKeyboard(); });
+            } },
         { "nextprevResultsFindOnPage",
             [](const std::weak_ptr<Controller>& w) {
                 return call(w, [](Controller& c, const InterfaceObject& sender) {

@@ -44,7 +44,7 @@ public:
     void detectLang(int number) override { c.pageTranslator().detectLang(number); }
     void readRSS(int number) override { c.readingList().readRSS(number); }
     ReadingList& readingList() override { return c.readingList(); }
-    void trySearchGoogle() override { c.trySearchGoogle(); }
+    void trySearchGoogle() override { c.urlBar().trySearchGoogle(); }
     void processURL(const std::string& address) override { c.pageCommands().processURL(address); }
     bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override
     {

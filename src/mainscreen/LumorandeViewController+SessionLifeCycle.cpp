@@ -225,7 +225,7 @@ void LumorandeViewController::firstTimeLaunchWelcome()
     // is Talk held: while the welcome spoke, letting go of Talk would be ignored and the
     // recording would run on.
     if (m_readAloud->isSpeaking() || m_readAloud->isTTSPaused() || pushToTalk().isRecording() || pushToTalk().ASRinProgress()) {
-        updateURLTextField();
+        urlBar().updateURLTextField();
         return;
     }
     // Through the read-aloud's own hiding, which also ends the avatar's loop and gives the
@@ -233,7 +233,7 @@ void LumorandeViewController::firstTimeLaunchWelcome()
     afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) { self.hideAvatar(); });
     makeRemoteTTS_lang(
         "Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!", std::string("EnglishUs"));
-    updateURLTextField();
+    urlBar().updateURLTextField();
 }
 
 // ---- Pop-up notifications ----

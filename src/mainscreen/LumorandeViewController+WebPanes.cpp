@@ -71,12 +71,12 @@ public:
     void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
     void hideCortain() override { c.hideCortain(); }
     void toggleLauncher() override { c.toggleLauncher(); }
-    void showNewURLBar() override { c.showNewURLBar(); }
+    void showNewURLBar() override { c.urlBar().showNewURLBar(); }
     void addNewIcon() override { c.addNewIcon(); }
     void insertHTMLTopVisits(int pane) override { c.insertHTMLTopVisits(pane); }
     void detectRSSReader(int pane) override { c.detectRSSReader(pane); }
     void detectArticle(int pane) override { c.detectArticle(pane); }
-    void updateURLTextField() override { c.updateURLTextField(); }
+    void updateURLTextField() override { c.urlBar().updateURLTextField(); }
     void expectBlankPage() override { c.loadFilter().expectBlankPage(); }
     void historyChanged() override { c.updateHistory(); }
     bool isPaneTranslated(int number) const override { return c.pageTranslator().isTranslated(number); }
@@ -423,7 +423,6 @@ public:
     PaneState* pane(int number) override { return c.pane(number); }
     int currentPane() const override { return c.webPanes().currentLumorandeViewId(); }
     void setCurrentPane(int number) override { c.webPanes().setCurrentLumorandeViewId(number); }
-    ReadingList& readingList() override { return c.readingList(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return c.screenWindow().isOrientationLandscape(); }
     double screenWidth() const override { return c.view() ? c.view()->bounds().size.width : 0.0; }
@@ -449,6 +448,13 @@ public:
     void loadInPane(int number, const net::URLRequest& request) override { c.delayedReset(number, request); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+    std::optional<std::string> shownFeed(int number) const override
+    {
+        if (!c.readingList().isRSSActivated(number))
+            return std::nullopt;
+        return c.readingList().RSSfeeds(number);
+    }
+    void leaveFeedPage(int number) override { c.readingList().setRSSActivated(number, false); }
 
 private:
     LumorandeViewController& c;
@@ -582,35 +588,15 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
 
 // ---- The bar and web search ----
 
-void LumorandeViewController::trySearchGoogle()
-{
-    urlBar().trySearchGoogle();
-}
-
 void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
 {
     urlBar().searchBarSearchButtonClicked(searchBar);
 }
 
-void LumorandeViewController::showNewURLBar()
-{
-    urlBar().showNewURLBar();
-}
-
 void LumorandeViewController::newURL(int number)
 {
     showSelectedTab(number);
-    showNewURLBar();
-}
-
-void LumorandeViewController::hideURLKeyboard()
-{
-    urlBar().hideURLKeyboard();
-}
-
-void LumorandeViewController::updateURLTextField()
-{
-    urlBar().updateURLTextField();
+    urlBar().showNewURLBar();
 }
 
 std::optional<std::string> LumorandeViewController::baseurl(WebView& webView)

@@ -107,7 +107,7 @@ public:
             return;
         if (m_c.urlBar().addressField())
             m_c.urlBar().addressField()->resignFirstResponder();
-        m_c.hideURLKeyboard();
+        m_c.urlBar().hideURLKeyboard();
     }
 
     TouchedViews windowTouchedViews() override
@@ -138,7 +138,7 @@ public:
                 m_c.urlBar().addressField()->resignFirstResponder();
             m_c.urlBar().endSearchFieldEditing();
             m_c.hideCortain();
-            m_c.hideURLKeyboard();
+            m_c.urlBar().hideURLKeyboard();
             return true;
         }
         return !m_c.launcher().isTypingInField();

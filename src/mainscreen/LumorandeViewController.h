@@ -552,11 +552,7 @@ public:
     void textFieldDidEndEditing(platform::TextField& field) override;
     std::optional<bool> textFieldShouldClear(platform::TextField& field) override;
     void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
-    void trySearchGoogle();
-    void showNewURLBar();
     void newURL(int pane);
-    void hideURLKeyboard();
-    void updateURLTextField();
     std::optional<std::string> baseurl(platform::WebView& webView);
     void hideKeyboard();
     // The address typed text loads, or nothing when it must be searched instead.

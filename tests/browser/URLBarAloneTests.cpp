@@ -1,0 +1,180 @@
+// The URL bar built alone, against a fake of the screen around it: typed text loads as an
+// address, a search or a blank page in the current pane, after the pane has left its feed,
+// reader mode, translation and find bar; the address line names the pane's page but never a
+// local one nor over the person's typing; the bar opens over the pane's address and parks.
+
+#include "support/FakeURLBarHost.h"
+#include "support/TestSupport.h"
+
+#include "browser/URLBar.h"
+
+#include "platform/foundation/Settings.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform;
+using testsupport::FakeURLBarHost;
+
+namespace {
+
+struct AloneURLBar {
+    AloneURLBar()
+    {
+        Settings::set("browser.search_host", "search.test");
+        auto& views = bar.outletsForBinding();
+        views.URLToolBar = std::make_shared<Toolbar>(Rect(0, 1005, 768, 44));
+        views.URLToolBarTextField = std::make_shared<TextField>();
+        views.URLToolBarGoogleSearchBar = std::make_shared<SearchBar>();
+    }
+    ~AloneURLBar() { Settings::reset(); }
+
+    const std::shared_ptr<TextField>& field() { return bar.outletsForBinding().URLToolBarTextField; }
+
+    testsupport::VirtualTime time;
+    FakeURLBarHost host;
+    URLBar bar { host };
+};
+
+}
+
+TEST(URLBarAlone, TypedTextLoadsAnAddressASearchOrABlankPageInTheCurrentPane)
+{
+    struct Case {
+        const char* typed;
+        URLBar::TypedText result;
+        std::vector<std::string> loads;
+        std::string address;
+    };
+    const Case cases[] = {
+        { "example.org/tides", URLBar::TypedText::Loaded, { "2 http://example.org/tides" }, "http://example.org/tides" },
+        { "https://example.org/", URLBar::TypedText::Loaded, { "2 https://example.org/" }, "https://example.org/" },
+        // Text that forms no address is searched for as one value.
+        { "high tide & low", URLBar::TypedText::Searched, { "2 http://search.test/m/search?q=high%20tide%20%26%20low" },
+            "http://search.test/m/search?q=high%20tide%20%26%20low" },
+        // Nothing typed: the pane goes blank in place and nothing is requested.
+        { "", URLBar::TypedText::Loaded, {}, "http://before.test/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        AloneURLBar u;
+        u.host.current = 2;
+        u.host.show(2, "http://before.test/");
+        u.host.feeds[2] = "http://before.test/feed.rss";
+        u.time.advance(1);
+        u.field()->setText(c.typed);
+
+        EXPECT_EQ(u.bar.loadTypedText(c.typed), c.result);
+        EXPECT_EQ(u.host.loads, c.loads);
+        EXPECT_EQ(u.host.pane(2)->currentURL(), c.address);
+        EXPECT_EQ(u.host.pane(2)->webViewLoads(), 0);
+        EXPECT_FALSE(u.host.pane(2)->lastRequest());
+        // The pane leaves what it showed the page before in before anything loads.
+        EXPECT_EQ(u.host.asked,
+            (std::vector<std::string> {
+                "find bar closed 2", "reader off 2", "feed left 2", "offline page left", "untranslated 2", "stopped 2" }));
+        if (c.result == URLBar::TypedText::Loaded && !c.loads.empty()) {
+            EXPECT_EQ(u.host.timeouts, (std::vector<double> { 60.0 })) << "a typed address waits a minute";
+        }
+    }
+}
+
+TEST(URLBarAlone, TheAddressLineNamesThePanesPageButNeverALocalOneNorOverTyping)
+{
+    struct Case {
+        const char* shown;
+        const char* feed;
+        bool typing;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "http://site.test/page", nullptr, false, "http://site.test/page" },
+        // A feed page is named by its feed.
+        { "http://site.test/page", "http://site.test/news.rss", false, "http://site.test/news.rss" },
+        // Offline copies and the application's own pages keep their address out of sight.
+        { "file:///tmp/copy.html", nullptr, false, "kept" },
+        { "lumorande://TopSites", nullptr, false, "kept" },
+        // What the person is typing stays theirs.
+        { "http://site.test/page", nullptr, true, "kept" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        AloneURLBar u;
+        u.host.current = 3;
+        u.host.show(3, c.shown);
+        if (c.feed)
+            u.host.feeds[3] = c.feed;
+        u.time.advance(1);
+        u.field()->setText("kept");
+        if (c.typing)
+            u.field()->becomeFirstResponder();
+
+        u.bar.updateURLTextField();
+        EXPECT_EQ(u.field()->text(), c.line);
+    }
+}
+
+TEST(URLBarAlone, TheBarOpensOverThePanesAddressAllSelectedAndParksAgain)
+{
+    struct Case {
+        bool pad;
+        bool landscape;
+        double y;
+        double width;
+    };
+    const Case cases[] = {
+        { true, false, 696, 768 },
+        { true, true, 354, 768 },
+        // A phone's bar spans the window, however wide it is.
+        { false, false, 200, 1024 },
+        { false, true, 96, 1024 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pad ? "tablet" : "phone") + (c.landscape ? " landscape" : " portrait"));
+        AloneURLBar u;
+        u.host.pad = c.pad;
+        u.host.landscape = c.landscape;
+        u.host.width = 1024;
+        u.host.show(1, "http://site.test/page");
+        u.time.advance(1);
+
+        u.bar.showNewURLBar();
+        u.time.advance(1);
+        EXPECT_TRUE(u.host.typing);
+        EXPECT_TRUE(u.bar.isOpen());
+        EXPECT_EQ(u.field()->text(), "http://site.test/page");
+        EXPECT_EQ(u.field()->selectedRange().length, u.field()->text().size());
+        EXPECT_EQ(u.bar.addressBar()->frame().origin.y, c.y);
+        EXPECT_EQ(u.bar.addressBar()->frame().size.width, c.width);
+
+        u.bar.hideURLKeyboard();
+        u.time.advance(1);
+        EXPECT_FALSE(u.host.typing);
+        EXPECT_FALSE(u.bar.isOpen());
+        EXPECT_FALSE(u.field()->isFirstResponder()) << "the parked bar takes no typing";
+    }
+}
+
+TEST(URLBarAlone, TheSearchFieldParksTheBarAndSearchesItsTextInTheCurrentPane)
+{
+    AloneURLBar u;
+    u.host.current = 3;
+    auto search = u.bar.outletsForBinding().URLToolBarGoogleSearchBar;
+    search->setText("spring tide");
+    search->becomeFirstResponder();
+
+    SearchBar other;
+    u.bar.searchBarSearchButtonClicked(other);
+    EXPECT_TRUE(u.host.loads.empty()) << "another search field is not the bar's";
+
+    u.bar.searchBarSearchButtonClicked(*search);
+    EXPECT_EQ(u.host.loads, (std::vector<std::string> { "3 http://search.test/m/search?q=spring%20tide" }));
+    EXPECT_EQ(u.host.pane(3)->currentURL(), "http://search.test/m/search?q=spring%20tide");
+    EXPECT_FALSE(search->isFirstResponder());
+}

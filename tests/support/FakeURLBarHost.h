@@ -1,0 +1,98 @@
+#pragma once
+
+// FakeURLBarHost: the screen around the URL bar, as small as the bar needs it. Three panes,
+// each a headless web view with its address line and title; a pane may show a feed. It
+// records what the bar asks of the screen: the loads, in order, and each pane's feed,
+// reader mode, translation and find bar being left.
+
+#include "browser/PaneState.h"
+#include "browser/URLBar.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/net/URL.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class FakeURLBarHost final : public URLBarHost {
+public:
+    FakeURLBarHost() : world(platform::headless::WebViewWorld::create())
+    {
+        for (auto& state : panes) {
+            const platform::Rect frame(0, 44, 768, 900);
+            state.browserView = std::make_shared<platform::View>(frame);
+            state.webView = platform::headless::WebViewDouble::create(world, frame);
+            state.title = std::make_shared<platform::Label>();
+            state.URLSearchInput = std::make_shared<platform::TextField>();
+            state.URLSearchButton = std::make_shared<platform::Button>();
+            state.logoGoogle = std::make_shared<platform::ImageView>();
+        }
+    }
+
+    PaneState* pane(int number) override { return number >= 1 && number <= 3 ? &panes[static_cast<std::size_t>(number - 1)] : nullptr; }
+    int currentPane() const override { return current; }
+    void setCurrentPane(int number) override { current = number; }
+    bool isPad() const override { return pad; }
+    bool isLandscape() const override { return landscape; }
+    double screenWidth() const override { return width; }
+    void beginAddressTyping() override { typing = true; }
+    void endAddressTyping() override { typing = false; }
+    void leaveOfflinePage() override { record("offline page left"); }
+    void closePaneFindBar(int number) override { record("find bar closed", number); }
+    void stopQuietly(PaneState& state) override { record("stopped", state.number()); }
+    void reportToScreen(platform::WebView&) override { }
+    void loadInPane(int number, const platform::net::URLRequest& request) override
+    {
+        loads.push_back(std::to_string(number) + " " + request.url().absoluteString());
+        timeouts.push_back(request.timeoutInterval());
+    }
+    void setPaneTranslated(int number, bool translated) override { record(translated ? "translated" : "untranslated", number); }
+    void setReaderActivated(int number, bool activated) override { record(activated ? "reader on" : "reader off", number); }
+    std::optional<std::string> shownFeed(int number) const override
+    {
+        auto found = feeds.find(number);
+        return found == feeds.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    void leaveFeedPage(int number) override
+    {
+        feeds.erase(number);
+        record("feed left", number);
+    }
+
+    // Shows `address` in the pane as a page the view committed to.
+    void show(int number, const std::string& address)
+    {
+        auto& state = *pane(number);
+        state.setCurrentURL(address);
+        state.webView->loadRequest(platform::net::URLRequest(*platform::net::URL::parse(address)));
+    }
+
+    std::shared_ptr<platform::headless::WebViewWorld> world;
+    std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
+    int current { 1 };
+    bool pad { true };
+    bool landscape { false };
+    double width { 768 };
+    bool typing { false };
+    std::map<int, std::string> feeds;
+    std::vector<std::string> loads;
+    std::vector<double> timeouts;
+    std::vector<std::string> asked;
+
+private:
+    void record(const std::string& what, int number = 0) { asked.push_back(number ? what + " " + std::to_string(number) : what); }
+};
+
+}
