@@ -70,6 +70,32 @@ static void tellora_accessible_proxy_init(TelloraAccessibleProxy* proxy)
     gtk_widget_set_focusable(GTK_WIDGET(proxy), TRUE);
 }
 
+// A text mirror: a text view that lays its text out for a screen reader but never draws
+// it (the layers show the text), so that a key does not paint the document twice. Its
+// focus ring is drawn around it all the same.
+struct TelloraTextMirror {
+    GtkTextView parent_instance;
+};
+
+struct TelloraTextMirrorClass {
+    GtkTextViewClass parent_class;
+};
+
+G_DEFINE_TYPE(TelloraTextMirror, tellora_text_mirror, GTK_TYPE_TEXT_VIEW)
+
+static void tellora_text_mirror_snapshot(GtkWidget*, GtkSnapshot*)
+{
+}
+
+static void tellora_text_mirror_class_init(TelloraTextMirrorClass* mirrorClass)
+{
+    GTK_WIDGET_CLASS(mirrorClass)->snapshot = tellora_text_mirror_snapshot;
+}
+
+static void tellora_text_mirror_init(TelloraTextMirror*)
+{
+}
+
 namespace platform::gtk {
 
 namespace {
@@ -428,7 +454,7 @@ struct AccessibleTreeGtk::Impl {
         proxy->item = node.item;
         const GtkAccessibleRole role = roleOf(node.role);
         if (isText(node.role)) {
-            GtkWidget* mirror = GTK_WIDGET(g_object_new(GTK_TYPE_TEXT_VIEW, "accessible-role", role, nullptr));
+            GtkWidget* mirror = GTK_WIDGET(g_object_new(tellora_text_mirror_get_type(), "accessible-role", role, nullptr));
             proxy->widget = GObjectPtr<GtkWidget>::retain(mirror);
             gtk_widget_add_css_class(mirror, "tellora-mirror");
             gtk_widget_set_can_target(mirror, FALSE);
