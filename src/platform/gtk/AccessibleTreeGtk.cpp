@@ -272,6 +272,20 @@ bool isActivationKey(guint keyval)
         || keyval == GDK_KEY_KP_Space;
 }
 
+// A widget put on the stage lies nowhere until GTK's next layout: one that takes the focus
+// meanwhile (the control that took the place of one that went) would tell a screen reader,
+// and the ring, that it lies at the origin with no size. It lies at once where the stage
+// will lay it out, at its wanted size at `origin` in its parent.
+void layOutAtOnce(GtkWidget* widget, const Rect& origin)
+{
+    if (gtk_widget_get_width(widget) > 0 || !gtk_widget_get_visible(widget))
+        return;
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(widget, &size, nullptr);
+    const graphene_point_t at = GRAPHENE_POINT_INIT(float(origin.minX()), float(origin.minY()));
+    gtk_widget_allocate(widget, size.width, size.height, -1, gsk_transform_translate(nullptr, &at));
+}
+
 // One node's widget and what GTK was last told of it, so that only changes are told.
 struct Proxy {
     NodeRole role { NodeRole::Button };
@@ -679,6 +693,7 @@ struct AccessibleTreeGtk::Impl {
         proxy.placed = rounded;
         gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(proxy.widget.get())), proxy.widget.get(), rounded.minX(), rounded.minY());
         gtk_widget_set_size_request(proxy.widget.get(), int(rounded.width()), int(rounded.height()));
+        layOutAtOnce(proxy.widget.get(), rounded);
     }
 
     // The group of this walk for `wanted`: one kept from the last walk (same view, same
@@ -708,6 +723,7 @@ struct AccessibleTreeGtk::Impl {
             group->placed = rounded;
             gtk_fixed_move(GTK_FIXED(stage), group->widget.get(), rounded.minX(), rounded.minY());
             gtk_widget_set_size_request(group->widget.get(), int(rounded.width()), int(rounded.height()));
+            layOutAtOnce(group->widget.get(), rounded);
         }
         if (!group->toldOnce || group->name != wanted.name) {
             gtk_accessible_update_property(GTK_ACCESSIBLE(group->widget.get()), GTK_ACCESSIBLE_PROPERTY_LABEL, wanted.name.c_str(), -1);
