@@ -406,8 +406,13 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
             return;
     }
     showBrowsersContent_type_browserID(orderIndex, type, 1);
-    if (!sessionLifeCycle().bootingLumorande())
-        hideLauncher(true);
+    if (sessionLifeCycle().bootingLumorande())
+        return;
+    // The page the item opened takes the typing, as F6 gives it. (A document's text is left
+    // alone: taking the typing brings up its key bar, which a tap on the icon never did.)
+    if (type != kTypeScribel && pane(1) && pane(1)->webView)
+        pane(1)->webView->becomeFirstResponder();
+    hideLauncher(true);
 }
 
 void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int paneNumber)

@@ -510,6 +510,9 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     guitest::pressKey("Return");
     ASSERT_TRUE(waitFor([&] { return pane(1).loadedAddress() == second && !pane(1).webView()->isLoading(); })) << pane(1).historyReport();
     ASSERT_TRUE(waitFor([&] { return !isLauncherShown() && AnimationClock::settled(); })) << "the launcher goes once its item opens";
+    ASSERT_TRUE(waitFor([&] { return isInPage(focusedWidget()) && pageHasKeyboard(pane(1)); }))
+        << "the keyboard goes to the page the item opened, not to " << (focusedWidget() ? G_OBJECT_TYPE_NAME(focusedWidget()) : "nothing")
+        << " at " << describe(focusedFrame());
     expectStep("a launcher item opened by Enter");
 
     // A new document after the launcher's item: every pane's bar stays in sight, and the
@@ -520,7 +523,13 @@ TEST_F(KeyboardJourney, EveryStepByTheKeyboardAlone)
     expectStep("Ctrl+N after a launcher item");
     keys({ "Control_L", "f" });
     ASSERT_TRUE(waitFor([&] { return screen->findOnPage().isOpen() && AnimationClock::settled(); })) << "Ctrl+F opens the find bar";
-    expectSoundLayout("Ctrl+F after a launcher item");
+    std::shared_ptr<TextField> findField;
+    ASSERT_TRUE(waitFor([&] {
+        findField = std::dynamic_pointer_cast<TextField>(Responder::firstResponder());
+        return findField && focusIsOn(*findField);
+    })) << "the keyboard follows the find field that takes the typing; it is at "
+        << describe(focusedFrame());
+    expectStep("Ctrl+F after a launcher item");
 }
 
 // Tab through a page: past its last link the keyboard comes back to the window's next

@@ -201,6 +201,11 @@ std::optional<TextState> textStateOf(View& view)
     return std::nullopt;
 }
 
+bool takesText(const View& view)
+{
+    return dynamic_cast<const TextField*>(&view) || dynamic_cast<const TextView*>(&view) || dynamic_cast<const SearchBar*>(&view);
+}
+
 bool replaceText(View& view, TextRange range, const std::string& replacement)
 {
     if (auto* field = dynamic_cast<TextField*>(&view))
@@ -948,6 +953,13 @@ struct AccessibleTreeGtk::Impl {
                         && std::find(newOrder.begin(), newOrder.end(), other->widget.get()) != newOrder.end())
                         next = other->widget.get();
                 }
+                // Or what just took the typing (the page or document a launcher item
+                // opened), before where the keyboard was before.
+                if (!next) {
+                    next = newResponderPlace(newOrder, kept);
+                    if (next && !gtk_widget_grab_focus(next))
+                        next = nullptr;
+                }
                 if (!next)
                     next = latestOnTrail(newOrder, widget);
                 if (!next)
@@ -958,6 +970,33 @@ struct AccessibleTreeGtk::Impl {
         }
         proxies.clear();
     }
+
+    // The engine widget of `view`, when it is one of the window's pages; or null.
+    GtkWidget* pageWidgetOf(const View* view) const
+    {
+        const auto found = view ? pages.find(view) : pages.end();
+        return found != pages.end() ? found->second.widget.get() : nullptr;
+    }
+
+    // The control (in `inOrder`) of a first responder new since the last walk: its page, or
+    // its text mirror among `held`; or null.
+    GtkWidget* newResponderPlace(
+        const std::vector<GtkWidget*>& inOrder, const std::map<std::pair<const void*, int>, std::unique_ptr<Proxy>>& held) const
+    {
+        auto responder = Responder::firstResponder();
+        auto* view = dynamic_cast<View*>(responder.get());
+        if (!view || responder == lastResponder.lock())
+            return nullptr;
+        GtkWidget* place = pageWidgetOf(view);
+        for (const auto& [key, proxy] : held) {
+            if (!place && isText(proxy->role) && proxy->view.lock().get() == view)
+                place = proxy->widget.get();
+        }
+        return place && std::find(inOrder.begin(), inOrder.end(), place) != inOrder.end() ? place : nullptr;
+    }
+
+    // Whether the focus is the window's own (the stage, a proxy, a page), not a dialog's.
+    bool focusIsOurs(GtkWidget* focused) const { return !focused || focused == stage || gtk_widget_is_ancestor(focused, stage); }
 
     // The latest widget on the trail still in `inOrder`, other than `leaving`; or null.
     GtkWidget* latestOnTrail(const std::vector<GtkWidget*>& inOrder, GtkWidget* leaving) const
@@ -996,8 +1035,20 @@ struct AccessibleTreeGtk::Impl {
         // during a press would cancel the press.
         if (responder == lastResponder.lock() && (focused != stage || !keyboardLast))
             return;
-        lastResponder = responder;
         auto* view = dynamic_cast<View*>(responder.get());
+        // A page that took the typing (one a launcher item opened) takes a person's keyboard
+        // once it can: not while the launcher still covers it.
+        if (GtkWidget* page = keyboardLast ? pageWidgetOf(view) : nullptr) {
+            if (pageHolding(focused) == page
+                || (focusIsOurs(focused) && std::find(order.begin(), order.end(), page) != order.end() && gtk_widget_grab_focus(page)))
+                lastResponder = responder;
+            return;
+        }
+        // An input whose control is still to come (a bar on its way in): the keyboard waits
+        // for it, rather than go back to where it was and take the typing back there.
+        if (keyboardLast && view && view->window() == model && takesText(*view) && !findTextProxy(*view))
+            return;
+        lastResponder = responder;
         if (!view || !findTextProxy(*view)) {
             // No control of its own: the keyboard stays on the control it was on, or goes
             // back to the one before, if that is still there.
