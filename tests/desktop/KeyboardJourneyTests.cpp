@@ -17,6 +17,7 @@
 #include "views/PVPopoverController.h"
 
 #include "platform/audio/AudioSink.h"
+#include "platform/gtk/WebViewWebKit.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -24,6 +25,7 @@
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <cstring>
 
@@ -571,4 +573,49 @@ TEST_F(KeyboardJourney, TabPastAPageReturnsToTheWindow)
         << pane.webView()->stringByEvaluatingJavaScriptFromString("document.activeElement && document.activeElement.tagName")
         << "; after the page it was at " << describe(after);
     expectStep("Shift+Tab past the page");
+}
+
+// A pane that never loaded a page holds nothing to go through: Tab and Shift+Tab leave it
+// at once, with the launcher open or not.
+TEST_F(KeyboardJourney, TabLeavesAPaneThatNeverLoadedAPage)
+{
+    auto pageWidget = [&](int number) -> GtkWidget* {
+        auto* web = dynamic_cast<gtk::WebViewWebKit*>(pane(number).webView().get());
+        return web ? static_cast<GtkWidget*>(web->nativeWidget()) : nullptr;
+    };
+    for (const bool launcher : { false, true }) {
+        const std::string when = launcher ? " with the launcher open" : "";
+        if (launcher) {
+            keys({ "Control_L", "o" });
+            ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "Ctrl+O opens the launcher";
+        }
+        for (const bool backwards : { false, true }) {
+            GtkWidget* blank = nullptr;
+            for (int step = 0; step < 6 && !blank; ++step) {
+                guitest::pressKey("F6");
+                waitFor(
+                    [&] {
+                        for (int number = 1; number <= 3; ++number) {
+                            GtkWidget* page = pageWidget(number);
+                            if (page && focusedWidget() == page && !webkit_web_view_get_uri(WEBKIT_WEB_VIEW(page)))
+                                blank = page;
+                        }
+                        return blank != nullptr;
+                    },
+                    3);
+            }
+            ASSERT_TRUE(blank) << "F6 reaches a pane that never loaded a page" << when;
+            if (backwards)
+                keys({ "Shift_L", "Tab" });
+            else
+                guitest::pressKey("Tab");
+            const std::string step = std::string(backwards ? "Shift+Tab" : "Tab") + " from a blank pane" + when;
+            ASSERT_TRUE(waitFor([&] {
+                GtkWidget* focused = focusedWidget();
+                return focused && !isInPage(focused) && !focusedFrame().isEmpty();
+            })) << step
+                << " leaves it for the window's controls";
+            expectStep(step);
+        }
+    }
 }

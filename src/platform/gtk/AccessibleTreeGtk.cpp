@@ -246,6 +246,11 @@ std::string keyShortcutsProperty(const std::string& shortcut)
     return keys;
 }
 
+bool holdsDocument(GtkWidget* page)
+{
+    return !WEBKIT_IS_WEB_VIEW(page) || webkit_web_view_get_uri(WEBKIT_WEB_VIEW(page));
+}
+
 bool isTabKey(guint keyval)
 {
     return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
@@ -1194,6 +1199,13 @@ struct AccessibleTreeGtk::Impl {
         const bool leaving = state & GDK_CONTROL_MASK;
         GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(window));
         if (GtkWidget* page = pageHolding(focused); page && !leaving) {
+            // A pane that never loaded a page holds no document: nothing to go through, and
+            // no script of ours to hand the Tab on, so the engine would keep it.
+            if (!holdsDocument(page)) {
+                tabbedFromPage = nullptr;
+                moveFocus(page, backwards);
+                return true;
+            }
             // The page moves through its own elements, and hands the focus on at its end.
             tabbedFromPage = page;
             tabbedBackwards = backwards;
