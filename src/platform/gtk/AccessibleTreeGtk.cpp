@@ -87,9 +87,21 @@ static void tellora_text_mirror_snapshot(GtkWidget*, GtkSnapshot*)
 {
 }
 
+// It lies over its view's frame, never over the whole height of its text (a text view asks
+// for that much): a screen reader and the ring take the view's place.
+static void tellora_text_mirror_measure(
+    GtkWidget*, GtkOrientation, int, int* minimum, int* natural, int* minimumBaseline, int* naturalBaseline)
+{
+    *minimum = 0;
+    *natural = 0;
+    *minimumBaseline = -1;
+    *naturalBaseline = -1;
+}
+
 static void tellora_text_mirror_class_init(TelloraTextMirrorClass* mirrorClass)
 {
     GTK_WIDGET_CLASS(mirrorClass)->snapshot = tellora_text_mirror_snapshot;
+    GTK_WIDGET_CLASS(mirrorClass)->measure = tellora_text_mirror_measure;
 }
 
 static void tellora_text_mirror_init(TelloraTextMirror*)
