@@ -42,6 +42,8 @@ set(TELLORA_UNITY_SKIP
     tests/mainscreen/InterfaceActionsTests.cpp
     tests/mainscreen/ShareOperationsTests.cpp
     tests/mainscreen/WindowTests.cpp
+    tests/peers/OriginServer.cpp
+    tests/peers/ProxyServer.cpp
     tests/platform/gtk/DesktopServicesTests.cpp
     tests/platform/gtk/TableViewGtkTests.cpp
     tests/platform/gtk/WindowGtkTests.cpp
