@@ -199,7 +199,8 @@ void KeyToPaint(benchmark::State& state)
         document->font().pointSize() * fit, document->text());
     app.waitFor([&] { return reference.xid() != 0 && reference.frames->frames() > 0; }, 10);
 
-    std::vector<SizeCase> sizes { { "10kB", 10u << 10, 75 } };
+    // A quick run only shows that every step still works: a round of each key is enough.
+    std::vector<SizeCase> sizes { { "10kB", 10u << 10, bench::quick() ? 12 : 75 } };
     if (!bench::quick()) {
         sizes.push_back({ "1MB", 1u << 20, 40 });
         sizes.push_back({ "10MB", 10u << 20, 15 });
