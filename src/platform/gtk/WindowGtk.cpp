@@ -20,6 +20,7 @@
 #include "platform/ui/KeyCommand.h"
 #include "platform/ui/KeyboardNotifications.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ShownPanels.h"
 #include "platform/ui/Window.h"
 
 #include <gdk/x11/gdkx.h>
@@ -106,6 +107,7 @@ struct WindowGtk::Impl {
     std::shared_ptr<Window> model;
     RunLoopGLib& driver;
     RunLoopGLib::ObserverId observer { 0 };
+    ShownPanels::Token panelWatch { 0 };
     GtkWindow* window { nullptr };
     GtkWidget* backdrop { nullptr };
     // The window's own widget for its views: it holds the layers and the web view clips,
@@ -682,6 +684,9 @@ WindowGtk::WindowGtk(std::shared_ptr<Window> window, RunLoopGLib& driver) : m_im
     })));
 
     impl.observer = driver.addTurnObserver([&impl] { impl.requestUpdate(); });
+    // An alert or sheet that comes or goes outside a turn (no frame asked for) shows or
+    // closes at once, not at whatever update comes next.
+    impl.panelWatch = ShownPanels::addObserver([&impl] { impl.scheduleUpdate(); });
     impl.update();
 }
 
@@ -689,6 +694,7 @@ WindowGtk::~WindowGtk()
 {
     Impl& impl = *m_impl;
     impl.driver.removeTurnObserver(impl.observer);
+    ShownPanels::removeObserver(impl.panelWatch);
     impl.pendingUpdate.remove();
     impl.updateWithoutFrame.remove();
     if (impl.frameTick != 0)

@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ShownPanels.h"
 #include "platform/ui/View.h"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ void ActionSheet::show(Rect anchor)
         d->willPresentActionSheet(*this);
     m_visible = true;
     shown().push_back(shared_from_this());
+    ShownPanels::changed();
 }
 
 void ActionSheet::addSubview(std::shared_ptr<View> view)
@@ -98,6 +100,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool)
         d->actionSheet_willDismissWithButtonIndex(*this, index);
     m_visible = false;
     std::erase(shown(), self);
+    ShownPanels::changed();
     if (auto d = m_delegate.lock())
         d->actionSheet_didDismissWithButtonIndex(*this, index);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/ui/ShownPanels.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -52,6 +54,7 @@ void AlertView::show()
         return;
     m_visible = true;
     shown().push_back(shared_from_this());
+    ShownPanels::changed();
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool)
@@ -63,6 +66,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool)
         d->alertView_willDismissWithButtonIndex(*this, index);
     m_visible = false;
     std::erase(shown(), self);
+    ShownPanels::changed();
     if (auto d = m_delegate.lock())
         d->alertView_didDismissWithButtonIndex(*this, index);
 }

@@ -8,6 +8,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/gtk/DesktopBackend.h"
 #include "platform/gtk/DesktopServices.h"
+#include "platform/gtk/RunLoopGLib.h"
 #include "platform/gtk/WindowGtk.h"
 #include "platform/net/CookieJar.h"
 #include "platform/services/ImagePickerController.h"
@@ -462,6 +463,29 @@ TEST_F(DesktopServicesTest, AlertsAndActionSheetsShowOverTheWindow)
     gtk_popover_popdown(GTK_POPOVER(popover));
     EXPECT_TRUE(waitFor([&] { return !sheet->isVisible() && shown.shownPanels().empty(); }));
     EXPECT_EQ(delegate->log.back(), "sheet -1") << "closed elsewhere: the tap outside";
+}
+
+// An alert or sheet shown or dismissed outside a turn of the run loop (no frame asked for)
+// opens and closes at once: the waits below serve GLib alone, never a turn.
+TEST_F(DesktopServicesTest, PanelsComeAndGoOutsideTheRunLoopsTurns)
+{
+    auto& shown = show();
+    auto alert = AlertView::create("Saved", "The page was kept.", std::weak_ptr<AlertViewDelegate>(), std::string("OK"), {});
+    auto sheet = ActionSheet::create("Link", std::weak_ptr<ActionSheetDelegate>());
+    sheet->addButtonWithTitle("Open");
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> panels {
+        { "an alert", [&](bool show) { show ? alert->show() : alert->dismissWithClickedButtonIndex(0, false); } },
+        { "a sheet",
+            [&](bool show) {
+                show ? sheet->showFromRect(Rect(100, 100, 50, 20), window, true) : sheet->dismissWithClickedButtonIndex(-1, false);
+            } },
+    };
+    for (const auto& [what, showOrDismiss] : panels) {
+        showOrDismiss(true);
+        EXPECT_TRUE(gtk::waitNested([&] { return shown.shownPanels().size() == 1; }, kWait)) << what << " opens";
+        showOrDismiss(false);
+        EXPECT_TRUE(gtk::waitNested([&] { return shown.shownPanels().empty(); }, kWait)) << what << " closes";
+    }
 }
 
 // A sheet opened at the window's right edge is measured only once it is laid out, never
