@@ -77,6 +77,7 @@ public:
     // The bar and its address field; null where the interface has none.
     const std::shared_ptr<platform::Toolbar>& addressBar() const { return m_views.URLToolBar; }
     const std::shared_ptr<platform::TextField>& addressField() const { return m_views.URLToolBarTextField; }
+    const std::shared_ptr<platform::SearchBar>& searchField() const { return m_views.URLToolBarGoogleSearchBar; }
 
     // The bar slides up over the current pane's address, all of it selected, and away.
     void showNewURLBar();

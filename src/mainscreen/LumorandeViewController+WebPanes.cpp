@@ -341,6 +341,9 @@ double LumorandeViewController::arrangementTop() const
 
 void LumorandeViewController::bringPaneIntoSight(int number)
 {
+    // The panes put aside for the document alone come back for the page to be seen.
+    if (documentEditor().scribelsVisible())
+        hideScribels();
     paneLayout().bringPaneIntoSight(number);
 }
 
@@ -571,6 +574,10 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
     const bool isURLBar = urlBar().addressField().get() == &field;
     const int number = webPanes().currentLumorandeViewId();
     if (isURLBar && field.isFirstResponder() && pane(number)) {
+        // The pane that loads what the person typed comes into sight, unfolded from its
+        // bar or opened, as a page opened from the launcher does.
+        if (!typed.empty())
+            bringPaneIntoSight(number);
         if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
             return true;
     } else if (!isURLBar && &field != documentEditor().titleField().get() && ownPane == 0 && isIconName(*this, field)) {
@@ -590,6 +597,9 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
 
 void LumorandeViewController::searchBarSearchButtonClicked(SearchBar& searchBar)
 {
+    // The search's results come into sight in the pane they load in.
+    if (&searchBar == urlBar().searchField().get() && !searchBar.text().empty())
+        bringPaneIntoSight(webPanes().currentLumorandeViewId());
     urlBar().searchBarSearchButtonClicked(searchBar);
 }
 
