@@ -144,6 +144,7 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
 
     // The old web view lets go of its page first and tells the screen nothing more.
     std::shared_ptr<WebView> old = state->webView;
+    const Rect oldFrame = old->frame();
     old->setDelegate({});
     if (old->isLoading())
         old->stopLoading();
@@ -160,8 +161,11 @@ void WebPanes::delayedReset(int number, const std::optional<net::URLRequest>& re
         return;
     }
     Rect frame = paneWebViewFrame(number, pad, m_host.isLandscape());
-    // The page spans its pane on a screen wider than the device's.
-    if (state->browserView && !m_host.isFixedPaneMode())
+    // The page spans its pane on a screen wider than the device's. While the panes keep
+    // fixed places, the new view takes the old one's place in its pane.
+    if (m_host.isFixedPaneMode())
+        frame = oldFrame;
+    else if (state->browserView)
         frame.size.width = std::max(frame.size.width, state->browserView->bounds().size.width);
     web->setFrame(frame);
     web->setAlpha(1.0);
