@@ -184,6 +184,44 @@ void PaneLayout::bringPaneIntoSight(int number)
     m_host.resizeTextEditor();
 }
 
+void PaneLayout::bringDocumentIntoSight()
+{
+    if (m_triViewActive)
+        toggleTriView();
+    if (m_topsBeforeHalves && !m_triViewActive) {
+        const auto now = paneOrigins();
+        bool halves = true;
+        for (std::size_t i = 0; i < now.size(); ++i)
+            halves = halves && std::abs(now[i] - m_halvesTops[i]) < 1;
+        if (halves)
+            showBrowser3();
+    }
+    // Pane 3 lies behind panes 2 and 1: each open pane goes no higher than the document's
+    // foot, or than the bar of the pane behind it.
+    double floor = arrangementTop();
+    if (floor <= 0)
+        return;
+    bool moved = false;
+    Animation::beginAnimations();
+    Animation::setAnimationDuration(kLayoutSplitDuration);
+    Animation::setAnimationCurve(AnimationCurve::EaseInOut);
+    for (int number = 3; number >= 1; --number) {
+        PaneState& state = *m_host.pane(number);
+        if (!isSheetOpen(state))
+            continue;
+        if (sheetTopOf(state.browserView) < floor - 0.5) {
+            browser::setY(state.browserView, floor);
+            moved = true;
+        }
+        floor = sheetTopOf(state.browserView) + kLayoutBarHeight;
+    }
+    Animation::commitAnimations();
+    if (moved) {
+        fitPages();
+        m_host.resizeTextEditor();
+    }
+}
+
 void PaneLayout::toggleBrowserView(int number)
 {
     PaneState* state = m_host.pane(number);
@@ -378,6 +416,30 @@ void PaneLayout::startTriView(bool landscape)
         setTabletTriViewFrames(landscape);
     else
         setWideTriViewFrames(landscape);
+    m_triViewShape = triViewShape();
+    fitPages();
+}
+
+std::pair<double, double> PaneLayout::triViewShape() const
+{
+    return { screenWidth(m_host.isLandscape()), areaHeight() };
+}
+
+void PaneLayout::refitTriView()
+{
+    if (!m_triViewActive || triViewShape() == m_triViewShape)
+        return;
+    const bool landscape = m_host.isLandscape();
+    if (atTabletSize()) {
+        setTabletTriViewFrames(landscape);
+    } else {
+        // The tablet's strip colour goes with its frames.
+        if (const auto& root = m_views.browsersRootView; root && m_rootColourBeforeTriView)
+            root->setBackgroundColor(*m_rootColourBeforeTriView);
+        m_rootColourBeforeTriView.reset();
+        setWideTriViewFrames(landscape);
+    }
+    m_triViewShape = triViewShape();
     fitPages();
 }
 
@@ -396,7 +458,8 @@ void PaneLayout::setTabletTriViewFrames(bool landscape)
     // The strip above the panes and the gap between them take the bars' colour, instead
     // of showing slivers of the document under them.
     if (const auto& root = m_views.browsersRootView; root && second.barbkg) {
-        m_rootColourBeforeTriView = root->backgroundColor();
+        if (!m_rootColourBeforeTriView)
+            m_rootColourBeforeTriView = root->backgroundColor();
         root->setBackgroundColor(second.barbkg->backgroundColor().value_or(Color::white()));
     }
     Animation::animate(kLayoutTriViewDuration, [&] {
@@ -587,6 +650,9 @@ void PaneLayout::endTriView(bool landscape)
         }
     }
     fitPages();
+    // The document, sized to the three panes while the screen changed under them, ends
+    // where pane 3 is back.
+    m_host.resizeTextEditor();
 }
 
 void PaneLayout::contextToolBarAnimation()
@@ -745,6 +811,7 @@ void PaneLayout::resizeWebViews()
 {
     if (m_host.isDocumentFullScreen())
         return;
+    refitTriView();
     if (m_host.isDocumentEditing()) {
         fitPages();
         return;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct PaneState;
 
@@ -115,6 +116,10 @@ public:
     // Opens the pane, or unfolds it from its bar, so that a page loaded into it is seen;
     // the page it holds stays.
     void bringPaneIntoSight(int pane);
+    // The open document comes out from under the panes, for a document just made or
+    // opened: the three panes and the halves give way as their way back does, and panes
+    // raised over it since go down to its foot, their bars stacked in order.
+    void bringDocumentIntoSight();
     // Pane 3's top edge follows a drag of its bar to `point`.
     void dragBrowsersView(platform::Point point);
     // Pane 3's web view fills its pane down to the bottom of the area; every page then
@@ -133,6 +138,10 @@ public:
 private:
     double screenWidth(bool landscape) const;
     void startTriView(bool landscape);
+    // The three panes take the frames of a screen resized under them.
+    void refitTriView();
+    // The screen's width and the panes' area's height the three panes were laid out for.
+    std::pair<double, double> triViewShape() const;
     void setTabletTriViewFrames(bool landscape);
     void setWideTriViewFrames(bool landscape);
     void endTriView(bool landscape);
@@ -149,6 +158,7 @@ private:
     PaneLayoutHost& m_host;
     Views m_views;
     bool m_triViewActive { false };
+    std::pair<double, double> m_triViewShape {};
     // Panes 2 and 3's web views were put back into their sheets for the first tri-view.
     bool m_webViewsInSheets { false };
     // The panes' tops before the half-and-half arrangement, and the tops it gave them, so

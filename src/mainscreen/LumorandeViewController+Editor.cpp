@@ -167,6 +167,10 @@ void LumorandeViewController::saveScribel()
 void LumorandeViewController::createNewScribel()
 {
     m_documentEditor->createNewScribel();
+    // Made under an arrangement of the panes, the new document would take the typing
+    // unseen.
+    if (!m_documentEditor->scribelsVisible())
+        paneLayout().bringDocumentIntoSight();
 }
 void LumorandeViewController::createNewScribelNoUser()
 {
