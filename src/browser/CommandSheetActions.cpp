@@ -133,8 +133,8 @@ void CommandSheetActions::postLinkToMicroblog(const SheetPressedElements& presse
     const int current = m_host->currentPane();
     if (PaneState* state = m_host->pane(current); state && !pressed.href.empty()) {
         m_host->awaitShortenedLink(current);
-        browser::evaluate(*state, m_host->inPageScripts().bitlyJS());
-        browser::evaluate(*state, browser::shortLinkCall(pressed.href, pressed.text));
+        browser::evaluateLater(*state, m_host->inPageScripts().bitlyJS());
+        browser::evaluateLater(*state, browser::shortLinkCall(pressed.href, pressed.text));
     }
 }
 

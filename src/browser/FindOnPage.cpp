@@ -75,8 +75,25 @@ void FindOnPage::findOnPage_keywords(int number, const std::string& keywords)
 
     const std::size_t index = indexOf(number);
     m_resultsIndex[index] = 0;
-    // The keyword reaches the page only as a string literal.
-    m_nTotalResults[index] = browser::evaluate(*state, "JSL.setKW(" + browser::scriptStringLiteral(keywords) + ");");
+    m_nTotalResults[index] = "0";
+    // The keyword reaches the page only as a string literal. The count is shown when the
+    // page answers, unless the person has typed on or left the page since.
+    std::weak_ptr<FindOnPage> weak = weak_from_this();
+    browser::evaluateLater(
+        *state, weak, "JSL.setKW(" + browser::scriptStringLiteral(keywords) + ");", [weak, number, keywords](const std::string& answer) {
+            auto self = weak.lock();
+            if (self && self->m_previousKeywords == keywords)
+                self->showFound(number, answer);
+        });
+}
+
+void FindOnPage::showFound(int number, const std::string& answer)
+{
+    PaneState* state = m_host.pane(number);
+    if (!state)
+        return;
+    const std::size_t index = indexOf(number);
+    m_nTotalResults[index] = answer;
     enableSteps(m_views.sharedControl, true);
 
     const int count = browser::integerValue(m_nTotalResults[index]);
@@ -85,7 +102,7 @@ void FindOnPage::findOnPage_keywords(int number, const std::string& keywords)
             m_host.notify(browser::paneNoticeTitle(number), "Text not found on page", kFindNoticeTime);
         showCount(m_views.sharedControl, format("0/%d", count));
         enableSteps(m_views.sharedControl, false);
-        browser::evaluate(*state, "JSL.close();");
+        browser::evaluateLater(*state, "JSL.close();");
     } else if (count == kMostMatches) {
         m_host.notify(browser::paneNoticeTitle(number), "More than 100 matches found", kFindNoticeTime);
         showCount(m_views.sharedControl, "+100");
@@ -113,14 +130,14 @@ void FindOnPage::nextprevResultsFindOnPage(SegmentedControl& control)
         if (current < 0 || current >= count)
             current = count - 1;
         showCount(m_views.sharedControl, format("%d/%@", current + 1, m_nTotalResults[index]));
-        browser::evaluate(*state, "JSL.next(-1);");
+        browser::evaluateLater(*state, "JSL.next(-1);");
         break;
     case 2:
         ++current;
         if (current > kMostMatches || current >= count)
             current = 0;
         showCount(m_views.sharedControl, format("%d/%@", current + 1, m_nTotalResults[index]));
-        browser::evaluate(*state, "JSL.next(1);");
+        browser::evaluateLater(*state, "JSL.next(1);");
         break;
     default:
         break;
@@ -136,7 +153,7 @@ void FindOnPage::closeSearchToolBar(const Button* sender)
     }
     if (PaneState* state = m_host.pane(number)) {
         const std::size_t index = indexOf(number);
-        browser::evaluate(*state, "JSL.close();");
+        browser::evaluateLater(*state, "JSL.close();");
         browser::setHidden(state->URLSearchToolBar, true);
         showCount(m_views.findOnPageControl[index], "0/0");
         resign(m_views.paneFindOnPage[index]);
@@ -146,7 +163,7 @@ void FindOnPage::closeSearchToolBar(const Button* sender)
         if (m_views.paneFindOnPage[index])
             m_views.paneFindOnPage[index]->setText("");
         browser::setHidden(state->title, false);
-        browser::setTitle(*state, browser::evaluate(*state, "document.title"));
+        browser::setTitleFromPage(*state, weak_from_this());
     }
     m_previousKeywords.clear();
 }
@@ -203,13 +220,13 @@ void FindOnPage::findOnPageThread(int number)
     if (number == 1) {
         if (text.empty())
             return;
-        browser::evaluate(*state, "JSL.main();");
-        browser::evaluate(*state, "JSL.openToolbar();");
-        browser::evaluate(*state, "JSL.setKW(" + browser::scriptStringLiteral(text) + ");");
+        browser::evaluateLater(*state, "JSL.main();");
+        browser::evaluateLater(*state, "JSL.openToolbar();");
+        browser::evaluateLater(*state, "JSL.setKW(" + browser::scriptStringLiteral(text) + ");");
         return;
     }
-    browser::evaluate(*state, m_host.utilitiesScript());
-    browser::highlightAllOccurencesOfString(*state->webView, text);
+    browser::evaluateLater(*state, m_host.utilitiesScript());
+    browser::evaluateLater(*state, browser::highlightAllScript(text));
 }
 
 void FindOnPage::resetFindOnPage()
@@ -218,7 +235,7 @@ void FindOnPage::resetFindOnPage()
     m_nTotalResults[0] = "0";
     browser::setHidden(m_views.searchToolBar, false);
     if (PaneState* state = m_host.pane(1))
-        browser::evaluate(*state, "JSL.main();");
+        browser::evaluateLater(*state, "JSL.main();");
 }
 
 void FindOnPage::begin()
@@ -231,7 +248,7 @@ void FindOnPage::begin()
     m_resultsIndex[index] = 0;
     m_nTotalResults[index] = "0";
     browser::setHidden(m_views.searchToolBar, false);
-    browser::evaluate(*state, "JSL.main();");
+    browser::evaluateLater(*state, "JSL.main();");
 }
 
 void FindOnPage::hideSearchKeyboard()
@@ -255,7 +272,7 @@ void FindOnPage::searchToolBarDone()
 {
     hideSearchKeyboard();
     if (PaneState* state = m_host.pane(m_host.currentPane()))
-        browser::evaluate(*state, "JSL.close();");
+        browser::evaluateLater(*state, "JSL.close();");
     showCount(m_views.sharedControl, "0/0");
     resign(m_views.findOnPage);
     // The panes go back to where they were before the search.

@@ -119,6 +119,8 @@ public:
 
 private:
     void showCount(const std::shared_ptr<platform::SegmentedControl>& control, const std::string& text) const;
+    // The page's count of the keywords' matches, once it answers.
+    void showFound(int pane, const std::string& answer);
 
     FindOnPageHost& m_host;
     Views m_views;

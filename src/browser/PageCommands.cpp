@@ -141,7 +141,7 @@ bool PageCommands::processURL(const std::string& urlText)
     case PageCommandKind::ReaderFinished: {
         int number = command.number > 3 ? command.number - 3 : command.number;
         PaneState& state = *m_host.pane(number);
-        browser::evaluate(state, kTouchCalloutScript);
+        browser::evaluateLater(state, kTouchCalloutScript);
         if (command.number > 3 || browser::isPaneShown(state, number))
             browser::setHidden(state.title, false);
         browser::setHidden(state.webStop, true);

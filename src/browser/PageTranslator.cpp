@@ -178,8 +178,8 @@ void PageTranslator::translatePane(int pane, int command)
     m_host.awaitTranslationEnd(pane, command);
     // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
     // plug-in extended.
-    browser::evaluate(*state, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
-    browser::evaluate(*state, browser::translateCallInPage(command, m_host.translationLanguage()));
+    browser::evaluateLater(*state, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
+    browser::evaluateLater(*state, browser::translateCallInPage(command, m_host.translationLanguage()));
 }
 
 void PageTranslator::tellTranslationFinished(int pane)
@@ -280,11 +280,11 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
         if (shown && browser::isOwnTranslationPage(shown->url()) && hasScripts()) {
             // Our own page translates through the application when its control is pressed.
             m_host.awaitTranslationEnd(3, 3);
-            browser::evaluate(*third, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
-            browser::evaluate(*third, browser::ownPageSubmitBinding(m_host.translationLanguage()));
+            browser::evaluateLater(*third, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
+            browser::evaluateLater(*third, browser::ownPageSubmitBinding(m_host.translationLanguage()));
         }
-        browser::evaluate(*third, browser::sourceBoxScript(document));
-        browser::evaluate(*third, "document.getElementById('gt-submit').click();");
+        browser::evaluateLater(*third, browser::sourceBoxScript(document));
+        browser::evaluateLater(*third, "document.getElementById('gt-submit').click();");
     }
     m_host.setDesktopAgent(false);
 }
@@ -375,7 +375,7 @@ void PageTranslator::deliver(
         return;
     if (!texts)
         log("The translation service gave no translation for part of the page.");
-    web->stringByEvaluatingJavaScriptFromString(browser::deliveryScript(id, texts));
+    web->evaluateJavaScript_completionHandler(browser::deliveryScript(id, texts), {});
 }
 
 void PageTranslator::sendBatch(int pane, const std::shared_ptr<WebView>& page, const std::string& message)

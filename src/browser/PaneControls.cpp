@@ -78,24 +78,44 @@ std::string paneNoticeTitle(int number)
     return "Pane " + std::to_string(number);
 }
 
+std::string committedHost(const PaneState& pane)
+{
+    auto shown = pane.webView ? pane.webView->request() : std::nullopt;
+    return shown ? shown->url().host() : std::string();
+}
+
 std::string evaluate(PaneState& pane, const std::string& script)
 {
     return pane.webView ? pane.webView->stringByEvaluatingJavaScriptFromString(script) : std::string();
 }
 
-void setTitleFromPage(PaneState& pane, std::weak_ptr<const void> owner, std::function<void(const std::string&)> then)
+void evaluateLater(PaneState& pane, const std::string& script)
+{
+    if (pane.webView)
+        pane.webView->evaluateJavaScript_completionHandler(script, {});
+}
+
+void evaluateLater(
+    PaneState& pane, std::weak_ptr<const void> owner, const std::string& script, std::function<void(const std::string&)> then)
 {
     if (!pane.webView)
         return;
     std::weak_ptr<WebView> asked = pane.webView;
     pane.webView->evaluateJavaScript_completionHandler(
-        "document.title", [&pane, owner = std::move(owner), asked, then = std::move(then)](const std::string& title) {
+        script, [&pane, owner = std::move(owner), asked, then = std::move(then)](const std::string& answer) {
             if (owner.expired() || asked.expired() || pane.webView != asked.lock())
                 return;
-            setTitle(pane, title);
-            if (then)
-                then(title);
+            then(answer);
         });
+}
+
+void setTitleFromPage(PaneState& pane, std::weak_ptr<const void> owner, std::function<void(const std::string&)> then)
+{
+    evaluateLater(pane, std::move(owner), "document.title", [&pane, then = std::move(then)](const std::string& title) {
+        setTitle(pane, title);
+        if (then)
+            then(title);
+    });
 }
 
 void stopQuietly(PaneState& pane, const std::weak_ptr<WebViewDelegate>& delegate)

@@ -51,8 +51,20 @@ void setTitle(PaneState& pane, const std::string& text);
 // The title of a pop-up notice about a pane, with the number the person knows it by.
 std::string paneNoticeTitle(int number);
 
-// The page's answer, or "" when the pane has no web view.
+// The host of the address the pane's view committed to ("" without one): read without
+// asking the page.
+std::string committedHost(const PaneState& pane);
+
+// The page's answer, or "" when the pane has no web view. Waits on a busy page: only for
+// what must answer within the call.
 std::string evaluate(PaneState& pane, const std::string& script);
+// Runs the script in the pane's page without waiting on it or for its answer.
+void evaluateLater(PaneState& pane, const std::string& script);
+// The same, and `then` gets the answer on a
+// later turn, only while `owner` lives and the pane still shows the view asked; a stale
+// answer is dropped. Answers come in the order the scripts were asked.
+void evaluateLater(
+    PaneState& pane, std::weak_ptr<const void> owner, const std::string& script, std::function<void(const std::string&)> then);
 // Asks the pane's page for its title without waiting on it: the title is set (and `then`
 // called with it) on a later turn, only while `owner` lives and the pane still shows the
 // same view. A busy page's title comes late or not at all; nothing waits for it.

@@ -94,7 +94,7 @@ void showBusyWithHalo(PaneState& pane)
 void startReader(ReadingListHost& host, int pane, int number)
 {
     host.awaitReaderCompletion(pane, number);
-    browser::evaluate(*host.pane(pane), platform::format("articleReader.init(%d)", number));
+    browser::evaluateLater(*host.pane(pane), platform::format("articleReader.init(%d)", number));
 }
 
 }
@@ -172,7 +172,7 @@ void ReadingList::readRSS(int number)
     browser::setNetworkActivity(true);
 
     std::size_t index = static_cast<std::size_t>(number - 1);
-    m_hostname[index] = browser::evaluate(*state, "location.hostname");
+    m_hostname[index] = browser::committedHost(*state);
     if (!state->isGoingBack && !state->isGoingForward && !m_RSSfeeds[index].empty()) {
         state->setCurrentURL(m_RSSfeeds[index]);
         m_host.addCurrentURLToHistory(number);
@@ -321,7 +321,7 @@ void ReadingList::feedParser_didFailWithError(FPFeedParser& parser, const Error&
     // person learns that the feed did not arrive.
     PaneState& state = *m_host.pane(number);
     browser::showResting(state, number);
-    browser::setTitle(state, browser::evaluate(state, "document.title"));
+    browser::setTitleFromPage(state, weak_from_this());
     if (state.isRSSable)
         browser::setHidden(m_host.feedButton(), false);
     m_host.notify(browser::paneNoticeTitle(number), "The RSS feed could not be loaded.", kFeedFailureNoticeTime);
@@ -362,7 +362,7 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     browser::setHidden(state->logoGoogle, true);
 
     if (number == 3) {
-        browser::evaluate(*state, m_scripts.readerJS());
+        browser::evaluateLater(*state, m_scripts.readerJS());
         if (thenRead) {
             if (!isReaderActivated(3)) {
                 startReader(m_host, number, 3);
@@ -382,15 +382,16 @@ void ReadingList::readerWebsite(int number, ReaderFollowUp followUp)
     setReaderActivated(number, true);
     std::string address;
     if (!isRSSActivated(number)) {
-        address = browser::evaluate(*state, "location.href");
-        m_hostname[static_cast<std::size_t>(number - 1)] = browser::evaluate(*state, "location.hostname");
+        auto shown = state->webView ? state->webView->request() : std::nullopt;
+        address = shown ? shown->url().absoluteString() : std::string();
+        m_hostname[static_cast<std::size_t>(number - 1)] = browser::committedHost(*state);
     } else {
         address = RSSfeeds(number);
     }
     state->setCurrentURL(address);
     m_host.addCurrentURLToHistory(number);
 
-    browser::evaluate(*state, m_scripts.readerJS());
+    browser::evaluateLater(*state, m_scripts.readerJS());
     if (thenRead) {
         startReader(m_host, number, number);
         return;
@@ -408,8 +409,8 @@ void ReadingList::readerZoom(int number, ReaderZoom zoom)
     if (!state)
         return;
     m_host.endDocumentTyping();
-    browser::evaluate(*state, m_scripts.utilsJS());
-    browser::evaluate(*state, zoom == ReaderZoom::In ? "increaseFontSize()" : "decreaseFontSize()");
+    browser::evaluateLater(*state, m_scripts.utilsJS());
+    browser::evaluateLater(*state, zoom == ReaderZoom::In ? "increaseFontSize()" : "decreaseFontSize()");
 }
 
 bool ReadingList::isReaderActivated(int pane) const

@@ -156,7 +156,7 @@ public:
     // Brings an HTML copy's images into its folder (the image list, the identifier and the
     // pane number as text); the pane shows the copy again once they are in.
     void downloadImages(const std::vector<std::string>& arguments);
-    // Copies whose PDF or images are still on their way.
+    // Copies whose page markup, PDF or images are still on their way.
     std::size_t copiesUnderWay() const;
     // Cleared when the pane gets ready for a copy; every pane starts with it set. Nothing
     // reads it or sets it again yet.
@@ -175,6 +175,8 @@ private:
     void finishReadLaterCopy(LumoItem record, int pane, const std::optional<std::string>& imageList);
     // The copy could not be made: its folder goes, no record is kept, the user is told.
     void abandonReadLaterCopy(const std::string& identifier, int pane);
+    // The page's copy as its markup came: written, then kept like finishReadLaterCopy.
+    void writeReadLaterCopy(LumoItem record, int pane, const std::string& body, const std::string& imageList);
     void endReadLaterCopy();
     void dropFinishedTransfers();
 
@@ -196,6 +198,8 @@ private:
     std::shared_ptr<FPFeedParserDelegate> m_feedParserDelegate;
     // The PDFs and the images of copies under way.
     std::vector<std::shared_ptr<BodyDownload>> m_readLaterDownloads;
+    // Page copies whose markup the page has yet to give.
+    std::size_t m_pageCopiesAsked { 0 };
     std::vector<std::shared_ptr<ReadLaterImages>> m_imageFetches;
     // Per pane: in reader mode.
     std::array<bool, 3> m_readerActivated {};

@@ -116,7 +116,7 @@ void ReadingList::saveReadLaterOffline(int number)
     for (int n = 1; n <= 3; ++n) {
         PaneState& other = *m_host.pane(n);
         if (!isRSSActivated(n))
-            m_hostname[static_cast<std::size_t>(n - 1)] = browser::evaluate(other, "location.hostname");
+            m_hostname[static_cast<std::size_t>(n - 1)] = browser::committedHost(other);
         if (other.title && other.title->text().empty())
             other.title->setText(" ");
     }
@@ -129,9 +129,8 @@ void ReadingList::saveReadLaterOffline(int number)
     if (pdf) {
         title = request ? unescape(request->url().lastPathComponent()).value_or(request->url().lastPathComponent()) : std::string();
         browser::setTitle(*state, title);
-    } else {
-        title = browser::evaluate(*state, "document.title");
     }
+    // A page's title comes with its markup below.
     record.title = title;
     record.url1 = address;
     record.url2 = "about:blank";
@@ -204,18 +203,58 @@ void ReadingList::saveReadLaterOffline(int number)
         return;
     }
 
-    browser::evaluate(*state, kImageListScript);
-    std::string imageList
-        = browser::evaluate(*state, format("changeImg(%d)", dbManager->getLumoRecordsCount(library::tableName(LibraryTable::ReadLater))));
-    browser::evaluate(*state, kRewriteScript);
-    browser::evaluate(*state, "changeSrc()");
-    browser::evaluate(*state, "absolutizeLinks()");
-    std::string pageTitle = browser::evaluate(*state, "document.title");
-    std::string body = browser::evaluate(*state, "document.getElementsByTagName('body')[0].innerHTML");
+    // The page is asked for its copy without waiting on it: the scripts run in the order
+    // asked, and the copy is written once its markup comes. A page left or gone before it
+    // answers drops the copy as one that could not be saved.
+    struct PageCopy {
+        std::function<void()> abandon;
+        std::string imageList;
+        std::string title;
+        bool written { false };
+        ~PageCopy()
+        {
+            if (!written)
+                abandon();
+        }
+    };
+    std::weak_ptr<ReadingList> weak = weak_from_this();
+    auto copy = std::make_shared<PageCopy>();
+    ++m_pageCopiesAsked;
+    copy->abandon = [weak, identifier, number] {
+        RunLoop::main()->post([weak, identifier, number] {
+            if (auto self = weak.lock()) {
+                --self->m_pageCopiesAsked;
+                self->abandonReadLaterCopy(identifier, number);
+            }
+        });
+    };
+    browser::evaluateLater(*state, kImageListScript);
+    browser::evaluateLater(*state, weak,
+        format("changeImg(%d)", dbManager->getLumoRecordsCount(library::tableName(LibraryTable::ReadLater))),
+        [copy](const std::string& imageList) { copy->imageList = imageList; });
+    browser::evaluateLater(*state, kRewriteScript);
+    browser::evaluateLater(*state, "changeSrc()");
+    browser::evaluateLater(*state, "absolutizeLinks()");
+    browser::evaluateLater(*state, weak, "document.title", [copy](const std::string& pageTitle) { copy->title = pageTitle; });
+    browser::evaluateLater(
+        *state, weak, "document.getElementsByTagName('body')[0].innerHTML", [weak, copy, record, number](const std::string& body) mutable {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            copy->written = true;
+            --self->m_pageCopiesAsked;
+            record.title = copy->title;
+            self->writeReadLaterCopy(std::move(record), number, body, copy->imageList);
+        });
+}
+
+void ReadingList::writeReadLaterCopy(LumoItem record, int number, const std::string& body, const std::string& imageList)
+{
+    const std::string& identifier = *record.kUUID;
     // The title is the page's text, so it goes in as text.
-    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, escapeHTMLText(pageTitle), body);
+    std::string html = format("%@<title>%@</title>%@</html>", kReadLaterHead, escapeHTMLText(record.title.value_or("")), body);
     auto path = library::offlineCopyPath(identifier, library::OfflineCopy::HTML);
-    auto full = Folders::guardedPath(Folders::documents(), *path);
+    auto full = path ? Folders::guardedPath(Folders::documents(), *path) : Result<std::string>(Error::withDescription("no path"));
     if (!full || !FileManager::writeText(full.value(), html, StringEncoding::Unicode).ok()) {
         abandonReadLaterCopy(identifier, number);
         return;
@@ -336,7 +375,7 @@ void ReadingList::dropFinishedTransfers()
 
 std::size_t ReadingList::copiesUnderWay() const
 {
-    return m_readLaterDownloads.size() + m_imageFetches.size();
+    return m_readLaterDownloads.size() + m_imageFetches.size() + m_pageCopiesAsked;
 }
 
 bool ReadingList::isDownloadingArticleDone(int pane) const

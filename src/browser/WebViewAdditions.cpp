@@ -1,7 +1,5 @@
 #include "browser/WebViewAdditions.h"
 
-#include "platform/ui/WebView.h"
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -66,15 +64,9 @@ int integerValue(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-int highlightAllOccurencesOfString(platform::WebView& webView, std::string_view text)
+std::string highlightAllScript(std::string_view text)
 {
-    webView.stringByEvaluatingJavaScriptFromString("MyApp_HighlightAllOccurencesOfString(" + scriptStringLiteral(text) + ")");
-    return integerValue(webView.stringByEvaluatingJavaScriptFromString("MyApp_SearchResultCount"));
-}
-
-void removeAllHighlights(platform::WebView& webView)
-{
-    webView.stringByEvaluatingJavaScriptFromString("MyApp_RemoveAllHighlights()");
+    return "MyApp_HighlightAllOccurencesOfString(" + scriptStringLiteral(text) + ")";
 }
 
 }

@@ -7,10 +7,6 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
-class WebView;
-}
-
 namespace browser {
 
 // The text as a double-quoted script string literal: quotes, backslashes, control
@@ -18,10 +14,8 @@ namespace browser {
 // escaped, so no text can end the literal or the script around it.
 std::string scriptStringLiteral(std::string_view text);
 
-// Marks every occurrence of `text` in the page and answers how many there are (0 when the
-// page has no "utils" library).
-int highlightAllOccurencesOfString(platform::WebView& webView, std::string_view text);
-void removeAllHighlights(platform::WebView& webView);
+// The script that marks every occurrence of `text` in a page with the "utils" library.
+std::string highlightAllScript(std::string_view text);
 
 // The leading integer of a page's answer, as the count fields read it: "" and text that
 // does not start with a number read as 0.

@@ -41,6 +41,12 @@ struct AloneFinding {
         time.advance(1);
     }
 
+    // Searches the pane for the words; the count lands when the page answers.
+    void find(int pane, const std::string& words)
+    {
+        finding->findOnPage_keywords(pane, words);
+        time.advance(0.1);
+    }
     std::string counter() const { return finding->views().sharedControl->titleForSegment(1); }
     void step(int segment)
     {
@@ -77,7 +83,7 @@ TEST(FindOnPageAlone, TheCountSetsCounterStepsAndNotice)
         AloneFinding f;
         f.host.pad = c.pad;
         f.host.counts["tide"] = c.answer;
-        f.finding->findOnPage_keywords(2, "tide");
+        f.find(2, "tide");
 
         EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("tide")), 1);
         EXPECT_EQ(f.host.evaluated(1, FakeFindOnPageHost::countScript("tide")), 0);
@@ -94,7 +100,7 @@ TEST(FindOnPageAlone, SteppingWrapsBothWaysInTheCurrentPane)
     AloneFinding f;
     f.host.current = 3;
     f.host.counts["tide"] = "3";
-    f.finding->findOnPage_keywords(3, "tide");
+    f.find(3, "tide");
 
     std::vector<std::string> counters;
     for (int segment : { 2, 2, 2, 0, 0 }) {
@@ -111,8 +117,8 @@ TEST(FindOnPageAlone, APaneDoneResetsItsPaneAndTheSameWordsSearchAgain)
 {
     AloneFinding f;
     f.host.counts["tide"] = "4";
-    f.finding->findOnPage_keywords(2, "tide");
-    f.finding->findOnPage_keywords(2, "tide");
+    f.find(2, "tide");
+    f.find(2, "tide");
     EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("tide")), 1);
 
     PaneState& pane = *f.host.pane(2);
@@ -127,7 +133,7 @@ TEST(FindOnPageAlone, APaneDoneResetsItsPaneAndTheSameWordsSearchAgain)
     EXPECT_EQ(f.finding->matchCount(2), "0");
     EXPECT_TRUE(f.finding->previousKeywords().empty());
 
-    f.finding->findOnPage_keywords(2, "tide");
+    f.find(2, "tide");
     EXPECT_EQ(f.host.evaluated(2, FakeFindOnPageHost::countScript("tide")), 2);
 }
 

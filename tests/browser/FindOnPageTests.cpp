@@ -55,6 +55,12 @@ struct FindScreen {
     Halo& halo() const { return main.halo(); }
     PaneState& pane(int n) { return *panes().pane(n); }
     FindOnPage& finding() const { return main.findOnPage(); }
+    // Searches the pane for the words; the count lands when the page answers.
+    void find(int n, const std::string& words)
+    {
+        finding().findOnPage_keywords(n, words);
+        env.time.advance(0.1);
+    }
     const FindOnPage::Views& bars() const { return finding().views(); }
     std::shared_ptr<headless::WebViewDouble> web(int n) { return std::dynamic_pointer_cast<headless::WebViewDouble>(pane(n).webView); }
     int evaluated(int n, const std::string& script)
@@ -108,7 +114,7 @@ TEST(FindOnPage, TheCountSetsCounterStepButtonsAndPopUp)
         SCOPED_TRACE(std::string("answer '") + c.answer + "' pane " + std::to_string(c.pane));
         FindScreen screen(c.idiom);
         screen.counts["needle"] = c.answer;
-        screen.finding().findOnPage_keywords(c.pane, "needle");
+        screen.find(c.pane, "needle");
 
         EXPECT_EQ(screen.evaluated(c.pane, setKW("needle")), 1);
         EXPECT_EQ(screen.counter(), c.counter);
@@ -141,7 +147,7 @@ TEST(FindOnPage, SteppingWrapsWithinTheCount)
         FindScreen screen;
         screen.panes().setCurrentLumorandeViewId(2);
         screen.counts["word"] = c.count;
-        screen.finding().findOnPage_keywords(2, "word");
+        screen.find(2, "word");
         std::vector<std::string> shown;
         for (int segment : c.segments) {
             screen.step(segment);
@@ -158,7 +164,7 @@ TEST(FindOnPage, AHundredOrMoreCountsUpToAHundredThenWraps)
 {
     FindScreen screen;
     screen.counts["the"] = "100";
-    screen.finding().findOnPage_keywords(1, "the");
+    screen.find(1, "the");
     for (int i = 0; i < 99; ++i)
         screen.step(2);
     EXPECT_EQ(screen.counter(), "100/100");
@@ -170,13 +176,13 @@ TEST(FindOnPage, NoStepsWithoutMatchesOrForTheCounterSegment)
 {
     FindScreen screen;
     screen.counts["absent"] = "0";
-    screen.finding().findOnPage_keywords(1, "absent");
+    screen.find(1, "absent");
     screen.step(2);
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);"), 0);
 
     screen.finding().closeSearchToolBar(screen.bars().closeSearchToolBar[0].get());
     screen.counts["word"] = "4";
-    screen.finding().findOnPage_keywords(1, "word");
+    screen.find(1, "word");
     screen.step(1);
     EXPECT_EQ(screen.counter(), "1/4");
     EXPECT_EQ(screen.evaluated(1, "JSL.next(1);") + screen.evaluated(1, "JSL.next(-1);"), 0);
@@ -187,8 +193,8 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
     FindScreen screen;
     const auto& bars = screen.bars();
     screen.counts["word"] = "2";
-    screen.finding().findOnPage_keywords(1, "word");
-    screen.finding().findOnPage_keywords(1, "word");
+    screen.find(1, "word");
+    screen.find(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 1);
 
     screen.step(2);
@@ -204,13 +210,13 @@ TEST(FindOnPage, SameKeywordSearchesOnceUntilABarCloses)
     EXPECT_EQ(screen.evaluated(2, "JSL.close();"), 1);
     EXPECT_EQ(screen.pane(2).title->text(), "Page");
 
-    screen.finding().findOnPage_keywords(1, "word");
+    screen.find(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 2);
     EXPECT_EQ(screen.counter(), "1/2");
 
     // A sender that is none of the bars' buttons still forgets the keyword.
     screen.finding().closeSearchToolBar(nullptr);
-    screen.finding().findOnPage_keywords(1, "word");
+    screen.find(1, "word");
     EXPECT_EQ(screen.evaluated(1, setKW("word")), 3);
 }
 
@@ -223,6 +229,7 @@ TEST(FindOnPage, ReturnInTheSharedFieldSearchesTheCurrentPane)
     field->setText("  needle ");
     EXPECT_EQ(field->delegate()->textFieldShouldReturn(*field), true);
     EXPECT_EQ(screen.evaluated(3, setKW("needle")), 1);
+    screen.env.time.advance(0.1);
     EXPECT_EQ(screen.counter(), "1/5");
 }
 
@@ -249,7 +256,7 @@ TEST(FindOnPage, KeywordsReachThePageOnlyAsAStringLiteral)
     }
 
     FindScreen screen;
-    screen.finding().findOnPage_keywords(1, "'); location='http://evil.test/'; ('");
+    screen.find(1, "'); location='http://evil.test/'; ('");
     EXPECT_EQ(screen.web(1)->evaluatedScripts().back(), "JSL.close();");
     EXPECT_EQ(screen.evaluated(1, "JSL.setKW(\"'); location='http://evil.test/'; ('\");"), 1);
 }

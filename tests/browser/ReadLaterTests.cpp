@@ -90,6 +90,8 @@ TEST(ReadLater, AnHTMLCopyKeepsTheTextAndTheImagesByPosition)
 
     int before = main.library().getLumoRecordsCount("readlater_table");
     main.readingList().saveReadLaterOffline(3);
+    // The page gives its markup on a later turn.
+    env.time.advance(0.1);
     ASSERT_EQ(main.library().getLumoRecordsCount("readlater_table"), before + 1);
     LumoItem record = main.library().getLumoRecordAt_tableName(before, "readlater_table");
     EXPECT_EQ(record.title, "Tides");
@@ -162,6 +164,7 @@ TEST(ReadLater, ASlowImageLeavesTheScreenWorkingAndTheCopyIsShownAgainOnceItIsIn
     const int before = main.library().getLumoRecordsCount("readlater_table");
 
     main.readingList().saveReadLaterOffline(3);
+    env.time.advance(0.1);
     LumoItem record = main.library().getLumoRecordAt_tableName(before, "readlater_table");
     ASSERT_TRUE(record.kUUID);
     const std::string folder = Folders::documents() + "/.lumorande_docs/" + *record.kUUID + "/";

@@ -380,7 +380,8 @@ TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
 {
     open(1, "/tides.html");
     act("searching for a word", [&] { c().findOnPage().findOnPage_keywords(1, "tide"); });
-    EXPECT_EQ(c().findOnPage().matchCount(1), "4");
+    // The count comes when the page answers.
+    ASSERT_TRUE(waitFor([&] { return c().findOnPage().matchCount(1) == "4"; }));
     EXPECT_EQ(c().findOnPage().views().sharedControl->titleForSegment(1), "1/4");
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "4");
 
@@ -400,7 +401,7 @@ TEST_F(PagesInTheWindow, FindOnPageCountsAndSteps)
     EXPECT_EQ(evaluate(1, "JSL.index"), "3");
 
     act("searching for a word the page lacks", [&] { c().findOnPage().findOnPage_keywords(1, "harbour"); });
-    EXPECT_EQ(control.titleForSegment(1), "0/0");
+    EXPECT_TRUE(waitFor([&] { return control.titleForSegment(1) == "0/0"; }));
     EXPECT_EQ(evaluate(1, "document.getElementsByClassName('jsl-mark').length"), "0");
 }
 
@@ -443,7 +444,7 @@ TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 {
     open(3, "/links.html");
     act("holding the link", [&] { c().pageGestures().openImageLinkMenu(Point(40, 40), Point(40, 84)); });
-    ASSERT_TRUE(c().halo().isMenuVisible()) << c().halo().selectedWebTagsString();
+    ASSERT_TRUE(waitFor([&] { return c().halo().isMenuVisible(); })) << c().halo().selectedWebTagsString();
 
     // A link of pane 3 opens in pane 2.
     act("opening the link in another pane", [&] { c().pressHaloCommand("newWindowKey"); });
@@ -642,8 +643,12 @@ TEST_F(PagesInTheWindow, AReadLaterCopyOpensWithItsPicturesAndNoneOfThePagesScri
     ASSERT_TRUE(waitFor([&] { return evaluate(1, "document.documentElement.getAttribute('data-ran')") == "1"; }));
     const int before = c().library().getLumoRecordsCount("readlater_table");
 
-    act("keeping the page to read later", [&] { c().readingList().saveReadLaterOffline(1); });
-    ASSERT_EQ(c().library().getLumoRecordsCount("readlater_table"), before + 1);
+    // The copy is made once the page gives its markup; the panes stay laid out for the
+    // copy's picture until then.
+    act("keeping the page to read later", [&] {
+        c().readingList().saveReadLaterOffline(1);
+        ASSERT_TRUE(waitFor([&] { return c().library().getLumoRecordsCount("readlater_table") == before + 1; }));
+    });
     LumoItem record = c().library().getLumoRecordAt_tableName(before, "readlater_table");
     ASSERT_TRUE(record.kUUID);
     const std::string copy
