@@ -5,6 +5,7 @@
 #include "mainscreen/LumorandeViewController.h"
 
 #include "browser/PageTranslator.h"
+#include "browser/PaneControls.h"
 #include "mainscreen/LumorandeAppDelegate.h"
 #include "speech/DialogSession.h"
 #include "speech/PushToTalk.h"
@@ -225,12 +226,17 @@ void LumorandeViewController::setPane3Translated(bool translated)
     pageTranslator().setTranslated(3, translated);
 }
 
-std::optional<std::string> LumorandeViewController::paneBodyText(int number)
+void LumorandeViewController::askPaneBodyText(int number, std::function<void(const std::string&)> then)
 {
     PaneState* state = pane(number);
     if (!state)
-        return std::nullopt;
-    return state->webView ? state->webView->stringByEvaluatingJavaScriptFromString("document.body.innerText") : std::string();
+        return;
+    if (!state->webView) {
+        then({});
+        return;
+    }
+    browser::evaluateLater(
+        *state, std::weak_ptr<LumorandeViewController>(sharedAs<LumorandeViewController>()), "document.body.innerText", std::move(then));
 }
 
 std::shared_ptr<platform::TextView> LumorandeViewController::documentTextView()

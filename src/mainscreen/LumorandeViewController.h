@@ -726,7 +726,7 @@ public:
     void enableDocumentReadAloudButton() override;
     bool isPane3Translated() const override;
     void setPane3Translated(bool translated) override;
-    std::optional<std::string> paneBodyText(int pane) override;
+    void askPaneBodyText(int pane, std::function<void(const std::string&)> then) override;
     std::shared_ptr<platform::TextView> documentTextView() override;
     std::string scribelTitleText() const override;
     void saveDocumentNow() override;

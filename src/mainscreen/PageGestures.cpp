@@ -66,19 +66,92 @@ std::string probeScript(const char* function, int x, int y)
     return format("%@(%i,%i);", function, x, y);
 }
 
-// The selection of the page, or else the text under a page point.
-std::string selectionOrTextAt(WebView& web, const std::string& utilitiesScript, Point page, const char* logLine)
+// How a page is asked: `answer` gets the script's answer, at once (a question that must
+// be answered within the call) or on a later turn; an unanswered script gets none.
+using PageAnswer = std::function<void(const std::string&)>;
+using PageAsk = std::function<void(const std::string& script, PageAnswer answer)>;
+
+PageAsk askingAtOnce(WebView& web)
 {
-    web.stringByEvaluatingJavaScriptFromString(utilitiesScript);
-    std::string text = web.stringByEvaluatingJavaScriptFromString("getWebSelection()");
-    platform::log(format("selectedWebText: %@", text));
-    if (text.empty()) {
-        text = web.stringByEvaluatingJavaScriptFromString(
-            probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y)));
-        platform::log(format(logLine, text));
-    }
-    return text;
+    return [&web](const std::string& script, const PageAnswer& answer) {
+        std::string text = web.stringByEvaluatingJavaScriptFromString(script);
+        if (answer)
+            answer(text);
+    };
 }
+
+// Asks without waiting on the page; answers land only while `alive` lives and the view
+// still shows the document asked.
+PageAsk askingLater(WebView& web, std::weak_ptr<char> alive)
+{
+    return [view = std::weak_ptr<WebView>(web.sharedAs<WebView>()), alive](const std::string& script, PageAnswer answer) {
+        auto web = view.lock();
+        if (!web)
+            return;
+        if (!answer) {
+            web->evaluateJavaScript_completionHandler(script, {});
+            return;
+        }
+        web->evaluateJavaScript_completionHandler(script, [alive, answer = std::move(answer)](const std::string& text) {
+            if (alive.lock())
+                answer(text);
+        });
+    };
+}
+
+// The selection of the page, or else the text under a page point.
+void selectionOrTextAt(const PageAsk& ask, const std::string& utilitiesScript, Point page, const char* logLine, PageAnswer then)
+{
+    ask(utilitiesScript, {});
+    ask("getWebSelection()", [ask, page, logLine, then = std::move(then)](const std::string& selection) {
+        platform::log(format("selectedWebText: %@", selection));
+        if (!selection.empty()) {
+            then(selection);
+            return;
+        }
+        ask(probeScript("kGetElementsAtText", static_cast<int>(page.x), static_cast<int>(page.y)),
+            [logLine, then](const std::string& text) {
+                platform::log(format(logLine, text));
+                then(text);
+            });
+    });
+}
+
+// A finger covers more than the point it reports: after the point itself, the probe looks
+// around it for a link, nearest first, and ends at the first link or the last place.
+struct LinkProbeAround : std::enable_shared_from_this<LinkProbeAround> {
+    static constexpr std::array<std::pair<int, int>, 12> kNearby { {
+        { 0, 5 },
+        { 0, -5 },
+        { 0, -10 },
+        { 0, 10 },
+        { 0, -15 },
+        { 0, 15 },
+        { -5, 0 },
+        { 5, 0 },
+        { -10, 0 },
+        { 10, 0 },
+        { 5, 5 },
+        { -5, -5 },
+    } };
+
+    PageAsk ask;
+    int x { 0 };
+    int y { 0 };
+    PageAnswer done;
+    std::size_t next { 0 };
+
+    void step(const std::string& tags)
+    {
+        platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(next + 1), tags));
+        if (tagsContain(tags, "A||") || next == kNearby.size()) {
+            done(tags);
+            return;
+        }
+        auto [dx, dy] = kNearby[next++];
+        ask(probeScript("kGetElementsAt", x + dx, y + dy), [self = shared_from_this()](const std::string& found) { self->step(found); });
+    }
+};
 
 }
 
@@ -119,66 +192,58 @@ bool PageGestures::isContextualSheetVisible() const
 }
 
 // Probes the page at a page point (and around it, for a link) into the halo's selected web
-// tags; nothing when no menu is to open: a read-later copy's PDF, a selection (the
-// text-selection menu serves it), or neither a link nor a picture.
-std::optional<PageGestures::ElementsFound> PageGestures::probePageElements(WebView& webView, Point pagePointValue)
+// tags; `then` gets nothing when no menu is to open: a read-later copy's PDF, a selection
+// (the text-selection menu serves it), or neither a link nor a picture.
+void PageGestures::probePageElements(
+    WebView& webView, Point pagePointValue, const Ask& ask, std::function<void(std::optional<ElementsFound>)> then)
 {
     auto request = webView.request();
-    if (!request)
-        return std::nullopt;
-    const net::URL& url = request->url();
-    if (url.absoluteString().empty())
-        return std::nullopt;
-    std::string lastComponent = url.lastPathComponent();
-
-    ElementsFound found;
+    if (!request || request->url().absoluteString().empty()) {
+        then(std::nullopt);
+        return;
+    }
+    std::string lastComponent = request->url().lastPathComponent();
     if (lastComponent.size() >= 4 && lastComponent.compare(lastComponent.size() - 4, 4, ".pdf") == 0) {
         // A read-later copy's PDF has its own commands.
-        if (lastComponent == "doc.pdf")
-            return std::nullopt;
+        if (lastComponent == "doc.pdf") {
+            then(std::nullopt);
+            return;
+        }
+        ElementsFound found;
         found.hasPDF = true;
-        return found;
+        then(found);
+        return;
     }
-    webView.stringByEvaluatingJavaScriptFromString(m_host->utilitiesScript());
-    if (!webView.stringByEvaluatingJavaScriptFromString("getWebSelection()").empty())
-        return std::nullopt;
-
     platform::log(format("pt x: %f y:%f", pagePointValue.x, pagePointValue.y));
-    const int X = static_cast<int>(pagePointValue.x);
-    const int Y = static_cast<int>(pagePointValue.y);
-    std::string tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X, Y));
-    platform::log(format("HTML Tags selected ActionSheet 1: %@ ", tags));
-
-    // A finger covers more than the point it reports: look around it for a link.
-    static constexpr std::array<std::pair<int, int>, 12> kNearby { {
-        { 0, 5 },
-        { 0, -5 },
-        { 0, -10 },
-        { 0, 10 },
-        { 0, -15 },
-        { 0, 15 },
-        { -5, 0 },
-        { 5, 0 },
-        { -10, 0 },
-        { 10, 0 },
-        { 5, 5 },
-        { -5, -5 },
-    } };
-    for (size_t i = 0; i < kNearby.size() && !tagsContain(tags, "A||"); ++i) {
-        auto [dx, dy] = kNearby[i];
-        tags = webView.stringByEvaluatingJavaScriptFromString(probeScript("kGetElementsAt", X + dx, Y + dy));
-        platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(i + 2), tags));
-    }
-    m_host->halo().setSelectedWebTagsString(tags);
-
-    // An answer of "::" holds no entry: the menu opens with no link and no image.
-    if (tags != "::") {
-        found.hasImage = tagsContain(tags, "IMG||");
-        found.isTalkable = tagsContain(tags, "A||");
-        if (!found.hasImage && !found.isTalkable)
-            return std::nullopt;
-    }
-    return found;
+    auto probe = std::make_shared<LinkProbeAround>();
+    probe->ask = ask;
+    probe->x = static_cast<int>(pagePointValue.x);
+    probe->y = static_cast<int>(pagePointValue.y);
+    std::weak_ptr<char> alive = m_lifetime;
+    probe->done = [this, alive, then](const std::string& tags) {
+        if (!alive.lock())
+            return;
+        m_host->halo().setSelectedWebTagsString(tags);
+        // An answer of "::" holds no entry: the menu opens with no link and no image.
+        ElementsFound found;
+        if (tags != "::") {
+            found.hasImage = tagsContain(tags, "IMG||");
+            found.isTalkable = tagsContain(tags, "A||");
+            if (!found.hasImage && !found.isTalkable) {
+                then(std::nullopt);
+                return;
+            }
+        }
+        then(found);
+    };
+    ask(m_host->utilitiesScript(), {});
+    ask("getWebSelection()", [probe, then](const std::string& selection) {
+        if (!selection.empty()) {
+            then(std::nullopt);
+            return;
+        }
+        probe->ask(probeScript("kGetElementsAt", probe->x, probe->y), [probe](const std::string& tags) { probe->step(tags); });
+    });
 }
 
 void PageGestures::holdAt(const Notification& notification)
@@ -212,24 +277,40 @@ void PageGestures::holdAt(const Notification& notification)
     openImageLinkMenu(page, panePoint);
 }
 
-void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
+bool PageGestures::mayOpenImageLinkMenu() const
 {
     Halo& halo = m_host->halo();
     Launcher& launcher = m_host->launcher();
-    if (halo.isMenuVisible() || launcher.isTypingInField() || launcher.isLauncherVisible())
-        return;
-    if (isAvatarDragged())
-        return;
-    platform::log("open menu??");
-
+    if (halo.isMenuVisible() || launcher.isTypingInField() || launcher.isLauncherVisible() || isAvatarDragged())
+        return false;
     const int current = m_host->currentPane();
     PaneState* state = m_host->pane(current);
-    if (!state || !state->webView || m_host->readingList().isRSSActivated(current))
-        return;
-    auto found = probePageElements(*state->webView, pagePointValue);
-    if (!found)
-        return;
+    return state && state->webView && !m_host->readingList().isRSSActivated(current);
+}
 
+// The page is probed without waiting on it; the halo opens when it answers, if it still
+// may and the pane still shows the page asked.
+void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
+{
+    if (!mayOpenImageLinkMenu())
+        return;
+    platform::log("open menu??");
+    const int current = m_host->currentPane();
+    std::shared_ptr<WebView> asked = m_host->pane(current)->webView;
+    std::weak_ptr<WebView> weakAsked = asked;
+    probePageElements(
+        *asked, pagePointValue, askingLater(*asked, m_lifetime), [this, current, weakAsked, panePoint](std::optional<ElementsFound> found) {
+            auto web = weakAsked.lock();
+            PaneState* state = m_host->pane(current);
+            if (!found || !web || !state || state->webView != web || m_host->currentPane() != current || !mayOpenImageLinkMenu())
+                return;
+            showImageLinkMenu(*found, panePoint);
+        });
+}
+
+void PageGestures::showImageLinkMenu(const ElementsFound& found, Point panePoint)
+{
+    Halo& halo = m_host->halo();
     halo.setContextualSheetVisible(true);
     halo.setMenuVisible(true);
     if (!halo.haloMenuVC())
@@ -244,8 +325,7 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
                                               : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
         at = m_locationTap;
     }
-    halo.haloMenuVC()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(
-        at, found->hasImage, found->hasPDF, found->isTalkable);
+    halo.haloMenuVC()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, found.hasImage, found.hasPDF, found.isTalkable);
 }
 
 void PageGestures::touchDownAt(const Notification& notification)
@@ -293,9 +373,11 @@ void PageGestures::selectionMenuRequested()
     if (!web)
         return;
     Point page = pagePoint(*web, web->convertPointFromView(m_locationTapWeb, screen.get()));
-    std::string text = selectionOrTextAt(*web, m_host->utilitiesScript(), page, "HTML Tags selected: %@ ");
-    m_host->halo().setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
-    m_host->halo().setSelectedWebText(std::move(text));
+    // Asked without waiting on the page: the halo takes the text when it comes.
+    selectionOrTextAt(askingLater(*web, m_lifetime), m_host->utilitiesScript(), page, "HTML Tags selected: %@ ", [this](std::string text) {
+        m_host->halo().setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
+        m_host->halo().setSelectedWebText(std::move(text));
+    });
 }
 
 bool PageGestures::canPerformAction(const std::string& action)
@@ -329,7 +411,9 @@ bool PageGestures::canPerformAction(const std::string& action)
     WebView& web = *state->webView;
     Point page = pagePoint(web, web.convertPointFromView(m_locationTapWeb, screen.get()));
     page.y += 44;
-    halo.setSelectedWebText(selectionOrTextAt(web, m_host->utilitiesScript(), page, "HTML Tags selected context menu: %@ "));
+    // The menu asks for its answer within the call, so the page is waited on here.
+    selectionOrTextAt(askingAtOnce(web), m_host->utilitiesScript(), page, "HTML Tags selected context menu: %@ ",
+        [&halo](std::string text) { halo.setSelectedWebText(std::move(text)); });
     if (!halo.selectedWebText().empty())
         return true;
     halo.clearSelectedWebText();
@@ -348,7 +432,7 @@ void PageGestures::twoTaps()
         return;
     }
     if (PaneState* state = m_host->pane(m_host->currentPane()); state && state->webView)
-        state->webView->stringByEvaluatingJavaScriptFromString("window.scrollTo(0, 0);");
+        state->webView->evaluateJavaScript_completionHandler("window.scrollTo(0, 0);", {});
     m_host->showDocumentCounts();
 }
 
@@ -419,7 +503,9 @@ void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, We
     const int number = m_host->paneNumberOf(webView);
     if (number == 0 || m_host->readingList().isRSSActivated(number))
         return;
-    auto found = probePageElements(webView, pagePointValue);
+    // The secondary click's menu is decided within the call, so the page is waited on here.
+    std::optional<ElementsFound> found;
+    probePageElements(webView, pagePointValue, askingAtOnce(webView), [&found](std::optional<ElementsFound> answer) { found = answer; });
     if (!found || !(found->isTalkable || found->hasImage || found->hasPDF))
         return;
 

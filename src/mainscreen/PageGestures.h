@@ -155,7 +155,11 @@ public:
 
 private:
     struct ElementsFound;
-    std::optional<ElementsFound> probePageElements(platform::WebView& webView, platform::Point pagePoint);
+    using Ask = std::function<void(const std::string& script, std::function<void(const std::string&)> answer)>;
+    void probePageElements(
+        platform::WebView& webView, platform::Point pagePoint, const Ask& ask, std::function<void(std::optional<ElementsFound>)> then);
+    bool mayOpenImageLinkMenu() const;
+    void showImageLinkMenu(const ElementsFound& found, platform::Point panePoint);
     bool isAvatarDragged() const;
     void afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work);
 

@@ -681,14 +681,20 @@ void ReadAloud::hideSpeechToolbar()
 
 void ReadAloud::readAloud(int paneNumber)
 {
-    std::optional<std::string> body = m_host.paneBodyText(paneNumber);
-    if (!body)
-        return;
+    std::weak_ptr<ReadAloud> weak = weak_from_this();
+    m_host.askPaneBodyText(paneNumber, [weak, paneNumber](const std::string& body) {
+        if (auto self = weak.lock())
+            self->readAloudPageText(paneNumber, body);
+    });
+}
+
+void ReadAloud::readAloudPageText(int paneNumber, const std::string& body)
+{
     if (paneNumber == 3) {
         m_host.setPane3Translated(true);
         showSpeechToolbar();
     }
-    std::string text = paneNumber == 3 ? flattenHTML(*body) : std::move(*body);
+    std::string text = paneNumber == 3 ? flattenHTML(body) : body;
     if (text.empty() || text == "\n\n\n\n") {
         m_host.tellUser(kNoTextNotice);
         return;

@@ -18,6 +18,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URL.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +58,10 @@ public:
     // Whether pane 3 shows a translated page, which is read in the translation's voice.
     virtual bool isPane3Translated() const = 0;
     virtual void setPane3Translated(bool translated) = 0;
-    // The text of pane N's page; nothing when there is no such pane.
-    virtual std::optional<std::string> paneBodyText(int pane) = 0;
+    // Asks pane N's page for its text without waiting on it: `then` gets it on a later turn
+    // while the pane still shows that page ("" without a page), never when there is no such
+    // pane or the pane has moved on.
+    virtual void askPaneBodyText(int pane, std::function<void(const std::string&)> then) = 0;
     virtual std::shared_ptr<platform::TextView> documentTextView() = 0;
     virtual std::string scribelTitleText() const = 0;
     // The document is saved at once (the export's mail attaches the sound of it).
@@ -196,6 +199,8 @@ public:
     void showSpeechToolbar();
     void hideSpeechToolbar();
     void readAloud(int paneNumber);
+    // The pane's page text, once the page gave it.
+    void readAloudPageText(int paneNumber, const std::string& body);
     void readAloudScribel();
     void talkContextMenu();
     // Whether the speech service can be reached now: the application's own service needs

@@ -50,6 +50,11 @@ struct GestureScreen {
         c().loadInPane(n, url);
         env.time.advance(1.0);
     }
+    // Runs what is due now to its end: the page is probed a turn at a time.
+    void settle()
+    {
+        for (int turn = 0; turn < 100 && env.time.loop().runOnce(); ++turn) { }
+    }
     // The window point over the middle of pane n's web view.
     Point middleOf(int n)
     {
@@ -116,6 +121,7 @@ TEST(PageGestures, HoldOverAPageOpensTheLinkOrImageHaloAtThePanePoint)
         ASSERT_EQ(screen.c().webPanes().currentLumorandeViewId(), 3);
 
         screen.fingers.hold(screen.middleOf(3), 0.7);
+        screen.settle();
         screen.env.time.advance(0.5);
         auto& halo = *screen.c().halo().haloMenuVC();
         EXPECT_EQ(screen.c().halo().isMenuVisible(), test.opens);
@@ -144,6 +150,7 @@ TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
     int x = static_cast<int>(inWeb.x);
 
     screen.fingers.hold(at, 0.7);
+    screen.settle();
     EXPECT_TRUE(screen.c().halo().isMenuVisible());
     auto probes = screen.probes(3);
     std::vector<std::string> expected = {
@@ -159,6 +166,7 @@ TEST(PageGestures, HoldSearchesAroundThePointInTheTableOrderUntilALinkTurnsUp)
     empty.env.world->page(kPage).scriptHandler = elementsAt([](int, int) { return std::string("P||x::"); });
     empty.load(3, kPage);
     empty.fingers.hold(empty.middleOf(3), 0.7);
+    empty.settle();
     EXPECT_EQ(empty.probes(3).size(), 13u);
     EXPECT_FALSE(empty.c().halo().isMenuVisible());
 }
@@ -292,6 +300,7 @@ TEST(PageGestures, SelectionCaptureCountsThePartsBetweenSpaces)
         selection = test.selection;
         underPoint = test.underPoint;
         NotificationCenter::defaultCenter().post(kMenuControllerWillShowMenuNotification);
+        screen.settle();
         EXPECT_EQ(c.halo().selectedWebText(), test.captured);
         EXPECT_EQ(c.halo().nSelectedWebWords(), test.parts);
     }

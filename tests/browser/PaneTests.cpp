@@ -4,14 +4,19 @@
 #include "mainscreen/StartUpEnvironment.h"
 #include "support/MainScreenUnderTest.h"
 
+#include "browser/CommandSheet.h"
+#include "browser/FindOnPage.h"
 #include "browser/InPageScripts.h"
 #include "browser/LoadFilter.h"
 #include "browser/PaneLayout.h"
 #include "browser/ReadingList.h"
 #include "browser/URLBar.h"
 #include "browser/WebPanes.h"
+#include "library/DbManager.h"
+#include "mainscreen/Halo.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/NetworkMonitor.h"
+#include "mainscreen/PageGestures.h"
 #include "mainscreen/ScreenWindow.h"
 #include "mainscreen/ToastNotification.h"
 #include "mainscreen/ToastNotificationButton.h"
@@ -32,6 +37,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
+#include "speech/ReadAloud.h"
 
 #include <gtest/gtest.h>
 
@@ -544,6 +550,71 @@ TEST(Panes, StoppingOrEditingOnABusyFormsAnswerWaitsOnNothing)
     EXPECT_EQ(screen.pane(1).title->text(), "Thanks for 1");
     screen.type(1, "http://example.org/later");
     EXPECT_TRUE(screen.c().webPanes().keepsFormAnswer(1, 1)) << "the busy page's answer was kept once it came";
+}
+
+// The person's page commands on a page that answers each script only after 2 s: none waits
+// on the page, and what the page answers is taken when it comes.
+TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MainScreen&)> act;
+        std::function<void(MainScreen&)> answered;
+    };
+    const std::string link = "A||http://www.example.org/next||Next";
+    const Case cases[] = {
+        { "find on page", [](MainScreen& s) { s.c().findOnPage().findOnPage_keywords(1, "tide"); },
+            [](MainScreen& s) { EXPECT_EQ(s.c().findOnPage().matchCount(1), "4"); } },
+        { "hold on a link",
+            [](MainScreen& s) {
+                s.c().pageGestures().openImageLinkMenu(Point { 20, 20 }, Point { 20, 20 });
+            },
+            [link](MainScreen& s) { EXPECT_EQ(s.c().halo().selectedWebTagsString(), link); } },
+        { "double tap", [](MainScreen& s) { s.c().pageGestures().twoTaps(); }, {} },
+        { "reader", [](MainScreen& s) { s.c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); }, {} },
+        { "read later", [](MainScreen& s) { s.c().readingList().saveReadLaterOffline(1); },
+            [](MainScreen& s) {
+                const int count = s.c().library().getLumoRecordsCount("readlater_table");
+                ASSERT_GE(count, 1);
+                EXPECT_EQ(s.c().library().getLumoRecordAt_tableName(count - 1, "readlater_table").title, "Busy");
+            } },
+        { "read aloud", [](MainScreen& s) { s.c().readAloud().readAloud(1); }, {} },
+        { "shorten a link",
+            [](MainScreen& s) {
+                s.c().webPanes().setCurrentLumorandeViewId(1);
+                s.c().halo().setSelectedWebTagsString("A||http://long.test/story||Story");
+                for (const SheetRow& row : sheetrows::kLink) {
+                    if (std::string_view(row.title) == "Post Link to Twitter") {
+                        auto sheet = CommandSheet::create({ row }, s.c().commandSheetActions().handler());
+                        sheet->actionSheet_clickedButtonAtIndex(*sheet->sheet(), 0);
+                    }
+                }
+            },
+            {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainScreen screen;
+        auto& busy = screen.env.world->page("http://www.example.org/start");
+        busy.html = "<html><head><title>Busy</title></head><body>text</body></html>";
+        busy.busy = 2;
+        busy.scriptHandler = [link](const headless::ScriptCall& call) -> std::optional<ScriptReply> {
+            if (call.script == "JSL.setKW(\"tide\");")
+                return ScriptReply("4");
+            if (call.script.rfind("kGetElementsAt(", 0) == 0)
+                return ScriptReply(link);
+            return std::nullopt;
+        };
+        screen.type(1, "http://www.example.org/start");
+        screen.settle();
+        auto web = screen.web(1);
+        c.act(screen);
+        EXPECT_EQ(web->heldSeconds(), 0) << "the person's act waited on the page";
+        screen.env.time.advance(10);
+        screen.settle();
+        if (c.answered)
+            c.answered(screen);
+    }
 }
 
 TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)

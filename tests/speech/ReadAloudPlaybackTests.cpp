@@ -167,10 +167,10 @@ TEST(ReadAloudPlayback, EntriesWithNoTextShowTheNotificationAndSendNothing)
     EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 0);
     speech.talkContextMenu();
     EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 1);
-    speech.readAloud(1); // the pane's page has no text
-    EXPECT_EQ(ToastManager::sharedManager().displayedNotifications(), 2);
+    speech.readAloud(1); // the pane's page has no text, as it answers on a later turn
+    EXPECT_TRUE(runUntil([] { return ToastManager::sharedManager().displayedNotifications() == 2; }));
     speech.readAloud(3);
-    EXPECT_TRUE(f.screen.isPaneTranslated(3)) << "pane 3 is marked even without text";
+    EXPECT_TRUE(runUntil([&] { return f.screen.isPaneTranslated(3); })) << "pane 3 is marked even without text";
     EXPECT_EQ(f.peer.server.requestCount(), 0u);
 }
 
