@@ -180,6 +180,7 @@ TEST(InterfaceActions, FindBarStepsAndTheLauncherSegmentsPickTheirRows)
     env.time.advance(5);
     screen.webPanes().setCurrentLumorandeViewId(3);
     screen.findOnPage().findOnPage_keywords(3, "a");
+    env.time.advance(0.1);
     const auto& steps = screen.findOnPage().views().sharedControl;
     steps->setSelectedSegmentIndex(2);
     steps->sendActionsForControlEvents(ControlEventValueChanged);
