@@ -226,7 +226,7 @@ void FindOnPage::findOnPageThread(int number)
         return;
     }
     browser::evaluateLater(*state, m_host.utilitiesScript());
-    browser::evaluateLater(*state, browser::highlightAllScript(text));
+    browser::highlightAllOccurencesOfString(*state->webView, text);
 }
 
 void FindOnPage::resetFindOnPage()

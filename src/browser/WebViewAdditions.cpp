@@ -1,5 +1,7 @@
 #include "browser/WebViewAdditions.h"
 
+#include "platform/ui/WebView.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -64,9 +66,19 @@ int integerValue(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-std::string highlightAllScript(std::string_view text)
+void highlightAllOccurencesOfString(platform::WebView& webView, std::string_view text, std::function<void(int)> count)
 {
-    return "MyApp_HighlightAllOccurencesOfString(" + scriptStringLiteral(text) + ")";
+    webView.evaluateJavaScript_completionHandler("MyApp_HighlightAllOccurencesOfString(" + scriptStringLiteral(text) + ")", {});
+    // Scripts run in the order they are sent: the count is asked after the marking.
+    if (count) {
+        webView.evaluateJavaScript_completionHandler(
+            "MyApp_SearchResultCount", [count = std::move(count)](const std::string& answer) { count(integerValue(answer)); });
+    }
+}
+
+void removeAllHighlights(platform::WebView& webView)
+{
+    webView.evaluateJavaScript_completionHandler("MyApp_RemoveAllHighlights()", {});
 }
 
 }
