@@ -9,6 +9,8 @@
 #include "browser/PaneState.h"
 #include "browser/WebViewAdditions.h"
 
+#include "support/FakePaneViews.h"
+
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -41,10 +43,7 @@ public:
         };
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            const platform::Rect frame(0, 44, 768, 900);
-            state.browserView = std::make_shared<platform::View>(frame);
-            state.webView = platform::headless::WebViewDouble::create(world, frame);
-            state.title = std::make_shared<platform::Label>();
+            testsupport::givePaneItsViews(state, world);
             state.URLSearchToolBar = std::make_shared<platform::View>();
             state.URLSearchInput = std::make_shared<platform::TextField>();
             state.webView->loadRequest(

@@ -8,6 +8,8 @@
 #include "browser/PageCommands.h"
 #include "browser/PaneState.h"
 
+#include "support/FakePaneViews.h"
+
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -28,10 +30,7 @@ public:
         world->pagesMatching("http://commands.test/*").html = "<html><head><title>Page</title></head><body></body></html>";
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            const platform::Rect frame(0, 44, 768, 900);
-            state.browserView = std::make_shared<platform::View>(frame);
-            state.webView = platform::headless::WebViewDouble::create(world, frame);
-            state.title = std::make_shared<platform::Label>();
+            testsupport::givePaneItsViews(state, world);
             state.activityInd = std::make_shared<platform::ActivityIndicator>();
             state.webStop = platform::Button::create(platform::ButtonType::Custom);
         }

@@ -8,6 +8,8 @@
 #include "browser/PaneState.h"
 #include "browser/ReadingList.h"
 
+#include "support/FakePaneViews.h"
+
 #include "platform/headless/WebViewDouble.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -31,10 +33,7 @@ public:
         page.html = "<html><head><title>Harbour news</title></head><body><p>The tide is high.</p></body></html>";
         for (int number = 1; number <= 3; ++number) {
             PaneState& state = panes[static_cast<std::size_t>(number - 1)];
-            const platform::Rect frame(0, 44, 768, 900);
-            state.browserView = std::make_shared<platform::View>(frame);
-            state.webView = platform::headless::WebViewDouble::create(world, frame);
-            state.title = std::make_shared<platform::Label>();
+            testsupport::givePaneItsViews(state, world);
             state.activityInd = std::make_shared<platform::ActivityIndicator>();
             state.webStop = platform::Button::create(platform::ButtonType::Custom);
             state.haloBrowserMenuButton = platform::Button::create(platform::ButtonType::Custom);

@@ -8,6 +8,8 @@
 #include "browser/PaneState.h"
 #include "browser/URLBar.h"
 
+#include "support/FakePaneViews.h"
+
 #include "platform/headless/WebViewDouble.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
@@ -31,10 +33,7 @@ public:
     FakeURLBarHost() : world(platform::headless::WebViewWorld::create())
     {
         for (auto& state : panes) {
-            const platform::Rect frame(0, 44, 768, 900);
-            state.browserView = std::make_shared<platform::View>(frame);
-            state.webView = platform::headless::WebViewDouble::create(world, frame);
-            state.title = std::make_shared<platform::Label>();
+            testsupport::givePaneItsViews(state, world);
             state.URLSearchInput = std::make_shared<platform::TextField>();
             state.URLSearchButton = std::make_shared<platform::Button>();
             state.logoGoogle = std::make_shared<platform::ImageView>();

@@ -1,0 +1,24 @@
+#pragma once
+
+// What every feature's fake host gives a pane: its view, a headless web view in the
+// world the fake's pages come from, and its title, all in the tablet's pane frame.
+
+#include "browser/PaneState.h"
+
+#include "platform/headless/WebViewDouble.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+#include <memory>
+
+namespace testsupport {
+
+inline void givePaneItsViews(PaneState& state, const std::shared_ptr<platform::headless::WebViewWorld>& world)
+{
+    const platform::Rect frame(0, 44, 768, 900);
+    state.browserView = std::make_shared<platform::View>(frame);
+    state.webView = platform::headless::WebViewDouble::create(world, frame);
+    state.title = std::make_shared<platform::Label>();
+}
+
+}
