@@ -14,17 +14,6 @@ set(TELLORA_UNITY_SKIP
     src/mainscreen/MainInterfaceBrowser.cpp
     src/mainscreen/MainInterfaceEditor.cpp
     src/mainscreen/MainInterfaceLauncher.cpp
-    src/platform/audio/AudioQueue.cpp
-    src/platform/audio/AudioSource.cpp
-    src/platform/foundation/Folders.cpp
-    src/platform/foundation/RunLoop.cpp
-    src/platform/gtk/TileLayerWidget.cpp
-    src/platform/headless/WebViewWorld.cpp
-    src/platform/net/URLConnection.cpp
-    src/platform/render/ViewRenderer.cpp
-    src/platform/security/SecretServiceKeychainStore.cpp
-    src/platform/services/MailComposeViewController.cpp
-    src/platform/ui/AlertView.cpp
     src/sharing/SHRTwitter.cpp
     src/mainscreen/LumorandeViewController+Speech.cpp
     src/speech/ReadAloud+Avatar.cpp

@@ -7,23 +7,23 @@ namespace platform::audio {
 
 namespace {
 
-std::mutex s_factoryMutex;
-AudioSourceFactory s_factory;
+std::mutex s_inputSourceFactoryMutex;
+AudioSourceFactory s_inputSourceFactory;
 
 }
 
 void setInputSourceFactory(AudioSourceFactory factory)
 {
-    std::lock_guard lock(s_factoryMutex);
-    s_factory = std::move(factory);
+    std::lock_guard lock(s_inputSourceFactoryMutex);
+    s_inputSourceFactory = std::move(factory);
 }
 
 std::unique_ptr<AudioSource> makeInputSource()
 {
     {
-        std::lock_guard lock(s_factoryMutex);
-        if (s_factory)
-            return s_factory();
+        std::lock_guard lock(s_inputSourceFactoryMutex);
+        if (s_inputSourceFactory)
+            return s_inputSourceFactory();
     }
     return makePulseAudioSource("Tellora");
 }

@@ -38,7 +38,7 @@ void removeMadeTemporaryFolders()
     madeTemporaryFolders->clear();
 }
 
-std::string environment(const char* name)
+std::string environmentVariable(const char* name)
 {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
@@ -46,7 +46,7 @@ std::string environment(const char* name)
 
 std::string home()
 {
-    std::string h = environment("HOME");
+    std::string h = environmentVariable("HOME");
     return h.empty() ? std::string("/tmp") : h;
 }
 
@@ -64,14 +64,14 @@ std::string currentRoot()
     if (!rootRead) {
         rootRead = true;
         if (rootOverride.empty())
-            rootOverride = environment("TELLORA_HOME");
+            rootOverride = environmentVariable("TELLORA_HOME");
     }
     return rootOverride;
 }
 
 std::string xdg(const char* variable, const char* fallback)
 {
-    std::string value = environment(variable);
+    std::string value = environmentVariable(variable);
     if (value.empty() || value[0] != '/')
         value = home() + "/" + fallback;
     return value + "/tellora";
@@ -121,7 +121,7 @@ std::string Folders::temporary()
     std::string root = currentRoot();
     std::lock_guard lock(foldersMutex);
     if (temporaryFolder.empty()) {
-        std::string base = root.empty() ? (environment("TMPDIR").empty() ? "/tmp" : environment("TMPDIR")) : root + "/tmp";
+        std::string base = root.empty() ? (environmentVariable("TMPDIR").empty() ? "/tmp" : environmentVariable("TMPDIR")) : root + "/tmp";
         makeTree(base);
         std::string pattern = base + "/tellora-XXXXXX";
         if (::mkdtemp(pattern.data())) {
@@ -146,7 +146,7 @@ std::string Folders::resources()
         if (!resourcesOverride.empty())
             return resourcesOverride;
     }
-    std::string fromEnvironment = environment("TELLORA_RESOURCES");
+    std::string fromEnvironment = environmentVariable("TELLORA_RESOURCES");
     if (!fromEnvironment.empty())
         return fromEnvironment;
 #ifdef TELLORA_RESOURCES_DIR

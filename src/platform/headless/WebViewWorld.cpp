@@ -11,7 +11,7 @@ namespace platform::headless {
 
 namespace {
 
-std::string withoutFragment(const std::string& url)
+std::string urlWithoutFragment(const std::string& url)
 {
     auto hash = url.find('#');
     return hash == std::string::npos ? url : url.substr(0, hash);
@@ -127,7 +127,7 @@ bool matchesPattern(std::string_view pattern, std::string_view text)
 
 Page& WebViewWorld::page(const std::string& url)
 {
-    return m_pages[withoutFragment(url)];
+    return m_pages[urlWithoutFragment(url)];
 }
 
 Page& WebViewWorld::pagesMatching(const std::string& pattern)
@@ -153,7 +153,7 @@ void WebViewWorld::addScriptHandler(ScriptHandler handler)
 
 const Page* WebViewWorld::findPage(const std::string& url) const
 {
-    std::string key = withoutFragment(url);
+    std::string key = urlWithoutFragment(url);
     if (auto it = m_pages.find(key); it != m_pages.end())
         return &it->second;
     for (auto it = m_patterns.rbegin(); it != m_patterns.rend(); ++it) {

@@ -25,7 +25,7 @@ namespace platform {
 
 namespace {
 
-constexpr double kMinimumVisibleAlpha = 0.01;
+constexpr double kMinimumDrawnAlpha = 0.01;
 
 void addBoundsPath(GraphicsContext& context, const Rect& bounds, double cornerRadius)
 {
@@ -314,7 +314,7 @@ void drawLayerTree(Layer& layer, GraphicsContext& context, const Rect& bounds, I
 
 bool isVisible(const Layer& layer)
 {
-    return !layer.isHidden() && layer.opacity() >= kMinimumVisibleAlpha;
+    return !layer.isHidden() && layer.opacity() >= kMinimumDrawnAlpha;
 }
 
 void drawSublayers(Layer& layer, GraphicsContext& context);
@@ -367,7 +367,7 @@ void drawViewContents(View& view, GraphicsContext& context, const PaintPlan* pla
 // A subview placed by its center, bounds and transform in its superview's coordinates.
 void drawView(View& view, GraphicsContext& context, const PaintPlan* plan)
 {
-    if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
+    if (view.isHidden() || view.alpha() < kMinimumDrawnAlpha)
         return;
     if (plan && plan->skipsSubtree(view))
         return;
@@ -403,7 +403,7 @@ Rect ViewRenderer::pictureRect(const ImageView& view, const Image& picture)
 
 void ViewRenderer::renderInContext(View& view, GraphicsContext& context, const PaintPlan* plan)
 {
-    if (view.isHidden() || view.alpha() < kMinimumVisibleAlpha)
+    if (view.isHidden() || view.alpha() < kMinimumDrawnAlpha)
         return;
     if (plan && plan->skipsSubtree(view))
         return;

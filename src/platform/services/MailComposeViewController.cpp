@@ -6,7 +6,7 @@ namespace platform {
 
 namespace {
 
-std::function<void(MailComposeViewController&)>& presentationHandler()
+std::function<void(MailComposeViewController&)>& mailPresentationHandler()
 {
     static std::function<void(MailComposeViewController&)> handler;
     return handler;
@@ -21,14 +21,14 @@ bool MailComposeViewController::canSendMail()
 
 void MailComposeViewController::setPresentationHandler(std::function<void(MailComposeViewController&)> handler)
 {
-    presentationHandler() = std::move(handler);
+    mailPresentationHandler() = std::move(handler);
 }
 
 void MailComposeViewController::viewDidAppear(bool animated)
 {
     ViewController::viewDidAppear(animated);
-    if (presentationHandler() && !m_finished && !m_sending)
-        presentationHandler()(*this);
+    if (mailPresentationHandler() && !m_finished && !m_sending)
+        mailPresentationHandler()(*this);
 }
 
 void MailComposeViewController::send()

@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-std::vector<std::shared_ptr<AlertView>>& shown()
+std::vector<std::shared_ptr<AlertView>>& shownAlerts()
 {
     static std::vector<std::shared_ptr<AlertView>> alerts;
     return alerts;
@@ -53,7 +53,7 @@ void AlertView::show()
     if (m_visible)
         return;
     m_visible = true;
-    shown().push_back(shared_from_this());
+    shownAlerts().push_back(shared_from_this());
     ShownPanels::changed();
 }
 
@@ -65,7 +65,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool)
     if (auto d = m_delegate.lock())
         d->alertView_willDismissWithButtonIndex(*this, index);
     m_visible = false;
-    std::erase(shown(), self);
+    std::erase(shownAlerts(), self);
     ShownPanels::changed();
     if (auto d = m_delegate.lock())
         d->alertView_didDismissWithButtonIndex(*this, index);
@@ -83,7 +83,7 @@ void AlertView::tapButton(int index)
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts()
 {
-    return shown();
+    return shownAlerts();
 }
 
 }
