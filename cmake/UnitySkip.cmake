@@ -1,20 +1,12 @@
 # Sources that keep a private name another source of their library or test program also
 # uses; they compile on their own in a unity build (tellora_unity_build).
 set(TELLORA_UNITY_SKIP
-    src/analytics/AnalyticsSession.cpp
-    src/analytics/UploaderThread.cpp
     src/browser/FPFeedParser.cpp
     src/browser/PageCommand.cpp
-    src/cloudstore/CSMetadata.cpp
-    src/editor/TSFontSelectTableViewController.cpp
-    src/editor/TSFontStyleSelectTableViewController.cpp
-    src/editor/TSTextStylePickerViewController.cpp
-    src/http/NetDataDecompressor.cpp
     src/mainscreen/LumorandeViewController+Launcher.cpp
     src/mainscreen/MainInterfaceBrowser.cpp
     src/mainscreen/MainInterfaceEditor.cpp
     src/mainscreen/MainInterfaceLauncher.cpp
-    src/sharing/SHRTwitter.cpp
     src/mainscreen/LumorandeViewController+Speech.cpp
     src/speech/ReadAloud+Avatar.cpp
     src/speech/ReadAloud+Export.cpp

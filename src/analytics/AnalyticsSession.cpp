@@ -30,13 +30,13 @@ namespace {
 
 constexpr const char* kSystemApplicationsFolder = "/usr";
 
-std::unique_ptr<AnalyticsSession>& sharedSlot()
+std::unique_ptr<AnalyticsSession>& sharedSessionSlot()
 {
     static std::unique_ptr<AnalyticsSession> session;
     return session;
 }
 
-std::mutex& sharedLock()
+std::mutex& sharedSessionLock()
 {
     static std::mutex lock;
     return lock;
@@ -84,8 +84,8 @@ std::uint64_t volumeSize(const std::string& path)
 // The shared session, made when there is none yet (`made` says so).
 AnalyticsSession& AnalyticsSession::sessionInSharedSlot(bool& made)
 {
-    std::lock_guard guard(sharedLock());
-    auto& slot = sharedSlot();
+    std::lock_guard guard(sharedSessionLock());
+    auto& slot = sharedSessionSlot();
     made = !slot;
     if (made)
         slot = std::make_unique<AnalyticsSession>();
@@ -107,8 +107,8 @@ AnalyticsSession& AnalyticsSession::sharedAnalyticsSession()
 void AnalyticsSession::resetSharedAnalyticsSession()
 {
     UploaderThread::resetSharedUploaderThread();
-    std::lock_guard guard(sharedLock());
-    sharedSlot().reset();
+    std::lock_guard guard(sharedSessionLock());
+    sharedSessionSlot().reset();
 }
 
 AnalyticsSession& AnalyticsSession::startSharedSessionInBackground(const std::string& applicationKey)

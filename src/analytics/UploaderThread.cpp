@@ -21,13 +21,13 @@ constexpr std::size_t kOutputStep = 16384;
 
 // Never destroyed: an upload still running at exit must not be torn down after the run
 // loop and the network engine it uses are gone.
-std::shared_ptr<UploaderThread>& sharedSlot()
+std::shared_ptr<UploaderThread>& sharedUploaderSlot()
 {
     static auto* uploader = new std::shared_ptr<UploaderThread>();
     return *uploader;
 }
 
-std::mutex& sharedLock()
+std::mutex& sharedUploaderLock()
 {
     static std::mutex lock;
     return lock;
@@ -42,8 +42,8 @@ bool isSuccess(int status)
 
 UploaderThread& UploaderThread::sharedUploaderThread()
 {
-    std::lock_guard guard(sharedLock());
-    auto& slot = sharedSlot();
+    std::lock_guard guard(sharedUploaderLock());
+    auto& slot = sharedUploaderSlot();
     if (!slot)
         slot = std::make_shared<UploaderThread>();
     return *slot;
@@ -53,8 +53,8 @@ void UploaderThread::resetSharedUploaderThread()
 {
     std::shared_ptr<UploaderThread> old;
     {
-        std::lock_guard guard(sharedLock());
-        old = std::move(sharedSlot());
+        std::lock_guard guard(sharedUploaderLock());
+        old = std::move(sharedUploaderSlot());
     }
     if (old)
         old->cancelConnection();

@@ -7,7 +7,7 @@ using platform::Value;
 
 namespace {
 
-std::string stringOf(const Value& value)
+std::string metadataString(const Value& value)
 {
     return value.isString() ? value.asString() : std::string();
 }
@@ -21,18 +21,18 @@ CSMetadata::CSMetadata(const platform::Dictionary& dictionary)
     m_totalBytes = object["bytes"].toInteger();
     if (object["modified"].isString())
         m_lastModifiedDate = dateFromServiceText(object["modified"].asString());
-    m_path = stringOf(object["path"]);
+    m_path = metadataString(object["path"]);
     m_isDirectory = object["is_dir"].toBool();
     if (object["contents"].isArray()) {
         m_contents.emplace();
         for (const auto& element : object["contents"].asArray())
             m_contents->push_back(element.isDictionary() ? CSMetadata(element.asDictionary()) : CSMetadata());
     }
-    m_hash = stringOf(object["hash"]);
-    m_humanReadableSize = stringOf(object["size"]);
-    m_root = stringOf(object["root"]);
-    m_icon = stringOf(object["icon"]);
-    m_rev = stringOf(object["rev"]);
+    m_hash = metadataString(object["hash"]);
+    m_humanReadableSize = metadataString(object["size"]);
+    m_root = metadataString(object["root"]);
+    m_icon = metadataString(object["icon"]);
+    m_rev = metadataString(object["rev"]);
     m_revision = object["revision"].toInteger();
     m_isDeleted = object["is_deleted"].toBool();
 }
@@ -90,7 +90,7 @@ std::optional<CSMetadata> CSMetadata::initWithCoder(const platform::Dictionary& 
     record.m_totalBytes = object["totalBytes"].isInteger() ? object["totalBytes"].asInteger() : 0;
     if (object["lastModifiedDate"].isDate())
         record.m_lastModifiedDate = object["lastModifiedDate"].asDate();
-    record.m_path = stringOf(object["path"]);
+    record.m_path = metadataString(object["path"]);
     record.m_isDirectory = object["isDirectory"].isBool() && object["isDirectory"].asBool();
     if (object["contents"].isArray()) {
         record.m_contents.emplace();
@@ -99,11 +99,11 @@ std::optional<CSMetadata> CSMetadata::initWithCoder(const platform::Dictionary& 
             record.m_contents->push_back(entry.value_or(CSMetadata()));
         }
     }
-    record.m_hash = stringOf(object["hash"]);
-    record.m_humanReadableSize = stringOf(object["humanReadableSize"]);
-    record.m_root = stringOf(object["root"]);
-    record.m_icon = stringOf(object["icon"]);
-    record.m_rev = stringOf(object["rev"]);
+    record.m_hash = metadataString(object["hash"]);
+    record.m_humanReadableSize = metadataString(object["humanReadableSize"]);
+    record.m_root = metadataString(object["root"]);
+    record.m_icon = metadataString(object["icon"]);
+    record.m_rev = metadataString(object["rev"]);
     record.m_revision = object["revision"].isInteger() ? object["revision"].asInteger() : 0;
     record.m_isDeleted = object["isDeleted"].isBool() && object["isDeleted"].asBool();
     return record;

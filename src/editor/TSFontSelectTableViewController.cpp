@@ -8,8 +8,8 @@
 using namespace platform;
 
 namespace {
-constexpr const char* kCellIdentifier = "FontSelectTableCell";
-constexpr double kNameSize = 16;
+constexpr const char* kFontCellIdentifier = "FontSelectTableCell";
+constexpr double kFontNameSize = 16;
 }
 
 TSFontSelectTableViewController::TSFontSelectTableViewController() : m_fontFamilyNames(Font::familyNames())
@@ -32,16 +32,16 @@ int TSFontSelectTableViewController::tableView_numberOfRowsInSection(TableView&,
 std::shared_ptr<TableViewCell> TSFontSelectTableViewController::tableView_cellForRowAtIndexPath(
     TableView& tableView, const IndexPath& indexPath)
 {
-    auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
+    auto cell = tableView.dequeueReusableCellWithIdentifier(kFontCellIdentifier);
     if (!cell) {
-        cell = TSListCells::makeCell(tableView, kCellIdentifier, 10);
+        cell = TSListCells::makeCell(tableView, kFontCellIdentifier, 10);
         TSListCells::addNameLabel(*cell);
     }
     const std::string& family = m_fontFamilyNames[static_cast<std::size_t>(indexPath.row)];
     TSListCells::checkLabel(*cell)->setText(family == m_selectedFont.familyName() ? TSListCells::kCheck : "");
     if (auto name = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(TSListCells::kContentTag))) {
         name->setText(family);
-        name->setFont(Font::named(family, kNameSize).value_or(Font::systemFont(kNameSize)));
+        name->setFont(Font::named(family, kFontNameSize).value_or(Font::systemFont(kFontNameSize)));
     }
     cell->setAccessoryType(
         Font::fontNames(family).size() >= 2 ? TableViewCellAccessoryType::DetailDisclosureButton : TableViewCellAccessoryType::None);

@@ -8,8 +8,8 @@
 using namespace platform;
 
 namespace {
-constexpr const char* kCellIdentifier = "FontStyleSelectTableCell";
-constexpr double kNameSize = 16;
+constexpr const char* kFontStyleCellIdentifier = "FontStyleSelectTableCell";
+constexpr double kFontStyleNameSize = 16;
 }
 
 TSFontStyleSelectTableViewController::TSFontStyleSelectTableViewController()
@@ -36,16 +36,16 @@ int TSFontStyleSelectTableViewController::tableView_numberOfRowsInSection(TableV
 std::shared_ptr<TableViewCell> TSFontStyleSelectTableViewController::tableView_cellForRowAtIndexPath(
     TableView& tableView, const IndexPath& indexPath)
 {
-    auto cell = tableView.dequeueReusableCellWithIdentifier(kCellIdentifier);
+    auto cell = tableView.dequeueReusableCellWithIdentifier(kFontStyleCellIdentifier);
     if (!cell) {
-        cell = TSListCells::makeCell(tableView, kCellIdentifier, 10);
+        cell = TSListCells::makeCell(tableView, kFontStyleCellIdentifier, 10);
         TSListCells::addNameLabel(*cell);
     }
     const std::string& face = m_fontNames[static_cast<std::size_t>(indexPath.row)];
     TSListCells::checkLabel(*cell)->setText(face == m_selectedFont.name() ? TSListCells::kCheck : "");
     if (auto name = std::dynamic_pointer_cast<Label>(cell->contentView()->viewWithTag(TSListCells::kContentTag))) {
         name->setText(face);
-        name->setFont(Font(face, kNameSize));
+        name->setFont(Font(face, kFontStyleNameSize));
     }
     return cell;
 }

@@ -28,7 +28,7 @@ constexpr double kRowHeight = 44;
 constexpr double kSizeRowHeight = 70;
 constexpr double kDimmedAlpha = 0.4;
 
-bool isPad()
+bool isPadDevice()
 {
     return Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
 }
@@ -67,7 +67,7 @@ std::shared_ptr<TSTextStylePickerViewController> TSTextStylePickerViewController
 
 Font TSTextStylePickerViewController::deviceDefaultFont()
 {
-    return isPad() ? Font("AmericanTypewriter", 20) : Font("Verdana", 14);
+    return isPadDevice() ? Font("AmericanTypewriter", 20) : Font("Verdana", 14);
 }
 
 // ---- The picker's interface ----
@@ -145,7 +145,7 @@ void TSTextStylePickerViewController::viewDidLoad()
         { m_outlets.sizeCell, m_outlets.fontCell, m_outlets.colourCell },
         { m_outlets.applyAsDefaultCell },
     };
-    if (isPad())
+    if (isPadDevice())
         setContentSizeForViewInPopover(kContentSize);
     else
         showDoneButton();
@@ -211,7 +211,7 @@ void TSTextStylePickerViewController::tableView_willDisplayCell_forRowAtIndexPat
         if (m_defaultSettingsSwitchValue)
             cell.setAccessoryType(TableViewCellAccessoryType::None);
     }
-    if (isPad())
+    if (isPadDevice())
         setContentSizeForViewInPopover(kContentSize);
     else
         showDoneButton();

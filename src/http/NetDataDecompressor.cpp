@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t kFileChunkSize = 262144;
+constexpr std::size_t kDecompressChunkSize = 262144;
 // Room for the output of a piece of input, before it grows by doubling: text and markup
 // inflate to about four times their compressed size.
 constexpr std::size_t kExpectedGrowth = 4;
@@ -221,7 +221,7 @@ bool NetDataDecompressor::uncompressDataFromFile_toFile_error(
         return abandon(decompressionError(
             format("Decompression of %@ failed because we were unable to read from the source data file", sourcePath), &underlying));
     }
-    std::vector<std::uint8_t> buffer(kFileChunkSize);
+    std::vector<std::uint8_t> buffer(kDecompressChunkSize);
     while (decompressor->streamReady()) {
         std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source);
         if (got == 0 && std::ferror(source)) {

@@ -42,7 +42,7 @@ std::string statusWithLink(const std::optional<std::string>& prefix, const std::
     return *prefix + " " + link;
 }
 
-void append(Data& data, std::string_view text)
+void appendText(Data& data, std::string_view text)
 {
     data.insert(data.end(), text.begin(), text.end());
 }
@@ -369,17 +369,17 @@ void SHRTwitter::sendImage()
     upload->setValueForHTTPHeaderField(format("multipart/form-data; boundary=%@", boundary), "Content-Type");
 
     Data body;
-    append(body, format("--%@\r\n", boundary));
-    append(body, "Content-Disposition: form-data; name=\"media\"; filename=\"upload.jpg\"\r\n");
-    append(body, "Content-Type: image/jpg\r\n\r\n");
+    appendText(body, format("--%@\r\n", boundary));
+    appendText(body, "Content-Disposition: form-data; name=\"media\"; filename=\"upload.jpg\"\r\n");
+    appendText(body, "Content-Type: image/jpg\r\n\r\n");
     Data jpeg = jpegForUpload(*item->picture);
     body.insert(body.end(), jpeg.begin(), jpeg.end());
-    append(body, "\r\n");
-    append(body, format("--%@\r\n", boundary));
-    append(body, "Content-Disposition: form-data; name=\"message\"\r\n\r\n");
-    append(body, status().value_or(std::string()));
-    append(body, "\r\n");
-    append(body, format("--%@--\r\n", boundary));
+    appendText(body, "\r\n");
+    appendText(body, format("--%@\r\n", boundary));
+    appendText(body, "Content-Disposition: form-data; name=\"message\"\r\n\r\n");
+    appendText(body, status().value_or(std::string()));
+    appendText(body, "\r\n");
+    appendText(body, format("--%@--\r\n", boundary));
     upload->urlRequest().setHTTPBody(std::move(body));
 
     fetch(
@@ -401,13 +401,13 @@ void SHRTwitter::sendProfileImage()
     const std::string boundary = makeMultipartBoundary();
     upload->setValueForHTTPHeaderField(format("multipart/form-data; boundary=%@", boundary), "Content-Type");
     Data body;
-    append(body, format("--%@\r\n", boundary));
-    append(body, "Content-Disposition: form-data; name=\"image\"; filename=\"upload.jpg\"\r\n");
-    append(body, "Content-Type: image/jpg\r\n\r\n");
+    appendText(body, format("--%@\r\n", boundary));
+    appendText(body, "Content-Disposition: form-data; name=\"image\"; filename=\"upload.jpg\"\r\n");
+    appendText(body, "Content-Type: image/jpg\r\n\r\n");
     Data jpeg = jpegForUpload(*item->picture);
     body.insert(body.end(), jpeg.begin(), jpeg.end());
-    append(body, "\r\n");
-    append(body, format("--%@--\r\n", boundary));
+    appendText(body, "\r\n");
+    appendText(body, format("--%@--\r\n", boundary));
     upload->urlRequest().setHTTPBody(std::move(body));
     fetch(
         upload, [this](OCServiceTicket& ticket, const Data& data) { sendImageTicket_didFinishWithData(ticket, data); },
