@@ -15,20 +15,10 @@ set(TELLORA_UNITY_SKIP
     tests/browser/FeedParserTests.cpp
     tests/browser/LookUpTests.cpp
     tests/browser/PaneTests.cpp
-    tests/cloudstore/CloudStoreCommandsTests.cpp
-    tests/cloudstore/GOAuthAPITests.cpp
     tests/desktop/KeyboardJourneyTests.cpp
     tests/desktop/SharingJourneyTests.cpp
-    tests/http/NetHTTPResponseTests.cpp
     tests/mainscreen/InterfaceActionsTests.cpp
     tests/mainscreen/ShareOperationsTests.cpp
     tests/mainscreen/WindowTests.cpp
-    tests/peers/OriginServer.cpp
     tests/peers/ProxyServer.cpp
-    tests/platform/gtk/DesktopServicesTests.cpp
-    tests/platform/gtk/TableViewGtkTests.cpp
-    tests/platform/gtk/WindowGtkTests.cpp
-    tests/platform/net/PACTests.cpp
-    tests/platform/render/WindowPainterTests.cpp
-    tests/utilities/LJSONReaderTests.cpp
 )

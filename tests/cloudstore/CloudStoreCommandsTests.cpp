@@ -26,7 +26,7 @@ using peers::OriginServer;
 
 namespace {
 
-OriginServer::Options tlsOptions()
+OriginServer::Options commandsServerTlsOptions()
 {
     OriginServer::Options options;
     options.tls = peers::TestCertificates::shared().localhost();
@@ -62,7 +62,7 @@ struct Commands {
 
     StartUpEnvironment env;
     CloudStoreEnvironment cloud;
-    OriginServer server { tlsOptions() };
+    OriginServer server { commandsServerTlsOptions() };
     std::optional<testsupport::MainScreenUnderTest> screen;
 };
 

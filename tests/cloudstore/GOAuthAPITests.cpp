@@ -13,7 +13,7 @@ using platform::net::URL;
 
 namespace {
 
-OriginServer::Options tlsOptions()
+OriginServer::Options authServerTlsOptions()
 {
     OriginServer::Options options;
     options.tls = peers::TestCertificates::shared().localhost();
@@ -63,7 +63,7 @@ struct Service {
     }
 
     CloudStoreEnvironment env;
-    OriginServer server { tlsOptions() };
+    OriginServer server { authServerTlsOptions() };
     std::vector<std::string> failures;
 };
 

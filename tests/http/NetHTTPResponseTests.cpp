@@ -201,7 +201,7 @@ TEST_F(NetHTTPResponseTest, BodiesArriveChunkedCompressedAndToTheDelegate)
         compressed->setShouldWaitToInflateCompressedResponses(waitToInflate);
         ASSERT_TRUE(run(compressed, std::make_shared<RecordingDelegate>()));
         EXPECT_TRUE(compressed->isResponseCompressed());
-        EXPECT_EQ(text(compressed->responseData()), lines) << waitToInflate;
+        EXPECT_EQ(httptest::text(compressed->responseData()), lines) << waitToInflate;
     }
 
     auto streamed = get(server.url("/gzip"));

@@ -80,7 +80,7 @@ std::string hex(std::size_t value)
     return buffer;
 }
 
-std::string md5Hex(const std::string& text)
+std::string digestMd5Hex(const std::string& text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
@@ -363,11 +363,11 @@ bool digestAuthorizationMatches(const RecordedRequest& request, const std::strin
     }
     if (fields["username"] != user)
         return false;
-    std::string ha1 = md5Hex(user + ":" + fields["realm"] + ":" + password);
-    std::string ha2 = md5Hex(request.method + ":" + fields["uri"]);
+    std::string ha1 = digestMd5Hex(user + ":" + fields["realm"] + ":" + password);
+    std::string ha2 = digestMd5Hex(request.method + ":" + fields["uri"]);
     std::string expected = fields.count("qop")
-        ? md5Hex(ha1 + ":" + fields["nonce"] + ":" + fields["nc"] + ":" + fields["cnonce"] + ":" + fields["qop"] + ":" + ha2)
-        : md5Hex(ha1 + ":" + fields["nonce"] + ":" + ha2);
+        ? digestMd5Hex(ha1 + ":" + fields["nonce"] + ":" + fields["nc"] + ":" + fields["cnonce"] + ":" + fields["qop"] + ":" + ha2)
+        : digestMd5Hex(ha1 + ":" + fields["nonce"] + ":" + ha2);
     return expected == fields["response"];
 }
 

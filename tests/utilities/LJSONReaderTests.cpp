@@ -16,14 +16,14 @@ using platform::Value;
 
 namespace {
 
-Data bytesOf(std::string_view text)
+Data jsonBytes(std::string_view text)
 {
     return Data(text.begin(), text.end());
 }
 
 std::optional<Value> readValue(std::string_view text, Error* error = nullptr)
 {
-    return LJSONDeserializer::deserializer()->deserialize_error(bytesOf(text), error);
+    return LJSONDeserializer::deserializer()->deserialize_error(jsonBytes(text), error);
 }
 
 // Re-encodes ASCII text in a wider encoding.
@@ -81,7 +81,7 @@ TEST(LJSONReader, LenientInputReadsToTheseValues)
     }
 
     // A bare word is no value, yet no failure either, and nothing is consumed.
-    auto scanner = LJSONScanner::scannerWithData(bytesOf("tru"));
+    auto scanner = LJSONScanner::scannerWithData(jsonBytes("tru"));
     std::optional<Value> value;
     Error error;
     EXPECT_TRUE(scanner->scanJSONObject_error(value, &error));
@@ -130,8 +130,8 @@ TEST(LJSONReader, FailuresCarryTheEnclosingConstructsCode)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         Error error;
-        bool read = c.read == Read::Dictionary ? deserializer->deserializeAsDictionary_error(bytesOf(c.json), &error).has_value()
-                                               : deserializer->deserializeAsArray_error(bytesOf(c.json), &error).has_value();
+        bool read = c.read == Read::Dictionary ? deserializer->deserializeAsDictionary_error(jsonBytes(c.json), &error).has_value()
+                                               : deserializer->deserializeAsArray_error(jsonBytes(c.json), &error).has_value();
         ASSERT_FALSE(read);
         EXPECT_EQ(error.domain(), kLJSONScannerErrorDomain);
         EXPECT_EQ(error.code(), c.code);
@@ -154,7 +154,7 @@ TEST(LJSONReader, StringErrorsAndEmptyData)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        auto scanner = LJSONScanner::scannerWithData(bytesOf(c.json));
+        auto scanner = LJSONScanner::scannerWithData(jsonBytes(c.json));
         std::string text;
         Error error;
         EXPECT_FALSE(scanner->scanJSONStringConstant_error(text, &error));
@@ -174,7 +174,7 @@ TEST(LJSONReader, ErrorLocatesTheFailureWithoutCuttingCharacters)
     // Nine two-byte characters, a line break and two blanks before an unterminated string:
     // 20 bytes back from the quote land inside a character, which the snippet leaves out.
     std::string text = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\n  \"\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac\u20ac";
-    auto scanner = LJSONScanner::scannerWithData(bytesOf(text));
+    auto scanner = LJSONScanner::scannerWithData(jsonBytes(text));
     scanner->setScanLocation(18);
     std::string string;
     Error error;
@@ -191,7 +191,7 @@ TEST(LJSONReader, EveryEncodingReadsToTheSameDictionary)
 {
     const char* json = R"({"lang":"de","score":0.5,"list":[1,true]})";
     auto deserializer = LJSONDeserializer::deserializer();
-    auto expected = deserializer->deserializeAsDictionary_error(bytesOf(json));
+    auto expected = deserializer->deserializeAsDictionary_error(jsonBytes(json));
     ASSERT_TRUE(expected);
     EXPECT_EQ(expected->at("lang"), Value("de"));
     for (auto [width, big] : { std::pair { 4, true }, { 4, false }, { 2, true }, { 2, false } }) {
@@ -202,7 +202,7 @@ TEST(LJSONReader, EveryEncodingReadsToTheSameDictionary)
     }
 
     // Three bytes are too few to tell an encoding: read as UTF-8.
-    EXPECT_EQ(deserializer->deserializeAsDictionary_error(bytesOf("{ }")), Dictionary {});
+    EXPECT_EQ(deserializer->deserializeAsDictionary_error(jsonBytes("{ }")), Dictionary {});
     // UTF-16 with a lone surrogate cannot be decoded: nothing is read, nothing crashes.
     Data broken = { '{', 0, '}', 0, 0x00, 0xD8 };
     Error error;
@@ -215,14 +215,14 @@ TEST(LJSONReader, DeepNestingFailsAsTheEnclosingValue)
     auto deserializer = LJSONDeserializer::deserializer();
     std::string deep = R"({"a":)" + std::string(200000, '[');
     Error error;
-    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(bytesOf(deep), &error));
+    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(jsonBytes(deep), &error));
     EXPECT_EQ(error.code(), -4);
 
     int depth = LJSONScanner::maxNestingDepth - 1;
     std::string nested = R"({"a":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
-    EXPECT_TRUE(deserializer->deserializeAsDictionary_error(bytesOf(nested)));
+    EXPECT_TRUE(deserializer->deserializeAsDictionary_error(jsonBytes(nested)));
     std::string tooDeep = R"({"a":)" + std::string(depth + 1, '[') + std::string(depth + 1, ']') + "}";
-    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(bytesOf(tooDeep), &error));
+    EXPECT_FALSE(deserializer->deserializeAsDictionary_error(jsonBytes(tooDeep), &error));
     EXPECT_EQ(error.code(), -4);
 }
 
@@ -236,7 +236,7 @@ TEST(LJSONReader, SerializedValuesReadBack)
     auto text = LJSONSerializer::serializer()->serializeObject_error(Value(original));
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(R"("quote \" slash \/ back \\ tab \t bell \u0007 caf)"), std::string::npos) << *text;
-    auto read = dictionaryWithJSONData_error(bytesOf(*text));
+    auto read = dictionaryWithJSONData_error(jsonBytes(*text));
     ASSERT_TRUE(read);
     Dictionary expected = original;
     expected["count"] = 3.0; // numbers read back as doubles
@@ -255,7 +255,7 @@ TEST(LJSONReader, DeepFailureLocatesTheOutermostConstructLikeAShallowOne)
     const std::string shallow = prefix + R"({"a":[1 2]})";
     const std::string deep = prefix + R"({"a":)" + std::string(600, '[');
     auto failure = [&](const std::string& text) {
-        auto scanner = LJSONScanner::scannerWithData(bytesOf(text));
+        auto scanner = LJSONScanner::scannerWithData(jsonBytes(text));
         scanner->setScanLocation(prefix.size());
         Dictionary dictionary;
         Error error;
@@ -278,7 +278,7 @@ TEST(LJSONReader, DeepFailureLocatesTheOutermostConstructLikeAShallowOne)
         EXPECT_EQ(shallowError.userInfo().at(key), info.at(key)) << key;
 
     // A failing scan leaves no trace for the next one on the same scanner.
-    auto scanner = LJSONScanner::scannerWithData(bytesOf("[1 2] [3]"));
+    auto scanner = LJSONScanner::scannerWithData(jsonBytes("[1 2] [3]"));
     Array array;
     Error error;
     EXPECT_FALSE(scanner->scanJSONArray_error(array, &error));
@@ -294,7 +294,7 @@ TEST(LJSONReader, ExponentSignsAndByteOrderMarksRead)
     const std::string object = R"({"n":[1e+2,2.5E+1,0e+1,-1e-2]})";
     const Value expected = Dictionary { { "n", Array { 100.0, 25.0, 0.0, -0.01 } } };
     auto marked = [&](Data mark, int width, bool bigEndian) {
-        Data text = width == 1 ? bytesOf(object) : widen(object, width, bigEndian);
+        Data text = width == 1 ? jsonBytes(object) : widen(object, width, bigEndian);
         mark.insert(mark.end(), text.begin(), text.end());
         return mark;
     };
@@ -324,7 +324,7 @@ TEST(LJSONReader, ExponentSignsAndByteOrderMarksRead)
     EXPECT_FALSE(LJSONDeserializer::deserializer()->deserializeAsDictionary_error(wrongOrder));
     // "+" still never starts a number.
     Error error;
-    EXPECT_FALSE(LJSONDeserializer::deserializer()->deserializeAsArray_error(bytesOf("[+1]"), &error));
+    EXPECT_FALSE(LJSONDeserializer::deserializer()->deserializeAsArray_error(jsonBytes("[+1]"), &error));
     EXPECT_EQ(error.code(), -9);
 }
 

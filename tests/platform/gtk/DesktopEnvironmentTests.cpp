@@ -12,9 +12,9 @@ using platform::gtk::MachineFacts;
 
 namespace {
 
-using Settings = std::vector<std::pair<std::string, std::string>>;
+using EnvironmentSettings = std::vector<std::pair<std::string, std::string>>;
 
-Settings settingsFor(MachineFacts facts, const std::map<std::string, std::string>& environment)
+EnvironmentSettings settingsFor(MachineFacts facts, const std::map<std::string, std::string>& environment)
 {
     return desktopSettingsFor(facts, [&environment](const char* name) -> const char* {
         auto found = environment.find(name);
@@ -28,12 +28,13 @@ Settings settingsFor(MachineFacts facts, const std::map<std::string, std::string
 // over a variable the person set (an empty one counts as unset, as GTK reads it).
 TEST(DesktopEnvironment, TurnsOffOnlyWhatTheMachineLacksAndKeepsThePersonsChoices)
 {
-    const Settings software { { "GDK_DEBUG", "gl-disable" }, { "GSK_RENDERER", "cairo" }, { "WEBKIT_DISABLE_DMABUF_RENDERER", "1" } };
+    const EnvironmentSettings software { { "GDK_DEBUG", "gl-disable" }, { "GSK_RENDERER", "cairo" },
+        { "WEBKIT_DISABLE_DMABUF_RENDERER", "1" } };
     struct Case {
         const char* what;
         MachineFacts facts;
         std::map<std::string, std::string> environment;
-        Settings expected;
+        EnvironmentSettings expected;
     };
     const std::vector<Case> cases {
         { "GPU and bus", { true, true }, {}, {} },

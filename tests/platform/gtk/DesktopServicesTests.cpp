@@ -41,7 +41,7 @@ using platform::gtk::DesktopBackend;
 
 namespace {
 
-constexpr double kWait = 20;
+constexpr double kServicesWait = 20;
 
 class DesktopServicesTest : public ::testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
         return shown;
     }
 
-    bool waitFor(const std::function<bool()>& done, double seconds = kWait) { return backend->runLoop().runUntil(done, seconds); }
+    bool waitFor(const std::function<bool()>& done, double seconds = kServicesWait) { return backend->runLoop().runUntil(done, seconds); }
 
     std::optional<std::string> clipboardText()
     {
@@ -482,9 +482,9 @@ TEST_F(DesktopServicesTest, PanelsComeAndGoOutsideTheRunLoopsTurns)
     };
     for (const auto& [what, showOrDismiss] : panels) {
         showOrDismiss(true);
-        EXPECT_TRUE(gtk::waitNested([&] { return shown.shownPanels().size() == 1; }, kWait)) << what << " opens";
+        EXPECT_TRUE(gtk::waitNested([&] { return shown.shownPanels().size() == 1; }, kServicesWait)) << what << " opens";
         showOrDismiss(false);
-        EXPECT_TRUE(gtk::waitNested([&] { return shown.shownPanels().empty(); }, kWait)) << what << " closes";
+        EXPECT_TRUE(gtk::waitNested([&] { return shown.shownPanels().empty(); }, kServicesWait)) << what << " closes";
     }
 }
 

@@ -22,7 +22,7 @@ using platform::gtk::DesktopBackend;
 
 namespace {
 
-constexpr double kWait = 10;
+constexpr double kTableWait = 10;
 
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:
@@ -40,7 +40,7 @@ public:
 };
 
 // A captured pixel's channels (the capture holds native-endian ARGB words).
-RGBA8 pixelAt(const Image& image, Point point)
+RGBA8 tablePixelAt(const Image& image, Point point)
 {
     const auto& bitmap = *image.bitmap();
     std::uint32_t word = 0;
@@ -55,7 +55,7 @@ int darkPixels(const Image& image, const Rect& area)
     int dark = 0;
     for (double y = area.minY(); y < area.maxY(); ++y) {
         for (double x = area.minX(); x < area.maxX(); ++x) {
-            RGBA8 pixel = pixelAt(image, { x, y });
+            RGBA8 pixel = tablePixelAt(image, { x, y });
             if (pixel.r < 100 && pixel.g < 100 && pixel.b < 100)
                 ++dark;
         }
@@ -78,7 +78,7 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
     window->addSubview(table);
 
     auto& shown = backend.show(window);
-    ASSERT_TRUE(backend.runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kWait));
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kTableWait));
     auto picture = shown.capture();
     ASSERT_TRUE(picture);
     // Each row's text is drawn inside it; the separator is the row's last line.
@@ -86,7 +86,7 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
         Rect area(110, 100 + 44 * row + 4, 200, 36);
         EXPECT_GT(darkPixels(*picture, area), 30) << "row " << row;
     }
-    RGBA8 separator = pixelAt(*picture, { 300, 100 + 44 - 1 });
+    RGBA8 separator = tablePixelAt(*picture, { 300, 100 + 44 - 1 });
     EXPECT_LT(separator.r, 240);
     EXPECT_EQ(darkPixels(*picture, Rect(110, 100 + 44 * 5 + 4, 200, 36)), 0) << "no sixth row";
 
@@ -95,15 +95,15 @@ TEST(TableViewGtk, ATableShowsItsRowsInTheWindowAndAClickSelectsOne)
     guitest::moveMouse(shown, third);
     guitest::mouseButton(true);
     guitest::mouseButton(false);
-    ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kWait));
+    ASSERT_TRUE(backend.runLoop().runUntil([&] { return !rows->selected.empty(); }, kTableWait));
     EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 2 } }));
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 2 }));
     EXPECT_TRUE(backend.runLoop().runUntil(
         [&] {
             auto now = shown.capture();
-            RGBA8 pixel = now ? pixelAt(*now, { third.x + 30, third.y }) : RGBA8 {};
+            RGBA8 pixel = now ? tablePixelAt(*now, { third.x + 30, third.y }) : RGBA8 {};
             return pixel.b > 200 && pixel.r < 60;
         },
-        kWait))
+        kTableWait))
         << "the selected row is drawn blue";
 }

@@ -36,10 +36,10 @@ using platform::gtk::WindowGtk;
 
 namespace {
 
-constexpr double kWait = 10;
+constexpr double kWindowWait = 10;
 
 // The pixel at a point of a captured picture, as 0xAARRGGBB.
-std::uint32_t pixelAt(const Image& image, int x, int y)
+std::uint32_t windowPixelAt(const Image& image, int x, int y)
 {
     const auto& bitmap = *image.bitmap();
     std::uint32_t pixel = 0;
@@ -84,7 +84,7 @@ protected:
     WindowGtk& showAndWaitForFrame()
     {
         auto& shown = backend->show(window);
-        EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kWait));
+        EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && shown.x11Window() != 0; }, kWindowWait));
         return shown;
     }
 
@@ -118,9 +118,9 @@ TEST_F(WindowGtkTest, PaintsTheViewTreeAndFollowsChanges)
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->pixelWidth(), 768);
     EXPECT_EQ(picture->pixelHeight(), 1024);
-    EXPECT_EQ(pixelAt(*picture, 60, 50), 0xFFFF0000u);
-    EXPECT_EQ(pixelAt(*picture, 5, 5), 0xFFFFFFFFu);
-    EXPECT_EQ(pixelAt(*picture, 220, 320), 0xFFFFFFFFu) << "hidden views are not drawn";
+    EXPECT_EQ(windowPixelAt(*picture, 60, 50), 0xFFFF0000u);
+    EXPECT_EQ(windowPixelAt(*picture, 5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(windowPixelAt(*picture, 220, 320), 0xFFFFFFFFu) << "hidden views are not drawn";
 
     // A change made on a turn of the run loop shows in the next frame.
     const auto frames = shown.framesDrawn();
@@ -128,11 +128,11 @@ TEST_F(WindowGtkTest, PaintsTheViewTreeAndFollowsChanges)
         hidden->setHidden(false);
         red->removeFromSuperview();
     });
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > frames; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > frames; }, kWindowWait));
     picture = shown.capture();
     ASSERT_TRUE(picture);
-    EXPECT_EQ(pixelAt(*picture, 220, 320), 0xFF0000FFu);
-    EXPECT_EQ(pixelAt(*picture, 60, 50), 0xFFFFFFFFu);
+    EXPECT_EQ(windowPixelAt(*picture, 220, 320), 0xFF0000FFu);
+    EXPECT_EQ(windowPixelAt(*picture, 60, 50), 0xFFFFFFFFu);
 }
 
 TEST_F(WindowGtkTest, MouseBecomesTouchesForTapsAndDrags)
@@ -151,18 +151,18 @@ TEST_F(WindowGtkTest, MouseBecomesTouchesForTapsAndDrags)
     moveMouse(shown, { 100, 70 });
     button(true);
     button(false);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pressed > 0; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pressed > 0; }, kWindowWait));
     EXPECT_EQ(pressed, 1);
 
     // A drag is one touch: began where the button went down, moved, ended where it came up.
     moveMouse(shown, { 50, 250 });
     button(true);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !recorder->seen.empty(); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !recorder->seen.empty(); }, kWindowWait));
     moveMouse(shown, { 150, 300 });
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return recorder->seen.size() >= 2; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return recorder->seen.size() >= 2; }, kWindowWait));
     moveMouse(shown, { 250, 350 });
     button(false);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return recorder->seen.back().phase == TouchPhase::Ended; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return recorder->seen.back().phase == TouchPhase::Ended; }, kWindowWait));
     const auto& seen = recorder->seen;
     EXPECT_EQ(seen.front().phase, TouchPhase::Began);
     EXPECT_EQ(seen.front().location.x, 50);
@@ -187,7 +187,7 @@ TEST_F(WindowGtkTest, KeysEditTheFirstResponder)
 
     for (const char* key : { "a", "b", "BackSpace", "Left", "c" })
         guitest::pressKey(key);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "ca"; }, kWait)) << field->text();
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "ca"; }, kWindowWait)) << field->text();
     EXPECT_EQ(field->selectedRange(), (TextRange { 1, 0 }));
 }
 
@@ -203,14 +203,14 @@ TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
 
     auto pixel = [&](Point point) {
         auto picture = shown.capture();
-        return picture ? pixelAt(*picture, int(point.x), int(point.y)) : 0u;
+        return picture ? windowPixelAt(*picture, int(point.x), int(point.y)) : 0u;
     };
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFF00FF00u; }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFF00FF00u; }, kWindowWait));
     EXPECT_EQ(pixel({ 90, 500 }), 0xFFFFFFFFu) << "nothing outside the web view's frame";
 
     // Hiding an ancestor hides the engine's widget too.
     RunLoop::main()->post([&] { pane->setHidden(true); });
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 250, 500 }) == 0xFFFFFFFFu; }, kWindowWait));
 
     // A web view that goes away leaves the window, and one put in its place shows its page;
     // the toolkit is never handed the widget of a view that went away.
@@ -223,7 +223,12 @@ TEST_F(WindowGtkTest, WebViewsShowOverTheirFramesAndHideWithTheirViews)
             pane->addSubview(web);
             web->loadHTMLString_baseURL("<html><body style='margin:0; background:" + colour + "'></body></html>", std::nullopt);
         });
-        EXPECT_TRUE(backend->runLoop().runUntil([&, expected = expected] { return pixel({ 250, 500 }) == expected; }, kWait)) << colour;
+        EXPECT_TRUE(backend->runLoop().runUntil(
+            [&, expected = expected] {
+                return pixel({ 250, 500 }) == expected;
+            },
+            kWindowWait))
+            << colour;
     }
     g_log_set_always_fatal(fatalBefore);
 }
@@ -280,25 +285,25 @@ TEST_F(WindowGtkTest, AViewAboveAPageCoversItAndTakesItsClicks)
     auto& shown = showAndWaitForFrame();
     auto pixel = [&](Point point) {
         auto picture = shown.capture();
-        return picture ? pixelAt(*picture, int(point.x), int(point.y)) : 0u;
+        return picture ? windowPixelAt(*picture, int(point.x), int(point.y)) : 0u;
     };
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 400, 600 }) == 0xFF00FF00u; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 400, 600 }) == 0xFF00FF00u; }, kWindowWait));
     EXPECT_EQ(pixel({ 200, 500 }), 0xFFFF0000u) << "the button is drawn above the page";
 
     moveMouse(shown, { 200, 500 });
     guitest::click();
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pressed > 0; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return pressed > 0; }, kWindowWait));
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'"), "0") << "the page saw nothing";
 
     moveMouse(shown, { 400, 600 });
     guitest::click();
     EXPECT_TRUE(backend->runLoop().runUntil(
-        [&] { return web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'") == "1"; }, kWait));
+        [&] { return web->stringByEvaluatingJavaScriptFromString("document.documentElement.dataset.downs || '0'") == "1"; }, kWindowWait));
     EXPECT_EQ(pressed, 1);
 
     // Moved away, the button uncovers the page.
     RunLoop::main()->post([&] { halo->setFrame(Rect(10, 10, 50, 50)); });
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 200, 500 }) == 0xFF00FF00u; }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pixel({ 200, 500 }) == 0xFF00FF00u; }, kWindowWait));
 }
 
 // The screen is scaled to any window size and widens to a window wider than its shape; a
@@ -318,19 +323,19 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
     auto& shown = showAndWaitForFrame();
 
     shown.resize(1200, 800);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return isLandscape(Device::current().orientation()); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return isLandscape(Device::current().orientation()); }, kWindowWait));
     EXPECT_EQ(window->bounds().size, (Size { 1152, 768 }));
     EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 1152, 768));
     EXPECT_EQ(controller->turns, 1);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 800.0 / 768) < 1e-6; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 800.0 / 768) < 1e-6; }, kWindowWait));
     RunLoop::main()->post([&] {
         corner->setFrame(Rect(1072, 688, 80, 80));
         controller->view()->addSubview(corner);
     });
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return corner->window() != nullptr; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return corner->window() != nullptr; }, kWindowWait));
     moveMouse(shown, { 1112, 728 });
     guitest::click();
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pressed == 1; }, kWait)) << "a click in the scaled corner";
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return pressed == 1; }, kWindowWait)) << "a click in the scaled corner";
     // The screen shows at its new scale once GTK has laid the window out again.
     std::shared_ptr<Image> picture;
     EXPECT_TRUE(backend->runLoop().runUntil(
@@ -338,20 +343,20 @@ TEST_F(WindowGtkTest, TheScreenFitsAnyWindowSizeAndTurnsWithItsShape)
             picture = shown.capture();
             return picture && std::abs(picture->pixelWidth() - 1200) <= 1 && std::abs(picture->pixelHeight() - 800) <= 1;
         },
-        kWait));
+        kWindowWait));
 
     // Only wider, the screen widens without a turn.
     const int resizesBefore = controller->resizes;
     shown.resize(1500, 800);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return window->bounds().size == Size { 1440, 768 }; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return window->bounds().size == Size { 1440, 768 }; }, kWindowWait));
     EXPECT_EQ(controller->view()->frame(), Rect(0, 0, 1440, 768));
     EXPECT_EQ(controller->turns, 1) << "a wider window is no turn";
     EXPECT_GT(controller->resizes, resizesBefore);
 
     shown.resize(600, 900);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return isPortrait(Device::current().orientation()); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return isPortrait(Device::current().orientation()); }, kWindowWait));
     EXPECT_EQ(window->bounds().size, (Size { 768, 1024 }));
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 600.0 / 768) < 1e-6; }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return std::abs(shown.contentScale() - 600.0 / 768) < 1e-6; }, kWindowWait));
     EXPECT_EQ(controller->turns, 2);
     Application::shared().reset();
     Device::current().reset();
@@ -373,10 +378,11 @@ TEST_F(WindowGtkTest, ComposeSequencesAndDeadKeysTypeOneCharacter)
     };
     for (const auto& [keys, typed] : cases) {
         RunLoop::main()->post([&] { field->setText(""); });
-        ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text().empty(); }, kWait));
+        ASSERT_TRUE(backend->runLoop().runUntil([&] { return field->text().empty(); }, kWindowWait));
         for (const char* key : keys)
             guitest::pressKey(key);
-        EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->text() == typed; }, kWait)) << typed << " came as " << field->text();
+        EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->text() == typed; }, kWindowWait))
+            << typed << " came as " << field->text();
     }
 }
 
@@ -401,14 +407,14 @@ TEST_F(WindowGtkTest, TheMouseSelectsTextAndEditKeysReachTheResponder)
         [&] {
             return field->isFirstResponder() && field->selectedRange() == TextRange { 0, 5 };
         },
-        kWait))
+        kWindowWait))
         << field->selectedRange().location << "+" << field->selectedRange().length;
 
     guitest::pressKeys({ "Control_L", "c" });
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return Pasteboard::general().string() == "hello"; }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return Pasteboard::general().string() == "hello"; }, kWindowWait));
     guitest::pressKey("End");
     guitest::pressKeys({ "Control_L", "v" });
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "hello worldhello"; }, kWait)) << field->text();
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return field->text() == "hello worldhello"; }, kWindowWait)) << field->text();
 
     // A double click takes the word.
     moveMouse(shown, caretPoint(*field, 8));
@@ -418,20 +424,20 @@ TEST_F(WindowGtkTest, TheMouseSelectsTextAndEditKeysReachTheResponder)
         [&] {
             return field->selectedRange() == TextRange { 6, 10 };
         },
-        kWait))
+        kWindowWait))
         << field->selectedRange().location << "+" << field->selectedRange().length;
 
     // Typing in the text view, then undoing it.
     moveMouse(shown, { 200, 200 });
     guitest::click();
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return notes->isFirstResponder(); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return notes->isFirstResponder(); }, kWindowWait));
     for (const char* key : { "a", "b", "Return", "c" })
         guitest::pressKey(key);
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return notes->text() == "ab\nc"; }, kWait)) << notes->text();
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return notes->text() == "ab\nc"; }, kWindowWait)) << notes->text();
     guitest::pressKeys({ "Control_L", "z" });
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return notes->text().empty(); }, kWait)) << notes->text();
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return notes->text().empty(); }, kWindowWait)) << notes->text();
     guitest::pressKeys({ "Control_L", "Shift_L", "z" });
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return notes->text() == "ab\nc"; }, kWait)) << notes->text();
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return notes->text() == "ab\nc"; }, kWindowWait)) << notes->text();
 }
 
 // The wheel scrolls the scroll view under the pointer; a row that only scrolls sideways
@@ -448,14 +454,14 @@ TEST_F(WindowGtkTest, TheWheelScrollsTheScrollViewUnderThePointer)
 
     moveMouse(shown, { 150, 150 });
     guitest::scrollWheel(2);
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return column->contentOffset().y == 2 * gtk::PointerInput::kWheelStep; }, kWait))
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return column->contentOffset().y == 2 * gtk::PointerInput::kWheelStep; }, kWindowWait))
         << column->contentOffset().y;
     guitest::scrollWheel(-5);
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return column->contentOffset().y == 0; }, kWait)) << "not past the top";
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return column->contentOffset().y == 0; }, kWindowWait)) << "not past the top";
 
     moveMouse(shown, { 150, 450 });
     guitest::scrollWheel(1);
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return row->contentOffset().x == gtk::PointerInput::kWheelStep; }, kWait))
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return row->contentOffset().x == gtk::PointerInput::kWheelStep; }, kWindowWait))
         << row->contentOffset().x;
     EXPECT_EQ(row->contentOffset().y, 0);
 }
@@ -506,14 +512,14 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndSayIs
     auto& shown = showAndWaitForFrame();
 
     secondaryClick(shown, { 100, 60 });
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !shown.selectionMenu().shownTitles().empty(); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !shown.selectionMenu().shownTitles().empty(); }, kWindowWait));
     auto titles = shown.selectionMenu().shownTitles();
     EXPECT_NE(std::find(titles.begin(), titles.end(), "Copy"), titles.end()) << "the edit actions are offered";
     EXPECT_EQ(titles.back(), "SAY") << "the added item follows them";
     EXPECT_TRUE(sayer->text->isFirstResponder()) << "the text view holding the selection takes the menu";
 
     ASSERT_TRUE(shown.selectionMenu().choose("SAY"));
-    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !sayer->said.empty(); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return !sayer->said.empty(); }, kWindowWait));
     EXPECT_EQ(sayer->said, "world");
     EXPECT_FALSE(MenuController::shared().isMenuVisible());
     EXPECT_TRUE(shown.selectionMenu().shownTitles().empty());
@@ -529,7 +535,7 @@ TEST_F(WindowGtkTest, ASecondaryClickOnSelectedTextShowsTheSelectionMenuAndSayIs
     EXPECT_TRUE(sayer->said.empty());
     // A menu left open would hold the pointer for the next window on this display.
     guitest::pressKey("Escape");
-    EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.selectionMenu().shownTitles().empty(); }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil([&] { return shown.selectionMenu().shownTitles().empty(); }, kWindowWait));
 }
 
 // A secondary click on selected words of a page brings the engine's context menu with SAY
@@ -545,7 +551,8 @@ TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTh
         "<html><body style='margin:0; font-size:40px'><p id='t'>spoken words</p></body></html>", std::nullopt);
     auto& shown = showAndWaitForFrame();
     ASSERT_TRUE(backend->runLoop().runUntil(
-        [&] { return sayer->page->stringByEvaluatingJavaScriptFromString("document.getElementById('t') ? 'yes' : ''") == "yes"; }, kWait));
+        [&] { return sayer->page->stringByEvaluatingJavaScriptFromString("document.getElementById('t') ? 'yes' : ''") == "yes"; },
+        kWindowWait));
     sayer->page->stringByEvaluatingJavaScriptFromString(
         "var r = document.createRange(); r.selectNodeContents(document.getElementById('t'));"
         "getSelection().removeAllRanges(); getSelection().addRange(r); 'ok'");
@@ -559,17 +566,17 @@ TEST_F(WindowGtkTest, APagesContextMenuOnASelectionCarriesSayAndClosingItHidesTh
     ASSERT_TRUE(backend->runLoop().runUntil(
         [&] {
             auto picture = shown.capture();
-            return picture && (pixelAt(*picture, int(words.x), int(words.y)) & 0xFFFFFFu) != 0xFFFFFFu;
+            return picture && (windowPixelAt(*picture, int(words.x), int(words.y)) & 0xFFFFFFu) != 0xFFFFFFu;
         },
-        kWait))
+        kWindowWait))
         << "the page shows its words";
 
     secondaryClick(shown, words);
-    ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWait));
+    ASSERT_TRUE(backend->runLoop().runUntil([] { return MenuController::shared().isMenuVisible(); }, kWindowWait));
     auto actions = MenuController::shared().visibleActions();
     EXPECT_NE(std::find(actions.begin(), actions.end(), "say:"), actions.end());
 
     guitest::pressKey("Escape");
-    EXPECT_TRUE(backend->runLoop().runUntil([] { return !MenuController::shared().isMenuVisible(); }, kWait));
+    EXPECT_TRUE(backend->runLoop().runUntil([] { return !MenuController::shared().isMenuVisible(); }, kWindowWait));
     EXPECT_TRUE(sayer->said.empty()) << "closed without a choice";
 }

@@ -12,7 +12,7 @@ using Type = PACAnswer::Type;
 
 namespace {
 
-platform::net::URL url(const std::string& text)
+platform::net::URL parsedURL(const std::string& text)
 {
     return *platform::net::URL::parse(text);
 }
@@ -118,7 +118,7 @@ TEST(PACEvaluator, ScriptsAnswerOrAreGivenUpWithinTheirLimits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         limits.wallSeconds = c.wallSeconds;
-        auto answers = PACEvaluator::evaluate(script(c.body), url("http://www.example.org/page?q=1"), limits);
+        auto answers = PACEvaluator::evaluate(script(c.body), parsedURL("http://www.example.org/page?q=1"), limits);
         if (c.expected.empty()) {
             EXPECT_FALSE(answers.ok());
             continue;
@@ -127,16 +127,16 @@ TEST(PACEvaluator, ScriptsAnswerOrAreGivenUpWithinTheirLimits)
         EXPECT_EQ(*answers, c.expected);
     }
 
-    EXPECT_FALSE(PACEvaluator::evaluate("var x = ;", url("http://a.example/"), limits).ok());
-    EXPECT_FALSE(PACEvaluator::evaluate("var noFunction = 1;", url("http://a.example/"), limits).ok());
+    EXPECT_FALSE(PACEvaluator::evaluate("var x = ;", parsedURL("http://a.example/"), limits).ok());
+    EXPECT_FALSE(PACEvaluator::evaluate("var noFunction = 1;", parsedURL("http://a.example/"), limits).ok());
     limits.maxScriptBytes = 10;
-    EXPECT_FALSE(PACEvaluator::evaluate(script("return 'DIRECT';"), url("http://a.example/"), limits).ok());
+    EXPECT_FALSE(PACEvaluator::evaluate(script("return 'DIRECT';"), parsedURL("http://a.example/"), limits).ok());
 }
 
 TEST(PACEvaluator, MissingHelperIsAnErrorNotACrash)
 {
     platform::Settings::set("proxy.pacHelper", "/nonexistent/tellora-pac-helper");
-    EXPECT_FALSE(PACEvaluator::evaluate(script("return 'DIRECT';"), url("http://a.example/")).ok());
+    EXPECT_FALSE(PACEvaluator::evaluate(script("return 'DIRECT';"), parsedURL("http://a.example/")).ok());
     platform::Settings::remove("proxy.pacHelper");
 }
 

@@ -32,7 +32,7 @@ bool isNative(const View& view)
     return dynamic_cast<const NativeView*>(&view) != nullptr;
 }
 
-std::shared_ptr<Image> solidImage(Size size, Color colour)
+std::shared_ptr<Image> solidColourImage(Size size, Color colour)
 {
     auto context = BitmapContext::createForImage(size);
     context->setFillColor(colour);
@@ -52,7 +52,7 @@ struct Screen {
     {
         root->setBackgroundColor(Color::white());
         title->setText("Untitled");
-        picture->setImage(solidImage({ 100, 100 }, Color::redColor()));
+        picture->setImage(solidColourImage({ 100, 100 }, Color::redColor()));
         field->setText("some text");
         field->setBorderStyle(TextBorderStyle::RoundedRect);
         block->setBackgroundColor(Color::blueColor());
@@ -134,7 +134,7 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
         { "label text", [](Screen& s) { s.title->setText("A longer title"); }, Rect(20, 20, 200, 30), Rect(0, 0, 250, 80) },
         { "picture",
             [](Screen& s) {
-                s.picture->setImage(solidImage({ 100, 100 }, Color::greenColor()));
+                s.picture->setImage(solidColourImage({ 100, 100 }, Color::greenColor()));
             },
             Rect(300, 300, 100, 100), Rect(296, 296, 108, 108) },
         { "hidden", [](Screen& s) { s.block->setHidden(true); }, Rect(380, 500, 150, 80), Rect(376, 496, 158, 88) },
@@ -152,7 +152,7 @@ TEST(WindowPainter, RepaintsOnlyTheTilesAChangeTouches)
                 auto banner = std::make_shared<ImageView>(Rect(300, 100, 100, 50));
                 banner->setContentMode(ContentMode::ScaleAspectFill);
                 banner->setClipsToBounds(true);
-                banner->setImage(solidImage({ 400, 100 }, Color::greenColor()));
+                banner->setImage(solidColourImage({ 400, 100 }, Color::greenColor()));
                 s.root->addSubview(banner);
             },
             Rect(300, 100, 100, 50), Rect(296, 96, 108, 58) },
@@ -384,7 +384,7 @@ TEST(WindowPainter, ViewsUnderAnOpaquePictureAreNotDrawn)
             auto under = std::make_shared<CountingView>(c.under);
             // Its picture is drawn at (10.5, 10.5): the edge pixels are shared with what lies below.
             auto picture = std::make_shared<ImageView>(Rect(10.5, 10.5, 400, 300));
-            picture->setImage(solidImage({ 400, 300 }, c.pictureColour));
+            picture->setImage(solidColourImage({ 400, 300 }, c.pictureColour));
             picture->setAlpha(c.pictureAlpha);
             if (c.turned)
                 picture->setTransform(AffineTransform::makeRotation(0.001));
@@ -550,7 +550,7 @@ TEST(WindowPainter, IconsKeptAsPicturesSlideWithTheirPanel)
             icon->layer().setShouldRasterize(true);
             marks.push_back(std::make_shared<CountingView>(Rect(10, 10, 40, 40)));
             thumbnails.push_back(std::make_shared<ImageView>(Rect(60, 10, 90, 90)));
-            thumbnails.back()->setImage(solidImage({ 90, 90 }, Color::redColor()));
+            thumbnails.back()->setImage(solidColourImage({ 90, 90 }, Color::redColor()));
             auto name = Label::create(Rect(10, 120, 140, 30));
             name->setText("Icon " + std::to_string(i));
             icon->addSubview(marks.back());
@@ -596,7 +596,7 @@ TEST(WindowPainter, IconsKeptAsPicturesSlideWithTheirPanel)
         EXPECT_EQ(drawnMarks(), 3) << "each icon drawn once, then copied from its picture";
 
         // A new thumbnail while the panel slides: that icon is drawn again, with it.
-        thumbnails[1]->setImage(solidImage({ 90, 90 }, Color::blueColor()));
+        thumbnails[1]->setImage(solidColourImage({ 90, 90 }, Color::blueColor()));
         slideTo(330);
         EXPECT_TRUE(matchesWholeRepaint()) << "new thumbnail";
         EXPECT_EQ(drawnMarks(), 4);
