@@ -102,6 +102,11 @@ TEST(FirstStart, ShowsTheHelpDocumentTheToolBarsWithTheirPicturesAndPaneThree)
     ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > 0 && !journey::isStarting(screen); }, kWait))
         << shown.framesDrawn() << " frames drawn; booting: " << journey::isStarting(screen);
     ASSERT_TRUE(backend->runLoop().runUntil([] { return journey::AnimationClock::settled(); }, kWait)) << "the start's animations end";
+    // The window's tiles follow the model a frame later: on a busy machine the last frame drawn
+    // may still show the splash screen, so the picture waits for a frame drawn after the settle.
+    shown.repaintEverything();
+    const auto framesAtSettle = shown.framesDrawn();
+    ASSERT_TRUE(backend->runLoop().runUntil([&] { return shown.framesDrawn() > framesAtSettle; }, kWait)) << "a frame after the settle";
     // GTK hands out no snapshot while a frame is being laid out (the avatar still moves as
     // the welcome is read), so the picture is taken on a quiet turn.
     std::shared_ptr<Image> picture;
