@@ -1,6 +1,7 @@
 #include "DesktopJourney.h"
 
 #include "peers/OriginServer.h"
+#include "platform/gtk/RunLoopGLib.h"
 #include "platform/services/MailTransport.h"
 #include "platform/ui/WebView.h"
 
@@ -81,21 +82,24 @@ protected:
     }
 
     // While a page keeps its document busy, the person opens and closes the launcher and
-    // types into the document, each answered within a short bound.
+    // types into the document: each act is answered and the application never waits on a
+    // page meanwhile (a wait on an engine suspends its run loop). The count, not a time bound,
+    // tells a wait apart from a busy machine.
     void expectTheWindowAnswers(journey::Pane& pane, const std::string& typed)
     {
-        constexpr double kAnswered = 3;
+        const auto waitsBefore = platform::gtk::RunLoopGLib::suspensionsBegun();
         press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
-        EXPECT_TRUE(waitFor([&] { return isLauncherShown(); }, kAnswered)) << "the launcher opens";
+        EXPECT_TRUE(waitFor([&] { return isLauncherShown(); })) << "the launcher opens";
         press("toggleLauncher" + std::to_string(pane.number()), pane.toolBar());
-        EXPECT_TRUE(waitFor([&] { return !isLauncherShown(); }, kAnswered)) << "and closes";
+        EXPECT_TRUE(waitFor([&] { return !isLauncherShown(); })) << "and closes";
 
         auto text = documentTextView();
         ASSERT_TRUE(text);
         clickOn(*text);
-        ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); }, kAnswered)) << "a click puts the caret in the document";
+        ASSERT_TRUE(waitFor([&] { return text->isFirstResponder(); })) << "a click puts the caret in the document";
         journey::type(typed);
-        EXPECT_TRUE(waitFor([&] { return text->text().find(typed) != std::string::npos; }, kAnswered)) << "the typing reaches the document";
+        EXPECT_TRUE(waitFor([&] { return text->text().find(typed) != std::string::npos; })) << "the typing reaches the document";
+        EXPECT_EQ(platform::gtk::RunLoopGLib::suspensionsBegun(), waitsBefore) << "the application waited on a page meanwhile";
     }
 
     std::shared_ptr<RecordingMailTransport> mail;

@@ -19,6 +19,7 @@ namespace {
 RunLoopGLib* currentDriver = nullptr;
 // Touched on the main thread only: GLib's default context and the main run loop live there.
 int suspensionCount = 0;
+std::uint64_t suspensionsBegunSoFar = 0;
 
 struct LoopSource {
     GSource base;
@@ -239,6 +240,7 @@ void RunLoopGLib::notifyTurn()
 RunLoopGLib::Suspension::Suspension()
 {
     ++suspensionCount;
+    ++suspensionsBegunSoFar;
 }
 
 RunLoopGLib::Suspension::~Suspension()
@@ -251,6 +253,11 @@ RunLoopGLib::Suspension::~Suspension()
 bool RunLoopGLib::isSuspended()
 {
     return suspensionCount > 0;
+}
+
+std::uint64_t RunLoopGLib::suspensionsBegun()
+{
+    return suspensionsBegunSoFar;
 }
 
 bool waitNested(const std::function<bool()>& done, double seconds)

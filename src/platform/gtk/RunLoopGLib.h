@@ -49,6 +49,8 @@ public:
         Suspension& operator=(const Suspension&) = delete;
     };
     static bool isSuspended();
+    // Suspensions begun so far: each one is a time the application waited on an engine.
+    static std::uint64_t suspensionsBegun();
 
     struct Impl;
 
