@@ -355,6 +355,10 @@ struct RepaintTracker::Walk {
             extent = extent.united(
                 Rect(bounds.minX() - textSize, bounds.minY(), bounds.width() + 2 * textSize, std::max(bounds.height(), 1.6 * textSize)));
         }
+        // A view that clips draws its contents, sublayers and own content inside its bounds
+        // (only its shadow reaches out): a text view's scrolled text runs on far below them.
+        if (view.clipsToBounds())
+            extent = bounds;
         const double shadow = shadowReach(view.layer());
         extent = extent.insetBy(-shadow - kEdgeAllowance, -shadow - kEdgeAllowance);
         if (paintsNothingOfItsOwn(view))

@@ -251,6 +251,54 @@ TEST(WindowPainter, TextEditsRepaintTheLinesTheyChange)
     }
 }
 
+// A text view shows a few lines of a long text: its text replaced (a document opened) or
+// scrolled repaints the tiles of its frame, never those of the window below it where the
+// rest of its text would run on.
+TEST(WindowPainter, ATextViewRepaintsWithinItsFrame)
+{
+    auto document = [](int lines, const char* words) {
+        std::string text;
+        for (int line = 1; line <= lines; ++line)
+            text += std::to_string(line) + " " + words + "\n";
+        return text;
+    };
+    struct Case {
+        const char* change;
+        std::function<void(TextView&)> apply;
+    };
+    const Case cases[] = {
+        { "replaced by a longer text", [&](TextView& view) { view.setText(document(120, "a longer opened document")); } },
+        { "replaced by a shorter text", [&](TextView& view) { view.setText(document(30, "short")); } },
+        { "scrolled",
+            [](TextView& view) {
+                view.setContentOffset({ 0, 200 });
+            } },
+    };
+    const Rect frame(20, 20, 500, 150);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        auto root = View::create(Rect(0, 0, 540, 600));
+        root->setBackgroundColor(Color::white());
+        auto view = TextView::create(frame);
+        root->addSubview(view);
+        view->setText(document(60, "lines of a document far taller than its view"));
+        WindowPainter painter;
+        painter.update(*root, 1, isNative);
+        c.apply(*view);
+        auto second = painter.update(*root, 1, isNative);
+        ASSERT_FALSE(second.everything);
+        const std::set<std::size_t> repainted(second.repainted[0].begin(), second.repainted[0].end());
+        EXPECT_FALSE(repainted.empty());
+        const auto allowed = tilesOver(painter, frame.insetBy(-4, -4), 1);
+        for (std::size_t tile : repainted)
+            EXPECT_TRUE(allowed.count(tile)) << "tile " << tile << " lies outside the view";
+        auto whole = ViewRenderer::renderImage(*root, 1, true);
+        auto tiles = composite(painter, 0);
+        ASSERT_TRUE(whole && tiles);
+        EXPECT_EQ(differingPixels(*whole->bitmap(), *tiles), 0u);
+    }
+}
+
 // A native view splits the picture: what the tree paints after it lies in the layer above
 // it, and a change there repaints that layer only.
 TEST(WindowPainter, ViewsAboveANativeViewPaintInTheLayerAboveIt)
