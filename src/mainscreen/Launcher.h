@@ -40,14 +40,15 @@ class Toolbar;
 class View;
 }
 
-// What the launcher asks of the screen around it.
+// What the launcher asks of the screen around it. Where doing nothing is sound (a screen
+// with no document title, preview icon or panes' toolbar to move) the body is empty.
 class LauncherHost {
 public:
     virtual ~LauncherHost() = default;
 
     virtual platform::View* launcherScreenView() = 0;
     virtual DbManager* launcherLibrary() = 0;
-    virtual bool launcherAppIsFinishing() const = 0;
+    virtual bool launcherAppIsFinishing() const { return false; }
     virtual bool launcherIsLandscape() const = 0;
     // The delegate of the icons' name fields (their Return key renames the record).
     virtual std::shared_ptr<platform::TextFieldDelegate> launcherNameFieldDelegate() = 0;
@@ -57,20 +58,20 @@ public:
     virtual void launcherSaveOpenDocument() = 0;
     virtual void launcherEndDocumentTyping(bool includingTitle) = 0;
     // The phone shows the document's title under the saved documents' row.
-    virtual void launcherShowDocumentTitle() = 0;
+    virtual void launcherShowDocumentTitle() { }
     virtual void launcherShowCurtain() = 0;
     virtual void launcherHideCurtain() = 0;
-    virtual void launcherRemovePreviewIcon() = 0;
+    virtual void launcherRemovePreviewIcon() { }
     // The phone hides the panes' toolbar under the panel and gives it back after.
-    virtual void launcherHidePanesToolbar() = 0;
-    virtual void launcherRestorePanesToolbar() = 0;
+    virtual void launcherHidePanesToolbar() { }
+    virtual void launcherRestorePanesToolbar() { }
     // While the keyboard is up for the panel the screen behind takes no touches; the pane
     // address fields are included unless `mainOnly`.
     virtual void launcherSetScreenTouchesEnabled(bool enabled, bool mainOnly) = 0;
 
     // The bar of the pane that has the focus, in the screen view's coordinates; nothing
     // while no open pane has it.
-    virtual std::optional<platform::Rect> launcherFocusedPaneBar() = 0;
+    virtual std::optional<platform::Rect> launcherFocusedPaneBar() { return std::nullopt; }
 
     // An icon was tapped to open its record.
     virtual void launcherOpenItem(int orderIndex, const std::string& type) = 0;
