@@ -34,7 +34,8 @@ class View;
 class WebView;
 }
 
-// What the editor asks of the screen around it.
+// What the editor asks of the screen around it. Where doing nothing is sound (a screen
+// without that bar, handle or page) the body is empty.
 class DocumentEditorHost {
 public:
     virtual ~DocumentEditorHost() = default;
@@ -42,7 +43,7 @@ public:
     virtual std::shared_ptr<platform::View> mainView() = 0;
     virtual bool isPad() const = 0;
     virtual bool isLandscape() const = 0;
-    virtual bool isSoftKeyboardActive() const = 0;
+    virtual bool isSoftKeyboardActive() const { return false; }
     // A notice under the application's alert title, or under a pane's title.
     virtual void showNotice(const std::string& text, double seconds) = 0;
     virtual void showPaneNotice(int pane, const std::string& text, double seconds) = 0;
@@ -58,36 +59,36 @@ public:
     virtual void recordNewDocument() = 0;
     // The panes' part of the document's record: their addresses, positions and layout.
     virtual void fillPaneFields(LumoItem& record) = 0;
-    virtual void refreshDocumentIcons() = 0;
+    virtual void refreshDocumentIcons() { }
     // The launcher's search field yields the keyboard while the document is typed in.
-    virtual void setTypingInDocument() = 0;
+    virtual void setTypingInDocument() { }
 
     // The panes 1..3, which the full-screen editor sends off the screen and brings back.
     virtual std::shared_ptr<platform::View> paneView(int pane) = 0;
     virtual platform::Rect previousPaneFrame(int pane) = 0;
     virtual void setPreviousPaneFrame(int pane, platform::Rect frame) = 0;
     // Pane 1's drag handle, shown while the document is a note.
-    virtual std::shared_ptr<platform::View> paneDragHandle() = 0;
-    virtual void resizeWebViews() = 0;
+    virtual std::shared_ptr<platform::View> paneDragHandle() { return nullptr; }
+    virtual void resizeWebViews() { }
     virtual double availableHeight() = 0;
     virtual std::shared_ptr<platform::View> panesRootView() = 0;
     virtual std::shared_ptr<platform::View> mainToolBar() = 0;
     // The phone's keyboard-close button and the key buttons' bar; either may be missing.
-    virtual std::shared_ptr<platform::View> hideKeyboardButton() = 0;
-    virtual std::shared_ptr<platform::View> keyboardToolBar() = 0;
+    virtual std::shared_ptr<platform::View> hideKeyboardButton() { return nullptr; }
+    virtual std::shared_ptr<platform::View> keyboardToolBar() { return nullptr; }
 
     // The document tool bar's options sheet runs the screen's sheet commands.
     virtual std::function<void(const CommandSheet&, int)> sheetCommandHandler() = 0;
-    virtual void setContextualSheetVisible(bool visible) = 0;
+    virtual void setContextualSheetVisible(bool) { }
 
     // Shows the composer, whose report the main screen takes.
     virtual void presentMail(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
     // The tablet's print dialog points at this button; nothing on the phone.
-    virtual std::shared_ptr<platform::View> printAnchor() = 0;
+    virtual std::shared_ptr<platform::View> printAnchor() { return nullptr; }
     // The current pane's page title and address (none for the application's own pages).
-    virtual std::string currentPageTitle() = 0;
-    virtual std::string currentPageAddress() = 0;
-    virtual std::string selectedWebText() = 0;
+    virtual std::string currentPageTitle() { return {}; }
+    virtual std::string currentPageAddress() { return {}; }
+    virtual std::string selectedWebText() { return {}; }
     // Pane 3 comes up (half the screen) with the preview page of `text` under `title`.
     virtual void showPreviewInPaneThree(const std::string& text, const std::string& title) = 0;
 };
