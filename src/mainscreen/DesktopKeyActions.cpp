@@ -129,13 +129,13 @@ std::function<void()> topmostTransientCloser(Controller& c)
         };
     }
     if (c.launcher().isLauncherVisible())
-        return [&c] { c.toggleLauncher(); };
+        return [&c] { c.launcher().toggleLauncher(); };
     if (c.urlBar().isOpen())
         return [&c] { c.urlBar().hideURLKeyboard(); };
     if (c.findOnPage().isOpen())
         return [&c] { c.findOnPage().searchToolBarDone(); };
     if (c.documentEditor().isFullScreen())
-        return [&c] { c.didPressMinimizeEditorScreen(); };
+        return [&c] { c.documentEditor().didPressMinimizeEditorScreen(); };
     return {};
 }
 
@@ -201,8 +201,8 @@ DesktopKeyActions desktopKeyActionsOf(const std::shared_ptr<LumorandeViewControl
         .findOnPage = send([](Controller& c) { c.showFindOnPage(); }),
         .toggleLauncher = press(&WebPanes::Views::browserShowLauncher),
         .newDocument = send([](Controller& c) { c.createNewScribel(); }),
-        .saveDocument = send([](Controller& c) { c.saveScribel(); }),
-        .printDocument = send([](Controller& c) { c.printScribel(); }),
+        .saveDocument = send([](Controller& c) { c.documentEditor().saveScribel(); }),
+        .printDocument = send([](Controller& c) { c.documentEditor().printScribel(); }),
         .hasTransient =
             [weak] {
                 auto self = weak.lock();

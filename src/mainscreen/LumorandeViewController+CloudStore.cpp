@@ -17,7 +17,7 @@ CloudStoreCommands& LumorandeViewController::cloudStoreCommands()
                 [weak] {
                     if (auto self = weak.lock()) {
                         platform::RunLoop::main()->cancelPrevious(self.get(), "saveScribel", platform::Value());
-                        self->saveScribel();
+                        self->documentEditor().saveScribel();
                     }
                 },
             .documentTitle =

@@ -354,7 +354,7 @@ void LumorandeViewController::viewDidLoad()
         addIconsToScrollView(library::tableName(table));
 
     if (documentEditor().counterLabel() && documentEditor().textView())
-        documentEditor().counterLabel()->setText(counterText(documentEditor().textView()->text()));
+        documentEditor().counterLabel()->setText(documentEditor().counterText(documentEditor().textView()->text()));
 
     initSpeex();
 
@@ -426,7 +426,7 @@ void LumorandeViewController::readBackSettings()
         textView->setTextColor(*color);
         textView->setFont(Font(fontType, documentEditor().fontSize()));
         if (documentEditor().counterLabel())
-            documentEditor().counterLabel()->setText(counterText(textView->text()));
+            documentEditor().counterLabel()->setText(documentEditor().counterText(textView->text()));
     }
 
     globals.dictionarySiteURL = defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string());
@@ -530,7 +530,7 @@ void LumorandeViewController::contextualMenuDidHide()
 {
     halo().setContextualSheetVisible(false);
     if (documentEditor().counterLabel() && documentEditor().textView())
-        documentEditor().counterLabel()->setText(counterText(documentEditor().textView()->text()));
+        documentEditor().counterLabel()->setText(documentEditor().counterText(documentEditor().textView()->text()));
 }
 
 void LumorandeViewController::handleError(const Error& error)

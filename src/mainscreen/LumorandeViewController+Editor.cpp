@@ -1,5 +1,6 @@
 // The controller's side of the document editor (DocumentEditor, TextStylePicking) and the
-// sketch layer (Sketch): their operations forwarded, and what they ask of the screen.
+// sketch layer (Sketch): what they ask of the screen, and the text style's and the
+// sketch's operations forwarded.
 
 #include "mainscreen/LumorandeViewController.h"
 
@@ -32,10 +33,9 @@ using namespace platform;
 using library::LibraryTable;
 
 // ======================================================================================
-// The document editor's operations as the controller names them, each handed to the
-// editor, and the screen the editor asks of: the panes, the bars, the library, notices and
-// the mail composer. The text style picker's side of the screen is here too: the font
-// button's operation and the picker's reports, forwarded to the text style picking.
+// The screen the document editor asks of (its operations are its own: callers ask
+// documentEditor()): the panes, the bars, the library, notices and the mail composer. The text style picker's side of the screen is here
+// too: the font button's operation and the picker's reports, forwarded to the text style picking.
 // ======================================================================================
 
 namespace {
@@ -160,10 +160,6 @@ void LumorandeViewController::makeDocumentEditor()
     m_documentEditor = std::make_unique<DocumentEditor>(*m_documentEditorHost);
 }
 
-void LumorandeViewController::saveScribel()
-{
-    m_documentEditor->saveScribel();
-}
 void LumorandeViewController::createNewScribel()
 {
     m_documentEditor->createNewScribel();
@@ -172,215 +168,12 @@ void LumorandeViewController::createNewScribel()
     if (!m_documentEditor->scribelsVisible())
         paneLayout().bringDocumentIntoSight();
 }
-void LumorandeViewController::createNewScribelNoUser()
-{
-    m_documentEditor->createNewScribelNoUser();
-}
-void LumorandeViewController::createNewScribelDelayed()
-{
-    m_documentEditor->createNewScribelDelayed();
-}
-unsigned LumorandeViewController::wordCountForString(const std::string& text)
-{
-    return DocumentEditor::wordCountForString(text);
-}
-int LumorandeViewController::linesCountForString(const std::string& text)
-{
-    return m_documentEditor->linesCountForString(text);
-}
-std::string LumorandeViewController::counterText(const std::string& text)
-{
-    return m_documentEditor->counterText(text);
-}
-void LumorandeViewController::hideSelectedWordsCounter()
-{
-    m_documentEditor->hideSelectedWordsCounter();
-}
-void LumorandeViewController::refreshCounters()
-{
-    m_documentEditor->refreshCounters();
-}
-void LumorandeViewController::textViewDidChange()
-{
-    m_documentEditor->textViewDidChange();
-}
-void LumorandeViewController::updateCharCounters()
-{
-    m_documentEditor->updateCharCounters();
-}
-void LumorandeViewController::insertStringIntoTextView(const std::string& string)
-{
-    m_documentEditor->insertStringIntoTextView(string);
-}
-void LumorandeViewController::scribelHash_key()
-{
-    m_documentEditor->scribelHash_key();
-}
-void LumorandeViewController::scribelPuntoComa_key()
-{
-    m_documentEditor->scribelPuntoComa_key();
-}
-void LumorandeViewController::scribelDosPuntos_key()
-{
-    m_documentEditor->scribelDosPuntos_key();
-}
-void LumorandeViewController::scribelAsterisco_key()
-{
-    m_documentEditor->scribelAsterisco_key();
-}
-void LumorandeViewController::scribelMenos_key()
-{
-    m_documentEditor->scribelMenos_key();
-}
-void LumorandeViewController::scribelTilde_key()
-{
-    m_documentEditor->scribelTilde_key();
-}
-void LumorandeViewController::scribelComillas_key()
-{
-    m_documentEditor->scribelComillas_key();
-}
-void LumorandeViewController::scribelCursorBack()
-{
-    m_documentEditor->scribelCursorBack();
-}
-void LumorandeViewController::scribelCursorForward()
-{
-    m_documentEditor->scribelCursorForward();
-}
-void LumorandeViewController::scribelWordBackCursor()
-{
-    m_documentEditor->scribelWordBackCursor();
-}
-void LumorandeViewController::scribelWordForwardCursor()
-{
-    m_documentEditor->scribelWordForwardCursor();
-}
-void LumorandeViewController::undoTextView()
-{
-    m_documentEditor->undoTextView();
-}
-void LumorandeViewController::redoTextView()
-{
-    m_documentEditor->redoTextView();
-}
-void LumorandeViewController::resizeTextEditor()
-{
-    m_documentEditor->resizeTextEditor();
-}
-void LumorandeViewController::didPressFullEditorScreen()
-{
-    m_documentEditor->didPressFullEditorScreen();
-}
-void LumorandeViewController::didPressMinimizeEditorScreen()
-{
-    m_documentEditor->didPressMinimizeEditorScreen();
-}
-void LumorandeViewController::didPressMinimizeEditorScreenNoAnimation()
-{
-    m_documentEditor->didPressMinimizeEditorScreenNoAnimation();
-}
-void LumorandeViewController::closeiPhoneKeyboarAction()
-{
-    m_documentEditor->closeiPhoneKeyboarAction();
-}
-bool LumorandeViewController::textViewShouldBeginEditing()
-{
-    return m_documentEditor->textViewShouldBeginEditing();
-}
-void LumorandeViewController::textViewDidEndEditing()
-{
-    m_documentEditor->textViewDidEndEditing();
-}
-void LumorandeViewController::showScribels()
-{
-    m_documentEditor->showScribels();
-}
-void LumorandeViewController::hideScribels()
-{
-    m_documentEditor->hideScribels();
-}
-void LumorandeViewController::previewHTMLScribel()
-{
-    m_documentEditor->previewHTMLScribel();
-}
+
 void LumorandeViewController::previewHTMLScribelKey()
 {
     auto& readAloud = readAloudFeature();
     readAloud.setTranslationVoice(readAloud.TTSLang(), "Susan");
     m_documentEditor->previewHTMLScribel();
-}
-void LumorandeViewController::previewMarkDownHTML_webView(const std::string& text, WebView& webView)
-{
-    DocumentEditor::previewMarkDownHTML_webView(text, webView);
-}
-void LumorandeViewController::emailScribel()
-{
-    m_documentEditor->emailScribel();
-}
-void LumorandeViewController::emailPDFScribel()
-{
-    m_documentEditor->emailPDFScribel();
-}
-void LumorandeViewController::printScribel()
-{
-    m_documentEditor->printScribel();
-}
-void LumorandeViewController::copyScribel()
-{
-    m_documentEditor->copyScribel();
-}
-void LumorandeViewController::scribelContextMenuL()
-{
-    m_documentEditor->scribelContextMenuL();
-}
-void LumorandeViewController::scribelContextMenu()
-{
-    m_documentEditor->scribelContextMenu();
-}
-void LumorandeViewController::minimizeScribel()
-{
-    m_documentEditor->minimizeScribel();
-}
-void LumorandeViewController::maximizeScribel()
-{
-    m_documentEditor->maximizeScribel();
-}
-void LumorandeViewController::maximizeMinimizeScribel()
-{
-    m_documentEditor->maximizeMinimizeScribel();
-}
-void LumorandeViewController::minimizeScribelToolbar()
-{
-    m_documentEditor->minimizeScribelToolbar();
-}
-void LumorandeViewController::maximizeScribelToolbar()
-{
-    m_documentEditor->maximizeScribelToolbar();
-}
-void LumorandeViewController::hideScribelToolbar()
-{
-    m_documentEditor->hideScribelToolbar();
-}
-void LumorandeViewController::showScribelToolbar()
-{
-    m_documentEditor->showScribelToolbar();
-}
-void LumorandeViewController::closeScribel()
-{
-    m_documentEditor->closeScribel();
-}
-void LumorandeViewController::hideScribel()
-{
-    m_documentEditor->hideScribel();
-}
-void LumorandeViewController::showScribelWhenClosed()
-{
-    m_documentEditor->showScribelWhenClosed();
-}
-void LumorandeViewController::scribelToolbarOptions(Button& sender)
-{
-    m_documentEditor->scribelToolbarOptions(sender);
 }
 
 // ---- Text style ----
@@ -394,7 +187,7 @@ public:
     std::shared_ptr<View> mainView() override { return m_controller.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     std::shared_ptr<TextView> documentTextView() override { return m_controller.documentEditor().textView(); }
-    void refreshCounters() override { m_controller.refreshCounters(); }
+    void refreshCounters() override { m_controller.documentEditor().refreshCounters(); }
     void presentModal(const std::shared_ptr<ViewController>& screen) override { m_controller.presentModalViewController(screen, true); }
 
     void reportPickerTo(TSTextStylePickerViewController& picker) override

@@ -143,9 +143,9 @@ public:
     void delCookies() override { m_c.delCookies(); }
 
     // ---- The launcher and the library ----
-    void toggleLauncher() override { m_c.toggleLauncher(); }
+    void toggleLauncher() override { m_c.launcher().toggleLauncher(); }
     void addNewIcon() override { m_c.addNewIcon(); }
-    void showSavedDocuments() override { m_c.showSavedDocuments(); }
+    void showSavedDocuments() override { m_c.launcher().showSavedDocuments(); }
 
     // ---- The open document ----
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
@@ -158,18 +158,18 @@ public:
     void refreshDocumentCounter() override
     {
         if (m_c.documentEditor().counterLabel())
-            m_c.documentEditor().counterLabel()->setText(m_c.counterText(m_c.documentEditor().text()));
+            m_c.documentEditor().counterLabel()->setText(m_c.documentEditor().counterText(m_c.documentEditor().text()));
     }
-    void scribelContextMenuL() override { m_c.scribelContextMenuL(); }
-    void scribelContextMenu() override { m_c.scribelContextMenu(); }
+    void scribelContextMenuL() override { m_c.documentEditor().scribelContextMenuL(); }
+    void scribelContextMenu() override { m_c.documentEditor().scribelContextMenu(); }
     void createNewScribel() override { m_c.createNewScribel(); }
-    void undoTextView() override { m_c.undoTextView(); }
-    void redoTextView() override { m_c.redoTextView(); }
-    void emailScribel() override { m_c.emailScribel(); }
-    void emailPDFScribel() override { m_c.emailPDFScribel(); }
-    void printScribel() override { m_c.printScribel(); }
-    void previewHTMLScribel() override { m_c.previewHTMLScribel(); }
-    void copyScribel() override { m_c.copyScribel(); }
+    void undoTextView() override { m_c.documentEditor().undoTextView(); }
+    void redoTextView() override { m_c.documentEditor().redoTextView(); }
+    void emailScribel() override { m_c.documentEditor().emailScribel(); }
+    void emailPDFScribel() override { m_c.documentEditor().emailPDFScribel(); }
+    void printScribel() override { m_c.documentEditor().printScribel(); }
+    void previewHTMLScribel() override { m_c.documentEditor().previewHTMLScribel(); }
+    void copyScribel() override { m_c.documentEditor().copyScribel(); }
     void readAloudScribel() override { m_c.readAloudScribel(); }
     void shareDocumentTextWith() override { m_c.shareDocumentTextWith(); }
 
@@ -232,7 +232,7 @@ public:
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
     }
 
-    void deletePendingDocument() override { m_c.didPressDeleteIconButton2(m_c.launcher().currentDeleteConfirmationButton()); }
+    void deletePendingDocument() override { m_c.launcher().didPressDeleteIconButton2(m_c.launcher().currentDeleteConfirmationButton()); }
     void setLauncherBackground(const std::shared_ptr<Image>& picture) override
     {
         if (m_c.launcher().views().launcherBackground)
@@ -259,10 +259,10 @@ public:
     std::string documentText() const override { return m_c.documentEditor().text(); }
     bool isDocumentMaximized() const override { return m_c.documentEditor().isscribelMaximized(); }
     void makeRemoteTTS_lang(const std::string& text, const std::string& language) override { m_c.makeRemoteTTS_lang(text, language); }
-    void emailScribel() override { m_c.emailScribel(); }
-    void previewHTMLScribel() override { m_c.previewHTMLScribel(); }
-    void maximizeMinimizeScribel() override { m_c.maximizeMinimizeScribel(); }
-    void minimizeScribelToolbar() override { m_c.minimizeScribelToolbar(); }
+    void emailScribel() override { m_c.documentEditor().emailScribel(); }
+    void previewHTMLScribel() override { m_c.documentEditor().previewHTMLScribel(); }
+    void maximizeMinimizeScribel() override { m_c.documentEditor().maximizeMinimizeScribel(); }
+    void minimizeScribelToolbar() override { m_c.documentEditor().minimizeScribelToolbar(); }
 
 private:
     LumorandeViewController& m_c;
@@ -367,7 +367,7 @@ public:
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     bool isDocumentMaximized() const override { return m_c.documentEditor().isscribelMaximized(); }
-    void toggleDocumentMaximized() override { m_c.maximizeMinimizeScribel(); }
+    void toggleDocumentMaximized() override { m_c.documentEditor().maximizeMinimizeScribel(); }
     std::string documentTitle() const override { return m_c.documentEditor().title(); }
 
     std::string documentText() const override { return m_c.documentEditor().text(); }

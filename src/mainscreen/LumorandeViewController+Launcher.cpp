@@ -37,9 +37,9 @@ using namespace platform;
 using library::LibraryTable;
 
 // ======================================================================================
-// The launcher's operations as the controller names them, each handed to the launcher, and
-// the screen the launcher asks of: the editor, the panes' toolbar, the curtain and the
-// touches around the panel.
+// The screen the launcher asks of (its operations are its own: callers ask launcher()): the
+// editor, the panes' toolbar, the curtain and the touches around the panel; and the pane
+// entries that show it over a pane's side.
 // ======================================================================================
 
 namespace {
@@ -57,7 +57,7 @@ public:
     void launcherSaveOpenDocument() override
     {
         RunLoop::main()->cancelPrevious(&m_c, "saveScribel", Value());
-        m_c.saveScribel();
+        m_c.documentEditor().saveScribel();
     }
     void launcherEndDocumentTyping(bool includingTitle) override
     {
@@ -138,7 +138,7 @@ private:
         if (m_c.documentEditor().titleField())
             m_c.documentEditor().titleField()->setText("New Document Title");
         if (m_c.documentEditor().counterLabel())
-            m_c.documentEditor().counterLabel()->setText(m_c.counterText(""));
+            m_c.documentEditor().counterLabel()->setText(m_c.documentEditor().counterText(""));
     }
 
     LumorandeViewController& m_c;
@@ -152,208 +152,28 @@ void LumorandeViewController::makeLauncher()
     m_launcher = std::make_unique<Launcher>(*m_launcherHost);
 }
 
-// ---- Rows and segments ----
-
-std::vector<std::string> LumorandeViewController::launcherSegmentTitles()
-{
-    return Launcher::segmentTitles();
-}
-
+// A step of construction a test follows.
 void LumorandeViewController::addIconsToScrollView(const std::string& table)
 {
     launcher().addIconsToScrollView(table);
 }
 
-void LumorandeViewController::updateScribelsScrollView()
-{
-    launcher().updateScribelsScrollView();
-}
-
-void LumorandeViewController::launcherControlAction()
-{
-    launcher().launcherControlAction();
-}
-
-void LumorandeViewController::showBookmarksIcons()
-{
-    launcher().showBookmarksIcons();
-}
-
-void LumorandeViewController::showReadLaterIcons()
-{
-    launcher().showReadLaterIcons();
-}
-
-void LumorandeViewController::showRSSIcons()
-{
-    launcher().showRSSIcons();
-}
-
-void LumorandeViewController::showTopVisitsIcons()
-{
-    launcher().showTopVisitsIcons();
-}
-
-void LumorandeViewController::showScribelsIcons()
-{
-    launcher().showScribelsIcons();
-}
-
-void LumorandeViewController::showSearchResultsIcons()
-{
-    launcher().showSearchResultsIcons();
-}
-
-std::shared_ptr<Image> LumorandeViewController::takeImageBackup(const std::string& relativePath)
-{
-    return Launcher::takeImageBackup(relativePath);
-}
-
-std::shared_ptr<ScrollView> LumorandeViewController::rowForIconType(const std::string& type) const
-{
-    return launcher().rowForIconType(type);
-}
-
-// ---- Show, hide and layout ----
-
-void LumorandeViewController::toggleLauncher()
-{
-    launcher().toggleLauncher();
-}
-
 void LumorandeViewController::toggleLauncher1()
 {
     showSelectedTab(1);
-    toggleLauncher();
+    launcher().toggleLauncher();
 }
 
 void LumorandeViewController::toggleLauncher2()
 {
     showSelectedTab(2);
-    toggleLauncher();
+    launcher().toggleLauncher();
 }
 
 void LumorandeViewController::toggleLauncher3()
 {
     showSelectedTab(3);
-    toggleLauncher();
-}
-
-void LumorandeViewController::showLauncher()
-{
-    launcher().showLauncher();
-}
-
-void LumorandeViewController::hideLauncher(bool animated)
-{
-    launcher().hideLauncher(animated);
-}
-
-void LumorandeViewController::showSavedDocuments()
-{
-    launcher().showSavedDocuments();
-}
-
-void LumorandeViewController::moveUpLauncherWithKeyboard()
-{
-    launcher().moveUpLauncherWithKeyboard();
-}
-
-void LumorandeViewController::moveUpLauncherSearchResults()
-{
-    launcher().moveUpLauncherSearchResults();
-}
-
-void LumorandeViewController::moveDownLauncherDimissKeyboard()
-{
-    launcher().moveDownLauncherDimissKeyboard();
-}
-
-// ---- Reordering, deleting and renaming ----
-
-void LumorandeViewController::thumbImageViewWasTapped(ThumbImageView& icon)
-{
-    launcher().thumbImageViewWasTapped(icon);
-}
-
-void LumorandeViewController::thumbImageViewStartedTracking(ThumbImageView& icon)
-{
-    launcher().thumbImageViewStartedTracking(icon);
-}
-
-void LumorandeViewController::thumbImageViewTapAndHold(ThumbImageView& icon)
-{
-    launcher().thumbImageViewTapAndHold(icon);
-}
-
-void LumorandeViewController::thumbImageViewMoved(ThumbImageView& icon)
-{
-    launcher().thumbImageViewMoved(icon);
-}
-
-void LumorandeViewController::thumbImageViewStoppedTracking(ThumbImageView& icon)
-{
-    launcher().thumbImageViewStoppedTracking(icon);
-}
-
-void LumorandeViewController::editLauncherIcons()
-{
-    launcher().editLauncherIcons();
-}
-
-void LumorandeViewController::maybeAutoscrollForThumb(ThumbImageView& icon)
-{
-    launcher().maybeAutoscrollForThumb(icon);
-}
-
-float LumorandeViewController::autoscrollDistanceForProximityToEdge(float distance)
-{
-    return Launcher::autoscrollDistanceForProximityToEdge(distance);
-}
-
-void LumorandeViewController::autoscrollTimerFired(const std::shared_ptr<ThumbImageView>& icon)
-{
-    launcher().autoscrollTimerFired(icon);
-}
-
-void LumorandeViewController::legalizeAutoscrollDistance()
-{
-    launcher().legalizeAutoscrollDistance();
-}
-
-void LumorandeViewController::reIndexIconsRecords(const std::string& table)
-{
-    launcher().reIndexIconsRecords(table);
-}
-
-void LumorandeViewController::reIndexIconsCheck(const std::string& table)
-{
-    launcher().reIndexIconsCheck(table);
-}
-
-void LumorandeViewController::didPressDeleteIconButton(const std::shared_ptr<Button>& button)
-{
-    launcher().didPressDeleteIconButton(button);
-}
-
-void LumorandeViewController::didPressDeleteIconButton2(const std::shared_ptr<Button>& button)
-{
-    launcher().didPressDeleteIconButton2(button);
-}
-
-void LumorandeViewController::canDeleteIconsAgain()
-{
-    launcher().canDeleteIconsAgain();
-}
-
-bool LumorandeViewController::renameIconFromField(TextField& field)
-{
-    return launcher().renameIconFromField(field);
-}
-
-void LumorandeViewController::restoreIconNames(TextField& field)
-{
-    launcher().restoreIconNames(field);
+    launcher().toggleLauncher();
 }
 
 // ---- Search as you type (the find field shares the delegate) ----
@@ -412,7 +232,7 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     // alone: taking the typing brings up its key bar, which a tap on the icon never did.)
     if (type != kTypeScribel && pane(1) && pane(1)->webView)
         pane(1)->webView->becomeFirstResponder();
-    hideLauncher(true);
+    launcher().hideLauncher(true);
 }
 
 void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int paneNumber)
@@ -441,7 +261,7 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
             documentEditor().titleField()->setText(document.title.value_or(std::string()));
         documentEditor().setOpenDocumentIndex(document.orderIndex);
         if (documentEditor().counterLabel())
-            documentEditor().counterLabel()->setText(counterText(text));
+            documentEditor().counterLabel()->setText(documentEditor().counterText(text));
     };
 
     if (*record.kType != kTypeScribel && sessionLifeCycle().bootingLumorande()) {
@@ -450,16 +270,16 @@ void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex,
         documentEditor().setScribelMaximized(document.scribelMaximized != 0);
         if (document.title) {
             showDocument(document);
-            resizeTextEditor();
+            documentEditor().resizeTextEditor();
         }
         return;
     }
 
     if (*record.kType == kTypeScribel) {
         if (documentEditor().isFullScreen())
-            didPressMinimizeEditorScreenNoAnimation();
+            documentEditor().didPressMinimizeEditorScreenNoAnimation();
         showDocument(record);
-        showScribelWhenClosed();
+        documentEditor().showScribelWhenClosed();
         if (documentEditor().textView())
             documentEditor().textView()->setContentOffset(Point { 0, 0 }, true);
         if (documentEditor().documentWindow())

@@ -5,7 +5,9 @@
 
 #include "mainscreen/LumorandeViewController.h"
 
+#include "editor/DocumentEditor.h"
 #include "mainscreen/ControllerOutlets.h"
+#include "mainscreen/Launcher.h"
 
 #include "speech/PushToTalk.h"
 
@@ -299,6 +301,40 @@ Action reading(const std::weak_ptr<Controller>& weak)
     };
 }
 
+// An action of the launcher, which owns it.
+template<void (Launcher::*method)()>
+Action launching(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject&) {
+        VERIFY_MAIN_THREAD();
+        if (auto self = weak.lock())
+            (self->launcher().*method)();
+    };
+}
+
+// An action of the document editor, which owns it; the second form is handed its sender.
+template<void (DocumentEditor::*method)()>
+Action editing(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject&) {
+        VERIFY_MAIN_THREAD();
+        if (auto self = weak.lock())
+            (self->documentEditor().*method)();
+    };
+}
+
+template<typename Sender, void (DocumentEditor::*method)(Sender&)>
+Action editingWithSender(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject& sender) {
+        VERIFY_MAIN_THREAD();
+        auto self = weak.lock();
+        auto control = sender.as<Sender>();
+        if (self && control)
+            (self->documentEditor().*method)(*control);
+    };
+}
+
 template<typename Function>
 Action call(const std::weak_ptr<Controller>& weak, Function function)
 {
@@ -335,7 +371,7 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "toggleTriView", plain<&Controller::toggleTriView> },
         { "showBrowser3", plain<&Controller::showBrowser3> },
         { "toggleBrowsersView", plain<&Controller::toggleBrowsersView> },
-        { "showScribels", plain<&Controller::showScribels> },
+        { "showScribels", editing<&DocumentEditor::showScribels> },
         // The panes' bars.
         { "toggleBrowserView1", plain<&Controller::toggleBrowserView1> },
         { "toggleBrowserView2", plain<&Controller::toggleBrowserView2> },
@@ -384,10 +420,10 @@ const std::map<std::string, ActionMaker>& actionTable()
                     w, [](Controller& c, const InterfaceObject& sender) { c.findOnPage().closeSearchToolBar(sender.as<Button>().get()); });
             } },
         // The launcher.
-        { "launcherControlAction", plain<&Controller::launcherControlAction> },
-        { "editLauncherIcons", plain<&Controller::editLauncherIcons> },
-        { "toggleLauncher", plain<&Controller::toggleLauncher> },
-        { "showSavedDocuments", plain<&Controller::showSavedDocuments> },
+        { "launcherControlAction", launching<&Launcher::launcherControlAction> },
+        { "editLauncherIcons", launching<&Launcher::editLauncherIcons> },
+        { "toggleLauncher", launching<&Launcher::toggleLauncher> },
+        { "showSavedDocuments", launching<&Launcher::showSavedDocuments> },
         { "maximizeMinimizeLauncher", plain<&Controller::maximizeMinimizeLauncher> },
         // The side toolbar's text zoom of each pane.
         { "readerZoomIn1", reading<&ReadingList::readerZoomIn1> },
@@ -406,27 +442,27 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "startASRButtonPressed", plain<&Controller::startASRButtonPressed> },
         { "startButtonLifted", plain<&Controller::startButtonLifted> },
         // The document's tool bars and keys.
-        { "scribelHash_key", plain<&Controller::scribelHash_key> },
-        { "scribelPuntoComa_key", plain<&Controller::scribelPuntoComa_key> },
-        { "scribelDosPuntos_key", plain<&Controller::scribelDosPuntos_key> },
-        { "scribelAsterisco_key", plain<&Controller::scribelAsterisco_key> },
-        { "scribelMenos_key", plain<&Controller::scribelMenos_key> },
-        { "scribelTilde_key", plain<&Controller::scribelTilde_key> },
-        { "scribelComillas_key", plain<&Controller::scribelComillas_key> },
-        { "scribelCursorBack", plain<&Controller::scribelCursorBack> },
-        { "scribelCursorForward", plain<&Controller::scribelCursorForward> },
-        { "scribelWordBackCursor", plain<&Controller::scribelWordBackCursor> },
-        { "scribelWordForwardCursor", plain<&Controller::scribelWordForwardCursor> },
+        { "scribelHash_key", editing<&DocumentEditor::scribelHash_key> },
+        { "scribelPuntoComa_key", editing<&DocumentEditor::scribelPuntoComa_key> },
+        { "scribelDosPuntos_key", editing<&DocumentEditor::scribelDosPuntos_key> },
+        { "scribelAsterisco_key", editing<&DocumentEditor::scribelAsterisco_key> },
+        { "scribelMenos_key", editing<&DocumentEditor::scribelMenos_key> },
+        { "scribelTilde_key", editing<&DocumentEditor::scribelTilde_key> },
+        { "scribelComillas_key", editing<&DocumentEditor::scribelComillas_key> },
+        { "scribelCursorBack", editing<&DocumentEditor::scribelCursorBack> },
+        { "scribelCursorForward", editing<&DocumentEditor::scribelCursorForward> },
+        { "scribelWordBackCursor", editing<&DocumentEditor::scribelWordBackCursor> },
+        { "scribelWordForwardCursor", editing<&DocumentEditor::scribelWordForwardCursor> },
         { "previewHTMLScribelKey", plain<&Controller::previewHTMLScribelKey> },
-        { "undoTextView", plain<&Controller::undoTextView> },
-        { "redoTextView", plain<&Controller::redoTextView> },
-        { "didPressFullEditorScreen", plain<&Controller::didPressFullEditorScreen> },
-        { "didPressMinimizeEditorScreen", plain<&Controller::didPressMinimizeEditorScreen> },
-        { "closeiPhoneKeyboarAction", plain<&Controller::closeiPhoneKeyboarAction> },
+        { "undoTextView", editing<&DocumentEditor::undoTextView> },
+        { "redoTextView", editing<&DocumentEditor::redoTextView> },
+        { "didPressFullEditorScreen", editing<&DocumentEditor::didPressFullEditorScreen> },
+        { "didPressMinimizeEditorScreen", editing<&DocumentEditor::didPressMinimizeEditorScreen> },
+        { "closeiPhoneKeyboarAction", editing<&DocumentEditor::closeiPhoneKeyboarAction> },
         { "increaseDecreaseFontSize", plain<&Controller::increaseDecreaseFontSize> },
-        { "scribelToolbarOptions", withSender<Button, &Controller::scribelToolbarOptions> },
-        { "maximizeScribelToolbar", plain<&Controller::maximizeScribelToolbar> },
-        { "closeScribel", plain<&Controller::closeScribel> },
+        { "scribelToolbarOptions", editingWithSender<Button, &DocumentEditor::scribelToolbarOptions> },
+        { "maximizeScribelToolbar", editing<&DocumentEditor::maximizeScribelToolbar> },
+        { "closeScribel", editing<&DocumentEditor::closeScribel> },
         // The sketch tool bar.
         { "changeSketchPaintingColor", withSender<Button, &Controller::changeSketchPaintingColor> },
         { "eraseAllSketch", plain<&Controller::eraseAllSketch> },

@@ -211,22 +211,22 @@ public:
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     std::shared_ptr<View> documentView() override { return m_c.documentEditor().documentWindow(); }
     std::shared_ptr<TextView> documentTextView() override { return m_c.documentEditor().textView(); }
-    void resizeTextEditor() override { m_c.resizeTextEditor(); }
-    void showSavedDocuments() override { m_c.showSavedDocuments(); }
+    void resizeTextEditor() override { m_c.documentEditor().resizeTextEditor(); }
+    void showSavedDocuments() override { m_c.launcher().showSavedDocuments(); }
     void showDocumentCounts() override
     {
         if (!m_c.documentEditor().counterLabel() || !m_c.documentEditor().textView())
             return;
-        m_c.documentEditor().counterLabel()->setText(m_c.counterText(m_c.documentEditor().textView()->text()));
+        m_c.documentEditor().counterLabel()->setText(m_c.documentEditor().counterText(m_c.documentEditor().textView()->text()));
     }
     void showSelectionCounts(const std::string& selection) override
     {
         if (m_c.documentEditor().counterLabel()) {
             m_c.documentEditor().counterLabel()->setText(format("selected words: %d | chars: %d ",
-                static_cast<int>(LumorandeViewController::wordCountForString(selection)), static_cast<int>(text::utf16Length(selection))));
+                static_cast<int>(DocumentEditor::wordCountForString(selection)), static_cast<int>(text::utf16Length(selection))));
         }
     }
-    void hideSelectionCounts() override { m_c.hideSelectedWordsCounter(); }
+    void hideSelectionCounts() override { m_c.documentEditor().hideSelectedWordsCounter(); }
 
     void slideMainToolBar() override { m_c.slideMainToolBar(); }
     void showLateralToolBar() override { m_c.showLateralToolBar(); }

@@ -77,12 +77,12 @@ public:
     void sessionSaveOpenDocument() override
     {
         RunLoop::main()->cancelPrevious(&m_c, "saveScribel", Value());
-        m_c.saveScribel();
+        m_c.documentEditor().saveScribel();
     }
     void sessionHideLauncher() override
     {
         if (m_c.launcher().isLauncherVisible())
-            m_c.hideLauncher();
+            m_c.launcher().hideLauncher(false);
     }
     void sessionRemoveSessionIcon(int orderIndex) override { m_c.launcher().removeSessionIcon(orderIndex); }
     void sessionRecordScreen() override { m_c.updateLumorandeDB(kBookmarksTable); }
@@ -148,7 +148,7 @@ public:
     {
         if (auto& web = m_c.pane(3)->webView; web && web->isLoading())
             m_c.stop_webView3();
-        m_c.didPressMinimizeEditorScreenNoAnimation();
+        m_c.documentEditor().didPressMinimizeEditorScreenNoAnimation();
         m_c.documentEditor().setFullScreen(false);
     }
 
@@ -337,7 +337,7 @@ void LumorandeViewController::importOnceTheOpenDocumentIsSaved(const std::string
     // The import takes the editor's place: a document whose last edit could not be saved
     // (a full disk) would lose that edit. The file waits, and is tried again, until the
     // document is saved.
-    saveScribel();
+    documentEditor().saveScribel();
     if (documentEditor().lastEditUnsaved()) {
         if (!toldToWait)
             popupToastNotification_desc_displaytime(
@@ -351,7 +351,7 @@ void LumorandeViewController::importOnceTheOpenDocumentIsSaved(const std::string
     }
     if (!importDocument(documentText, title))
         platform::log("Error: the handed-over file could not be written to the library.");
-    resizeTextEditor();
+    documentEditor().resizeTextEditor();
 }
 
 bool LumorandeViewController::importDocument(const std::string& documentText, const std::string& title)
@@ -372,7 +372,7 @@ bool LumorandeViewController::importDocument(const std::string& documentText, co
     if (documentEditor().titleField())
         documentEditor().titleField()->setText(title);
     if (documentEditor().counterLabel())
-        documentEditor().counterLabel()->setText(counterText(documentText));
+        documentEditor().counterLabel()->setText(documentEditor().counterText(documentText));
     bool written = false;
     if (dbManager && documentEditor().documentWindow() && documentEditor().documentWindow()->tag() != kNoOpenDocumentTag) {
         LumoItem record = dbManager->getLumoRecordAt_tableName(

@@ -252,7 +252,7 @@ std::string LumorandeViewController::scribelTitleText() const
 void LumorandeViewController::saveDocumentNow()
 {
     platform::RunLoop::main()->cancelPrevious(this, "saveScribel", platform::Value());
-    saveScribel();
+    documentEditor().saveScribel();
     platform::MenuController::shared().setMenuVisible(false, false);
 }
 

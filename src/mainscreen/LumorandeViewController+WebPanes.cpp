@@ -70,7 +70,7 @@ public:
     bool isTypingInLauncherField() const override { return c.launcher().isTypingInField(); }
     void setTypingInLauncherField(bool typing) override { c.launcher().setTypingInField(typing); }
     void hideCortain() override { c.hideCortain(); }
-    void toggleLauncher() override { c.toggleLauncher(); }
+    void toggleLauncher() override { c.launcher().toggleLauncher(); }
     void showNewURLBar() override { c.urlBar().showNewURLBar(); }
     void addNewIcon() override { c.addNewIcon(); }
     void insertHTMLTopVisits(int pane) override { c.insertHTMLTopVisits(pane); }
@@ -302,7 +302,7 @@ public:
     std::shared_ptr<View> documentWindow() override { return m_c.documentEditor().documentWindow(); }
     bool isDocumentEditing() const override { return m_c.documentEditor().isEditing(); }
     bool isDocumentFullScreen() const override { return m_c.documentEditor().isFullScreen(); }
-    void resizeTextEditor() override { m_c.resizeTextEditor(); }
+    void resizeTextEditor() override { m_c.documentEditor().resizeTextEditor(); }
 
     bool isHaloMenuVisible() const override { return m_c.halo().isMenuVisible(); }
     bool isTypingInField() const override { return m_c.launcher().isTypingInField(); }
@@ -343,7 +343,7 @@ void LumorandeViewController::bringPaneIntoSight(int number)
 {
     // The panes put aside for the document alone come back for the page to be seen.
     if (documentEditor().scribelsVisible())
-        hideScribels();
+        documentEditor().hideScribels();
     paneLayout().bringPaneIntoSight(number);
 }
 
@@ -379,7 +379,7 @@ void LumorandeViewController::showBrowsers()
 
 void LumorandeViewController::toggleBrowsersView()
 {
-    hideScribels();
+    documentEditor().hideScribels();
 }
 
 void LumorandeViewController::dragBrowsersView(Point point)
@@ -433,7 +433,7 @@ public:
     {
         c.launcher().setTypingInField(true);
         if (c.launcher().isLauncherVisible())
-            c.hideLauncher(true);
+            c.launcher().hideLauncher(true);
         c.showCortain();
     }
     void endAddressTyping() override
@@ -581,7 +581,7 @@ std::optional<bool> LumorandeViewController::textFieldShouldReturn(TextField& fi
         if (urlBar().loadTypedText(typed) == URLBar::TypedText::Searched)
             return true;
     } else if (!isURLBar && &field != documentEditor().titleField().get() && ownPane == 0 && isIconName(*this, field)) {
-        renameIconFromField(field);
+        launcher().renameIconFromField(field);
     }
 
     launcher().setTypingInField(false);
@@ -696,7 +696,7 @@ void LumorandeViewController::textFieldDidBeginEditing(TextField& field)
             return;
         const bool bigRow = isIn(field, launcher().views().bookmarksScrollView) || isIn(field, launcher().views().scribelsScrollView);
         if (!bigRow || !launcher().isLauncherMaximized())
-            moveUpLauncherWithKeyboard();
+            launcher().moveUpLauncherWithKeyboard();
         return;
     }
     if (int own = paneOfURLField(*this, field)) {
@@ -743,12 +743,12 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     // A name field left without Return gets its stored name back.
     const bool iconName = own == 0 && &field != launcher().views().launcherURLSearchInput.get() && isIconName(*this, field);
     if (!urlBar().takeReturnKeyPressed() && iconName)
-        restoreIconNames(field);
+        launcher().restoreIconNames(field);
     if (iconName && isPad()) {
         // Renamed or not, the launcher goes back down once the keyboard is away, also for a
         // name in a row without a table of its own (the history), where restoring does nothing.
         afterDelay(*this, kLauncherDownDelay, "moveDownLauncherDimissKeyboard",
-            [](LumorandeViewController& self) { self.moveDownLauncherDimissKeyboard(); });
+            [](LumorandeViewController& self) { self.launcher().moveDownLauncherDimissKeyboard(); });
     }
 
     if (findOnPage().isSharedField(field)) {
@@ -764,7 +764,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
         browser::setHidden(launcher().views().noResultsLabel, true);
         if (!launcher().isLauncherSearching())
             return;
-        moveDownLauncherDimissKeyboard();
+        launcher().moveDownLauncherDimissKeyboard();
         restoreScreenAfterTyping(*this);
         return;
     }
@@ -778,7 +778,7 @@ void LumorandeViewController::textFieldDidEndEditing(TextField& field)
     } else if (&field == documentEditor().titleField().get()) {
         field.resignFirstResponder();
         RunLoop::main()->cancelPrevious(this, "saveScribel", Value());
-        saveScribel();
+        documentEditor().saveScribel();
         return;
     }
 

@@ -61,9 +61,9 @@ public:
     void windowPrepareForTurn() override
     {
         if (m_c.documentEditor().isFullScreen())
-            m_c.didPressMinimizeEditorScreen();
+            m_c.documentEditor().didPressMinimizeEditorScreen();
         if (m_c.launcher().isLauncherVisible())
-            m_c.hideLauncher(true);
+            m_c.launcher().hideLauncher(true);
         if (m_c.documentEditor().textView())
             m_c.documentEditor().textView()->resignFirstResponder();
         if (m_c.urlBar().addressField())
@@ -89,7 +89,7 @@ public:
         if (prj && !prj->isAvatarHidden() && m_c.view())
             prj->moveAvatar_y(static_cast<int>(m_c.view()->frame().size.width * 0.5 - 90), 90);
     }
-    void windowResizeTextEditor() override { m_c.resizeTextEditor(); }
+    void windowResizeTextEditor() override { m_c.documentEditor().resizeTextEditor(); }
     void windowResizeWebViews() override { m_c.resizeWebViews(); }
 
     bool windowIsEditingMail() const override { return m_c.sharing().isEditingMail(); }
@@ -99,7 +99,7 @@ public:
     void windowHideLauncherIfVisible() override
     {
         if (m_c.launcher().isLauncherVisible())
-            m_c.hideLauncher(true);
+            m_c.launcher().hideLauncher(true);
     }
     void windowKeyboardHidden() override
     {
@@ -130,7 +130,7 @@ public:
         if (m_c.launcher().isLauncherVisible()) {
             if (m_c.launcher().views().launcherURLSearchInput)
                 m_c.launcher().views().launcherURLSearchInput->resignFirstResponder();
-            m_c.hideLauncher(true);
+            m_c.launcher().hideLauncher(true);
             return true;
         }
         if (m_c.urlBar().addressBar() && m_c.urlBar().addressBar()->frame().origin.y < 1004) {
@@ -351,7 +351,7 @@ public:
     void hideDocumentWindow() override
     {
         if (isStripViewShown(c.documentEditor().documentWindow()) || isStripViewShown(c.documentEditor().foldedButton()))
-            c.hideScribel();
+            c.documentEditor().hideScribel();
     }
     bool canStep() override
     {

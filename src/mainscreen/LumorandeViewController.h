@@ -208,7 +208,7 @@ public:
     Launcher& launcher() { return *m_launcher; }
     const Launcher& launcher() const { return *m_launcher; }
 
-    // ---- Document editor (editor/DocumentEditor.h, forwarded by +Editor.cpp) ----
+    // ---- Document editor (editor/DocumentEditor.h; its host in +Editor.cpp) ----
     DocumentEditor& documentEditor() { return *m_documentEditor; }
     const DocumentEditor& documentEditor() const { return *m_documentEditor; }
 
@@ -224,7 +224,6 @@ public:
     void viewDidLoad() override;
     static bool isPad();
     static int getRandomWith_and(int low, int span);
-    void canDeleteIconsAgain();
     void showCortain();
     void hideCortain();
     void hideFrontalWhiteCortain();
@@ -243,8 +242,6 @@ public:
     static std::string colorAsText(const platform::Color& color);
     // The four parts of a "%f,%f,%f,%f" colour, or nothing when the text is not that.
     static std::optional<platform::Color> colorFromText(const std::string& text);
-    // The counter label's text for a document text.
-    std::string counterText(const std::string& text);
 
     // Bindable: the interface definition fills outlets by name and connects its controls
     // to the actions named here.
@@ -293,30 +290,17 @@ public:
     virtual void avatarAndLastSessionLaunch();
     void firstTimeLaunchWelcome();
 
-    // ---- Launcher: forwards to launcher() (+Launcher.cpp), and +Window.cpp ----
-    // Rows and segments. The segmented control's titles, in segment order: bookmarks, read
-    // later, feeds, most visited.
-    static std::vector<std::string> launcherSegmentTitles();
+    // ---- Launcher (+Launcher.cpp): its operations are the feature's own, callers ask
+    // launcher(). What stays here joins it to the panes, the editor and the library. ----
+    // The rows' rebuilding is virtual so that a test can follow construction's steps.
     virtual void addIconsToScrollView(const std::string& table);
-    void updateScribelsScrollView();
-    void launcherControlAction();
-    void showBookmarksIcons();
-    void showReadLaterIcons();
-    void showRSSIcons();
-    void showTopVisitsIcons();
-    void showScribelsIcons();
-    void showSearchResultsIcons();
-    std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
     void showIcon_table(int orderIndex, const std::string& table);
     // Adding the current page to the library (+Launcher.cpp).
     void addNewIcon();
     void addNewIcon1();
     void addNewIcon2();
     void addNewIcon3();
-    // The row of an icon type ("bookmark", "scribel", "RSS", "readLater"); null otherwise.
-    std::shared_ptr<platform::ScrollView> rowForIconType(const std::string& type) const;
     // Opening an item.
-    void thumbImageViewWasTapped(ThumbImageView& icon);
     void didPressIconButton_type(int orderIndex, const std::string& type);
     void showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int pane);
     // Shows a bookmark's page, a feed's entries or a read-later copy in the pane
@@ -324,35 +308,11 @@ public:
     void openLibraryRecordInPane(const LumoItem& record, int pane);
     // The file URL of a read-later record's offline copy, or nothing when it is missing.
     static std::optional<platform::net::URL> offlineCopyURL(const LumoItem& record);
-    // Show, hide and layout.
-    void toggleLauncher();
+    // The launcher shown over pane n's side.
     void toggleLauncher1();
     void toggleLauncher2();
     void toggleLauncher3();
-    void showLauncher();
-    void hideLauncher(bool animated = false);
-    void showSavedDocuments();
-    void moveUpLauncherWithKeyboard();
-    void moveUpLauncherSearchResults();
-    void moveDownLauncherDimissKeyboard();
-    // Reordering, deletion and renaming.
-    void thumbImageViewStartedTracking(ThumbImageView& icon);
-    void thumbImageViewTapAndHold(ThumbImageView& icon);
-    void thumbImageViewMoved(ThumbImageView& icon);
-    void thumbImageViewStoppedTracking(ThumbImageView& icon);
-    void editLauncherIcons();
-    void maybeAutoscrollForThumb(ThumbImageView& icon);
-    float autoscrollDistanceForProximityToEdge(float distance);
-    void autoscrollTimerFired(const std::shared_ptr<ThumbImageView>& icon);
-    void legalizeAutoscrollDistance();
-    void reIndexIconsRecords(const std::string& table);
-    void reIndexIconsCheck(const std::string& table);
-    void didPressDeleteIconButton(const std::shared_ptr<platform::Button>& button);
-    void didPressDeleteIconButton2(const std::shared_ptr<platform::Button>& button);
-    // The Return key in an icon's name field; false when the field is no icon's.
-    bool renameIconFromField(platform::TextField& field);
-    void restoreIconNames(platform::TextField& field);
-    // Search as you type.
+    // Search as you type (the find field shares the delegate).
     std::optional<bool> textField_shouldChangeCharactersInRange_replacementString(
         platform::TextField& field, platform::TextRange range, const std::string& replacement) override;
     // Previous and next websites.
@@ -567,11 +527,10 @@ public:
     // Its operations are the feature's own: callers ask findOnPage().
     FindOnPage& findOnPage();
 
-    // ---- Editor: document record and saving (+Editor.cpp) ----
-    void saveScribel();
+    // ---- Document editor (+Editor.cpp): its operations are the feature's own, callers ask
+    // documentEditor(). A new document asked for by the person also brings the document
+    // into sight from under an arrangement of the panes. ----
     void createNewScribel();
-    void createNewScribelNoUser();
-    void createNewScribelDelayed();
     // ---- Library recording (LibraryRecording; forwards and host in +Launcher.cpp) ----
     LibraryRecording& recording();
     void updateLumorandeDB(const std::string& table);
@@ -581,53 +540,9 @@ public:
         std::function<void(std::shared_ptr<platform::Image>)> withFavicon = {});
     bool saveImageBackup_name(const platform::Image& image, const std::string& relativePath);
     void showNewRecordIcon(const std::string& table, bool isDocument);
-    // ---- Editor keys, counters and undo (+Editor.cpp) ----
-    static unsigned wordCountForString(const std::string& text);
-    int linesCountForString(const std::string& text);
-    void hideSelectedWordsCounter();
-    void refreshCounters();
-    void textViewDidChange();
-    void updateCharCounters();
-    void insertStringIntoTextView(const std::string& string);
-    void scribelHash_key();
-    void scribelPuntoComa_key();
-    void scribelDosPuntos_key();
-    void scribelAsterisco_key();
-    void scribelMenos_key();
-    void scribelTilde_key();
-    void scribelComillas_key();
-    void scribelCursorBack();
-    void scribelCursorForward();
-    void scribelWordBackCursor();
-    void scribelWordForwardCursor();
-    void undoTextView();
-    void redoTextView();
-    // ---- Editor layouts (+Editor.cpp) ----
-    void resizeTextEditor();
-    void didPressFullEditorScreen();
-    void didPressMinimizeEditorScreen();
-    void didPressMinimizeEditorScreenNoAnimation();
-    // The phone's keyboard-close button.
-    void closeiPhoneKeyboarAction();
-    bool textViewShouldBeginEditing();
-    void textViewDidEndEditing();
-    // The document screen slides in over the panes, pushing them and the main tool bar off
-    // to the right, and out again to the left.
-    void showScribels();
-    void hideScribels();
-    // ---- Markdown preview (+Editor.cpp) ----
-    void previewHTMLScribel();
-    // The keyboard bar's preview key: the preview, read aloud in the reading language with
-    // the voice "Susan".
+    // The keyboard bar's preview key (+Editor.cpp): the document's preview, read aloud in
+    // the reading language with the voice "Susan".
     void previewHTMLScribelKey();
-    void previewMarkDownHTML_webView(const std::string& text, platform::WebView& webView);
-    // ---- Document export (+Editor.cpp) ----
-    void emailScribel();
-    void emailPDFScribel();
-    void printScribel();
-    void copyScribel();
-    void scribelContextMenuL();
-    void scribelContextMenu();
     // ---- Text style (editor/TextStylePicking, forwarded by +Editor.cpp) ----
     TextStylePicking& textStylePicking() { return *m_textStylePicking; }
     const TextStylePicking& textStylePicking() const { return *m_textStylePicking; }
@@ -643,19 +558,6 @@ public:
     void textStylePickerViewControllerSelectedCustomStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerSelectedDefaultStyle(TSTextStylePickerViewController& picker) override;
     void textStylePickerViewControllerIsDone(TSTextStylePickerViewController& picker) override;
-    // ---- Document window shapes (+Editor.cpp) ----
-    void minimizeScribel();
-    void maximizeScribel();
-    void maximizeMinimizeScribel();
-    void minimizeScribelToolbar();
-    void maximizeScribelToolbar();
-    void hideScribelToolbar();
-    void showScribelToolbar();
-    void closeScribel();
-    void hideScribel();
-    // Brings a closed or folded window back as a sticky note (a document being opened).
-    void showScribelWhenClosed();
-    void scribelToolbarOptions(platform::Button& sender);
     // ---- Sketch (editor/Sketch, forwarded by +Editor.cpp) ----
     Sketch& sketch() { return *m_sketch; }
     const Sketch& sketch() const { return *m_sketch; }
