@@ -39,9 +39,13 @@ bool isTabOpen(const PaneState& pane)
     return pane.browserView && !pane.browserView->isHidden();
 }
 
-double tabTop(const PaneState& pane)
+// Whether the two panes lie on one another (the same top, and the same left: panes side by
+// side share their top and hide nothing of each other).
+bool liesOn(const PaneState& pane, const PaneState& other)
 {
-    return pane.browserView ? pane.browserView->frame().origin.y : 0;
+    const Point at = pane.browserView ? pane.browserView->frame().origin : Point();
+    const Point otherAt = other.browserView ? other.browserView->frame().origin : Point();
+    return at.y == otherAt.y && at.x == otherAt.x;
 }
 
 void setButtonEnabled(const std::shared_ptr<Button>& button, bool enabled)
@@ -410,7 +414,7 @@ void WebPanes::showSelectedTab(int number)
 
     // A pane lying exactly on top of another hides the one behind it.
     if (number == 2) {
-        if (tabTop(first) != tabTop(second)) {
+        if (!liesOn(first, second)) {
             browser::setHidden(first.barbkg, false);
             browser::setHidden(m_host.paneBackground(1), false);
         } else {
@@ -418,12 +422,12 @@ void WebPanes::showSelectedTab(int number)
             browser::setHidden(m_host.paneBackground(1), true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);
-            if (tabTop(second) == tabTop(third))
+            if (liesOn(second, third))
                 browser::setHidden(third.webView, true);
         }
-    } else if (number == 3 && tabTop(second) == tabTop(third)) {
+    } else if (number == 3 && liesOn(second, third)) {
         setTouchable(second.browserView, false);
-        if (tabTop(first) == tabTop(second)) {
+        if (liesOn(first, second)) {
             browser::setHidden(m_host.paneBackground(1), true);
             browser::setHidden(first.webView, true);
             setTouchable(first.browserView, false);

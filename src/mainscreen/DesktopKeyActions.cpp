@@ -35,6 +35,16 @@ bool isShownOnScreen(const std::shared_ptr<View>& view)
     return true;
 }
 
+// Whether a click at the view's middle reaches it: no pane lies over it (the document
+// behind the three panes side by side).
+bool isUncovered(View& view)
+{
+    auto window = view.window();
+    const Rect bounds = view.bounds();
+    auto hit = window ? window->hitTest(view.convertPointToView({ bounds.midX(), bounds.midY() }, nullptr), nullptr) : nullptr;
+    return hit && (hit.get() == &view || hit->isDescendantOfView(&view));
+}
+
 template<typename T>
 std::shared_ptr<T> keyOutlet(Controller& c, const std::string& name)
 {
@@ -62,7 +72,7 @@ std::vector<int> keyPlaces(Controller& c)
         if (const PaneState* pane = c.webPanes().pane(number); pane && isShownOnScreen(pane->webView))
             places.push_back(number);
     }
-    if (isShownOnScreen(c.documentEditor().textView()))
+    if (const auto& text = c.documentEditor().textView(); isShownOnScreen(text) && isUncovered(*text))
         places.push_back(kDocumentKeyPlace);
     return places;
 }

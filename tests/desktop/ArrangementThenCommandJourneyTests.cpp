@@ -243,6 +243,16 @@ TEST_F(ArrangementThenCommand, ThreePanesThenTheNextCommand)
     auto icon = keepAPage();
 
     arrange("toggleTriView", "the three panes");
+    // F6 round the panes, which lie whole side by side; the document behind them is passed.
+    for (int step = 0; step < 4; ++step) {
+        const int before = currentPane().number();
+        guitest::pressKey("F6");
+        const std::string name = "the three panes, F6 from pane " + std::to_string(before);
+        EXPECT_TRUE(waitFor([&] { return currentPane().number() != before && currentPane().webView()->isFirstResponder(); }))
+            << name << ": the keyboard goes to the next pane's page";
+        EXPECT_FALSE(documentTextView()->isFirstResponder()) << name << ": not to the document the panes cover";
+        expectSoundLayout(name);
+    }
     for (int number : { 1, 2 })
         typeAddressForPane(number, "/two", "the three panes, an address for pane " + std::to_string(number));
     findOnThePage("the three panes, Ctrl+F");
