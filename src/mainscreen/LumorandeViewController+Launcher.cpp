@@ -228,11 +228,16 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     showBrowsersContent_type_browserID(orderIndex, type, 1);
     if (sessionLifeCycle().bootingLumorande())
         return;
-    // The page the item opened takes the typing, as F6 gives it. (A document's text is left
-    // alone: taking the typing brings up its key bar, which a tap on the icon never did.)
+    // The page the item opened takes the typing, as F6 gives it. A document's text takes it
+    // once the launcher is on its way down, the caret at its start so that it shows from
+    // its top.
     if (type != kTypeScribel && pane(1) && pane(1)->webView)
         pane(1)->webView->becomeFirstResponder();
     launcher().hideLauncher(true);
+    if (const auto& text = documentEditor().textView(); type == kTypeScribel && text) {
+        text->setSelectedRange({ 0, 0 });
+        text->becomeFirstResponder();
+    }
 }
 
 void LumorandeViewController::showBrowsersContent_type_browserID(int orderIndex, const std::string& type, int paneNumber)

@@ -27,6 +27,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace platform;
@@ -244,10 +245,11 @@ protected:
         return false;
     }
 
-    // The launcher's bookmarks row's icon of the kept page titled `title`, or null.
-    std::shared_ptr<ThumbImageView> keptIconOf(const std::string& title)
+    // The launcher's bookmarks row's icon of the kept page titled `title` (or the icon in
+    // another row), or null.
+    std::shared_ptr<ThumbImageView> keptIconOf(const std::string& title, const std::string& rowName = "bookmarksScrollView")
     {
-        auto row = named<ScrollView>("bookmarksScrollView");
+        auto row = named<ScrollView>(rowName);
         for (const auto& child : row ? row->subviews() : std::vector<std::shared_ptr<View>> {}) {
             auto icon = std::dynamic_pointer_cast<ThumbImageView>(child);
             const auto said = icon && !icon->isHidden() ? accessibilityOf(*icon) : std::nullopt;
@@ -616,6 +618,96 @@ TEST_F(KeyboardJourney, TabLeavesAPaneThatNeverLoadedAPage)
             })) << step
                 << " leaves it for the window's controls";
             expectStep(step);
+        }
+    }
+}
+
+// A document opened from the launcher takes the typing, whether its icon was clicked or
+// reached by Tab and opened by Enter.
+TEST_F(KeyboardJourney, ADocumentOpenedFromTheLauncherTakesTheTyping)
+{
+    const std::string help = documentTitle();
+    ASSERT_FALSE(help.empty());
+    auto helpIcon = [&] { return keptIconOf(help, "scribelsScrollView"); };
+    for (const bool byKeys : { false, true }) {
+        const std::string how = byKeys ? "by Enter" : "by a click";
+        // Another document is open: the first waits in the library.
+        keys({ "Control_L", "n" });
+        ASSERT_TRUE(waitFor([&] {
+            return documentTitle() != help && documentTitleField()->isFirstResponder() && AnimationClock::settled();
+        })) << "Ctrl+N";
+        std::shared_ptr<ThumbImageView> icon;
+        if (byKeys) {
+            keys({ "Control_L", "o" });
+            ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "Ctrl+O opens the launcher";
+            auto documents = sendingControl(named("launcherToolbar"), "showSavedDocuments");
+            ASSERT_TRUE(documents);
+            ASSERT_TRUE(tabUntil([&] { return focusIsOn(*documents); })) << "Tab reaches the launcher's documents button: " << m_tabTrail;
+            guitest::pressKey("Return");
+            ASSERT_TRUE(waitFor([&] { return (icon = helpIcon()) && AnimationClock::settled(); })) << "Enter shows the documents";
+            ASSERT_TRUE(tabUntil([&] { return (icon = helpIcon()) && focusIsOn(*icon); }))
+                << "Tab reaches the document's icon: " << m_tabTrail;
+            guitest::pressKey("Return");
+        } else {
+            clickOn(*named("browserShowLauncher"));
+            ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "the launcher comes up";
+            press("showSavedDocuments", named("launcherToolbar"));
+            ASSERT_TRUE(waitFor([&] { return (icon = helpIcon()) && AnimationClock::settled(); })) << "the documents row shows";
+            clickOn(*icon);
+        }
+        ASSERT_TRUE(waitFor([&] { return documentTitle() == help && !isLauncherShown() && AnimationClock::settled(); }))
+            << "the document opened " << how << " is " << documentTitle();
+        const std::string typed = byKeys ? "Keyed" : "Clicked";
+        type(typed);
+        EXPECT_TRUE(waitFor([&] { return documentText().rfind(typed, 0) == 0; }))
+            << "typing goes into the document opened " << how << ", at its start: " << documentText().substr(0, 40);
+        expectStep("a document opened from the launcher " + how + " and typed into");
+    }
+}
+
+// With the launcher up, Tab goes round the controls a person can reach: never to a pane's
+// bar the launcher lies over.
+TEST_F(KeyboardJourney, TabPassesOverTheBarsTheLauncherCovers)
+{
+    keys({ "Control_L", "o" });
+    ASSERT_TRUE(waitFor([&] { return isLauncherShown() && AnimationClock::settled(); })) << "Ctrl+O opens the launcher";
+    const View& launcher = *named("launcherView");
+    const Rect panel = launcher.convertRectToView(launcher.bounds(), nullptr);
+    // The controls on the bars the launcher lies over.
+    std::vector<std::pair<int, std::shared_ptr<View>>> covered;
+    std::function<void(int, const Rect&, const std::shared_ptr<View>&)> collect
+        = [&](int number, const Rect& bar, const std::shared_ptr<View>& view) {
+              if (view->isHidden())
+                  return;
+              const Rect frame = view->convertRectToView(view->bounds(), nullptr);
+              if (std::dynamic_pointer_cast<Control>(view) && frame.intersects(panel) && frame.intersects(bar))
+                  covered.emplace_back(number, view);
+              for (const auto& child : view->subviews())
+                  collect(number, bar, child);
+          };
+    for (int number = 1; number <= 3; ++number) {
+        const auto bar = pane(number).toolBar();
+        collect(number, bar->convertRectToView(bar->bounds(), nullptr), pane(number).browserView());
+    }
+    ASSERT_FALSE(covered.empty()) << "the launcher lies over a pane's bar";
+    for (const auto& way : std::vector<std::vector<std::string>> { { "Tab" }, { "Shift_L", "Tab" } }) {
+        for (int step = 0; step < 40; ++step) {
+            GtkWidget* before = focusedWidget();
+            keys(way);
+            waitFor([&] { return focusedWidget() != before; }, 3);
+            ASSERT_TRUE(isLauncherShown()) << "Tab leaves the launcher up";
+            const Rect at = focusedFrame();
+            for (const auto& [number, control] : covered) {
+                const Rect frame = control->convertRectToView(control->bounds(), nullptr);
+                const bool onIt = std::abs(at.minX() - frame.minX()) < 2 && std::abs(at.minY() - frame.minY()) < 2
+                    && std::abs(at.maxX() - frame.maxX()) < 2 && std::abs(at.maxY() - frame.maxY()) < 2;
+                EXPECT_FALSE(onIt) << way.back() << " takes the keyboard to pane " << number << "'s bar under the launcher, at "
+                                   << describe(at);
+            }
+            if (HasFailure()) {
+                keepWindowPicture(".under the launcher");
+                return;
+            }
         }
     }
 }

@@ -368,9 +368,27 @@ bool isWords(const std::string& title)
     return letters >= 2;
 }
 
+namespace {
+
+// Whether another view lies over the node where a tap on it goes (the launcher over a
+// pane's bar): a person can neither see nor reach it there. The pages are the engine's,
+// which passes them over itself while they cannot take the keyboard.
+bool isCovered(Window& window, const AccessibleNode& node)
+{
+    auto own = node.view.lock();
+    if (!own || node.role == NodeRole::WebPane)
+        return false;
+    auto hit = window.hitTest({ node.frame.midX(), node.frame.midY() }, nullptr);
+    return hit && hit != own && !hit->isDescendantOfView(own.get()) && !own->isDescendantOfView(hit.get());
+}
+
+}
+
 std::vector<AccessibleNode> accessibleNodes(Window& window)
 {
-    return Walk(window).run();
+    auto nodes = Walk(window).run();
+    std::erase_if(nodes, [&](const AccessibleNode& node) { return isCovered(window, node); });
+    return nodes;
 }
 
 }
