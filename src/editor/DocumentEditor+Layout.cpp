@@ -65,7 +65,8 @@ void setHidden(const std::shared_ptr<Button>& button, bool hidden)
 void DocumentEditor::resizeTextEditor()
 {
     auto& textView = m_views.scribelContentTextView;
-    if (!textView)
+    // A note keeps its text inside its paper, editing or not.
+    if (!textView || isLaidOutAsStickyNote())
         return;
     const bool landscape = m_host.isLandscape();
     const bool keyboardEditing = m_editing && m_host.isSoftKeyboardActive();

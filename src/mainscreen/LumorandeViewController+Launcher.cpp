@@ -229,14 +229,14 @@ void LumorandeViewController::didPressIconButton_type(int orderIndex, const std:
     if (sessionLifeCycle().bootingLumorande())
         return;
     // The page the item opened takes the typing, as F6 gives it. A document's text takes it
-    // once the launcher is on its way down, the caret at its start so that it shows from
-    // its top.
+    // as the launcher goes, the caret at its start so that it shows from its top; the
+    // document keeps the shape it opened in (a key bar would not fit a note).
     if (type != kTypeScribel && pane(1) && pane(1)->webView)
         pane(1)->webView->becomeFirstResponder();
     launcher().hideLauncher(true);
     if (const auto& text = documentEditor().textView(); type == kTypeScribel && text) {
         text->setSelectedRange({ 0, 0 });
-        text->becomeFirstResponder();
+        screenWindow().giveTypingAsLaidOut([&text] { text->becomeFirstResponder(); });
     }
 }
 

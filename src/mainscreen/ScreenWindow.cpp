@@ -229,6 +229,8 @@ void ScreenWindow::keyboardWillShow()
     if (!textView || !textView->isFirstResponder())
         return;
     m_host->windowSetTypingInField(true);
+    if (m_keepLayout)
+        return;
     m_host->windowHideLauncherIfVisible();
     if (m_host->windowIsPad() && m_views.scribelKeyboardToolBar) {
         Animation::beginAnimations("scribelKeyboardToolBar");
@@ -244,6 +246,13 @@ void ScreenWindow::keyboardWillShow()
         m_host->windowResizeWebViews();
         m_host->windowResizeTextEditor();
     }
+}
+
+void ScreenWindow::giveTypingAsLaidOut(const std::function<void()>& give)
+{
+    m_keepLayout = true;
+    give();
+    m_keepLayout = false;
 }
 
 // The key buttons belong to the document's window, under the panes: they lie across it at

@@ -12,6 +12,7 @@
 #include "platform/ui/Touch.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -128,6 +129,9 @@ public:
 
     void keyboardWillShow();
     void keyboardWillHide();
+    // Runs `give`, which gives the document's text the typing, with the window laid out as
+    // it is: no key bar comes up and nothing makes room for it.
+    void giveTypingAsLaidOut(const std::function<void()>& give);
 
     void touchesBegan(const platform::TouchSet& touches, const platform::Event& event);
     void touchesMoved(const platform::TouchSet& touches);
@@ -148,6 +152,7 @@ private:
     bool m_upsideDown { false };
     bool m_portraitUpsideDownSeen { false };
     bool m_softKeyboard { false };
+    bool m_keepLayout { false };
     // How far panes 1 and 2 lay above the bottom when the screen began to turn, where they
     // were strips stacked there; 0 for a pane that was not.
     std::array<double, 2> m_bottomStripsBeforeTurn {};

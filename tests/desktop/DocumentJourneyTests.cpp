@@ -150,6 +150,10 @@ TEST_F(DocumentJourney, TheDocumentBecomesANoteAndBackClosesAndReturnsFromTheLib
     ASSERT_TRUE(waitFor([&] { return !window.isHidden() && window.frame().size == Size(425, 270); })) << "back as a note";
     expectSoundLayout("the note back from the library");
     EXPECT_EQ(documentText(), text);
+    // The note takes the typing, its text staying on its paper.
+    journey::type("Noted ");
+    EXPECT_TRUE(waitFor([&] { return documentText() == "Noted " + text; })) << "typing goes into the note";
+    expectSoundLayout("typing into the note back from the library");
 }
 
 // The document halo's voices command lists the voices; clicking one keeps it for reading
