@@ -372,14 +372,22 @@ namespace {
 
 // Whether another view lies over the node where a tap on it goes (the launcher over a
 // pane's bar): a person can neither see nor reach it there. The pages are the engine's,
-// which passes them over itself while they cannot take the keyboard.
+// which passes them over itself while they cannot take the keyboard; a pop-up message
+// passing over a control leaves it where it is.
 bool isCovered(Window& window, const AccessibleNode& node)
 {
     auto own = node.view.lock();
     if (!own || node.role == NodeRole::WebPane)
         return false;
     auto hit = window.hitTest({ node.frame.midX(), node.frame.midY() }, nullptr);
-    return hit && hit != own && !hit->isDescendantOfView(own.get()) && !own->isDescendantOfView(hit.get());
+    if (!hit || hit == own || hit->isDescendantOfView(own.get()) || own->isDescendantOfView(hit.get()))
+        return false;
+    for (auto over = hit; over; over = over->superview()) {
+        const auto marked = accessibilityOf(*over);
+        if (marked && marked->role == AccessibleRole::Alert)
+            return false;
+    }
+    return true;
 }
 
 }
