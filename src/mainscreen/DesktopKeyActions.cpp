@@ -161,7 +161,7 @@ bool isReadingAloud(Controller& c)
 void toggleReadAloudForKeyPlace(Controller& c)
 {
     if (isReadingAloud(c)) {
-        c.hideSpeechToolbar();
+        c.readAloudFeature().hideSpeechToolbar();
         return;
     }
     if (documentHasKeyboard(c) || !c.webPanes().pane(c.webPanes().currentLumorandeViewId())) {

@@ -143,7 +143,6 @@ public:
     virtual void printScribel() = 0;
     virtual void previewHTMLScribel() = 0;
     virtual void copyScribel() = 0;
-    virtual void readAloudScribel() = 0;
     virtual void shareDocumentTextWith() = 0;
 
     // ---- The sketch ----
@@ -152,14 +151,6 @@ public:
     virtual void emailSketch() = 0;
     virtual void loadSketchFromPhotos() = 0;
     virtual void saveSketchInPhotos() = 0;
-
-    // ---- Speech ----
-    virtual void talkContextMenu() = 0;
-    virtual void readFirstLanguageContextMenu() = 0;
-    virtual void readSecondLanguageContextMenu() = 0;
-    virtual void makeRemoteTTS_lang(const std::string& text, const std::string& language) = 0;
-    virtual void showActionSheetVoice() = 0;
-    virtual void exportMP3file(bool emailAfterwards) = 0;
 
     // ---- Sharing and look-ups ----
     virtual void emailContextMenu() = 0;
@@ -267,7 +258,7 @@ private:
     std::vector<HaloCommand> languageCommands();
     // Runs `operation` with the current pane; nothing when it is none of the three.
     void forCurrentPane(const std::function<void(int)>& operation);
-    void readSelectedWords(HaloCommandContext& context, void (HaloHost::*read)());
+    void readSelectedWords(HaloCommandContext& context, void (ReadAloud::*read)());
     // Fetches the picture under the hold and hands it to `use` when it has arrived.
     void withHeldPicture(const HaloCommandContext& context, std::function<void(const std::shared_ptr<platform::Image>&)> use);
 

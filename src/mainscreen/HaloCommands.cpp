@@ -45,14 +45,14 @@ std::string linkMailMarkup(const HaloCommandContext& context)
 
 }
 
-void Halo::readSelectedWords(HaloCommandContext& context, void (HaloHost::*read)())
+void Halo::readSelectedWords(HaloCommandContext& context, void (ReadAloud::*read)())
 {
     // The text of a hold on a link, or else the selection, is read aloud; the selection is
     // forgotten afterwards.
     if (!context.text.empty())
         m_selectedWebText = context.text;
     if (!m_selectedWebText.empty())
-        ((*m_host).*read)();
+        (m_host->readAloud().*read)();
     m_selectedWebText.clear();
 }
 
@@ -69,11 +69,12 @@ std::vector<HaloCommand> Halo::featureCommands()
         return [this, operation](Context&) { forCurrentPane([&](int n) { ((*m_host).*operation)(n); }); };
     };
     auto plain = [&host](void (HaloHost::*operation)()) { return [&host, operation](Context&) { (host.*operation)(); }; };
+    auto speaking = [&host](void (ReadAloud::*operation)()) { return [&host, operation](Context&) { (host.readAloud().*operation)(); }; };
     auto setSpeed = [&host](Context& context) { host.readAloud().setTTSSpeedFromHaloKey(context.key); };
     auto notify = [&host](const char* text) { host.tell(text, kHaloNotificationTime); };
 
     return {
-        { "talkKey", plain(&HaloHost::talkContextMenu) },
+        { "talkKey", speaking(&ReadAloud::talkContextMenu) },
         { "favoritesKey", plain(&HaloHost::toggleLauncher) },
         { "goBackKey", onPane(&HaloHost::browserBack) },
         { "goForwardKey", onPane(&HaloHost::browserForward) },
@@ -149,8 +150,8 @@ std::vector<HaloCommand> Halo::featureCommands()
             } },
         { "scribelKey", plain(&HaloHost::createNewScribel) },
         { "sketchKey", plain(&HaloHost::toggleSkecthEditor) },
-        { "firstLanguageWordsKey", [this](Context& context) { readSelectedWords(context, &HaloHost::readFirstLanguageContextMenu); } },
-        { "secondLanguageWordsKey", [this](Context& context) { readSelectedWords(context, &HaloHost::readSecondLanguageContextMenu); } },
+        { "firstLanguageWordsKey", [this](Context& context) { readSelectedWords(context, &ReadAloud::readFirstLanguageContextMenu); } },
+        { "secondLanguageWordsKey", [this](Context& context) { readSelectedWords(context, &ReadAloud::readSecondLanguageContextMenu); } },
         { "firstLanguageKey",
             [this](Context& context) {
                 context.skipClosingStep = true;
@@ -165,7 +166,7 @@ std::vector<HaloCommand> Halo::featureCommands()
                     forCurrentPane([this](int n) { m_host->readerWebsite(n, true); });
                     return;
                 }
-                readSelectedWords(context, &HaloHost::readSecondLanguageContextMenu);
+                readSelectedWords(context, &ReadAloud::readSecondLanguageContextMenu);
             } },
         { "newWindowKey",
             [&host](Context& context) {
@@ -197,8 +198,8 @@ std::vector<HaloCommand> Halo::featureCommands()
             } },
         { "unlinkCloudStoreKey", plain(&HaloHost::unlinkCloudStore) },
         { "emailPDFKey", plain(&HaloHost::emailPDFScribel) },
-        { "exportMP3Key", [&host](Context&) { host.exportMP3file(false); } },
-        { "emailMP3Key", [&host](Context&) { host.exportMP3file(true); } },
+        { "exportMP3Key", [&host](Context&) { host.readAloud().exportMP3file(false); } },
+        { "emailMP3Key", [&host](Context&) { host.readAloud().exportMP3file(true); } },
         { "printScribelKey", plain(&HaloHost::printScribel) },
         { "htmlPreviewKey",
             [&host](Context&) {
@@ -206,8 +207,8 @@ std::vector<HaloCommand> Halo::featureCommands()
                 host.previewHTMLScribel();
             } },
         { "copyScribelKey", plain(&HaloHost::copyScribel) },
-        { "firstLanguageScribelKey", [&host](Context&) { host.makeRemoteTTS_lang(host.documentText(), "EnglishUs"); } },
-        { "secondLanguageScribelKey", [&host](Context&) { host.makeRemoteTTS_lang(host.documentText(), "EnglishGb"); } },
+        { "firstLanguageScribelKey", [&host](Context&) { host.readAloud().makeRemoteTTS_lang(host.documentText(), "EnglishUs"); } },
+        { "secondLanguageScribelKey", [&host](Context&) { host.readAloud().makeRemoteTTS_lang(host.documentText(), "EnglishGb"); } },
         { "copySketchKey", plain(&HaloHost::copySketch) },
         { "emailSketchKey", plain(&HaloHost::emailSketch) },
         { "loadSketchFromPhotosKey",

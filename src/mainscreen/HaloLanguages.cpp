@@ -66,7 +66,7 @@ std::vector<HaloCommand> Halo::languageCommands()
         if (table.size() == 4)
             table.push_back({ "setTTSLangKey", [this](HaloCommandContext&) {
                                  m_host->showCortain();
-                                 m_host->showActionSheetVoice();
+                                 m_host->readAloud().showActionSheetVoice();
                              } });
     }
     for (const auto& language : halolanguages::kTranslateLanguages) {

@@ -48,7 +48,7 @@ void Halo::didPressHaloMenuButton(Button& sender)
             return;
         }
         m_host->disablePageReadAloudButton();
-        m_host->readAloudScribel();
+        m_host->readAloud().readAloudScribel();
         return;
     case HaloSender::Search:
         m_menuVisible = true;
@@ -132,5 +132,5 @@ void Halo::didPressLumorandeContextTextMenu()
         m_menu->displayLumorandeContextTextMenu_isEditingScribel(m_host->locationTap(), true);
         return;
     }
-    m_host->talkContextMenu();
+    m_host->readAloud().talkContextMenu();
 }

@@ -95,7 +95,7 @@ LumorandeViewController::LumorandeViewController()
     // The controller is the delegate of every notification it posts and does nothing on a
     // tap; the message is implemented (empty), as the tap handling expects.
     didSingleTapOnNotification = [](const std::shared_ptr<ToastNotification>&) {};
-    m_readAloud = ReadAloud::create(*this);
+    m_readAloud = makeReadAloud();
     makeSketch();
     makeSharing();
     makeTextStylePicking();
@@ -356,7 +356,7 @@ void LumorandeViewController::viewDidLoad()
     if (documentEditor().counterLabel() && documentEditor().textView())
         documentEditor().counterLabel()->setText(documentEditor().counterText(documentEditor().textView()->text()));
 
-    initSpeex();
+    readAloudFeature().initSpeex();
 
     readAloudFeature().startAvatar(avatarProject.get());
 

@@ -134,7 +134,8 @@ public:
         if (m_c.webPanes().views().readAloudButton)
             m_c.webPanes().views().readAloudButton->setEnabled(false);
     }
-    void readAloudWebPage() override { m_c.readAloudWebPage(); }
+    // Pane 3 is cleaned first; the cleaned page is then read aloud.
+    void readAloudWebPage() override { m_c.readingList().readerWebsite(3, ReadingList::ReaderFollowUp::TranslateOrReadAloud); }
     void openURLInWindow(const std::string& url) override { m_c.openURLInWindow(url); }
     void openLinkInAnotherPane(const std::string& url) override { m_c.openLinkInAnotherPane(url); }
     void showNewURLBar() override { m_c.urlBar().showNewURLBar(); }
@@ -170,7 +171,6 @@ public:
     void printScribel() override { m_c.documentEditor().printScribel(); }
     void previewHTMLScribel() override { m_c.documentEditor().previewHTMLScribel(); }
     void copyScribel() override { m_c.documentEditor().copyScribel(); }
-    void readAloudScribel() override { m_c.readAloudScribel(); }
     void shareDocumentTextWith() override { m_c.shareDocumentTextWith(); }
 
     // ---- The sketch ----
@@ -181,12 +181,6 @@ public:
     void saveSketchInPhotos() override { m_c.saveSketchInPhotos(); }
 
     // ---- Speech ----
-    void talkContextMenu() override { m_c.talkContextMenu(); }
-    void readFirstLanguageContextMenu() override { m_c.readFirstLanguageContextMenu(); }
-    void readSecondLanguageContextMenu() override { m_c.readSecondLanguageContextMenu(); }
-    void makeRemoteTTS_lang(const std::string& text, const std::string& language) override { m_c.makeRemoteTTS_lang(text, language); }
-    void showActionSheetVoice() override { m_c.showActionSheetVoice(); }
-    void exportMP3file(bool emailAfterwards) override { m_c.exportMP3file(emailAfterwards); }
 
     // ---- Sharing and look-ups ----
     void emailContextMenu() override { m_c.emailContextMenu(); }
@@ -258,7 +252,10 @@ public:
     bool hasDocumentTextView() const override { return m_c.documentEditor().textView() != nullptr; }
     std::string documentText() const override { return m_c.documentEditor().text(); }
     bool isDocumentMaximized() const override { return m_c.documentEditor().isscribelMaximized(); }
-    void makeRemoteTTS_lang(const std::string& text, const std::string& language) override { m_c.makeRemoteTTS_lang(text, language); }
+    void makeRemoteTTS_lang(const std::string& text, const std::string& language) override
+    {
+        m_c.readAloudFeature().makeRemoteTTS_lang(text, language);
+    }
     void emailScribel() override { m_c.documentEditor().emailScribel(); }
     void previewHTMLScribel() override { m_c.documentEditor().previewHTMLScribel(); }
     void maximizeMinimizeScribel() override { m_c.documentEditor().maximizeMinimizeScribel(); }
@@ -311,7 +308,7 @@ void LumorandeViewController::didPressLumorandeContextTextMenu()
 
 void LumorandeViewController::didPressScribelContextTextMenu()
 {
-    talkContextMenu();
+    readAloudFeature().talkContextMenu();
 }
 
 std::shared_ptr<CommandSheetActions> LumorandeViewController::makeSheetActions()

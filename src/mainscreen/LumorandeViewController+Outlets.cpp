@@ -290,6 +290,17 @@ Action withSender(const std::weak_ptr<Controller>& weak)
     };
 }
 
+// An action of read-aloud and the avatar, which ReadAloud owns.
+template<void (ReadAloud::*method)()>
+Action speaking(const std::weak_ptr<Controller>& weak)
+{
+    return [weak](const InterfaceObject&) {
+        VERIFY_MAIN_THREAD();
+        if (auto self = weak.lock())
+            (self->readAloudFeature().*method)();
+    };
+}
+
 // An action of feed pages, reader mode and read-later copies, which ReadingList owns.
 template<void (ReadingList::*method)()>
 Action reading(const std::weak_ptr<Controller>& weak)
@@ -433,12 +444,12 @@ const std::map<std::string, ActionMaker>& actionTable()
         { "readerZoomOut2", reading<&ReadingList::readerZoomOut2> },
         { "readerZoomOut3", reading<&ReadingList::readerZoomOut3> },
         // Read-aloud and the MP3 export.
-        { "pauseTTS", plain<&Controller::pauseTTS> },
-        { "replayTTS", plain<&Controller::replayTTS> },
-        { "talkContextMenu", plain<&Controller::talkContextMenu> },
-        { "toggleAvatar", plain<&Controller::toggleAvatar> },
-        { "hideSpeechToolbar", plain<&Controller::hideSpeechToolbar> },
-        { "cancelDownloadingMP3", plain<&Controller::cancelDownloadingMP3> },
+        { "pauseTTS", speaking<&ReadAloud::pauseTTS> },
+        { "replayTTS", speaking<&ReadAloud::replayTTS> },
+        { "talkContextMenu", speaking<&ReadAloud::talkContextMenu> },
+        { "toggleAvatar", speaking<&ReadAloud::toggleAvatar> },
+        { "hideSpeechToolbar", speaking<&ReadAloud::hideSpeechToolbar> },
+        { "cancelDownloadingMP3", speaking<&ReadAloud::cancelDownloadingMP3> },
         { "startASRButtonPressed", plain<&Controller::startASRButtonPressed> },
         { "startButtonLifted", plain<&Controller::startButtonLifted> },
         // The document's tool bars and keys.

@@ -202,22 +202,26 @@ public:
         c.popupToastNotification_desc_displaytime(title, text, seconds);
     }
     void addCurrentPageToLibrary() override { c.addNewIcon(); }
-    void readAloud(int number) override { c.readAloud(number); }
+    void readAloud(int number) override { c.readAloudFeature().readAloud(number); }
     void startMemoryMonitor() override { c.memoryMonitor().start(); }
     void setSpeechLanguage(const std::string& language) override { c.readAloudFeature().setTTSLang(language); }
-    void speakRemotely(const std::string& text, const std::string& language) override { c.makeRemoteTTS_lang(text, language); }
+    void speakRemotely(const std::string& text, const std::string& language) override
+    {
+        c.readAloudFeature().makeRemoteTTS_lang(text, language);
+    }
     void speakLocallyAfter(double delay, const std::string& text) override
     {
-        afterDelay(c, delay, "makeLocalTTSDelayed", Value(text), [text](LumorandeViewController& self) { self.makeLocalTTSDelayed(text); });
+        afterDelay(c, delay, "makeLocalTTSDelayed", Value(text),
+            [text](LumorandeViewController& self) { self.readAloudFeature().makeLocalTTSDelayed(text); });
     }
     bool isAvatarShown() const override
     {
         const auto& avatar = c.readAloudFeature().prj();
         return avatar && !avatar->isAvatarHidden();
     }
-    void showAvatar() override { c.showAvatar(); }
-    void hideAvatar() override { c.hideAvatar(); }
-    void pauseSpeech() override { c.pauseTTS(); }
+    void showAvatar() override { c.readAloudFeature().showAvatar(); }
+    void hideAvatar() override { c.readAloudFeature().hideAvatar(); }
+    void pauseSpeech() override { c.readAloudFeature().pauseTTS(); }
 
     bool isSketching() const override { return c.sketch().isPaintingMode(); }
     std::string takeSketchLink() override { return c.sharing().takeSketchLink(); }
@@ -275,7 +279,7 @@ public:
     }
     std::string documentText() const override { return c.documentEditor().text(); }
     std::string translationLanguage() const override { return lumorandeGlobals().firstTranslationLanguage; }
-    void readAloud(int number) override { c.readAloud(number); }
+    void readAloud(int number) override { c.readAloudFeature().readAloud(number); }
     void animateLogo(View& logo) override { c.showGoogleLogoAnimation(logo); }
     void openPaneThree() override
     {

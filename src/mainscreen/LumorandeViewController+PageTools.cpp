@@ -173,7 +173,7 @@ public:
     Launcher& launcher() override { return m_c.launcher(); }
     ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
     ReadingList& readingList() override { return m_c.readingList(); }
-    void pauseReadAloud() override { m_c.pauseTTS(); }
+    void pauseReadAloud() override { m_c.readAloudFeature().pauseTTS(); }
     bool isEditingMail() const override { return m_c.sharing().isEditingMail(); }
     bool isAboutPanelVisible() const override { return m_c.halo().isAboutLumorandeViewVisible(); }
     void closeAboutPanel() override
@@ -502,7 +502,7 @@ public:
     std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     void animateButton(Button& button) override { c.showButtonAnimation(button); }
-    void readAloudPaneThree() override { c.readAloud3(); }
+    void readAloudPaneThree() override { c.readAloudFeature().readAloud3(); }
     void awaitReaderCompletion(int number, int completion) override
     {
         c.pageCommands().awaitCompletion(number, browser::PageCommandKind::ReaderFinished, completion);

@@ -230,8 +230,8 @@ void LumorandeViewController::firstTimeLaunchWelcome()
     }
     // Through the read-aloud's own hiding, which also ends the avatar's loop and gives the
     // read-aloud buttons back.
-    afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) { self.hideAvatar(); });
-    makeRemoteTTS_lang(
+    afterDelay(*this, kWelcomeAvatarTime, "hideAvatar", [](LumorandeViewController& self) { self.readAloudFeature().hideAvatar(); });
+    m_readAloud->makeRemoteTTS_lang(
         "Welcome to Tellora! Please, read this document if you want to learn how to use this App. Thank you!", std::string("EnglishUs"));
     urlBar().updateURLTextField();
 }

@@ -20,302 +20,18 @@
 #include "platform/ui/WebView.h"
 
 // ======================================================================================
-// The controller's side of read-aloud: the operations of the main screen that ReadAloud
-// carries out, and what ReadAloud asks of the rest of the screen (ReadAloudHost).
+// The controller's side of read-aloud: what ReadAloud asks of the rest of the screen
+// (ReadAloudHost). Its operations are its own; callers ask readAloudFeature().
 // ======================================================================================
-
-namespace {
-
-constexpr double kReadAloudNoticeTime = 5.0;
-
-}
-
-// ---- Operations ----
-
-void LumorandeViewController::initSpeex()
-{
-    m_readAloud->initSpeex();
-}
-
-std::string LumorandeViewController::currentTTSSpeed() const
-{
-    return m_readAloud->currentTTSSpeed();
-}
 
 void LumorandeViewController::audioSessionInterruptionListener(bool beginning)
 {
     platform::log(beginning ? "Interrumpido" : "Fin Interrupcion");
 }
 
-void LumorandeViewController::makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language)
-{
-    m_readAloud->makeRemoteTTS_lang(text, language);
-}
-
-void LumorandeViewController::splitTTSText_lang(const std::string& text, const std::optional<std::string>& language)
-{
-    m_readAloud->splitTTSText_lang(text, language);
-}
-
-void LumorandeViewController::makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>& language)
-{
-    m_readAloud->makeRemoteTTSSplitted_lang(part, language);
-}
-
-void LumorandeViewController::dialogSession_completedWithCode_reply(DialogSession*, int code, const std::optional<std::string>& text)
-{
-    m_readAloud->dialogSession_completedWithCode_reply(code, text);
-}
-
-void LumorandeViewController::ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text)
-{
-    m_readAloud->ttsSession_conversionCompletedWithStatus_andText(session, status, text);
-}
-
-void LumorandeViewController::setTTSSpeedFromHaloKey(const std::string& haloKey)
-{
-    m_readAloud->setTTSSpeedFromHaloKey(haloKey);
-}
-void LumorandeViewController::showActionSheetVoice()
-{
-    m_readAloud->showActionSheetVoice();
-}
-void LumorandeViewController::exportMP3file(bool emailAfterwards)
-{
-    m_readAloud->exportMP3file(emailAfterwards);
-}
-void LumorandeViewController::downloadMP3FiletoDocuments(const platform::net::URL& url)
-{
-    m_readAloud->downloadMP3FiletoDocuments(url);
-}
-void LumorandeViewController::cancelDownloadingMP3()
-{
-    m_readAloud->cancelDownloadingMP3();
-}
-void LumorandeViewController::increaseDownloadingProgress()
-{
-    m_readAloud->increaseDownloadingProgress();
-}
-void LumorandeViewController::emailMP3()
-{
-    m_readAloud->emailMP3();
-}
-void LumorandeViewController::finishReadAloud()
-{
-    m_readAloud->finishReadAloud();
-}
-void LumorandeViewController::startPlaying()
-{
-    m_readAloud->startPlaying();
-}
-void LumorandeViewController::visemeTimerStop()
-{
-    m_readAloud->visemeTimerStop();
-}
-void LumorandeViewController::startPlaying2Part()
-{
-    m_readAloud->startPlaying2Part();
-}
-void LumorandeViewController::replayTTS()
-{
-    m_readAloud->replayTTS();
-}
-void LumorandeViewController::stopTTS()
-{
-    m_readAloud->stopTTS();
-}
-void LumorandeViewController::pauseTTS()
-{
-    m_readAloud->pauseTTS();
-}
-void LumorandeViewController::showSpeechToolbar()
-{
-    m_readAloud->showSpeechToolbar();
-}
-void LumorandeViewController::hideSpeechToolbar()
-{
-    m_readAloud->hideSpeechToolbar();
-}
-void LumorandeViewController::readAloud(int paneNumber)
-{
-    m_readAloud->readAloud(paneNumber);
-}
-void LumorandeViewController::readAloudScribel()
-{
-    m_readAloud->readAloudScribel();
-}
-void LumorandeViewController::talkContextMenu()
-{
-    m_readAloud->talkContextMenu();
-}
-void LumorandeViewController::readFirstLanguageContextMenu()
-{
-    m_readAloud->readFirstLanguageContextMenu();
-}
-void LumorandeViewController::readSecondLanguageContextMenu()
-{
-    m_readAloud->readSecondLanguageContextMenu();
-}
-void LumorandeViewController::makeLocalTTSDelayed(const std::string& text)
-{
-    m_readAloud->makeRemoteTTS_lang(text, std::nullopt);
-}
-void LumorandeViewController::showAvatar()
-{
-    m_readAloud->showAvatar();
-}
-void LumorandeViewController::hideAvatar()
-{
-    m_readAloud->hideAvatar();
-}
-void LumorandeViewController::hideAvatar2()
-{
-    m_readAloud->hideAvatar2();
-}
-void LumorandeViewController::hideAvatarAndStopTTS()
-{
-    m_readAloud->hideAvatarAndStopTTS();
-}
-void LumorandeViewController::toggleAvatar()
-{
-    m_readAloud->toggleAvatar();
-}
-void LumorandeViewController::playAvatarRandomEmotion()
-{
-    m_readAloud->playAvatarRandomEmotion(pageGestures().locationTap());
-}
-void LumorandeViewController::updateViseme()
-{
-    m_readAloud->updateViseme();
-}
-
-void LumorandeViewController::readAloudWebPage()
-{
-    // Pane 3 is cleaned first; the cleaned page is then read through readAloud3.
-    readingList().readerWebsite(3, ReadingList::ReaderFollowUp::TranslateOrReadAloud);
-}
-
-// ---- ReadAloudHost ----
-
-void LumorandeViewController::tellUser(const std::string& text)
-{
-    popupToastNotification_desc_displaytime(kTellAlertTitle, text, kReadAloudNoticeTime);
-}
-
-void LumorandeViewController::enableReadAloudButtons()
-{
-    if (documentEditor().readAloudButton())
-        documentEditor().readAloudButton()->setEnabled(true);
-    if (webPanes().views().readAloudButton)
-        webPanes().views().readAloudButton->setEnabled(true);
-}
-
-void LumorandeViewController::enableDocumentReadAloudButton()
-{
-    if (documentEditor().readAloudButton())
-        documentEditor().readAloudButton()->setEnabled(true);
-}
-
-bool LumorandeViewController::isPane3Translated() const
-{
-    return m_pageTranslator && m_pageTranslator->isTranslated(3);
-}
-
-void LumorandeViewController::setPane3Translated(bool translated)
-{
-    pageTranslator().setTranslated(3, translated);
-}
-
-void LumorandeViewController::askPaneBodyText(int number, std::function<void(const std::string&)> then)
-{
-    PaneState* state = pane(number);
-    if (!state)
-        return;
-    if (!state->webView) {
-        then({});
-        return;
-    }
-    browser::evaluateLater(
-        *state, std::weak_ptr<LumorandeViewController>(sharedAs<LumorandeViewController>()), "document.body.innerText", std::move(then));
-}
-
-std::shared_ptr<platform::TextView> LumorandeViewController::documentTextView()
-{
-    return documentEditor().textView();
-}
-
-std::string LumorandeViewController::scribelTitleText() const
-{
-    return documentEditor().title();
-}
-
-void LumorandeViewController::saveDocumentNow()
-{
-    platform::RunLoop::main()->cancelPrevious(this, "saveScribel", platform::Value());
-    documentEditor().saveScribel();
-    platform::MenuController::shared().setMenuVisible(false, false);
-}
-
-void LumorandeViewController::presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer)
-{
-    composer->setMailComposeDelegate(std::weak_ptr<platform::MailComposeDelegate>(sharedAs<LumorandeViewController>()));
-    sharing().presentMail(composer);
-}
-
-bool LumorandeViewController::isDeviceConnected() const
-{
-    return networkMonitor().isConnected();
-}
-
-void LumorandeViewController::tellNotConnected()
-{
-    noNetworkAlert();
-}
-
-std::string LumorandeViewController::selectedWebText() const
-{
-    return halo().selectedWebText();
-}
-
-void LumorandeViewController::showBrowserToolbar(bool shown)
-{
-    if (auto& buttons = webPanes().views().browsersMainToolbar)
-        buttons->setHidden(!shown || sketch().isPaintingMode());
-}
-
-bool LumorandeViewController::notDone() const
-{
-    return sessionLifeCycle().notDone();
-}
-
-void LumorandeViewController::setNotDone(bool notDone)
-{
-    sessionLifeCycle().setNotDone(notDone);
-}
-
-bool LumorandeViewController::isAppFinishing() const
-{
-    return sessionLifeCycle().isAppFinishing();
-}
-
-ReadAloudHost::VoiceSettings LumorandeViewController::voiceSettings() const
-{
-    const auto& globals = lumorandeGlobals();
-    return { globals.voiceName, globals.voiceGender, globals.firstTranslationLanguage };
-}
-
-void LumorandeViewController::takeVoice(const VoiceTable::VoiceRow& voice)
-{
-    auto& globals = lumorandeGlobals();
-    globals.voiceName = std::string(voice.voice);
-    globals.firstTranslationLanguage = std::string(voice.translationCode);
-    globals.voiceGender = std::string(voice.gender);
-    globals.dictionarySiteURL = std::string(voice.sites.dictionary);
-    globals.encyclopediaSiteURL = std::string(voice.sites.encyclopedia);
-    globals.searchEngineSiteURL = std::string(voice.sites.search);
-}
-
 namespace {
+
+constexpr double kReadAloudNoticeTime = 5.0;
 
 // Dismisses the shown popover; it is kept until its fade has ended.
 void dismissShownPopover(std::shared_ptr<PVPopoverController> shown)
@@ -326,35 +42,115 @@ void dismissShownPopover(std::shared_ptr<PVPopoverController> shown)
     platform::Animation::afterDuration(PVPopoverController::kFadeDuration, [shown] {});
 }
 
-}
+// The screen as read-aloud sees it. The controller owns the feature and this host, so the
+// reference never outlives the controller.
+class ReadAloudScreen final : public ReadAloudHost {
+public:
+    explicit ReadAloudScreen(LumorandeViewController& controller) : m_c(controller) { }
 
-bool LumorandeViewController::presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor)
-{
-    showCortain();
-    dismissShownPopover(popovers().takeShown());
-    auto popover = PVPopoverController::initWithContentViewController(list);
-    popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(sharedAs<LumorandeViewController>()));
-    popover->setContainerViewProperties(improvedContainerViewProperties());
-    popovers().setPopoverController(popover);
-    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(anchor, view(), PVPopoverArrowDirectionUp, true);
-    if (!popover->view()) {
-        // Nothing to choose from (no window to show it in): the curtain must not stay.
-        popovers().takeShown();
-        hideCortain();
-        return false;
+    void tellUser(const std::string& text) override
+    {
+        m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, kReadAloudNoticeTime);
     }
-    return true;
+    // Pressing either read-aloud button disabled the page's until a reading ends.
+    void enableReadAloudButtons() override
+    {
+        enableDocumentReadAloudButton();
+        if (m_c.webPanes().views().readAloudButton)
+            m_c.webPanes().views().readAloudButton->setEnabled(true);
+    }
+    void enableDocumentReadAloudButton() override
+    {
+        if (m_c.documentEditor().readAloudButton())
+            m_c.documentEditor().readAloudButton()->setEnabled(true);
+    }
+    bool isPane3Translated() const override { return m_c.pageTranslator().isTranslated(3); }
+    void setPane3Translated(bool translated) override { m_c.pageTranslator().setTranslated(3, translated); }
+    void askPaneBodyText(int number, std::function<void(const std::string&)> then) override
+    {
+        PaneState* state = m_c.pane(number);
+        if (!state)
+            return;
+        if (!state->webView) {
+            then({});
+            return;
+        }
+        browser::evaluateLater(*state, std::weak_ptr<LumorandeViewController>(m_c.sharedAs<LumorandeViewController>()),
+            "document.body.innerText", std::move(then));
+    }
+    std::shared_ptr<platform::TextView> documentTextView() override { return m_c.documentEditor().textView(); }
+    std::string scribelTitleText() const override { return m_c.documentEditor().title(); }
+    void saveDocumentNow() override
+    {
+        platform::RunLoop::main()->cancelPrevious(&m_c, "saveScribel", platform::Value());
+        m_c.saveScribel();
+        platform::MenuController::shared().setMenuVisible(false, false);
+    }
+    void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override
+    {
+        composer->setMailComposeDelegate(std::weak_ptr<platform::MailComposeDelegate>(m_c.sharedAs<LumorandeViewController>()));
+        m_c.sharing().presentMail(composer);
+    }
+    bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
+    void tellNotConnected() override { m_c.noNetworkAlert(); }
+    std::string selectedWebText() const override { return m_c.halo().selectedWebText(); }
+    void showBrowserToolbar(bool shown) override
+    {
+        if (auto& buttons = m_c.webPanes().views().browsersMainToolbar)
+            buttons->setHidden(!shown || m_c.sketch().isPaintingMode());
+    }
+    bool notDone() const override { return m_c.sessionLifeCycle().notDone(); }
+    void setNotDone(bool notDone) override { m_c.sessionLifeCycle().setNotDone(notDone); }
+    bool isAppFinishing() const override { return m_c.sessionLifeCycle().isAppFinishing(); }
+    VoiceSettings voiceSettings() const override
+    {
+        const auto& globals = lumorandeGlobals();
+        return { globals.voiceName, globals.voiceGender, globals.firstTranslationLanguage };
+    }
+    void takeVoice(const VoiceTable::VoiceRow& voice) override
+    {
+        auto& globals = lumorandeGlobals();
+        globals.voiceName = std::string(voice.voice);
+        globals.firstTranslationLanguage = std::string(voice.translationCode);
+        globals.voiceGender = std::string(voice.gender);
+        globals.dictionarySiteURL = std::string(voice.sites.dictionary);
+        globals.encyclopediaSiteURL = std::string(voice.sites.encyclopedia);
+        globals.searchEngineSiteURL = std::string(voice.sites.search);
+    }
+    bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) override
+    {
+        m_c.showCortain();
+        dismissShownPopover(m_c.popovers().takeShown());
+        auto popover = PVPopoverController::initWithContentViewController(list);
+        popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(m_c.sharedAs<LumorandeViewController>()));
+        popover->setContainerViewProperties(m_c.improvedContainerViewProperties());
+        m_c.popovers().setPopoverController(popover);
+        popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(anchor, m_c.view(), PVPopoverArrowDirectionUp, true);
+        if (!popover->view()) {
+            // Nothing to choose from (no window to show it in): the curtain must not stay.
+            m_c.popovers().takeShown();
+            m_c.hideCortain();
+            return false;
+        }
+        return true;
+    }
+    void dismissVoiceList() override
+    {
+        dismissShownPopover(m_c.popovers().takeShown());
+        m_c.hideCortain();
+    }
+    void stopSpokenReply() override { m_c.pushToTalk().stopReply(); }
+
+private:
+    LumorandeViewController& m_c;
+};
+
 }
 
-void LumorandeViewController::dismissVoiceList()
+std::shared_ptr<ReadAloud> LumorandeViewController::makeReadAloud()
 {
-    dismissShownPopover(popovers().takeShown());
-    hideCortain();
-}
-
-void LumorandeViewController::stopSpokenReply()
-{
-    pushToTalk().stopReply();
+    m_readAloudHost = std::make_unique<ReadAloudScreen>(*this);
+    return ReadAloud::create(*m_readAloudHost);
 }
 
 // ======================================================================================
@@ -378,11 +174,11 @@ public:
     void setSpeaking(bool speaking) override { m_controller.readAloudFeature().markSpeaking(speaking); }
     bool isConvertingTextToSpeech() const override { return m_controller.readAloudFeature().isConvertingText(); }
     int audioFormat() const override { return m_controller.readAloudFeature().audioFormat(); }
-    void speakDialogReply(DialogSession* sender, const std::string& reply) override
+    void speakDialogReply(DialogSession*, const std::string& reply) override
     {
         // Never into a running MP3 export, which speaks through the same session.
         if (!m_controller.readAloudFeature().isGeneratingMP3())
-            m_controller.dialogSession_completedWithCode_reply(sender, 0, reply);
+            m_controller.readAloudFeature().dialogSession_completedWithCode_reply(0, reply);
     }
     void showNotice(const std::string& text) override
     {

@@ -179,7 +179,7 @@ public:
         auto& prj = m_c.readAloudFeature().prj();
         if (prj && !prj->isSpeaking())
             prj->eyesLookAt_with_and("center", 0, 0);
-        m_c.playAvatarRandomEmotion();
+        m_c.readAloudFeature().playAvatarRandomEmotion(m_c.pageGestures().locationTap());
     }
     void windowDragAvatar(Point location) override { m_c.readAloudFeature().prj()->dragAvatar(location); }
     void windowReleaseAvatar() override

@@ -170,7 +170,6 @@ class LumorandeViewController : public platform::ViewController,
                                 public PVPopoverControllerDelegate,
                                 public platform::MailComposeDelegate,
                                 public platform::ImagePickerDelegate,
-                                public ReadAloudHost,
                                 public platform::WebViewDelegate,
                                 public platform::TextFieldDelegate,
                                 public platform::SearchBarDelegate,
@@ -574,77 +573,11 @@ public:
     // The sketch halo's load key: a photo from the library becomes the sketch.
     void loadSketchFromPhotos();
 
-    // ---- Read-aloud and the avatar (speech/ReadAloud; forwards and host in +Speech.cpp) ----
+    // ---- Read-aloud and the avatar (speech/ReadAloud; its host in +Speech.cpp) ----
+    // Its operations are the feature's own: callers ask readAloudFeature().
     ReadAloud& readAloudFeature() { return *m_readAloud; }
     const ReadAloud& readAloudFeature() const { return *m_readAloud; }
-    void initSpeex();
-    std::string currentTTSSpeed() const;
     static void audioSessionInterruptionListener(bool beginning);
-    void makeRemoteTTS_lang(const std::string& text, const std::optional<std::string>& language);
-    void splitTTSText_lang(const std::string& text, const std::optional<std::string>& language);
-    void makeRemoteTTSSplitted_lang(const std::string& part, const std::optional<std::string>& language);
-    void dialogSession_completedWithCode_reply(DialogSession* sender, int code, const std::optional<std::string>& text);
-    void ttsSession_conversionCompletedWithStatus_andText(TTSSession& session, int status, const std::string& text);
-    void setTTSSpeedFromHaloKey(const std::string& haloKey);
-    // The voice list: shown in a popover under the curtain; a chosen voice becomes the
-    // reading settings and is saved.
-    void showActionSheetVoice();
-    void exportMP3file(bool emailAfterwards);
-    void downloadMP3FiletoDocuments(const platform::net::URL& url);
-    void cancelDownloadingMP3();
-    void increaseDownloadingProgress();
-    void emailMP3();
-    void finishReadAloud();
-    void startPlaying();
-    void visemeTimerStop();
-    void startPlaying2Part();
-    void replayTTS();
-    void stopTTS();
-    void pauseTTS();
-    void showSpeechToolbar();
-    void hideSpeechToolbar();
-    void readAloud(int paneNumber);
-    void readAloud1() { readAloud(1); }
-    void readAloud2() { readAloud(2); }
-    void readAloud3() { readAloud(3); }
-    void readAloudScribel();
-    void readAloudWebPage();
-    void talkContextMenu();
-    void readFirstLanguageContextMenu();
-    void readSecondLanguageContextMenu();
-    void makeLocalTTSDelayed(const std::string& text);
-    void showAvatar();
-    void hideAvatar();
-    void hideAvatar2();
-    void hideAvatarAndStopTTS();
-    void toggleAvatar();
-    void playAvatarRandomEmotion();
-    void updateViseme();
-    // ReadAloudHost.
-    void tellUser(const std::string& text) override;
-    // The document's and the page's read-aloud buttons take a touch again: pressing either
-    // disabled the page's until a reading ends.
-    void enableReadAloudButtons() override;
-    void enableDocumentReadAloudButton() override;
-    bool isPane3Translated() const override;
-    void setPane3Translated(bool translated) override;
-    void askPaneBodyText(int pane, std::function<void(const std::string&)> then) override;
-    std::shared_ptr<platform::TextView> documentTextView() override;
-    std::string scribelTitleText() const override;
-    void saveDocumentNow() override;
-    void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override;
-    bool isDeviceConnected() const override;
-    void tellNotConnected() override;
-    std::string selectedWebText() const override;
-    void showBrowserToolbar(bool shown) override;
-    bool notDone() const override;
-    void setNotDone(bool notDone) override;
-    bool isAppFinishing() const override;
-    VoiceSettings voiceSettings() const override;
-    void takeVoice(const VoiceTable::VoiceRow& voice) override;
-    bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) override;
-    void dismissVoiceList() override;
-    void stopSpokenReply() override;
     // Push-to-talk (speech/PushToTalk, forwarded by +Speech.cpp): held, the button
     // records; let go, the recording goes to the speech platform's recognition. In dialog
     // mode the words it heard go on to the dialog bot, whose reply is shown and spoken; in
@@ -839,6 +772,8 @@ private:
     std::unique_ptr<WebsitesStrip> makeWebsitesStrip();
     std::unique_ptr<WebsitesStrip> m_websitesStrip { makeWebsitesStrip() };
     std::shared_ptr<PushToTalk> m_pushToTalk;
+    std::unique_ptr<ReadAloudHost> m_readAloudHost;
+    std::shared_ptr<ReadAloud> makeReadAloud();
     std::shared_ptr<ReadAloud> m_readAloud;
     std::unique_ptr<Sketch> m_sketch;
     std::unique_ptr<Sharing> m_sharing;

@@ -39,7 +39,8 @@ class Timer;
 class View;
 }
 
-// What read-aloud asks of the rest of the main screen.
+// What read-aloud asks of the rest of the main screen. A body is given where a screen
+// without the thing asked about may do nothing.
 class ReadAloudHost {
 public:
     // The voice, its gender and the translation language the process reads with.
@@ -53,11 +54,11 @@ public:
     // A notice under the application's alert title.
     virtual void tellUser(const std::string& text) = 0;
     // The document's and the page's read-aloud buttons take a touch again.
-    virtual void enableReadAloudButtons() = 0;
-    virtual void enableDocumentReadAloudButton() = 0;
+    virtual void enableReadAloudButtons() { }
+    virtual void enableDocumentReadAloudButton() { }
     // Whether pane 3 shows a translated page, which is read in the translation's voice.
-    virtual bool isPane3Translated() const = 0;
-    virtual void setPane3Translated(bool translated) = 0;
+    virtual bool isPane3Translated() const { return false; }
+    virtual void setPane3Translated(bool) { }
     // Asks pane N's page for its text without waiting on it: `then` gets it on a later turn
     // while the pane still shows that page ("" without a page), never when there is no such
     // pane or the pane has moved on.
@@ -71,11 +72,11 @@ public:
     virtual void tellNotConnected() = 0;
     virtual std::string selectedWebText() const = 0;
     // The browser buttons give way to the export bar while an export runs.
-    virtual void showBrowserToolbar(bool shown) = 0;
+    virtual void showBrowserToolbar(bool) { }
     // The avatar's loop runs (the viseme timer runs while it does and speech plays).
     virtual bool notDone() const = 0;
     virtual void setNotDone(bool notDone) = 0;
-    virtual bool isAppFinishing() const = 0;
+    virtual bool isAppFinishing() const { return false; }
     virtual VoiceSettings voiceSettings() const = 0;
     // A voice of the list becomes the process's voice, translation language and sites.
     virtual void takeVoice(const VoiceTable::VoiceRow& voice) = 0;
@@ -85,7 +86,7 @@ public:
     // Dismisses the voice list and lifts the curtain.
     virtual void dismissVoiceList() = 0;
     // A spoken reply of push-to-talk stops with a reading.
-    virtual void stopSpokenReply() = 0;
+    virtual void stopSpokenReply() { }
 };
 
 class ReadAloud : public std::enable_shared_from_this<ReadAloud>,
@@ -155,6 +156,8 @@ public:
     // The older one-part entry: the whole text goes to the speak dispatcher as it stands,
     // unsplit and without the voice header. Nothing in the screen sends it.
     void makeRemoteTTS(const std::string& text);
+    // A text read in the reading language (the target of a delayed call).
+    void makeLocalTTSDelayed(const std::string& text) { makeRemoteTTS_lang(text, std::nullopt); }
     const std::string& lastTTStext() const { return m_lastTTStext; }
     // Speech switched off: makeRemoteTTS only keeps its text. Nothing switches it on.
     bool isTTSoff() const { return m_state.speechOff(); }
@@ -199,6 +202,9 @@ public:
     void showSpeechToolbar();
     void hideSpeechToolbar();
     void readAloud(int paneNumber);
+    void readAloud1() { readAloud(1); }
+    void readAloud2() { readAloud(2); }
+    void readAloud3() { readAloud(3); }
     // The pane's page text, once the page gave it.
     void readAloudPageText(int paneNumber, const std::string& body);
     void readAloudScribel();
