@@ -215,12 +215,10 @@ void LoadFilter::_WEBLoaded(WebView& webView)
     PaneState* state = m_host.pane(number);
     if (!state)
         return;
-    const bool isRSSActivated = m_host.readingList().isRSSActivated(number);
-    if (!isRSSActivated)
+    if (!m_host.readingList().isRSSActivated(number))
         detectRSSReader(number);
     detectArticle(number);
-    if (!state->detectedLang && !isRSSActivated && !m_host.isReaderActivated(number))
-        m_host.detectLang(number);
+    // The page's language is asked by the translator, which hears the load end.
     state->finishedLoading();
     m_host.updateBrowserBackForwardButtons();
     m_host.hideFrontalWhiteCortain();

@@ -62,7 +62,6 @@ public:
     virtual void resizeWebViews() = 0;
     virtual void updateBrowserBackForwardButtons() = 0;
     virtual void updateBrowsersUINoNetwork() = 0;
-    virtual void detectLang(int pane) = 0;
     virtual void readRSS(int pane) = 0;
     // Whose the panes' feed mode and feed addresses are.
     virtual ReadingList& readingList() = 0;

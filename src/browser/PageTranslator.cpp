@@ -44,6 +44,10 @@ using browser::kNoServiceNotice;
 
 PageTranslator::PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts) : m_host(host), m_scripts(scripts)
 {
+    for (int pane = 1; pane <= 3; ++pane) {
+        if (PaneState* state = m_host.pane(pane))
+            m_paneEvents.push_back(state->events().observe(*this));
+    }
 }
 
 PageTranslator::PaneMarks* PageTranslator::marks(int pane)
@@ -290,6 +294,13 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
 }
 
 // ---- The language of a page ----
+
+void PageTranslator::paneLoadFinished(int pane)
+{
+    PaneState* state = m_host.pane(pane);
+    if (state && !state->detectedLang && !m_host.showsReaderOrFeed(pane))
+        detectLang(pane);
+}
 
 void PageTranslator::detectLang(int pane)
 {

@@ -10,8 +10,11 @@
 // the open document into the translation page in pane 3. It also keeps, per pane, whether
 // the page shows translated and whether its language was found to be one the service
 // translates from, asks the service once per service which languages it reaches, and asks
-// the detection service the language of a page. What it needs of the rest of the screen
-// comes through PageTranslatorHost. Main thread only.
+// the detection service the language of a page once the pane tells that page has loaded
+// (PaneObserver). What it needs of the rest of the screen comes through
+// PageTranslatorHost. Main thread only.
+
+#include "browser/PaneEvents.h"
 
 #include <array>
 #include <functional>
@@ -37,6 +40,8 @@ class URL;
 }
 }
 
+// What page translation asks of the rest of the screen; a body is given where a screen
+// without the thing asked about may do nothing.
 class PageTranslatorHost {
 public:
     virtual ~PageTranslatorHost() = default;
@@ -49,13 +54,13 @@ public:
     virtual void noNetworkAlert() = 0;
     virtual void notify(const std::string& title, const std::string& text, double seconds) = 0;
     // The keyboard of a document being edited goes away before a pane is translated.
-    virtual void endDocumentTyping() = 0;
+    virtual void endDocumentTyping() { }
     // The open document's text.
     virtual std::string documentText() const = 0;
     // The language code pages and the document are translated into.
     virtual std::string translationLanguage() const = 0;
     virtual void readAloud(int pane) = 0;
-    virtual void animateLogo(platform::View& logo) = 0;
+    virtual void animateLogo(platform::View&) { }
     // Pane 3 comes into sight when it is closed; an address loads there.
     virtual void openPaneThree() = 0;
     virtual void loadInPaneThree(const std::string& address) = 0;
@@ -63,8 +68,8 @@ public:
     virtual void setDesktopAgent(bool desktop) = 0;
     // The language of a halo translate key that the service cannot reach; nothing for any
     // other key. Told when the languages the service reaches became known.
-    virtual std::optional<std::string> unreachableTranslationLanguage(const std::string& key) const = 0;
-    virtual void translationTargetsLearnt() = 0;
+    virtual std::optional<std::string> unreachableTranslationLanguage(const std::string&) const { return std::nullopt; }
+    virtual void translationTargetsLearnt() { }
     // The pane's gate: the page is to report the end of the translation asked under this
     // number, and whether it still is to (only then does it get translations).
     virtual void awaitTranslationEnd(int pane, int number) = 0;
@@ -73,10 +78,13 @@ public:
     virtual void awaitReadyToTranslate(int pane) = 0;
     // Whether the pane shows its page in reader mode (browser/ReadingList.h).
     virtual void setReaderActivated(int pane, bool activated) = 0;
+    // Whether the pane shows a cleaned page or a feed, whose language is not asked.
+    virtual bool showsReaderOrFeed(int) const { return false; }
 };
 
-class PageTranslator final : public std::enable_shared_from_this<PageTranslator> {
+class PageTranslator final : public std::enable_shared_from_this<PageTranslator>, public PaneObserver {
 public:
+    // Observes the host's panes from the start: a page loaded in any of them is examined.
     PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts);
     PageTranslator(const PageTranslator&) = delete;
     PageTranslator& operator=(const PageTranslator&) = delete;
@@ -121,6 +129,8 @@ public:
     // On page load: the pane's text is given to the detection service, and a page in
     // another language than English offers translation.
     void detectLang(int pane);
+    // A page the pane loaded is examined once, unless it shows cleaned or as a feed.
+    void paneLoadFinished(int pane) override;
 
     // Asks the service which languages it reaches; asked again only of another service.
     void refreshTranslationTargets();
@@ -176,4 +186,5 @@ private:
     std::shared_ptr<BodyDownload> m_targetsDownload;
     // Detection questions under way; each answer runs only while the translator lives.
     std::vector<std::shared_ptr<BodyDownload>> m_questions;
+    std::vector<platform::ObserverToken> m_paneEvents;
 };

@@ -41,7 +41,6 @@ public:
     void resizeWebViews() override { c.resizeWebViews(); }
     void updateBrowserBackForwardButtons() override { c.updateBrowserBackForwardButtons(); }
     void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
-    void detectLang(int number) override { c.pageTranslator().detectLang(number); }
     void readRSS(int number) override { c.readingList().readRSS(number); }
     ReadingList& readingList() override { return c.readingList(); }
     void trySearchGoogle() override { c.urlBar().trySearchGoogle(); }
@@ -320,6 +319,10 @@ public:
         c.pageCommands().awaitCompletion(number, browser::PageCommandKind::TranslateWhenReady);
     }
     void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
+    bool showsReaderOrFeed(int number) const override
+    {
+        return c.readingList().isRSSActivated(number) || c.readingList().isReaderActivated(number);
+    }
 
 private:
     LumorandeViewController& c;
@@ -327,13 +330,10 @@ private:
 
 }
 
-PageTranslator& LumorandeViewController::pageTranslator()
+std::shared_ptr<PageTranslator> LumorandeViewController::makePageTranslator()
 {
-    if (!m_pageTranslator) {
-        m_translationHost = std::make_unique<ScreenForTranslation>(*this);
-        m_pageTranslator = std::make_shared<PageTranslator>(*m_translationHost, m_inPageScripts);
-    }
-    return *m_pageTranslator;
+    m_translationHost = std::make_unique<ScreenForTranslation>(*this);
+    return std::make_shared<PageTranslator>(*m_translationHost, m_inPageScripts);
 }
 
 void LumorandeViewController::translateWebsite1()

@@ -413,7 +413,7 @@ public:
     // Page translation (browser/PageTranslator, forwarded by +PageLoading.cpp):
     // panes 1 and 2 translated in place, a cleaned page translated and then read aloud, the
     // document translated in pane 3, and the language of a text.
-    PageTranslator& pageTranslator();
+    PageTranslator& pageTranslator() { return *m_pageTranslator; }
     void translateWebsite1();
     void translateWebsite2();
     void translateWebsite3();
@@ -761,7 +761,9 @@ private:
     std::vector<platform::ObserverToken> m_observers;
     std::shared_ptr<CloudStoreCommands> m_cloudStoreCommands;
     std::unique_ptr<PageTranslatorHost> m_translationHost;
-    std::shared_ptr<PageTranslator> m_pageTranslator;
+    // Made from the start: it hears the panes' loads to ask their pages' languages.
+    std::shared_ptr<PageTranslator> makePageTranslator();
+    std::shared_ptr<PageTranslator> m_pageTranslator { makePageTranslator() };
     std::unique_ptr<LauncherHost> m_launcherHost;
     std::unique_ptr<Launcher> m_launcher;
     std::shared_ptr<NetworkMonitor> makeNetworkMonitor();
