@@ -89,8 +89,8 @@ void LookUps::lookUpSelectedWebText(const std::string& site, const char* pathFor
 
 void LookUps::searchEngine()
 {
-    const std::string site = m_host->readAloudLanguage() == kBritishLanguage ? defaultSearchSite() : m_host->searchEngineSite();
-    lookUpSelectedWebText(site, "%@/search?q=%@", true, m_host->searchEngineSite());
+    const std::string site = m_host->readAloudLanguage() == kBritishLanguage ? defaultSearchSite() : m_searchEngineSiteURL;
+    lookUpSelectedWebText(site, "%@/search?q=%@", true, m_searchEngineSiteURL);
 }
 
 void LookUps::bing()
@@ -105,13 +105,13 @@ void LookUps::yahoo()
 
 void LookUps::encyclopedia()
 {
-    const std::string site = m_host->readAloudLanguage() == kBritishLanguage ? defaultEncyclopediaSite() : m_host->encyclopediaSite();
-    lookUpSelectedWebText(site, "%@/?search=%@", false, m_host->encyclopediaSite());
+    const std::string site = m_host->readAloudLanguage() == kBritishLanguage ? defaultEncyclopediaSite() : m_encyclopediaSiteURL;
+    lookUpSelectedWebText(site, "%@/?search=%@", false, m_encyclopediaSiteURL);
 }
 
 void LookUps::dictionary()
 {
     // The Catalan and Galician dictionaries' addresses end in the query key that takes the word.
     const char* pathFormat = isDictionaryWithQuery(m_host->readAloudLanguage()) ? "%@%@" : "%@/%@";
-    lookUpSelectedWebText(m_host->dictionarySite(), pathFormat, false, m_host->dictionarySite());
+    lookUpSelectedWebText(m_dictionarySiteURL, pathFormat, false, m_dictionarySiteURL);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class LookUpsHost {
 public:
@@ -23,10 +24,6 @@ public:
     virtual void noNetworkAlert() = 0;
     // The reading language, which chooses some of the sites.
     virtual std::string readAloudLanguage() const = 0;
-    // The sites the user's language gives.
-    virtual std::string searchEngineSite() const = 0;
-    virtual std::string encyclopediaSite() const = 0;
-    virtual std::string dictionarySite() const = 0;
 
     virtual bool isEditingDocument() const = 0;
     // The keyboard goes from the document's text.
@@ -62,6 +59,17 @@ public:
     // which opens instead when nothing is selected.
     void lookUpSelectedWebText(const std::string& site, const char* pathFormat, bool clearsSelection, const std::string& homePage);
 
+    // The sites the user's language gives, as a chosen voice or reading language sets them.
+    const std::string& searchEngineSiteURL() const { return m_searchEngineSiteURL; }
+    const std::string& encyclopediaSiteURL() const { return m_encyclopediaSiteURL; }
+    const std::string& dictionarySiteURL() const { return m_dictionarySiteURL; }
+    void setSearchEngineSiteURL(std::string site) { m_searchEngineSiteURL = std::move(site); }
+    void setEncyclopediaSiteURL(std::string site) { m_encyclopediaSiteURL = std::move(site); }
+    void setDictionarySiteURL(std::string site) { m_dictionarySiteURL = std::move(site); }
+
 private:
     std::unique_ptr<LookUpsHost> m_host;
+    std::string m_searchEngineSiteURL;
+    std::string m_encyclopediaSiteURL;
+    std::string m_dictionarySiteURL;
 };

@@ -162,7 +162,7 @@ void PageTranslator::translatePane(int pane, int command)
         return;
     }
     // The notice names the language the page goes into, which the translate command chose.
-    const std::string target = m_host.translationLanguage();
+    const std::string target = m_firstTranslationLanguage;
     marks(pane)->target = target;
     notifyPane(pane, format("Translating Web Page to %@", browser::languageName(target)));
 
@@ -183,7 +183,7 @@ void PageTranslator::translatePane(int pane, int command)
     // The scripts go into a page once: evaluated again, jQuery would replace the `$` the
     // plug-in extended.
     browser::evaluateLater(*state, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
-    browser::evaluateLater(*state, browser::translateCallInPage(command, m_host.translationLanguage()));
+    browser::evaluateLater(*state, browser::translateCallInPage(command, m_firstTranslationLanguage));
 }
 
 void PageTranslator::tellTranslationFinished(int pane)
@@ -231,7 +231,7 @@ void PageTranslator::translateDocument()
         m_host.noNetworkAlert();
         return;
     }
-    auto address = browser::documentTranslationURL(m_host.translationLanguage());
+    auto address = browser::documentTranslationURL(m_firstTranslationLanguage);
     if (!address) {
         m_host.notify(kAlertNoticeTitle, kNoServiceNotice, kTranslationNoticeTime);
         return;
@@ -285,7 +285,7 @@ void PageTranslator::copyToGoogleTranslateSourceTextArea(int pane)
             // Our own page translates through the application when its control is pressed.
             m_host.awaitTranslationEnd(3, 3);
             browser::evaluateLater(*third, browser::onceInPage(m_scripts.jQuery(), m_scripts.tr146()));
-            browser::evaluateLater(*third, browser::ownPageSubmitBinding(m_host.translationLanguage()));
+            browser::evaluateLater(*third, browser::ownPageSubmitBinding(m_firstTranslationLanguage));
         }
         browser::evaluateLater(*third, browser::sourceBoxScript(document));
         browser::evaluateLater(*third, "document.getElementById('gt-submit').click();");
@@ -335,7 +335,7 @@ void PageTranslator::detectLang(int pane)
         platform::log(format("Lang Detected = %@", language));
         if (language == "en" || language == "unknown")
             return;
-        self->canTranslate(language, self->m_host.translationLanguage(), [stillShown, pane, language](std::optional<bool> reachable) {
+        self->canTranslate(language, self->m_firstTranslationLanguage, [stillShown, pane, language](std::optional<bool> reachable) {
             auto* self = stillShown();
             if (!self)
                 return;

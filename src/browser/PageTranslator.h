@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BodyDownload;
@@ -57,8 +58,6 @@ public:
     virtual void endDocumentTyping() { }
     // The open document's text.
     virtual std::string documentText() const = 0;
-    // The language code pages and the document are translated into.
-    virtual std::string translationLanguage() const = 0;
     virtual void readAloud(int pane) = 0;
     virtual void animateLogo(platform::View&) { }
     // Pane 3 comes into sight when it is closed; an address loads there.
@@ -88,6 +87,11 @@ public:
     PageTranslator(PageTranslatorHost& host, const InPageScripts& scripts);
     PageTranslator(const PageTranslator&) = delete;
     PageTranslator& operator=(const PageTranslator&) = delete;
+
+    // The language code pages and the document are translated into: the one a translate
+    // key or a voice chose last.
+    const std::string& firstTranslationLanguage() const { return m_firstTranslationLanguage; }
+    void setFirstTranslationLanguage(std::string language) { m_firstTranslationLanguage = std::move(language); }
 
     // Panes are numbered 1 to 3.
     // Panes 1 and 2 translate in place on the next turn, after the halo has closed; offline
@@ -187,4 +191,5 @@ private:
     // Detection questions under way; each answer runs only while the translator lives.
     std::vector<std::shared_ptr<BodyDownload>> m_questions;
     std::vector<platform::ObserverToken> m_paneEvents;
+    std::string m_firstTranslationLanguage;
 };

@@ -26,6 +26,8 @@
 
 class BodyDownload;
 class HaloMenuViewController;
+class LookUps;
+class PageTranslator;
 class ReadAloud;
 
 namespace platform {
@@ -87,6 +89,9 @@ public:
     // A pop-up notification under the alert title.
     virtual void tell(const std::string& text, double seconds) = 0;
     virtual ReadAloud& readAloud() = 0;
+    // The look-ups' sites and the translator's language, which a reading language sets.
+    virtual LookUps& lookUps() = 0;
+    virtual PageTranslator& pageTranslator() = 0;
     virtual HaloSender senderKind(const platform::Button& sender) const = 0;
     virtual platform::Point locationTap() const = 0;
     virtual void setLocationTap(platform::Point point) = 0;

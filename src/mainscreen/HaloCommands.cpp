@@ -6,8 +6,8 @@
 
 #include "analytics/AnalyticsSession.h"
 #include "browser/BodyDownload.h"
+#include "browser/LookUps.h"
 #include "browser/PagePicture.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "speech/ReadAloud.h"
 #include "utilities/HTMLText.h"
 
@@ -126,11 +126,11 @@ std::vector<HaloCommand> Halo::featureCommands()
                 context.skipClosingStep = true;
                 host.showFindOnPage();
             } },
-        { "googleKeyL1", [&host](Context&) { host.openURLInWindow(lumorandeGlobals().searchEngineSiteURL); } },
+        { "googleKeyL1", [&host](Context&) { host.openURLInWindow(host.lookUps().searchEngineSiteURL()); } },
         { "googleKey", plain(&HaloHost::googleContextMenu) },
         { "wikipediaKey", plain(&HaloHost::wikiContextMenu) },
-        { "wikipediaKeyL1", [&host](Context&) { host.openURLInWindow(lumorandeGlobals().encyclopediaSiteURL); } },
-        { "dictionaryKeyL1", [&host](Context&) { host.openURLInWindow(lumorandeGlobals().dictionarySiteURL); } },
+        { "wikipediaKeyL1", [&host](Context&) { host.openURLInWindow(host.lookUps().encyclopediaSiteURL()); } },
+        { "dictionaryKeyL1", [&host](Context&) { host.openURLInWindow(host.lookUps().dictionarySiteURL()); } },
         { "dictionaryKey", plain(&HaloHost::dictionaryContextMenu) },
         { "yahooKeyL1", [&host](Context&) { host.openURLInWindow(lookUpSiteURL("lookup.yahoo_host")); } },
         { "yahooKey", plain(&HaloHost::yahooContextMenu) },
@@ -203,7 +203,7 @@ std::vector<HaloCommand> Halo::featureCommands()
         { "printScribelKey", plain(&HaloHost::printScribel) },
         { "htmlPreviewKey",
             [&host](Context&) {
-                host.readAloud().setTranslationVoice(host.readAloud().TTSLang(), lumorandeGlobals().voiceName);
+                host.readAloud().setTranslationVoice(host.readAloud().TTSLang(), host.readAloud().voiceName());
                 host.previewHTMLScribel();
             } },
         { "copyScribelKey", plain(&HaloHost::copyScribel) },

@@ -3,9 +3,10 @@
 
 #include "mainscreen/HaloLanguages.h"
 
+#include "browser/LookUps.h"
 #include "browser/PageTranslation.h"
+#include "browser/PageTranslator.h"
 #include "mainscreen/Halo.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "speech/ReadAloud.h"
 
 #include "platform/foundation/Format.h"
@@ -23,27 +24,29 @@ std::string lookUpSite(const std::string& host, const std::string& path = {})
     return "http://" + host + path;
 }
 
-void applyReadLanguage(const halolanguages::ReadLanguage& language)
+// The reading language's voice goes to read-aloud, its translation language to the
+// translator and its sites to the look-ups.
+void applyReadLanguage(HaloHost& host, const halolanguages::ReadLanguage& language)
 {
-    auto& globals = lumorandeGlobals();
-    globals.voiceName = language.voice;
-    globals.firstTranslationLanguage = language.code;
+    host.readAloud().setVoiceName(language.voice);
+    host.pageTranslator().setFirstTranslationLanguage(language.code);
+    auto& lookUps = host.lookUps();
     switch (language.dictionary) {
     case halolanguages::DictionarySite::Unchanged:
         return;
     case halolanguages::DictionarySite::Catalan:
-        globals.dictionarySiteURL = lookUpSite(Settings::string("lookup.catalan_dictionary_host"), "/results.asp?txtEntrada=");
+        lookUps.setDictionarySiteURL(lookUpSite(Settings::string("lookup.catalan_dictionary_host"), "/results.asp?txtEntrada="));
         break;
     case halolanguages::DictionarySite::Galician:
-        globals.dictionarySiteURL
-            = lookUpSite(Settings::string("lookup.galician_dictionary_host"), "/diccionarios/BuscaTermo.jsp?TermoK=&Termo=");
+        lookUps.setDictionarySiteURL(
+            lookUpSite(Settings::string("lookup.galician_dictionary_host"), "/diccionarios/BuscaTermo.jsp?TermoK=&Termo="));
         break;
     case halolanguages::DictionarySite::Labelled:
-        globals.dictionarySiteURL = lookUpSite(std::string(language.label) + "." + Settings::string("lookup.dictionary_host"));
+        lookUps.setDictionarySiteURL(lookUpSite(std::string(language.label) + "." + Settings::string("lookup.dictionary_host")));
         break;
     }
-    globals.encyclopediaSiteURL = lookUpSite(std::string(language.label) + "." + Settings::string("lookup.encyclopedia_host"));
-    globals.searchEngineSiteURL = lookUpSite(Settings::string("lookup.search_host_stem") + "." + language.searchEnding);
+    lookUps.setEncyclopediaSiteURL(lookUpSite(std::string(language.label) + "." + Settings::string("lookup.encyclopedia_host")));
+    lookUps.setSearchEngineSiteURL(lookUpSite(Settings::string("lookup.search_host_stem") + "." + language.searchEnding));
 }
 
 }
@@ -53,7 +56,7 @@ std::vector<HaloCommand> Halo::languageCommands()
     std::vector<HaloCommand> table;
     auto read = [this](const halolanguages::ReadLanguage& language) {
         m_host->readAloud().setTTSLang(language.ttsLang);
-        applyReadLanguage(language);
+        applyReadLanguage(*m_host, language);
     };
     for (const auto& language : halolanguages::kReadLanguages) {
         // A "read" key saves the choice and says so; a "kread" key keeps it for this run.
@@ -73,7 +76,7 @@ std::vector<HaloCommand> Halo::languageCommands()
         table.push_back({ std::string("trans") + language.id + "Key", [this, &language](HaloCommandContext& context) {
                              if (m_host->tellUnreachableTranslation(context.key))
                                  return;
-                             lumorandeGlobals().firstTranslationLanguage = language.code;
+                             m_host->pageTranslator().setFirstTranslationLanguage(language.code);
                              if (language.ttsLang)
                                  m_host->readAloud().setTranslationVoice(language.ttsLang, language.voice);
                              // Japanese, Bulgarian and Korean outside the browser's halos would ask for
@@ -109,15 +112,15 @@ std::set<std::string> Halo::unreachableTranslationKeys() const
 
 void Halo::saveReadingSettings()
 {
-    auto& globals = lumorandeGlobals();
     auto& defaults = UserDefaults::standard();
     auto& readAloud = m_host->readAloud();
-    defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", globals.dictionarySiteURL);
-    defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", globals.encyclopediaSiteURL);
-    defaults.set("URL_GOOGLE_FIRSTLANGUAGE", globals.searchEngineSiteURL);
+    const auto& lookUps = m_host->lookUps();
+    defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", lookUps.dictionarySiteURL());
+    defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", lookUps.encyclopediaSiteURL());
+    defaults.set("URL_GOOGLE_FIRSTLANGUAGE", lookUps.searchEngineSiteURL());
     defaults.set("TTSLang", readAloud.TTSLang());
     defaults.set("TTSSpeed", readAloud.TTSSpeed());
-    defaults.set("AVATAR_VOICE1", globals.voiceName);
-    defaults.set("FIRST_LANGUAGE_TRANS", globals.firstTranslationLanguage);
+    defaults.set("AVATAR_VOICE1", readAloud.voiceName());
+    defaults.set("FIRST_LANGUAGE_TRANS", m_host->pageTranslator().firstTranslationLanguage());
     m_host->tell(format("TTS Read Aloud language changed to %@", readAloud.TTSLang()), kReadingSettingsNotificationTime);
 }

@@ -84,12 +84,6 @@ constexpr const char* kVoiceGender = "Female";
 
 }
 
-LumorandeGlobals& lumorandeGlobals()
-{
-    static LumorandeGlobals globals;
-    return globals;
-}
-
 LumorandeViewController::LumorandeViewController()
 {
     // The controller is the delegate of every notification it posts and does nothing on a
@@ -196,7 +190,6 @@ void LumorandeViewController::viewDidLoad()
     // nothing else touches the new project until it is taken below.
     auto avatarProject = std::async(std::launch::async, [] { return MVMorphProject::initWithModel_and("ivro", nullptr); });
     auto& defaults = UserDefaults::standard();
-    auto& globals = lumorandeGlobals();
 
     Application::shared().beginReceivingRemoteControlEvents();
     adBannerSlot().hide();
@@ -214,15 +207,15 @@ void LumorandeViewController::viewDidLoad()
         documentEditor().textView()->setTextColor(Color::black());
 
     readAloudFeature().setCurrentVoiceIndex(0);
-    globals.dictionarySiteURL = kDictionarySite;
-    globals.encyclopediaSiteURL = kEncyclopediaSite;
-    globals.searchEngineSiteURL = kSearchEngineSite;
+    lookUps().setDictionarySiteURL(kDictionarySite);
+    lookUps().setEncyclopediaSiteURL(kEncyclopediaSite);
+    lookUps().setSearchEngineSiteURL(kSearchEngineSite);
     readAloudFeature().setTTSLang(kReaderLanguage);
     readAloudFeature().setTTSSpeed(kReadingSpeed);
-    globals.voiceName = kVoiceName;
-    globals.firstTranslationLanguage = kTranslationLanguage;
+    readAloudFeature().setVoiceName(kVoiceName);
+    pageTranslator().setFirstTranslationLanguage(kTranslationLanguage);
     popovers().setPopoverClass("PVPopoverController");
-    globals.voiceGender = kVoiceGender;
+    readAloudFeature().setVoiceGender(kVoiceGender);
 
     if (launcher().views().launcherToolbar)
         applyNoise(*launcher().views().launcherToolbar);
@@ -410,7 +403,6 @@ void LumorandeViewController::writeFirstRunDefaults()
 void LumorandeViewController::readBackSettings()
 {
     auto& defaults = UserDefaults::standard();
-    auto& globals = lumorandeGlobals();
 
     // A size that is not a positive number, or a colour that is not four numbers from 0 to
     // 1, would leave the editor unreadable; both fall back to their first-run values.
@@ -429,14 +421,14 @@ void LumorandeViewController::readBackSettings()
             documentEditor().counterLabel()->setText(documentEditor().counterText(textView->text()));
     }
 
-    globals.dictionarySiteURL = defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string());
-    globals.encyclopediaSiteURL = defaults.string("URL_WIKIPEDIA_FIRSTLANGUAGE").value_or(std::string());
-    globals.searchEngineSiteURL = defaults.string("URL_GOOGLE_FIRSTLANGUAGE").value_or(std::string());
+    lookUps().setDictionarySiteURL(defaults.string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(std::string()));
+    lookUps().setEncyclopediaSiteURL(defaults.string("URL_WIKIPEDIA_FIRSTLANGUAGE").value_or(std::string()));
+    lookUps().setSearchEngineSiteURL(defaults.string("URL_GOOGLE_FIRSTLANGUAGE").value_or(std::string()));
     readAloudFeature().setTTSLang(defaults.string("TTSLang").value_or(std::string()));
     readAloudFeature().setTTSSpeed(defaults.string("TTSSpeed").value_or(std::string()));
-    globals.voiceName = defaults.string("AVATAR_VOICE1").value_or(std::string());
-    globals.firstTranslationLanguage = defaults.string("FIRST_LANGUAGE_TRANS").value_or(std::string());
-    globals.voiceGender = defaults.string("TTSVoiceGender").value_or(std::string());
+    readAloudFeature().setVoiceName(defaults.string("AVATAR_VOICE1").value_or(std::string()));
+    pageTranslator().setFirstTranslationLanguage(defaults.string("FIRST_LANGUAGE_TRANS").value_or(std::string()));
+    readAloudFeature().setVoiceGender(defaults.string("TTSVoiceGender").value_or(std::string()));
 
     readAloudFeature().refreshCurrentVoice();
 }

@@ -55,6 +55,8 @@ public:
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
     }
     ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
+    LookUps& lookUps() override { return m_c.lookUps(); }
+    PageTranslator& pageTranslator() override { return m_c.pageTranslator(); }
     HaloSender senderKind(const Button& sender) const override
     {
         auto is = [&sender](const auto& button) { return button && button.get() == &sender; };

@@ -277,7 +277,6 @@ public:
             c.hideKeyboard();
     }
     std::string documentText() const override { return c.documentEditor().text(); }
-    std::string translationLanguage() const override { return lumorandeGlobals().firstTranslationLanguage; }
     void readAloud(int number) override { c.readAloudFeature().readAloud(number); }
     void animateLogo(View& logo) override { c.showGoogleLogoAnimation(logo); }
     void openPaneThree() override

@@ -245,9 +245,6 @@ public:
     bool isDeviceConnected() const override { return m_c.networkMonitor().isConnected(); }
     void noNetworkAlert() override { m_c.noNetworkAlert(""); }
     std::string readAloudLanguage() const override { return m_c.readAloudFeature().TTSLang(); }
-    std::string searchEngineSite() const override { return lumorandeGlobals().searchEngineSiteURL; }
-    std::string encyclopediaSite() const override { return lumorandeGlobals().encyclopediaSiteURL; }
-    std::string dictionarySite() const override { return lumorandeGlobals().dictionarySiteURL; }
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     void endDocumentTyping() override

@@ -102,21 +102,14 @@ public:
     bool notDone() const override { return m_c.sessionLifeCycle().notDone(); }
     void setNotDone(bool notDone) override { m_c.sessionLifeCycle().setNotDone(notDone); }
     bool isAppFinishing() const override { return m_c.sessionLifeCycle().isAppFinishing(); }
-    VoiceSettings voiceSettings() const override
-    {
-        const auto& globals = lumorandeGlobals();
-        return { globals.voiceName, globals.voiceGender, globals.firstTranslationLanguage };
-    }
     void takeVoice(const VoiceTable::VoiceRow& voice) override
     {
-        auto& globals = lumorandeGlobals();
-        globals.voiceName = std::string(voice.voice);
-        globals.firstTranslationLanguage = std::string(voice.translationCode);
-        globals.voiceGender = std::string(voice.gender);
-        globals.dictionarySiteURL = std::string(voice.sites.dictionary);
-        globals.encyclopediaSiteURL = std::string(voice.sites.encyclopedia);
-        globals.searchEngineSiteURL = std::string(voice.sites.search);
+        m_c.pageTranslator().setFirstTranslationLanguage(std::string(voice.translationCode));
+        m_c.lookUps().setDictionarySiteURL(std::string(voice.sites.dictionary));
+        m_c.lookUps().setEncyclopediaSiteURL(std::string(voice.sites.encyclopedia));
+        m_c.lookUps().setSearchEngineSiteURL(std::string(voice.sites.search));
     }
+    std::string translationLanguage() const override { return m_c.pageTranslator().firstTranslationLanguage(); }
     bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) override
     {
         m_c.showCortain();

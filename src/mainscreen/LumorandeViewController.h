@@ -9,7 +9,7 @@
 // to it rebuilds little.
 //
 //   features of mainscreen/:
-//               +Construction    construction, globals; the curtains (Curtains), the banner
+//               +Construction    construction, the settings read back; the curtains (Curtains), the banner
 //                                (AdBannerSlot), reachability (NetworkMonitor), free memory
 //               +Outlets         the interface's outlets and actions
 //               +SessionLifeCycle life cycle and session (SessionLifeCycle), URLs
@@ -53,7 +53,6 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LibraryRecording.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/MemoryMonitor.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/Popovers.h"

@@ -91,8 +91,7 @@ void ReadAloud::exportMP3file(bool emailAfterwards)
     });
     showExportBar(true);
     m_state.beginExport(emailAfterwards ? ReadAloudState::AfterExport::Mail : ReadAloudState::AfterExport::KeepFile);
-    ReadAloudText::Message message
-        = ReadAloudText::message(documentText, m_TTSLang, m_TTSLang, m_host.voiceSettings().voiceName, m_TTSSpeed);
+    ReadAloudText::Message message = ReadAloudText::message(documentText, m_TTSLang, m_TTSLang, m_voiceName, m_TTSSpeed);
     if (message.wasCut)
         m_host.tellUser(kLimitNotice);
     dialogSession_completedWithCode_reply(0, message.text);

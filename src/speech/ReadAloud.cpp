@@ -145,7 +145,7 @@ void ReadAloud::setTranslationVoice(std::string language, std::string voice)
 
 void ReadAloud::refreshCurrentVoice()
 {
-    m_currentVoice = format("%@:%@:%@", m_TTSLang, m_host.voiceSettings().voiceName, currentTTSSpeed());
+    m_currentVoice = format("%@:%@:%@", m_TTSLang, m_voiceName, currentTTSSpeed());
 }
 
 // ---- Sessions and the road to a sound ----
@@ -177,10 +177,9 @@ void ReadAloud::makeRemoteTTS_lang(const std::string& text, const std::optional<
         m_host.tellUser(kNoTextNotice);
         return;
     }
-    const auto voice = m_host.voiceSettings();
     AnalyticsSession::sharedAnalyticsSession().tagEvent_attributes("MAKE_NEW_TTS_EVENT",
-        platform::Dictionary { { "TTSLang", platform::Value(m_TTSLang) }, { "Voice", platform::Value(voice.voiceName) },
-            { "Speed", platform::Value(m_TTSSpeed) }, { "Gender", platform::Value(voice.voiceGender) } });
+        platform::Dictionary { { "TTSLang", platform::Value(m_TTSLang) }, { "Voice", platform::Value(m_voiceName) },
+            { "Speed", platform::Value(m_TTSSpeed) }, { "Gender", platform::Value(m_voiceGender) } });
 
     if (m_state.paused() || m_state.speaking()) {
         // A read is under way: it stops and its request is cancelled; its reply then
@@ -235,8 +234,8 @@ void ReadAloud::makeRemoteTTSSplitted_lang(const std::string& part, const std::o
     // Pane 3's translated page is read in the translation's language; before any
     // translation language has been chosen it is read in the reading language, not in none.
     const bool translated = m_host.isPane3Translated() && !m_TTSLang_TRANS.empty();
-    ReadAloudText::Message message = ReadAloudText::message(part, m_TTSLang, translated ? m_TTSLang_TRANS : m_TTSLang,
-        translated ? m_AVATAR_VOICE1_TRANS : m_host.voiceSettings().voiceName, m_TTSSpeed);
+    ReadAloudText::Message message = ReadAloudText::message(
+        part, m_TTSLang, translated ? m_TTSLang_TRANS : m_TTSLang, translated ? m_AVATAR_VOICE1_TRANS : m_voiceName, m_TTSSpeed);
     if (message.wasCut)
         m_host.tellUser(kLimitNotice);
     dialogSession_completedWithCode_reply(0, message.text);
@@ -632,7 +631,7 @@ void ReadAloud::pauseTTS()
 void ReadAloud::showSpeechToolbar()
 {
     showState(m_views.speechState, "Preparing");
-    hide(m_views.toggleAvatar, m_host.voiceSettings().voiceGender == "Male");
+    hide(m_views.toggleAvatar, m_voiceGender == "Male");
     if (auto toolbar = m_views.speechToolbar) {
         platform::Animation::animate(kToolbarAnimation, [toolbar] {
             auto frame = toolbar->frame();
@@ -772,15 +771,16 @@ void ReadAloud::viewWithPopoverController_didSelectValue(PVPopoverContentViewCon
     if (section >= 0 && static_cast<std::size_t>(section) < voices.size()) {
         const auto& voice = voices[static_cast<std::size_t>(section)];
         m_TTSLang = std::string(voice.language);
+        m_voiceName = std::string(voice.voice);
+        m_voiceGender = std::string(voice.gender);
         m_host.takeVoice(voice);
     }
-    const auto settings = m_host.voiceSettings();
     auto& defaults = platform::UserDefaults::standard();
     defaults.set("TTSLang", m_TTSLang);
     defaults.set("TTSSpeed", m_TTSSpeed);
-    defaults.set("AVATAR_VOICE1", settings.voiceName);
-    defaults.set("FIRST_LANGUAGE_TRANS", settings.firstTranslationLanguage);
-    defaults.set("TTSVoiceGender", settings.voiceGender);
+    defaults.set("AVATAR_VOICE1", m_voiceName);
+    defaults.set("FIRST_LANGUAGE_TRANS", m_host.translationLanguage());
+    defaults.set("TTSVoiceGender", m_voiceGender);
     m_TTSSpeed = defaults.string("TTSSpeed").value_or(m_TTSSpeed);
 
     refreshCurrentVoice();

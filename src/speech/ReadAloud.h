@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class AudioStreamer;
 class NetHTTPRequest;
@@ -43,13 +44,6 @@ class View;
 // without the thing asked about may do nothing.
 class ReadAloudHost {
 public:
-    // The voice, its gender and the translation language the process reads with.
-    struct VoiceSettings {
-        std::string voiceName;
-        std::string voiceGender;
-        std::string firstTranslationLanguage;
-    };
-
     virtual ~ReadAloudHost() = default;
     // A notice under the application's alert title.
     virtual void tellUser(const std::string& text) = 0;
@@ -77,9 +71,11 @@ public:
     virtual bool notDone() const = 0;
     virtual void setNotDone(bool notDone) = 0;
     virtual bool isAppFinishing() const { return false; }
-    virtual VoiceSettings voiceSettings() const = 0;
-    // A voice of the list becomes the process's voice, translation language and sites.
+    // A voice of the list was chosen: its translation language and look-up sites become
+    // the screen's.
     virtual void takeVoice(const VoiceTable::VoiceRow& voice) = 0;
+    // The language pages are translated into, saved with the voice.
+    virtual std::string translationLanguage() const = 0;
     // The voice list in the screen's popover over the tap curtain; false when there is
     // no window to show it in (the curtain is lifted again).
     virtual bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect anchor) = 0;
@@ -133,6 +129,12 @@ public:
     const std::string& TTSLang_TRANS() const { return m_TTSLang_TRANS; }
     const std::string& AVATAR_VOICE1_TRANS() const { return m_AVATAR_VOICE1_TRANS; }
     void setTranslationVoice(std::string language, std::string voice);
+    // The voice pages and documents are read in, and its gender (a male voice has no
+    // avatar to show).
+    const std::string& voiceName() const { return m_voiceName; }
+    void setVoiceName(std::string voice) { m_voiceName = std::move(voice); }
+    const std::string& voiceGender() const { return m_voiceGender; }
+    void setVoiceGender(std::string gender) { m_voiceGender = std::move(gender); }
     // The voice label: "language:voice:speed label".
     const std::string& currentVoice() const { return m_currentVoice; }
     void refreshCurrentVoice();
@@ -301,6 +303,8 @@ private:
 
     std::string m_TTSLang;
     std::string m_TTSSpeed;
+    std::string m_voiceName;
+    std::string m_voiceGender;
     std::string m_currentVoice;
     int m_currentVoiceIndex { 0 };
     std::string m_TTSLang_TRANS;

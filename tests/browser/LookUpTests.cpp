@@ -8,7 +8,6 @@
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Halo.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
@@ -29,10 +28,10 @@ namespace {
 struct MainScreen {
     MainScreen()
     {
-        auto& globals = lumorandeGlobals();
-        globals.searchEngineSiteURL = "http://www.google.es";
-        globals.encyclopediaSiteURL = "http://es.wikipedia.org";
-        globals.dictionarySiteURL = "http://es.thefreedictionary.com";
+        auto& lookUps = main.lookUps();
+        lookUps.setSearchEngineSiteURL("http://www.google.es");
+        lookUps.setEncyclopediaSiteURL("http://es.wikipedia.org");
+        lookUps.setDictionarySiteURL("http://es.thefreedictionary.com");
     }
 
     testsupport::MainScreenUnderTest& c() { return main; }
@@ -115,7 +114,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
         MainScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang(language);
-        lumorandeGlobals().dictionarySiteURL = "http://dlc.iec.cat/results.asp?txtEntrada=";
+        screen.c().lookUps().setDictionarySiteURL("http://dlc.iec.cat/results.asp?txtEntrada=");
         screen.c().halo().setSelectedWebText("casa gran");
         screen.c().lookUps().dictionary();
         screen.env.time.advance(1);
@@ -202,7 +201,7 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang("SpanishEs");
         screen.c().documentEditor().setEditing(true);
-        lumorandeGlobals().dictionarySiteURL = site;
+        screen.c().lookUps().setDictionarySiteURL(site);
         screen.c().halo().setSelectedWebText("passwd");
         auto before = screen.requestsOf(3);
 

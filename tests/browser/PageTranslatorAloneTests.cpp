@@ -39,6 +39,7 @@ struct TranslatingAlone {
         });
         Settings::set("translate.scheme", "http");
         Settings::set("translate.host", translationtest::hostOf(service));
+        translator->setFirstTranslationLanguage("de");
         // The panes' pages load on the run loop's clock.
         time.advance(1);
     }

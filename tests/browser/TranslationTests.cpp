@@ -12,7 +12,6 @@
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/SessionLifeCycle.h"
 #include "mainscreen/StartUpEnvironment.h"
@@ -360,7 +359,7 @@ TEST(PageTranslation, OfflineTheApplicationsOwnServiceStillTranslates)
 TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
 {
     TranslationScreen screen;
-    lumorandeGlobals().firstTranslationLanguage = "it";
+    screen.c().pageTranslator().setFirstTranslationLanguage("it");
     for (int n : { 1, 2 }) {
         SCOPED_TRACE(n);
         PaneState& state = screen.pane(n);
@@ -383,7 +382,7 @@ TEST(PageTranslation, ACleanedPageIsTranslatedAndThenReadAloud)
 TEST(PageTranslation, ReadyToTranslateTranslatesTheWaitingPanesOnce)
 {
     TranslationScreen screen;
-    lumorandeGlobals().firstTranslationLanguage = "it";
+    screen.c().pageTranslator().setFirstTranslationLanguage("it");
     auto& translator = screen.c().pageTranslator();
     auto translateCalls = [&](int n) { return screen.evaluated(n, browser::translateCallInPage(n + 3, "it")); };
 

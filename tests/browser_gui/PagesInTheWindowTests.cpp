@@ -14,7 +14,6 @@
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
 #include "mainscreen/LumorandeAppDelegate.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/MainInterface.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/ToastManager.h"
@@ -570,7 +569,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
 {
     Settings::set("translate.host", "local");
     Settings::set("translate.detect_host", "local");
-    lumorandeGlobals().firstTranslationLanguage = "en";
+    c().pageTranslator().setFirstTranslationLanguage("en");
     open(1, "/house.html");
     c().webPanes().setCurrentLumorandeViewId(1);
     auto translated = [&] {
@@ -614,7 +613,7 @@ TEST_F(PagesInTheWindow, TheOwnServiceTranslatesAnEnglishPageIntoSpanishAndOffer
     ASSERT_TRUE(waitFor([&] { return !c().halo().isMenuVisible(); })) << "the halo folds away";
 
     // A Spanish page is recognised and translation is offered.
-    lumorandeGlobals().firstTranslationLanguage = "en";
+    c().pageTranslator().setFirstTranslationLanguage("en");
     open(2, "/casa.html");
     ASSERT_TRUE(waitFor([&] { return c().pageTranslator().isTranslatable(2); }, 30));
     EXPECT_TRUE(logged("Lang Detected = es"));

@@ -1,6 +1,8 @@
 #include "StartUpEnvironment.h"
 #include "browser/CommandSheet.h"
 #include "browser/FindOnPage.h"
+#include "browser/LookUps.h"
+#include "browser/PageTranslator.h"
 #include "browser/ReadingList.h"
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
@@ -8,7 +10,6 @@
 #include "mainscreen/Halo.h"
 #include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/Launcher.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/NetworkMonitor.h"
 #include "mainscreen/PageGestures.h"
 #include "mainscreen/ScreenWindow.h"
@@ -230,7 +231,7 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "htmlPreviewKey", [](C& c) { c.readAloud().setTTSLang("German"); },
             [](C& c) {
                 EXPECT_EQ(c.readAloud().TTSLang_TRANS(), "German");
-                EXPECT_EQ(c.readAloud().AVATAR_VOICE1_TRANS(), lumorandeGlobals().voiceName);
+                EXPECT_EQ(c.readAloud().AVATAR_VOICE1_TRANS(), c.readAloud().voiceName());
             } },
         { "firstLanguageKey", {}, [](C& c) { EXPECT_EQ(c.readAloud().TTSLang(), "EnglishUs"); } },
         { "readerKey", {}, toast("Cleaning current Web page...") },
@@ -289,9 +290,9 @@ TEST_F(HaloDispatchTest, FeatureCommandsReachTheirOperations)
         { "yahooKey", select("parrot"), paneLoads(2, fixed("p=parrot")) },
         { "wikipediaKey", select("otter"), paneLoads(2, fixed("search=otter")) },
         { "dictionaryKey", select("badger"), paneLoads(2, fixed("badger")) },
-        { "googleKeyL1", {}, paneLoads(3, host(lumorandeGlobals().searchEngineSiteURL)) },
-        { "wikipediaKeyL1", {}, paneLoads(3, host(lumorandeGlobals().encyclopediaSiteURL)) },
-        { "dictionaryKeyL1", {}, paneLoads(3, host(lumorandeGlobals().dictionarySiteURL)) },
+        { "googleKeyL1", {}, paneLoads(3, host(screen.lookUps().searchEngineSiteURL())) },
+        { "wikipediaKeyL1", {}, paneLoads(3, host(screen.lookUps().encyclopediaSiteURL())) },
+        { "dictionaryKeyL1", {}, paneLoads(3, host(screen.lookUps().dictionarySiteURL())) },
         { "yahooKeyL1", {}, paneLoads(3, setting("lookup.yahoo_host")) },
         { "bingKeyL1", {}, paneLoads(3, setting("lookup.bing_host")) },
         { "newWindowKey", [](C& c) { c.halo().setSelectedWebTagsString("A||http%3A%2F%2Fx.test%2Fnew||New"); },
@@ -390,7 +391,7 @@ TEST_F(HaloDispatchTest, ClosingStepClosesTheMenuAndRefreshesTheVoiceLabelExcept
     choose("noSuchKey");
     EXPECT_FALSE(screen.halo().isMenuVisible());
     EXPECT_EQ(screen.readAloud().currentVoice(),
-        screen.readAloud().TTSLang() + ":" + lumorandeGlobals().voiceName + ":" + screen.readAloud().currentTTSSpeed());
+        screen.readAloud().TTSLang() + ":" + screen.readAloud().voiceName() + ":" + screen.readAloud().currentTTSSpeed());
 
     const std::string label = screen.readAloud().currentVoice();
     screen.readAloud().setTTSSpeed("85");
@@ -459,21 +460,22 @@ TEST_F(HaloDispatchTest, KReadKeyChangesTheRunOnlyAndEsperantoKeepsTheSites)
     EXPECT_EQ(screen.readAloud().TTSLang(), "Danish");
     EXPECT_NE(UserDefaults::standard().string("TTSLang").value_or(""), "Danish");
 
-    auto sitesBefore = lumorandeGlobals().dictionarySiteURL + lumorandeGlobals().searchEngineSiteURL;
+    const auto& lookUps = screen.lookUps();
+    auto sitesBefore = lookUps.dictionarySiteURL() + lookUps.searchEngineSiteURL();
     choose("readESPEKey");
-    EXPECT_EQ(lumorandeGlobals().dictionarySiteURL + lumorandeGlobals().searchEngineSiteURL, sitesBefore);
-    EXPECT_EQ(UserDefaults::standard().string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(""), lumorandeGlobals().dictionarySiteURL);
-    EXPECT_EQ(lumorandeGlobals().voiceName, "Leonor");
+    EXPECT_EQ(lookUps.dictionarySiteURL() + lookUps.searchEngineSiteURL(), sitesBefore);
+    EXPECT_EQ(UserDefaults::standard().string("URL_DICTIONARY_FIRSTLANGUAGE").value_or(""), lookUps.dictionarySiteURL());
+    EXPECT_EQ(screen.readAloud().voiceName(), "Leonor");
 }
 
 TEST_F(HaloDispatchTest, TranslateKeysSetTheTargetAndKeepTheVoiceWhereTheRowGivesNone)
 {
     choose("transDEKey");
-    EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "de");
+    EXPECT_EQ(screen.pageTranslator().firstTranslationLanguage(), "de");
     EXPECT_EQ(screen.readAloud().TTSLang_TRANS(), "German");
     EXPECT_EQ(screen.readAloud().AVATAR_VOICE1_TRANS(), "Katrin");
     choose("transJAKey");
-    EXPECT_EQ(lumorandeGlobals().firstTranslationLanguage, "ja");
+    EXPECT_EQ(screen.pageTranslator().firstTranslationLanguage(), "ja");
     EXPECT_EQ(screen.readAloud().TTSLang_TRANS(), "German");
 }
 

@@ -131,7 +131,7 @@ TEST(ReadAloudAlone, EachEntrySendsItsTextInItsVoice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReadingAlone f;
-        f.host.voice.voiceName = "Katrin";
+        f.speech->setVoiceName("Katrin");
         c.entry(f);
         ASSERT_TRUE(runUntil([&] { return !f.spoken().empty(); }));
         EXPECT_EQ(f.spoken(), std::vector<std::string> { c.sent });
@@ -304,4 +304,6 @@ TEST(ReadAloudAlone, AVoiceChosenFromTheListBecomesTheReadingVoiceAndIsSaved)
     EXPECT_EQ(defaults.string("TTSLang").value_or(""), chosen.language);
     EXPECT_EQ(defaults.string("AVATAR_VOICE1").value_or(""), chosen.voice);
     EXPECT_EQ(defaults.string("TTSVoiceGender").value_or(""), chosen.gender);
+    EXPECT_EQ(defaults.string("FIRST_LANGUAGE_TRANS").value_or(""), chosen.translationCode);
+    EXPECT_EQ(f.speech->voiceGender(), chosen.gender);
 }

@@ -10,7 +10,6 @@
 #include "browser/WebPanes.h"
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Halo.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
 #include "mainscreen/ToastNotification.h"
@@ -110,7 +109,7 @@ TEST(ReadAloudThroughTheLocalService, SpeechIsHeardTheMeterMovesAndTheMouthFollo
         auto& speech = screen.readAloud();
         ASSERT_TRUE(speech.prj());
         speech.setTTSLang(c.language);
-        lumorandeGlobals().voiceName = c.voice;
+        speech.setVoiceName(c.voice);
         speech.showAvatar();
         const auto restingMouth = mouthStrengths(*speech.prj());
 

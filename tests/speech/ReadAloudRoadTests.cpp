@@ -2,7 +2,6 @@
 
 #include "editor/DocumentEditor.h"
 #include "mainscreen/Halo.h"
-#include "mainscreen/LumorandeGlobals.h"
 #include "mainscreen/Sharing.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "mainscreen/ToastManager.h"
@@ -89,7 +88,7 @@ TEST(ReadAloudRoad, ALongTextIsSentAsTwoPartsWithTheVoiceHeaderAndTheFirstSoundI
 {
     RoadFixture f;
     f.speech().setTTSLang("German");
-    lumorandeGlobals().voiceName = "Katrin";
+    f.speech().setVoiceName("Katrin");
     f.speech().setTTSSpeed("55");
     const std::string text = std::string(2000, 'a') + " zweiter Teil";
     f.speech().makeRemoteTTS_lang(text, std::string("EnglishUs"));

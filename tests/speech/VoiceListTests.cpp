@@ -1,4 +1,5 @@
-#include "mainscreen/LumorandeGlobals.h"
+#include "browser/LookUps.h"
+#include "browser/PageTranslator.h"
 #include "mainscreen/Popovers.h"
 #include "mainscreen/StartUpEnvironment.h"
 #include "speech/PVPopoverContentViewController.h"
@@ -79,11 +80,11 @@ TEST(VoiceList, ChoosingAVoiceSavesItLiftsTheCurtainAndIsSelectedNextTime)
     EXPECT_FALSE(f.screen.popovers().popoverController());
     EXPECT_FALSE(popover->view()) << "the list has gone from the window";
     EXPECT_EQ(f.screen.readAloud().TTSLang(), "German");
-    const auto& globals = lumorandeGlobals();
-    EXPECT_EQ(globals.voiceName, "Katrin");
-    EXPECT_EQ(globals.voiceGender, "Female");
-    EXPECT_EQ(globals.firstTranslationLanguage, "de");
-    EXPECT_NE(globals.encyclopediaSiteURL.find("de."), std::string::npos) << globals.encyclopediaSiteURL;
+    EXPECT_EQ(f.screen.readAloud().voiceName(), "Katrin");
+    EXPECT_EQ(f.screen.readAloud().voiceGender(), "Female");
+    EXPECT_EQ(f.screen.pageTranslator().firstTranslationLanguage(), "de");
+    const std::string encyclopedia = f.screen.lookUps().encyclopediaSiteURL();
+    EXPECT_NE(encyclopedia.find("de."), std::string::npos) << encyclopedia;
     EXPECT_EQ(f.screen.readAloud().currentVoice(), "German:Katrin:Normal");
     auto& defaults = UserDefaults::standard();
     EXPECT_EQ(defaults.string("TTSLang"), "German");

@@ -53,7 +53,6 @@ public:
     void noNetworkAlert() override { notices.emplace_back("not connected"); }
     void notify(const std::string& title, const std::string& text, double) override { notices.push_back(title + ": " + text); }
     std::string documentText() const override { return document; }
-    std::string translationLanguage() const override { return language; }
     void readAloud(int number) override { panesReadAloud.push_back(number); }
     void openPaneThree() override { ++paneThreeOpened; }
     void loadInPaneThree(const std::string& address) override { paneThreeLoads.push_back(address); }
@@ -85,7 +84,6 @@ public:
     std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };
     std::string bodyText { "Guten Morgen" };
     std::string document;
-    std::string language { "de" };
     int current { 1 };
     bool connected { true };
     std::set<int> readerOrFeed;

@@ -46,12 +46,12 @@ public:
     bool notDone() const override { return avatarLoop; }
     void setNotDone(bool notDone) override { avatarLoop = notDone; }
     bool isAppFinishing() const override { return finishing; }
-    VoiceSettings voiceSettings() const override { return voice; }
     void takeVoice(const VoiceTable::VoiceRow& row) override
     {
-        voice = { std::string(row.voice), std::string(row.gender), std::string(row.translationCode) };
+        translation = std::string(row.translationCode);
         takenVoices.emplace_back(row.voice);
     }
+    std::string translationLanguage() const override { return translation; }
     bool presentVoiceList(const std::shared_ptr<PVPopoverContentViewController>& list, platform::Rect) override
     {
         lists.push_back(list);
@@ -70,7 +70,7 @@ public:
     bool avatarLoop { false };
     bool finishing { false };
     bool canShowList { true };
-    VoiceSettings voice { "Susan", "Female", "en" };
+    std::string translation { "en" };
 
     std::vector<std::string> notices;
     int buttonsGivenBack { 0 };
