@@ -2,6 +2,7 @@
 // the curtains and banner, reachability and free memory.
 
 #include "mainscreen/LumorandeViewController.h"
+#include "mainscreen/PageGestures.h"
 
 #include "cloudstore/CSSession.h"
 #include "http/NetHTTPRequest.h"
@@ -506,13 +507,16 @@ void LumorandeViewController::lumorandeContextMenu()
 
 bool LumorandeViewController::performAction(const std::string& action, Responder* sender)
 {
+    // A page's text may still be on its way: the items act once it is in.
     if (action == "lumorandeContextMenu") {
-        lumorandeContextMenu();
+        m_pageGestures->actOnMenuText([this] { lumorandeContextMenu(); });
         return true;
     }
     if (action == "lookUpContextMenu") {
-        if (!sessionLifeCycle().bootingLumorande())
-            halo().didPressLookUpContextMenu();
+        m_pageGestures->actOnMenuText([this] {
+            if (!sessionLifeCycle().bootingLumorande())
+                halo().didPressLookUpContextMenu();
+        });
         return true;
     }
     return ViewController::performAction(action, sender);

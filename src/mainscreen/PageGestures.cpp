@@ -18,6 +18,8 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
@@ -26,6 +28,7 @@
 #include <array>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 using namespace platform;
 
@@ -66,19 +69,10 @@ std::string probeScript(const char* function, int x, int y)
     return format("%@(%i,%i);", function, x, y);
 }
 
-// How a page is asked: `answer` gets the script's answer, at once (a question that must
-// be answered within the call) or on a later turn; an unanswered script gets none.
+// How a page is asked: `answer` gets the script's answer on a later turn; an unanswered
+// script gets none.
 using PageAnswer = std::function<void(const std::string&)>;
 using PageAsk = std::function<void(const std::string& script, PageAnswer answer)>;
-
-PageAsk askingAtOnce(WebView& web)
-{
-    return [&web](const std::string& script, const PageAnswer& answer) {
-        std::string text = web.stringByEvaluatingJavaScriptFromString(script);
-        if (answer)
-            answer(text);
-    };
-}
 
 // Asks without waiting on the page; answers land only while `alive` lives and the view
 // still shows the document asked.
@@ -120,7 +114,8 @@ void selectionOrTextAt(const PageAsk& ask, const std::string& utilitiesScript, P
 // A finger covers more than the point it reports: after the point itself, the probe looks
 // around it for a link, nearest first, and ends at the first link or the last place.
 struct LinkProbeAround : std::enable_shared_from_this<LinkProbeAround> {
-    static constexpr std::array<std::pair<int, int>, 12> kNearby { {
+    static constexpr std::array<std::pair<int, int>, 13> kPlaces { {
+        { 0, 0 },
         { 0, 5 },
         { 0, -5 },
         { 0, -10 },
@@ -141,22 +136,48 @@ struct LinkProbeAround : std::enable_shared_from_this<LinkProbeAround> {
     PageAnswer done;
     std::size_t next { 0 };
 
+    void askNext()
+    {
+        auto [dx, dy] = kPlaces[next++];
+        ask(probeScript("kGetElementsAt", x + dx, y + dy), [self = shared_from_this()](const std::string& tags) { self->step(tags); });
+    }
+
     void step(const std::string& tags)
     {
-        platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(next + 1), tags));
-        if (tagsContain(tags, "A||") || next == kNearby.size()) {
+        platform::log(format("HTML Tags selected ActionSheet %d: %@ ", static_cast<int>(next), tags));
+        if (tagsContain(tags, "A||") || next == kPlaces.size())
             done(tags);
-            return;
-        }
-        auto [dx, dy] = kNearby[next++];
-        ask(probeScript("kGetElementsAt", x + dx, y + dy), [self = shared_from_this()](const std::string& found) { self->step(found); });
+        else
+            askNext();
     }
 };
 
+// The four numbers pagePoint reads, asked at once; `then` gets the point when all are in.
+void askPagePointOf(const PageAsk& ask, double viewWidth, Point point, std::function<void(Point)> then)
+{
+    struct Numbers {
+        std::array<int, 4> values {};
+        int answered { 0 };
+    };
+    auto numbers = std::make_shared<Numbers>();
+    const char* scripts[] = { "window.innerWidth", "window.innerHeight", "window.pageXOffset", "window.pageYOffset" };
+    for (std::size_t i = 0; i < std::size(scripts); ++i) {
+        ask(scripts[i], [numbers, i, viewWidth, point, then](const std::string& answer) {
+            numbers->values[i] = static_cast<int>(std::strtol(answer.c_str(), nullptr, 10));
+            if (++numbers->answered < 4)
+                return;
+            const auto& [innerWidth, innerHeight, offsetX, offsetY] = numbers->values;
+            const double scale = viewWidth > 0 ? innerWidth / viewWidth : 1.0;
+            then(Point { static_cast<float>(point.x * scale + offsetX), static_cast<float>(point.y * scale + offsetY) });
+        });
+    }
+}
 }
 
 // What lies under a point of a page, as the link and picture menus offer it.
 struct PageGestures::ElementsFound {
+    // The probe's answer, which the halo and the sheet's commands read.
+    std::string tags;
     bool hasImage { false };
     bool hasPDF { false };
     bool isTalkable { false };
@@ -219,13 +240,10 @@ void PageGestures::probePageElements(
     probe->ask = ask;
     probe->x = static_cast<int>(pagePointValue.x);
     probe->y = static_cast<int>(pagePointValue.y);
-    std::weak_ptr<char> alive = m_lifetime;
-    probe->done = [this, alive, then](const std::string& tags) {
-        if (!alive.lock())
-            return;
-        m_host->halo().setSelectedWebTagsString(tags);
+    probe->done = [then](const std::string& tags) {
         // An answer of "::" holds no entry: the menu opens with no link and no image.
         ElementsFound found;
+        found.tags = tags;
         if (tags != "::") {
             found.hasImage = tagsContain(tags, "IMG||");
             found.isTalkable = tagsContain(tags, "A||");
@@ -242,8 +260,13 @@ void PageGestures::probePageElements(
             then(std::nullopt);
             return;
         }
-        probe->ask(probeScript("kGetElementsAt", probe->x, probe->y), [probe](const std::string& tags) { probe->step(tags); });
+        probe->askNext();
     });
+}
+
+void PageGestures::askPagePoint(WebView& webView, Point point, std::function<void(Point)> then)
+{
+    askPagePointOf(askingLater(webView, m_lifetime), webView.frame().size.width, point, std::move(then));
 }
 
 void PageGestures::holdAt(const Notification& notification)
@@ -270,11 +293,16 @@ void PageGestures::holdAt(const Notification& notification)
     if (!frame.contains(inArea))
         return;
     Point q = state->webView->convertPointFromView(*point, nullptr);
-    Point page = pagePoint(*state->webView, q);
     Point panePoint = q;
     if (frame.origin.y > 44)
         panePoint.y += frame.origin.y;
-    openImageLinkMenu(page, panePoint);
+    // The page point is asked without waiting on the page; the pane must still show it then.
+    std::weak_ptr<WebView> held = state->webView;
+    askPagePoint(*state->webView, q, [this, held, current, panePoint](Point page) {
+        PaneState* now = m_host->pane(current);
+        if (m_host->currentPane() == current && now && now->webView && now->webView == held.lock())
+            openImageLinkMenu(page, panePoint);
+    });
 }
 
 bool PageGestures::mayOpenImageLinkMenu() const
@@ -311,6 +339,8 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
 void PageGestures::showImageLinkMenu(const ElementsFound& found, Point panePoint)
 {
     Halo& halo = m_host->halo();
+    if (!found.hasPDF)
+        halo.setSelectedWebTagsString(found.tags);
     halo.setContextualSheetVisible(true);
     halo.setMenuVisible(true);
     if (!halo.haloMenuVC())
@@ -330,6 +360,8 @@ void PageGestures::showImageLinkMenu(const ElementsFound& found, Point panePoint
 
 void PageGestures::touchDownAt(const Notification& notification)
 {
+    // A secondary click's sheet still to come is no longer wanted.
+    ++m_secondaryClick;
     if (m_host->isEditingMail())
         return;
     Halo& halo = m_host->halo();
@@ -372,11 +404,17 @@ void PageGestures::selectionMenuRequested()
     auto web = webViewUnder(*screen, m_locationTapWeb);
     if (!web)
         return;
-    Point page = pagePoint(*web, web->convertPointFromView(m_locationTapWeb, screen.get()));
     // Asked without waiting on the page: the halo takes the text when it comes.
-    selectionOrTextAt(askingLater(*web, m_lifetime), m_host->utilitiesScript(), page, "HTML Tags selected: %@ ", [this](std::string text) {
-        m_host->halo().setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
-        m_host->halo().setSelectedWebText(std::move(text));
+    std::weak_ptr<WebView> asked = web;
+    askPagePoint(*web, web->convertPointFromView(m_locationTapWeb, screen.get()), [this, asked](Point page) {
+        auto web = asked.lock();
+        if (!web)
+            return;
+        selectionOrTextAt(
+            askingLater(*web, m_lifetime), m_host->utilitiesScript(), page, "HTML Tags selected: %@ ", [this](std::string text) {
+                m_host->halo().setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
+                m_host->halo().setSelectedWebText(std::move(text));
+            });
     });
 }
 
@@ -408,16 +446,58 @@ bool PageGestures::canPerformAction(const std::string& action)
     auto screen = m_host->mainView();
     if (!state || !state->webView || !screen)
         return false;
-    WebView& web = *state->webView;
-    Point page = pagePoint(web, web.convertPointFromView(m_locationTapWeb, screen.get()));
-    page.y += 44;
-    // The menu asks for its answer within the call, so the page is waited on here.
-    selectionOrTextAt(askingAtOnce(web), m_host->utilitiesScript(), page, "HTML Tags selected context menu: %@ ",
-        [&halo](std::string text) { halo.setSelectedWebText(std::move(text)); });
-    if (!halo.selectedWebText().empty())
-        return true;
-    halo.clearSelectedWebText();
-    return false;
+    // The menu comes for a selection or for the text at a point: its items show while the
+    // page is asked, without waiting on it. The answer becomes the selected text; an empty
+    // one takes the menu away.
+    askMenuText(state->webView, *screen);
+    return true;
+}
+
+void PageGestures::actOnMenuText(std::function<void()> act)
+{
+    if (m_menuTextAsked.expired()) {
+        act();
+        return;
+    }
+    m_actOnMenuText = std::move(act);
+}
+
+void PageGestures::askMenuText(const std::shared_ptr<WebView>& web, View& screen)
+{
+    // One question per menu: each of its items asks.
+    if (m_menuTextAsked.lock() == web)
+        return;
+    m_menuTextAsked = web;
+    const std::uint64_t asking = ++m_menuTextQuestion;
+    std::weak_ptr<WebView> weak = web;
+    auto answered = [this, weak, asking](std::string text) {
+        if (asking != m_menuTextQuestion)
+            return;
+        m_menuTextAsked.reset();
+        auto act = std::exchange(m_actOnMenuText, {});
+        auto asked = weak.lock();
+        PaneState* state = m_host->pane(m_host->currentPane());
+        if (!asked || !state || state->webView != asked)
+            return;
+        Halo& halo = m_host->halo();
+        if (!text.empty()) {
+            halo.setSelectedWebText(std::move(text));
+            if (act)
+                act();
+            return;
+        }
+        halo.clearSelectedWebText();
+        auto& menu = MenuController::shared();
+        if (menu.isMenuVisible() && Responder::firstResponder() == asked)
+            menu.setMenuVisible(false);
+    };
+    askPagePoint(*web, web->convertPointFromView(m_locationTapWeb, &screen), [this, weak, answered](Point page) {
+        auto web = weak.lock();
+        if (!web)
+            return;
+        page.y += 44;
+        selectionOrTextAt(askingLater(*web, m_lifetime), m_host->utilitiesScript(), page, "HTML Tags selected context menu: %@ ", answered);
+    });
 }
 
 void PageGestures::twoTaps()
@@ -483,38 +563,70 @@ void PageGestures::goTopBottom()
 
 // A secondary click on a page: a link or picture under it brings the link and picture
 // sheet in place of the page's own menu. The clicked pane becomes the current one first,
-// since the sheet's page commands act on the current pane.
+// since the sheet's page commands act on the current pane. Whether the click is the
+// sheet's is decided without waiting on the page: a PDF's always is, a page's when the
+// engine reports a link or picture under the pointer. The sheet's rows come from the
+// page's answer, which a later click or touch, or another page in the pane, drops.
 bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
 {
     const int number = m_host->paneNumberOf(webView);
-    if (number == 0 || m_host->isEditingMail())
+    if (number == 0 || m_host->isEditingMail() || !mayOpenContextualSheet(webView))
+        return false;
+    const std::uint64_t click = ++m_secondaryClick;
+    auto request = webView.request();
+    const bool isPDF = request && request->url().pathExtension() == "pdf";
+    if (!isPDF && !webView.pointerIsOverLinkOrPicture())
         return false;
     if (number != m_host->currentPane())
         m_host->showSelectedTab(number);
-    openContextualSheet(pagePoint(webView, point), point, webView);
-    return isContextualSheetVisible();
+    if (isPDF) {
+        openContextualSheet(Point {}, point, webView);
+        return isContextualSheetVisible() && m_sheetClick == click;
+    }
+    std::weak_ptr<WebView> clicked = webView.sharedAs<WebView>();
+    askPagePoint(webView, point, [this, clicked, click, point](Point page) {
+        if (auto web = clicked.lock(); web && click == m_secondaryClick)
+            openContextualSheet(page, point, *web);
+    });
+    return true;
+}
+
+bool PageGestures::mayOpenContextualSheet(WebView& webView) const
+{
+    Halo& halo = m_host->halo();
+    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isLauncherVisible())
+        return false;
+    const int number = m_host->paneNumberOf(webView);
+    return number != 0 && !m_host->readingList().isRSSActivated(number);
 }
 
 void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, WebView& webView)
 {
-    Halo& halo = m_host->halo();
-    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isLauncherVisible())
+    if (!mayOpenContextualSheet(webView))
         return;
+    const std::uint64_t click = m_secondaryClick;
     const int number = m_host->paneNumberOf(webView);
-    if (number == 0 || m_host->readingList().isRSSActivated(number))
-        return;
-    // The secondary click's menu is decided within the call, so the page is waited on here.
-    std::optional<ElementsFound> found;
-    probePageElements(webView, pagePointValue, askingAtOnce(webView), [&found](std::optional<ElementsFound> answer) { found = answer; });
-    if (!found || !(found->isTalkable || found->hasImage || found->hasPDF))
-        return;
+    std::weak_ptr<WebView> asked = webView.sharedAs<WebView>();
+    probePageElements(webView, pagePointValue, askingLater(webView, m_lifetime),
+        [this, click, number, asked, panePoint](std::optional<ElementsFound> found) {
+            auto web = asked.lock();
+            if (!found || !web || click != m_secondaryClick || m_host->paneNumberOf(*web) != number || !mayOpenContextualSheet(*web))
+                return;
+            if (found->isTalkable || found->hasImage || found->hasPDF)
+                showContextualSheet(*found, panePoint, *web, click);
+        });
+}
 
+void PageGestures::showContextualSheet(const ElementsFound& found, Point panePoint, WebView& webView, std::uint64_t click)
+{
+    if (!found.hasPDF)
+        m_host->halo().setSelectedWebTagsString(found.tags);
     std::vector<SheetRow> rows;
-    if (found->isTalkable)
+    if (found.isTalkable)
         rows.insert(rows.end(), std::begin(sheetrows::kLink), std::end(sheetrows::kLink));
-    if (found->hasImage)
+    if (found.hasImage)
         rows.insert(rows.end(), std::begin(sheetrows::kPicture), std::end(sheetrows::kPicture));
-    if (found->hasPDF)
+    if (found.hasPDF)
         rows.insert(rows.end(), std::begin(sheetrows::kPDF), std::end(sheetrows::kPDF));
     auto commands = CommandSheet::create(std::move(rows), m_host->sheetCommandHandler());
     m_contextualSheetDelegate = commands;
@@ -522,6 +634,7 @@ void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, We
     if (isContextualSheetVisible())
         m_contextualSheet->dismissWithClickedButtonIndex(-1, false);
     m_contextualSheet = sheet;
-    halo.setContextualSheetVisible(true);
+    m_sheetClick = click;
+    m_host->halo().setContextualSheetVisible(true);
     sheet->showFromRect(Rect(panePoint.x, panePoint.y, 1, 1), webView.sharedAs<View>(), true);
 }

@@ -12,6 +12,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/net/URLRequest.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,9 +121,14 @@ public:
     void selectionMenuRequested();
     // The link and picture halo for what lies under a page point of the current pane.
     void openImageLinkMenu(platform::Point pagePoint, platform::Point panePoint);
-    // The text-selection menu asks whether it offers an action.
+    // The text-selection menu asks whether it offers an action. On a page it answers at
+    // once and takes the page's text when it comes.
     bool canPerformAction(const std::string& action);
-    // A secondary click on a page; true when the link and picture sheet took its place.
+    // A menu item chosen: `act` runs now, or once the page's text is in (not at all when
+    // the page has none or the pane shows another page by then).
+    void actOnMenuText(std::function<void()> act);
+    // A secondary click on a page; true when the link and picture sheet takes its place
+    // (shown once the page has said what lies there).
     bool showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point);
     void openContextualSheet(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
 
@@ -158,7 +164,13 @@ private:
     using Ask = std::function<void(const std::string& script, std::function<void(const std::string&)> answer)>;
     void probePageElements(
         platform::WebView& webView, platform::Point pagePoint, const Ask& ask, std::function<void(std::optional<ElementsFound>)> then);
+    // pagePoint asked without waiting on the page: `then` gets it once the page answers,
+    // while this object lives.
+    void askPagePoint(platform::WebView& webView, platform::Point point, std::function<void(platform::Point)> then);
     bool mayOpenImageLinkMenu() const;
+    bool mayOpenContextualSheet(platform::WebView& webView) const;
+    void showContextualSheet(const ElementsFound& found, platform::Point panePoint, platform::WebView& webView, std::uint64_t click);
+    void askMenuText(const std::shared_ptr<platform::WebView>& web, platform::View& screen);
     void showImageLinkMenu(const ElementsFound& found, platform::Point panePoint);
     bool isAvatarDragged() const;
     void afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work);
@@ -168,6 +180,14 @@ private:
     platform::Point m_locationTapWeb;
     std::shared_ptr<platform::ActionSheet> m_contextualSheet;
     std::shared_ptr<platform::ActionSheetDelegate> m_contextualSheetDelegate;
+    // Counts the secondary clicks; a touch-down ends the last one's wait. The sheet up is
+    // that of click m_sheetClick.
+    std::uint64_t m_secondaryClick { 0 };
+    std::uint64_t m_sheetClick { 0 };
+    // The text-selection menu's question to a page, while it is out.
+    std::weak_ptr<platform::WebView> m_menuTextAsked;
+    std::uint64_t m_menuTextQuestion { 0 };
+    std::function<void()> m_actOnMenuText;
     // Keys the delayed calls and the gestures' targets, which end with this object.
     std::shared_ptr<char> m_lifetime;
 };

@@ -59,6 +59,7 @@ struct ExtrasScreen {
     // The page answers `tags` at every point and `selection` as its selection.
     void serve(const std::string& url, std::string tags, std::string selection = {})
     {
+        linkOrPictureServed = (tags.find("A||") != std::string::npos || tags.find("IMG||") != std::string::npos) && selection.empty();
         env.world->page(url).scriptHandler = [tags, selection](const headless::ScriptCall& call) -> std::optional<headless::ScriptReply> {
             if (call.script == "getWebSelection()" || call.script == "window.getSelection().toString()")
                 return headless::ScriptReply(selection);
@@ -67,6 +68,16 @@ struct ExtrasScreen {
                 return headless::ScriptReply(tags);
             return std::nullopt;
         };
+    }
+    // A secondary click in the middle of pane n, the engine having reported what lies
+    // under the pointer as the page serves it; the page answers on a later turn. True when
+    // the page's own menu stays away.
+    bool secondaryClick(int n)
+    {
+        dynamic_cast<headless::WebViewDouble&>(web(n)).setPointerOverLinkOrPicture(linkOrPictureServed);
+        const bool own = web(n).showsOwnMenuAtPoint(middleIn(n));
+        for (int turn = 0; turn < 100 && env.time.loop().runOnce(); ++turn) { }
+        return own;
     }
     Point middleIn(int n)
     {
@@ -88,6 +99,7 @@ struct ExtrasScreen {
     testsupport::MainScreenUnderTest main;
     std::shared_ptr<MyWindow> window;
     TouchSynthesizer fingers;
+    bool linkOrPictureServed { false };
 };
 
 const std::vector<std::string> kLinkRows
@@ -123,11 +135,43 @@ TEST(PageExtras, SecondaryClickOnALinkOrPictureOpensTheSheetWithItsRowsElseThePa
         screen.serve(test.url, test.tags, test.selection);
         screen.load(3, test.url);
 
-        const bool own = screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3));
+        const bool own = screen.secondaryClick(3);
         EXPECT_EQ(own, !test.rows.empty()) << "the page's own menu comes when the program shows none";
         EXPECT_EQ(screen.sheetTitles(), test.rows);
         EXPECT_EQ(screen.c().halo().isContextualSheetVisible(), !test.rows.empty());
         EXPECT_FALSE(screen.c().halo().isMenuVisible()) << "the sheet is no halo: loads go on";
+    }
+}
+
+// The sheet's rows wait for the page's answer; the person may move on before it comes: a
+// touch on the page, another secondary click, or another page view in the pane drops it.
+TEST(PageExtras, ASecondaryClicksSheetIsDroppedWhenThePersonMovedOnBeforeThePageAnswered)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ExtrasScreen&)> meanwhile;
+    };
+    const Case cases[] = {
+        { "a touch on the page", [](ExtrasScreen& s) { s.fingers.tap(s.web(1).convertPointToView(s.middleIn(1), nullptr)); } },
+        { "another secondary click",
+            [](ExtrasScreen& s) {
+                dynamic_cast<headless::WebViewDouble&>(s.web(1)).setPointerOverLinkOrPicture(false);
+                EXPECT_FALSE(s.web(1).showsOwnMenuAtPoint(s.middleIn(1)));
+            } },
+        { "a new page view in the pane", [](ExtrasScreen& s) { s.c().webPanes().delayedReset(1, std::nullopt); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtrasScreen screen;
+        screen.serve(kLinkPage, "A||http%3A%2F%2Fpages.test%2Fnext||Next::");
+        screen.load(1, kLinkPage);
+        auto& clicked = dynamic_cast<headless::WebViewDouble&>(screen.web(1));
+        clicked.setPointerOverLinkOrPicture(true);
+        ASSERT_TRUE(clicked.showsOwnMenuAtPoint(screen.middleIn(1)));
+        c.meanwhile(screen);
+        screen.env.time.advance(1);
+        EXPECT_TRUE(ActionSheet::visibleSheets().empty());
+        EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
     }
 }
 
@@ -140,7 +184,7 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
     screen.c().webPanes().showSelectedTab(3);
 
     // A click on pane 1 makes it the pane the sheet's commands act on.
-    ASSERT_TRUE(screen.web(1).showsOwnMenuAtPoint(screen.middleIn(1)));
+    ASSERT_TRUE(screen.secondaryClick(1));
     EXPECT_EQ(screen.c().webPanes().currentLumorandeViewId(), 1);
     auto sheet = ActionSheet::visibleSheets().back();
     sheet->tapButton(static_cast<int>(std::find(kLinkRows.begin(), kLinkRows.end(), "Copy Link") - kLinkRows.begin()));
@@ -149,13 +193,13 @@ TEST(PageExtras, SheetRowsActOnTheClickedLinkAndPaneAndDismissingClearsTheFlag)
     EXPECT_TRUE(ActionSheet::visibleSheets().empty());
     EXPECT_FALSE(screen.c().halo().isContextualSheetVisible());
 
-    ASSERT_TRUE(screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3)));
+    ASSERT_TRUE(screen.secondaryClick(3));
     ActionSheet::visibleSheets().back()->tapOutside();
     EXPECT_FALSE(screen.c().halo().isContextualSheetVisible()) << "dismissed without a choice";
 
     // While the launcher is up nothing opens and the page's menu comes.
     screen.c().launcher().showLauncher();
-    EXPECT_FALSE(screen.web(3).showsOwnMenuAtPoint(screen.middleIn(3)));
+    EXPECT_FALSE(screen.secondaryClick(3));
     EXPECT_TRUE(ActionSheet::visibleSheets().empty());
 }
 

@@ -234,10 +234,12 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     auto& c = screen.c();
     c.pageGestures().setLocationTapWeb(screen.middleOf(3));
 
+    // The items show at once; the page's selection is taken when it answers.
     EXPECT_TRUE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
-    EXPECT_EQ(c.halo().selectedWebText(), "picked words");
     EXPECT_TRUE(c.pageGestures().canPerformAction("talkContextMenu"));
     EXPECT_FALSE(c.pageGestures().canPerformAction("copy:"));
+    screen.settle();
+    EXPECT_EQ(c.halo().selectedWebText(), "picked words");
 
     ASSERT_TRUE(c.urlBar().addressField());
     c.urlBar().addressField()->becomeFirstResponder();
@@ -247,12 +249,17 @@ TEST(PageGestures, SelectionMenuOffersOnlyItsTwoItemsAndNothingWhileAFieldIsEdit
     EXPECT_FALSE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
     c.halo().setMenuVisible(false);
 
-    // Nothing selected and nothing under the point: no menu, and no stale text kept.
+    // Nothing selected: the text under the point. Nothing there either: the menu goes
+    // when the page says so, and no stale text is kept.
     selection.clear();
     EXPECT_TRUE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
+    screen.settle();
     EXPECT_EQ(c.halo().selectedWebText(), "::");
     underPoint.clear();
-    EXPECT_FALSE(c.pageGestures().canPerformAction("lumorandeContextMenu"));
+    auto& menu = MenuController::shared();
+    ASSERT_TRUE(menu.showMenuFromView(c.webPanes().pane(3)->webView, Rect(10, 10, 1, 1)));
+    screen.settle();
+    EXPECT_FALSE(menu.isMenuVisible());
     EXPECT_EQ(c.halo().selectedWebText(), "");
 
     // The menu marks no pane as translated: Stop on pane 3 leaves its page alone.

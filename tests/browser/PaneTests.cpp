@@ -29,6 +29,7 @@
 #include "platform/net/CookieJar.h"
 #include "platform/services/MailComposeViewController.h"
 #include "platform/services/MailTransport.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -570,6 +571,28 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
                 s.c().pageGestures().openImageLinkMenu(Point { 20, 20 }, Point { 20, 20 });
             },
             [link](MainScreen& s) { EXPECT_EQ(s.c().halo().selectedWebTagsString(), link); } },
+        { "secondary click on a link",
+            [](MainScreen& s) {
+                auto web = s.web(1);
+                web->setPointerOverLinkOrPicture(true);
+                EXPECT_TRUE(web->showsOwnMenuAtPoint(Point { web->bounds().width() / 2, web->bounds().height() / 2 }));
+            },
+            [link](MainScreen& s) {
+                EXPECT_EQ(s.c().halo().selectedWebTagsString(), link);
+                EXPECT_TRUE(s.c().halo().isContextualSheetVisible());
+                for (auto& sheet : ActionSheet::visibleSheets())
+                    sheet->dismissWithClickedButtonIndex(-1, false);
+            } },
+        { "selection menu",
+            [](MainScreen& s) {
+                auto web = s.web(1);
+                s.c().pageGestures().setLocationTapWeb(
+                    web->convertPointToView(Point { web->bounds().width() / 2, web->bounds().height() / 2 }, nullptr));
+                s.c().pageGestures().selectionMenuRequested();
+                EXPECT_TRUE(s.c().pageGestures().canPerformAction("lumorandeContextMenu"));
+                EXPECT_TRUE(s.c().pageGestures().canPerformAction("talkContextMenu"));
+            },
+            [](MainScreen& s) { EXPECT_EQ(s.c().halo().selectedWebText(), "words under the point"); } },
         { "double tap", [](MainScreen& s) { s.c().pageGestures().twoTaps(); }, {} },
         { "reader", [](MainScreen& s) { s.c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); }, {} },
         { "read later", [](MainScreen& s) { s.c().readingList().saveReadLaterOffline(1); },
@@ -603,6 +626,8 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
                 return ScriptReply("4");
             if (call.script.rfind("kGetElementsAt(", 0) == 0)
                 return ScriptReply(link);
+            if (call.script.rfind("kGetElementsAtText(", 0) == 0)
+                return ScriptReply("words under the point");
             return std::nullopt;
         };
         screen.type(1, "http://www.example.org/start");

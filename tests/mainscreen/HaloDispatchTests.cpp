@@ -613,6 +613,9 @@ TEST_F(HaloDispatchTest, LookUpOnASelectionOpensTheTextHaloWhoseSearchLooksItUp)
         EXPECT_THAT(menu.visibleActions(), ::testing::Contains("lookUpContextMenu"));
         EXPECT_EQ(menu.titleForAction("lookUpContextMenu"), "LOOK UP");
         EXPECT_TRUE(menu.performAction("lookUpContextMenu"));
+        // A page's selection is asked without waiting on it: the item acts once it is in.
+        if (c.view != editorView)
+            env.time.advance(0.1);
         auto& halo = screen.halo();
         EXPECT_TRUE(halo.isMenuVisible());
         ASSERT_TRUE(halo.haloMenuVC()->view()->superview());

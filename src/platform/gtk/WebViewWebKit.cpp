@@ -269,6 +269,7 @@ struct WebViewWebKit::Impl {
     std::optional<NavigationTraits> provisionalTraits;
     // When the person last pressed a button or key on the view (ms since the epoch).
     std::int64_t lastPersonInput { 0 };
+    bool pointerOverLinkOrPicture { false };
     double nextLoadTimeout { net::kDefaultRequestTimeout };
     double nextOverallTimeout { 0 };
     // Until the commit the load's time-out; from the commit to the load's end its overall
@@ -645,6 +646,11 @@ WebViewWebKit::WebViewWebKit(Rect frame) : WebView(frame), m_impl(std::make_uniq
             [&impl](WebKitUserContentManager*, JSCValue* value) { impl.scriptMessageReceived(value); })));
     impl.signals.push_back(connectSignal(instance, "notify::uri",
         std::function<void(WebKitWebView*, GParamSpec*)>([&impl](WebKitWebView*, GParamSpec*) { impl.uriChanged(); })));
+    impl.signals.push_back(connectSignal(instance, "mouse-target-changed",
+        std::function<void(WebKitWebView*, WebKitHitTestResult*, guint)>([&impl](WebKitWebView*, WebKitHitTestResult* hit, guint) {
+            impl.pointerOverLinkOrPicture = (webkit_hit_test_result_context_is_link(hit) || webkit_hit_test_result_context_is_image(hit))
+                && !webkit_hit_test_result_context_is_selection(hit);
+        })));
     // A selection's context menu carries the text-selection menu's own items.
     impl.signals.push_back(connectSignal(instance, "context-menu",
         std::function<gboolean(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*)>(
@@ -805,6 +811,11 @@ void WebViewWebKit::evaluateJavaScript_completionHandler(const std::string& scri
         return;
     }
     m_impl->evaluateLater(script, kScriptTimeout, std::move(answer));
+}
+
+bool WebViewWebKit::pointerIsOverLinkOrPicture() const
+{
+    return m_impl->pointerOverLinkOrPicture;
 }
 
 std::shared_ptr<Image> WebViewWebKit::snapshot() const

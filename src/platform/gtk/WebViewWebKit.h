@@ -45,6 +45,7 @@ public:
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
     void evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion) override;
     std::shared_ptr<Image> snapshot() const override;
+    bool pointerIsOverLinkOrPicture() const override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
 
     // The engine's widget (a GtkWidget), for the window that shows it.

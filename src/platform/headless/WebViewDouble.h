@@ -42,6 +42,9 @@ public:
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script) override;
     void evaluateJavaScript_completionHandler(const std::string& script, ScriptCompletion completion) override;
     std::shared_ptr<Image> snapshot() const override;
+    bool pointerIsOverLinkOrPicture() const override { return m_pointerOverLinkOrPicture; }
+    // What the engine reports under the pointer as the person moves it.
+    void setPointerOverLinkOrPicture(bool over) { m_pointerOverLinkOrPicture = over; }
 
     // What the user does in the page (asked as from a person). Links and form targets are
     // resolved against the document's URL; each returns false when there is no document,
@@ -136,6 +139,7 @@ private:
     // Counts the documents committed: an answer belongs to the document it was asked in.
     std::uint64_t m_documentNumber { 0 };
     double m_heldSeconds { 0 };
+    bool m_pointerOverLinkOrPicture { false };
     std::vector<HistoryItem> m_history;
     int m_historyIndex { -1 };
     std::vector<net::URLRequest> m_requests;

@@ -190,6 +190,9 @@ public:
     // A menu asked for at a point of the view: the delegate answers at once whether it shows
     // its own (false without a delegate), so the backend knows whether the page's comes.
     bool showsOwnMenuAtPoint(Point point);
+    // What the engine last reported under the pointer, without asking the page: a link or
+    // a picture outside a selection. False before any report.
+    virtual bool pointerIsOverLinkOrPicture() const { return false; }
     // The scripts every later main-frame document starts with, in order (see Scripts above).
     void setDocumentScripts(std::vector<std::string> scripts);
     const std::vector<std::string>& documentScripts() const { return m_documentScripts; }
