@@ -204,6 +204,42 @@ std::shared_ptr<ScrollView> Launcher::rowForTable(const std::string& table) cons
     return nullptr;
 }
 
+void Launcher::takeImageBackupElsewhere(
+    const std::string& relativePath, std::weak_ptr<const void> guard, std::function<void(std::shared_ptr<Image>)> done)
+{
+    Image::loadElsewhere(
+        path::appendingPathComponent(Folders::documents(), relativePath), PictureUse::Icon, std::move(guard), std::move(done));
+}
+
+// The icon's frame follows its picture: it grows or shrinks to it in place when it comes.
+void Launcher::showPictureWhenDecoded(const std::string& identifier, const std::string& title, const std::shared_ptr<ThumbImageView>& icon,
+    const std::shared_ptr<ImageView>& image)
+{
+    auto thumbnail = library::thumbnailPath(identifier);
+    if (!thumbnail) {
+        platform::log(format("Missing icon picture for %@: showing a placeholder", title));
+        return;
+    }
+    std::weak_ptr<ThumbImageView> weakIcon = icon;
+    std::weak_ptr<ImageView> weakImage = image;
+    takeImageBackupElsewhere(*thumbnail, weakImage, [weakIcon, weakImage, title](std::shared_ptr<Image> picture) {
+        auto icon = weakIcon.lock();
+        auto image = weakImage.lock();
+        if (!icon || !image)
+            return;
+        if (!picture) {
+            platform::log(format("Missing icon picture for %@: showing a placeholder", title));
+            return;
+        }
+        const Size size = picture->size();
+        image->setImage(picture);
+        image->setFrame(Rect(15, 15, size.width, size.height));
+        const Size iconSize { size.width + kIconExtraWidth, size.height + kIconExtraHeight };
+        icon->setFrame(Rect(icon->frame().origin, iconSize));
+        icon->setHome(Rect(icon->home().origin, iconSize));
+    });
+}
+
 std::shared_ptr<Image> Launcher::takeImageBackup(const std::string& relativePath)
 {
     auto image = Image::load(path::appendingPathComponent(Folders::documents(), relativePath), PictureUse::Icon);
@@ -378,13 +414,8 @@ std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(
 {
     const std::optional<LibraryTable> libraryTable = library::tableNamed(table);
     const std::string identifier = record.kUUID.value_or(std::string());
-    std::shared_ptr<Image> picture;
-    if (auto thumbnail = library::thumbnailPath(identifier))
-        picture = takeImageBackup(*thumbnail);
-    if (!picture) {
-        platform::log(format("Missing icon picture for %@: showing a placeholder", record.title.value_or(std::string())));
-        picture = launcherPlaceholderThumbnail();
-    }
+    // The placeholder shows until the record's picture is decoded on a worker.
+    std::shared_ptr<Image> picture = launcherPlaceholderThumbnail();
     const Size size = picture ? picture->size() : Size { 230, 240 };
     const Rect frame(x, 0, size.width + kIconExtraWidth, size.height + kIconExtraHeight);
     auto icon = std::make_shared<ThumbImageView>(frame);
@@ -394,6 +425,7 @@ std::shared_ptr<ThumbImageView> Launcher::makeRowIcon(
     auto image = std::make_shared<ImageView>(Rect(15, 15, size.width, size.height));
     image->setImage(picture);
     icon->addSubview(image);
+    showPictureWhenDecoded(identifier, record.title.value_or(std::string()), icon, image);
 
     // An icon built while the rows are edited shows its delete button like the others.
     const bool editable = libraryTable && m_editingIcons && record.isEditable;

@@ -15,6 +15,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/TextField.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -150,6 +151,10 @@ public:
     // visited.
     static std::vector<std::string> segmentTitles();
     static std::shared_ptr<platform::Image> takeImageBackup(const std::string& relativePath);
+    // The same picture decoded on a worker; `done` gets it (null when unreadable) on this
+    // run loop while `guard` lives.
+    static void takeImageBackupElsewhere(
+        const std::string& relativePath, std::weak_ptr<const void> guard, std::function<void(std::shared_ptr<platform::Image>)> done);
     // A record's icon picture, or a placeholder card when its thumbnail is missing.
     static std::shared_ptr<platform::Image> iconPicture(const LumoItem& record);
     // The name field under an icon, showing the start of the title.
@@ -233,6 +238,8 @@ private:
     std::shared_ptr<ThumbImageView> addRowIcon(platform::ScrollView& row, const RowIcons& icons, long place);
     // The row's records changed (renumbered, one deleted) while its icons stay.
     void setRowRecords(const std::shared_ptr<platform::ScrollView>& row, std::vector<LumoItem> records);
+    static void showPictureWhenDecoded(const std::string& identifier, const std::string& title, const std::shared_ptr<ThumbImageView>& icon,
+        const std::shared_ptr<platform::ImageView>& image);
     std::shared_ptr<ThumbImageView> makeRowIcon(
         const LumoItem& record, const std::string& table, double x, const platform::DateFormatter& dates);
 

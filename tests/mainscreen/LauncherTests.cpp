@@ -10,6 +10,7 @@
 #include "mainscreen/ToolBarSlides.h"
 #include "mainscreen/WebsitesStrip.h"
 #include "support/MainScreenUnderTest.h"
+#include "support/TestSupport.h"
 
 #include "mainscreen/ThumbImageView.h"
 #include "mainscreen/ToastManager.h"
@@ -885,4 +886,25 @@ TEST(Launcher, EditingAnIconNameLiftsThePanelAndReturnBringsItDown)
     launcher.env.time.advance(0.5);
     EXPECT_EQ(c.launcher().views().launcherView->frame().origin.y, 635);
     EXPECT_EQ(launcher.titles("bookmarks_table"), std::vector<std::string> { "New name@0" });
+}
+
+// An icon's picture is decoded on a worker: the placeholder shows while the row is built,
+// and the icon takes the picture and its size when it comes.
+TEST(Launcher, AnIconsPictureComesFromAWorkerAndItsFrameFollowsIt)
+{
+    LauncherScreen launcher;
+    std::string identifier;
+    launcher.add("scribels_table", kTypeScribel, "small", true, {}, [&](LumoItem& record) { identifier = *record.kUUID; });
+    auto small = Image::withBitmap(BitmapContext::createForImage(Size { 100, 80 }, true)->makeImage())->pngData();
+    ASSERT_TRUE(small.ok());
+    ASSERT_TRUE(
+        FileManager::writeData(path::appendingPathComponent(Folders::documents(), *library::thumbnailPath(identifier)), small.value())
+            .ok());
+    launcher.screen.launcher().updateScribelsScrollView();
+
+    auto icons = launcher.icons(launcher.screen.launcher().views().scribelsScrollView);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0]->frame(), Rect(0, 0, 245, 295)) << "the placeholder's size while the picture is decoded";
+    ASSERT_TRUE(testsupport::runUntil([&] { return icons[0]->frame().size == Size { 115, 135 }; })) << "the picture's size once it came";
+    EXPECT_EQ(icons[0]->home(), Rect(0, 0, 115, 135));
 }
