@@ -47,16 +47,33 @@ void SHROfflineSharer::share()
         drop();
         return;
     }
+    if (hasBody && m_item->shareType == SHRShareTypeImage) {
+        // The kept picture is decoded on a worker within the page pictures' limits; the
+        // share goes on when it is in, without a picture when it could not be read.
+        std::weak_ptr<SHROfflineSharer> weak = weak_from_this();
+        Image::loadElsewhere(body.value(), PictureUse::Page, weak, [weak, path = body.value()](std::shared_ptr<Image> picture) {
+            (void)FileManager::removeItem(path);
+            auto self = weak.lock();
+            if (!self || self->m_readyToFinish)
+                return;
+            if (picture)
+                self->m_item->picture = std::move(picture);
+            self->send();
+        });
+        return;
+    }
     if (hasBody) {
-        if (m_item->shareType == SHRShareTypeImage) {
-            if (auto image = Image::load(body.value()); image.ok())
-                m_item->picture = image.value();
-        } else if (m_item->shareType == SHRShareTypeFile) {
+        if (m_item->shareType == SHRShareTypeFile) {
             if (auto data = FileManager::readData(body.value()); data.ok())
                 m_item->data = data.value();
         }
         (void)FileManager::removeItem(body.value());
     }
+    send();
+}
+
+void SHROfflineSharer::send()
+{
     if (!m_sharer->tryToSend())
         finish();
 }

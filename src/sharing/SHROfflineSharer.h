@@ -2,7 +2,7 @@
 
 // SHROfflineSharer: replays one share taken from the offline queue once the device is
 // online again: it makes the sharer named in the entry, restores the item's image or file
-// body from the queue folder, and sends it quietly. A sharer that has lost its login drops
+// body from the queue folder (a picture is decoded on a worker), and sends it quietly. A sharer that has lost its login drops
 // the entry without sending.
 
 #include "sharing/SHRSharer.h"
@@ -26,6 +26,7 @@ public:
     void sharerCancelledSending(SHRSharer&) override { finish(); }
 
 private:
+    void send();
     void finish();
 
     std::shared_ptr<SHRItem> m_item;

@@ -39,6 +39,7 @@ TEST_F(ServiceSharingTest, SharesQueuedOfflineAreSentOnceOnlineAgain)
 
     setConnected(true);
     SHR::flushOfflineQueue();
+    EXPECT_TRUE(FileManager::fileExists(photoBody)) << "the photo is read on a worker, not during the flush";
     ASSERT_TRUE(settleUntil([&] { return readingList.saved().size() == 1 && blog.saved().size() == 1; }));
     EXPECT_EQ(readingList.saved().front().at("url"), "https://example.com/later");
     EXPECT_EQ(blog.saved().front().at("caption"), "a caption");
