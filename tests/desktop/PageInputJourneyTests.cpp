@@ -164,6 +164,8 @@ TEST_F(PageInputJourney, RightClickOnALinkOpensTheLinkSheetWhoseRowsAct)
 
     const Point link = centreOf(*web, "link");
     guitest::moveMouse(*shown, onPage(*web, link.x, link.y));
+    // The pointer rests on the link until the engine has said what lies under it.
+    ASSERT_TRUE(waitFor([&] { return web->pointerIsOverLinkOrPicture(); })) << "the engine reports the link under the pointer";
     guitest::mouseButton(true, 3);
     guitest::mouseButton(false, 3);
     ASSERT_TRUE(waitFor([] { return !ActionSheet::visibleSheets().empty(); })) << "the link sheet opens";
