@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kVersion1Schema[] = {
     "CREATE TABLE upload_headers (sequence_number INTEGER PRIMARY KEY, blob_string TEXT)",
     "CREATE TABLE events (event_id INTEGER PRIMARY KEY AUTOINCREMENT, upload_header INTEGER, blob_string TEXT NOT NULL)",
-    "CREATE TABLE analytics_info (schema_version INTEGER PRIMARY KEY, last_upload_number INTEGER, last_session_number INTEGER, "
-    "opt_out BOOLEAN, last_close_event INTEGER, last_flow_event INTEGER, last_session_start REAL)",
+    ("CREATE TABLE analytics_info (schema_version INTEGER PRIMARY KEY, last_upload_number INTEGER, last_session_number INTEGER, "
+     "opt_out BOOLEAN, last_close_event INTEGER, last_flow_event INTEGER, last_session_start REAL)"),
     "INSERT INTO analytics_info (schema_version, last_upload_number, last_session_number, opt_out) VALUES (1, 3, 5, 0)",
     "INSERT INTO events (blob_string) VALUES ('{\"dt\":\"e\"}\n')",
 };
