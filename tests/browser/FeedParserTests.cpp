@@ -490,6 +490,7 @@ TEST(FeedParser, CallbacksMayStartTheParserAgainAnyNumberOfTimes)
     };
     restarts.parse(kRSS2);
     std::vector<std::string> titles;
+    titles.reserve(restarts.items.size());
     for (const auto& entry : restarts.items)
         titles.push_back(entry.title.value_or("-"));
     EXPECT_EQ(titles, (std::vector<std::string> { "High tide", "First", "First", "First", "Second" }));
