@@ -150,7 +150,7 @@ TEST(CSRestClient, UploadPostsTheFileToTheContentHostWithTheSortedOAuthQueryAndT
         ASSERT_TRUE(f.waitForOutcome());
 
         std::string dest = platform::path::appendingPathComponent(c.folder, c.filename);
-        EXPECT_EQ(f.recorder->events, (std::vector<std::string> { "uploaded " + dest + " from " + source }));
+        EXPECT_EQ(f.recorder->events, (std::vector<std::string> { std::string("uploaded ").append(dest).append(" from ").append(source) }));
         ASSERT_TRUE(f.recorder->metadata);
         EXPECT_EQ(f.recorder->metadata->rev(), "1a");
         EXPECT_EQ(f.recorder->metadata->totalBytes(), 5);
@@ -163,6 +163,7 @@ TEST(CSRestClient, UploadPostsTheFileToTheContentHostWithTheSortedOAuthQueryAndT
         EXPECT_EQ(sent.header("Content-Length"), "5");
         auto pairs = queryPairs(sent.target);
         std::vector<std::string> names;
+        names.reserve(pairs.size());
         for (const auto& [name, value] : pairs)
             names.push_back(name);
         EXPECT_EQ(names,

@@ -51,6 +51,7 @@ TEST(GOAuthSigning, TheStoreGivesProtocolParametersAndASigningKeyOfBothSecrets)
     EXPECT_EQ(withToken.signingKey(), "se%20cret&a%26b%25c");
     auto parameters = withToken.oauthParameters();
     std::vector<std::string> names;
+    names.reserve(parameters.size());
     for (const auto& parameter : parameters)
         names.push_back(parameter.name());
     EXPECT_EQ(names,
