@@ -137,6 +137,7 @@ TEST(DocumentWindow, OptionsSheetOffersTheDocumentCommandsAndReachesTheShapes)
     auto sheet = openOptionsSheet(document);
     ASSERT_TRUE(sheet) << "the options button shows the sheet";
     std::vector<std::string> titles;
+    titles.reserve(sheet->numberOfButtons());
     for (int i = 0; i < static_cast<int>(sheet->numberOfButtons()); ++i)
         titles.push_back(sheet->buttonTitleAtIndex(i));
     EXPECT_EQ(titles,
