@@ -153,7 +153,7 @@ TEST_F(NetHTTPAuthenticationTest, MissingOrRejectedCredentialsFailWithCode3AndNe
     serveBasic(server);
     std::vector<std::string> lines;
     platform::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
-    for (std::optional<std::string> password : { std::optional<std::string>(), std::optional<std::string>("wrong-password") }) {
+    for (const std::optional<std::string>& password : { std::optional<std::string>(), std::optional<std::string>("wrong-password") }) {
         auto request = NetHTTPRequest::requestWithURL(url(server.url("/private")));
         request->setUsername(std::string("alice"));
         request->setPassword(password);
