@@ -225,6 +225,7 @@ TEST_F(DbManagerTest, SearchAsYouTypeMatchesTitlesAnywhereWithTheTextBound)
 TEST_F(DbManagerTest, SearchGivesTheTenMostVisitedAndClearsSessionLink)
 {
     std::vector<std::string> titles;
+    titles.reserve(14);
     for (int i = 0; i < 14; ++i)
         titles.push_back("match " + std::to_string(i));
     fill(kBookmarks, "bookmark", titles);
@@ -333,6 +334,7 @@ TEST_F(DbManagerTest, TopVisitListsLeaveOutTheirExcludedTables)
 
     auto titles = [](const std::vector<LumoItem>& items) {
         std::vector<std::string> out;
+        out.reserve(items.size());
         for (const LumoItem& item : items)
             out.push_back(item.title.value_or(""));
         return out;
@@ -341,6 +343,7 @@ TEST_F(DbManagerTest, TopVisitListsLeaveOutTheirExcludedTables)
     EXPECT_EQ(titles(m_store.getTabTopVisits()), (std::vector<std::string> { "f0", "b1", "b0" }));
 
     std::vector<std::string> many;
+    many.reserve(30);
     for (int i = 0; i < 30; ++i)
         many.push_back("x" + std::to_string(i));
     fill(kBookmarks, "bookmark", many);
