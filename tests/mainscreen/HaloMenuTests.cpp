@@ -548,7 +548,8 @@ void checkShippedMenu(const HaloMenu& menu, const std::string& path, const std::
     for (const Value& entry : menu) {
         ASSERT_TRUE(entry.isDictionary()) << path;
         std::string title = entry["title"].toString();
-        std::string where = path + "/" + title;
+        std::string where = path + "/";
+        where += title;
         EXPECT_TRUE(HaloMenuButton::bundleImage(entry["icon"].toString())) << where << ": no picture";
         if (entry["subMenu"].isArray())
             checkShippedMenu(entry["subMenu"].asArray(), where, commands);
