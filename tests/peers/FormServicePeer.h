@@ -46,7 +46,15 @@ public:
     int logins() const;
 
 private:
+    using Fields = std::map<std::string, std::string>;
+
+    // Called with the lock held.
     Answer handle(const RecordedRequest& request);
+    Answer handleFeedReader(const RecordedRequest& request, const std::string& path, Fields& form);
+    Answer handleReadingList(const std::string& path, Fields& form);
+    Answer handleReadLater(const std::string& path, Fields& form);
+    Answer handleBookmarkBoard(const RecordedRequest& request, const std::string& path);
+    Answer handleBlog(const RecordedRequest& request, const std::string& path, const Fields& form);
     bool accepts(const std::string& user, const std::string& password) const;
 
     Service m_service;
