@@ -175,33 +175,70 @@ std::vector<std::string> OAuthProviderPeer::refusals() const
     return m_state->refusals;
 }
 
-Answer OAuthProviderPeer::handle(const RecordedRequest& request)
-{
-    State& state = *m_state;
-    std::lock_guard lock(state.mutex);
-    const std::string path = request.path();
+// One request's answer, worked out with the provider's state locked.
+class OAuthProviderPeer::Exchange {
+public:
+    Exchange(State& state, const RecordedRequest& request)
+        : m_state(state),
+          m_request(request),
+          m_path(request.path()),
+          m_url("https://" + request.header("Host").value_or(state.host) + m_path),
+          m_authorization(request.header("Authorization").value_or(""))
+    {
+    }
 
-    auto refuse = [&](const std::string& why, const std::string& message) {
-        state.refusals.push_back(why + " " + path);
-        Answer answer = Answer::statusOnly(401, json("error", message));
-        answer.header("Content-Type", "application/json");
-        return answer;
-    };
+    Answer answer()
+    {
+        // MARK: Tokens
+        if (m_path == "/oauth/request_token" || m_path == "/oauth/v2/get_request_token")
+            return requestToken();
+        if (m_path == "/oauth/authorize" || m_path == "/oauth/v2/request_auth")
+            return authorize();
+        if (m_path == "/oauth/access_token" || m_path == "/oauth/v2/get_token")
+            return accessToken();
+        // MARK: The micro-blog and its image host
+        if (m_path == "/1/statuses/update.json")
+            return postStatus();
+        if (m_path == "/1/account/update_profile_image.json" || m_path.rfind("/1/friendships/create/", 0) == 0)
+            return changeProfile();
+        if (m_path == "/api/2/upload.xml")
+            return upload();
+        // MARK: The shortener
+        if (m_path == "/v3/shorten")
+            return shorten();
+        // MARK: The bookmarks
+        if (m_path == "/v2/posts/add")
+            return addBookmark();
+        return Answer::statusOnly(404);
+    }
 
-    // Checks the request's OAuth signature; fills `oauth` with its parameters and answers
-    // the token secret's owner. `headerText` and `url` stand in for an echoed request.
+private:
+    using Parameters = std::vector<std::pair<std::string, std::string>>;
+
     struct Checked {
         bool ok { false };
         std::string why;
         std::map<std::string, std::string> oauth;
     };
-    auto check = [&](const std::string& method, const std::string& url, const std::string& headerText,
-                     const std::vector<std::pair<std::string, std::string>>& requestParameters, const std::string& tokenSecret) -> Checked {
+
+    Answer refuse(const std::string& why, const std::string& message)
+    {
+        m_state.refusals.push_back(why + " " + m_path);
+        Answer answer = Answer::statusOnly(401, json("error", message));
+        answer.header("Content-Type", "application/json");
+        return answer;
+    }
+
+    // Checks a request's OAuth signature; fills `oauth` with its parameters and answers
+    // the token secret's owner. `headerText` and `url` stand in for an echoed request.
+    Checked check(const std::string& method, const std::string& url, const std::string& headerText, const Parameters& requestParameters,
+        const std::string& tokenSecret)
+    {
         Checked result;
         result.oauth = authorizationParameters(headerText);
         auto& oauth = result.oauth;
-        auto consumer = state.consumers.find(oauth["oauth_consumer_key"]);
-        if (consumer == state.consumers.end()) {
+        auto consumer = m_state.consumers.find(oauth["oauth_consumer_key"]);
+        if (consumer == m_state.consumers.end()) {
             result.why = "unknown consumer";
             return result;
         }
@@ -216,11 +253,11 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
             return result;
         }
         std::string nonceKey = oauth["oauth_consumer_key"] + "/" + oauth["oauth_nonce"] + "/" + oauth["oauth_timestamp"];
-        if (oauth["oauth_nonce"].empty() || std::find(state.nonces.begin(), state.nonces.end(), nonceKey) != state.nonces.end()) {
+        if (oauth["oauth_nonce"].empty() || std::find(m_state.nonces.begin(), m_state.nonces.end(), nonceKey) != m_state.nonces.end()) {
             result.why = "used nonce";
             return result;
         }
-        state.nonces.push_back(nonceKey);
+        m_state.nonces.push_back(nonceKey);
 
         std::vector<std::string> pairs;
         for (auto& [name, value] : oauth) {
@@ -243,79 +280,98 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         }
         result.ok = true;
         return result;
-    };
+    }
 
-    auto parametersOf = [&](const RecordedRequest& r) {
-        std::vector<std::pair<std::string, std::string>> parameters;
-        std::size_t question = r.target.find('?');
+    // The request's query and form parameters, which its signature covers.
+    Parameters parameters() const
+    {
+        Parameters parameters;
+        std::size_t question = m_request.target.find('?');
         if (question != std::string::npos) {
-            for (auto& pair : formPairs(r.target.substr(question + 1)))
+            for (auto& pair : formPairs(m_request.target.substr(question + 1)))
                 parameters.push_back(pair);
         }
-        auto type = r.header("Content-Type").value_or("");
+        auto type = m_request.header("Content-Type").value_or("");
         if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-            for (auto& pair : formPairs(r.body))
+            for (auto& pair : formPairs(m_request.body))
                 parameters.push_back(pair);
         }
         return parameters;
-    };
-    const std::string url = "https://" + request.header("Host").value_or(state.host) + path;
-    const std::string authorization = request.header("Authorization").value_or("");
+    }
 
-    // MARK: Tokens
-    if (path == "/oauth/request_token" || path == "/oauth/v2/get_request_token") {
-        if (request.method != "POST")
+    // A request signed with an access token: checked, with its token's state.
+    std::optional<Answer> withAccessToken(const std::string& method, const std::string& signedURL, const std::string& header,
+        const Parameters& parameters, AccessToken*& token)
+    {
+        auto oauth = authorizationParameters(header);
+        auto found = m_state.accessTokens.find(oauth["oauth_token"]);
+        if (found == m_state.accessTokens.end())
+            return refuse("unknown access token", "Could not authenticate with OAuth.");
+        token = &found->second;
+        auto checked = check(method, signedURL, header, parameters, found->second.secret);
+        if (!checked.ok)
+            return refuse(checked.why, checked.why == "used nonce" ? "Invalid / used nonce" : "Could not authenticate with OAuth.");
+        return std::nullopt;
+    }
+
+    Answer requestToken()
+    {
+        if (m_request.method != "POST")
             return Answer::statusOnly(405);
-        auto checked = check(request.method, url, authorization, parametersOf(request), "");
+        auto checked = check(m_request.method, m_url, m_authorization, parameters(), "");
         if (!checked.ok)
             return refuse(checked.why, "Could not authenticate with OAuth.");
         if (checked.oauth.contains("oauth_token"))
             return refuse("token on request", "Could not authenticate with OAuth.");
         RequestToken token;
-        token.secret = state.fresh("request-secret-");
+        token.secret = m_state.fresh("request-secret-");
         token.consumer = checked.oauth["oauth_consumer_key"];
         token.callback = checked.oauth["oauth_callback"];
-        std::string key = state.fresh("request-token-");
-        state.requestTokens[key] = token;
+        std::string key = m_state.fresh("request-token-");
+        m_state.requestTokens[key] = token;
         return Answer::text(
             "oauth_token=" + oauthEscape(key) + "&oauth_token_secret=" + oauthEscape(token.secret) + "&oauth_callback_confirmed=true");
     }
-    if (path == "/oauth/authorize" || path == "/oauth/v2/request_auth") {
-        auto query = queryFields(request);
-        auto found = state.requestTokens.find(query["oauth_token"]);
-        if (found == state.requestTokens.end())
+
+    Answer authorize()
+    {
+        auto query = queryFields(m_request);
+        auto found = m_state.requestTokens.find(query["oauth_token"]);
+        if (found == m_state.requestTokens.end())
             return Answer::statusOnly(400, "<html><body>Unknown token</body></html>");
         found->second.authorised = true;
         // A verifier that only survives when the application decodes the query.
-        found->second.verifier = state.fresh("v/+") + " ok";
-        std::string callback = found->second.callback.empty() ? state.callbacks[found->second.consumer] : found->second.callback;
+        found->second.verifier = m_state.fresh("v/+") + " ok";
+        std::string callback = found->second.callback.empty() ? m_state.callbacks[found->second.consumer] : found->second.callback;
         if (callback.empty())
             return Answer::statusOnly(400, "<html><body>No callback</body></html>");
         callback += callback.find('?') == std::string::npos ? "?" : "&";
         return Answer::redirect(
             302, callback + "oauth_token=" + oauthEscape(found->first) + "&oauth_verifier=" + oauthEscape(found->second.verifier));
     }
-    if (path == "/oauth/access_token" || path == "/oauth/v2/get_token") {
-        auto oauth = authorizationParameters(authorization);
+
+    Answer accessToken()
+    {
+        auto oauth = authorizationParameters(m_authorization);
         const std::string tokenKey = oauth["oauth_token"];
         std::string tokenSecret;
         AccessToken* refreshing = nullptr;
         RequestToken* exchanging = nullptr;
-        if (tokenKey.empty() && formFields(request.body)["x_auth_mode"] == "client_auth") {
-            auto fields = formFields(request.body);
-            auto user = state.xAuthUsers.find(fields["x_auth_username"]);
-            if (user == state.xAuthUsers.end() || user->second != fields["x_auth_password"])
+        if (tokenKey.empty() && formFields(m_request.body)["x_auth_mode"] == "client_auth") {
+            auto fields = formFields(m_request.body);
+            auto user = m_state.xAuthUsers.find(fields["x_auth_username"]);
+            if (user == m_state.xAuthUsers.end() || user->second != fields["x_auth_password"])
                 return refuse("bad password", "Invalid user name or password");
-        } else if (auto access = state.accessTokens.find(tokenKey); access != state.accessTokens.end()) {
+        } else if (auto access = m_state.accessTokens.find(tokenKey); access != m_state.accessTokens.end()) {
             refreshing = &access->second;
             tokenSecret = refreshing->secret;
-        } else if (auto requestToken = state.requestTokens.find(tokenKey); requestToken != state.requestTokens.end()) {
+        } else if (auto requestToken = m_state.requestTokens.find(tokenKey); requestToken != m_state.requestTokens.end()) {
             exchanging = &requestToken->second;
             tokenSecret = exchanging->secret;
         } else {
             return refuse("unknown token", "Invalid request token.");
         }
-        auto checked = check(request.method, url, authorization, parametersOf(request), tokenSecret);
+        auto checked = check(m_request.method, m_url, m_authorization, parameters(), tokenSecret);
         if (!checked.ok)
             return refuse(checked.why, "Could not authenticate with OAuth.");
         if (exchanging) {
@@ -327,71 +383,61 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
                 || checked.oauth["oauth_session_handle"] != refreshing->sessionHandle)
                 return refuse("bad refresh", "oauth_problem=token_rejected");
             refreshing->revoked = true;
-            ++state.refreshes;
+            ++m_state.refreshes;
         }
         AccessToken token;
-        token.secret = state.fresh("access-secret-");
+        token.secret = m_state.fresh("access-secret-");
         token.consumer = checked.oauth["oauth_consumer_key"];
-        token.sessionHandle = state.fresh("session-");
-        std::string key = state.fresh("access-token-");
-        state.accessTokens[key] = token;
-        ++state.issued;
+        token.sessionHandle = m_state.fresh("session-");
+        std::string key = m_state.fresh("access-token-");
+        m_state.accessTokens[key] = token;
+        ++m_state.issued;
         return Answer::text("oauth_token=" + oauthEscape(key) + "&oauth_token_secret=" + oauthEscape(token.secret)
             + "&oauth_session_handle=" + oauthEscape(token.sessionHandle));
     }
 
-    // A request signed with an access token: checked, with its token's state.
-    auto withAccessToken
-        = [&](const std::string& method, const std::string& signedURL, const std::string& header,
-              const std::vector<std::pair<std::string, std::string>>& parameters, AccessToken*& token) -> std::optional<Answer> {
-        auto oauth = authorizationParameters(header);
-        auto found = state.accessTokens.find(oauth["oauth_token"]);
-        if (found == state.accessTokens.end())
-            return refuse("unknown access token", "Could not authenticate with OAuth.");
-        token = &found->second;
-        auto checked = check(method, signedURL, header, parameters, found->second.secret);
-        if (!checked.ok)
-            return refuse(checked.why, checked.why == "used nonce" ? "Invalid / used nonce" : "Could not authenticate with OAuth.");
-        return std::nullopt;
-    };
-
-    // MARK: The micro-blog and its image host
-    if (path == "/1/statuses/update.json") {
+    Answer postStatus()
+    {
         AccessToken* token = nullptr;
-        if (auto refusal = withAccessToken(request.method, url, authorization, parametersOf(request), token))
+        if (auto refusal = withAccessToken(m_request.method, m_url, m_authorization, parameters(), token))
             return *refusal;
         if (token->revoked || token->expired)
             return refuse("revoked token", "Could not authenticate with OAuth.");
-        auto fields = formFields(request.body);
+        auto fields = formFields(m_request.body);
         if (fields["status"].empty() || fields["status"].size() > 560)
             return Answer::statusOnly(403, json("error", "Status is missing or too long."));
-        state.statuses.push_back(fields["status"]);
-        return Answer::text("{\"id\":" + std::to_string(state.statuses.size()) + "}", "application/json");
+        m_state.statuses.push_back(fields["status"]);
+        return Answer::text("{\"id\":" + std::to_string(m_state.statuses.size()) + "}", "application/json");
     }
-    if (path == "/1/account/update_profile_image.json" || path.rfind("/1/friendships/create/", 0) == 0) {
+
+    // A new profile image, or following someone.
+    Answer changeProfile()
+    {
         AccessToken* token = nullptr;
-        if (auto refusal = withAccessToken(request.method, url, authorization, {}, token))
+        if (auto refusal = withAccessToken(m_request.method, m_url, m_authorization, {}, token))
             return *refusal;
-        if (path.rfind("/1/friendships/create/", 0) == 0) {
-            state.follows.push_back(path.substr(22, path.size() - 22 - 5));
+        if (m_path.rfind("/1/friendships/create/", 0) == 0) {
+            m_state.follows.push_back(m_path.substr(22, m_path.size() - 22 - 5));
             return Answer::text("{}", "application/json");
         }
-        auto parts = multipartParts(request);
+        auto parts = multipartParts(m_request);
         if (!parts || parts->size() != 1 || parts->front().name != "image")
             return Answer::statusOnly(400, json("error", "One image part is expected."));
-        state.profileImages.push_back(parts->front().body);
+        m_state.profileImages.push_back(parts->front().body);
         return Answer::text("{\"profile_image_url\":\"https://img.test/p\"}", "application/json");
     }
-    if (path == "/api/2/upload.xml") {
-        std::string provider = request.header("X-Auth-Service-Provider").value_or("");
-        if (provider != "https://" + state.host + "/1/account/verify_credentials.json")
+
+    Answer upload()
+    {
+        std::string provider = m_request.header("X-Auth-Service-Provider").value_or("");
+        if (provider != "https://" + m_state.host + "/1/account/verify_credentials.json")
             return refuse("bad echo provider", "Could not authenticate with OAuth.");
         AccessToken* token = nullptr;
-        if (auto refusal = withAccessToken("GET", provider, request.header("X-Verify-Credentials-Authorization").value_or(""), {}, token))
+        if (auto refusal = withAccessToken("GET", provider, m_request.header("X-Verify-Credentials-Authorization").value_or(""), {}, token))
             return *refusal;
         if (token->revoked)
             return refuse("revoked token", "Could not authenticate with OAuth.");
-        auto parts = multipartParts(request);
+        auto parts = multipartParts(m_request);
         if (!parts)
             return Answer::statusOnly(400, "<error>bad body</error>");
         Upload upload;
@@ -403,34 +449,45 @@ Answer OAuthProviderPeer::handle(const RecordedRequest& request)
         }
         if (upload.media.empty())
             return Answer::statusOnly(400, "<error>no media</error>");
-        state.uploads.push_back(upload);
+        m_state.uploads.push_back(upload);
         return Answer::text(
-            "<?xml version=\"1.0\"?><image><URL>https://img.test/i/" + std::to_string(state.uploads.size()) + "</URL></image>",
+            "<?xml version=\"1.0\"?><image><URL>https://img.test/i/" + std::to_string(m_state.uploads.size()) + "</URL></image>",
             "application/xml");
     }
 
-    // MARK: The shortener
-    if (path == "/v3/shorten") {
-        auto query = queryFields(request);
-        if (query["login"] != state.shortenerLogin || query["apikey"] != state.shortenerKey)
+    Answer shorten()
+    {
+        auto query = queryFields(m_request);
+        if (query["login"] != m_state.shortenerLogin || query["apikey"] != m_state.shortenerKey)
             return Answer::statusOnly(500, "INVALID_APIKEY");
-        state.shortened.push_back(query["longUrl"]);
-        return Answer::text("https://sho.rt/" + std::to_string(state.shortened.size()) + "\n");
+        m_state.shortened.push_back(query["longUrl"]);
+        return Answer::text("https://sho.rt/" + std::to_string(m_state.shortened.size()) + "\n");
     }
 
-    // MARK: The bookmarks
-    if (path == "/v2/posts/add") {
+    Answer addBookmark()
+    {
         AccessToken* token = nullptr;
-        if (auto refusal = withAccessToken(request.method, url, authorization, parametersOf(request), token))
+        if (auto refusal = withAccessToken(m_request.method, m_url, m_authorization, parameters(), token))
             return *refusal;
         if (token->revoked)
             return Answer::statusOnly(401, "oauth_problem=token_rejected");
         if (token->expired)
             return Answer::statusOnly(401, "oauth_problem=token_expired");
-        state.bookmarks.push_back(queryFields(request));
+        m_state.bookmarks.push_back(queryFields(m_request));
         return Answer::text("<result code=\"done\" />", "text/xml");
     }
-    return Answer::statusOnly(404);
+
+    State& m_state;
+    const RecordedRequest& m_request;
+    const std::string m_path;
+    const std::string m_url;
+    const std::string m_authorization;
+};
+
+Answer OAuthProviderPeer::handle(const RecordedRequest& request)
+{
+    std::lock_guard lock(m_state->mutex);
+    return Exchange(*m_state, request).answer();
 }
 
 std::vector<std::string> OAuthProviderPeer::profileImages() const

@@ -71,6 +71,7 @@ public:
 
 private:
     struct State;
+    class Exchange;
     Answer handle(const RecordedRequest& request);
     std::unique_ptr<OriginServer> m_server;
     std::shared_ptr<State> m_state;
