@@ -94,27 +94,75 @@ std::string digestMd5Hex(const std::string& text)
     return out;
 }
 
+// Appends what the peer sends next to `pending`; false once it has closed.
+bool readMore(PeerConnection& connection, std::string& pending)
+{
+    char buffer[16384];
+    long n = connection.readSome(buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+// Reads until `pending` holds `delimiter` and answers where it starts; nothing when the
+// peer closes first or `pending` grows past `limit` without it.
+std::optional<std::size_t> readUntil(
+    PeerConnection& connection, std::string& pending, const char* delimiter, std::size_t limit = std::string::npos)
+{
+    std::size_t at = pending.find(delimiter);
+    while (at == std::string::npos) {
+        if (pending.size() > limit || !readMore(connection, pending))
+            return std::nullopt;
+        at = pending.find(delimiter);
+    }
+    return at;
+}
+
+bool readAtLeast(PeerConnection& connection, std::string& pending, std::size_t size)
+{
+    while (pending.size() < size) {
+        if (!readMore(connection, pending))
+            return false;
+    }
+    return true;
+}
+
+// A chunked body's chunks, joined onto `body`, its trailers read and dropped.
+bool readChunkedBody(PeerConnection& connection, std::string& pending, std::string& body, std::size_t limit)
+{
+    for (;;) {
+        auto lineEnd = readUntil(connection, pending, "\r\n");
+        if (!lineEnd)
+            return false;
+        std::size_t size = std::strtoul(pending.substr(0, *lineEnd).c_str(), nullptr, 16);
+        pending.erase(0, *lineEnd + 2);
+        if (size == 0) {
+            // Trailers end with an empty line.
+            auto end = readUntil(connection, pending, "\r\n");
+            if (!end)
+                return false;
+            pending.erase(0, *end + 2);
+            return true;
+        }
+        if (body.size() + size > limit || !readAtLeast(connection, pending, size + 2))
+            return false;
+        body += pending.substr(0, size);
+        pending.erase(0, size + 2);
+    }
+}
+
 }
 
 std::optional<RecordedRequest> readHTTPRequest(PeerConnection& connection, std::string& pending)
 {
     constexpr std::size_t kHeadLimit = 64 * 1024;
     constexpr std::size_t kBodyLimit = 32 * 1024 * 1024;
-    char buffer[16384];
-    auto fill = [&]() -> bool {
-        long n = connection.readSome(buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    };
-    std::size_t headEnd;
-    while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
-        if (pending.size() > kHeadLimit || !fill())
-            return std::nullopt;
-    }
-    std::istringstream head(pending.substr(0, headEnd));
-    pending.erase(0, headEnd + 4);
+    auto headEnd = readUntil(connection, pending, "\r\n\r\n", kHeadLimit);
+    if (!headEnd)
+        return std::nullopt;
+    std::istringstream head(pending.substr(0, *headEnd));
+    pending.erase(0, *headEnd + 4);
     RecordedRequest request;
     std::string line;
     if (!std::getline(head, line))
@@ -133,41 +181,12 @@ std::optional<RecordedRequest> readHTTPRequest(PeerConnection& connection, std::
     }
     auto encoding = request.header("Transfer-Encoding");
     if (encoding && encoding->find("chunked") != std::string::npos) {
-        for (;;) {
-            std::size_t lineEnd;
-            while ((lineEnd = pending.find("\r\n")) == std::string::npos) {
-                if (!fill())
-                    return std::nullopt;
-            }
-            std::size_t size = std::strtoul(pending.substr(0, lineEnd).c_str(), nullptr, 16);
-            pending.erase(0, lineEnd + 2);
-            if (size == 0) {
-                // Trailers end with an empty line.
-                std::size_t end;
-                while ((end = pending.find("\r\n")) == std::string::npos) {
-                    if (!fill())
-                        return std::nullopt;
-                }
-                pending.erase(0, end + 2);
-                break;
-            }
-            if (request.body.size() + size > kBodyLimit)
-                return std::nullopt;
-            while (pending.size() < size + 2) {
-                if (!fill())
-                    return std::nullopt;
-            }
-            request.body += pending.substr(0, size);
-            pending.erase(0, size + 2);
-        }
+        if (!readChunkedBody(connection, pending, request.body, kBodyLimit))
+            return std::nullopt;
     } else if (auto length = request.header("Content-Length")) {
         std::size_t size = std::strtoull(length->c_str(), nullptr, 10);
-        if (size > kBodyLimit)
+        if (size > kBodyLimit || !readAtLeast(connection, pending, size))
             return std::nullopt;
-        while (pending.size() < size) {
-            if (!fill())
-                return std::nullopt;
-        }
         request.body = pending.substr(0, size);
         pending.erase(0, size);
     }
@@ -275,7 +294,7 @@ Answer Answer::echo(const RecordedRequest& request)
 {
     std::string text = request.method + " " + request.target + " " + request.version + "\n";
     for (const auto& [name, value] : request.headers)
-        text += name + ": " + value + "\n";
+        text.append(name).append(": ").append(value).append("\n");
     text += "\n" + request.body;
     return Answer::text(std::move(text));
 }
