@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace peers {
@@ -52,6 +53,104 @@ std::string simpleAnswer(int status, const std::string& reason, const std::strin
     std::string body = reason + "\n";
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + extraHeaders + "Content-Length: " + std::to_string(body.size())
         + "\r\n\r\n" + body;
+}
+
+// What a connection's proxy credentials allow so far.
+enum class Admission { Admitted, AskedAgain, Refused };
+
+// Checks each request's Proxy-Authorization against the Basic credential and runs the
+// NTLM handshake, which admits the rest of the connection once it succeeded.
+class CredentialGate {
+public:
+    explicit CredentialGate(const ProxyServer::Options& options) : m_credential(options.requiredCredential)
+    {
+        if (options.ntlm)
+            m_ntlm.emplace(*options.ntlm);
+    }
+
+    // Sends the challenge or the refusal itself.
+    Admission admit(PeerConnection& client, const RecordedRequest& request)
+    {
+        auto given = request.header("Proxy-Authorization");
+        if (m_credential && (!given || *given != "Basic " + base64(*m_credential)))
+            return ask(client, "Basic realm=\"Tellora Proxy\"");
+        if (!m_ntlm || m_ntlmAccepted)
+            return Admission::Admitted;
+        std::string challenge = "NTLM";
+        auto step = given ? m_ntlm->take(*given, challenge) : NtlmAcceptor::Step::Rejected;
+        if (step == NtlmAcceptor::Step::Malformed) {
+            client.writeAll(simpleAnswer(400, "Bad NTLM message"));
+            return Admission::Refused;
+        }
+        if (step != NtlmAcceptor::Step::Accepted)
+            return ask(client, challenge);
+        m_ntlmAccepted = true;
+        return Admission::Admitted;
+    }
+
+private:
+    static Admission ask(PeerConnection& client, const std::string& challenge)
+    {
+        bool sent = client.writeAll(simpleAnswer(407, "Proxy Authentication Required", "Proxy-Authenticate: " + challenge + "\r\n"));
+        return sent ? Admission::AskedAgain : Admission::Refused;
+    }
+
+    std::optional<std::string> m_credential;
+    std::optional<NtlmAcceptor> m_ntlm;
+    bool m_ntlmAccepted { false };
+};
+
+// A loopback connection to `authority`; -1, with the refusal sent, when there is none.
+int connectOrRefuse(PeerConnection& client, const std::string& authority, int defaultPort)
+{
+    std::string host;
+    int port = 0;
+    int upstream = splitHostPort(authority, host, port, defaultPort) ? connectLoopback(host, port) : -1;
+    if (upstream < 0)
+        client.writeAll(simpleAnswer(isLoopbackHost(host) ? 502 : 403, "Refused"));
+    return upstream;
+}
+
+// CONNECT: a tunnel to the origin, starting with what the client sent after its request.
+void tunnel(PeerConnection& client, const RecordedRequest& request, const std::string& pending, const std::atomic<bool>& stopping)
+{
+    int upstream = connectOrRefuse(client, request.target, 443);
+    if (upstream < 0)
+        return;
+    if (client.writeAll("HTTP/1.1 200 Connection established\r\n\r\n")
+        && (pending.empty() || ::send(upstream, pending.data(), pending.size(), MSG_NOSIGNAL) >= 0))
+        relay(client, upstream, stopping);
+    ::close(upstream);
+}
+
+// A request in absolute form, forwarded in origin form; one request per upstream
+// connection: the answer ends when the origin closes.
+void forward(PeerConnection& client, const RecordedRequest& request, const std::atomic<bool>& stopping)
+{
+    const std::string prefix = "http://";
+    if (request.target.rfind(prefix, 0) != 0) {
+        client.writeAll(simpleAnswer(400, "Absolute form expected"));
+        return;
+    }
+    std::string rest = request.target.substr(prefix.size());
+    auto slash = rest.find('/');
+    int upstream = connectOrRefuse(client, rest.substr(0, slash), 80);
+    if (upstream < 0)
+        return;
+    std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
+    std::string text = request.method + " " + path + " " + request.version + "\r\n";
+    for (const auto& [name, value] : request.headers) {
+        if (name.rfind("Proxy-", 0) == 0 || name.rfind("proxy-", 0) == 0 || name == "Connection" || name == "connection")
+            continue;
+        text.append(name).append(": ").append(value).append("\r\n");
+    }
+    text += "Connection: close\r\n";
+    if (!request.body.empty() && !request.header("Content-Length"))
+        text += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
+    text += "\r\n" + request.body;
+    if (::send(upstream, text.data(), text.size(), MSG_NOSIGNAL) >= 0)
+        relay(client, upstream, stopping);
+    ::close(upstream);
 }
 
 }
@@ -101,11 +200,7 @@ void ProxyServer::serve(int fd)
 {
     PeerConnection client(fd, nullptr);
     std::string pending;
-    int upstream = -1;
-    std::optional<NtlmAcceptor> ntlm;
-    if (m_options.ntlm)
-        ntlm.emplace(*m_options.ntlm);
-    bool ntlmAccepted = false;
+    CredentialGate gate(m_options);
     for (int round = 0; round < 100 && !m_shared->loop.stopping(); ++round) {
         auto request = readHTTPRequest(client, pending);
         if (!request)
@@ -114,74 +209,15 @@ void ProxyServer::serve(int fd)
             std::lock_guard lock(m_shared->mutex);
             m_shared->requests.push_back(*request);
         }
-        if (m_options.requiredCredential) {
-            auto given = request->header("Proxy-Authorization");
-            if (!given || *given != "Basic " + base64(*m_options.requiredCredential)) {
-                if (!client.writeAll(
-                        simpleAnswer(407, "Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"Tellora Proxy\"\r\n")))
-                    break;
-                continue;
-            }
-        }
-        if (ntlm && !ntlmAccepted) {
-            auto given = request->header("Proxy-Authorization");
-            std::string challenge = "NTLM";
-            auto step = given ? ntlm->take(*given, challenge) : NtlmAcceptor::Step::Rejected;
-            if (step == NtlmAcceptor::Step::Malformed) {
-                client.writeAll(simpleAnswer(400, "Bad NTLM message"));
-                break;
-            }
-            if (step != NtlmAcceptor::Step::Accepted) {
-                if (!client.writeAll(simpleAnswer(407, "Proxy Authentication Required", "Proxy-Authenticate: " + challenge + "\r\n")))
-                    break;
-                continue;
-            }
-            ntlmAccepted = true;
-        }
-        std::string host;
-        int port = 0;
-        if (request->method == "CONNECT") {
-            if (!splitHostPort(request->target, host, port, 443) || (upstream = connectLoopback(host, port)) < 0) {
-                client.writeAll(simpleAnswer(isLoopbackHost(host) ? 502 : 403, "Refused"));
-                break;
-            }
-            if (!client.writeAll("HTTP/1.1 200 Connection established\r\n\r\n"))
-                break;
-            if (!pending.empty() && ::send(upstream, pending.data(), pending.size(), MSG_NOSIGNAL) < 0)
-                break;
-            relay(client, upstream, m_shared->loop.stopping());
-            break;
-        }
-        const std::string prefix = "http://";
-        if (request->target.rfind(prefix, 0) != 0) {
-            client.writeAll(simpleAnswer(400, "Absolute form expected"));
-            break;
-        }
-        std::string rest = request->target.substr(prefix.size());
-        auto slash = rest.find('/');
-        std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
-        if (!splitHostPort(rest.substr(0, slash), host, port, 80) || (upstream = connectLoopback(host, port)) < 0) {
-            client.writeAll(simpleAnswer(isLoopbackHost(host) ? 502 : 403, "Refused"));
-            break;
-        }
-        // One request per upstream connection: the answer ends when the origin closes.
-        std::string forward = request->method + " " + path + " " + request->version + "\r\n";
-        for (const auto& [name, value] : request->headers) {
-            if (name.rfind("Proxy-", 0) == 0 || name.rfind("proxy-", 0) == 0 || name == "Connection" || name == "connection")
-                continue;
-            forward += name + ": " + value + "\r\n";
-        }
-        forward += "Connection: close\r\n";
-        if (!request->body.empty() && !request->header("Content-Length"))
-            forward += "Content-Length: " + std::to_string(request->body.size()) + "\r\n";
-        forward += "\r\n" + request->body;
-        if (::send(upstream, forward.data(), forward.size(), MSG_NOSIGNAL) < 0)
-            break;
-        relay(client, upstream, m_shared->loop.stopping());
+        Admission admission = gate.admit(client, *request);
+        if (admission == Admission::AskedAgain)
+            continue;
+        if (admission == Admission::Admitted && request->method == "CONNECT")
+            tunnel(client, *request, pending, m_shared->loop.stopping());
+        else if (admission == Admission::Admitted)
+            forward(client, *request, m_shared->loop.stopping());
         break;
     }
-    if (upstream >= 0)
-        ::close(upstream);
     m_shared->loop.finished(fd);
     client.close();
 }
