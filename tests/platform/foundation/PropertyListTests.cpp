@@ -171,7 +171,7 @@ TEST(PropertyList, RefusesToWriteWhatCannotBeReadBack)
         Value(Dictionary { { "k", Value() } }),
         Value(std::string("bad \xff utf-8")),
         Value(std::string("bell \x07")),
-        Value(std::string("nul \0 inside", 13)),
+        Value(std::string("nul \0 inside", 12)),
         Value(std::string("surrogate \xed\xa0\x80")),
         Value(Dictionary { { std::string("key\x01"), Value(1) } }),
         // A second before the year 0000, and the first of the year 10000.
