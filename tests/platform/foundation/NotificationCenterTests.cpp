@@ -66,7 +66,8 @@ TEST(NotificationCenter, TokensEndObservationWhenDestroyedOrRemoved)
         auto token = center->addObserver("n", [&](const Notification&) { ++calls; });
         center->post("n");
         ObserverToken moved = std::move(token);
-        EXPECT_FALSE(token.isActive());
+        // The moved-from token's state is what this checks.
+        EXPECT_FALSE(token.isActive()); // NOLINT(bugprone-use-after-move)
         center->post("n");
     }
     center->post("n");
