@@ -57,6 +57,7 @@ public:
             "--use-pid-file=no", "--system=no", "--load=module-null-sink sink_name=quiet",
             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket };
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -65,6 +66,7 @@ public:
         if (const char* path = std::getenv("PATH"))
             environment.push_back(std::string("PATH=") + path);
         std::vector<char*> envp;
+        envp.reserve(environment.size() + 1);
         for (auto& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);

@@ -91,6 +91,7 @@ TEST(OperationQueue, MaximumConcurrencyHoldsAndRaisingItStartsWaitingOperations)
     queue->setMaxConcurrentOperationCount(2);
     Gate gate;
     std::vector<std::shared_ptr<Operation>> operations;
+    operations.reserve(5);
     for (int i = 0; i < 5; ++i)
         operations.push_back(queue->addOperationWithBlock(gate.work()));
     gate.waitForStarted(2);

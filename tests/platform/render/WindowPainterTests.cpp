@@ -56,7 +56,7 @@ struct Screen {
         field->setText("some text");
         field->setBorderStyle(TextBorderStyle::RoundedRect);
         block->setBackgroundColor(Color::blueColor());
-        for (auto view : std::vector<std::shared_ptr<View>> { title, picture, field, block })
+        for (const auto& view : std::vector<std::shared_ptr<View>> { title, picture, field, block })
             root->addSubview(view);
     }
 };
