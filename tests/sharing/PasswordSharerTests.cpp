@@ -157,7 +157,7 @@ TEST_F(PasswordSharerTest, EachServiceLogsInAndSavesTheLink)
         sendShareForm(service, *sharer);
         ASSERT_TRUE(settleUntil([&] { return recorder.ended(); }));
         EXPECT_EQ(recorder.names, (std::vector<std::string> { kSHRSendDidStartNotification, kSHRSendDidFinish })) << alertMessages().size();
-        EXPECT_EQ(peer.logins(), service.service == FormServicePeer::Service::FeedReader ? 1 : 1);
+        EXPECT_EQ(peer.logins(), 1);
         ASSERT_EQ(peer.saved().size(), 1u);
         service.checkSaved(peer.saved().front());
         EXPECT_EQ(SHR::getAuthValueForKey_forSharer("password", service.sharerId), kPassword);
