@@ -54,6 +54,7 @@ std::vector<std::string> buttons(const ActionSheet& sheet)
 std::vector<std::string> names(const std::vector<SHRShareMenu::Row>& rows)
 {
     std::vector<std::string> result;
+    result.reserve(rows.size());
     for (auto& row : rows)
         result.push_back(row.name);
     return result;
