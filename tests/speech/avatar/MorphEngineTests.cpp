@@ -59,6 +59,7 @@ TEST(AvatarParts, LearnScheduleRampsHoldsAndKeepsWhatItReached)
     for (const auto& c : cases) {
         MVGroup group = rampGroup(6, 2, c.reverse, 10);
         std::vector<int> seen;
+        seen.reserve(8);
         for (int step = 0; step < 8; ++step)
             seen.push_back(group.getCurrentLearn(step));
         EXPECT_EQ(seen, c.learn) << "reverse " << c.reverse;
@@ -108,6 +109,7 @@ TEST(AvatarParts, FrameGroupsAdvanceUpToTheSecondLastFrame)
         }
         group.ResetFrames();
         std::vector<int> shown;
+        shown.reserve(4);
         for (int k = 0; k < 4; ++k)
             shown.push_back(group.GetFrame(k)->X);
         EXPECT_EQ(shown, count == 2 ? std::vector<int>({ 0, 0, 0, 0 }) : std::vector<int>({ 1, 1, 1, 1 }));
