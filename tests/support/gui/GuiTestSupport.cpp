@@ -182,6 +182,7 @@ bool startServer()
     const std::string displayFd = std::to_string(fds[1]);
     std::vector<std::string> arguments { program, "-displayfd", displayFd, "-screen", "0", "2560x2160x24", "-nolisten", "tcp", "-noreset" };
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -99,6 +99,7 @@ void pressKey(const std::string& keysymName)
 void pressKeys(const std::vector<std::string>& keysymNames)
 {
     std::vector<KeyCode> codes;
+    codes.reserve(keysymNames.size());
     for (const auto& name : keysymNames)
         codes.push_back(codeFor(name));
     for (KeyCode code : codes)
