@@ -129,7 +129,7 @@ TEST_F(TranslationServiceOnLoopback, PageBatchesAndTextsAreTranslatedAtOnceAndCh
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0].toString(), "La casa es roja.");
     EXPECT_NE(texts[1].toString().find("<b>"), std::string::npos) << "markup in a text stays text: " << texts[1].toString();
-    EXPECT_NE(texts[1].toString().find("&"), std::string::npos);
+    EXPECT_NE(texts[1].toString().find('&'), std::string::npos);
 
     Answer text = chained.get();
     ASSERT_EQ(text.status, 200) << text.body;
