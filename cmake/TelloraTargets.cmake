@@ -51,8 +51,8 @@ function(tellora_unity_build target)
     if(TELLORA_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
         # Every source of a batch is an included file, so fixtures in anonymous namespaces
-        # look to the compiler as if a header declared them.
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        # look to GCC as if a header declared them; clang has no such warning (nor option).
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
         list(TRANSFORM TELLORA_UNITY_SKIP PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE skipped)
         set_source_files_properties(${skipped} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
