@@ -83,7 +83,7 @@ public:
     void saveDocumentNow() override
     {
         platform::RunLoop::main()->cancelPrevious(&m_c, "saveScribel", platform::Value());
-        m_c.saveScribel();
+        m_c.documentEditor().saveScribel();
         platform::MenuController::shared().setMenuVisible(false, false);
     }
     void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) override
