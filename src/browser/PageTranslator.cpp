@@ -315,7 +315,17 @@ void PageTranslator::detectLang(int pane)
     // default, is the application's own): each page's text goes to that service.
     if (Settings::string("translate.detect_host").empty())
         return;
-    std::string text = flattenHTML(browser::evaluate(*state, "document.body.innerText"));
+    // The page's text is asked without waiting on the page: a busy page answers late or never.
+    browser::evaluateLater(*state, weak_from_this(), "document.body.innerText",
+        [this, pane](const std::string& innerText) { detectLangOfText(pane, innerText); });
+}
+
+void PageTranslator::detectLangOfText(int pane, const std::string& innerText)
+{
+    PaneState* state = m_host.pane(pane);
+    if (!state || !state->webView)
+        return;
+    std::string text = flattenHTML(innerText);
     if (text::utf16Length(text) > kMaxDetectedLength)
         text = text::prefix(text, kMaxDetectedLength - 1);
     if (text.empty())

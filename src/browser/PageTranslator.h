@@ -153,6 +153,8 @@ public:
     void canTranslate(const std::string& from, const std::string& to, std::function<void(std::optional<bool>)> done);
 
 private:
+    // The page's text came: it goes to the detection service.
+    void detectLangOfText(int pane, const std::string& innerText);
     struct PaneMarks {
         bool translated { false };
         bool translatable { false };

@@ -295,10 +295,12 @@ TEST_F(HostilePageJourney, APageThatNeverAnswersCannotHoldTheWindowAtTheLoadsEnd
     goOnline();
     auto pane = currentPane();
     auto web = pane.webView();
+    const auto waitsBeforeTheLoad = platform::gtk::RunLoopGLib::suspensionsBegun();
     web->loadRequest(net::URLRequest(*net::URL::parse(server->url("/spinning"))));
     ASSERT_TRUE(
         waitFor([&] { return !web->isLoading() && web->request() && web->request()->url().absoluteString() == server->url("/spinning"); }));
     expectTheWindowAnswers(pane, "still here");
+    EXPECT_EQ(platform::gtk::RunLoopGLib::suspensionsBegun(), waitsBeforeTheLoad) << "the load's end waited on the page";
     EXPECT_FALSE(served("/spun")) << "the window answered only once the page had let go";
 
     ASSERT_TRUE(waitFor([&] { return served("/spun"); })) << "the page lets go";
