@@ -32,6 +32,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 using library::LibraryTable;
@@ -568,21 +571,34 @@ bool Launcher::renameIconFromField(TextField& field)
 
     store->beginTransaction();
     bool stored = true;
+    std::vector<std::pair<std::shared_ptr<ThumbImageView>, std::string>> renamed;
+    std::optional<std::string> openDocumentTitle;
     forEachNameField(row, m_records, [&](TextField& name, LumoItem& record) {
         if (!record.isEditable || record.title == std::optional<std::string>(name.text()))
             return;
         record.title = name.text();
         stored = store->updateLumoRecord_tableName(record, table) && stored;
-        // A screen reader says the icon's new name.
-        if (auto renamed = std::dynamic_pointer_cast<ThumbImageView>(name.superview()))
-            renamed->nameForScreenReader(name.text());
+        if (auto icon = std::dynamic_pointer_cast<ThumbImageView>(name.superview()))
+            renamed.emplace_back(icon, name.text());
         if (m_host.launcherOpenDocumentIndex() == name.tag() && library::tableNamed(table) == LibraryTable::Scribels)
-            m_host.launcherSetOpenDocumentTitle(name.text());
+            openDocumentTitle = name.text();
     });
-    if (stored)
+    if (stored) {
         store->commitTransaction();
-    else
+        // Only a stored name is said by a screen reader and given to the open document.
+        for (const auto& [icon, title] : renamed)
+            icon->nameForScreenReader(title);
+        if (openDocumentTitle)
+            m_host.launcherSetOpenDocumentTitle(*openDocumentTitle);
+    } else {
         store->rollbackTransaction();
+        // The icons show the names the library kept, not the refused ones.
+        m_records = store->getLumoRecords_filter(table, "");
+        forEachNameField(row, m_records, [](TextField& name, LumoItem& record) {
+            if (record.isEditable && record.title && *record.title != name.text())
+                name.setText(*record.title);
+        });
+    }
 
     m_typingInField = false;
     m_host.launcherSetScreenTouchesEnabled(true, true);

@@ -174,6 +174,14 @@ struct AloneLauncher {
     TouchSynthesizer touches { window };
 };
 
+// Icons' pictures are decoded on a worker: a row shows them a few turns after it is built.
+// Answers what the row shows once it shows `expected`, or after the wait ran out.
+std::vector<std::string> shownOnceDecoded(const std::shared_ptr<ScrollView>& row, const std::vector<std::string>& expected)
+{
+    (void)testsupport::runUntil([&] { return AloneLauncher::shown(row) == expected; }, 10);
+    return AloneLauncher::shown(row);
+}
+
 }
 
 TEST(LauncherAlone, EachRowShowsItsTablesRecordsWithTheirPicturesButNotTheSession)
@@ -203,8 +211,8 @@ TEST(LauncherAlone, EachRowShowsItsTablesRecordsWithTheirPicturesButNotTheSessio
 
         l.launcher.addIconsToScrollView(c.table);
         const auto& row = l.views().*c.row;
-        EXPECT_EQ(
-            AloneLauncher::shown(row), (std::vector<std::string> { "first@0", "no picture@1 (placeholder)", std::string(40, 'n') + "@2" }));
+        const std::vector<std::string> expected { "first@0", "no picture@1 (placeholder)", std::string(40, 'n') + "@2" };
+        EXPECT_EQ(shownOnceDecoded(row, expected), expected);
         for (auto& icon : AloneLauncher::icons(row))
             EXPECT_EQ(icon->type(), c.iconType);
         EXPECT_EQ(l.host.library.getLumoRecordsCount(c.table), c.table == std::string("bookmarks_table") ? 4 : 3);
@@ -382,7 +390,8 @@ TEST(LauncherAlone, DeletingAsksWithItsSheetAndRemovesTheRecordItsIconAndItsFold
             }
         }
         EXPECT_EQ(l.stored(c.table), (std::vector<std::string> { "A@0", "C@1" }));
-        EXPECT_EQ(AloneLauncher::shown(row), (std::vector<std::string> { "A@0", "C@1" }));
+        const std::vector<std::string> remaining { "A@0", "C@1" };
+        EXPECT_EQ(shownOnceDecoded(row, remaining), remaining);
         EXPECT_EQ(icons[2]->frame().origin.x, 245) << "the next icon closes the gap";
         EXPECT_EQ(l.host.deletedFolders, (std::vector<std::string> { folderOfB }));
         const bool documents = c.table == std::string("scribels_table");
@@ -437,15 +446,32 @@ TEST(LauncherAlone, ALibraryThatRefusesKeepsTheRecordsIconsAndFolders)
 
     // A refused delete.
     l.launcher.didPressDeleteIconButton2(AloneLauncher::deleteButtonOf(icons[0]));
-    EXPECT_EQ(l.stored("bookmarks_table"), (std::vector<std::string> { "A@0", "renamed@1" }));
-    EXPECT_EQ(AloneLauncher::shown(l.views().bookmarksScrollView), (std::vector<std::string> { "A@0", "renamed@1" }));
+    const std::vector<std::string> kept { "A@0", "renamed@1" };
+    EXPECT_EQ(l.stored("bookmarks_table"), kept);
+    EXPECT_EQ(shownOnceDecoded(l.views().bookmarksScrollView, kept), kept);
     EXPECT_TRUE(l.host.deletedFolders.empty());
     l.time.advance(0.6);
 
-    // A refused rename stores nothing.
+    // A refused rename stores nothing, and the icon shows the name the library kept.
     field->setText("renamed again");
     l.launcher.renameIconFromField(*field);
     EXPECT_EQ(l.stored("bookmarks_table"), (std::vector<std::string> { "A@0", "renamed@1" }));
+    EXPECT_EQ(shownOnceDecoded(l.views().bookmarksScrollView, kept), kept);
+
+    // The open document keeps its title when the library refuses its new one.
+    l.add("scribels_table", kTypeScribel, "Doc");
+    l.launcher.addIconsToScrollView("scribels_table");
+    auto documents = AloneLauncher::icons(l.views().scribelsScrollView);
+    ASSERT_EQ(documents.size(), 1u);
+    l.host.openDocument = 0;
+    l.host.openDocumentTitle = "Doc";
+    l.sql("CREATE TRIGGER refuse_document_updates BEFORE UPDATE ON scribels_table BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    auto documentName = std::dynamic_pointer_cast<TextField>(documents[0]->subviews().at(2));
+    ASSERT_TRUE(documentName);
+    documentName->setText("Doc renamed");
+    l.launcher.renameIconFromField(*documentName);
+    EXPECT_EQ(l.host.openDocumentTitle, "Doc");
+    EXPECT_EQ(documentName->text(), "Doc");
 
     // A refused reorder keeps the stored order.
     l.launcher.thumbImageViewWasTapped(*icons[0]);
