@@ -421,8 +421,10 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
     EXPECT_EQ(evaluate(1, "isArticle()"), "true");
     const int before = c().library().getLumoRecordsCount("readlater_table");
 
-    act("keeping the article in reader mode", [&] { c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); });
-    ASSERT_TRUE(waitFor([&] { return c().library().getLumoRecordsCount("readlater_table") == before + 1; }));
+    // The copy is written once the page's markup came; the panes are checked after that.
+    ASSERT_TRUE(act(
+        "keeping the article in reader mode", [&] { c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); },
+        [&] { return c().library().getLumoRecordsCount("readlater_table") == before + 1; }));
     EXPECT_TRUE(c().readingList().isReaderActivated(1));
     EXPECT_FALSE(c().pageCommands().awaitsAnything(1));
     // The pane goes on with the kept copy, opened from its files: the cleaned article
