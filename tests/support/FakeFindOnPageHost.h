@@ -59,16 +59,9 @@ public:
     void endFindTyping() override { ++typingEnded; }
     void resizeWebViews() override { ++resizes; }
 
-    platform::headless::WebViewDouble& web(int number)
-    {
-        return static_cast<platform::headless::WebViewDouble&>(*panes[static_cast<std::size_t>(number - 1)].webView);
-    }
+    platform::headless::WebViewDouble& web(int number) { return paneWebDouble(panes[static_cast<std::size_t>(number - 1)]); }
     // How often the pane's page was asked to evaluate `script`.
-    int evaluated(int number, const std::string& script)
-    {
-        const auto& scripts = web(number).evaluatedScripts();
-        return static_cast<int>(std::count(scripts.begin(), scripts.end(), script));
-    }
+    int evaluated(int number, const std::string& script) { return timesEvaluated(panes[static_cast<std::size_t>(number - 1)], script); }
 
     std::shared_ptr<platform::headless::WebViewWorld> world;
     std::array<PaneState, 3> panes { PaneState(1), PaneState(2), PaneState(3) };

@@ -9,7 +9,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace testsupport {
 
@@ -19,6 +21,19 @@ inline void givePaneItsViews(PaneState& state, const std::shared_ptr<platform::h
     state.browserView = std::make_shared<platform::View>(frame);
     state.webView = platform::headless::WebViewDouble::create(world, frame);
     state.title = std::make_shared<platform::Label>();
+}
+
+// The pane's web view, the headless double given above.
+inline platform::headless::WebViewDouble& paneWebDouble(PaneState& state)
+{
+    return static_cast<platform::headless::WebViewDouble&>(*state.webView);
+}
+
+// How often the pane's page was asked to evaluate `script`.
+inline int timesEvaluated(PaneState& state, const std::string& script)
+{
+    const auto& scripts = paneWebDouble(state).evaluatedScripts();
+    return static_cast<int>(std::count(scripts.begin(), scripts.end(), script));
 }
 
 }
