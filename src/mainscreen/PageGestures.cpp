@@ -167,8 +167,8 @@ void askPagePointOf(const PageAsk& ask, double viewWidth, Point point, std::func
             if (++numbers->answered < 4)
                 return;
             const auto& [innerWidth, innerHeight, offsetX, offsetY] = numbers->values;
-            const double scale = viewWidth > 0 ? innerWidth / viewWidth : 1.0;
-            then(Point { static_cast<float>(point.x * scale + offsetX), static_cast<float>(point.y * scale + offsetY) });
+            then(PageGestures::pagePointFrom(
+                point, viewWidth, innerWidth, Point { static_cast<float>(offsetX), static_cast<float>(offsetY) }));
         });
     }
 }

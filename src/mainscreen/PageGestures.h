@@ -156,6 +156,9 @@ public:
     static platform::Size windowSize(platform::WebView& webView);
     static platform::Point scrollOffset(platform::WebView& webView);
     static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
+    // A point of a view `viewWidth` wide in the page's coordinates, from the page's own
+    // width and scroll offset.
+    static platform::Point pagePointFrom(platform::Point point, double viewWidth, double innerWidth, platform::Point offset);
     // Each "<img" starts a fragment, wrapped into a figure, that runs to the next one.
     static std::string insertFigureTag(const std::string& html);
 

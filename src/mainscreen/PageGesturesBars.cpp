@@ -86,9 +86,12 @@ Point PageGestures::scrollOffset(WebView& webView)
 
 Point PageGestures::pagePoint(WebView& webView, Point point)
 {
-    double width = webView.frame().size.width;
-    double scale = width > 0 ? windowSize(webView).width / width : 1.0;
-    Point offset = scrollOffset(webView);
+    return pagePointFrom(point, webView.frame().size.width, windowSize(webView).width, scrollOffset(webView));
+}
+
+Point PageGestures::pagePointFrom(Point point, double viewWidth, double innerWidth, Point offset)
+{
+    const double scale = viewWidth > 0 ? innerWidth / viewWidth : 1.0;
     return Point { static_cast<float>(point.x * scale + offset.x), static_cast<float>(point.y * scale + offset.y) };
 }
 
