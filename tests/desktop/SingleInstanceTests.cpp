@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -201,10 +202,13 @@ TEST(SingleInstance, ASecondHeadlessStartOnTheSameLibrarySaysItIsInUse)
     const std::vector<std::string> environment { "ASAN_OPTIONS=detect_leaks=0" };
     pid_t first = spawn({ TELLORA_BINARY, "--headless", "--home", home }, environment);
     ASSERT_GT(first, 0);
+    // Read the lock's file rather than try the lock: a try that held it for a moment would
+    // make the first start find its library in use.
     ASSERT_TRUE(eventually(
         [&] {
-            auto probe = app::LibraryLock::take(home + "/Documents", app::LibraryLock::HandOvers::NotHeard);
-            return probe.ok() && !probe.value().isHeld();
+            std::ifstream lockFile(app::LibraryLock::fileIn(home + "/Documents"));
+            std::string holder;
+            return std::getline(lockFile, holder) && holder == std::to_string(first);
         },
         90))
         << "the first start takes the library";
