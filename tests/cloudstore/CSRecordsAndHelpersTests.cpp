@@ -115,7 +115,8 @@ TEST(CSJSON, OneObjectReadsAndWritesAndHandsBackTheFailingPartsTrace)
     json.setMaxDepth(2);
     EXPECT_EQ(json.maxDepth(), 2u);
     EXPECT_FALSE(json.objectWithString("[[[1]]]"));
-    EXPECT_FALSE(json.stringWithObject(Value(Array { Array { Array { 1 } } })));
+    // Each level a Value: an Array braced around one Array is a copy of it to some compilers.
+    EXPECT_FALSE(json.stringWithObject(Value(Array { Value(Array { Value(Array { 1 }) }) })));
 }
 
 TEST(CSJSON, TheObjectHelpersLogTheTraceOnFailure)
