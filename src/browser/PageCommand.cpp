@@ -49,7 +49,7 @@ constexpr std::array<CommandWord, 23> kCommandTable { {
     { "RSSitemDetail", PageCommandKind::FeedItemDetail, 0 },
 } };
 
-bool isWebAddress(const std::string& text)
+bool isHttpAddress(const std::string& text)
 {
     auto url = net::URL::parse(text);
     if (!url)
@@ -81,7 +81,7 @@ void readShorten(PageCommand& command, const std::vector<std::string>& parts)
     command.link = parts.size() > 2 ? parts[2] : std::string();
     if (parts.size() > 3 && !parts[3].empty())
         command.valid = false;
-    if (!command.link.empty() && !isWebAddress(command.link))
+    if (!command.link.empty() && !isHttpAddress(command.link))
         command.valid = false;
 }
 
@@ -93,7 +93,7 @@ void readFeedItem(PageCommand& command, const std::vector<std::string>& parts)
         return;
     if (parts[4] != "1" && parts[4] != "2" && parts[4] != "3")
         return;
-    if (!isWebAddress(parts[2]))
+    if (!isHttpAddress(parts[2]))
         return;
     command.itemURL = parts[2];
     command.feedPane = parts[4][0] - '0';

@@ -9,7 +9,7 @@ using namespace platform::audio;
 
 namespace {
 
-void logStatus(const char* text, OSStatus status)
+void logRecorderStatus(const char* text, OSStatus status)
 {
     platform::log(platform::format(text, static_cast<long long>(std::uint32_t(status))));
 }
@@ -80,7 +80,7 @@ void Recorder::startListening(std::weak_ptr<RecorderListener> listener)
         },
         m_queue);
     if (status != noErr) {
-        logStatus("Unable to create audio input queue: 0x%x", status);
+        logRecorderStatus("Unable to create audio input queue: 0x%x", status);
         return listeningStoppedWithCode(2);
     }
     status = m_queue->addPropertyListener(kAudioQueueProperty_IsRunning, [weak, loop, generation](AudioInputQueue&, FourCharCode) {
@@ -91,17 +91,17 @@ void Recorder::startListening(std::weak_ptr<RecorderListener> listener)
         });
     });
     if (status != noErr) {
-        logStatus("Unable to set audio queue listener: 0x%x", status);
+        logRecorderStatus("Unable to set audio queue listener: 0x%x", status);
         return listeningStoppedWithCode(3);
     }
     status = m_queue->allocateBuffer(inputBufferBytes(sampleRate, packetSize), &m_buffer);
     if (status != noErr) {
-        logStatus("Unable to create an input audio buffer: 0x%x", status);
+        logRecorderStatus("Unable to create an input audio buffer: 0x%x", status);
         return listeningStoppedWithCode(4);
     }
     status = m_queue->enqueueBuffer(m_buffer);
     if (status != noErr) {
-        logStatus("Unable to enqueue an input audio buffer: 0x%x", status);
+        logRecorderStatus("Unable to enqueue an input audio buffer: 0x%x", status);
         return listeningStoppedWithCode(5);
     }
     m_stoppedListening = 0;
@@ -111,7 +111,7 @@ void Recorder::startListening(std::weak_ptr<RecorderListener> listener)
     status = m_queue->start();
     if (status != noErr) {
         m_deviceError = m_queue->deviceError();
-        logStatus("Unable to start audio queue: 0x%x", status);
+        logRecorderStatus("Unable to start audio queue: 0x%x", status);
         return listeningStoppedWithCode(6);
     }
 }
@@ -125,7 +125,7 @@ void Recorder::startRecording_target(RecordingAction action)
     }
     OSStatus status = AudioSession::shared().setCategory(kAudioSessionCategory_RecordAudio);
     if (status != noErr) {
-        logStatus("Unable to set audio session category: 0x%x", status);
+        logRecorderStatus("Unable to set audio session category: 0x%x", status);
         reportRecordingEnd(2);
     }
     m_queue->setLevelMeteringEnabled(true);
@@ -184,7 +184,7 @@ void Recorder::bufferFilled(AudioQueueBuffer* buffer)
     } else {
         OSStatus status = m_queue->enqueueBuffer(buffer);
         if (status != noErr) {
-            logStatus("Unable to enqueue input audio buffer: 0x%x", status);
+            logRecorderStatus("Unable to enqueue input audio buffer: 0x%x", status);
             m_stoppedListening = 101;
             m_queue->stop(true);
         }
@@ -215,7 +215,7 @@ void Recorder::isRunningChanged()
     bool running = false;
     OSStatus status = m_queue->isRunning(running);
     if (status != noErr) {
-        logStatus("Unable to obtain IsRunning property of the queue: 0x%x", status);
+        logRecorderStatus("Unable to obtain IsRunning property of the queue: 0x%x", status);
         return listeningStoppedWithCode(301);
     }
     if (running)

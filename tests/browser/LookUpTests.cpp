@@ -25,8 +25,8 @@ using platform::headless::WebViewDouble;
 
 namespace {
 
-struct MainScreen {
-    MainScreen()
+struct LookUpScreen {
+    LookUpScreen()
     {
         auto& lookUps = main.lookUps();
         lookUps.setSearchEngineSiteURL("http://www.google.es");
@@ -86,7 +86,7 @@ TEST(LookUps, EachServiceOpensItsAddressInTheNeighbouringPane)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        MainScreen screen;
+        LookUpScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang(test.language);
         screen.c().webPanes().setCurrentLumorandeViewId(test.currentPane);
@@ -111,7 +111,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
 {
     for (const char* language : { "Catalan", "Valencian", "Galician" }) {
         SCOPED_TRACE(language);
-        MainScreen screen;
+        LookUpScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang(language);
         screen.c().lookUps().setDictionarySiteURL("http://dlc.iec.cat/results.asp?txtEntrada=");
@@ -124,7 +124,7 @@ TEST(LookUps, CatalanAndGalicianDictionariesAppendTheWordToTheirQuery)
 
 TEST(LookUps, RepeatingALookUpUsesWhatTheFirstLeftOfTheSelection)
 {
-    MainScreen screen;
+    LookUpScreen screen;
     screen.c().networkMonitor().setConnected(true);
     screen.c().readAloud().setTTSLang("EnglishGb");
     screen.c().webPanes().setCurrentLumorandeViewId(1);
@@ -162,7 +162,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MainScreen screen;
+        LookUpScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang("EnglishGb");
         screen.c().webPanes().setCurrentLumorandeViewId(1);
@@ -179,7 +179,7 @@ TEST(LookUps, WithoutASelectionTheServicesOwnSiteOpensInPaneThree)
 
 TEST(LookUps, OfflineOnlyAlertsAndKeepsTheSelection)
 {
-    MainScreen screen;
+    LookUpScreen screen;
     screen.c().networkMonitor().setConnected(false);
     screen.c().halo().setSelectedWebText("word");
     auto before = screen.requestsOf(2);
@@ -197,7 +197,7 @@ TEST(LookUps, SitesThatAreNotWebAddressesLoadNothing)
 {
     for (const char* site : { "file:///etc", "javascript:alert(1)//" }) {
         SCOPED_TRACE(site);
-        MainScreen screen;
+        LookUpScreen screen;
         screen.c().networkMonitor().setConnected(true);
         screen.c().readAloud().setTTSLang("SpanishEs");
         screen.c().documentEditor().setEditing(true);

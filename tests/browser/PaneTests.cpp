@@ -54,8 +54,8 @@ using platform::headless::WebViewDouble;
 namespace {
 
 // A built main screen whose panes have every control the browser features show and hide.
-struct MainScreen {
-    explicit MainScreen(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
+struct PanesUnderTest {
+    explicit PanesUnderTest(DeviceIdiom idiom = DeviceIdiom::Tablet) : env(idiom)
     {
         for (int n = 1; n <= 3; ++n) {
             PaneState& state = pane(n);
@@ -131,7 +131,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        MainScreen screen;
+        PanesUnderTest screen;
         auto before = screen.pane(c.pane).webView;
         screen.type(c.pane, c.typed);
 
@@ -159,7 +159,7 @@ TEST(Panes, URLBarLoadsAddressesWithAMinuteTimeOutAndSearchesTheRest)
 
 TEST(Panes, ReturnOnAnEmptyBarBlanksTheCurrentPane)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.type(1, "example.org");
     ASSERT_EQ(screen.shownURL(1), "http://example.org");
     screen.pane(1).URLSearchButton->setHidden(true);
@@ -172,7 +172,7 @@ TEST(Panes, ReturnOnAnEmptyBarBlanksTheCurrentPane)
 
 TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheSharedBar)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.c().urlBar().addressField()->setText("lumorande://TopSites");
     screen.c().urlBar().addressField()->pressReturn();
     auto& field = *screen.pane(2).URLSearchInput;
@@ -199,7 +199,7 @@ TEST(Panes, CommandsTypedIntoAPaneFieldGoThroughThatPanesFilterAndNotFromTheShar
 
 TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto& page = screen.env.world->page("http://example.org/article");
     page.html = "<html><head><title>An Article</title></head><body>text</body></html>";
     page.latency = 0.5;
@@ -239,7 +239,7 @@ TEST(Panes, AFinishedLoadBringsThePaneToRestWithItsTitleAndFeed)
 // loaded meanwhile drops the stale answers of the one before.
 TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto& busy = screen.env.world->page("http://example.org/busy");
     busy.html = "<html><head><title>Busy</title></head><body>text</body></html>";
     busy.busy = 2;
@@ -274,7 +274,7 @@ TEST(Panes, ABusyPageIsAskedWithoutWaitingAndAStaleAnswerNeverLands)
 // A page that never answers: its loads end, the pane comes to rest, nothing waits on it.
 TEST(Panes, APageThatNeverAnswersHoldsNothingUp)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto& stuck = screen.env.world->page("http://example.org/stuck");
     stuck.html = "<html><head><title>Stuck</title></head><body>text</body></html>";
     stuck.busy = std::numeric_limits<double>::infinity();
@@ -290,7 +290,7 @@ TEST(Panes, APageThatNeverAnswersHoldsNothingUp)
 
 TEST(Panes, OnlyTheViewsOwnPollerReportsTheDocumentReady)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     // The page itself navigates to the report's address; the poller says nothing.
     auto& page = screen.env.world->page("http://example.org/fake");
     page.navigatesWhenLoaded = PageNavigation::to("x-twwebview://dom-loaded");
@@ -302,7 +302,7 @@ TEST(Panes, OnlyTheViewsOwnPollerReportsTheDocumentReady)
 
 TEST(Panes, AnUntrustedCertificateIsRefusedWithAMessage)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.env.world->page("https://bad.example.org/").failure = -1202;
     screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("https://bad.example.org/")));
     screen.env.time.advance(2);
@@ -314,7 +314,7 @@ TEST(Panes, AFailedLoadProbesTheAddressThatFailedForAFeed)
 {
     peers::OriginServer server;
     server.route("/feed.rss", peers::Answer::text("<rss version='2.0'><channel><title>T</title></channel></rss>", "application/rss+xml"));
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.c().webPanes().delayedReset(1, net::URLRequest(*net::URL::parse("http://example.org/before")));
     screen.env.time.advance(2);
     // The feed cannot be shown in the pane: the load fails as interrupted.
@@ -331,7 +331,7 @@ TEST(Panes, AFailedLoadProbesTheAddressThatFailedForAFeed)
 
 TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.env.world->answer("getRSSfeed()", ScriptReply("http://example.org/"));
     screen.c().webPanes().delayedReset(2, net::URLRequest(*net::URL::parse("http://example.org/")));
     screen.env.time.advance(1);
@@ -342,7 +342,7 @@ TEST(Panes, FeedAnswersEndingInASlashOfferNoFeed)
 
 TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     ASSERT_FALSE(screen.c().inPageScripts().utilsJS().empty());
     screen.env.world->answer(
         "isArticle()", [](const headless::ScriptCall& call) { return ScriptReply(call.defines("function isArticle") ? "true" : ""); });
@@ -363,7 +363,7 @@ TEST(Panes, ArticleDetectionAsksPaneThreeAfterInjectingTheUtilities)
 
 TEST(Panes, HostNotFoundSearchesTheTypedTextButAFramesFailureDoesNot)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.env.world->page("http://nosuchhost").failure = -1003;
     screen.type(1, "nosuchhost");
     screen.env.time.advance(1);
@@ -380,7 +380,7 @@ TEST(Panes, HostNotFoundSearchesTheTypedTextButAFramesFailureDoesNot)
 
 TEST(Panes, NotConnectedBringsEveryPaneToRest)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.env.world->page("http://example.org/").failure = -1009;
     for (int n = 1; n <= 3; ++n) {
         screen.pane(n).webStop->setHidden(false);
@@ -400,7 +400,7 @@ TEST(Panes, NotConnectedBringsEveryPaneToRest)
 
 TEST(Panes, TheWhitelistEditionRefusesOrdinarySites)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     Settings::set("browser.load_filter", "whitelist");
     screen.c().webPanes().openURLInNewWindow("http://example.org/");
     screen.env.time.advance(1);
@@ -415,7 +415,7 @@ TEST(Panes, TheWhitelistEditionRefusesOrdinarySites)
 
 TEST(Panes, LinkClicksStayOnTheSiteOrRestOnAnEmptyAnchor)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.c().webPanes().openURLInNewWindow("http://www.example.org/start");
     screen.env.time.advance(1);
     auto web = screen.web(3);
@@ -448,7 +448,7 @@ TEST(Panes, APersonsLinkOnABusyPageIsFollowedWithoutWaitingOnIt)
     };
     for (const Case& c : { Case { "http://news.example.org/story", "http://news.example.org/story" },
              Case { "http://other.test/next", "http://other.test/next" }, Case { "newwindow:/other", "http://www.example.org/other" } }) {
-        MainScreen screen;
+        PanesUnderTest screen;
         auto& busy = screen.env.world->page("http://www.example.org/start");
         busy.html = "<html><head><title>Busy</title></head><body>text</body></html>";
         busy.busy = std::numeric_limits<double>::infinity();
@@ -464,7 +464,7 @@ TEST(Panes, APersonsLinkOnABusyPageIsFollowedWithoutWaitingOnIt)
 
 TEST(Panes, TheAddressLineNamesThePageShownAfterALinkOrAForm)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.env.world->page("http://example.org/start").html = "<html><head><title>Start</title></head></html>";
     screen.env.world->page("http://other.test/next").html = "<html><head><title>Next</title></head></html>";
     screen.env.world->page("http://other.test/answer").html = "<html><head><title>Answer</title></head></html>";
@@ -491,7 +491,7 @@ TEST(Panes, TheAddressLineNamesThePageShownAfterALinkOrAForm)
 
 TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheFormAgain)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto& world = *screen.env.world;
     world.page("http://example.org/form").html = "<html><head><title>Form</title></head></html>";
     world.page("http://example.org/answer").html = "<html><head><title>Thanks for 1</title></head><body>Order 1</body></html>";
@@ -527,7 +527,7 @@ TEST(Panes, GoingBackOrForwardOntoAFormsAnswerShowsTheKeptPageWithoutSendingTheF
 // address wait on nothing, and the title and the form's answer are kept when they come.
 TEST(Panes, StoppingOrEditingOnABusyFormsAnswerWaitsOnNothing)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto& world = *screen.env.world;
     world.page("http://example.org/form").html = "<html><head><title>Form</title></head></html>";
     auto& answer = world.page("http://example.org/answer");
@@ -559,32 +559,32 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
 {
     struct Case {
         const char* name;
-        std::function<void(MainScreen&)> act;
-        std::function<void(MainScreen&)> answered;
+        std::function<void(PanesUnderTest&)> act;
+        std::function<void(PanesUnderTest&)> answered;
     };
     const std::string link = "A||http://www.example.org/next||Next";
     const Case cases[] = {
-        { "find on page", [](MainScreen& s) { s.c().findOnPage().findOnPage_keywords(1, "tide"); },
-            [](MainScreen& s) { EXPECT_EQ(s.c().findOnPage().matchCount(1), "4"); } },
+        { "find on page", [](PanesUnderTest& s) { s.c().findOnPage().findOnPage_keywords(1, "tide"); },
+            [](PanesUnderTest& s) { EXPECT_EQ(s.c().findOnPage().matchCount(1), "4"); } },
         { "hold on a link",
-            [](MainScreen& s) {
+            [](PanesUnderTest& s) {
                 s.c().pageGestures().openImageLinkMenu(Point { 20, 20 }, Point { 20, 20 });
             },
-            [link](MainScreen& s) { EXPECT_EQ(s.c().halo().selectedWebTagsString(), link); } },
+            [link](PanesUnderTest& s) { EXPECT_EQ(s.c().halo().selectedWebTagsString(), link); } },
         { "secondary click on a link",
-            [](MainScreen& s) {
+            [](PanesUnderTest& s) {
                 auto web = s.web(1);
                 web->setPointerOverLinkOrPicture(true);
                 EXPECT_TRUE(web->showsOwnMenuAtPoint(Point { web->bounds().width() / 2, web->bounds().height() / 2 }));
             },
-            [link](MainScreen& s) {
+            [link](PanesUnderTest& s) {
                 EXPECT_EQ(s.c().halo().selectedWebTagsString(), link);
                 EXPECT_TRUE(s.c().halo().isContextualSheetVisible());
                 for (auto& sheet : ActionSheet::visibleSheets())
                     sheet->dismissWithClickedButtonIndex(-1, false);
             } },
         { "selection menu",
-            [](MainScreen& s) {
+            [](PanesUnderTest& s) {
                 auto web = s.web(1);
                 s.c().pageGestures().setLocationTapWeb(
                     web->convertPointToView(Point { web->bounds().width() / 2, web->bounds().height() / 2 }, nullptr));
@@ -592,18 +592,18 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
                 EXPECT_TRUE(s.c().pageGestures().canPerformAction("lumorandeContextMenu"));
                 EXPECT_TRUE(s.c().pageGestures().canPerformAction("talkContextMenu"));
             },
-            [](MainScreen& s) { EXPECT_EQ(s.c().halo().selectedWebText(), "words under the point"); } },
-        { "double tap", [](MainScreen& s) { s.c().pageGestures().twoTaps(); }, {} },
-        { "reader", [](MainScreen& s) { s.c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); }, {} },
-        { "read later", [](MainScreen& s) { s.c().readingList().saveReadLaterOffline(1); },
-            [](MainScreen& s) {
+            [](PanesUnderTest& s) { EXPECT_EQ(s.c().halo().selectedWebText(), "words under the point"); } },
+        { "double tap", [](PanesUnderTest& s) { s.c().pageGestures().twoTaps(); }, {} },
+        { "reader", [](PanesUnderTest& s) { s.c().readingList().readerWebsite(1, ReadingList::ReaderFollowUp::Keep); }, {} },
+        { "read later", [](PanesUnderTest& s) { s.c().readingList().saveReadLaterOffline(1); },
+            [](PanesUnderTest& s) {
                 const int count = s.c().library().getLumoRecordsCount("readlater_table");
                 ASSERT_GE(count, 1);
                 EXPECT_EQ(s.c().library().getLumoRecordAt_tableName(count - 1, "readlater_table").title, "Busy");
             } },
-        { "read aloud", [](MainScreen& s) { s.c().readAloud().readAloud(1); }, {} },
+        { "read aloud", [](PanesUnderTest& s) { s.c().readAloud().readAloud(1); }, {} },
         { "shorten a link",
-            [](MainScreen& s) {
+            [](PanesUnderTest& s) {
                 s.c().webPanes().setCurrentLumorandeViewId(1);
                 s.c().halo().setSelectedWebTagsString("A||http://long.test/story||Story");
                 for (const SheetRow& row : sheetrows::kLink) {
@@ -617,7 +617,7 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MainScreen screen;
+        PanesUnderTest screen;
         auto& busy = screen.env.world->page("http://www.example.org/start");
         busy.html = "<html><head><title>Busy</title></head><body>text</body></html>";
         busy.busy = 2;
@@ -644,7 +644,7 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
 
 TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.c().webPanes().openURLInNewWindow("http://www.example.org/start");
     screen.env.time.advance(1);
     screen.c().networkMonitor().setConnected(false);
@@ -656,7 +656,7 @@ TEST(Panes, AnOfflineLinkClickShowsTheAlertAndStays)
 
 TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     screen.c().screenWindow().startIn(InterfaceOrientation::LandscapeRight);
     auto first = screen.pane(1).webView;
     screen.c().webPanes().delayedReset(1, std::nullopt);
@@ -684,7 +684,7 @@ TEST(Panes, FreshWebViewsReplaceTheOldOneAndStartAtTheDevicesFrame)
 
 TEST(Panes, UserAgentsAreRegisteredForTheProcessOnly)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     // The panes start with the device's own agent and come back to it, not to an old
     // tablet's, once the translation page had the desktop browser's.
     const std::string sessionAgent = WebView::userAgent();
@@ -703,7 +703,7 @@ TEST(Panes, UserAgentsAreRegisteredForTheProcessOnly)
 
 TEST(Panes, DeletingCookiesEmptiesTheJarAndSaysSo)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto& jar = net::CookieJar::shared();
     net::HTTPHeaders headers;
     headers.add("Set-Cookie", "a=1; Path=/");
@@ -716,7 +716,7 @@ TEST(Panes, DeletingCookiesEmptiesTheJarAndSaysSo)
 
 TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto transport = std::make_shared<RecordingMailTransport>();
     transport->setCanSend(true);
     MailTransport::install(transport);
@@ -737,7 +737,7 @@ TEST(Panes, AFeedbackMailCarriesThePagesLinkAsText)
 
 TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     auto transport = std::make_shared<RecordingMailTransport>();
     transport->setCanSend(true);
     MailTransport::install(transport);
@@ -782,7 +782,7 @@ TEST(Panes, OnlyAPersonsActInThePageOpensMailFeedsOrNewWindowsAndNeverAFile)
 
 TEST(Panes, LauncherFieldsMoveTheLauncherOutOfTheKeyboardsWayAndBack)
 {
-    MainScreen screen;
+    PanesUnderTest screen;
     const auto& launcher = screen.c().launcher().views();
     ASSERT_TRUE(launcher.launcherView && launcher.readLaterScrollView && launcher.launcherURLSearchInput);
     auto name = std::make_shared<TextField>();

@@ -48,7 +48,7 @@ struct ControlCase {
     std::function<bool(MainScreen&)> effect;
 };
 
-std::string lastToast()
+std::string lastInterfaceToast()
 {
     auto shown = ToastManager::sharedManager().shownButtons();
     return shown.empty() ? std::string() : shown.back()->notification()->description();
@@ -105,7 +105,7 @@ const ControlCase kCases[] = {
     { "the full-screen button sends the panes away", [](MainScreen& c) { return c.documentEditor().fullScreenButton(); }, {},
         [](MainScreen& c) { return c.documentEditor().isFullScreen() && c.webPanes().pane(3)->browserView->frame().origin.y >= 1000; } },
     { "the redo button without a change says so", [](MainScreen& c) { return documentButton(c, 3); }, {},
-        [](MainScreen&) { return lastToast() == "No actions Redo!"; } },
+        [](MainScreen&) { return lastInterfaceToast() == "No actions Redo!"; } },
     { "the hash key types a hash into the document",
         [](MainScreen& c) { return c.screenWindow().views().scribelKeyboardToolBar->subviews().front(); },
         [](MainScreen& c) {

@@ -42,7 +42,7 @@ namespace {
 // What the screen says when a page needs the network and there is none.
 constexpr const char* kNoInternetToast = "Not connected to the Internet.";
 
-std::string lastToast()
+std::string lastShareToast()
 {
     auto shown = ToastManager::sharedManager().shownButtons();
     return shown.empty() ? std::string() : shown.back()->notification()->description();
@@ -146,7 +146,7 @@ TEST_F(ShareOperationsTest, FixedMailsFromTheHaloAndEveryResultReportedByAToast)
         finishMail(test.result);
         EXPECT_FALSE(composer()) << "the composer is dismissed";
         EXPECT_FALSE(c().sharing().isEditingMail());
-        EXPECT_EQ(lastToast(), test.toast);
+        EXPECT_EQ(lastShareToast(), test.toast);
     }
 
     // Where mail cannot be sent nothing opens and nothing changes.
@@ -167,7 +167,7 @@ TEST_F(ShareOperationsTest, AMailHandedToTheMailProgramIsNotCalledSent)
     auto open = composer();
     ASSERT_TRUE(open);
     open->send();
-    EXPECT_TRUE(testsupport::runUntil([&] { return lastToast() == "email handed to your mail program."; })) << lastToast();
+    EXPECT_TRUE(testsupport::runUntil([&] { return lastShareToast() == "email handed to your mail program."; })) << lastShareToast();
     EXPECT_TRUE(open->wasHandedToMailProgram());
     OutboxMailTransport::setUsesMailProgram(false);
     Settings::remove("mail.program");
@@ -285,7 +285,7 @@ TEST_F(ShareOperationsTest, SharePagesGoToThePaneBesideTheCurrentOne)
     c().webPanes().setCurrentLumorandeViewId(1);
     auto before = requestsOf(2).size();
     choose("facebookKey");
-    EXPECT_EQ(lastToast(), kNoInternetToast);
+    EXPECT_EQ(lastShareToast(), kNoInternetToast);
     EXPECT_EQ(requestsOf(2).size(), before);
 }
 
@@ -301,7 +301,7 @@ TEST_F(ShareOperationsTest, ASharePageWithNothingToShareLeavesThePaneAtRest)
     const PaneState& second = *c().webPanes().pane(2);
     EXPECT_TRUE(second.webStop->isHidden());
     EXPECT_FALSE(second.activityInd && second.activityInd->isAnimating());
-    EXPECT_EQ(lastToast(), "There is nothing to share: the page has no title and no text is selected.");
+    EXPECT_EQ(lastShareToast(), "There is nothing to share: the page has no title and no text is selected.");
 }
 
 TEST_F(ShareOperationsTest, TheSocialSharePageStepsAMaximisedDocumentBackFirst)
@@ -380,7 +380,7 @@ TEST_F(ShareOperationsTest, TheSelectionGoesToTheSocialPageAndThePageToTheShareS
     c().networkMonitor().setConnected(false);
     const auto before = requestsOf(2).size();
     choose("facebookSelectionKey");
-    EXPECT_EQ(lastToast(), kNoInternetToast);
+    EXPECT_EQ(lastShareToast(), kNoInternetToast);
     EXPECT_EQ(requestsOf(2).size(), before);
     c().networkMonitor().setConnected(true);
 
