@@ -8,7 +8,9 @@
 #include "browser/LookUps.h"
 #include "browser/PaneControls.h"
 #include "library/LibrarySchema.h"
+#include "mainscreen/HaloMenuViewController.h"
 #include "mainscreen/PageGestures.h"
+#include "speech/avatar/MVMorphProject.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -156,9 +158,19 @@ void LumorandeViewController::showFindOnPage()
 
 namespace {
 
-class PageGesturesScreen : public PageGesturesHost {
+// The screen in each of the parts the page gestures ask of it.
+class ScreenForGestures final : public PageGesturesScreen,
+                                public PageGesturesPanes,
+                                public PageGesturesLayout,
+                                public PageGesturesHalo,
+                                public PageGesturesSelection,
+                                public PageGesturesFocus,
+                                public PageGesturesDocument,
+                                public PageGesturesReadAloud {
 public:
-    explicit PageGesturesScreen(LumorandeViewController& controller) : m_c(controller) { }
+    explicit ScreenForGestures(LumorandeViewController& controller) : m_c(controller) { }
+
+    PageGesturesRoles roles() { return { *this, *this, *this, *this, *this, *this, *this, *this }; }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::shared_ptr<View> panesArea() override { return m_c.paneLayout().views().browsersRootView; }
@@ -169,18 +181,53 @@ public:
     bool isLandscapeLeft() const override { return m_c.screenWindow().isOrientationLandscapeLeft(); }
     bool isUpsideDown() const override { return m_c.screenWindow().isOrientationUpDown(); }
 
-    Halo& halo() override { return m_c.halo(); }
-    Launcher& launcher() override { return m_c.launcher(); }
-    ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
-    ReadingList& readingList() override { return m_c.readingList(); }
-    void pauseReadAloud() override { m_c.readAloudFeature().pauseTTS(); }
-    bool isEditingMail() const override { return m_c.sharing().isEditingMail(); }
+    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
+    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
+    PaneState* pane(int number) override { return m_c.pane(number); }
+    int paneNumberOf(const WebView& webView) const override { return m_c.paneNumberOf(webView); }
+    void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
+    void showCurrentPaneNumber() override { m_c.webPanes().showCurrentPaneNumber(); }
+    bool isFeedShown(int pane) const override { return m_c.readingList().isRSSActivated(pane); }
+    const std::string& utilitiesScript() const override { return m_c.inPageScripts().utilsJS(); }
+
+    double availableHeight() const override { return m_c.availableHeight(); }
+    void resizeWebViews() override { m_c.resizeWebViews(); }
+    void dragPanes(Point point) override { m_c.dragBrowsersView(point); }
+    void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(pane, request); }
+    unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
+    void slideMainToolBar() override { m_c.slideMainToolBar(); }
+    void showLateralToolBar() override { m_c.showLateralToolBar(); }
+
+    bool isHaloMenuVisible() const override { return m_c.halo().isMenuVisible(); }
+    void openLinkMenu(Point at, LinkMenuItems items) override
+    {
+        Halo& halo = m_c.halo();
+        halo.setMenuVisible(true);
+        const auto& menu = halo.haloMenuVC();
+        if (!menu)
+            return;
+        if (auto screen = m_c.view())
+            screen->addSubview(menu->view());
+        menu->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, items.hasImage, items.hasPDF, items.isTalkable);
+    }
+    void setContextualSheetVisible(bool visible) override { m_c.halo().setContextualSheetVisible(visible); }
+    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetCommandHandler(); }
+    bool isDocumentBarTapped() const override { return m_c.halo().scribelToolBarTapped(); }
     bool isAboutPanelVisible() const override { return m_c.halo().isAboutLumorandeViewVisible(); }
     void closeAboutPanel() override
     {
         m_c.halo().closeAboutScreen();
         m_c.hideCortain();
     }
+
+    void setSelectedWebText(std::string text) override { m_c.halo().setSelectedWebText(std::move(text)); }
+    void clearSelectedWebText() override { m_c.halo().clearSelectedWebText(); }
+    void setNSelectedWebWords(int parts) override { m_c.halo().setNSelectedWebWords(parts); }
+    void setSelectedWebTagsString(std::string tags) override { m_c.halo().setSelectedWebTagsString(std::move(tags)); }
+
+    bool isEditingMail() const override { return m_c.sharing().isEditingMail(); }
+    bool isLauncherVisible() const override { return m_c.launcher().isLauncherVisible(); }
+    bool isTypingInLauncher() const override { return m_c.launcher().isTypingInField(); }
     bool isTypingInScreenField() const override
     {
         return (m_c.urlBar().addressField() && m_c.urlBar().addressField()->isFirstResponder()) || m_c.urlBar().isSearchFieldEditing()
@@ -194,25 +241,12 @@ public:
         if (m_c.urlBar().addressField())
             m_c.urlBar().addressField()->resignFirstResponder();
     }
-
-    int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
-    void setCurrentPane(int pane) override { m_c.webPanes().setCurrentLumorandeViewId(pane); }
-    PaneState* pane(int number) override { return m_c.pane(number); }
-    int paneNumberOf(const WebView& webView) const override { return m_c.paneNumberOf(webView); }
-    void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
-    void showCurrentPaneNumber() override { m_c.webPanes().showCurrentPaneNumber(); }
-    double availableHeight() const override { return m_c.availableHeight(); }
-    void resizeWebViews() override { m_c.resizeWebViews(); }
-    void dragPanes(Point point) override { m_c.dragBrowsersView(point); }
-    void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(pane, request); }
-    const std::string& utilitiesScript() const override { return m_c.inPageScripts().utilsJS(); }
-    unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
+    void showSavedDocuments() override { m_c.launcher().showSavedDocuments(); }
 
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
     std::shared_ptr<View> documentView() override { return m_c.documentEditor().documentWindow(); }
     std::shared_ptr<TextView> documentTextView() override { return m_c.documentEditor().textView(); }
     void resizeTextEditor() override { m_c.documentEditor().resizeTextEditor(); }
-    void showSavedDocuments() override { m_c.launcher().showSavedDocuments(); }
     void showDocumentCounts() override
     {
         if (!m_c.documentEditor().counterLabel() || !m_c.documentEditor().textView())
@@ -228,9 +262,14 @@ public:
     }
     void hideSelectionCounts() override { m_c.documentEditor().hideSelectedWordsCounter(); }
 
-    void slideMainToolBar() override { m_c.slideMainToolBar(); }
-    void showLateralToolBar() override { m_c.showLateralToolBar(); }
-    std::function<void(const CommandSheet&, int)> sheetCommandHandler() override { return m_c.sheetCommandHandler(); }
+    bool isAvatarDraggedAt(Point point) const override
+    {
+        const auto& avatar = m_c.readAloudFeature().prj();
+        return avatar && avatar->isAvatarDragging(point);
+    }
+    bool isReading() const override { return m_c.readAloudFeature().isSpeaking() || m_c.readAloudFeature().isTTSPaused(); }
+    void pauseReadAloud() override { m_c.readAloudFeature().pauseTTS(); }
+    bool isGeneratingMP3() const override { return m_c.readAloudFeature().isGeneratingMP3(); }
 
 private:
     LumorandeViewController& m_c;
@@ -291,7 +330,9 @@ private:
 
 std::unique_ptr<PageGestures> LumorandeViewController::makePageGestures()
 {
-    return std::make_unique<PageGestures>(std::make_unique<PageGesturesScreen>(*this));
+    auto screen = std::make_shared<ScreenForGestures>(*this);
+    m_gesturesScreen = screen;
+    return std::make_unique<PageGestures>(screen->roles());
 }
 
 std::unique_ptr<LookUps> LumorandeViewController::makeLookUps()

@@ -787,6 +787,8 @@ private:
     std::shared_ptr<ReadingList> m_readingList;
     std::unique_ptr<LoadFilterHost> m_loadFilterHost;
     std::shared_ptr<LoadFilter> m_loadFilter;
+    // The screen in the roles the page gestures ask of it, which they hold by reference.
+    std::shared_ptr<void> m_gesturesScreen;
     std::unique_ptr<PageGestures> makePageGestures();
     std::unique_ptr<PageGestures> m_pageGestures { makePageGestures() };
     std::unique_ptr<LookUps> makeLookUps();

@@ -2,12 +2,6 @@
 
 #include "browser/CommandSheet.h"
 #include "browser/PaneState.h"
-#include "browser/ReadingList.h"
-#include "mainscreen/Halo.h"
-#include "mainscreen/HaloMenuViewController.h"
-#include "mainscreen/Launcher.h"
-#include "speech/ReadAloud.h"
-#include "speech/avatar/MVMorphProject.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -17,7 +11,6 @@
 #include "platform/net/URL.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/TextView.h"
@@ -183,7 +176,7 @@ struct PageGestures::ElementsFound {
     bool isTalkable { false };
 };
 
-PageGestures::PageGestures(std::unique_ptr<PageGesturesHost> host) : m_host(std::move(host)), m_lifetime(std::make_shared<char>())
+PageGestures::PageGestures(const PageGesturesRoles& roles) : m_roles(roles), m_lifetime(std::make_shared<char>())
 {
 }
 
@@ -203,8 +196,7 @@ void PageGestures::afterDelay(double delay, const char* selector, std::function<
 
 bool PageGestures::isAvatarDragged() const
 {
-    const auto& avatar = m_host->readAloud().prj();
-    return avatar && avatar->isAvatarDragging(m_locationTap);
+    return m_roles.readAloud.isAvatarDraggedAt(m_locationTap);
 }
 
 bool PageGestures::isContextualSheetVisible() const
@@ -254,7 +246,7 @@ void PageGestures::probePageElements(
         }
         then(found);
     };
-    ask(m_host->utilitiesScript(), {});
+    ask(m_roles.panes.utilitiesScript(), {});
     ask("getWebSelection()", [probe, then](const std::string& selection) {
         if (!selection.empty()) {
             then(std::nullopt);
@@ -271,14 +263,14 @@ void PageGestures::askPagePoint(WebView& webView, Point point, std::function<voi
 
 void PageGestures::holdAt(const Notification& notification)
 {
-    if (m_host->isEditingMail())
+    if (m_roles.focus.isEditingMail())
         return;
     auto point = touchPointFrom(notification);
     if (!point)
         return;
-    const int current = m_host->currentPane();
-    PaneState* state = m_host->pane(current);
-    auto area = m_host->panesArea();
+    const int current = m_roles.panes.currentPane();
+    PaneState* state = m_roles.panes.pane(current);
+    auto area = m_roles.screen.panesArea();
     if (!state || !state->webView || !state->browserView || !area)
         return;
 
@@ -299,21 +291,19 @@ void PageGestures::holdAt(const Notification& notification)
     // The page point is asked without waiting on the page; the pane must still show it then.
     std::weak_ptr<WebView> held = state->webView;
     askPagePoint(*state->webView, q, [this, held, current, panePoint](Point page) {
-        PaneState* now = m_host->pane(current);
-        if (m_host->currentPane() == current && now && now->webView && now->webView == held.lock())
+        PaneState* now = m_roles.panes.pane(current);
+        if (m_roles.panes.currentPane() == current && now && now->webView && now->webView == held.lock())
             openImageLinkMenu(page, panePoint);
     });
 }
 
 bool PageGestures::mayOpenImageLinkMenu() const
 {
-    Halo& halo = m_host->halo();
-    Launcher& launcher = m_host->launcher();
-    if (halo.isMenuVisible() || launcher.isTypingInField() || launcher.isLauncherVisible() || isAvatarDragged())
+    if (m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher() || m_roles.focus.isLauncherVisible() || isAvatarDragged())
         return false;
-    const int current = m_host->currentPane();
-    PaneState* state = m_host->pane(current);
-    return state && state->webView && !m_host->readingList().isRSSActivated(current);
+    const int current = m_roles.panes.currentPane();
+    PaneState* state = m_roles.panes.pane(current);
+    return state && state->webView && !m_roles.panes.isFeedShown(current);
 }
 
 // The page is probed without waiting on it; the halo opens when it answers, if it still
@@ -323,14 +313,14 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
     if (!mayOpenImageLinkMenu())
         return;
     platform::log("open menu??");
-    const int current = m_host->currentPane();
-    std::shared_ptr<WebView> asked = m_host->pane(current)->webView;
+    const int current = m_roles.panes.currentPane();
+    std::shared_ptr<WebView> asked = m_roles.panes.pane(current)->webView;
     std::weak_ptr<WebView> weakAsked = asked;
     probePageElements(
         *asked, pagePointValue, askingLater(*asked, m_lifetime), [this, current, weakAsked, panePoint](std::optional<ElementsFound> found) {
             auto web = weakAsked.lock();
-            PaneState* state = m_host->pane(current);
-            if (!found || !web || !state || state->webView != web || m_host->currentPane() != current || !mayOpenImageLinkMenu())
+            PaneState* state = m_roles.panes.pane(current);
+            if (!found || !web || !state || state->webView != web || m_roles.panes.currentPane() != current || !mayOpenImageLinkMenu())
                 return;
             showImageLinkMenu(*found, panePoint);
         });
@@ -338,59 +328,53 @@ void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
 
 void PageGestures::showImageLinkMenu(const ElementsFound& found, Point panePoint)
 {
-    Halo& halo = m_host->halo();
     if (!found.hasPDF)
-        halo.setSelectedWebTagsString(found.tags);
-    halo.setContextualSheetVisible(true);
-    halo.setMenuVisible(true);
-    if (!halo.haloMenuVC())
-        return;
-    auto screen = m_host->mainView();
-    if (screen)
-        screen->addSubview(halo.haloMenuVC()->view());
+        m_roles.selection.setSelectedWebTagsString(found.tags);
+    m_roles.halo.setContextualSheetVisible(true);
+    auto screen = m_roles.screen.mainView();
     Point at = panePoint;
-    if (!m_host->isPad() && screen) {
+    if (!m_roles.screen.isPad() && screen) {
         Size size = screen->frame().size;
-        m_locationTap = m_host->isLandscape() ? Point { static_cast<float>(size.height * 0.5), static_cast<float>(size.width * 0.5 - 160) }
-                                              : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
+        m_locationTap = m_roles.screen.isLandscape()
+            ? Point { static_cast<float>(size.height * 0.5), static_cast<float>(size.width * 0.5 - 160) }
+            : Point { static_cast<float>(size.width * 0.5), static_cast<float>(size.height * 0.5) };
         at = m_locationTap;
     }
-    halo.haloMenuVC()->displayLumorandeContextImageLinkMenu_hasImage_hasPDF_isTalkable(at, found.hasImage, found.hasPDF, found.isTalkable);
+    m_roles.halo.openLinkMenu(at, LinkMenuItems { found.hasImage, found.hasPDF, found.isTalkable });
 }
 
 void PageGestures::touchDownAt(const Notification& notification)
 {
     // A secondary click's sheet still to come is no longer wanted.
     ++m_secondaryClick;
-    if (m_host->isEditingMail())
+    if (m_roles.focus.isEditingMail())
         return;
-    Halo& halo = m_host->halo();
-    if (m_host->isAboutPanelVisible()) {
-        m_host->closeAboutPanel();
+    if (m_roles.halo.isAboutPanelVisible()) {
+        m_roles.halo.closeAboutPanel();
         return;
     }
-    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isLauncherVisible())
+    if (m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher() || m_roles.focus.isLauncherVisible())
         return;
     auto point = touchPointFrom(notification);
-    auto screen = m_host->mainView();
+    auto screen = m_roles.screen.mainView();
     if (!point || !screen)
         return;
     Point p = *point;
-    if (m_host->isLandscape())
-        p.x += m_host->isLandscapeLeft() ? 52 : -52;
+    if (m_roles.screen.isLandscape())
+        p.x += m_roles.screen.isLandscapeLeft() ? 52 : -52;
     else
-        p.y += m_host->isUpsideDown() ? -52 : 52;
+        p.y += m_roles.screen.isUpsideDown() ? -52 : 52;
 
-    if (auto document = m_host->documentView(); m_host->isEditingDocument() && document)
+    if (auto document = m_roles.document.documentView(); m_roles.document.isEditingDocument() && document)
         m_locationTap = document->convertPointFromView(p, nullptr);
 
     auto web = webViewUnder(*screen, p);
     if (!web)
         return;
-    if (web == m_host->pane(3)->webView)
-        m_host->setCurrentPane(3);
-    m_host->showCurrentPaneNumber();
-    platform::log(format("browser touched #%d", m_host->currentPane()));
+    if (web == m_roles.panes.pane(3)->webView)
+        m_roles.panes.setCurrentPane(3);
+    m_roles.panes.showCurrentPaneNumber();
+    platform::log(format("browser touched #%d", m_roles.panes.currentPane()));
     m_locationTapWeb = Point { p.x, p.y - 32 };
 }
 
@@ -398,7 +382,7 @@ void PageGestures::touchDownAt(const Notification& notification)
 // translated page back, and would reload a page that was never translated.
 void PageGestures::selectionMenuRequested()
 {
-    auto screen = m_host->mainView();
+    auto screen = m_roles.screen.mainView();
     if (!screen)
         return;
     auto web = webViewUnder(*screen, m_locationTapWeb);
@@ -411,39 +395,38 @@ void PageGestures::selectionMenuRequested()
         if (!web)
             return;
         selectionOrTextAt(
-            askingLater(*web, m_lifetime), m_host->utilitiesScript(), page, "HTML Tags selected: %@ ", [this](std::string text) {
-                m_host->halo().setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
-                m_host->halo().setSelectedWebText(std::move(text));
+            askingLater(*web, m_lifetime), m_roles.panes.utilitiesScript(), page, "HTML Tags selected: %@ ", [this](std::string text) {
+                m_roles.selection.setNSelectedWebWords(static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1);
+                m_roles.selection.setSelectedWebText(std::move(text));
             });
     });
 }
 
 bool PageGestures::canPerformAction(const std::string& action)
 {
-    Halo& halo = m_host->halo();
-    if (m_host->launcher().isLauncherVisible() || halo.isMenuVisible())
+    if (m_roles.focus.isLauncherVisible() || m_roles.halo.isHaloMenuVisible())
         return false;
-    if (m_host->isTypingInScreenField())
+    if (m_roles.focus.isTypingInScreenField())
         return false;
     if (action != "talkContextMenu" && action != "lumorandeContextMenu" && action != "lookUpContextMenu")
         return false;
 
-    if (m_host->isEditingDocument()) {
-        auto text = m_host->documentTextView();
-        if (m_host->readAloud().isGeneratingMP3() || !text)
+    if (m_roles.document.isEditingDocument()) {
+        auto text = m_roles.document.documentTextView();
+        if (m_roles.readAloud.isGeneratingMP3() || !text)
             return false;
         std::string selected = text->selectedText();
         if (selected.empty())
             return false;
-        halo.setSelectedWebText(selected);
-        m_host->showSelectionCounts(selected);
+        m_roles.selection.setSelectedWebText(selected);
+        m_roles.document.showSelectionCounts(selected);
         RunLoop::current()->cancelPrevious(m_lifetime.get(), kHideCounterSelector, Value());
-        afterDelay(kHideCounterDelay, kHideCounterSelector, [](PageGestures& self) { self.m_host->hideSelectionCounts(); });
+        afterDelay(kHideCounterDelay, kHideCounterSelector, [](PageGestures& self) { self.m_roles.document.hideSelectionCounts(); });
         return true;
     }
 
-    PaneState* state = m_host->pane(m_host->currentPane());
-    auto screen = m_host->mainView();
+    PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane());
+    auto screen = m_roles.screen.mainView();
     if (!state || !state->webView || !screen)
         return false;
     // The menu comes for a selection or for the text at a point: its items show while the
@@ -476,17 +459,16 @@ void PageGestures::askMenuText(const std::shared_ptr<WebView>& web, View& screen
         m_menuTextAsked.reset();
         auto act = std::exchange(m_actOnMenuText, {});
         auto asked = weak.lock();
-        PaneState* state = m_host->pane(m_host->currentPane());
+        PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane());
         if (!asked || !state || state->webView != asked)
             return;
-        Halo& halo = m_host->halo();
         if (!text.empty()) {
-            halo.setSelectedWebText(std::move(text));
+            m_roles.selection.setSelectedWebText(std::move(text));
             if (act)
                 act();
             return;
         }
-        halo.clearSelectedWebText();
+        m_roles.selection.clearSelectedWebText();
         auto& menu = MenuController::shared();
         if (menu.isMenuVisible() && Responder::firstResponder() == asked)
             menu.setMenuVisible(false);
@@ -496,50 +478,51 @@ void PageGestures::askMenuText(const std::shared_ptr<WebView>& web, View& screen
         if (!web)
             return;
         page.y += 44;
-        selectionOrTextAt(askingLater(*web, m_lifetime), m_host->utilitiesScript(), page, "HTML Tags selected context menu: %@ ", answered);
+        selectionOrTextAt(
+            askingLater(*web, m_lifetime), m_roles.panes.utilitiesScript(), page, "HTML Tags selected context menu: %@ ", answered);
     });
 }
 
 void PageGestures::twoTaps()
 {
-    if (m_host->halo().isMenuVisible() || m_host->launcher().isTypingInField())
+    if (m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher())
         return;
     platform::log("Double tap");
     if (isAvatarDragged())
         return;
-    if (m_host->halo().scribelToolBarTapped()) {
-        m_host->showSavedDocuments();
+    if (m_roles.halo.isDocumentBarTapped()) {
+        m_roles.focus.showSavedDocuments();
         return;
     }
-    if (PaneState* state = m_host->pane(m_host->currentPane()); state && state->webView)
+    if (PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane()); state && state->webView)
         state->webView->evaluateJavaScript_completionHandler("window.scrollTo(0, 0);", {});
-    m_host->showDocumentCounts();
+    m_roles.document.showDocumentCounts();
 }
 
 void PageGestures::oneTap()
 {
     platform::log("Single tap");
-    if (m_host->launcher().isLauncherVisible() || m_host->halo().isMenuVisible() || m_host->launcher().isTypingInField())
+    if (m_roles.focus.isLauncherVisible() || m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher())
         return;
-    if (m_host->isTapCurtainShown())
-        m_host->hideAddressBar();
+    if (m_roles.focus.isTapCurtainShown())
+        m_roles.focus.hideAddressBar();
 }
 
 void PageGestures::goTopBottom()
 {
     if (isAvatarDragged()) {
-        if (m_host->readAloud().isSpeaking() || m_host->readAloud().isTTSPaused())
-            m_host->pauseReadAloud();
+        if (m_roles.readAloud.isReading())
+            m_roles.readAloud.pauseReadAloud();
         return;
     }
-    const int current = m_host->currentPane();
-    PaneState* state = m_host->pane(current);
+    const int current = m_roles.panes.currentPane();
+    PaneState* state = m_roles.panes.pane(current);
     if (!state || !state->browserView)
         return;
     const Rect F = state->browserView->frame();
-    const double H = m_host->availableHeight();
+    const double H = m_roles.layout.availableHeight();
     auto place = [&](int n, double y) {
-        if (auto& paneView = m_host->pane(n)->browserView)
+        if (auto& paneView = m_roles.panes.pane(n)->browserView)
             paneView->setFrame(Rect(F.origin.x, y, F.size.width, F.size.height));
     };
 
@@ -556,9 +539,9 @@ void PageGestures::goTopBottom()
         if (current == 3)
             place(3, H - 176);
     }
-    m_host->resizeTextEditor();
+    m_roles.document.resizeTextEditor();
     Animation::commitAnimations();
-    m_host->resizeWebViews();
+    m_roles.layout.resizeWebViews();
 }
 
 // A secondary click on a page: a link or picture under it brings the link and picture
@@ -569,16 +552,16 @@ void PageGestures::goTopBottom()
 // page's answer, which a later click or touch, or another page in the pane, drops.
 bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
 {
-    const int number = m_host->paneNumberOf(webView);
-    if (number == 0 || m_host->isEditingMail() || !mayOpenContextualSheet(webView))
+    const int number = m_roles.panes.paneNumberOf(webView);
+    if (number == 0 || m_roles.focus.isEditingMail() || !mayOpenContextualSheet(webView))
         return false;
     const std::uint64_t click = ++m_secondaryClick;
     auto request = webView.request();
     const bool isPDF = request && request->url().pathExtension() == "pdf";
     if (!isPDF && !webView.pointerIsOverLinkOrPicture())
         return false;
-    if (number != m_host->currentPane())
-        m_host->showSelectedTab(number);
+    if (number != m_roles.panes.currentPane())
+        m_roles.panes.showSelectedTab(number);
     if (isPDF) {
         openContextualSheet(Point {}, point, webView);
         return isContextualSheetVisible() && m_sheetClick == click;
@@ -593,11 +576,10 @@ bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
 
 bool PageGestures::mayOpenContextualSheet(WebView& webView) const
 {
-    Halo& halo = m_host->halo();
-    if (halo.isMenuVisible() || m_host->launcher().isTypingInField() || m_host->launcher().isLauncherVisible())
+    if (m_roles.halo.isHaloMenuVisible() || m_roles.focus.isTypingInLauncher() || m_roles.focus.isLauncherVisible())
         return false;
-    const int number = m_host->paneNumberOf(webView);
-    return number != 0 && !m_host->readingList().isRSSActivated(number);
+    const int number = m_roles.panes.paneNumberOf(webView);
+    return number != 0 && !m_roles.panes.isFeedShown(number);
 }
 
 void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, WebView& webView)
@@ -605,12 +587,12 @@ void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, We
     if (!mayOpenContextualSheet(webView))
         return;
     const std::uint64_t click = m_secondaryClick;
-    const int number = m_host->paneNumberOf(webView);
+    const int number = m_roles.panes.paneNumberOf(webView);
     std::weak_ptr<WebView> asked = webView.sharedAs<WebView>();
     probePageElements(webView, pagePointValue, askingLater(webView, m_lifetime),
         [this, click, number, asked, panePoint](std::optional<ElementsFound> found) {
             auto web = asked.lock();
-            if (!found || !web || click != m_secondaryClick || m_host->paneNumberOf(*web) != number || !mayOpenContextualSheet(*web))
+            if (!found || !web || click != m_secondaryClick || m_roles.panes.paneNumberOf(*web) != number || !mayOpenContextualSheet(*web))
                 return;
             if (found->isTalkable || found->hasImage || found->hasPDF)
                 showContextualSheet(*found, panePoint, *web, click);
@@ -620,7 +602,7 @@ void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, We
 void PageGestures::showContextualSheet(const ElementsFound& found, Point panePoint, WebView& webView, std::uint64_t click)
 {
     if (!found.hasPDF)
-        m_host->halo().setSelectedWebTagsString(found.tags);
+        m_roles.selection.setSelectedWebTagsString(found.tags);
     std::vector<SheetRow> rows;
     if (found.isTalkable)
         rows.insert(rows.end(), std::begin(sheetrows::kLink), std::end(sheetrows::kLink));
@@ -628,13 +610,13 @@ void PageGestures::showContextualSheet(const ElementsFound& found, Point panePoi
         rows.insert(rows.end(), std::begin(sheetrows::kPicture), std::end(sheetrows::kPicture));
     if (found.hasPDF)
         rows.insert(rows.end(), std::begin(sheetrows::kPDF), std::end(sheetrows::kPDF));
-    auto commands = CommandSheet::create(std::move(rows), m_host->sheetCommandHandler());
+    auto commands = CommandSheet::create(std::move(rows), m_roles.halo.sheetCommandHandler());
     m_contextualSheetDelegate = commands;
     auto sheet = commands->sheet();
     if (isContextualSheetVisible())
         m_contextualSheet->dismissWithClickedButtonIndex(-1, false);
     m_contextualSheet = sheet;
     m_sheetClick = click;
-    m_host->halo().setContextualSheetVisible(true);
+    m_roles.halo.setContextualSheetVisible(true);
     sheet->showFromRect(Rect(panePoint.x, panePoint.y, 1, 1), webView.sharedAs<View>(), true);
 }

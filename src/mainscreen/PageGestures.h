@@ -7,10 +7,11 @@
 // swipes and drags on the bars and the panes. What a page answers (tags under a point, the
 // selection) is outside input: nothing of it is put back into a script (probes carry
 // integers only), and the link and picture it names are read by the halo commands. What it
-// needs of the rest of the screen comes through PageGesturesHost. Main thread only.
+// needs of the rest of the screen comes through the roles of PageGesturesRoles.h. Main thread only.
+
+#include "mainscreen/PageGesturesRoles.h"
 
 #include "platform/graphics/Geometry.h"
-#include "platform/net/URLRequest.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,90 +19,18 @@
 #include <optional>
 #include <string>
 
-class CommandSheet;
-class Halo;
-class Launcher;
-class ReadAloud;
-class ReadingList;
-struct PaneState;
-
 namespace platform {
 class ActionSheet;
 class ActionSheetDelegate;
 class GestureRecognizer;
 struct Notification;
-class TextView;
 class View;
 class WebView;
 }
 
-class PageGesturesHost {
-public:
-    virtual ~PageGesturesHost() = default;
-
-    virtual std::shared_ptr<platform::View> mainView() = 0;
-    // The panes' area, the main tool bar and the panes' shared tool bar.
-    virtual std::shared_ptr<platform::View> panesArea() = 0;
-    virtual std::shared_ptr<platform::View> mainToolBar() = 0;
-    virtual std::shared_ptr<platform::View> panesToolBar() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
-    virtual bool isLandscapeLeft() const = 0;
-    virtual bool isUpsideDown() const = 0;
-
-    virtual Halo& halo() = 0;
-    virtual Launcher& launcher() = 0;
-    virtual ReadAloud& readAloud() = 0;
-    // Whose the panes' feed mode is.
-    virtual ReadingList& readingList() = 0;
-    virtual void pauseReadAloud() = 0;
-    // A mail composer is up: the screen's touches wait.
-    virtual bool isEditingMail() const = 0;
-    // The about panel; closing it also takes the curtain away.
-    virtual bool isAboutPanelVisible() const = 0;
-    virtual void closeAboutPanel() = 0;
-    // A text field of the screen (the address, the web search, the document title) types.
-    virtual bool isTypingInScreenField() const = 0;
-    // The tap curtain under the address bar, and the bar put away.
-    virtual bool isTapCurtainShown() const = 0;
-    virtual void hideAddressBar() = 0;
-
-    // The panes, numbered 1 to 3; another number names no pane.
-    virtual int currentPane() const = 0;
-    virtual void setCurrentPane(int pane) = 0;
-    virtual PaneState* pane(int number) = 0;
-    virtual int paneNumberOf(const platform::WebView& webView) const = 0;
-    virtual void showSelectedTab(int pane) = 0;
-    virtual void showCurrentPaneNumber() = 0;
-    virtual double availableHeight() const = 0;
-    virtual void resizeWebViews() = 0;
-    virtual void dragPanes(platform::Point point) = 0;
-    // Pane 1 or 2 starts afresh on a new web view with this request.
-    virtual void restartPane(int pane, const std::optional<platform::net::URLRequest>& request) = 0;
-    virtual const std::string& utilitiesScript() const = 0;
-    virtual unsigned freeMemoryKiB() const = 0;
-
-    // The document.
-    virtual bool isEditingDocument() const = 0;
-    virtual std::shared_ptr<platform::View> documentView() = 0;
-    virtual std::shared_ptr<platform::TextView> documentTextView() = 0;
-    virtual void resizeTextEditor() = 0;
-    virtual void showSavedDocuments() = 0;
-    // The counter under the document: the whole text's counts, the selection's, and back.
-    virtual void showDocumentCounts() = 0;
-    virtual void showSelectionCounts(const std::string& selection) = 0;
-    virtual void hideSelectionCounts() = 0;
-
-    // The bars the swipes move.
-    virtual void slideMainToolBar() = 0;
-    virtual void showLateralToolBar() = 0;
-    // The handler of the screen's command sheets.
-    virtual std::function<void(const CommandSheet&, int)> sheetCommandHandler() = 0;
-};
-
 class PageGestures {
 public:
-    explicit PageGestures(std::unique_ptr<PageGesturesHost> host);
+    explicit PageGestures(const PageGesturesRoles& roles);
     ~PageGestures();
     PageGestures(const PageGestures&) = delete;
     PageGestures& operator=(const PageGestures&) = delete;
@@ -178,7 +107,7 @@ private:
     bool isAvatarDragged() const;
     void afterDelay(double delay, const char* selector, std::function<void(PageGestures&)> work);
 
-    std::unique_ptr<PageGesturesHost> m_host;
+    PageGesturesRoles m_roles;
     platform::Point m_locationTap;
     platform::Point m_locationTapWeb;
     std::shared_ptr<platform::ActionSheet> m_contextualSheet;

@@ -102,47 +102,47 @@ void PageGestures::attachBarAndPaneGestures()
 {
     auto slide = std::make_shared<SwipeGestureRecognizer>();
     slide->setDirection(SwipeDirectionUp | SwipeDirectionDown);
-    attachGesture(m_host->mainToolBar(), slide, m_lifetime, [this](GestureRecognizer&) { m_host->slideMainToolBar(); });
+    attachGesture(m_roles.screen.mainToolBar(), slide, m_lifetime, [this](GestureRecognizer&) { m_roles.layout.slideMainToolBar(); });
 
     auto side = std::make_shared<SwipeGestureRecognizer>();
     side->setDirection(SwipeDirectionRight);
-    attachGesture(m_host->panesToolBar(), side, m_lifetime, [this](GestureRecognizer& sender) { handleSwipeFrom(sender); });
+    attachGesture(m_roles.screen.panesToolBar(), side, m_lifetime, [this](GestureRecognizer& sender) { handleSwipeFrom(sender); });
 
     auto drag = std::make_shared<PanGestureRecognizer>();
     drag->setMinimumNumberOfTouches(3);
     drag->setMaximumNumberOfTouches(3);
-    attachGesture(m_host->panesArea(), drag, m_lifetime, [this](GestureRecognizer& sender) { threeFingerDragBeganAction(sender); });
+    attachGesture(m_roles.screen.panesArea(), drag, m_lifetime, [this](GestureRecognizer& sender) { threeFingerDragBeganAction(sender); });
 }
 
 void PageGestures::handleSwipeFrom(GestureRecognizer& recognizer)
 {
-    const Point at = recognizer.locationInView(m_host->mainView().get());
+    const Point at = recognizer.locationInView(m_roles.screen.mainView().get());
     platform::log(format("swipe at %f,%f", at.x, at.y));
-    m_host->showLateralToolBar();
+    m_roles.layout.showLateralToolBar();
 }
 
 void PageGestures::threeFingerDragBeganAction(GestureRecognizer& recognizer)
 {
     if (recognizer.state() != GestureState::Began && recognizer.state() != GestureState::Changed)
         return;
-    auto screen = m_host->mainView();
+    auto screen = m_roles.screen.mainView();
     for (std::size_t i = 0; i < 3 && i < recognizer.numberOfTouches(); ++i)
         platform::log(format("%d Drag y->%f", static_cast<int>(i + 1), recognizer.locationOfTouch(i, screen.get()).y));
-    m_host->dragPanes(recognizer.locationInView(screen.get()));
+    m_roles.layout.dragPanes(recognizer.locationInView(screen.get()));
 }
 
 // Until free memory is back, pane 1 starts afresh on its page every few seconds.
 void PageGestures::activateInteraction()
 {
-    const unsigned available = m_host->freeMemoryKiB();
+    const unsigned available = m_roles.layout.freeMemoryKiB();
     if (available <= kLowMemoryKiB) {
         platform::log(format("Memory interaction Avalaible %d", available));
-        PaneState* first = m_host->pane(1);
-        m_host->restartPane(1, first->webView ? first->webView->request() : std::nullopt);
+        PaneState* first = m_roles.panes.pane(1);
+        m_roles.layout.restartPane(1, first->webView ? first->webView->request() : std::nullopt);
         afterDelay(kInteractionRetryDelay, "activateInteraction", [](PageGestures& self) { self.activateInteraction(); });
         return;
     }
-    if (auto area = m_host->panesArea())
+    if (auto area = m_roles.screen.panesArea())
         area->setUserInteractionEnabled(true);
 }
 
@@ -150,7 +150,7 @@ std::string PageGestures::webContentSelection()
 {
     std::string selection;
     for (int n = 1; n <= 3 && selection.empty(); ++n) {
-        if (const auto& web = m_host->pane(n)->webView)
+        if (const auto& web = m_roles.panes.pane(n)->webView)
             selection = web->stringByEvaluatingJavaScriptFromString("window.getSelection().toString()");
     }
     platform::log(format("Context Selection: %@", selection));
@@ -184,11 +184,11 @@ void PageGestures::showButtonAnimation(View& view)
 
 void PageGestures::showGoogleLogoAnimation(View& logo)
 {
-    if (!m_host->isPad()) {
-        if (PaneState* state = m_host->pane(m_host->currentPane()); state && state->browserView)
+    if (!m_roles.screen.isPad()) {
+        if (PaneState* state = m_roles.panes.pane(m_roles.panes.currentPane()); state && state->browserView)
             state->browserView->addSubview(logo.sharedAs<View>());
     }
-    fadeAndDrop(logo, m_host->isPad() ? 3 : 50);
+    fadeAndDrop(logo, m_roles.screen.isPad() ? 3 : 50);
 }
 
 void PageGestures::URLSearchInputItemDownAnimation(View& view)
@@ -198,5 +198,5 @@ void PageGestures::URLSearchInputItemDownAnimation(View& view)
 
 void PageGestures::URLSearchInputItemUpAnimation()
 {
-    slideTo696(m_host->pane(1)->browserView);
+    slideTo696(m_roles.panes.pane(1)->browserView);
 }
