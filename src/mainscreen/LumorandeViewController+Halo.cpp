@@ -338,9 +338,18 @@ namespace {
 // The reader page keeps the article's own address in its title's link.
 constexpr const char* kReaderTitleLinkScript = "document.getElementById('ktitle').getAttribute('href')";
 
-class ControllerSharingHost final : public SharingHost {
+// The screen in each of the parts sharing asks of it.
+class ControllerSharingHost final : public SharingScreen,
+                                    public SharingNotices,
+                                    public SharingDocument,
+                                    public SharingSelection,
+                                    public SharingPanes,
+                                    public SharingLinks,
+                                    public SharingPageLoads {
 public:
     explicit ControllerSharingHost(LumorandeViewController& controller) : m_c(controller) { }
+
+    SharingRoles roles() { return { *this, *this, *this, *this, *this, *this, *this }; }
 
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     std::weak_ptr<const void> screenLifetime() override { return m_c.sharedAs<LumorandeViewController>(); }
@@ -451,7 +460,9 @@ private:
 
 void LumorandeViewController::makeSharing()
 {
-    m_sharing = std::make_unique<Sharing>(std::make_unique<ControllerSharingHost>(*this));
+    auto screen = std::make_shared<ControllerSharingHost>(*this);
+    m_sharingScreen = screen;
+    m_sharing = std::make_unique<Sharing>(screen->roles());
 }
 
 // MARK: The panes' links

@@ -777,6 +777,8 @@ private:
     std::shared_ptr<ReadAloud> makeReadAloud();
     std::shared_ptr<ReadAloud> m_readAloud;
     std::unique_ptr<Sketch> m_sketch;
+    // The screen in the roles sharing asks of it, which it holds by reference.
+    std::shared_ptr<void> m_sharingScreen;
     std::unique_ptr<Sharing> m_sharing;
     std::unique_ptr<TextStylePicking> m_textStylePicking;
     std::unique_ptr<DocumentEditorHost> m_documentEditorHost;

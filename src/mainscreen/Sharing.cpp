@@ -28,7 +28,7 @@ constexpr std::size_t kMaxShortenAnswer = 1024 * 1024;
 
 }
 
-Sharing::Sharing(std::unique_ptr<SharingHost> host) : m_host(std::move(host))
+Sharing::Sharing(const SharingRoles& roles) : m_roles(roles)
 {
 }
 
@@ -40,7 +40,7 @@ void Sharing::showComposer(const std::shared_ptr<MailComposeViewController>& com
 {
     // Page loads are refused while a composer is up; the mail's report clears the flag.
     m_isEditingMail = true;
-    m_host->presentMailComposer(composer);
+    m_roles.screen.presentMailComposer(composer);
 }
 
 void Sharing::presentMail(const std::shared_ptr<MailComposeViewController>& composer)
@@ -50,8 +50,8 @@ void Sharing::presentMail(const std::shared_ptr<MailComposeViewController>& comp
 
 void Sharing::mailFinished(MailComposeViewController& composer, MailComposeResult result)
 {
-    m_host->dismissMailComposer(composer);
-    m_host->relayOutPanes();
+    m_roles.screen.dismissMailComposer(composer);
+    m_roles.screen.relayOutPanes();
     const char* text = "email not sent.";
     switch (result) {
     case MailComposeResult::Cancelled:
@@ -68,7 +68,7 @@ void Sharing::mailFinished(MailComposeViewController& composer, MailComposeResul
         text = "email failed.";
         break;
     }
-    m_host->showNotice(text, kMailResultTime);
+    m_roles.notices.showNotice(text, kMailResultTime);
     m_isEditingMail = false;
 }
 
@@ -110,12 +110,12 @@ void Sharing::emailLink(const std::string& link, const std::string& text)
 void Sharing::emailWebsite(int pane)
 {
     platform::log("Current URL");
-    m_host->updateAddressBar();
-    if (!m_host->isPane(pane))
+    m_roles.links.updateAddressBar();
+    if (!m_roles.panes.isPane(pane))
         return;
-    auto bar = m_host->addressBarText();
-    std::string link = m_host->isReaderShown(pane) && bar ? *bar : m_host->paneLoadedAddress(pane);
-    emailLink(link, m_host->paneTitle(pane));
+    auto bar = m_roles.links.addressBarText();
+    std::string link = m_roles.panes.isReaderShown(pane) && bar ? *bar : m_roles.links.paneLoadedAddress(pane);
+    emailLink(link, m_roles.panes.paneTitle(pane));
 }
 
 void Sharing::emailSelectionMarkup(const std::string& selectionHTML)
@@ -123,21 +123,21 @@ void Sharing::emailSelectionMarkup(const std::string& selectionHTML)
     if (MailComposeViewController::canSendMail()) {
         auto composer = std::make_shared<MailComposeViewController>();
         std::string body;
-        if (m_host->isEditingDocument()) {
-            body = sharepages::documentSelectionMailBody(m_host->documentTitle(), m_host->selectedWebText());
+        if (m_roles.document.isEditingDocument()) {
+            body = sharepages::documentSelectionMailBody(m_roles.document.documentTitle(), m_roles.selection.selectedWebText());
         } else {
             // With pane 3 current the mail takes pane 2's page, as it always has.
-            int pane = m_host->currentPane() == 1 ? 1 : 2;
-            std::string title = m_host->paneTitle(pane);
-            std::string link = m_host->paneArticleLink(pane);
+            int pane = m_roles.panes.currentPane() == 1 ? 1 : 2;
+            std::string title = m_roles.panes.paneTitle(pane);
+            std::string link = m_roles.links.paneArticleLink(pane);
             composer->setSubject(title);
             body = sharepages::webSelectionMailBody(pane, title, selectionHTML, link);
         }
-        m_host->relayOutPanes();
+        m_roles.screen.relayOutPanes();
         composer->setMessageBody(body, true);
         showComposer(composer);
     }
-    m_host->setSelectedWebText({});
+    m_roles.selection.setSelectedWebText({});
 }
 
 // MARK: The share sheet, shown over the main view behind the tap curtain, which goes when
@@ -146,33 +146,33 @@ void Sharing::emailSelectionMarkup(const std::string& selectionHTML)
 void Sharing::showSheet(std::shared_ptr<SHRItem> item)
 {
     auto sheet = SHRActionSheet::actionSheetForItem(std::move(item));
-    std::weak_ptr<const void> screen = m_host->screenLifetime();
-    SharingHost* host = m_host.get();
-    // The host lives as long as the screen that owns this feature.
-    sheet->setDelegate(screen, [screen, host] {
+    std::weak_ptr<const void> screen = m_roles.screen.screenLifetime();
+    SharingNotices* notices = &m_roles.notices;
+    // The roles live as long as the screen that owns this feature.
+    sheet->setDelegate(screen, [screen, notices] {
         if (screen.lock())
-            host->hideCurtain();
+            notices->hideCurtain();
     });
-    sheet->showInView(m_host->mainView());
+    sheet->showInView(m_roles.screen.mainView());
 }
 
 void Sharing::shareDocumentText()
 {
-    m_host->showCurtain();
-    m_host->endDocumentEditing();
-    auto item = SHRItem::text(m_host->documentText());
-    item->title = m_host->documentTitle();
+    m_roles.notices.showCurtain();
+    m_roles.document.endDocumentEditing();
+    auto item = SHRItem::text(m_roles.document.documentText());
+    item->title = m_roles.document.documentTitle();
     showSheet(item);
 }
 
 void Sharing::shareWebsite(int pane)
 {
-    if (!m_host->isPane(pane))
+    if (!m_roles.panes.isPane(pane))
         return;
-    m_host->showCurtain();
-    std::string title = m_host->paneTitle(pane);
+    m_roles.notices.showCurtain();
+    std::string title = m_roles.panes.paneTitle(pane);
     std::shared_ptr<SHRItem> item;
-    if (auto url = net::parseWebAddress(sharepages::webLink(m_host->paneLink(pane, true))))
+    if (auto url = net::parseWebAddress(sharepages::webLink(m_roles.links.paneLink(pane, true))))
         item = SHRItem::URL_title(*url, title);
     else
         // A page that is no web page (an offline copy, a blank page) has only its title.
@@ -182,17 +182,17 @@ void Sharing::shareWebsite(int pane)
 
 void Sharing::shareSelectedText()
 {
-    m_host->showCurtain();
+    m_roles.notices.showCurtain();
     // The selection is in the pane the person last worked in; pane 3 when none is known.
-    const int current = m_host->currentPane();
+    const int current = m_roles.panes.currentPane();
     const int selectionPane = current >= 1 && current <= 3 ? current : 3;
-    const std::string selected = m_host->selectedWebText();
+    const std::string selected = m_roles.selection.selectedWebText();
     std::shared_ptr<SHRItem> item;
-    if (m_host->isEditingDocument()) {
-        m_host->endDocumentEditing();
+    if (m_roles.document.isEditingDocument()) {
+        m_roles.document.endDocumentEditing();
         item = SHRItem::text(selected);
-        item->title = m_host->documentTitle();
-    } else if (auto url = net::parseWebAddress(sharepages::webLink(m_host->paneLoadedAddress(selectionPane)))) {
+        item->title = m_roles.document.documentTitle();
+    } else if (auto url = net::parseWebAddress(sharepages::webLink(m_roles.links.paneLoadedAddress(selectionPane)))) {
         item = SHRItem::URL_title(*url, selected);
     } else {
         // A page that is no web page (an offline copy, a blank page) has no link to give.
@@ -205,52 +205,52 @@ void Sharing::shareSelectedText()
 
 int Sharing::sharePagePane()
 {
-    if (m_host->isEditingDocument()) {
-        m_host->setCurrentPane(3);
+    if (m_roles.document.isEditingDocument()) {
+        m_roles.panes.setCurrentPane(3);
         return 3;
     }
-    return m_host->currentPane() == 2 ? 3 : 2;
+    return m_roles.panes.currentPane() == 2 ? 3 : 2;
 }
 
 void Sharing::facebookPostLink(const std::string& link, const std::string& text)
 {
-    if (!m_host->isDeviceConnected()) {
-        m_host->noNetworkAlert();
+    if (!m_roles.notices.isDeviceConnected()) {
+        m_roles.notices.noNetworkAlert();
         return;
     }
     std::string address = sharepages::socialShareAddress(link, text);
-    if (m_host->isEditingDocument()) {
-        m_host->setCurrentPane(3);
-        m_host->prepareSharePagePane(3, address);
-        m_host->loadInPane(3, address);
-        m_host->endDocumentEditing();
+    if (m_roles.document.isEditingDocument()) {
+        m_roles.panes.setCurrentPane(3);
+        m_roles.loads.prepareSharePagePane(3, address);
+        m_roles.loads.loadInPane(3, address);
+        m_roles.document.endDocumentEditing();
         return;
     }
     int target = sharePagePane();
-    m_host->showPaneIfHidden(target);
-    m_host->prepareSharePagePane(target, address);
-    m_host->loadInFreshView(target, address);
+    m_roles.loads.showPaneIfHidden(target);
+    m_roles.loads.prepareSharePagePane(target, address);
+    m_roles.loads.loadInFreshView(target, address);
 }
 
 void Sharing::facebookWebsite(int pane)
 {
-    if (!m_host->isPane(pane))
+    if (!m_roles.panes.isPane(pane))
         return;
     // The share page shows beside the document, so a maximised document steps back first.
-    if (m_host->isDocumentMaximized())
-        m_host->toggleDocumentMaximized();
-    facebookPostLink(m_host->paneLink(pane, false), " ");
+    if (m_roles.document.isDocumentMaximized())
+        m_roles.document.toggleDocumentMaximized();
+    facebookPostLink(m_roles.links.paneLink(pane, false), " ");
 }
 
 void Sharing::facebookSelection()
 {
-    if (!m_host->isDeviceConnected()) {
-        m_host->noNetworkAlert();
+    if (!m_roles.notices.isDeviceConnected()) {
+        m_roles.notices.noNetworkAlert();
         return;
     }
-    const int current = m_host->currentPane();
-    std::string link = m_host->isPane(current) ? m_host->paneArticleLink(current) : std::string();
-    facebookPostLink(link, m_host->selectedWebText());
+    const int current = m_roles.panes.currentPane();
+    std::string link = m_roles.panes.isPane(current) ? m_roles.links.paneArticleLink(current) : std::string();
+    facebookPostLink(link, m_roles.selection.selectedWebText());
 }
 
 void Sharing::postTellAFriendFacebook()
@@ -266,54 +266,54 @@ void Sharing::postToMicroblog(const std::string& address)
     // Nothing to post (an empty title or selection) leaves the panes as they are: a pane
     // made busy here would wait for a load that never comes.
     if (!net::URL::parse(address)) {
-        m_host->showNotice(kNothingToShareText, kNothingToShareTime);
-        m_host->setSelectedWebText({});
+        m_roles.notices.showNotice(kNothingToShareText, kNothingToShareTime);
+        m_roles.selection.setSelectedWebText({});
         return;
     }
-    if (m_host->isSketching())
-        m_host->toggleSketch();
+    if (m_roles.document.isSketching())
+        m_roles.document.toggleSketch();
     int target = 3;
-    if (m_host->isEditingDocument()) {
-        m_host->showPaneIfHidden(3);
-        m_host->endDocumentEditing();
-        m_host->setCurrentPane(3);
+    if (m_roles.document.isEditingDocument()) {
+        m_roles.loads.showPaneIfHidden(3);
+        m_roles.document.endDocumentEditing();
+        m_roles.panes.setCurrentPane(3);
     } else {
         target = sharePagePane();
-        m_host->showPaneIfHidden(target);
+        m_roles.loads.showPaneIfHidden(target);
     }
-    m_host->prepareSharePagePane(target, address);
-    m_host->loadInPane(target, address);
-    m_host->setSelectedWebText({});
+    m_roles.loads.prepareSharePagePane(target, address);
+    m_roles.loads.loadInPane(target, address);
+    m_roles.selection.setSelectedWebText({});
 }
 
 void Sharing::twitterWebsite(int pane)
 {
-    m_host->updateAddressBar();
-    if (!m_host->isPane(pane))
+    m_roles.links.updateAddressBar();
+    if (!m_roles.panes.isPane(pane))
         return;
-    postToMicroblog(sharepages::microblogShareAddress(m_host->paneLink(pane, false), m_host->paneTitle(pane)));
+    postToMicroblog(sharepages::microblogShareAddress(m_roles.links.paneLink(pane, false), m_roles.panes.paneTitle(pane)));
 }
 
 void Sharing::twitterSelection()
 {
-    if (!m_host->isDeviceConnected()) {
-        m_host->noNetworkAlert();
+    if (!m_roles.notices.isDeviceConnected()) {
+        m_roles.notices.noNetworkAlert();
         return;
     }
-    if (m_host->isEditingDocument()) {
-        if (std::string selection = m_host->documentSelection(); !selection.empty()) {
+    if (m_roles.document.isEditingDocument()) {
+        if (std::string selection = m_roles.document.documentSelection(); !selection.empty()) {
             // The short-link command builds the post from the selection.
-            m_host->setSelectedWebText(selection);
-            m_host->setCurrentPane(3);
-            m_host->processCommandURL(kShortenFinishedCommand);
+            m_roles.selection.setSelectedWebText(selection);
+            m_roles.panes.setCurrentPane(3);
+            m_roles.loads.processCommandURL(kShortenFinishedCommand);
             return;
         }
     }
     std::string address;
-    const int current = m_host->currentPane();
-    if (std::string selected = m_host->selectedWebText(); m_host->isPane(current) && !selected.empty()) {
-        std::string link = m_host->paneLoadedAddress(current);
-        if (auto bar = m_host->addressBarText(); bar && text::hasPrefix(link, "file:"))
+    const int current = m_roles.panes.currentPane();
+    if (std::string selected = m_roles.selection.selectedWebText(); m_roles.panes.isPane(current) && !selected.empty()) {
+        std::string link = m_roles.links.paneLoadedAddress(current);
+        if (auto bar = m_roles.links.addressBarText(); bar && text::hasPrefix(link, "file:"))
             link = *bar;
         address = sharepages::microblogShareAddress(link, selected);
     }
@@ -323,11 +323,11 @@ void Sharing::twitterSelection()
 void Sharing::postTellAFriendTwitter()
 {
     std::string address = sharepages::microblogShareAddress(sharepages::siblingStorePage(), sharepages::recommendationSentence());
-    m_host->showPaneIfHidden(3);
-    m_host->endDocumentEditing();
-    m_host->setCurrentPane(3);
-    m_host->prepareSharePagePane(3, address);
-    m_host->loadInPane(3, address);
+    m_roles.loads.showPaneIfHidden(3);
+    m_roles.document.endDocumentEditing();
+    m_roles.panes.setCurrentPane(3);
+    m_roles.loads.prepareSharePagePane(3, address);
+    m_roles.loads.loadInPane(3, address);
 }
 
 void Sharing::shortenLink(const std::string& link, std::function<void(const std::string&)> share)

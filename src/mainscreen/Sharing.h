@@ -3,12 +3,13 @@
 // Sharing from the main screen: the mails it writes itself (feedback, tell-a-friend, a
 // link, a pane's page, the selection) and the one report of every mail composer it opens;
 // the share sheet for the document, a page or the selection; and the social network's and
-// the micro-blog's own share pages, loaded into a web pane beside the current one. Main
-// thread only.
+// the micro-blog's own share pages, loaded into a web pane beside the current one. What it
+// needs of the rest of the screen comes through the roles of SharingRoles.h. Main thread only.
+
+#include "mainscreen/SharingRoles.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 class BodyDownload;
@@ -16,81 +17,12 @@ class SHRItem;
 
 namespace platform {
 class MailComposeViewController;
-class View;
 enum class MailComposeResult;
 }
 
-// What sharing needs from the rest of the main screen. Panes are numbered 1 to 3; a number
-// outside that names no pane and is answered with nothing.
-class SharingHost {
-public:
-    virtual ~SharingHost() = default;
-
-    virtual std::shared_ptr<platform::View> mainView() = 0;
-    // The main screen's life: a sheet's report after it has gone is dropped.
-    virtual std::weak_ptr<const void> screenLifetime() = 0;
-    // Shows the composer over the main screen, which takes its report; and puts it away.
-    virtual void presentMailComposer(const std::shared_ptr<platform::MailComposeViewController>& composer) = 0;
-    virtual void dismissMailComposer(platform::MailComposeViewController& composer) = 0;
-    // Lays the panes out again after a screen over them went.
-    virtual void relayOutPanes() = 0;
-    virtual void showNotice(const std::string& text, double seconds) = 0;
-    virtual bool isDeviceConnected() const = 0;
-    virtual void noNetworkAlert() = 0;
-    // The tap curtain under a sheet.
-    virtual void showCurtain() = 0;
-    virtual void hideCurtain() = 0;
-
-    // The document.
-    virtual bool isEditingDocument() const = 0;
-    virtual bool isDocumentMaximized() const = 0;
-    virtual void toggleDocumentMaximized() = 0;
-    virtual std::string documentTitle() const = 0;
-    virtual std::string documentText() const = 0;
-    virtual std::string documentSelection() const = 0;
-    // The keyboard goes from the document's text.
-    virtual void endDocumentEditing() = 0;
-
-    // The sketch editor, which a micro-blog share page closes.
-    virtual bool isSketching() const = 0;
-    virtual void toggleSketch() = 0;
-
-    // The selected web text: what a selection's mail and posts take.
-    virtual std::string selectedWebText() const = 0;
-    virtual void setSelectedWebText(const std::string& text) = 0;
-
-    // The panes.
-    virtual int currentPane() const = 0;
-    virtual void setCurrentPane(int pane) = 0;
-    virtual bool isPane(int pane) const = 0;
-    virtual std::string paneTitle(int pane) const = 0;
-    // The address bar: brought up to date with the current pane, and its text (nothing
-    // when the screen has no address bar).
-    virtual void updateAddressBar() = 0;
-    virtual std::optional<std::string> addressBarText() const = 0;
-    virtual bool isReaderShown(int pane) const = 0;
-    // The pane's link: its current address in reader mode (and feed mode, when asked),
-    // else the address of its loaded request.
-    virtual std::string paneLink(int pane, bool feedModeToo) const = 0;
-    virtual std::string paneLoadedAddress(int pane) const = 0;
-    // The reader page's link to its article, else the loaded address.
-    virtual std::string paneArticleLink(int pane) = 0;
-    // Shows pane 2 or 3 when it is hidden; pane 1 is always shown.
-    virtual void showPaneIfHidden(int pane) = 0;
-    // Makes the pane ready for a share page: busy, the old load stopped and forgotten,
-    // `address` its current address.
-    virtual void prepareSharePagePane(int pane, const std::string& address) = 0;
-    // Loads the address in the pane's own web view; an empty one loads nothing.
-    virtual void loadInPane(int pane, const std::string& address) = 0;
-    // Loads the address in a fresh web view (pane 3 keeps its own).
-    virtual void loadInFreshView(int pane, const std::string& address) = 0;
-    // Hands an in-page command URL to the command handling.
-    virtual void processCommandURL(const std::string& url) = 0;
-};
-
 class Sharing {
 public:
-    explicit Sharing(std::unique_ptr<SharingHost> host);
+    explicit Sharing(const SharingRoles& roles);
     ~Sharing();
     Sharing(const Sharing&) = delete;
     Sharing& operator=(const Sharing&) = delete;
@@ -145,7 +77,7 @@ private:
     void showSheet(std::shared_ptr<SHRItem> item);
     void postToMicroblog(const std::string& address);
 
-    std::unique_ptr<SharingHost> m_host;
+    SharingRoles m_roles;
     bool m_isEditingMail { false };
     std::string m_yFrogSketchURL;
     // The shortening service's answer, while it is awaited.
