@@ -11,7 +11,6 @@
 #include "browser/BrowserRules.h"
 #include "browser/FeedProbe.h"
 #include "browser/PaneControls.h"
-#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -46,7 +45,7 @@ bool endsWithPDF(const std::optional<net::URLRequest>& request)
 
 }
 
-LoadFilter::LoadFilter(LoadFilterHost& host) : m_host(host)
+LoadFilter::LoadFilter(const LoadFilterRoles& roles) : m_roles(roles)
 {
 }
 
@@ -76,13 +75,13 @@ const char* LoadFilter::domReadyPoller()
 bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
     WebView& webView, const net::URLRequest& request, WebViewNavigationType navigationType)
 {
-    const int number = m_host.paneNumberOf(webView);
+    const int number = m_roles.panes.paneNumberOf(webView);
     const loadfilter::Load load { webView, request, navigationType, request.url(), request.url().absoluteString(), number,
-        m_host.pane(number) };
+        m_roles.panes.pane(number) };
 
-    if (auto addFavorite = m_host.addFavoriteButton())
+    if (auto addFavorite = m_roles.bars.addFavoriteButton())
         addFavorite->setEnabled(true);
-    if (m_host.isHaloMenuVisible() || m_host.isEditingMail())
+    if (m_roles.attention.isHaloMenuVisible() || m_roles.attention.isEditingMail())
         return false;
     if (!browser::admitsLoad(load.url))
         return false;
@@ -95,7 +94,7 @@ bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
 
     if (load.pane)
         load.pane->countLoadStarted();
-    if (load.address == "about:blank" && m_host.isPreviewingDocument())
+    if (load.address == "about:blank" && m_roles.attention.isPreviewingDocument())
         return true;
     if (auto verdict = followClickedLink(load))
         return *verdict;
@@ -109,9 +108,9 @@ bool LoadFilter::webView_shouldStartLoadWithRequest_navigationType(
         noteNavigation(load);
     if (loadfilter::isSameHostFragment(load))
         return true;
-    if (load.pane && m_host.isReaderActivated(load.number))
+    if (load.pane && m_roles.feeds.isReaderActivated(load.number))
         return true;
-    m_host.updateBrowserBackForwardButtons();
+    m_roles.bars.updateBrowserBackForwardButtons();
     if (!load.pane)
         return true;
     if (auto verdict = loadfilter::domReadyReport(load))
@@ -145,7 +144,7 @@ void LoadFilter::askPage(WebView& webView, const std::string& script, PageAnswer
         auto view = std::dynamic_pointer_cast<WebView>(weakView.lock());
         if (!self || !view)
             return;
-        PaneState* state = self->m_host.pane(self->m_host.paneNumberOf(*view));
+        PaneState* state = self->m_roles.panes.pane(self->m_roles.panes.paneNumberOf(*view));
         if (state && state->webView == view)
             answered(*state, *view, answer);
     });
@@ -153,12 +152,12 @@ void LoadFilter::askPage(WebView& webView, const std::string& script, PageAnswer
 
 void LoadFilter::webViewDidFinishLoad(WebView& webView)
 {
-    const int number = m_host.paneNumberOf(webView);
-    PaneState* state = m_host.pane(number);
+    const int number = m_roles.panes.paneNumberOf(webView);
+    PaneState* state = m_roles.panes.pane(number);
     if (state)
         state->countLoadFinished();
-    if (m_host.isPreviewingDocument()) {
-        m_host.endDocumentPreview();
+    if (m_roles.attention.isPreviewingDocument()) {
+        m_roles.attention.endDocumentPreview();
         return;
     }
     if (!state)
@@ -171,7 +170,7 @@ void LoadFilter::webViewDidFinishLoad(WebView& webView)
     showPageAddress(number, *state, committed);
     if (committed && committed->url().absoluteString() == "about:blank")
         return;
-    if (m_host.readingList().isRSSActivated(number) || (committed && browser::isWebmailPage(committed->url()))) {
+    if (m_roles.feeds.isRSSActivated(number) || (committed && browser::isWebmailPage(committed->url()))) {
         _DOMLoaded(webView);
         return;
     }
@@ -195,9 +194,9 @@ void LoadFilter::showPageAddress(int number, PaneState& state, const std::option
     auto& line = state.URLSearchInput;
     if (!line || line->isFirstResponder())
         return;
-    if (m_host.readingList().isRSSActivated(number)) {
-        if (!m_host.readingList().RSSfeeds(number).empty())
-            line->setText(m_host.readingList().RSSfeeds(number));
+    if (m_roles.feeds.isRSSActivated(number)) {
+        if (!m_roles.feeds.RSSfeeds(number).empty())
+            line->setText(m_roles.feeds.RSSfeeds(number));
         return;
     }
     if (!committed)
@@ -211,17 +210,17 @@ void LoadFilter::showPageAddress(int number, PaneState& state, const std::option
 void LoadFilter::_WEBLoaded(WebView& webView)
 {
     platform::log("WebLoaded------Detecting RSS/Article");
-    const int number = m_host.paneNumberOf(webView);
-    PaneState* state = m_host.pane(number);
+    const int number = m_roles.panes.paneNumberOf(webView);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
-    if (!m_host.readingList().isRSSActivated(number))
+    if (!m_roles.feeds.isRSSActivated(number))
         detectRSSReader(number);
     detectArticle(number);
     // The page's language is asked by the translator, which hears the load end.
     state->finishedLoading();
-    m_host.updateBrowserBackForwardButtons();
-    m_host.hideFrontalWhiteCortain();
+    m_roles.bars.updateBrowserBackForwardButtons();
+    m_roles.attention.hideFrontalWhiteCortain();
     browser::showResting(*state, number);
 }
 
@@ -234,7 +233,7 @@ void LoadFilter::_loadingStatusChanged(WebView& webView)
 void LoadFilter::_finishedLoading(WebView&)
 {
     // Whatever web view finished, pane 3 is the one brought up to date.
-    PaneState& third = *m_host.pane(3);
+    PaneState& third = *m_roles.panes.pane(3);
     third.isGoingBack = false;
     third.isGoingForward = false;
     platform::log("WebView 3  Finished!");
@@ -251,11 +250,11 @@ void LoadFilter::_finishedLoading(WebView&)
 
 void LoadFilter::_DOMLoaded(WebView& webView)
 {
-    const int number = m_host.paneNumberOf(webView);
-    PaneState* state = m_host.pane(number);
+    const int number = m_roles.panes.paneNumberOf(webView);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state) {
-        m_host.updateBrowserBackForwardButtons();
-        m_host.resizeWebViews();
+        m_roles.bars.updateBrowserBackForwardButtons();
+        m_roles.panes.resizeWebViews();
         return;
     }
     static const char* const loggedTexts[]
@@ -265,16 +264,16 @@ void LoadFilter::_DOMLoaded(WebView& webView)
 
     browser::setHidden(state->logoGoogle, true);
     // The page's title names the pane; a PDF shown as itself is named by its file.
-    const bool namedByFile = !m_host.isTypingInLauncher() && !m_host.isReaderActivated(number)
-        && !m_host.readingList().isRSSActivated(number) && endsWithPDF(webView.request());
+    const bool namedByFile = !m_roles.attention.isTypingInLauncher() && !m_roles.feeds.isReaderActivated(number)
+        && !m_roles.feeds.isRSSActivated(number) && endsWithPDF(webView.request());
     askPage(webView, "document.title", [namedByFile](PaneState& pane, WebView& view, const std::string& title) {
         browser::setTitle(pane, namedByFile && view.request() ? view.request()->url().lastPathComponent() : title);
     });
     webView.evaluateJavaScript_completionHandler(kCalloutOffScript, nullptr);
-    if (m_host.isTypingInLauncher())
+    if (m_roles.attention.isTypingInLauncher())
         return;
 
-    if (m_host.isReaderActivated(number)) {
+    if (m_roles.feeds.isReaderActivated(number)) {
         state->detectedLang = false;
         browser::setHidden(state->logoGoogle, true);
         if (number != 3) {
@@ -291,7 +290,7 @@ void LoadFilter::_DOMLoaded(WebView& webView)
             browser::setHidden(state->haloBrowserMenuButton, false);
         return;
     }
-    if (m_host.readingList().isRSSActivated(number)) {
+    if (m_roles.feeds.isRSSActivated(number)) {
         browser::setHidden(state->webStop, true);
         if (state->activityInd)
             state->activityInd->stopAnimating();
@@ -301,13 +300,13 @@ void LoadFilter::_DOMLoaded(WebView& webView)
         if (number != 3)
             browser::setHidden(state->haloBrowserMenuButton, false);
         if (number == 1)
-            platform::log(format("RSS feed:%@", m_host.readingList().RSSfeeds(number)));
+            platform::log(format("RSS feed:%@", m_roles.feeds.RSSfeeds(number)));
         return;
     }
-    if (!m_host.isDeviceConnected())
+    if (!m_roles.notices.isDeviceConnected())
         return;
-    m_host.updateBrowserBackForwardButtons();
-    m_host.resizeWebViews();
+    m_roles.bars.updateBrowserBackForwardButtons();
+    m_roles.panes.resizeWebViews();
 }
 
 void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& error)
@@ -316,10 +315,10 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
 
     const long code = error.code();
     platform::log(format("Webview ERROR, %d", code));
-    const int number = m_host.paneNumberOf(webView);
-    PaneState* state = m_host.pane(number);
+    const int number = m_roles.panes.paneNumberOf(webView);
+    PaneState* state = m_roles.panes.pane(number);
     if (state) {
-        m_host.setCurrentPane(number);
+        m_roles.panes.setCurrentPane(number);
         state->loadFailed(code);
     }
 
@@ -340,12 +339,12 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         return;
     }
     case -1009:
-        if (!m_host.isDeviceConnected()) {
-            m_host.updateBrowsersUINoNetwork();
+        if (!m_roles.notices.isDeviceConnected()) {
+            m_roles.bars.updateBrowsersUINoNetwork();
             return;
         }
         for (int n = 1; n <= 3; ++n) {
-            PaneState& each = *m_host.pane(n);
+            PaneState& each = *m_roles.panes.pane(n);
             browser::setHidden(each.logoGoogle, true);
             browser::showResting(each, n == 2 ? 2 : 1);
             browser::setTitle(each, "");
@@ -354,7 +353,7 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
         return;
     case -1202:
         // Never accepted: the person is told why the page stays away.
-        m_host.notify(kUntrustedCertificateTitle, kUntrustedCertificateText, kUntrustedCertificateNoticeTime);
+        m_roles.notices.notify(kUntrustedCertificateTitle, kUntrustedCertificateText, kUntrustedCertificateNoticeTime);
         if (state)
             browser::showResting(*state, number);
         return;
@@ -395,16 +394,16 @@ void LoadFilter::webView_didFailLoadWithError(WebView& webView, const Error& err
 
 void LoadFilter::pageHostNotFound(int number, const std::string& address)
 {
-    PaneState& state = *m_host.pane(number);
+    PaneState& state = *m_roles.panes.pane(number);
     auto url = net::URL::parse(address);
     std::string host = url && !url->host().empty() ? url->host() : address;
     const bool wasSearch = text::toLowerASCII(host) == text::toLowerASCII(browser::searchEngineHost());
     // An address the person typed is searched for instead, once; the search page that
     // cannot be found itself, or any other page, ends here, or the pane would search forever.
-    std::optional<std::string> typedHost = m_host.URLBarHost();
+    std::optional<std::string> typedHost = m_roles.bars.URLBarHost();
     if (!wasSearch && typedHost && text::toLowerASCII(*typedHost) == text::toLowerASCII(host)) {
         state.unfoundHost = host;
-        m_host.trySearchGoogle();
+        m_roles.commands.trySearchGoogle();
         return;
     }
     if (wasSearch && !state.unfoundHost.empty())
@@ -412,7 +411,7 @@ void LoadFilter::pageHostNotFound(int number, const std::string& address)
     state.unfoundHost.clear();
     browser::showResting(state, number);
     browser::setHidden(state.logoGoogle, true);
-    m_host.notify(
+    m_roles.notices.notify(
         browser::paneNoticeTitle(number), format("The page could not be opened: %@ cannot be found.", host), kUnfoundHostNoticeTime);
 }
 
@@ -424,10 +423,10 @@ void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
     const std::string& type = response.mimeType();
     if (ok && (type == "application/atom+xml" || type == "application/rss+xml")) {
         platform::log("It's a RSS feed URL!");
-        int number = m_host.currentPane();
-        if (PaneState* state = m_host.pane(number)) {
-            m_host.readingList().setRSSfeeds(number, state->currentURL());
-            m_host.readRSS(number);
+        int number = m_roles.panes.currentPane();
+        if (PaneState* state = m_roles.panes.pane(number)) {
+            m_roles.feeds.setRSSfeeds(number, state->currentURL());
+            m_roles.feeds.readRSS(number);
         }
         return;
     }
@@ -438,17 +437,17 @@ void LoadFilter::connection_didReceiveResponse(const net::URLResponse& response)
 
 void LoadFilter::detectRSSReader(int number)
 {
-    PaneState* state = m_host.pane(number);
+    PaneState* state = m_roles.panes.pane(number);
     if (!state)
         return;
     state->isRSSable = false;
     // Runs only while the filter lives (askPage), so it may use it.
     auto take = [this, number](PaneState& pane, const std::string& RSSfeeds) {
-        m_host.readingList().setRSSfeeds(number, RSSfeeds);
+        m_roles.feeds.setRSSfeeds(number, RSSfeeds);
         platform::log(format("RSSfeeds: %@", RSSfeeds));
         if (!RSSfeeds.empty() && !text::hasSuffix(RSSfeeds, "/")) {
             pane.isRSSable = true;
-            browser::setHidden(m_host.feedButton(), false);
+            browser::setHidden(m_roles.bars.feedButton(), false);
         }
         pane.detectedRSS = true;
     };
@@ -462,17 +461,17 @@ void LoadFilter::detectRSSReader(int number)
 void LoadFilter::detectArticle(int)
 {
     // Pane 3's page is the one examined, whichever pane asked.
-    PaneState& third = *m_host.pane(3);
+    PaneState& third = *m_roles.panes.pane(3);
     platform::log("Detecting article");
     third.isReadable = false;
-    if (m_host.readingList().isRSSActivated(3)) {
+    if (m_roles.feeds.isRSSActivated(3)) {
         third.detectedArticle = true;
         third.isReadable = true;
         return;
     }
     if (third.webView && endsWithPDF(third.webView->request())) {
-        browser::setHidden(m_host.readerButton(), true);
-        browser::setHidden(m_host.readAloudButton(), true);
+        browser::setHidden(m_roles.bars.readerButton(), true);
+        browser::setHidden(m_roles.bars.readAloudButton(), true);
         third.detectedArticle = true;
         return;
     }
@@ -488,7 +487,7 @@ void LoadFilter::detectArticle(int)
         return;
     }
     // The utilities define isArticle; the page answers in the order it was asked.
-    if (!m_host.utilitiesScript().empty())
-        third.webView->evaluateJavaScript_completionHandler(m_host.utilitiesScript(), nullptr);
+    if (!m_roles.panes.utilitiesScript().empty())
+        third.webView->evaluateJavaScript_completionHandler(m_roles.panes.utilitiesScript(), nullptr);
     askPage(*third.webView, "isArticle()", [take](PaneState& pane, WebView&, const std::string& answer) { take(pane, answer); });
 }

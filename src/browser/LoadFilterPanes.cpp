@@ -7,7 +7,6 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/PaneControls.h"
-#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -27,9 +26,9 @@ using loadfilter::Verdict;
 
 void LoadFilter::hidePageButtons()
 {
-    browser::setHidden(m_host.feedButton(), true);
-    browser::setHidden(m_host.readerButton(), true);
-    browser::setHidden(m_host.readAloudButton(), true);
+    browser::setHidden(m_roles.bars.feedButton(), true);
+    browser::setHidden(m_roles.bars.readerButton(), true);
+    browser::setHidden(m_roles.bars.readAloudButton(), true);
 }
 
 // A "newwindow:" link opens its target in the same pane, from a clean slate. Only web
@@ -40,7 +39,7 @@ bool LoadFilter::openNewWindowLink(const Load& load)
     WebView& webView = load.webView;
     std::string target = unescape(load.url.resourceSpecifier()).value_or(std::string());
     std::optional<net::URL> resolved;
-    if (auto base = m_host.baseurl(webView); base && net::URL::parse(*base))
+    if (auto base = m_roles.panes.baseurl(webView); base && net::URL::parse(*base))
         resolved = net::parseWebAddress(target, *net::URL::parse(*base));
     else
         resolved = net::parseWebAddress(target);
@@ -59,15 +58,15 @@ bool LoadFilter::openNewWindowLink(const Load& load)
         browser::setHidden(state.title, true);
     browser::setHidden(state.haloBrowserMenuButton, true);
     browser::setHidden(state.logoGoogle, true);
-    m_host.setPaneTranslated(load.number, true);
+    m_roles.commands.setPaneTranslated(load.number, true);
     state.prepareForLoad(target);
-    m_host.setReaderActivated(load.number, false);
-    m_host.readingList().setRSSActivated(load.number, false);
-    webView.setDelegate(m_host.webDelegate());
+    m_roles.feeds.setReaderActivated(load.number, false);
+    m_roles.feeds.setRSSActivated(load.number, false);
+    webView.setDelegate(m_roles.panes.webDelegate());
     if (load.number == 3)
-        m_host.setCurrentPane(3);
+        m_roles.panes.setCurrentPane(3);
     if (resolved)
-        m_host.delayedReset(load.number, browser::pageRequest(*resolved));
+        m_roles.panes.delayedReset(load.number, browser::pageRequest(*resolved));
     return true;
 }
 
@@ -88,14 +87,14 @@ Verdict LoadFilter::followPageLink(const Load& load)
     bool anchored = text::contains(S, "#");
     if (sameSite) {
         state.setCurrentURL(S);
-        m_host.setReaderActivated(load.number, false);
+        m_roles.feeds.setReaderActivated(load.number, false);
         browser::showBusy(state);
         state.forgetAcceptedRequest();
         state.forgetLoads();
         webView.setDelegate({});
         if (webView.isLoading())
             webView.stopLoading();
-        webView.setDelegate(m_host.webDelegate());
+        webView.setDelegate(m_roles.panes.webDelegate());
         webView.loadRequest(browser::pageRequest(load.url));
         return false;
     }
@@ -105,21 +104,21 @@ Verdict LoadFilter::followPageLink(const Load& load)
         browser::showResting(state, 1);
         return false;
     }
-    if (load.number == 1 && m_host.isReaderActivated(1)) {
-        m_host.setReaderActivated(1, false);
+    if (load.number == 1 && m_roles.feeds.isReaderActivated(1)) {
+        m_roles.feeds.setReaderActivated(1, false);
         m_isOfflineHTML = false;
         browser::showBusy(state);
-        m_host.stopQuietly(state);
+        m_roles.panes.stopQuietly(state);
         state.prepareForLoad();
-        m_host.delayedReset(1, browser::pageRequest(load.url));
+        m_roles.panes.delayedReset(1, browser::pageRequest(load.url));
         return false;
     }
     state.setCurrentURL(S);
     hidePageButtons();
     platform::log("Navigation Type: UIWebViewNavigationTypeLinkClicked");
     m_isOfflineHTML = false;
-    m_host.setReaderActivated(load.number, false);
-    m_host.setPaneTranslated(load.number, false);
+    m_roles.feeds.setReaderActivated(load.number, false);
+    m_roles.commands.setPaneTranslated(load.number, false);
     browser::setHidden(state.logoGoogle, true);
     browser::showBusy(state);
     state.prepareForLoad();
@@ -137,9 +136,9 @@ Verdict LoadFilter::followClickedLink(const Load& load)
     if (!loadfilter::isPersonsPageAct(load))
         return scheme == "newwindow" ? Verdict(false) : std::nullopt;
     hidePageButtons();
-    if (!m_host.isDeviceConnected()) {
+    if (!m_roles.notices.isDeviceConnected()) {
         // Offline: the alert, and the page stays as it is.
-        m_host.noNetworkAlert();
+        m_roles.notices.noNetworkAlert();
         return false;
     }
     m_linkClickArmed = false;
@@ -162,10 +161,9 @@ void LoadFilter::noteNavigation(const Load& load)
     case WebViewNavigationType::FormResubmitted:
     case WebViewNavigationType::Other:
         platform::log(format("Navigation Type: UIWebViewNavigationTypeOther %d", static_cast<int>(load.navigationType)));
-        if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL()
-            && !m_host.readingList().isRSSActivated(load.number)) {
+        if (!state.isLoadingTopPage && !text::hasSuffix(S, ".pdf") && load.url.isFileURL() && !m_roles.feeds.isRSSActivated(load.number)) {
             // An offline copy is being opened.
-            m_host.setReaderActivated(load.number, true);
+            m_roles.feeds.setReaderActivated(load.number, true);
             m_isOfflineHTML = true;
             if (state.activityInd)
                 state.activityInd->stopAnimating();
@@ -176,7 +174,7 @@ void LoadFilter::noteNavigation(const Load& load)
             browser::setHidden(state.webStop, true);
         }
         if (state.isLoadingTopPage) {
-            m_host.setURLBarText("");
+            m_roles.bars.setURLBarText("");
             state.isLoadingTopPage = false;
         }
         if (load.navigationType == WebViewNavigationType::FormSubmitted)
@@ -205,10 +203,10 @@ bool LoadFilter::admitPageLoad(const Load& load)
     }
 
     state.acceptPage(load.request);
-    browser::setHidden(m_host.readerButton(), true);
-    if (!m_host.readingList().isRSSActivated(load.number)) {
-        browser::setHidden(m_host.feedButton(), true);
-        browser::setHidden(m_host.readAloudButton(), true);
+    browser::setHidden(m_roles.bars.readerButton(), true);
+    if (!m_roles.feeds.isRSSActivated(load.number)) {
+        browser::setHidden(m_roles.bars.feedButton(), true);
+        browser::setHidden(m_roles.bars.readAloudButton(), true);
     }
     browser::setHidden(state.logoGoogle, true);
     return true;

@@ -9,7 +9,6 @@
 
 #include "browser/BrowserRules.h"
 #include "browser/PageCommandGate.h"
-#include "browser/ReadingList.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
@@ -41,9 +40,9 @@ browser::CommandOrigin navigationOrigin(
 bool LoadFilter::routeCommand(const loadfilter::Load& load)
 {
     if (load.pane
-        && m_host.takesCommand(load.number, load.address,
-            navigationOrigin(m_host.readingList().isRSSActivated(load.number), load.webView, load.request, load.navigationType)))
-        m_host.processURL(load.address);
+        && m_roles.commands.takesCommand(load.number, load.address,
+            navigationOrigin(m_roles.feeds.isRSSActivated(load.number), load.webView, load.request, load.navigationType)))
+        m_roles.commands.processURL(load.address);
     return false;
 }
 
@@ -56,7 +55,7 @@ void LoadFilter::composeMail(const loadfilter::Load& load)
     composer->setMessageBody({}, true);
     std::string feedback = browser::feedbackAddress();
     if (feedback.empty() || !text::contains(load.address, feedback)) {
-        m_host.presentMailComposer(composer);
+        m_roles.notices.presentMailComposer(composer);
         return;
     }
     // The feedback mail names the page the reader could not parse; the page is asked without
@@ -64,13 +63,13 @@ void LoadFilter::composeMail(const loadfilter::Load& load)
     askPage(load.webView, "document.getElementById('ktitle').getAttribute('href')",
         // Runs only while the filter lives (askPage), so it may use it.
         [this, composer](PaneState&, WebView&, const std::string& link) {
-            if (m_host.isEditingMail())
+            if (m_roles.attention.isEditingMail())
                 return;
             composer->setMessageBody(
                 format("Hey Lumorande team, <br/><br/> This page can't be parsed by your reader, please, fix it. Thanks! ;) <br/><br/> %@",
                     escapeHTMLText(link)),
                 true);
-            m_host.presentMailComposer(composer);
+            m_roles.notices.presentMailComposer(composer);
         });
 }
 
@@ -88,9 +87,9 @@ loadfilter::Verdict LoadFilter::schemeRules(const loadfilter::Load& load)
     if (load.pane && browser::isFeedLink(load.url)) {
         if (!isPersonsPageAct(load))
             return false; // A frame or a script never turns the pane into a feed page.
-        m_host.setURLBarText(load.address);
-        m_host.readingList().setRSSfeeds(load.number, load.address);
-        m_host.readRSS(load.number);
+        m_roles.bars.setURLBarText(load.address);
+        m_roles.feeds.setRSSfeeds(load.number, load.address);
+        m_roles.feeds.readRSS(load.number);
         return false;
     }
     return std::nullopt;

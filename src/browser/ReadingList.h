@@ -6,6 +6,8 @@
 // aloud; a read-later copy keeps a page (or a PDF) in the library with its own folder.
 // What it needs of the rest of the screen comes through ReadingListHost. Main thread only.
 
+#include "browser/LoadFilterRoles.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -90,7 +92,9 @@ public:
     virtual void openLibraryRecordInPane(const LumoItem& record, int pane) = 0;
 };
 
-class ReadingList final : public std::enable_shared_from_this<ReadingList> {
+// The reading list keeps each pane's feed and reader mode, and plays that part for the load
+// filter itself.
+class ReadingList final : public std::enable_shared_from_this<ReadingList>, public LoadFilterFeeds {
 public:
     ReadingList(ReadingListHost& host, const InPageScripts& scripts);
     ~ReadingList();
@@ -98,7 +102,7 @@ public:
     ReadingList& operator=(const ReadingList&) = delete;
 
     // Feed pages: the pane's feed is read and its entries become the pane's page.
-    void readRSS(int pane);
+    void readRSS(int pane) override;
     void readRSS1() { readRSS(1); }
     void readRSS2() { readRSS(2); }
     void readRSS3() { readRSS(3); }
@@ -122,11 +126,11 @@ public:
     const std::string& RSStitle(int pane) const;
     const std::string& RSSHTMLtheme() const { return m_RSSHTMLtheme; }
     // The pane shows its feed's page (feed mode); a page of its own loading ends it.
-    bool isRSSActivated(int pane) const;
-    void setRSSActivated(int pane, bool activated);
+    bool isRSSActivated(int pane) const override;
+    void setRSSActivated(int pane, bool activated) override;
     // The address of the feed the pane's page offers, or of the feed it shows.
-    std::string RSSfeeds(int pane) const;
-    void setRSSfeeds(int pane, const std::string& address);
+    std::string RSSfeeds(int pane) const override;
+    void setRSSfeeds(int pane, const std::string& address) override;
 
     // Reader mode: clean the pane's page, then translate it (panes 1 and 2) or read it
     // aloud (pane 3); or clean it and keep it.
@@ -164,8 +168,8 @@ public:
 
     // Whether the pane shows its page in reader mode, or a read-later copy; a new page in
     // the pane is not.
-    bool isReaderActivated(int pane) const;
-    void setReaderActivated(int pane, bool activated);
+    bool isReaderActivated(int pane) const override;
+    void setReaderActivated(int pane, bool activated) override;
 
 private:
     static ReaderFollowUp followUpOf(bool thenRead) { return thenRead ? ReaderFollowUp::TranslateOrReadAloud : ReaderFollowUp::Keep; }

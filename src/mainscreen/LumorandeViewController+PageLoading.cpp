@@ -26,9 +26,17 @@ using namespace platform;
 
 namespace {
 
-class ScreenForLoadFilter final : public LoadFilterHost {
+// The screen in each of the parts the load filter asks of it but the panes' feed and reader
+// modes, which the reading list plays itself.
+class ScreenForLoadFilter final : public LoadFilterPanes,
+                                  public LoadFilterBars,
+                                  public LoadFilterAttention,
+                                  public LoadFilterNotices,
+                                  public LoadFilterCommands {
 public:
     explicit ScreenForLoadFilter(LumorandeViewController& controller) : c(controller) { }
+
+    LoadFilterRoles roles() { return { *this, *this, *this, *this, c.readingList(), *this }; }
 
     PaneState* pane(int number) override { return c.pane(number); }
     int paneNumberOf(const WebView& webView) const override { return c.paneNumberOf(webView); }
@@ -41,8 +49,6 @@ public:
     void resizeWebViews() override { c.resizeWebViews(); }
     void updateBrowserBackForwardButtons() override { c.updateBrowserBackForwardButtons(); }
     void updateBrowsersUINoNetwork() override { c.updateBrowsersUINoNetwork(); }
-    void readRSS(int number) override { c.readingList().readRSS(number); }
-    ReadingList& readingList() override { return c.readingList(); }
     void trySearchGoogle() override { c.urlBar().trySearchGoogle(); }
     void processURL(const std::string& address) override { c.pageCommands().processURL(address); }
     bool takesCommand(int number, std::string_view address, const browser::CommandOrigin& origin) override
@@ -87,8 +93,6 @@ public:
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
     const std::string& utilitiesScript() const override { return c.inPageScripts().utilsJS(); }
     void setPaneTranslated(int number, bool translated) override { c.pageTranslator().setTranslated(number, translated); }
-    bool isReaderActivated(int number) const override { return c.readingList().isReaderActivated(number); }
-    void setReaderActivated(int number, bool activated) override { c.readingList().setReaderActivated(number, activated); }
 
 private:
     LumorandeViewController& c;
@@ -98,8 +102,9 @@ private:
 
 void LumorandeViewController::makeLoadFilter()
 {
-    m_loadFilterHost = std::make_unique<ScreenForLoadFilter>(*this);
-    m_loadFilter = std::make_shared<LoadFilter>(*m_loadFilterHost);
+    auto screen = std::make_shared<ScreenForLoadFilter>(*this);
+    m_loadFilterScreen = screen;
+    m_loadFilter = std::make_shared<LoadFilter>(screen->roles());
 }
 
 bool LumorandeViewController::webView_shouldStartLoadWithRequest_navigationType(

@@ -787,7 +787,8 @@ private:
     // The reading feature and its view of this screen; the feature goes first.
     std::unique_ptr<ReadingListHost> m_readingHost;
     std::shared_ptr<ReadingList> m_readingList;
-    std::unique_ptr<LoadFilterHost> m_loadFilterHost;
+    // The screen in the roles the load filter asks of it, which it holds by reference.
+    std::shared_ptr<void> m_loadFilterScreen;
     std::shared_ptr<LoadFilter> m_loadFilter;
     // The screen in the roles the page gestures ask of it, which they hold by reference.
     std::shared_ptr<void> m_gesturesScreen;
