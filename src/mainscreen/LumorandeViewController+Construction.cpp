@@ -177,7 +177,7 @@ void connectCurtainTaps(LumorandeViewController& controller)
         recognizer->setCancelsTouchesInView(false);
         recognizer->addTarget(weak, [weak, taps](GestureRecognizer&) {
             if (auto self = weak.lock())
-                taps == 1 ? self->oneTap() : self->threeTaps();
+                taps == 1 ? self->pageGestures().oneTap() : self->threeTaps();
         });
         curtain->addGestureRecognizer(recognizer);
     }
@@ -323,7 +323,7 @@ void LumorandeViewController::viewDidLoad()
     connectWebPanes();
     documentEditor().connectEditor();
     connectCurtainTaps(*this);
-    attachBarAndPaneGestures();
+    m_pageGestures->attachBarAndPaneGestures();
     readingList().setRSSfeeds(1, "");
     setUpLauncherBackground();
 
@@ -369,12 +369,14 @@ void LumorandeViewController::registerObservers()
                 handler(*self, notification);
         }));
     };
-    observe(kTapAndHoldNotification, [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction(n); });
+    observe(
+        kTapAndHoldNotification, [](LumorandeViewController& self, const Notification& n) { self.pageGestures().contextualMenuAction(n); });
     observe(kMenuControllerWillShowMenuNotification,
-        [](LumorandeViewController& self, const Notification& n) { self.contextualMenuAction2(n); });
+        [](LumorandeViewController& self, const Notification&) { self.pageGestures().contextualMenuAction2(); });
     observe(
         kMenuControllerWillHideMenuNotification, [](LumorandeViewController& self, const Notification&) { self.contextualMenuDidHide(); });
-    observe(kTouchScreenCoordsNotification, [](LumorandeViewController& self, const Notification& n) { self.touchScreenCoords(n); });
+    observe(kTouchScreenCoordsNotification,
+        [](LumorandeViewController& self, const Notification& n) { self.pageGestures().touchScreenCoords(n); });
     observe(kReachabilityChangedNotification, [](LumorandeViewController& self, const Notification& n) { self.reachabilityChanged(n); });
     startReachabilityMonitor();
     observe(kKeyboardWillShowNotification, [](LumorandeViewController& self, const Notification& n) { self.keyboardWillShow(n); });

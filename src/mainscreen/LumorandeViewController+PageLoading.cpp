@@ -283,7 +283,7 @@ public:
     }
     std::string documentText() const override { return c.documentEditor().text(); }
     void readAloud(int number) override { c.readAloudFeature().readAloud(number); }
-    void animateLogo(View& logo) override { c.showGoogleLogoAnimation(logo); }
+    void animateLogo(View& logo) override { c.pageGestures().showGoogleLogoAnimation(logo); }
     void openPaneThree() override
     {
         PaneState* third = c.pane(3);

@@ -152,8 +152,7 @@ void LumorandeViewController::showFindOnPage()
 }
 
 // ======================================================================================
-// The page gestures' and look-ups' operations as the controller names them, each handed to
-// PageGestures or LookUps, and the screen those two ask of. Main thread only.
+// The screen the page gestures and the look-ups ask of. Main thread only.
 // ======================================================================================
 
 namespace {
@@ -195,8 +194,8 @@ public:
     void dragPanes(Point point) override { m_c.dragBrowsersView(point); }
     void restartPane(int pane, const std::optional<net::URLRequest>& request) override { m_c.delayedReset(pane, request); }
     unsigned freeMemoryKiB() const override { return LumorandeViewController::memoryAvailable(); }
-    void slideMainToolBar() override { m_c.slideMainToolBar(); }
-    void showLateralToolBar() override { m_c.showLateralToolBar(); }
+    void slideMainToolBar() override { m_c.toolBarSlides().slideMainToolBar(); }
+    void showLateralToolBar() override { m_c.toolBarSlides().showLateralToolBar(); }
 
     bool isHaloMenuVisible() const override { return m_c.halo().isMenuVisible(); }
     void openLinkMenu(Point at, LinkMenuItems items) override
@@ -340,56 +339,12 @@ std::unique_ptr<LookUps> LumorandeViewController::makeLookUps()
     return std::make_unique<LookUps>(std::make_unique<LookUpsScreen>(*this));
 }
 
-// MARK: Page gestures
-
-Size LumorandeViewController::windowSize(WebView& webView)
-{
-    return PageGestures::windowSize(webView);
-}
-
-Point LumorandeViewController::scrollOffset(WebView& webView)
-{
-    return PageGestures::scrollOffset(webView);
-}
-
-Point LumorandeViewController::pagePoint(WebView& webView, Point point)
-{
-    return PageGestures::pagePoint(webView, point);
-}
-
-void LumorandeViewController::contextualMenuAction(const Notification& notification)
-{
-    m_pageGestures->holdAt(notification);
-}
-
-void LumorandeViewController::didPressLumorandeContextImageLinkMenu_ptw(Point pagePointValue, Point panePoint)
-{
-    m_pageGestures->openImageLinkMenu(pagePointValue, panePoint);
-}
-
-void LumorandeViewController::touchScreenCoords(const Notification& notification)
-{
-    m_pageGestures->touchDownAt(notification);
-}
-
-void LumorandeViewController::contextualMenuAction2(const Notification&)
-{
-    m_pageGestures->selectionMenuRequested();
-}
+// MARK: Page gestures: the controller answers the menu's question and the web views' secondary
+// clicks as their responder and delegate; everything else asks pageGestures().
 
 bool LumorandeViewController::canPerformAction_withSender(const std::string& action, Responder*)
 {
     return m_pageGestures->canPerformAction(action);
-}
-
-void LumorandeViewController::twoTaps()
-{
-    m_pageGestures->twoTaps();
-}
-
-void LumorandeViewController::oneTap()
-{
-    m_pageGestures->oneTap();
 }
 
 void LumorandeViewController::threeTaps()
@@ -397,76 +352,9 @@ void LumorandeViewController::threeTaps()
     platform::log("Triple tap");
 }
 
-void LumorandeViewController::goTopBottom()
-{
-    m_pageGestures->goTopBottom();
-}
-
-void LumorandeViewController::showTitleAnimation(View& view)
-{
-    m_pageGestures->showTitleAnimation(view);
-}
-
-void LumorandeViewController::showButtonAnimation(View& view)
-{
-    m_pageGestures->showButtonAnimation(view);
-}
-
-void LumorandeViewController::showGoogleLogoAnimation(View& logo)
-{
-    m_pageGestures->showGoogleLogoAnimation(logo);
-}
-
-void LumorandeViewController::URLSearchInputItemDownAnimation(View& view)
-{
-    m_pageGestures->URLSearchInputItemDownAnimation(view);
-}
-
-void LumorandeViewController::URLSearchInputItemUpAnimation()
-{
-    m_pageGestures->URLSearchInputItemUpAnimation();
-}
-
 bool LumorandeViewController::webView_showsOwnMenuAtPoint(WebView& webView, Point point)
 {
     return m_pageGestures->showsOwnMenuAtPoint(webView, point);
-}
-
-void LumorandeViewController::openContextualMenuAt_ptw_webView(Point pagePointValue, Point panePoint, WebView& webView)
-{
-    m_pageGestures->openContextualSheet(pagePointValue, panePoint, webView);
-}
-
-// MARK: Swipes and drags on the bars and panes
-
-void LumorandeViewController::attachBarAndPaneGestures()
-{
-    m_pageGestures->attachBarAndPaneGestures();
-}
-
-void LumorandeViewController::handleSwipeFrom(GestureRecognizer& recognizer)
-{
-    m_pageGestures->handleSwipeFrom(recognizer);
-}
-
-void LumorandeViewController::threeFingerDragBeganAction(GestureRecognizer& recognizer)
-{
-    m_pageGestures->threeFingerDragBeganAction(recognizer);
-}
-
-void LumorandeViewController::activateInteraction()
-{
-    m_pageGestures->activateInteraction();
-}
-
-std::string LumorandeViewController::getWebContentSelection()
-{
-    return m_pageGestures->webContentSelection();
-}
-
-std::string LumorandeViewController::insertFigureTag(const std::string& html)
-{
-    return PageGestures::insertFigureTag(html);
 }
 
 void LumorandeViewController::updateHistory()
@@ -539,7 +427,7 @@ public:
     std::shared_ptr<Button> readerButton() override { return c.webPanes().views().readerButton; }
     std::shared_ptr<Button> feedButton() override { return c.webPanes().views().RSSButton; }
     std::shared_ptr<Button> readAloudButton() override { return c.webPanes().views().readAloudButton; }
-    void animateButton(Button& button) override { c.showButtonAnimation(button); }
+    void animateButton(Button& button) override { c.pageGestures().showButtonAnimation(button); }
     void readAloudPaneThree() override { c.readAloudFeature().readAloud3(); }
     void awaitReaderCompletion(int number, int completion) override
     {

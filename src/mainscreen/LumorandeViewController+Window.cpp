@@ -150,7 +150,7 @@ public:
     void windowShowSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
     void windowTwoTapsSoon() override
     {
-        afterDelay(m_c, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) { self.twoTaps(); });
+        afterDelay(m_c, kDoubleTapDelay, kTwoTapsSelector, [](LumorandeViewController& self) { self.pageGestures().twoTaps(); });
     }
     void windowDragPanes(Point location) override { m_c.dragBrowsersView(location); }
     void windowCancelPendingResize(bool andHalo) override
@@ -293,16 +293,6 @@ private:
 std::unique_ptr<ToolBarSlides> LumorandeViewController::makeToolBarSlides()
 {
     return std::make_unique<ToolBarSlides>(std::make_unique<ToolBarSlidesScreen>(*this));
-}
-
-void LumorandeViewController::slideMainToolBar(int)
-{
-    m_toolBarSlides->slideMainToolBar();
-}
-
-void LumorandeViewController::showLateralToolBar()
-{
-    m_toolBarSlides->showLateralToolBar();
 }
 
 void LumorandeViewController::hideLateralToolBar()

@@ -687,49 +687,22 @@ public:
     std::function<void(const CommandSheet&, int)> sheetCommandHandler();
 
     // ---- Page gestures and context menus, swipes and drags on the bars and panes
-    // (browser/PageGestures, forwarded by +PageTools.cpp) ----
+    // (mainscreen/PageGestures; callers ask pageGestures()) ----
     PageGestures& pageGestures() { return *m_pageGestures; }
     const PageGestures& pageGestures() const { return *m_pageGestures; }
-    void contextualMenuAction(const platform::Notification& notification);
-    void didPressLumorandeContextImageLinkMenu_ptw(platform::Point pagePoint, platform::Point panePoint);
-    void touchScreenCoords(const platform::Notification& notification);
-    void contextualMenuAction2(const platform::Notification& notification);
-    void twoTaps();
-    void oneTap();
     void threeTaps();
-    void goTopBottom();
-    void showTitleAnimation(platform::View& view);
-    void showButtonAnimation(platform::View& view);
-    void showGoogleLogoAnimation(platform::View& view);
-    void URLSearchInputItemDownAnimation(platform::View& view);
-    void URLSearchInputItemUpAnimation();
-    // The page's window size and scroll offset, and a point of the web view in page
-    // coordinates.
-    static platform::Size windowSize(platform::WebView& webView);
-    static platform::Point scrollOffset(platform::WebView& webView);
-    static platform::Point pagePoint(platform::WebView& webView, platform::Point point);
 
     // ---- The main tool bar's slide, the side toolbar, the launcher's size and the turn of
     // the screen (mainscreen/ToolBarSlides, forwarded by +Window.cpp); the
     // link and picture sheet, swipes and drags (+PageTools.cpp) ----
     ToolBarSlides& toolBarSlides() { return *m_toolBarSlides; }
     const ToolBarSlides& toolBarSlides() const { return *m_toolBarSlides; }
-    // Construction attaches the swipes and drags to the bars and the panes' area.
-    void attachBarAndPaneGestures();
-    void slideMainToolBar(int unused = 0);
-    void showLateralToolBar();
     void hideLateralToolBar();
     void maximizeMinimizeLauncher();
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     void willRotateToInterfaceOrientation_duration(platform::InterfaceOrientation orientation, double duration);
     void updateHistory();
     bool webView_showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point) override;
-    void openContextualMenuAt_ptw_webView(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
-    void handleSwipeFrom(platform::GestureRecognizer& recognizer);
-    void threeFingerDragBeganAction(platform::GestureRecognizer& recognizer);
-    void activateInteraction();
-    std::string getWebContentSelection();
-    static std::string insertFigureTag(const std::string& html);
 
     // The photo picker's callbacks.
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;

@@ -261,7 +261,7 @@ void PageGestures::askPagePoint(WebView& webView, Point point, std::function<voi
     askPagePointOf(askingLater(webView, m_lifetime), webView.frame().size.width, point, std::move(then));
 }
 
-void PageGestures::holdAt(const Notification& notification)
+void PageGestures::contextualMenuAction(const Notification& notification)
 {
     if (m_roles.focus.isEditingMail())
         return;
@@ -293,7 +293,7 @@ void PageGestures::holdAt(const Notification& notification)
     askPagePoint(*state->webView, q, [this, held, current, panePoint](Point page) {
         PaneState* now = m_roles.panes.pane(current);
         if (m_roles.panes.currentPane() == current && now && now->webView && now->webView == held.lock())
-            openImageLinkMenu(page, panePoint);
+            didPressLumorandeContextImageLinkMenu_ptw(page, panePoint);
     });
 }
 
@@ -308,7 +308,7 @@ bool PageGestures::mayOpenImageLinkMenu() const
 
 // The page is probed without waiting on it; the halo opens when it answers, if it still
 // may and the pane still shows the page asked.
-void PageGestures::openImageLinkMenu(Point pagePointValue, Point panePoint)
+void PageGestures::didPressLumorandeContextImageLinkMenu_ptw(Point pagePointValue, Point panePoint)
 {
     if (!mayOpenImageLinkMenu())
         return;
@@ -343,7 +343,7 @@ void PageGestures::showImageLinkMenu(const ElementsFound& found, Point panePoint
     m_roles.halo.openLinkMenu(at, LinkMenuItems { found.hasImage, found.hasPDF, found.isTalkable });
 }
 
-void PageGestures::touchDownAt(const Notification& notification)
+void PageGestures::touchScreenCoords(const Notification& notification)
 {
     // A secondary click's sheet still to come is no longer wanted.
     ++m_secondaryClick;
@@ -380,7 +380,7 @@ void PageGestures::touchDownAt(const Notification& notification)
 
 // A selection changes no pane's translated flag: pane 3's Stop reads it to bring a
 // translated page back, and would reload a page that was never translated.
-void PageGestures::selectionMenuRequested()
+void PageGestures::contextualMenuAction2()
 {
     auto screen = m_roles.screen.mainView();
     if (!screen)
@@ -563,13 +563,13 @@ bool PageGestures::showsOwnMenuAtPoint(WebView& webView, Point point)
     if (number != m_roles.panes.currentPane())
         m_roles.panes.showSelectedTab(number);
     if (isPDF) {
-        openContextualSheet(Point {}, point, webView);
+        openContextualMenuAt_ptw_webView(Point {}, point, webView);
         return isContextualSheetVisible() && m_sheetClick == click;
     }
     std::weak_ptr<WebView> clicked = webView.sharedAs<WebView>();
     askPagePoint(webView, point, [this, clicked, click, point](Point page) {
         if (auto web = clicked.lock(); web && click == m_secondaryClick)
-            openContextualSheet(page, point, *web);
+            openContextualMenuAt_ptw_webView(page, point, *web);
     });
     return true;
 }
@@ -582,7 +582,7 @@ bool PageGestures::mayOpenContextualSheet(WebView& webView) const
     return number != 0 && !m_roles.panes.isFeedShown(number);
 }
 
-void PageGestures::openContextualSheet(Point pagePointValue, Point panePoint, WebView& webView)
+void PageGestures::openContextualMenuAt_ptw_webView(Point pagePointValue, Point panePoint, WebView& webView)
 {
     if (!mayOpenContextualSheet(webView))
         return;

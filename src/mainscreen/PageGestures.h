@@ -45,11 +45,11 @@ public:
     bool isContextualSheetVisible() const;
 
     // The window's reports: a still hold, a touch-down, a selection menu's request.
-    void holdAt(const platform::Notification& notification);
-    void touchDownAt(const platform::Notification& notification);
-    void selectionMenuRequested();
+    void contextualMenuAction(const platform::Notification& notification);
+    void touchScreenCoords(const platform::Notification& notification);
+    void contextualMenuAction2();
     // The link and picture halo for what lies under a page point of the current pane.
-    void openImageLinkMenu(platform::Point pagePoint, platform::Point panePoint);
+    void didPressLumorandeContextImageLinkMenu_ptw(platform::Point pagePoint, platform::Point panePoint);
     // The text-selection menu asks whether it offers an action. On a page it answers at
     // once and takes the page's text when it comes.
     bool canPerformAction(const std::string& action);
@@ -59,7 +59,7 @@ public:
     // A secondary click on a page; true when the link and picture sheet takes its place
     // (shown once the page has said what lies there).
     bool showsOwnMenuAtPoint(platform::WebView& webView, platform::Point point);
-    void openContextualSheet(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
+    void openContextualMenuAt_ptw_webView(platform::Point pagePoint, platform::Point panePoint, platform::WebView& webView);
 
     void twoTaps();
     void oneTap();
@@ -78,7 +78,7 @@ public:
     // The panes take touches once free memory is back; until then pane 1 starts afresh.
     void activateInteraction();
     // The selection of the first pane that has one.
-    std::string webContentSelection();
+    std::string getWebContentSelection();
 
     // A page's window size and scroll offset, and a point of the web view in page
     // coordinates.

@@ -146,7 +146,7 @@ void PageGestures::activateInteraction()
         area->setUserInteractionEnabled(true);
 }
 
-std::string PageGestures::webContentSelection()
+std::string PageGestures::getWebContentSelection()
 {
     std::string selection;
     for (int n = 1; n <= 3 && selection.empty(); ++n) {

@@ -212,7 +212,7 @@ TEST(PageExtras, SelectionOfTheFirstPaneThatHasOne)
     screen.load(1, "http://pages.test/one.html");
     screen.load(2, "http://pages.test/two.html");
     screen.load(3, "http://pages.test/three.html");
-    EXPECT_EQ(screen.c().pageGestures().webContentSelection(), "words in two");
+    EXPECT_EQ(screen.c().pageGestures().getWebContentSelection(), "words in two");
 }
 
 TEST(PageExtras, PicturesAreWrappedIntoFigures)

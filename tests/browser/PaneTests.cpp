@@ -568,7 +568,7 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
             [](PanesUnderTest& s) { EXPECT_EQ(s.c().findOnPage().matchCount(1), "4"); } },
         { "hold on a link",
             [](PanesUnderTest& s) {
-                s.c().pageGestures().openImageLinkMenu(Point { 20, 20 }, Point { 20, 20 });
+                s.c().pageGestures().didPressLumorandeContextImageLinkMenu_ptw(Point { 20, 20 }, Point { 20, 20 });
             },
             [link](PanesUnderTest& s) { EXPECT_EQ(s.c().halo().selectedWebTagsString(), link); } },
         { "secondary click on a link",
@@ -588,7 +588,7 @@ TEST(Panes, APersonsPageCommandsOnABusyPageWaitOnNothing)
                 auto web = s.web(1);
                 s.c().pageGestures().setLocationTapWeb(
                     web->convertPointToView(Point { web->bounds().width() / 2, web->bounds().height() / 2 }, nullptr));
-                s.c().pageGestures().selectionMenuRequested();
+                s.c().pageGestures().contextualMenuAction2();
                 EXPECT_TRUE(s.c().pageGestures().canPerformAction("lumorandeContextMenu"));
                 EXPECT_TRUE(s.c().pageGestures().canPerformAction("talkContextMenu"));
             },

@@ -444,7 +444,7 @@ TEST_F(PagesInTheWindow, ReaderModeCleansAnArticleAndKeepsIt)
 TEST_F(PagesInTheWindow, ALinkWithEscapesOpensFromTheLinkHaloAsWritten)
 {
     open(3, "/links.html");
-    act("holding the link", [&] { c().pageGestures().openImageLinkMenu(Point(40, 40), Point(40, 84)); });
+    act("holding the link", [&] { c().pageGestures().didPressLumorandeContextImageLinkMenu_ptw(Point(40, 40), Point(40, 84)); });
     ASSERT_TRUE(waitFor([&] { return c().halo().isMenuVisible(); })) << c().halo().selectedWebTagsString();
 
     // A link of pane 3 opens in pane 2.

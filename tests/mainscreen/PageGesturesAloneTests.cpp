@@ -91,7 +91,7 @@ struct AloneGestures {
     }
     void holdOverPane(int number)
     {
-        gestures.holdAt(gestureTouchAt(roles.middleOf(number)));
+        gestures.contextualMenuAction(gestureTouchAt(roles.middleOf(number)));
         settle();
     }
 
@@ -226,7 +226,7 @@ TEST(PageGesturesAlone, TouchDownIsMovedByTheTurnAndMakesPaneThreeCurrent)
         alone.roles.landscapeLeft = test.landscapeLeft;
         alone.roles.upsideDown = test.upsideDown;
         const Point middle = alone.roles.middleOf(3);
-        alone.gestures.touchDownAt(gestureTouchAt(Point { middle.x - test.shift.x, middle.y - test.shift.y }));
+        alone.gestures.touchScreenCoords(gestureTouchAt(Point { middle.x - test.shift.x, middle.y - test.shift.y }));
         EXPECT_EQ(alone.roles.current, 3);
         EXPECT_EQ(alone.gestures.locationTapWeb(), (Point { middle.x, middle.y - 32 }));
     }
@@ -238,18 +238,18 @@ TEST(PageGesturesAlone, TouchDownIsMovedByTheTurnAndMakesPaneThreeCurrent)
     alone.roles.pane(3)->browserView->setHidden(true);
     alone.roles.pane(2)->browserView->setHidden(true);
     const Point onPaneOne = alone.roles.middleOf(1);
-    alone.gestures.touchDownAt(gestureTouchAt(Point { onPaneOne.x, onPaneOne.y - 52 }));
+    alone.gestures.touchScreenCoords(gestureTouchAt(Point { onPaneOne.x, onPaneOne.y - 52 }));
     EXPECT_EQ(alone.roles.current, 2);
     EXPECT_EQ(alone.gestures.locationTapWeb(), (Point { onPaneOne.x, onPaneOne.y - 32 }));
 
     alone.roles.aboutPanelVisible = true;
-    alone.gestures.touchDownAt(gestureTouchAt(Point { 10, 200 }));
+    alone.gestures.touchScreenCoords(gestureTouchAt(Point { 10, 200 }));
     EXPECT_FALSE(alone.roles.aboutPanelVisible);
     EXPECT_EQ(alone.gestures.locationTapWeb(), (Point { onPaneOne.x, onPaneOne.y - 32 }));
 
     alone.roles.editingDocument = true;
     alone.roles.screen->addSubview(alone.roles.document);
-    alone.gestures.touchDownAt(gestureTouchAt(Point { 100, 548 }));
+    alone.gestures.touchScreenCoords(gestureTouchAt(Point { 100, 548 }));
     EXPECT_EQ(alone.gestures.locationTap(), (Point { 100, 100 }));
 }
 
@@ -318,7 +318,7 @@ TEST(PageGesturesAlone, SelectionMenuOverAPageTakesItsSelectionOrTheTextUnderThe
         AloneGestures alone;
         alone.serve(kGesturesPage, "", test.selection, test.textAt);
         alone.gestures.setLocationTapWeb(alone.roles.middleOf(3));
-        alone.gestures.selectionMenuRequested();
+        alone.gestures.contextualMenuAction2();
         alone.settle();
         EXPECT_EQ(alone.roles.selectedWebText, test.taken);
         EXPECT_EQ(alone.roles.nSelectedWebWords, test.parts);
@@ -427,7 +427,7 @@ TEST(PageGesturesAlone, SecondaryClickOverALinkBringsTheSheetUnlessThePersonMove
         alone.serve(kGesturesPage, "A||http://gestures.test/next||Next::");
         alone.roles.web(3).setPointerOverLinkOrPicture(true);
         EXPECT_TRUE(alone.gestures.showsOwnMenuAtPoint(alone.roles.web(3), inWeb));
-        alone.gestures.touchDownAt(gestureTouchAt(Point { 10, 10 }));
+        alone.gestures.touchScreenCoords(gestureTouchAt(Point { 10, 10 }));
         alone.settle();
         EXPECT_FALSE(alone.gestures.isContextualSheetVisible());
         EXPECT_FALSE(alone.roles.contextualSheetVisible);
@@ -477,5 +477,5 @@ TEST(PageGesturesAlone, TheSelectionIsThatOfTheFirstPaneThatHasOne)
         alone.roles.load(number, url);
     }
     alone.time.advance(1);
-    EXPECT_EQ(alone.gestures.webContentSelection(), "words in two");
+    EXPECT_EQ(alone.gestures.getWebContentSelection(), "words in two");
 }
