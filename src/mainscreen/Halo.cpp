@@ -19,14 +19,17 @@
 
 using namespace platform;
 
-Halo::Halo(std::unique_ptr<HaloHost> host) : m_host(std::move(host)), m_commands(featureCommands())
+Halo::Halo(HaloRoles roles, std::shared_ptr<void> rolePlayer)
+    : m_rolePlayer(std::move(rolePlayer)),
+      m_roles(roles),
+      m_commands(featureCommands())
 {
     auto languages = languageCommands();
     m_commands.insert(m_commands.end(), std::make_move_iterator(languages.begin()), std::make_move_iterator(languages.end()));
     // The share sheet for the page and the social share page for the selection.
-    m_commands.push_back(
-        { "sharePageWithKey", [this](HaloCommandContext&) { forCurrentPane([this](int n) { m_host->shareWebsiteWith(n); }); } });
-    m_commands.push_back({ "facebookSelectionKey", [this](HaloCommandContext&) { m_host->facebookContextMenu(); } });
+    m_commands.push_back({ "sharePageWithKey",
+        [this](HaloCommandContext&) { forCurrentPane([this](int n) { m_roles.pageSharing.shareWebsiteWith(n); }); } });
+    m_commands.push_back({ "facebookSelectionKey", [this](HaloCommandContext&) { m_roles.textSharing.facebookContextMenu(); } });
 }
 
 Halo::~Halo() = default;
@@ -87,7 +90,7 @@ void Halo::didFinish(const std::optional<Dictionary>& item)
     m_didPressedBrowsertHaloMenu = false;
     m_didPressedScribelHaloMenu = false;
     // The voice label shows the language, voice and speed a choice may have changed.
-    m_host->readAloud().refreshCurrentVoice();
+    m_roles.features.readAloud().refreshCurrentVoice();
     m_menuVisible = false;
 }
 
@@ -95,7 +98,7 @@ void Halo::didPressDisabledOption(const Dictionary& item)
 {
     auto title = item.find("title");
     if (title != item.end() && title->second.isString())
-        m_host->tellUnreachableTranslation(title->second.asString());
+        m_roles.translation.tellUnreachableTranslation(title->second.asString());
 }
 
 void Halo::didPressLookUpContextMenu()
@@ -104,21 +107,21 @@ void Halo::didPressLookUpContextMenu()
         return;
     // The document's text has the keyboard while its selection is looked up; another
     // field's keyboard means the selection menu was not the page's.
-    const bool document = m_host->isEditingDocument();
-    if (!document && m_host->isTypingInLauncherField())
+    const bool document = m_roles.document.isEditingDocument();
+    if (!document && m_roles.controls.isTypingInLauncherField())
         return;
     m_menuVisible = true;
-    if (auto screen = m_host->mainView())
+    if (auto screen = m_roles.window.mainView())
         screen->addSubview(m_menu->view());
     if (document)
-        m_menu->displayScribelContextTextMenu_isEditingScribel(m_host->locationTap(), true);
+        m_menu->displayScribelContextTextMenu_isEditingScribel(m_roles.controls.locationTap(), true);
     else
-        m_menu->displayLumorandeContextTextMenu_isEditingScribel(m_host->locationTap(), false);
+        m_menu->displayLumorandeContextTextMenu_isEditingScribel(m_roles.controls.locationTap(), false);
 }
 
 void Halo::forCurrentPane(const std::function<void(int)>& operation)
 {
-    int pane = m_host->currentPane();
+    int pane = m_roles.panes.currentPane();
     if (pane >= 1 && pane <= 3)
         operation(pane);
 }
@@ -132,7 +135,7 @@ void Halo::keepPictureFetch(std::shared_ptr<BodyDownload> fetch)
 
 void Halo::showAboutScreen()
 {
-    if (!m_host->isPad()) {
+    if (!m_roles.window.isPad()) {
         auto alert = AlertView::create("About Tellora",
             "Tellora: write, browse and listen. We would love to hear from you: send us your feedback from the halo menu.", {}, "Close");
         alert->show();
@@ -143,11 +146,11 @@ void Halo::showAboutScreen()
     auto about = image ? std::make_shared<ImageView>(image) : ImageView::create();
     about->setAlpha(0);
     auto size = about->frame().size;
-    about->setFrame(Rect { Point { m_host->isLandscape() ? 250.0 : 125.0, 0 }, size });
+    about->setFrame(Rect { Point { m_roles.window.isLandscape() ? 250.0 : 125.0, 0 }, size });
     m_aboutView = about;
-    if (auto screen = m_host->mainView())
+    if (auto screen = m_roles.window.mainView())
         screen->addSubview(about);
-    m_host->showCortain();
+    m_roles.window.showCortain();
     Animation::animate(0.5, [&] { about->setAlpha(1); });
 }
 

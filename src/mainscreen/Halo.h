@@ -8,11 +8,14 @@
 // reaches it 0.3 seconds after the touch: the menu leaves the screen, the elements under
 // the hold are read, the action of the first command whose key equals the item's title
 // runs, and the voice label is refreshed unless the action declined it. What the
-// commands do to the rest of the screen goes through HaloHost. Main thread only.
+// commands do to the rest of the screen goes through the roles of HaloRoles.h. Main
+// thread only.
 //
 // Files: Halo.cpp (dispatch, about screen), HaloCommands.cpp (the feature commands),
 // HaloLanguages.cpp (the language commands and the reading settings), HaloTriggers.cpp
 // (which halo opens from which control).
+
+#include "mainscreen/HaloRoles.h"
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
@@ -26,16 +29,12 @@
 
 class BodyDownload;
 class HaloMenuViewController;
-class LookUps;
-class PageTranslator;
 class ReadAloud;
 
 namespace platform {
 class Button;
 class Image;
 class ImageView;
-class View;
-class WebView;
 }
 
 // What one choice read from the last hold on a web page, and what its action decides.
@@ -60,127 +59,10 @@ struct HaloWebTags {
     std::string imgSrc;
 };
 
-// The control a halo trigger came from.
-enum class HaloSender { DocumentReadAloud, Search, PageReadAloud, PaneHalo, Extensions, Other };
-
-// What the main halo shows of the current pane.
-struct HaloPaneMenu {
-    std::shared_ptr<platform::WebView> webView;
-    bool canGoBack { false };
-    bool canGoForward { false };
-    bool isReadable { false };
-    bool isRSSable { false };
-    bool isTranslatable { false };
-};
-
-// What the halo asks of the screen around it. The operations keep the screen's names.
-class HaloHost {
-public:
-    virtual ~HaloHost() = default;
-
-    // ---- The screen ----
-    virtual std::shared_ptr<platform::View> mainView() = 0;
-    virtual bool isPad() const = 0;
-    virtual bool isLandscape() const = 0;
-    virtual bool isDeviceConnected() const = 0;
-    virtual bool isBooting() const = 0;
-    virtual void showCortain() = 0;
-    virtual void noNetworkAlert() = 0;
-    // A pop-up notification under the alert title.
-    virtual void tell(const std::string& text, double seconds) = 0;
-    virtual ReadAloud& readAloud() = 0;
-    // The look-ups' sites and the translator's language, which a reading language sets.
-    virtual LookUps& lookUps() = 0;
-    virtual PageTranslator& pageTranslator() = 0;
-    virtual HaloSender senderKind(const platform::Button& sender) const = 0;
-    virtual platform::Point locationTap() const = 0;
-    virtual void setLocationTap(platform::Point point) = 0;
-    virtual bool isTypingInLauncherField() const = 0;
-
-    // ---- The panes (1..3) ----
-    virtual int currentPane() const = 0;
-    // Nothing when the current pane is none of the three.
-    virtual std::optional<HaloPaneMenu> currentPaneMenu() const = 0;
-    virtual bool isCurrentPaneInReaderOrFeed() const = 0;
-    virtual void showSelectedTab(int pane) = 0;
-    virtual void browserBack(int pane) = 0;
-    virtual void browserForward(int pane) = 0;
-    virtual void reload_webView(int pane) = 0;
-    virtual void readRSS(int pane) = 0;
-    virtual void readerWebsite(int pane, bool thenTranslateOrReadAloud) = 0;
-    virtual void emailWebsite(int pane) = 0;
-    virtual void twitterWebsite(int pane) = 0;
-    virtual void facebookWebsite(int pane) = 0;
-    virtual void shareWebsiteWith(int pane) = 0;
-    // The pane says it is saving, then saves its page for later reading.
-    virtual void saveReadLaterOffline(int pane) = 0;
-    virtual void translateWebsite(int pane) = 0;
-    virtual void refreshTranslationTargets() = 0;
-    // None while the translation service has not said which languages it reaches.
-    virtual std::optional<std::set<std::string>> translationTargets() = 0;
-    virtual bool tellUnreachableTranslation(const std::string& key) = 0;
-    virtual void disablePageReadAloudButton() = 0;
-    virtual void readAloudWebPage() = 0;
-    virtual void openURLInWindow(const std::string& url) = 0;
-    virtual void openLinkInAnotherPane(const std::string& url) = 0;
-    virtual void showNewURLBar() = 0;
-    virtual void showFindOnPage() = 0;
-    virtual void delHistory() = 0;
-    virtual void delCookies() = 0;
-
-    // ---- The launcher and the library ----
-    virtual void toggleLauncher() = 0;
-    virtual void addNewIcon() = 0;
-    virtual void showSavedDocuments() = 0;
-
-    // ---- The open document ----
-    virtual bool isEditingDocument() const = 0;
-    virtual std::string documentText() const = 0;
-    virtual void endDocumentTyping() = 0;
-    virtual void refreshDocumentCounter() = 0;
-    virtual void scribelContextMenuL() = 0;
-    virtual void scribelContextMenu() = 0;
-    virtual void createNewScribel() = 0;
-    virtual void undoTextView() = 0;
-    virtual void redoTextView() = 0;
-    virtual void emailScribel() = 0;
-    virtual void emailPDFScribel() = 0;
-    virtual void printScribel() = 0;
-    virtual void previewHTMLScribel() = 0;
-    virtual void copyScribel() = 0;
-    virtual void shareDocumentTextWith() = 0;
-
-    // ---- The sketch ----
-    virtual void toggleSkecthEditor() = 0;
-    virtual void copySketch() = 0;
-    virtual void emailSketch() = 0;
-    virtual void loadSketchFromPhotos() = 0;
-    virtual void saveSketchInPhotos() = 0;
-
-    // ---- Sharing and look-ups ----
-    virtual void emailContextMenu() = 0;
-    virtual void emailSelectionMarkup(const std::string& selectionHTML) = 0;
-    virtual void sendTellAFriendEmail() = 0;
-    virtual void sendFeedbackEmail() = 0;
-    virtual void postTellAFriendTwitter() = 0;
-    virtual void postTellAFriendFacebook() = 0;
-    virtual void twitterContextMenu() = 0;
-    virtual void facebookContextMenu() = 0;
-    virtual void shareSelectedTextWith() = 0;
-    virtual void googleContextMenu() = 0;
-    virtual void wikiContextMenu() = 0;
-    virtual void dictionaryContextMenu() = 0;
-    virtual void yahooContextMenu() = 0;
-    virtual void bingContextMenu() = 0;
-
-    // ---- The cloud store ----
-    virtual void toCloudStore() = 0;
-    virtual void unlinkCloudStore() = 0;
-};
-
 class Halo {
 public:
-    explicit Halo(std::unique_ptr<HaloHost> host);
+    // `rolePlayer`, when given, is the object playing the roles: the halo keeps it.
+    explicit Halo(HaloRoles roles, std::shared_ptr<void> rolePlayer = nullptr);
     ~Halo();
     Halo(const Halo&) = delete;
     Halo& operator=(const Halo&) = delete;
@@ -267,7 +149,8 @@ private:
     // Fetches the picture under the hold and hands it to `use` when it has arrived.
     void withHeldPicture(const HaloCommandContext& context, std::function<void(const std::shared_ptr<platform::Image>&)> use);
 
-    std::unique_ptr<HaloHost> m_host;
+    std::shared_ptr<void> m_rolePlayer;
+    HaloRoles m_roles;
     std::vector<HaloCommand> m_commands;
     std::shared_ptr<HaloMenuViewController> m_menu;
     bool m_menuVisible { false };

@@ -19,6 +19,8 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/services/PhotoLibrary.h"
 
+#include <type_traits>
+
 using namespace platform;
 
 namespace {
@@ -52,7 +54,7 @@ void Halo::readSelectedWords(HaloCommandContext& context, void (ReadAloud::*read
     if (!context.text.empty())
         m_selectedWebText = context.text;
     if (!m_selectedWebText.empty())
-        (m_host->readAloud().*read)();
+        (m_roles.features.readAloud().*read)();
     m_selectedWebText.clear();
 }
 
@@ -64,125 +66,131 @@ void Halo::withHeldPicture(const HaloCommandContext& context, std::function<void
 std::vector<HaloCommand> Halo::featureCommands()
 {
     using Context = HaloCommandContext;
-    HaloHost& host = *m_host;
-    auto onPane = [this](void (HaloHost::*operation)(int)) {
-        return [this, operation](Context&) { forCurrentPane([&](int n) { ((*m_host).*operation)(n); }); };
+    // The commands keep copies of the roles' references, which live as long as the halo.
+    const HaloRoles roles = m_roles;
+    // An operation of a role on the current pane, or without arguments.
+    auto onPane = [this](auto& role, void (std::remove_reference_t<decltype(role)>::*operation)(int)) {
+        return [this, role = &role, operation](Context&) { forCurrentPane([&](int n) { (role->*operation)(n); }); };
     };
-    auto plain = [&host](void (HaloHost::*operation)()) { return [&host, operation](Context&) { (host.*operation)(); }; };
-    auto speaking = [&host](void (ReadAloud::*operation)()) { return [&host, operation](Context&) { (host.readAloud().*operation)(); }; };
-    auto setSpeed = [&host](Context& context) { host.readAloud().setTTSSpeedFromHaloKey(context.key); };
-    auto notify = [&host](const char* text) { host.tell(text, kHaloNotificationTime); };
+    auto plain = [](auto& role, void (std::remove_reference_t<decltype(role)>::*operation)()) {
+        return [role = &role, operation](Context&) { (role->*operation)(); };
+    };
+    auto speaking
+        = [roles](void (ReadAloud::*operation)()) { return [roles, operation](Context&) { (roles.features.readAloud().*operation)(); }; };
+    auto setSpeed = [roles](Context& context) { roles.features.readAloud().setTTSSpeedFromHaloKey(context.key); };
+    auto notify = [roles](const char* text) { roles.window.tell(text, kHaloNotificationTime); };
 
     return {
         { "talkKey", speaking(&ReadAloud::talkContextMenu) },
-        { "favoritesKey", plain(&HaloHost::toggleLauncher) },
-        { "goBackKey", onPane(&HaloHost::browserBack) },
-        { "goForwardKey", onPane(&HaloHost::browserForward) },
-        { "reloadKey", onPane(&HaloHost::reload_webView) },
-        { "addNewIconKey", plain(&HaloHost::addNewIcon) },
-        { "deleteHistoryKey", plain(&HaloHost::delHistory) },
-        { "deleteCookiesKey", plain(&HaloHost::delCookies) },
+        { "favoritesKey", plain(roles.library, &HaloLibrary::toggleLauncher) },
+        { "goBackKey", onPane(roles.panes, &HaloPanes::browserBack) },
+        { "goForwardKey", onPane(roles.panes, &HaloPanes::browserForward) },
+        { "reloadKey", onPane(roles.panes, &HaloPanes::reload_webView) },
+        { "addNewIconKey", plain(roles.library, &HaloLibrary::addNewIcon) },
+        { "deleteHistoryKey", plain(roles.browserTools, &HaloBrowserTools::delHistory) },
+        { "deleteCookiesKey", plain(roles.browserTools, &HaloBrowserTools::delCookies) },
         { "aboutKey", [this](Context&) { showAboutScreen(); } },
-        { "RSSKey", onPane(&HaloHost::readRSS) },
-        { "readerKey", [this](Context&) { forCurrentPane([this](int n) { m_host->readerWebsite(n, false); }); } },
+        { "RSSKey", onPane(roles.reading, &HaloReading::readRSS) },
+        { "readerKey", [this](Context&) { forCurrentPane([this](int n) { m_roles.reading.readerWebsite(n, false); }); } },
         { "emailKey",
             [this](Context& context) {
-                if (m_host->isEditingDocument()) {
+                if (m_roles.document.isEditingDocument()) {
                     if (!m_selectedWebText.empty())
-                        m_host->emailContextMenu();
+                        m_roles.textSharing.emailContextMenu();
                     return;
                 }
                 if (!context.href.empty() && !text::hasPrefix(context.href, "file:")) {
                     m_selectedWebText = linkMarkup(context);
-                    m_host->emailSelectionMarkup(linkMailMarkup(context));
+                    m_roles.textSharing.emailSelectionMarkup(linkMailMarkup(context));
                 } else if (!m_selectedWebText.empty()) {
-                    m_host->emailContextMenu();
+                    m_roles.textSharing.emailContextMenu();
                 } else {
-                    forCurrentPane([this](int n) { m_host->emailWebsite(n); });
+                    forCurrentPane([this](int n) { m_roles.pageSharing.emailWebsite(n); });
                 }
             } },
-        { "emailKeyL1", onPane(&HaloHost::emailWebsite) },
-        { "emailKeyTell", plain(&HaloHost::sendTellAFriendEmail) },
-        { "feedbackKey", plain(&HaloHost::sendFeedbackEmail) },
-        { "twitterKeyTell", plain(&HaloHost::postTellAFriendTwitter) },
+        { "emailKeyL1", onPane(roles.pageSharing, &HaloPageSharing::emailWebsite) },
+        { "emailKeyTell", plain(roles.tellAFriend, &HaloTellAFriend::sendTellAFriendEmail) },
+        { "feedbackKey", plain(roles.tellAFriend, &HaloTellAFriend::sendFeedbackEmail) },
+        { "twitterKeyTell", plain(roles.tellAFriend, &HaloTellAFriend::postTellAFriendTwitter) },
         { "twitterKey",
             [this](Context&) {
                 if (!m_selectedWebText.empty())
-                    m_host->twitterContextMenu();
+                    m_roles.textSharing.twitterContextMenu();
                 else
-                    forCurrentPane([this](int n) { m_host->twitterWebsite(n); });
+                    forCurrentPane([this](int n) { m_roles.pageSharing.twitterWebsite(n); });
             } },
-        { "twitterKeyL1", onPane(&HaloHost::twitterWebsite) },
-        { "facebookKeyTell", plain(&HaloHost::postTellAFriendFacebook) },
-        { "facebookKey", onPane(&HaloHost::facebookWebsite) },
-        { "facebookKeyL1", onPane(&HaloHost::facebookWebsite) },
-        { "shareDocumentTextWithKey", plain(&HaloHost::shareDocumentTextWith) },
-        { "undoKey", plain(&HaloHost::undoTextView) },
-        { "redoKey", plain(&HaloHost::redoTextView) },
-        { "shareSelectedTextWithKey", plain(&HaloHost::shareSelectedTextWith) },
-        { "newURLKey", plain(&HaloHost::showNewURLBar) },
+        { "twitterKeyL1", onPane(roles.pageSharing, &HaloPageSharing::twitterWebsite) },
+        { "facebookKeyTell", plain(roles.tellAFriend, &HaloTellAFriend::postTellAFriendFacebook) },
+        { "facebookKey", onPane(roles.pageSharing, &HaloPageSharing::facebookWebsite) },
+        { "facebookKeyL1", onPane(roles.pageSharing, &HaloPageSharing::facebookWebsite) },
+        { "shareDocumentTextWithKey", plain(roles.textSharing, &HaloTextSharing::shareDocumentTextWith) },
+        { "undoKey", plain(roles.document, &HaloDocument::undoTextView) },
+        { "redoKey", plain(roles.document, &HaloDocument::redoTextView) },
+        { "shareSelectedTextWithKey", plain(roles.textSharing, &HaloTextSharing::shareSelectedTextWith) },
+        { "newURLKey", plain(roles.browserTools, &HaloBrowserTools::showNewURLBar) },
         { "findOnPageKey",
-            [&host](Context& context) {
+            [roles](Context& context) {
                 context.skipClosingStep = true;
-                host.showFindOnPage();
+                roles.browserTools.showFindOnPage();
             } },
-        { "googleKeyL1", [&host](Context&) { host.openURLInWindow(host.lookUps().searchEngineSiteURL()); } },
-        { "googleKey", plain(&HaloHost::googleContextMenu) },
-        { "wikipediaKey", plain(&HaloHost::wikiContextMenu) },
-        { "wikipediaKeyL1", [&host](Context&) { host.openURLInWindow(host.lookUps().encyclopediaSiteURL()); } },
-        { "dictionaryKeyL1", [&host](Context&) { host.openURLInWindow(host.lookUps().dictionarySiteURL()); } },
-        { "dictionaryKey", plain(&HaloHost::dictionaryContextMenu) },
-        { "yahooKeyL1", [&host](Context&) { host.openURLInWindow(lookUpSiteURL("lookup.yahoo_host")); } },
-        { "yahooKey", plain(&HaloHost::yahooContextMenu) },
-        { "bingKeyL1", [&host](Context&) { host.openURLInWindow(lookUpSiteURL("lookup.bing_host")); } },
-        { "bingKey", plain(&HaloHost::bingContextMenu) },
-        { "savedScribelsKey", plain(&HaloHost::showSavedDocuments) },
+        { "googleKeyL1", [roles](Context&) { roles.browserTools.openURLInWindow(roles.features.lookUps().searchEngineSiteURL()); } },
+        { "googleKey", plain(roles.lookUps, &HaloLookUps::googleContextMenu) },
+        { "wikipediaKey", plain(roles.lookUps, &HaloLookUps::wikiContextMenu) },
+        { "wikipediaKeyL1", [roles](Context&) { roles.browserTools.openURLInWindow(roles.features.lookUps().encyclopediaSiteURL()); } },
+        { "dictionaryKeyL1", [roles](Context&) { roles.browserTools.openURLInWindow(roles.features.lookUps().dictionarySiteURL()); } },
+        { "dictionaryKey", plain(roles.lookUps, &HaloLookUps::dictionaryContextMenu) },
+        { "yahooKeyL1", [roles](Context&) { roles.browserTools.openURLInWindow(lookUpSiteURL("lookup.yahoo_host")); } },
+        { "yahooKey", plain(roles.lookUps, &HaloLookUps::yahooContextMenu) },
+        { "bingKeyL1", [roles](Context&) { roles.browserTools.openURLInWindow(lookUpSiteURL("lookup.bing_host")); } },
+        { "bingKey", plain(roles.lookUps, &HaloLookUps::bingContextMenu) },
+        { "savedScribelsKey", plain(roles.library, &HaloLibrary::showSavedDocuments) },
         { "toScribelKeyL",
-            [&host](Context&) {
-                host.scribelContextMenuL();
-                host.refreshDocumentCounter();
+            [roles](Context&) {
+                roles.document.scribelContextMenuL();
+                roles.document.refreshDocumentCounter();
             } },
         { "toScribelKey",
             [this](Context& context) {
                 if (!context.href.empty())
                     m_selectedWebText = linkMarkup(context);
-                m_host->scribelContextMenu();
+                m_roles.document.scribelContextMenu();
             } },
-        { "scribelKey", plain(&HaloHost::createNewScribel) },
-        { "sketchKey", plain(&HaloHost::toggleSkecthEditor) },
+        { "scribelKey", plain(roles.document, &HaloDocument::createNewScribel) },
+        { "sketchKey", plain(roles.sketch, &HaloSketch::toggleSkecthEditor) },
         { "firstLanguageWordsKey", [this](Context& context) { readSelectedWords(context, &ReadAloud::readFirstLanguageContextMenu); } },
         { "secondLanguageWordsKey", [this](Context& context) { readSelectedWords(context, &ReadAloud::readSecondLanguageContextMenu); } },
         { "firstLanguageKey",
             [this](Context& context) {
                 context.skipClosingStep = true;
-                m_host->readAloud().setTTSLang("EnglishUs");
-                forCurrentPane([this](int n) { m_host->readerWebsite(n, true); });
+                m_roles.features.readAloud().setTTSLang("EnglishUs");
+                forCurrentPane([this](int n) { m_roles.reading.readerWebsite(n, true); });
             } },
         { "secondLanguageKey",
             [this](Context& context) {
-                if (m_host->isCurrentPaneInReaderOrFeed()) {
+                if (m_roles.panes.isCurrentPaneInReaderOrFeed()) {
                     context.skipClosingStep = true;
-                    m_host->readAloud().setTTSLang("EnglishGb");
-                    forCurrentPane([this](int n) { m_host->readerWebsite(n, true); });
+                    m_roles.features.readAloud().setTTSLang("EnglishGb");
+                    forCurrentPane([this](int n) { m_roles.reading.readerWebsite(n, true); });
                     return;
                 }
                 readSelectedWords(context, &ReadAloud::readSecondLanguageContextMenu);
             } },
         { "newWindowKey",
-            [&host](Context& context) {
+            [roles](Context& context) {
                 if (!context.href.empty())
-                    host.openLinkInAnotherPane(context.href);
+                    roles.browserTools.openLinkInAnotherPane(context.href);
             } },
         { "saveImageKey",
-            [this, &host](Context& context) {
+            [this, roles](Context& context) {
                 // The notice says what happened: saved, or why not.
-                withHeldPicture(context,
-                    [&host](const std::shared_ptr<Image>& image) { host.tell(browser::saveFetchedPicture(image), kHaloNotificationTime); });
+                withHeldPicture(context, [roles](const std::shared_ptr<Image>& image) {
+                    roles.window.tell(browser::saveFetchedPicture(image), kHaloNotificationTime);
+                });
             } },
         { "copyImageKey",
-            [this, &host](Context& context) {
-                withHeldPicture(context, [&host, address = context.imgSrc](const std::shared_ptr<Image>& image) {
-                    host.tell(browser::copyFetchedPicture(image, address), kHaloNotificationTime);
+            [this, roles](Context& context) {
+                withHeldPicture(context, [roles, address = context.imgSrc](const std::shared_ptr<Image>& image) {
+                    roles.window.tell(browser::copyFetchedPicture(image, address), kHaloNotificationTime);
                 });
             } },
         { "copyLinkKey",
@@ -190,34 +198,37 @@ std::vector<HaloCommand> Halo::featureCommands()
                 Pasteboard::general().setValue(context.href, kHaloCopiedLinkType);
                 notify("Link copied to Pasteboard. You can paste it in other Apps");
             } },
-        { "emailScribelKey", plain(&HaloHost::emailScribel) },
+        { "emailScribelKey", plain(roles.documentOutput, &HaloDocumentOutput::emailScribel) },
         { "toCloudStoreKey",
-            [&host](Context&) {
+            [roles](Context&) {
                 AnalyticsSession::sharedAnalyticsSession().tagEvent("PRESSED_CLOUDSTORE_KEY_EVENT");
-                host.toCloudStore();
+                roles.library.toCloudStore();
             } },
-        { "unlinkCloudStoreKey", plain(&HaloHost::unlinkCloudStore) },
-        { "emailPDFKey", plain(&HaloHost::emailPDFScribel) },
-        { "exportMP3Key", [&host](Context&) { host.readAloud().exportMP3file(false); } },
-        { "emailMP3Key", [&host](Context&) { host.readAloud().exportMP3file(true); } },
-        { "printScribelKey", plain(&HaloHost::printScribel) },
+        { "unlinkCloudStoreKey", plain(roles.library, &HaloLibrary::unlinkCloudStore) },
+        { "emailPDFKey", plain(roles.documentOutput, &HaloDocumentOutput::emailPDFScribel) },
+        { "exportMP3Key", [roles](Context&) { roles.features.readAloud().exportMP3file(false); } },
+        { "emailMP3Key", [roles](Context&) { roles.features.readAloud().exportMP3file(true); } },
+        { "printScribelKey", plain(roles.documentOutput, &HaloDocumentOutput::printScribel) },
         { "htmlPreviewKey",
-            [&host](Context&) {
-                host.readAloud().setTranslationVoice(host.readAloud().TTSLang(), host.readAloud().voiceName());
-                host.previewHTMLScribel();
+            [roles](Context&) {
+                roles.features.readAloud().setTranslationVoice(
+                    roles.features.readAloud().TTSLang(), roles.features.readAloud().voiceName());
+                roles.documentOutput.previewHTMLScribel();
             } },
-        { "copyScribelKey", plain(&HaloHost::copyScribel) },
-        { "firstLanguageScribelKey", [&host](Context&) { host.readAloud().makeRemoteTTS_lang(host.documentText(), "EnglishUs"); } },
-        { "secondLanguageScribelKey", [&host](Context&) { host.readAloud().makeRemoteTTS_lang(host.documentText(), "EnglishGb"); } },
-        { "copySketchKey", plain(&HaloHost::copySketch) },
-        { "emailSketchKey", plain(&HaloHost::emailSketch) },
+        { "copyScribelKey", plain(roles.documentOutput, &HaloDocumentOutput::copyScribel) },
+        { "firstLanguageScribelKey",
+            [roles](Context&) { roles.features.readAloud().makeRemoteTTS_lang(roles.document.documentText(), "EnglishUs"); } },
+        { "secondLanguageScribelKey",
+            [roles](Context&) { roles.features.readAloud().makeRemoteTTS_lang(roles.document.documentText(), "EnglishGb"); } },
+        { "copySketchKey", plain(roles.sketch, &HaloSketch::copySketch) },
+        { "emailSketchKey", plain(roles.sketch, &HaloSketch::emailSketch) },
         { "loadSketchFromPhotosKey",
-            [&host](Context&) {
-                if (host.isPad())
-                    host.loadSketchFromPhotos();
+            [roles](Context&) {
+                if (roles.window.isPad())
+                    roles.sketch.loadSketchFromPhotos();
             } },
-        { "saveSketchInPhotosKey", plain(&HaloHost::saveSketchInPhotos) },
-        { "savePDFKey", onPane(&HaloHost::saveReadLaterOffline) },
+        { "saveSketchInPhotosKey", plain(roles.sketch, &HaloSketch::saveSketchInPhotos) },
+        { "savePDFKey", onPane(roles.reading, &HaloReading::saveReadLaterOffline) },
         { "voiceVerySlowKey", setSpeed },
         { "voiceSlowKey", setSpeed },
         { "voiceNormalKey", setSpeed },

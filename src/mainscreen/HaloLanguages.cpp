@@ -5,7 +5,6 @@
 
 #include "browser/LookUps.h"
 #include "browser/PageTranslation.h"
-#include "browser/PageTranslator.h"
 #include "mainscreen/Halo.h"
 #include "speech/ReadAloud.h"
 
@@ -26,11 +25,11 @@ std::string lookUpSite(const std::string& host, const std::string& path = {})
 
 // The reading language's voice goes to read-aloud, its translation language to the
 // translator and its sites to the look-ups.
-void applyReadLanguage(HaloHost& host, const halolanguages::ReadLanguage& language)
+void applyReadLanguage(const HaloRoles& roles, const halolanguages::ReadLanguage& language)
 {
-    host.readAloud().setVoiceName(language.voice);
-    host.pageTranslator().setFirstTranslationLanguage(language.code);
-    auto& lookUps = host.lookUps();
+    roles.features.readAloud().setVoiceName(language.voice);
+    roles.translation.setFirstTranslationLanguage(language.code);
+    auto& lookUps = roles.features.lookUps();
     switch (language.dictionary) {
     case halolanguages::DictionarySite::Unchanged:
         return;
@@ -55,8 +54,8 @@ std::vector<HaloCommand> Halo::languageCommands()
 {
     std::vector<HaloCommand> table;
     auto read = [this](const halolanguages::ReadLanguage& language) {
-        m_host->readAloud().setTTSLang(language.ttsLang);
-        applyReadLanguage(*m_host, language);
+        m_roles.features.readAloud().setTTSLang(language.ttsLang);
+        applyReadLanguage(m_roles, language);
     };
     for (const auto& language : halolanguages::kReadLanguages) {
         // A "read" key saves the choice and says so; a "kread" key keeps it for this run.
@@ -68,21 +67,21 @@ std::vector<HaloCommand> Halo::languageCommands()
         // The voice list sits between the second and the third language.
         if (table.size() == 4)
             table.push_back({ "setTTSLangKey", [this](HaloCommandContext&) {
-                                 m_host->showCortain();
-                                 m_host->readAloud().showActionSheetVoice();
+                                 m_roles.window.showCortain();
+                                 m_roles.features.readAloud().showActionSheetVoice();
                              } });
     }
     for (const auto& language : halolanguages::kTranslateLanguages) {
         table.push_back({ std::string("trans") + language.id + "Key", [this, &language](HaloCommandContext& context) {
-                             if (m_host->tellUnreachableTranslation(context.key))
+                             if (m_roles.translation.tellUnreachableTranslation(context.key))
                                  return;
-                             m_host->pageTranslator().setFirstTranslationLanguage(language.code);
+                             m_roles.translation.setFirstTranslationLanguage(language.code);
                              if (language.ttsLang)
-                                 m_host->readAloud().setTranslationVoice(language.ttsLang, language.voice);
+                                 m_roles.features.readAloud().setTranslationVoice(language.ttsLang, language.voice);
                              // Japanese, Bulgarian and Korean outside the browser's halos would ask for
                              // a document translation that nothing provides; they translate the current
                              // pane like the others, which is what pane 3 does with the open document.
-                             forCurrentPane([this](int n) { m_host->translateWebsite(n); });
+                             forCurrentPane([this](int n) { m_roles.translation.translateWebsite(n); });
                          } });
     }
     return table;
@@ -100,7 +99,7 @@ std::optional<std::string> Halo::translationLanguageOfKey(const std::string& key
 std::set<std::string> Halo::unreachableTranslationKeys() const
 {
     std::set<std::string> keys;
-    auto targets = m_host->translationTargets();
+    auto targets = m_roles.translation.translationTargets();
     if (!targets)
         return keys;
     for (const auto& language : halolanguages::kTranslateLanguages) {
@@ -113,14 +112,14 @@ std::set<std::string> Halo::unreachableTranslationKeys() const
 void Halo::saveReadingSettings()
 {
     auto& defaults = UserDefaults::standard();
-    auto& readAloud = m_host->readAloud();
-    const auto& lookUps = m_host->lookUps();
+    auto& readAloud = m_roles.features.readAloud();
+    const auto& lookUps = m_roles.features.lookUps();
     defaults.set("URL_DICTIONARY_FIRSTLANGUAGE", lookUps.dictionarySiteURL());
     defaults.set("URL_WIKIPEDIA_FIRSTLANGUAGE", lookUps.encyclopediaSiteURL());
     defaults.set("URL_GOOGLE_FIRSTLANGUAGE", lookUps.searchEngineSiteURL());
     defaults.set("TTSLang", readAloud.TTSLang());
     defaults.set("TTSSpeed", readAloud.TTSSpeed());
     defaults.set("AVATAR_VOICE1", readAloud.voiceName());
-    defaults.set("FIRST_LANGUAGE_TRANS", m_host->pageTranslator().firstTranslationLanguage());
-    m_host->tell(format("TTS Read Aloud language changed to %@", readAloud.TTSLang()), kReadingSettingsNotificationTime);
+    defaults.set("FIRST_LANGUAGE_TRANS", m_roles.translation.firstTranslationLanguage());
+    m_roles.window.tell(format("TTS Read Aloud language changed to %@", readAloud.TTSLang()), kReadingSettingsNotificationTime);
 }

@@ -20,12 +20,12 @@ constexpr Point kTabletHaloCentre { 900, 20 };
 
 Point Halo::haloCentre() const
 {
-    if (m_host->isPad())
+    if (m_roles.window.isPad())
         return kTabletHaloCentre;
     // In landscape the device's unturned frame has width and height traded; ours is turned.
-    auto screen = m_host->mainView();
+    auto screen = m_roles.window.mainView();
     Size size = screen ? screen->frame().size : Size {};
-    if (m_host->isLandscape())
+    if (m_roles.window.isLandscape())
         return { size.width / 2, size.height / 2 - 160 };
     return { size.width / 2, size.height / 2 };
 }
@@ -36,101 +36,101 @@ void Halo::didPressHaloMenuButton(Button& sender)
         return;
     m_didPressedScribelHaloMenu = false;
     m_didPressedBrowsertHaloMenu = false;
-    auto& avatar = m_host->readAloud().prj();
+    auto& avatar = m_roles.features.readAloud().prj();
     if (avatar && !avatar->isAvatarHidden())
         avatar->recenter(true);
 
-    switch (m_host->senderKind(sender)) {
+    switch (m_roles.controls.senderKind(sender)) {
     case HaloSender::DocumentReadAloud:
         // The read needs the speech service, not the network: the local one answers offline.
-        if (!m_host->readAloud().reachesSpeechService()) {
-            m_host->noNetworkAlert();
+        if (!m_roles.features.readAloud().reachesSpeechService()) {
+            m_roles.window.noNetworkAlert();
             return;
         }
-        m_host->disablePageReadAloudButton();
-        m_host->readAloud().readAloudScribel();
+        m_roles.controls.disablePageReadAloudButton();
+        m_roles.features.readAloud().readAloudScribel();
         return;
     case HaloSender::Search:
         m_menuVisible = true;
         m_didPressedBrowsertHaloMenu = true;
         if (m_menu) {
-            if (auto screen = m_host->mainView())
+            if (auto screen = m_roles.window.mainView())
                 screen->addSubview(m_menu->view());
         }
-        m_host->setLocationTap(kTabletHaloCentre);
+        m_roles.controls.setLocationTap(kTabletHaloCentre);
         if (m_menu)
             m_menu->displaySearchMenu(kTabletHaloCentre);
-        m_host->endDocumentTyping();
+        m_roles.document.endDocumentTyping();
         return;
     case HaloSender::PageReadAloud:
         // The page is already shown (an offline read-later copy too); only the speech
         // service is asked.
-        if (!m_host->readAloud().reachesSpeechService()) {
-            m_host->noNetworkAlert();
+        if (!m_roles.features.readAloud().reachesSpeechService()) {
+            m_roles.window.noNetworkAlert();
             return;
         }
-        m_host->disablePageReadAloudButton();
-        m_host->readAloudWebPage();
-        m_host->endDocumentTyping();
+        m_roles.controls.disablePageReadAloudButton();
+        m_roles.reading.readAloudWebPage();
+        m_roles.document.endDocumentTyping();
         return;
     case HaloSender::PaneHalo:
         m_didPressedBrowsertHaloMenu = true;
-        m_host->setLocationTap(haloCentre());
-        if (int current = m_host->currentPane(); current >= 1 && current <= 3)
+        m_roles.controls.setLocationTap(haloCentre());
+        if (int current = m_roles.panes.currentPane(); current >= 1 && current <= 3)
             didPressBrowserToolBar();
         break;
     case HaloSender::Extensions:
     case HaloSender::Other:
         m_didPressedBrowsertHaloMenu = true;
-        m_host->setLocationTap(haloCentre());
-        m_host->showSelectedTab(1);
+        m_roles.controls.setLocationTap(haloCentre());
+        m_roles.panes.showSelectedTab(1);
         // The extensions button opens no halo; on the desktop it says what it did.
-        if (m_host->senderKind(sender) == HaloSender::Extensions)
-            m_host->tell("Pane 1 is the current pane", 2.0);
+        if (m_roles.controls.senderKind(sender) == HaloSender::Extensions)
+            m_roles.window.tell("Pane 1 is the current pane", 2.0);
         break;
     }
-    m_host->endDocumentTyping();
+    m_roles.document.endDocumentTyping();
 }
 
 void Halo::didPressBrowserToolBar()
 {
-    if (m_menuVisible || m_host->isBooting() || !m_menu)
+    if (m_menuVisible || m_roles.window.isBooting() || !m_menu)
         return;
-    auto screen = m_host->mainView();
+    auto screen = m_roles.window.mainView();
     if (m_documentToolbarTouched) {
         m_menuVisible = true;
         if (screen)
             screen->addSubview(m_menu->view());
-        m_menu->displayLumorandeScribelMenu(m_host->locationTap());
+        m_menu->displayLumorandeScribelMenu(m_roles.controls.locationTap());
         return;
     }
-    if (!m_host->isDeviceConnected()) {
-        m_host->noNetworkAlert();
+    if (!m_roles.window.isDeviceConnected()) {
+        m_roles.window.noNetworkAlert();
         return;
     }
-    auto current = m_host->currentPaneMenu();
+    auto current = m_roles.panes.currentPaneMenu();
     if (!current)
         return;
     m_menuVisible = true;
     if (screen)
         screen->addSubview(m_menu->view());
     // Its translation languages are dimmed once the service has said which it reaches.
-    m_host->refreshTranslationTargets();
+    m_roles.translation.refreshTranslationTargets();
     m_menu
         ->displayMainMenu_canGoBack_canGoForward_isShareable_isEditingScribel_isTalkable_isReadable_isRSSable_isTranslatable_coords_isSelectedText(
             current->webView, current->canGoBack, current->canGoForward, true, false, current->isReadable, current->isReadable,
-            current->isRSSable, current->isTranslatable, m_host->locationTap(), false);
+            current->isRSSable, current->isTranslatable, m_roles.controls.locationTap(), false);
 }
 
 void Halo::didPressLumorandeContextTextMenu()
 {
-    if (m_menuVisible || m_host->isTypingInLauncherField() || !m_menu)
+    if (m_menuVisible || m_roles.controls.isTypingInLauncherField() || !m_menu)
         return;
-    if (auto screen = m_host->mainView())
+    if (auto screen = m_roles.window.mainView())
         screen->addSubview(m_menu->view());
-    if (m_host->isEditingDocument()) {
-        m_menu->displayLumorandeContextTextMenu_isEditingScribel(m_host->locationTap(), true);
+    if (m_roles.document.isEditingDocument()) {
+        m_menu->displayLumorandeContextTextMenu_isEditingScribel(m_roles.controls.locationTap(), true);
         return;
     }
-    m_host->readAloud().talkContextMenu();
+    m_roles.features.readAloud().talkContextMenu();
 }

@@ -6,9 +6,11 @@
 
 #include "browser/CommandSheet.h"
 #include "browser/LinkShortening.h"
+#include "browser/LookUps.h"
 #include "browser/PageCommandGate.h"
 #include "browser/PageTranslator.h"
 #include "browser/PaneControls.h"
+#include "cloudstore/CloudStoreCommands.h"
 #include "mainscreen/ControllerDelayedCall.h"
 #include "mainscreen/Sharing.h"
 #include "utilities/HTMLText.h"
@@ -38,11 +40,26 @@ namespace {
 
 constexpr double kReadLaterDelay = 0.1;
 
-class HaloScreen final : public HaloHost {
+// The screen in every role the halo asks of it.
+class HaloScreen final : public HaloWindow,
+                         public HaloControls,
+                         public HaloPanes,
+                         public HaloBrowserTools,
+                         public HaloReading,
+                         public HaloTranslation,
+                         public HaloLookUps,
+                         public HaloFeatures,
+                         public HaloDocument,
+                         public HaloDocumentOutput,
+                         public HaloSketch,
+                         public HaloLibrary,
+                         public HaloPageSharing,
+                         public HaloTextSharing,
+                         public HaloTellAFriend {
 public:
     explicit HaloScreen(LumorandeViewController& controller) : m_c(controller) { }
 
-    // ---- The screen ----
+    // ---- The window ----
     std::shared_ptr<View> mainView() override { return m_c.view(); }
     bool isPad() const override { return LumorandeViewController::isPad(); }
     bool isLandscape() const override { return m_c.screenWindow().isOrientationLandscape(); }
@@ -54,9 +71,8 @@ public:
     {
         m_c.popupToastNotification_desc_displaytime(LumorandeViewController::kTellAlertTitle, text, seconds);
     }
-    ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
-    LookUps& lookUps() override { return m_c.lookUps(); }
-    PageTranslator& pageTranslator() override { return m_c.pageTranslator(); }
+
+    // ---- The controls ----
     HaloSender senderKind(const Button& sender) const override
     {
         auto is = [&sender](const auto& button) { return button && button.get() == &sender; };
@@ -76,6 +92,11 @@ public:
     Point locationTap() const override { return m_c.pageGestures().locationTap(); }
     void setLocationTap(Point point) override { m_c.pageGestures().setLocationTap(point); }
     bool isTypingInLauncherField() const override { return m_c.launcher().isTypingInField(); }
+    void disablePageReadAloudButton() override
+    {
+        if (m_c.webPanes().views().readAloudButton)
+            m_c.webPanes().views().readAloudButton->setEnabled(false);
+    }
 
     // ---- The panes ----
     int currentPane() const override { return m_c.webPanes().currentLumorandeViewId(); }
@@ -93,20 +114,26 @@ public:
         const int current = m_c.webPanes().currentLumorandeViewId();
         return m_c.readingList().isReaderActivated(current) || m_c.readingList().isRSSActivated(current);
     }
-    void showSelectedTab(int pane) override { m_c.showSelectedTab(pane); }
-    void browserBack(int pane) override { m_c.browserBack(pane); }
-    void browserForward(int pane) override { m_c.browserForward(pane); }
-    void reload_webView(int pane) override { m_c.reload_webView(pane); }
+    void showSelectedTab(int pane) override { m_c.webPanes().showSelectedTab(pane); }
+    void browserBack(int pane) override { m_c.webPanes().browserBack(pane); }
+    void browserForward(int pane) override { m_c.webPanes().browserForward(pane); }
+    void reload_webView(int pane) override { m_c.webPanes().reload_webView(pane); }
+
+    // ---- The browser's tools ----
+    void openURLInWindow(const std::string& url) override { m_c.webPanes().openURLInWindow(url); }
+    void openLinkInAnotherPane(const std::string& url) override { m_c.webPanes().openLinkInAnotherPane(url); }
+    void showNewURLBar() override { m_c.urlBar().showNewURLBar(); }
+    void showFindOnPage() override { m_c.showFindOnPage(); }
+    void delHistory() override { m_c.webPanes().delHistory(); }
+    void delCookies() override { m_c.webPanes().delCookies(); }
+
+    // ---- The reading list ----
     void readRSS(int pane) override { m_c.readingList().readRSS(pane); }
     void readerWebsite(int pane, bool thenTranslateOrReadAloud) override
     {
         using FollowUp = ReadingList::ReaderFollowUp;
         m_c.readingList().readerWebsite(pane, thenTranslateOrReadAloud ? FollowUp::TranslateOrReadAloud : FollowUp::Keep);
     }
-    void emailWebsite(int pane) override { m_c.emailWebsite(pane); }
-    void twitterWebsite(int pane) override { m_c.twitterWebsite(pane); }
-    void facebookWebsite(int pane) override { m_c.facebookWebsite(pane); }
-    void shareWebsiteWith(int pane) override { m_c.shareWebsiteWith(pane); }
     void saveReadLaterOffline(int number) override
     {
         PaneState* pane = m_c.pane(number);
@@ -119,36 +146,34 @@ public:
             pane->title->setHidden(true);
         m_c.readingList().saveReadLaterOffline(number);
     }
-    void translateWebsite(int pane) override
-    {
-        if (pane == 1)
-            m_c.translateWebsite1();
-        else if (pane == 2)
-            m_c.translateWebsite2();
-        else
-            m_c.translateWebsite3();
-    }
-    void refreshTranslationTargets() override { m_c.refreshTranslationTargets(); }
-    std::optional<std::set<std::string>> translationTargets() override { return m_c.pageTranslator().translationTargets(); }
-    bool tellUnreachableTranslation(const std::string& key) override { return m_c.tellUnreachableTranslation(key); }
-    void disablePageReadAloudButton() override
-    {
-        if (m_c.webPanes().views().readAloudButton)
-            m_c.webPanes().views().readAloudButton->setEnabled(false);
-    }
     // Pane 3 is cleaned first; the cleaned page is then read aloud.
     void readAloudWebPage() override { m_c.readingList().readerWebsite(3, ReadingList::ReaderFollowUp::TranslateOrReadAloud); }
-    void openURLInWindow(const std::string& url) override { m_c.openURLInWindow(url); }
-    void openLinkInAnotherPane(const std::string& url) override { m_c.openLinkInAnotherPane(url); }
-    void showNewURLBar() override { m_c.urlBar().showNewURLBar(); }
-    void showFindOnPage() override { m_c.showFindOnPage(); }
-    void delHistory() override { m_c.delHistory(); }
-    void delCookies() override { m_c.delCookies(); }
 
-    // ---- The launcher and the library ----
-    void toggleLauncher() override { m_c.launcher().toggleLauncher(); }
-    void addNewIcon() override { m_c.addNewIcon(); }
-    void showSavedDocuments() override { m_c.launcher().showSavedDocuments(); }
+    // ---- Translation ----
+    // Pane 3 holds the document's translation.
+    void translateWebsite(int pane) override
+    {
+        if (pane == 3)
+            m_c.pageTranslator().translateDocument();
+        else
+            m_c.pageTranslator().translateWebsite(pane);
+    }
+    void refreshTranslationTargets() override { m_c.pageTranslator().refreshTranslationTargets(); }
+    std::optional<std::set<std::string>> translationTargets() override { return m_c.pageTranslator().translationTargets(); }
+    bool tellUnreachableTranslation(const std::string& key) override { return m_c.pageTranslator().tellUnreachableTranslation(key); }
+    std::string firstTranslationLanguage() const override { return m_c.pageTranslator().firstTranslationLanguage(); }
+    void setFirstTranslationLanguage(const std::string& code) override { m_c.pageTranslator().setFirstTranslationLanguage(code); }
+
+    // ---- Look-ups ----
+    void googleContextMenu() override { m_c.lookUps().searchEngine(); }
+    void bingContextMenu() override { m_c.lookUps().bing(); }
+    void yahooContextMenu() override { m_c.lookUps().yahoo(); }
+    void wikiContextMenu() override { m_c.lookUps().encyclopedia(); }
+    void dictionaryContextMenu() override { m_c.lookUps().dictionary(); }
+
+    // ---- Speech and the look-ups' sites ----
+    ReadAloud& readAloud() override { return m_c.readAloudFeature(); }
+    LookUps& lookUps() override { return m_c.lookUps(); }
 
     // ---- The open document ----
     bool isEditingDocument() const override { return m_c.documentEditor().isEditing(); }
@@ -173,36 +198,36 @@ public:
     void printScribel() override { m_c.documentEditor().printScribel(); }
     void previewHTMLScribel() override { m_c.documentEditor().previewHTMLScribel(); }
     void copyScribel() override { m_c.documentEditor().copyScribel(); }
-    void shareDocumentTextWith() override { m_c.shareDocumentTextWith(); }
 
     // ---- The sketch ----
-    void toggleSkecthEditor() override { m_c.toggleSkecthEditor(); }
-    void copySketch() override { m_c.copySketch(); }
-    void emailSketch() override { m_c.emailSketch(m_c.sketchImage(LumorandeViewController::SketchImageUse::Mail)); }
-    void loadSketchFromPhotos() override { m_c.loadSketchFromPhotos(); }
-    void saveSketchInPhotos() override { m_c.saveSketchInPhotos(); }
+    void toggleSkecthEditor() override { m_c.sketch().toggleEditor(); }
+    void copySketch() override { m_c.sketch().copy(); }
+    void emailSketch() override { m_c.sketch().email(m_c.sketchImage(LumorandeViewController::SketchImageUse::Mail)); }
+    void loadSketchFromPhotos() override { m_c.sketch().loadFromPhotos(); }
+    void saveSketchInPhotos() override { m_c.sketch().saveInPhotos(); }
 
-    // ---- Speech ----
+    // ---- The launcher, the library and the cloud store ----
+    void toggleLauncher() override { m_c.launcher().toggleLauncher(); }
+    void addNewIcon() override { m_c.addNewIcon(); }
+    void showSavedDocuments() override { m_c.launcher().showSavedDocuments(); }
+    void toCloudStore() override { m_c.cloudStoreCommands().toCloudStore(); }
+    void unlinkCloudStore() override { m_c.cloudStoreCommands().unlinkCloudStore(); }
 
-    // ---- Sharing and look-ups ----
+    // ---- Sharing ----
+    void emailWebsite(int pane) override { m_c.sharing().emailWebsite(pane); }
+    void twitterWebsite(int pane) override { m_c.sharing().twitterWebsite(pane); }
+    void facebookWebsite(int pane) override { m_c.sharing().facebookWebsite(pane); }
+    void shareWebsiteWith(int pane) override { m_c.sharing().shareWebsite(pane); }
     void emailContextMenu() override { m_c.emailContextMenu(); }
-    void emailSelectionMarkup(const std::string& selectionHTML) override { m_c.emailSelectionMarkup(selectionHTML); }
-    void sendTellAFriendEmail() override { m_c.sendTellAFriendEmail(); }
-    void sendFeedbackEmail() override { m_c.sendFeedbackEmail(); }
-    void postTellAFriendTwitter() override { m_c.postTellAFriendTwitter(); }
-    void postTellAFriendFacebook() override { m_c.postTellAFriendFacebook(); }
-    void twitterContextMenu() override { m_c.twitterContextMenu(); }
-    void facebookContextMenu() override { m_c.facebookContextMenu(); }
-    void shareSelectedTextWith() override { m_c.shareSelectedTextWith(); }
-    void googleContextMenu() override { m_c.googleContextMenu(); }
-    void wikiContextMenu() override { m_c.wikiContextMenu(); }
-    void dictionaryContextMenu() override { m_c.dictionaryContextMenu(); }
-    void yahooContextMenu() override { m_c.yahooContextMenu(); }
-    void bingContextMenu() override { m_c.bingContextMenu(); }
-
-    // ---- The cloud store ----
-    void toCloudStore() override { m_c.toCloudStore(); }
-    void unlinkCloudStore() override { m_c.unlinkCloudStore(); }
+    void emailSelectionMarkup(const std::string& selectionHTML) override { m_c.sharing().emailSelectionMarkup(selectionHTML); }
+    void twitterContextMenu() override { m_c.sharing().twitterSelection(); }
+    void facebookContextMenu() override { m_c.sharing().facebookSelection(); }
+    void shareSelectedTextWith() override { m_c.sharing().shareSelectedText(); }
+    void shareDocumentTextWith() override { m_c.sharing().shareDocumentText(); }
+    void sendTellAFriendEmail() override { m_c.sharing().sendTellAFriendEmail(); }
+    void sendFeedbackEmail() override { m_c.sharing().sendFeedbackEmail(); }
+    void postTellAFriendTwitter() override { m_c.sharing().postTellAFriendTwitter(); }
+    void postTellAFriendFacebook() override { m_c.sharing().postTellAFriendFacebook(); }
 
 private:
     LumorandeViewController& m_c;
@@ -271,7 +296,8 @@ private:
 
 std::unique_ptr<Halo> LumorandeViewController::makeHalo()
 {
-    return std::make_unique<Halo>(std::make_unique<HaloScreen>(*this));
+    auto screen = std::make_shared<HaloScreen>(*this);
+    return std::make_unique<Halo>(HaloRoles::playedBy(*screen), screen);
 }
 
 void LumorandeViewController::haloMenuDidFinished(const std::optional<Dictionary>& item)
