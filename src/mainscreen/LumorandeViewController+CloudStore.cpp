@@ -35,19 +35,9 @@ CloudStoreCommands& LumorandeViewController::cloudStoreCommands()
     return *m_cloudStoreCommands;
 }
 
-void LumorandeViewController::toCloudStore()
-{
-    cloudStoreCommands().toCloudStore();
-}
-
 void LumorandeViewController::uploadCurrentDocToCloudStore()
 {
     cloudStoreCommands().uploadCurrentDocToCloudStore();
-}
-
-void LumorandeViewController::unlinkCloudStore()
-{
-    cloudStoreCommands().unlinkCloudStore();
 }
 
 std::shared_ptr<CSRestClient> LumorandeViewController::restClient()

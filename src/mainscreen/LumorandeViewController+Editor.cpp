@@ -353,26 +353,6 @@ void LumorandeViewController::sketchTouchEnded()
     m_sketch->touchEnded();
 }
 
-void LumorandeViewController::emailSketch(const std::shared_ptr<const Image>& image)
-{
-    m_sketch->email(image);
-}
-
-void LumorandeViewController::copySketch()
-{
-    m_sketch->copy();
-}
-
-void LumorandeViewController::saveSketchInPhotos()
-{
-    m_sketch->saveInPhotos();
-}
-
-void LumorandeViewController::loadSketchFromPhotos()
-{
-    m_sketch->loadFromPhotos();
-}
-
 void LumorandeViewController::imagePickerController_didFinishPickingMediaWithInfo(
     ImagePickerController& picker, const ImagePickerMediaInfo& info)
 {

@@ -544,24 +544,9 @@ void LumorandeViewController::mailComposeController_didFinishWithResult_error(
     m_sharing->mailFinished(controller, result);
 }
 
-void LumorandeViewController::sendFeedbackEmail()
-{
-    m_sharing->sendFeedbackEmail();
-}
-
-void LumorandeViewController::sendTellAFriendEmail()
-{
-    m_sharing->sendTellAFriendEmail();
-}
-
 void LumorandeViewController::emailLinkContextMenu_textLink(const std::string& link, const std::string& text)
 {
     m_sharing->emailLink(link, text);
-}
-
-void LumorandeViewController::emailWebsite(int number)
-{
-    m_sharing->emailWebsite(number);
 }
 
 void LumorandeViewController::emailContextMenu()
@@ -569,59 +554,9 @@ void LumorandeViewController::emailContextMenu()
     m_sharing->emailSelectionMarkup(escapeHTMLText(halo().selectedWebText()));
 }
 
-void LumorandeViewController::emailSelectionMarkup(const std::string& selectionHTML)
-{
-    m_sharing->emailSelectionMarkup(selectionHTML);
-}
-
-void LumorandeViewController::shareDocumentTextWith()
-{
-    m_sharing->shareDocumentText();
-}
-
-void LumorandeViewController::shareSelectedTextWith()
-{
-    m_sharing->shareSelectedText();
-}
-
-void LumorandeViewController::shareWebsiteWith(int number)
-{
-    m_sharing->shareWebsite(number);
-}
-
-void LumorandeViewController::facebookWebsite(int number)
-{
-    m_sharing->facebookWebsite(number);
-}
-
 void LumorandeViewController::facebookPostLink_textLink(const std::string& link, const std::string& text)
 {
     m_sharing->facebookPostLink(link, text);
-}
-
-void LumorandeViewController::facebookContextMenu()
-{
-    m_sharing->facebookSelection();
-}
-
-void LumorandeViewController::postTellAFriendFacebook()
-{
-    m_sharing->postTellAFriendFacebook();
-}
-
-void LumorandeViewController::postTellAFriendTwitter()
-{
-    m_sharing->postTellAFriendTwitter();
-}
-
-void LumorandeViewController::twitterWebsite(int number)
-{
-    m_sharing->twitterWebsite(number);
-}
-
-void LumorandeViewController::twitterContextMenu()
-{
-    m_sharing->twitterSelection();
 }
 
 void LumorandeViewController::shortenLink(int number, const std::string& message)

@@ -370,16 +370,6 @@ void LumorandeViewController::translateBatch(int number, const std::string& mess
     pageTranslator().translateBatch(number, message);
 }
 
-void LumorandeViewController::refreshTranslationTargets()
-{
-    pageTranslator().refreshTranslationTargets();
-}
-
-bool LumorandeViewController::tellUnreachableTranslation(const std::string& key)
-{
-    return pageTranslator().tellUnreachableTranslation(key);
-}
-
 void LumorandeViewController::openOwnTranslationPage(const net::URL& address)
 {
     pageTranslator().openOwnTranslationPage(address);

@@ -370,31 +370,6 @@ void LumorandeViewController::lookUpSelectedWebText(
     m_lookUps->lookUpSelectedWebText(site, pathFormat, clearsSelection, homePage);
 }
 
-void LumorandeViewController::googleContextMenu()
-{
-    m_lookUps->searchEngine();
-}
-
-void LumorandeViewController::bingContextMenu()
-{
-    m_lookUps->bing();
-}
-
-void LumorandeViewController::yahooContextMenu()
-{
-    m_lookUps->yahoo();
-}
-
-void LumorandeViewController::wikiContextMenu()
-{
-    m_lookUps->encyclopedia();
-}
-
-void LumorandeViewController::dictionaryContextMenu()
-{
-    m_lookUps->dictionary();
-}
-
 // ======================================================================================
 // The reading feature's place on the main screen: the operations of feed pages, reader
 // mode and read-later copies handed to the ReadingList, and what the list needs of the

@@ -167,11 +167,6 @@ void LumorandeViewController::deactivateDesktopAgent()
     WebPanes::deactivateDesktopAgent();
 }
 
-void LumorandeViewController::delCookies()
-{
-    webPanes().delCookies();
-}
-
 // ---- Loading, stopping and clearing ----
 
 void LumorandeViewController::openURLInWindow(const std::string& url)
@@ -182,11 +177,6 @@ void LumorandeViewController::openURLInWindow(const std::string& url)
 void LumorandeViewController::openURLInNewWindow(const std::string& url)
 {
     webPanes().openURLInNewWindow(url);
-}
-
-void LumorandeViewController::openLinkInAnotherPane(const std::string& url)
-{
-    webPanes().openLinkInAnotherPane(url);
 }
 
 void LumorandeViewController::stop_webView(int pane)
@@ -264,11 +254,6 @@ void LumorandeViewController::disableBrowsersMainToolBar()
 void LumorandeViewController::updateBrowserBackForwardButtons()
 {
     webPanes().updateBrowserBackForwardButtons();
-}
-
-void LumorandeViewController::delHistory()
-{
-    webPanes().delHistory();
 }
 
 void browser::stopQuietly(LumorandeViewController& controller, PaneState& pane)

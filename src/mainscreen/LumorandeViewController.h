@@ -367,7 +367,6 @@ public:
     void prepareUIWebViews();
     void activateDesktopAgent();
     void deactivateDesktopAgent();
-    void delCookies();
     // Records the page the pane shows in its history.
     // The scripts every page of a pane starts with: the bundle's utility script.
     std::vector<std::string> pageScripts() const;
@@ -397,8 +396,6 @@ public:
     // ---- Pane navigation (browser/WebPanes, forwarded by +WebPanes.cpp) ----
     void openURLInWindow(const std::string& url);
     void openURLInNewWindow(const std::string& url);
-    // A link held in the current pane, opened in another: pane 3, or pane 2 for pane 3's own.
-    void openLinkInAnotherPane(const std::string& url);
     void stop_webView(int pane);
     void stop_webView1() { stop_webView(1); }
     void stop_webView2() { stop_webView(2); }
@@ -430,11 +427,6 @@ public:
     // another language than English offers translation.
     // One batch of page text the translation plug-in asks the application to translate.
     void translateBatch(int pane, const std::string& message);
-    // Asks the translation service which languages it reaches, so that the halo dims the
-    // others; asked again only of another service.
-    void refreshTranslationTargets();
-    // For a translate key whose language the service cannot reach: says so and is true.
-    bool tellUnreachableTranslation(const std::string& key);
     void translatePane(int pane, int command);
     // The micro-blog share's link: the page's shortening script hands it over, the
     // shortening service shortens it, and the share page opens with it (+PageTools.cpp).
@@ -498,7 +490,6 @@ public:
     void disableBrowserButtons();
     void enableBrowsersMainToolBar();
     void disableBrowsersMainToolBar();
-    void delHistory();
 
     // ---- URL bar and web search (browser/URLBar, forwarded by +WebPanes.cpp, which
     // also routes the text fields' editing) ----
@@ -566,11 +557,6 @@ public:
     void changeSketchPaintingColor(platform::Button& sender);
     void sketchTouchMoved(platform::Point location);
     void sketchTouchEnded();
-    void emailSketch(const std::shared_ptr<const platform::Image>& image);
-    void copySketch();
-    void saveSketchInPhotos();
-    // The sketch halo's load key: a photo from the library becomes the sketch.
-    void loadSketchFromPhotos();
 
     // ---- Read-aloud and the avatar (speech/ReadAloud; its host in +Speech.cpp) ----
     // Its operations are the feature's own: callers ask readAloudFeature().
@@ -609,26 +595,10 @@ public:
     // Every mail composer the controller opens reports here.
     void mailComposeController_didFinishWithResult_error(platform::MailComposeViewController& controller,
         platform::MailComposeResult result, const std::optional<platform::Error>& error) override;
-    void sendFeedbackEmail();
-    void sendTellAFriendEmail();
     void emailLinkContextMenu_textLink(const std::string& link, const std::string& text);
-    void emailWebsite(int pane);
     // Mails the selection (selectedWebText, as text), and forgets it.
     void emailContextMenu();
-    // Mails a selection that is markup already (a link the user held), and forgets it.
-    void emailSelectionMarkup(const std::string& selectionHTML);
-    void shareDocumentTextWith();
-    void shareSelectedTextWith();
-    // The share sheet for pane N's page.
-    void shareWebsiteWith(int pane);
-    void facebookWebsite(int pane);
     void facebookPostLink_textLink(const std::string& link, const std::string& text);
-    // The social network's share page for the selection and the current pane's article.
-    void facebookContextMenu();
-    void postTellAFriendFacebook();
-    void postTellAFriendTwitter();
-    void twitterWebsite(int pane);
-    void twitterContextMenu();
     // The link of a pane's page: its current address in reader mode (and feed mode, when
     // asked), else the address of its loaded request.
     std::string paneLink(int pane, bool feedModeToo) const;
@@ -643,9 +613,7 @@ public:
 
     // ---- Cloud store (cloudstore/CloudStoreCommands, forwarded by +CloudStore.cpp) ----
     CloudStoreCommands& cloudStoreCommands();
-    void toCloudStore();
     void uploadCurrentDocToCloudStore();
-    void unlinkCloudStore();
     std::shared_ptr<CSRestClient> restClient();
     void restClient_uploadedFile_from_metadata(
         CSRestClient& client, const std::string& destPath, const std::string& srcPath, const CSMetadata& metadata);
@@ -668,11 +636,6 @@ public:
     // ---- Look-ups of the selected web text (browser/LookUps, forwarded by
     // +PageTools.cpp) ----
     LookUps& lookUps() { return *m_lookUps; }
-    void googleContextMenu();
-    void bingContextMenu();
-    void yahooContextMenu();
-    void wikiContextMenu();
-    void dictionaryContextMenu();
     // The address prefix, the path and query format with one "%@" for the escaped text,
     // whether the remembered selection is emptied afterwards, and the service's own site,
     // which opens instead when nothing is selected.
